@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the VST3 bundle in Release, and prints where it is.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$ROOT/scripts/setup.sh"
+
+BUILD="$ROOT/build/release"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARON_BUILD_TESTS=OFF
+cmake --build "$BUILD" --parallel "${JOBS:-$(nproc)}" --target Tessaron_VST3
+
+BUNDLE="$BUILD/Tessaron_artefacts/Release/VST3/Tessaron.vst3"
+BINARY="$BUNDLE/Contents/x86_64-linux/Tessaron.so"
+if ldd -r "$BINARY" 2>&1 | grep -q "undefined symbol"; then
+    echo "run: the bundle has undefined symbols" >&2
+    ldd -r "$BINARY" 2>&1 | grep "undefined symbol" >&2
+    exit 1
+fi
+
+echo "bundle: $BUNDLE"

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite with CTest.
+#   ASAN=1 scripts/test.sh     the same under AddressSanitizer and UndefinedBehaviorSanitizer
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$ROOT/scripts/setup.sh"
+
+JOBS="${JOBS:-$(nproc)}"
+if [ "${ASAN:-0}" = "1" ]; then
+    BUILD="$ROOT/build/asan"
+    EXTRA=(-DASAN=ON)
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+else
+    BUILD="$ROOT/build/tests"
+    EXTRA=()
+fi
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARON_BUILD_TESTS=ON "${EXTRA[@]}"
+cmake --build "$BUILD" --parallel "$JOBS"
+
+# Editor tests need a display: a virtual one with Mesa's software OpenGL.
+export LIBGL_ALWAYS_SOFTWARE=1
+cd "$BUILD"
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$JOBS" --timeout 900

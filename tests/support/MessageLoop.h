@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+namespace tessaron::test
+{
+
+/** Runs the message loop of the calling (message) thread for the given time. */
+void pump_messages (int milliseconds);
+
+/** Runs the message loop until the condition holds or the time runs out; returns the condition. */
+bool pump_until (const std::function<bool()>& condition, int timeout_milliseconds = 5000);
+
+} // namespace tessaron::test
