@@ -34,6 +34,7 @@ TEST (JuceSelfTests, TheNamedSelfTestsAreRegistered)
         names.add (test->getName());
 
     for (const char* expected : { "LinkableTest", "WebAddressTest", "to_string_Test", "StringUtilswGetTrailingIntValue",
-                                  "StringUtilswWithTrailingZeroes", "StringUtilsTimeToString" })
+                                  "StringUtilswWithTrailingZeroes", "StringUtilsTimeToString", "SerializableTest",
+                                  "VarConverterTest", "ArrayHelperTest" })
         EXPECT_TRUE (names.contains (expected)) << expected;
 }
