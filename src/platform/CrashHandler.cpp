@@ -1,5 +1,8 @@
 #include "platform/CrashHandler.h"
 
+#include "foundation/TheLog.h"
+#include "plugin/DataFolders.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -97,10 +100,18 @@ namespace crash_detail
 
     void format_log_time (std::int64_t utc_seconds, int milliseconds, long utc_offset_seconds, char* out) noexcept
     {
+        // The logger's own form: "12 Dec 2026 9:05:41.005" (day and hour without padding).
+        static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
         const auto t = to_civil (utc_seconds, utc_offset_seconds);
-        out = put_date (out, t);
+        out = put_digits (out, t.day, t.day < 10 ? 1 : 2);
         *out++ = ' ';
-        out = put_digits (out, t.hour, 2);
+        for (const char* m = months[t.month - 1]; *m != 0; ++m)
+            *out++ = *m;
+        *out++ = ' ';
+        out = put_digits (out, t.year, 4);
+        *out++ = ' ';
+        out = put_digits (out, t.hour, t.hour < 10 ? 1 : 2);
         *out++ = ':';
         out = put_digits (out, t.minute, 2);
         *out++ = ':';
@@ -715,6 +726,13 @@ void CrashHandler::install (const juce::File& crashlogs_folder, const juce::File
         saved_previous[signal_number] = ::sigaction (signal_number, &ours, &previous_actions[signal_number]) == 0;
 
     active.store (true);
+}
+
+void CrashHandler::install()
+{
+    auto& logger = TheLog::current();
+    install (get_user_data_dir().getChildFile ("crashlogs"),
+             logger.file_logger != nullptr ? logger.file_logger->getLogFile() : juce::File());
 }
 
 void CrashHandler::uninstall()

@@ -32,6 +32,9 @@ public:
         and log file of the first install stay in use until the last uninstall. */
     static void install (const juce::File& crashlogs_folder, const juce::File& log_file = {});
 
+    /** install() into "crashlogs" of the user's data folder, with the process's log file. */
+    static void install();
+
     /** Counts one user less; the last one restores the signal actions found by the first
         install. Unbalanced calls are ignored. */
     static void uninstall();
@@ -53,7 +56,8 @@ namespace crash_detail
         library call, so that the signal handler can name its files. */
     void format_file_time (std::int64_t utc_seconds, long utc_offset_seconds, char* out) noexcept;
 
-    /** The same shifted time as "%Y-%m-%d %H:%M:%S.mmm" (24 bytes with the zero), for log lines. */
+    /** The same shifted time in the logger's form, "12 Dec 2026 9:05:41.005" (at least 32 bytes),
+        for the lines the handler appends to the log file. */
     void format_log_time (std::int64_t utc_seconds, int milliseconds, long utc_offset_seconds, char* out) noexcept;
 } // namespace crash_detail
 

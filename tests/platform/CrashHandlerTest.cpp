@@ -1,5 +1,7 @@
 #include "platform/CrashHandler.h"
 
+#include "foundation/TheLog.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -80,6 +82,12 @@ ChildResult run_crashing_child (const juce::File& crashlogs, const juce::File& l
     ChildResult result;
     ::waitpid (pid, &result.status, 0);
     return result;
+}
+
+// The user folder as the data-folder code names it under a given root.
+juce::File get_user_data_dir_for_test (const juce::File& root)
+{
+    return root.getChildFile ("Quorvale").getChildFile ("Tessaron");
 }
 
 juce::Array<juce::File> files_matching (const juce::File& folder, const juce::String& pattern)
@@ -255,6 +263,36 @@ TEST (CrashHandlerChain, SameSecondAppendsToTheCrashLogAndReplacesTheDump)
     root.deleteRecursively();
 }
 
+TEST (CrashHandlerChain, DefaultInstallWritesIntoTheUserFolderAndTheProcessLog)
+{
+    const auto root = fresh_folder();
+    const auto log_file = root.getChildFile ("process-log.txt");
+    const auto root_text = root.getFullPathName();
+
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        const rlimit no_core { 0, 0 };
+        ::setrlimit (RLIMIT_CORE, &no_core);
+        ::alarm (30);
+        ::setenv ("TESSARON_USER_DATA_DIR", root_text.toRawUTF8(), 1);
+        new TheLog (log_file, "test host"); // stays the current logger until the crash
+        CrashHandler::install();
+        write_through_null();
+        ::_exit (99);
+    }
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+    ASSERT_TRUE (WIFSIGNALED (status));
+
+    const auto crashlogs = get_user_data_dir_for_test (root).getChildFile ("crashlogs");
+    const auto logs = files_matching (crashlogs, "crashlog_*.txt");
+    ASSERT_EQ (logs.size(), 1) << crashlogs.getFullPathName();
+    EXPECT_TRUE (log_file.loadFileAsString().contains ("CrashLog written to: " + logs[0].getFullPathName()));
+
+    root.deleteRecursively();
+}
+
 //==============================================================================
 // These run in the test process itself: each test is its own process under CTest.
 void test_handler (int) {}
@@ -378,16 +416,26 @@ TEST_P (CrashFileTime, MatchesTheCalendar)
     const std::time_t shifted = static_cast<std::time_t> (c.utc_seconds + c.offset);
     std::tm fields {};
     ASSERT_NE (::gmtime_r (&shifted, &fields), nullptr);
-    char expected_file[64], expected_log[64];
-    std::strftime (expected_file, sizeof (expected_file), "%Y-%m-%d_%H-%M-%S", &fields);
-    std::strftime (expected_log, sizeof (expected_log), "%Y-%m-%d %H:%M:%S", &fields);
+    char expected[64];
+    std::strftime (expected, sizeof (expected), "%Y-%m-%d_%H-%M-%S", &fields);
 
-    char file_text[32], log_text[32];
+    char file_text[32];
     crash_detail::format_file_time (c.utc_seconds, c.offset, file_text);
-    crash_detail::format_log_time (c.utc_seconds, 7, c.offset, log_text);
+    EXPECT_STREQ (file_text, expected);
+}
 
-    EXPECT_STREQ (file_text, expected_file);
-    EXPECT_STREQ (log_text, (std::string (expected_log) + ".007").c_str());
+// The handler's log lines carry the same time text as the logger's own lines.
+TEST_P (CrashFileTime, LogTimeMatchesTheLogger)
+{
+    const auto& c = GetParam();
+    if (c.utc_seconds < 0)
+        GTEST_SKIP() << "the framework's time text is not defined before 1970";
+    const juce::int64 ms = c.utc_seconds * 1000 + 7;
+    const long local_offset = juce::Time (ms).getUTCOffsetSeconds();
+
+    char log_text[32];
+    crash_detail::format_log_time (c.utc_seconds, 7, local_offset, log_text);
+    EXPECT_EQ (juce::String (log_text), TheLog::time_text (ms));
 }
 
 INSTANTIATE_TEST_SUITE_P (Instants, CrashFileTime,
