@@ -35,6 +35,10 @@ TEST (JuceSelfTests, TheNamedSelfTestsAreRegistered)
 
     for (const char* expected : { "LinkableTest", "WebAddressTest", "to_string_Test", "StringUtilswGetTrailingIntValue",
                                   "StringUtilswWithTrailingZeroes", "StringUtilsTimeToString", "SerializableTest",
-                                  "VarConverterTest", "ArrayHelperTest" })
+                                  "VarConverterTest", "ArrayHelperTest", "SortHelperTest",
+                                  "FileHelperAppendFileExtensionTest", "FileHelperIncStrNumTest",
+                                  "FileHelperSiblingRegexTest", "FileHelperSiblingRegexReplaceTest",
+                                  "FileHelperSiblingIncCounterTest", "FileHelperSiblingBlacklistTest",
+                                  "FileHelperSiblingCounterOnBlacklistTest" })
         EXPECT_TRUE (names.contains (expected)) << expected;
 }
