@@ -475,7 +475,7 @@ namespace
         ::close (maps);
     }
 
-    void write_dump (int fd, int signal_number, const siginfo_t* info, const void* context,
+    bool write_dump (int fd, int signal_number, const siginfo_t* info, const void* context,
                      void* const* frames, int frame_count) noexcept
     {
         FdWriter out (fd, true);
@@ -511,6 +511,8 @@ namespace
         }
 
         put_memory_map (out);
+        out.flush();
+        return out.ok();
     }
 
     // Appends one line in the logger's form for lines of no instance; the text may span lines.
@@ -603,9 +605,9 @@ namespace
             return;
         }
 
-        write_dump (dump_fd, signal_number, info, context, frames, frame_count);
+        const bool written = write_dump (dump_fd, signal_number, info, context, frames, frame_count);
         const bool closed = ::close (dump_fd) == 0;
-        log_line (p.log_file, closed ? "Dump written to: " : "Dump write failed: ", dump_path.text);
+        log_line (p.log_file, written && closed ? "Dump written to: " : "Dump write failed: ", dump_path.text);
     }
 
     // Hands the signal to the action that was there before ours; the default action (or an

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -262,6 +263,57 @@ TEST (CrashHandlerChain, SameSecondAppendsToTheCrashLogAndReplacesTheDump)
 
     root.deleteRecursively();
 }
+
+// Folders standing where the files would go: one failed step leaves the others running.
+struct BlockedCase
+{
+    const char* name;
+    bool block_log;
+    bool block_dump;
+};
+
+void PrintTo (const BlockedCase& c, std::ostream* os) { *os << c.name; }
+
+class CrashBlockedFile : public ::testing::TestWithParam<BlockedCase> {};
+
+TEST_P (CrashBlockedFile, OtherStepsStillRun)
+{
+    const auto& c = GetParam();
+    const auto root = fresh_folder();
+    const auto crashlogs = root.getChildFile ("crashlogs");
+    const auto log_file = root.getChildFile ("log.txt");
+
+    const auto now = std::time (nullptr);
+    const long offset = juce::Time::getCurrentTime().getUTCOffsetSeconds();
+    for (int s = -1; s <= 20; ++s)
+    {
+        char stamp[32];
+        crash_detail::format_file_time (now + s, offset, stamp);
+        if (c.block_log)
+            crashlogs.getChildFile ("crashlog_" + juce::String (stamp) + ".txt").createDirectory();
+        if (c.block_dump)
+            crashlogs.getChildFile ("dump_" + juce::String (stamp) + ".dmp").createDirectory();
+    }
+
+    const auto child = run_crashing_child (crashlogs, log_file, write_through_null);
+    ASSERT_TRUE (child.signalled());
+    EXPECT_EQ (child.signal(), SIGSEGV);
+
+    const auto log = log_file.loadFileAsString();
+    EXPECT_TRUE (log.contains ("CrashLog written to: "));
+    EXPECT_EQ (files_matching (crashlogs, "crashlog_*.txt").size(), c.block_log ? 0 : 1);
+    EXPECT_EQ (files_matching (crashlogs, "dump_*.dmp").size(), c.block_dump ? 0 : 1);
+    EXPECT_EQ (log.contains ("Dump/open failed: " + juce::String (EISDIR) + " "), c.block_dump) << log;
+    EXPECT_EQ (log.contains ("Dump written to: "), ! c.block_dump) << log;
+
+    root.deleteRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P (Steps, CrashBlockedFile,
+                          ::testing::Values (BlockedCase { "CrashLogBlocked", true, false },
+                                             BlockedCase { "DumpBlocked", false, true },
+                                             BlockedCase { "BothBlocked", true, true }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (CrashHandlerChain, DefaultInstallWritesIntoTheUserFolderAndTheProcessLog)
 {

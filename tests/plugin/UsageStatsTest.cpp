@@ -2,6 +2,7 @@
 
 #include "foundation/TheLog.h"
 #include "plugin/DataFolders.h"
+#include "state/VoskUndoManager.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,35 @@ TEST_F (UsageFile, CountsOfTwoInstancesAddUp)
     EXPECT_LT (block.indexOf ("Change Param: 3"), block.indexOf ("switch sound: 1"));
     EXPECT_LT (block.indexOf ("switch sound: 1"), block.indexOf ("-----------"));
     EXPECT_TRUE (others().isEmpty()) << "no temporary or aside file is left behind";
+}
+
+// Two instances as the model wires them: each counts its undo manager's new transactions.
+TEST_F (UsageFile, UndoTransactionsOfTwoInstancesAddUpInTheFile)
+{
+    struct Instance : Receiver
+    {
+        explicit Instance (int number) : undo (number, 30000, 500)
+        {
+            undo._on_new_transaction.connect (this, [this] (juce::String name) { stats.count_event (name); });
+        }
+        ~Instance() override { Receiver::disconnect(); }
+
+        VoskUndoManager undo;
+        UsageStats stats;
+    };
+
+    {
+        Instance one (1), two (2);
+        one.undo.begin_transaction ("Change Param Cutoff");
+        one.undo.begin_transaction ("Change Param Resonance");
+        two.undo.begin_transaction ("Change Param Cutoff");
+        two.undo.begin_transaction ("switch sound");
+
+        UsageStats::save (one.stats.counts(), file);
+        UsageStats::save (two.stats.counts(), file);
+    }
+
+    EXPECT_EQ (stored(), (UsageStats::Counts { { "Change Param", 3 }, { "switch sound", 1 } }));
 }
 
 TEST_F (UsageFile, FileIsMultiLineJsonWithCrLfAndNamesInKeyOrder)
