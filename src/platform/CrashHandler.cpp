@@ -546,6 +546,11 @@ namespace
     {
         const Prepared& p = prepared;
 
+        // Without a folder (none given, or a path too long to keep) nothing is written: the
+        // names below would otherwise land in the file system's root.
+        if (p.folder[0] == 0)
+            return;
+
         // 1. The folder, with its parents.
         make_folders (p.folder);
 
@@ -595,10 +600,11 @@ namespace
         PathBuilder dump_path;
         dump_path.add (p.folder).add ("/dump_").add (time_text).add (".dmp");
         const int dump_fd = open_for_writing (dump_path.text, O_TRUNC);
+        const int open_error = errno;
         if (dump_fd < 0)
         {
             char number[24];
-            decimal_text (errno, number);
+            decimal_text (open_error, number);
             PathBuilder message;
             message.add (number).add (" ").add (dump_path.text);
             log_line (p.log_file, "Dump/open failed: ", message.text);
