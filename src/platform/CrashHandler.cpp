@@ -1,0 +1,805 @@
+#include "platform/CrashHandler.h"
+
+#include "foundation/TheLog.h"
+#include "plugin/DataFolders.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+namespace tessaron
+{
+
+namespace crash_detail
+{
+    namespace
+    {
+        // Days since 1970-01-01 to a civil date (proleptic Gregorian), in integer arithmetic only.
+        void civil_from_days (std::int64_t days, std::int64_t& year, int& month, int& day) noexcept
+        {
+            days += 719468;
+            const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+            const auto day_of_era = static_cast<unsigned> (days - era * 146097);
+            const unsigned year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+            const unsigned day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+            const unsigned shifted_month = (5 * day_of_year + 2) / 153;
+            day = static_cast<int> (day_of_year - (153 * shifted_month + 2) / 5 + 1);
+            month = static_cast<int> (shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
+            year = static_cast<std::int64_t> (year_of_era) + era * 400 + (month <= 2 ? 1 : 0);
+        }
+
+        char* put_digits (char* out, std::int64_t value, int width) noexcept
+        {
+            for (int i = width - 1; i >= 0; --i)
+            {
+                out[i] = static_cast<char> ('0' + value % 10);
+                value /= 10;
+            }
+            return out + width;
+        }
+
+        struct CivilTime
+        {
+            std::int64_t year;
+            int month, day, hour, minute, second;
+        };
+
+        CivilTime to_civil (std::int64_t utc_seconds, long utc_offset_seconds) noexcept
+        {
+            const std::int64_t local = utc_seconds + utc_offset_seconds;
+            std::int64_t days = local / 86400;
+            std::int64_t rest = local % 86400;
+            if (rest < 0)
+            {
+                rest += 86400;
+                --days;
+            }
+
+            CivilTime t {};
+            civil_from_days (days, t.year, t.month, t.day);
+            t.hour = static_cast<int> (rest / 3600);
+            t.minute = static_cast<int> (rest / 60 % 60);
+            t.second = static_cast<int> (rest % 60);
+            return t;
+        }
+
+        char* put_date (char* out, const CivilTime& t) noexcept
+        {
+            out = put_digits (out, t.year, 4);
+            *out++ = '-';
+            out = put_digits (out, t.month, 2);
+            *out++ = '-';
+            return put_digits (out, t.day, 2);
+        }
+    } // namespace
+
+    void format_file_time (std::int64_t utc_seconds, long utc_offset_seconds, char* out) noexcept
+    {
+        const auto t = to_civil (utc_seconds, utc_offset_seconds);
+        out = put_date (out, t);
+        *out++ = '_';
+        out = put_digits (out, t.hour, 2);
+        *out++ = '-';
+        out = put_digits (out, t.minute, 2);
+        *out++ = '-';
+        out = put_digits (out, t.second, 2);
+        *out = 0;
+    }
+
+    void format_log_time (std::int64_t utc_seconds, int milliseconds, long utc_offset_seconds, char* out) noexcept
+    {
+        // The logger's own form: "12 Dec 2026 9:05:41.005" (day and hour without padding).
+        static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+        const auto t = to_civil (utc_seconds, utc_offset_seconds);
+        out = put_digits (out, t.day, t.day < 10 ? 1 : 2);
+        *out++ = ' ';
+        for (const char* m = months[t.month - 1]; *m != 0; ++m)
+            *out++ = *m;
+        *out++ = ' ';
+        out = put_digits (out, t.year, 4);
+        *out++ = ' ';
+        out = put_digits (out, t.hour, t.hour < 10 ? 1 : 2);
+        *out++ = ':';
+        out = put_digits (out, t.minute, 2);
+        *out++ = ':';
+        out = put_digits (out, t.second, 2);
+        *out++ = '.';
+        out = put_digits (out, milliseconds, 3);
+        *out = 0;
+    }
+} // namespace crash_detail
+
+namespace
+{
+    constexpr const char* product_name = "Tessaron";
+    constexpr int max_frames = 64;
+    constexpr std::size_t alt_stack_size = 64 * 1024;
+
+    // Everything the handler reads, prepared before any crash can happen. Written only while the
+    // handler is not installed (first install), read only by the handler.
+    struct Prepared
+    {
+        char folder[PATH_MAX] {};
+        char log_file[PATH_MAX] {};
+    };
+
+    Prepared prepared;
+    struct sigaction previous_actions[NSIG] {};
+    bool saved_previous[NSIG] {};
+
+    std::atomic<bool> active { false };
+    std::atomic<long> utc_offset { 0 };
+
+    // Which thread writes the record (0: none yet), and whether it has finished.
+    std::atomic<long> handling_thread { 0 };
+    std::atomic<bool> handling_done { false };
+
+    std::mutex install_mutex;
+    int install_count = 0;
+
+    // The alternate stack lets the handler run after a stack overflow on the installing thread.
+    // Other threads keep whatever stack set-up they have: an alternate stack is per thread.
+    void* alt_stack_memory = nullptr;
+    long alt_stack_thread = 0;
+    bool alt_stack_ours = false;
+
+    long current_thread_id() noexcept
+    {
+        return static_cast<long> (::syscall (SYS_gettid));
+    }
+
+    long local_utc_offset()
+    {
+        const std::time_t now = std::time (nullptr);
+        std::tm local {};
+        if (::localtime_r (&now, &local) == nullptr)
+            return 0;
+        return local.tm_gmtoff;
+    }
+
+    void copy_path (char* destination, const juce::String& path)
+    {
+        const auto utf8 = path.toRawUTF8();
+        const auto length = std::strlen (utf8);
+        if (length >= PATH_MAX)
+        {
+            destination[0] = 0;
+            return;
+        }
+        std::memcpy (destination, utf8, length + 1);
+    }
+
+    //==============================================================================
+    // Buffered writer for the handler: plain write(2) calls, optional CR LF line ends.
+    class FdWriter
+    {
+    public:
+        FdWriter (int descriptor, bool crlf) noexcept : fd (descriptor), use_crlf (crlf) {}
+        ~FdWriter() { flush(); }
+
+        bool ok() const noexcept { return fd >= 0 && ! failed; }
+
+        void put (char c) noexcept
+        {
+            if (c == '\n' && use_crlf)
+                put_raw ('\r');
+            put_raw (c);
+        }
+
+        void put (const char* text) noexcept
+        {
+            while (text != nullptr && *text != 0)
+                put (*text++);
+        }
+
+        void put_dec (long long value) noexcept
+        {
+            char digits[24];
+            int n = 0;
+            const bool negative = value < 0;
+            auto magnitude = negative ? 0ull - static_cast<unsigned long long> (value)
+                                      : static_cast<unsigned long long> (value);
+            do
+            {
+                digits[n++] = static_cast<char> ('0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude != 0);
+
+            if (negative)
+                put ('-');
+            while (n > 0)
+                put (digits[--n]);
+        }
+
+        void put_hex (unsigned long long value, int width) noexcept
+        {
+            put ("0x");
+            for (int shift = (width - 1) * 4; shift >= 0; shift -= 4)
+                put ("0123456789abcdef"[(value >> shift) & 0xf]);
+        }
+
+        void put_pointer (const void* p) noexcept
+        {
+            put_hex (reinterpret_cast<std::uintptr_t> (p), static_cast<int> (sizeof (void*) * 2));
+        }
+
+        void flush() noexcept
+        {
+            std::size_t done = 0;
+            while (fd >= 0 && done < used)
+            {
+                const auto n = ::write (fd, buffer + done, used - done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                {
+                    failed = true;
+                    break;
+                }
+                done += static_cast<std::size_t> (n);
+            }
+            used = 0;
+        }
+
+    private:
+        void put_raw (char c) noexcept
+        {
+            if (used == sizeof (buffer))
+                flush();
+            buffer[used++] = c;
+        }
+
+        int fd;
+        bool use_crlf;
+        bool failed = false;
+        char buffer[1024];
+        std::size_t used = 0;
+    };
+
+    // Joins pieces into a fixed buffer; too long a path is cut, never overrun.
+    struct PathBuilder
+    {
+        char text[PATH_MAX];
+        std::size_t length = 0;
+
+        PathBuilder& add (const char* piece) noexcept
+        {
+            while (piece != nullptr && *piece != 0 && length + 1 < sizeof (text))
+                text[length++] = *piece++;
+            text[length] = 0;
+            return *this;
+        }
+    };
+
+    void make_folders (const char* path) noexcept
+    {
+        char partial[PATH_MAX];
+        std::size_t i = 0;
+        for (; path[i] != 0 && i + 1 < sizeof (partial); ++i)
+        {
+            if (path[i] == '/' && i > 0)
+            {
+                partial[i] = 0;
+                ::mkdir (partial, 0755);
+            }
+            partial[i] = path[i];
+        }
+        partial[i] = 0;
+        ::mkdir (partial, 0755);
+    }
+
+    void decimal_text (int value, char* out) noexcept
+    {
+        char reversed[16];
+        int n = 0;
+        auto magnitude = value < 0 ? 0u - static_cast<unsigned> (value) : static_cast<unsigned> (value);
+        do
+        {
+            reversed[n++] = static_cast<char> ('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+
+        if (value < 0)
+            *out++ = '-';
+        while (n > 0)
+            *out++ = reversed[--n];
+        *out = 0;
+    }
+
+    int open_for_writing (const char* path, int extra_flags) noexcept
+    {
+        int fd;
+        do
+            fd = ::open (path, O_WRONLY | O_CREAT | O_CLOEXEC | extra_flags, 0600);
+        while (fd < 0 && errno == EINTR);
+        return fd;
+    }
+
+    const char* signal_name (int signal_number) noexcept
+    {
+        switch (signal_number)
+        {
+            case SIGSEGV: return "SIGSEGV";
+            case SIGBUS:  return "SIGBUS";
+            case SIGILL:  return "SIGILL";
+            case SIGFPE:  return "SIGFPE";
+            case SIGABRT: return "SIGABRT";
+            case SIGSYS:  return "SIGSYS";
+            default:      return "signal";
+        }
+    }
+
+    void put_exception_text (FdWriter& out, int signal_number, const siginfo_t* info) noexcept
+    {
+        out.put ("Exception ");
+        out.put_hex (static_cast<unsigned> (signal_number), 8);
+        out.put (" (");
+        out.put (signal_name (signal_number));
+        if (info != nullptr)
+        {
+            out.put (", code ");
+            out.put_dec (info->si_code);
+            out.put (", address ");
+            out.put_pointer (info->si_addr);
+        }
+        out.put (")");
+    }
+
+    // Copies the backtrace as "<index>: <frame>" lines. glibc formats the frames straight into a
+    // descriptor without allocating; a memory file lets us number them and fix the line ends.
+    void put_backtrace (FdWriter& out, void* const* frames, int frame_count) noexcept
+    {
+        const int scratch = static_cast<int> (::syscall (SYS_memfd_create, "crash-frames", 0u));
+        if (scratch < 0)
+        {
+            for (int i = 0; i < frame_count; ++i)
+            {
+                out.put_dec (i);
+                out.put (": ");
+                out.put_pointer (frames[i]);
+                out.put ('\n');
+            }
+            return;
+        }
+
+        ::backtrace_symbols_fd (frames, frame_count, scratch);
+        ::lseek (scratch, 0, SEEK_SET);
+
+        char chunk[512];
+        int line = 0;
+        bool at_line_start = true;
+        for (;;)
+        {
+            const auto n = ::read (scratch, chunk, sizeof (chunk));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+
+            for (ssize_t i = 0; i < n; ++i)
+            {
+                if (at_line_start)
+                {
+                    out.put_dec (line++);
+                    out.put (": ");
+                    at_line_start = false;
+                }
+                out.put (chunk[i]);
+                at_line_start = chunk[i] == '\n';
+            }
+        }
+        if (! at_line_start)
+            out.put ('\n');
+
+        ::close (scratch);
+    }
+
+    void put_registers (FdWriter& out, const void* context) noexcept
+    {
+        if (context == nullptr)
+            return;
+
+        const auto* uc = static_cast<const ucontext_t*> (context);
+        out.put ("registers:\n");
+
+#if defined(__x86_64__)
+        static const char* const names[] = { "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15",
+                                             "rdi", "rsi", "rbp", "rbx", "rdx", "rax", "rcx", "rsp",
+                                             "rip", "eflags", "csgsfs", "err", "trapno", "oldmask", "cr2" };
+        static_assert (sizeof (names) / sizeof (names[0]) == NGREG, "one name per general register");
+
+        for (int i = 0; i < NGREG; ++i)
+        {
+            out.put ("  ");
+            out.put (names[i]);
+            out.put (' ');
+            out.put_hex (static_cast<unsigned long long> (uc->uc_mcontext.gregs[i]), 16);
+            out.put ('\n');
+        }
+#elif defined(__aarch64__)
+        for (int i = 0; i < 31; ++i)
+        {
+            out.put ("  x");
+            out.put_dec (i);
+            out.put (' ');
+            out.put_hex (uc->uc_mcontext.regs[i], 16);
+            out.put ('\n');
+        }
+        out.put ("  sp ");
+        out.put_hex (uc->uc_mcontext.sp, 16);
+        out.put ("\n  pc ");
+        out.put_hex (uc->uc_mcontext.pc, 16);
+        out.put ("\n  pstate ");
+        out.put_hex (uc->uc_mcontext.pstate, 16);
+        out.put ('\n');
+#else
+        juce::ignoreUnused (uc);
+        out.put ("  (not recorded on this architecture)\n");
+#endif
+    }
+
+    void put_memory_map (FdWriter& out) noexcept
+    {
+        int maps;
+        do
+            maps = ::open ("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+        while (maps < 0 && errno == EINTR);
+        if (maps < 0)
+            return;
+
+        out.put ("memory map:\n");
+        char chunk[512];
+        for (;;)
+        {
+            const auto n = ::read (maps, chunk, sizeof (chunk));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            for (ssize_t i = 0; i < n; ++i)
+                out.put (chunk[i]);
+        }
+        ::close (maps);
+    }
+
+    bool write_dump (int fd, int signal_number, const siginfo_t* info, const void* context,
+                     void* const* frames, int frame_count) noexcept
+    {
+        FdWriter out (fd, true);
+        out.put (product_name);
+        out.put (" crash dump\n");
+        out.put ("signal: ");
+        out.put_dec (signal_number);
+        out.put (" (");
+        out.put (signal_name (signal_number));
+        out.put (")\n");
+        if (info != nullptr)
+        {
+            out.put ("code: ");
+            out.put_dec (info->si_code);
+            out.put ("\nfault address: ");
+            out.put_pointer (info->si_addr);
+            out.put ('\n');
+        }
+        out.put ("process: ");
+        out.put_dec (::getpid());
+        out.put ("\nthread: ");
+        out.put_dec (current_thread_id());
+        out.put ('\n');
+
+        put_registers (out, context);
+
+        out.put ("return addresses:\n");
+        for (int i = 0; i < frame_count; ++i)
+        {
+            out.put ("  ");
+            out.put_pointer (frames[i]);
+            out.put ('\n');
+        }
+
+        put_memory_map (out);
+        out.flush();
+        return out.ok();
+    }
+
+    // Appends one line in the logger's form for lines of no instance; the text may span lines.
+    void log_line (const char* log_file, const char* text_a, const char* text_b = nullptr) noexcept
+    {
+        if (log_file[0] == 0)
+            return;
+
+        const int fd = open_for_writing (log_file, O_APPEND);
+        if (fd < 0)
+            return;
+
+        timespec now {};
+        ::clock_gettime (CLOCK_REALTIME, &now);
+        char time_text[32];
+        crash_detail::format_log_time (now.tv_sec, static_cast<int> (now.tv_nsec / 1000000),
+                                       utc_offset.load (std::memory_order_relaxed), time_text);
+
+        {
+            FdWriter out (fd, true);
+            out.put (time_text);
+            out.put (" [ STATIC ] (-) ");
+            out.put (text_a);
+            out.put (text_b);
+            out.put ('\n');
+        }
+        ::close (fd);
+    }
+
+    void write_record (int signal_number, siginfo_t* info, void* context) noexcept
+    {
+        const Prepared& p = prepared;
+
+        // Without a folder (none given, or a path too long to keep) nothing is written: the
+        // names below would otherwise land in the file system's root.
+        if (p.folder[0] == 0)
+            return;
+
+        // 1. The folder, with its parents.
+        make_folders (p.folder);
+
+        // 2. The time text of both names.
+        timespec now {};
+        ::clock_gettime (CLOCK_REALTIME, &now);
+        char time_text[32];
+        crash_detail::format_file_time (now.tv_sec, utc_offset.load (std::memory_order_relaxed), time_text);
+
+        // 3. The crashing thread's frames.
+        void* frames[max_frames];
+        const int frame_count = ::backtrace (frames, max_frames);
+
+        // 4. The crash log, appended to when one of the same second exists.
+        PathBuilder log_path;
+        log_path.add (p.folder).add ("/crashlog_").add (time_text).add (".txt");
+        const int log_fd = open_for_writing (log_path.text, O_APPEND);
+        if (log_fd >= 0)
+        {
+            {
+                FdWriter out (log_fd, true);
+                out.put (product_name);
+                out.put (" crashed: ");
+                put_exception_text (out, signal_number, info);
+                out.put ('\n');
+                put_backtrace (out, frames, frame_count);
+            }
+            ::close (log_fd);
+        }
+
+        // 5. Where it went, and the frames, into the program's log.
+        log_line (p.log_file, "CrashLog written to: ", log_path.text);
+        if (p.log_file[0] != 0)
+        {
+            const int fd = open_for_writing (p.log_file, O_APPEND);
+            if (fd >= 0)
+            {
+                {
+                    FdWriter out (fd, true);
+                    put_backtrace (out, frames, frame_count);
+                }
+                ::close (fd);
+            }
+        }
+
+        // 6. The dump, replacing one of the same name.
+        PathBuilder dump_path;
+        dump_path.add (p.folder).add ("/dump_").add (time_text).add (".dmp");
+        const int dump_fd = open_for_writing (dump_path.text, O_TRUNC);
+        const int open_error = errno;
+        if (dump_fd < 0)
+        {
+            char number[24];
+            decimal_text (open_error, number);
+            PathBuilder message;
+            message.add (number).add (" ").add (dump_path.text);
+            log_line (p.log_file, "Dump/open failed: ", message.text);
+            return;
+        }
+
+        const bool written = write_dump (dump_fd, signal_number, info, context, frames, frame_count);
+        const bool closed = ::close (dump_fd) == 0;
+        log_line (p.log_file, written && closed ? "Dump written to: " : "Dump write failed: ", dump_path.text);
+    }
+
+    // Hands the signal to the action that was there before ours; the default action (or an
+    // ignored fault, which would only fault again) ends the process once this handler returns.
+    void chain_to_previous (int signal_number, siginfo_t* info, void* context) noexcept
+    {
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset (&fallback.sa_mask);
+
+        const struct sigaction* before = (signal_number > 0 && signal_number < NSIG && saved_previous[signal_number])
+                                           ? &previous_actions[signal_number]
+                                           : &fallback;
+
+        if ((before->sa_flags & SA_SIGINFO) != 0 && before->sa_sigaction != nullptr)
+        {
+            before->sa_sigaction (signal_number, info, context);
+            return;
+        }
+
+        if (before->sa_handler != SIG_DFL && before->sa_handler != SIG_IGN && before->sa_handler != nullptr)
+        {
+            before->sa_handler (signal_number);
+            return;
+        }
+
+        // The signal is blocked while we run: raised again, it is delivered to the default
+        // action as soon as we return.
+        ::sigaction (signal_number, &fallback, nullptr);
+        ::raise (signal_number);
+    }
+
+    void install_alt_stack()
+    {
+        stack_t current {};
+        if (::sigaltstack (nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
+            return; // the thread already has one: leave it be
+
+        if (alt_stack_memory == nullptr)
+        {
+            void* memory = ::mmap (nullptr, alt_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (memory == MAP_FAILED)
+                return;
+            alt_stack_memory = memory;
+        }
+
+        stack_t ours {};
+        ours.ss_sp = alt_stack_memory;
+        ours.ss_size = alt_stack_size;
+        ours.ss_flags = 0;
+        if (::sigaltstack (&ours, nullptr) == 0)
+        {
+            alt_stack_ours = true;
+            alt_stack_thread = current_thread_id();
+        }
+    }
+
+    void remove_alt_stack()
+    {
+        if (! alt_stack_ours)
+            return;
+
+        // Only the thread that set it can take it away; elsewhere the memory simply stays mapped
+        // so that the installing thread never points at freed memory.
+        if (alt_stack_thread != current_thread_id())
+            return;
+
+        stack_t current {};
+        if (::sigaltstack (nullptr, &current) != 0 || current.ss_sp != alt_stack_memory)
+            return;
+
+        stack_t off {};
+        off.ss_flags = SS_DISABLE;
+        if (::sigaltstack (&off, nullptr) == 0)
+        {
+            ::munmap (alt_stack_memory, alt_stack_size);
+            alt_stack_memory = nullptr;
+            alt_stack_ours = false;
+        }
+    }
+} // namespace
+
+//==============================================================================
+const std::vector<int>& CrashHandler::handled_signals()
+{
+    static const std::vector<int> signals { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS };
+    return signals;
+}
+
+void CrashHandler::install (const juce::File& crashlogs_folder, const juce::File& log_file)
+{
+    const std::lock_guard<std::mutex> lock (install_mutex);
+
+    // The local time offset may change between instances (daylight saving); refresh it each time.
+    utc_offset.store (local_utc_offset(), std::memory_order_relaxed);
+
+    if (install_count++ > 0)
+        return;
+
+    copy_path (prepared.folder, crashlogs_folder.getFullPathName());
+    copy_path (prepared.log_file, log_file == juce::File() ? juce::String() : log_file.getFullPathName());
+
+    // The first backtrace() loads the unwinder, which allocates: do that here, not in the handler.
+    void* warm_up[4];
+    ::backtrace (warm_up, 4);
+
+    handling_thread.store (0);
+    handling_done.store (false);
+
+    install_alt_stack();
+
+    struct sigaction ours {};
+    ours.sa_sigaction = &CrashHandler::handle_crash;
+    ours.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset (&ours.sa_mask);
+
+    for (const int signal_number : handled_signals())
+        saved_previous[signal_number] = ::sigaction (signal_number, &ours, &previous_actions[signal_number]) == 0;
+
+    active.store (true);
+}
+
+void CrashHandler::install()
+{
+    auto& logger = TheLog::current();
+    install (get_user_data_dir().getChildFile ("crashlogs"),
+             logger.file_logger != nullptr ? logger.file_logger->getLogFile() : juce::File());
+}
+
+void CrashHandler::uninstall()
+{
+    const std::lock_guard<std::mutex> lock (install_mutex);
+
+    if (install_count == 0)
+        return;
+
+    if (--install_count > 0)
+        return;
+
+    for (const int signal_number : handled_signals())
+    {
+        if (! saved_previous[signal_number])
+            continue;
+
+        // Someone who replaced our action after us keeps theirs; only ours is taken back.
+        struct sigaction current {};
+        if (::sigaction (signal_number, nullptr, &current) == 0
+            && (current.sa_flags & SA_SIGINFO) != 0
+            && current.sa_sigaction == &CrashHandler::handle_crash)
+        {
+            ::sigaction (signal_number, &previous_actions[signal_number], nullptr);
+        }
+    }
+
+    active.store (false);
+    remove_alt_stack();
+}
+
+int CrashHandler::installed_count()
+{
+    const std::lock_guard<std::mutex> lock (install_mutex);
+    return install_count;
+}
+
+void CrashHandler::handle_crash (int signal_number, siginfo_t* info, void* context)
+{
+    const int saved_errno = errno;
+    const long me = current_thread_id();
+
+    long expected = 0;
+    if (active.load() && handling_thread.compare_exchange_strong (expected, me))
+    {
+        write_record (signal_number, info, context);
+        handling_done.store (true);
+    }
+    else if (expected != 0 && expected != me)
+    {
+        // Another thread is writing the record: let it finish before this one ends the process.
+        const timespec pause { 0, 10 * 1000 * 1000 };
+        for (int i = 0; i < 500 && ! handling_done.load(); ++i)
+            ::nanosleep (&pause, nullptr);
+    }
+    // A fault inside the handler itself (expected == me) skips straight to the previous action.
+
+    errno = saved_errno;
+    chain_to_previous (signal_number, info, context);
+}
+
+} // namespace tessaron

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tessaron
+{
+
+/** Leaves a record of a fatal signal in a folder: a crash log "crashlog_<time>.txt" (first line
+    "Tessaron crashed: Exception 0x...", then the crashing thread's backtrace, CR LF line ends)
+    and a dump "dump_<time>.dmp" (signal details, registers, return addresses and the memory map;
+    never memory contents). Lines saying where the files went are appended to a log file when one
+    is given.
+
+    Each plug-in instance calls install() when it is built and uninstall() when it goes. The first
+    install replaces the actions of the fatal signals and keeps the previous ones; the last
+    uninstall puts them back. After writing its files the handler hands the signal on to the
+    action that was there before it (the default action ends the process).
+
+    The handler itself makes only async-signal-safe calls (open, write, read, close, mkdir,
+    sigaction, raise): every path and buffer it needs is prepared here, on install. */
+class CrashHandler
+{
+public:
+    /** Counts one more user of the handler; the first one installs it, writing into
+        crashlogs_folder (created with its parents at crash time when missing) and appending its
+        log lines to log_file when that is not a default File. Later calls only count: the folder
+        and log file of the first install stay in use until the last uninstall. */
+    static void install (const juce::File& crashlogs_folder, const juce::File& log_file = {});
+
+    /** install() into "crashlogs" of the user's data folder, with the process's log file. */
+    static void install();
+
+    /** Counts one user less; the last one restores the signal actions found by the first
+        install. Unbalanced calls are ignored. */
+    static void uninstall();
+
+    /** How many installs are not yet matched by an uninstall. */
+    static int installed_count();
+
+    /** The signals the handler takes over. */
+    static const std::vector<int>& handled_signals();
+
+    /** The signal handler itself (a sigaction handler with SA_SIGINFO). */
+    static void handle_crash (int signal_number, siginfo_t* info, void* context);
+};
+
+namespace crash_detail
+{
+    /** Writes the local time of utc_seconds shifted by utc_offset_seconds as
+        "%Y-%m-%d_%H-%M-%S" plus a terminating zero into out (at least 20 bytes), using no
+        library call, so that the signal handler can name its files. */
+    void format_file_time (std::int64_t utc_seconds, long utc_offset_seconds, char* out) noexcept;
+
+    /** The same shifted time in the logger's form, "12 Dec 2026 9:05:41.005" (at least 32 bytes),
+        for the lines the handler appends to the log file. */
+    void format_log_time (std::int64_t utc_seconds, int milliseconds, long utc_offset_seconds, char* out) noexcept;
+} // namespace crash_detail
+
+} // namespace tessaron
