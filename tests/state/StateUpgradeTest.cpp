@@ -211,6 +211,13 @@ TEST_F (UpgradeFixture, MigrationFindsTheEnvelopeTreesUnderParts)
     EXPECT_EQ (mods_of (tree).getChild (0)[ids::mod_dest_uuid].toString(), "z00_main_adsr_A");
 }
 
+TEST (ModSrcParamId, IndexHasTwoDigitsUpToNine)
+{
+    EXPECT_EQ (make_mod_src_param_id ("z01_ADSR", 3, "A"), "z01_ADSR_03_A");
+    EXPECT_EQ (make_mod_src_param_id ("z01_ADSR", 12, "ratio_a"), "z01_ADSR_12_ratio_a");
+    EXPECT_EQ (make_mod_src_param_id ("ADSR", 1, "A"), "ADSR_01_A");
+}
+
 TEST_F (UpgradeFixture, EternalIdsOnlyWhileSwitchedOn)
 {
     state.eternal_object_ids = false;
