@@ -131,8 +131,14 @@ protected:
 
 TEST_F (AllParams, TheHostSeesExactlyTheTablesInIdOrder)
 {
+    // Other tests of this executable register their own definitions, all under "pd_".
+    std::vector<ParamDef> instrument;
+    for (const auto& def : ParamDefTable::instance().get_all())
+        if (! def.id.startsWith ("pd_"))
+            instrument.push_back (def);
+
     juce::StringArray seen;
-    for (const auto& def : order_host_params (ParamDefTable::instance().get_all()))
+    for (const auto& def : order_host_params (instrument))
         seen.add (def.id);
 
     juce::StringArray expected;
@@ -169,7 +175,8 @@ TEST_F (AllParams, TheHostSeesExactlyTheTablesInIdOrder)
         juce::AudioProcessorValueTreeState state (holder, nullptr, "qx4_Plugin", std::move (layout));
         for (auto* p : holder.getParameters())
             if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
-                result.add (withId->getParameterID());
+                if (! withId->getParameterID().startsWith ("pd_"))
+                    result.add (withId->getParameterID());
         return result;
     }();
 
