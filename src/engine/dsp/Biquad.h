@@ -1,0 +1,24 @@
+#pragma once
+
+namespace tessaron
+{
+
+// Second-order section in transposed direct form II. With `clip` set the output (not the
+// state) passes the parabolic soft clipper.
+class Biquad
+{
+public:
+    void make_butterworth_highpass (double rate) noexcept;
+
+    void process (const float* input, float* output, int n) noexcept;
+    void process_in_place (float* channel, int n) noexcept { process (channel, channel, n); }
+    void reset() noexcept { s1 = s2 = 0.0f; }
+
+    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f;
+    double sample_rate = -1.0;
+    float cutoff = 10.0f;
+    bool clip = false;
+};
+
+} // namespace tessaron

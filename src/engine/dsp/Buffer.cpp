@@ -1,0 +1,113 @@
+#include "engine/dsp/Buffer.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace tessaron
+{
+
+Buffer::Buffer (int n)
+    : size (n > 0 ? n : 0),
+      owns (true),
+      storage (new float[(size_t) (n > 0 ? n : 1)]())
+{
+    data = storage.get();
+    read = data;
+}
+
+Buffer Buffer::view (float* samples, int n)
+{
+    Buffer b;
+    b.data = samples;
+    b.read = samples;
+    b.size = n;
+    b.owns = false;
+    return b;
+}
+
+Buffer::Buffer (Buffer&& other) noexcept
+{
+    *this = std::move (other);
+}
+
+Buffer& Buffer::operator= (Buffer&& other) noexcept
+{
+    if (this != &other)
+    {
+        storage = std::move (other.storage);
+        data = std::exchange (other.data, nullptr);
+        read = std::exchange (other.read, nullptr);
+        size = std::exchange (other.size, 0);
+        owns = std::exchange (other.owns, false);
+    }
+    return *this;
+}
+
+void Buffer::copy_from (float* destination, const float* source, int n) noexcept
+{
+    if (n > 0 && destination != source)
+        std::memmove (destination, source, sizeof (float) * (size_t) n);
+}
+
+void Buffer::apply_gain (float* buffer, float gain, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        buffer[i] *= gain;
+}
+
+void Buffer::zap_invalid (float* buffer, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = buffer[i];
+        if (! std::isnormal (x) || std::abs (x) > 1024.0f)
+            buffer[i] = 0.0f;
+    }
+}
+
+void add_buffer_into (float* destination, const float* source, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        destination[i] += source[i];
+}
+
+StereoBuffer::StereoBuffer (int n)
+    : left (n), right (n), l (left.data), r (right.data)
+{
+}
+
+StereoBuffer StereoBuffer::view (float* leftSamples, float* rightSamples, int n)
+{
+    StereoBuffer s;
+    s.left = Buffer::view (leftSamples, n);
+    s.right = Buffer::view (rightSamples, n);
+    s.l = leftSamples;
+    s.r = rightSamples;
+    return s;
+}
+
+StereoBuffer::StereoBuffer (StereoBuffer&& other) noexcept
+{
+    *this = std::move (other);
+}
+
+StereoBuffer& StereoBuffer::operator= (StereoBuffer&& other) noexcept
+{
+    left = std::move (other.left);
+    right = std::move (other.right);
+    l = std::exchange (other.l, nullptr);
+    r = std::exchange (other.r, nullptr);
+    return *this;
+}
+
+void StereoBuffer::clear (int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        l[i] = 0.0f;
+        r[i] = 0.0f;
+    }
+}
+
+} // namespace tessaron

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+// Linear parameter smoother. The first target after construction (or after set_jump) is taken
+// at once; later targets ramp over ramp_steps samples.
+class Smoother
+{
+public:
+    Smoother() = default;
+    explicit Smoother (float rampSeconds) : ramp_seconds (rampSeconds) {}
+
+    void set_target (float x) noexcept
+    {
+        if (jump)
+        {
+            current = target = x;
+            steps_left = 0;
+            jump = false;
+            return;
+        }
+
+        if (nearly_equal (x, target))
+            return;
+
+        target = x;
+        if (ramp_steps > 0)
+        {
+            steps_left = ramp_steps;
+            step = (target - current) / (float) steps_left;
+        }
+        else
+        {
+            current = x;
+            steps_left = 0;
+        }
+    }
+
+    float next() noexcept
+    {
+        if (steps_left <= 0)
+            return target;
+
+        --steps_left;
+        current = steps_left > 0 ? current + step : target;
+        return current;
+    }
+
+    void skip (int n) noexcept
+    {
+        if (n < steps_left)
+        {
+            current += (float) n * step;
+            steps_left -= n;
+        }
+        else
+        {
+            current = target;
+            steps_left = 0;
+        }
+    }
+
+    void prepare (double rate) noexcept
+    {
+        ramp_steps = (int) std::floor (ramp_seconds * rate);
+        steps_left = 0;
+        current = target;
+        sample_rate = rate;
+    }
+
+    void set_ramp_seconds (float seconds) noexcept { ramp_seconds = seconds; }
+    void set_jump() noexcept { jump = true; }
+
+    float get_current() const noexcept { return current; }
+    float get_target() const noexcept { return target; }
+    bool is_smoothing() const noexcept { return steps_left > 0; }
+    int get_ramp_steps() const noexcept { return ramp_steps; }
+
+    static bool nearly_equal (float a, float b) noexcept
+    {
+        const float diff = std::abs (a - b);
+        return diff <= 1.17549435e-38f
+            || diff <= 1.1920929e-7f * std::max (std::abs (a), std::abs (b));
+    }
+
+    float current = 0.0f;
+    float target = 0.0f;
+    int steps_left = 0;
+    float step = 0.0f;
+    int ramp_steps = 0;
+    bool jump = true;
+    float ramp_seconds = 0.02f;
+    double sample_rate = -1.0;
+};
+
+} // namespace tessaron

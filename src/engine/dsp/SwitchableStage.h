@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/dsp/Buffer.h"
+#include "engine/dsp/Smoother.h"
+
+#include <functional>
+
+namespace tessaron
+{
+
+// A processing step that can be switched on and off with a linear crossfade between the dry
+// and the processed signal. Once faded out it costs nothing.
+class SwitchableStage
+{
+public:
+    using Step = std::function<void (StereoBuffer&, int)>;
+
+    explicit SwitchableStage (Step step);
+
+    void set_on (bool on) noexcept { fade.set_target (on ? 1.0f : 0.0f); }
+    void prepare (double rate);
+    void process (StereoBuffer& io, int n) noexcept;
+
+    const Smoother& get_fade() const noexcept { return fade; }
+
+private:
+    Smoother fade { 0.02f };
+    Step step;
+    Buffer dry_left { kSubBlockSize }, dry_right { kSubBlockSize };
+    float* dl = dry_left.data;
+    float* dr = dry_right.data;
+    double sample_rate = -1.0;
+};
+
+} // namespace tessaron

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace tessaron
+{
+
+// Rational approximation of tanh, exactly +-1 beyond +-3.647.
+inline float fast_tanh (float x) noexcept
+{
+    if (x > 3.647f)
+        return 1.0f;
+    if (x < -3.647f)
+        return -1.0f;
+    const float x2 = x * x;
+    return x * (945.0f + x2 * (105.0f + x2)) / (945.0f + x2 * (420.0f + 15.0f * x2));
+}
+
+inline float soft_clip_parabolic (float x) noexcept
+{
+    if (x >= 2.0f / 3.0f)
+        return 1.0f;
+    if (x <= -2.0f / 3.0f)
+        return -1.0f;
+    const float s = x > 0.0f ? 1.0f : -1.0f;
+    const float t = 1.5f * x - s;
+    return s * (1.0f - t * t);
+}
+
+} // namespace tessaron

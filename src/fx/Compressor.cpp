@@ -1,0 +1,160 @@
+#include "fx/Compressor.h"
+
+#include "engine/dsp/Buffer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+namespace
+{
+    float db_to_gain (float db) noexcept
+    {
+        return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
+    }
+
+    // Ratios below 1 would turn the curve into an expander whose gain can overflow; the
+    // smoothers also start at 0, which would divide by zero before the first set_ratio.
+    float usable_ratio (float r) noexcept
+    {
+        return r >= 1.0f ? r : 1.0f;
+    }
+}
+
+Compressor::Compressor()
+{
+    detector.prepare ({ 44100.0, (juce::uint32) kSubBlockSize, 1 });
+    detector.setAttackTime (1.0f);
+    detector.setReleaseTime (100.0f);
+    detector.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
+    rebuild_rings (2);
+}
+
+int Compressor::samples_for_ms (float ms) const noexcept
+{
+    return (int) std::nearbyint ((double) ms * sample_rate * 0.001);
+}
+
+void Compressor::rebuild_rings (int capacity)
+{
+    const int delay = std::max (0, samples_for_ms (lookahead_ms));
+    ring_left = RingBuffer (capacity, delay);
+    ring_right = RingBuffer (capacity, delay);
+}
+
+void Compressor::prepare (double rate)
+{
+    sample_rate = rate;
+    detector.prepare ({ rate, (juce::uint32) kSubBlockSize, 1 });
+    detector.reset();
+    hilbert.reset();
+    rebuild_rings (std::max (samples_for_ms (lookahead_ms), 2));
+    for (auto* s : { &threshold, &ratio, &knee })
+        s->prepare (rate);
+}
+
+void Compressor::reset() noexcept
+{
+    detector.reset();
+    hilbert.reset();
+    for (auto* s : { &threshold, &ratio, &knee })
+        s->set_jump();
+    ring_left.clear();
+    ring_right.clear();
+}
+
+void Compressor::set_threshold (float db) noexcept
+{
+    threshold.set_target (db);
+    makeup_db = makeup_for (threshold.get_current(), ratio.get_current());
+}
+
+void Compressor::set_ratio (float r) noexcept
+{
+    ratio.set_target (r);
+    makeup_db = makeup_for (threshold.get_current(), ratio.get_current());
+}
+
+void Compressor::set_detector (int kind) noexcept
+{
+    if (kind == 0)
+        detector.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::RMS);
+    else if (kind == 1)
+        detector.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
+}
+
+void Compressor::set_max_lookahead_ms (float ms)
+{
+    rebuild_rings (std::max (samples_for_ms (ms), 2));
+}
+
+void Compressor::set_lookahead_ms (float ms) noexcept
+{
+    lookahead_ms = ms;
+    const int delay = std::max (0, samples_for_ms (ms));
+    ring_left.set_delay (delay);
+    ring_right.set_delay (delay);
+}
+
+float Compressor::makeup_for (float t, float r) noexcept
+{
+    const float base = t + 6.0f;
+    return -(base - base / usable_ratio (r));
+}
+
+float Compressor::reduction_db (float over, float r, float w) noexcept
+{
+    r = usable_ratio (r);
+    if (w > 0.0f && over > -0.5f * w && over < 0.5f * w)
+    {
+        const float h = (0.5f * w + over) / w;
+        const float s = (3.0f - 2.0f * h) * h * h;
+        return s * (over - over / r);
+    }
+    return over > 0.0f ? over - over / r : 0.0f;
+}
+
+void Compressor::process (float* left, float* right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto [p, q] = hilbert.process (left[i]);
+        const float level = detector.processSample (0, std::hypot (p, q));
+
+        const float levelDb = level > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (level)) : -100.0f;
+        const float t = threshold.next();
+        const float r = ratio.next();
+        const float w = knee.next();
+
+        const float g = db_to_gain (-reduction_db (levelDb - t, r, w));
+
+        ring_left.push (left[i]);
+        ring_right.push (right[i]);
+        float outL = ring_left.pop() * g;
+        float outR = ring_right.pop() * g;
+
+        if (automatic_makeup)
+        {
+            // The make-up only moves while the threshold or ratio ramps.
+            if (t != makeup_threshold || r != makeup_ratio)
+            {
+                makeup_threshold = t;
+                makeup_ratio = r;
+                makeup_db = makeup_for (t, r);
+                makeup_gain = db_to_gain (makeup_db);
+            }
+            outL *= makeup_gain;
+            outR *= makeup_gain;
+        }
+
+        left[i] = outL;
+        right[i] = outR;
+    }
+
+    hilbert.snap_to_zero();
+    detector.snapToZero();
+}
+
+} // namespace tessaron

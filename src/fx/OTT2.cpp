@@ -1,0 +1,204 @@
+#include "fx/OTT2.h"
+
+#include "fx/SoftClip.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+namespace
+{
+    float level_db (float l, float r) noexcept
+    {
+        return 20.0f * std::log10 (std::max ({ std::abs (l), std::abs (r), 0.000001f }));
+    }
+
+    // Soft-knee curve shared by both stages: 0 below the knee, slope x overshoot above it.
+    float knee_curve (float d, float w, float slope) noexcept
+    {
+        if (d < -0.5f * w)
+            return 0.0f;
+        if (d <= 0.5f * w && w > 0.0f)
+        {
+            const float k = d + 0.5f * w;
+            return slope * k * k / (2.0f * w);
+        }
+        return slope * d;
+    }
+
+    float one_pole (double rate, float ms) noexcept
+    {
+        return (float) std::exp (-1.0 / (rate * (double) ms * 0.001));
+    }
+
+    void prepare_crossover (juce::dsp::LinkwitzRileyFilter<float>& f, double rate, float hz)
+    {
+        f.setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
+        f.setCutoffFrequency (hz);
+        f.prepare ({ rate, (juce::uint32) kSubBlockSize, 1 });
+    }
+
+    // Splits `io` in place: `lowOut` (or the sample) receives the low output, the other the high.
+    void split (juce::dsp::LinkwitzRileyFilter<float>& f, float* io, float* band, int n, bool bandIsLow) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float lo = 0.0f, hi = 0.0f;
+            f.processSample (0, io[i], lo, hi);
+            band[i] = bandIsLow ? lo : hi;
+            io[i] = bandIsLow ? hi : lo;
+        }
+        f.snapToZero();
+    }
+}
+
+void OTT2Band::set_amount (float a) noexcept
+{
+    amount.set_target (std::clamp (a, -1.0f, 1.0f));
+}
+
+int OTT2Band::get_latency_samples() const noexcept
+{
+    return (int) std::nearbyint ((double) lookahead_ms * 0.001 * sample_rate);
+}
+
+void OTT2Band::prepare (double rate)
+{
+    sample_rate = rate;
+    amount.prepare (rate);
+    const int delay = get_latency_samples();
+    ring_left = RingBuffer (delay + 2, delay);
+    ring_right = RingBuffer (delay + 2, delay);
+}
+
+void OTT2Band::reset() noexcept
+{
+    envelope_db = 0.0f;
+    amount.set_jump();
+    ring_left.clear();
+    ring_right.clear();
+}
+
+void OTT2Band::process (StereoBuffer& io, int n) noexcept
+{
+    const double r = sample_rate;
+    const float uA = one_pole (r, up_attack_ms), uB = one_pole (r, up_release_ms);
+    const float dA = one_pole (r, down_attack_ms), dB = one_pole (r, down_release_ms);
+    const float w = knee_db;
+    const float slope = 1.0f / ratio - 1.0f;
+
+    float* left = io.l;
+    float* right = io.r;
+    float e = envelope_db;
+
+    for (int i = 0; i < n; ++i)
+    {
+        ring_left.push (left[i]);
+        ring_right.push (right[i]);
+        const float dl = ring_left.pop();
+        const float dr = ring_right.pop();
+
+        const float a = amount.next();
+
+        // Upward stage: boosts quiet material, but only on the detector path.
+        const float v = -120.0f - level_db (left[i], right[i]);
+        const float boost = knee_curve (v - 120.0f * a, w, 0.95f);
+        e = (1.0f - (boost > e ? uA : uB)) * boost + (boost > e ? uA : uB) * e;
+        if (boost_limit)
+            e = std::min (e, 30.0f);
+        const float u = std::pow (10.0f, e * 0.05f);
+        const float upL = 2.0f * soft_clip_sine (0.5f * u * dl);
+        const float upR = 2.0f * soft_clip_sine (0.5f * u * dr);
+
+        // Downward stage on the upward stage's output, sharing the envelope.
+        const float t = threshold_scale_db * a;
+        const float makeup = std::max (0.0f, -t / ratio - 2.0f);
+        const float reduction = knee_curve (level_db (upL, upR) - t, w, slope);
+        const float c = reduction > e ? dA : dB;
+        e = (1.0f - c) * reduction + c * e;
+        const float g = std::pow (10.0f, (e + makeup) * 0.05f);
+
+        left[i] = g * dl;
+        right[i] = g * dr;
+    }
+
+    envelope_db = e;
+
+    if (clip)
+    {
+        soft_clip_sine (left, n);
+        soft_clip_sine (right, n);
+    }
+}
+
+OTT2::OTT2()
+{
+    for (auto* f : { &low_left, &low_right })
+        prepare_crossover (*f, sample_rate, low_crossover);
+    for (auto* f : { &high_left, &high_right })
+        prepare_crossover (*f, sample_rate, high_crossover);
+    for (auto* b : { &low, &mid, &high })
+        b->prepare (sample_rate);
+}
+
+void OTT2::prepare (double rate)
+{
+    sample_rate = rate;
+    for (auto* b : { &low, &mid, &high })
+        b->prepare (rate);
+    for (auto* f : { &low_left, &low_right })
+        prepare_crossover (*f, rate, low_crossover);
+    for (auto* f : { &high_left, &high_right })
+        prepare_crossover (*f, rate, high_crossover);
+}
+
+void OTT2::reset() noexcept
+{
+    for (auto* f : { &low_left, &low_right, &high_left, &high_right })
+        f->reset();
+    for (auto* b : { &low, &mid, &high })
+        b->reset();
+}
+
+void OTT2::process (StereoBuffer& io, int n) noexcept
+{
+    if (low_split)
+    {
+        low.set_amount (low_amount);
+        split (low_left, io.l, low_band.l, n, true);
+        split (low_right, io.r, low_band.r, n, true);
+        low.process (low_band, n);
+    }
+
+    if (high_split)
+    {
+        high.set_amount (high_amount);
+        split (high_left, io.l, high_band.l, n, false);
+        split (high_right, io.r, high_band.r, n, false);
+        high.process (high_band, n);
+    }
+
+    mid.set_amount (mid_amount);
+    mid.process (io, n);
+
+    if (high_split)
+    {
+        add_buffer_into (io.l, high_band.l, n);
+        add_buffer_into (io.r, high_band.r, n);
+    }
+    if (low_split)
+    {
+        add_buffer_into (io.l, low_band.l, n);
+        add_buffer_into (io.r, low_band.r, n);
+    }
+
+    if (output_clip)
+    {
+        soft_clip_sine (io.l, n);
+        soft_clip_sine (io.r, n);
+    }
+}
+
+} // namespace tessaron
