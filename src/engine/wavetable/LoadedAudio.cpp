@@ -65,8 +65,9 @@ void LoadedAudio::load()
     sample_rate = reader->sampleRate;
     stereo = reader->numChannels >= 2;
 
-    juce::int64 n = std::min (reader->lengthInSamples, max_length);
-    n = std::min (n, plausible_length (*format, *reader, path.getSize()));
+    const auto plausible = plausible_length (*format, *reader, path.getSize());
+    claims_more_than_file = reader->lengthInSamples > plausible;
+    juce::int64 n = std::min ({ reader->lengthInSamples, max_length, plausible });
     if (max_seconds > 0.0 && std::isfinite (sample_rate) && sample_rate > 0.0)
         n = std::min (n, (juce::int64) (max_seconds * sample_rate));
     length = std::max<juce::int64> (n, 0);

@@ -34,6 +34,9 @@ public:
     bool exists = false;
     bool read = false;
     bool stereo = false;
+    /** The header promised more audio than the file can hold (damaged, truncated or forged);
+        only what the file can hold was read. */
+    bool claims_more_than_file = false;
     juce::int64 length = 0;
     double sample_rate = -1.0;
     juce::AudioBuffer<float> samples;

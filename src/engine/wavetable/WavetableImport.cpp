@@ -542,6 +542,11 @@ namespace
             out.result = refuse (file, "not an audio file that can be read");
             return out;
         }
+        if (audio.claims_more_than_file)
+        {
+            out.result = refuse (file, "the file holds less audio than its header says (damaged or truncated)");
+            return out;
+        }
         if (audio.length <= 0)
         {
             out.result = refuse (file, "it holds no audio");
