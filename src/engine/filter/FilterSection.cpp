@@ -41,10 +41,14 @@ FilterSection::FilterSection (ParamRegistry* registry, int voiceIndex)
       player (left_bank_slot, right_bank_slot),
       res_switch ([this] (StereoBuffer& io, int n) {
           res_gain_smoother.set_target (current_settings().res_gain);
+          auto factor_of = [] (float g) { return g <= -100.0f ? 0.0f : std::pow (10.0f, g / 20.0f); };
+          // A settled gain needs one power per block, not one per sample.
+          const float settled = res_gain_smoother.is_smoothing() ? 0.0f : factor_of (res_gain_smoother.get_target());
           for (int i = 0; i < n; ++i)
           {
+              const bool ramping = res_gain_smoother.is_smoothing();
               const float g = res_gain_smoother.next();
-              const float factor = g <= -100.0f ? 0.0f : std::pow (10.0f, g / 20.0f);
+              const float factor = ramping ? factor_of (g) : settled;
               io.l[i] *= factor;
               io.r[i] *= factor;
           }
