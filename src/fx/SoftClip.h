@@ -23,3 +23,22 @@ inline void soft_clip_sine (float* channel, int n) noexcept
 }
 
 } // namespace tessaron
+
+namespace tessaron
+{
+
+// Cubic soft clipper: linear within +-1, a parabola up to 5/3 at 2, flat beyond.
+inline float soft_clip_cubic (float x) noexcept
+{
+    const float a = x < 0.0f ? -x : x;
+    float y;
+    if (a <= 1.0f)
+        y = a;
+    else if (a < 2.0f)
+        y = (1.0f - a / 3.0f) * a * a + 1.0f / 3.0f;
+    else
+        y = 5.0f / 3.0f;
+    return x < 0.0f ? -y : y;
+}
+
+} // namespace tessaron

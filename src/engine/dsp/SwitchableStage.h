@@ -18,6 +18,8 @@ public:
     explicit SwitchableStage (Step step);
 
     void set_on (bool on) noexcept { fade.set_target (on ? 1.0f : 0.0f); }
+    // The next set_on is taken at once (a reset must not fade in from silence).
+    void set_jump() noexcept { fade.set_jump(); }
     void prepare (double rate);
     void process (StereoBuffer& io, int n) noexcept;
 

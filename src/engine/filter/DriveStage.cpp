@@ -1,0 +1,105 @@
+#include "engine/filter/DriveStage.h"
+
+#include "engine/dsp/Waveshapers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+namespace
+{
+float curve (int type, float u) noexcept
+{
+    constexpr float kThreeQuarterPi = 2.35619449f;
+    switch (type)
+    {
+        case DriveStage::subtle:
+        case DriveStage::warm:
+            return fast_tanh (u);
+        case DriveStage::soft:
+            return u >= 2.0f / 3.0f ? 1.0f : (u <= -2.0f / 3.0f ? -1.0f : std::sin (u * kThreeQuarterPi));
+        case DriveStage::strong:
+            return soft_clip_parabolic (u);
+        default:
+            return u >= 2.0f / 3.0f ? 1.0f : (u <= -2.0f / 3.0f ? -1.0f : 2.25f * u - 1.6875f * u * u * u);
+    }
+}
+
+float curve_factor (int type, bool ramping) noexcept
+{
+    switch (type)
+    {
+        case DriveStage::subtle: return 0.1f;
+        case DriveStage::warm: return 0.5f;
+        case DriveStage::soft: return 0.7f;
+        case DriveStage::strong: return ramping ? 1.1f : 1.2f;
+        default: return 3.0f;
+    }
+}
+} // namespace
+
+float DriveStage::shape (int type, float d, float x, bool ramping) noexcept
+{
+    type = std::clamp (type, 0, 4);
+    const float kd = curve_factor (type, ramping) * d;
+    const float norm = curve (type, kd);
+    // Every curve has a non-zero slope at 0, so a vanishing amount tends to the plain input;
+    // this also keeps an amount of 0 (before the first set) from dividing by zero.
+    if (std::abs (norm) < 1.0e-6f)
+        return x;
+    return curve (type, kd * x) / norm;
+}
+
+void DriveStage::prepare (double rate)
+{
+    sample_rate = rate;
+    left.prepare (rate);
+    right.prepare (rate);
+    amount_smoother.prepare (left.get_oversampled_rate() > 0.0 ? left.get_oversampled_rate() : rate);
+}
+
+void DriveStage::reset() noexcept
+{
+    left.reset();
+    right.reset();
+    amount_smoother.set_jump();
+}
+
+void DriveStage::process (StereoBuffer& io, int n) noexcept
+{
+    auto upL = left.process_up (io.l, n);
+    auto upR = right.process_up (io.r, n);
+    const int m = std::min (upL.size, upR.size);
+
+    if (amount_smoother.is_smoothing())
+    {
+        for (int i = 0; i < m; ++i)
+        {
+            const float d = amount_smoother.next();
+            const bool ramping = amount_smoother.is_smoothing();
+            upL.data[i] = shape (type, d, upL.data[i], ramping);
+            upR.data[i] = shape (type, d, upR.data[i], ramping);
+        }
+    }
+    else
+    {
+        const float d = amount_smoother.get_target();
+        for (int i = 0; i < m; ++i)
+        {
+            upL.data[i] = shape (type, d, upL.data[i], false);
+            upR.data[i] = shape (type, d, upR.data[i], false);
+        }
+    }
+
+    left.process_down (io.l, n);
+    right.process_down (io.r, n);
+}
+
+int DriveStage::get_latency_samples() const noexcept
+{
+    return left.get_order() > 0 ? (int) std::lround (left.get_latency_samples()) : 0;
+}
+
+} // namespace tessaron

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/dsp/Buffer.h"
+#include "engine/dsp/Smoother.h"
+#include "fx/Oversampler.h"
+
+namespace tessaron
+{
+
+// Stereo saturation at twice the rate below 88 kHz, five curves normalised so that a
+// full-scale input stays at full scale.
+class DriveStage
+{
+public:
+    enum Type { subtle = 0, warm, soft, strong, digital };
+
+    void prepare (double rate);
+    void reset() noexcept;
+    void set_amount (float amount) noexcept { amount_smoother.set_target (amount); }
+    void process (StereoBuffer& io, int n) noexcept;
+    int get_latency_samples() const noexcept;
+
+    // y = shape(k d x) / shape(k d) for the given type and amount d.
+    static float shape (int type, float d, float x, bool ramping) noexcept;
+
+    int type = subtle;
+
+private:
+    double sample_rate = -1.0;
+    Oversampler left { 1, true }, right { 1, true };
+    int requested_order = 1;
+    Smoother amount_smoother { 0.02f };
+};
+
+} // namespace tessaron

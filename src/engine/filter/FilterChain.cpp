@@ -1,0 +1,173 @@
+#include "engine/filter/FilterChain.h"
+
+#include <algorithm>
+
+namespace tessaron
+{
+
+namespace
+{
+std::shared_ptr<FilterModel> make_model (int index)
+{
+    switch (index)
+    {
+        case 0: return std::make_shared<Oberheim1Filter>();
+        case 1: return std::make_shared<SteinerParker1Filter>();
+        case 2: return std::make_shared<DiodeFilter>();
+        case 3: return std::make_shared<Korg1Filter>();
+        default: return std::make_shared<MoogFilter>();
+    }
+}
+
+void start_at (Smoother& s, float value) noexcept
+{
+    s.current = s.target = value;
+    s.steps_left = 0;
+}
+} // namespace
+
+float FilterChain::tracked (float cutoff, float factor) noexcept
+{
+    return std::clamp (cutoff * factor, 20.0f, 20000.0f);
+}
+
+FilterChain::FilterChain()
+    : switch_a ([this] (StereoBuffer& io, int n) {
+          for (auto& s : selectors)
+              if (model_index != s.get_current())
+                  s.select (model_index);
+          selectors[0].process (io.l, n);
+          selectors[1].process (io.r, n);
+      }),
+      switch_b ([this] (StereoBuffer& io, int n) {
+          if (serial)
+          {
+              filter_b[0]->process_b (io.l, io.l, n);
+              filter_b[1]->process_b (io.r, io.r, n);
+              return;
+          }
+          filter_b[0]->process_b (copy_left.data, copy_left.data, n);
+          filter_b[1]->process_b (copy_right.data, copy_right.data, n);
+          for (int i = 0; i < n; ++i)
+          {
+              io.l[i] = 0.5f * (io.l[i] + copy_left.data[i]);
+              io.r[i] = 0.5f * (io.r[i] + copy_right.data[i]);
+          }
+      })
+{
+    for (int m = 0; m < num_models; ++m)
+        for (int c = 0; c < 2; ++c)
+        {
+            models[(size_t) m][(size_t) c] = make_model (m);
+            auto* model = models[(size_t) m][(size_t) c].get();
+            selectors[c].add_step ([model] (float* x, int n) { model->process (x, n); });
+        }
+
+    for (auto& s : selectors)
+        s.set_warm_up (model_warm_up_samples);
+
+    filter_b[0] = std::make_shared<MoogFilter>();
+    filter_b[1] = std::make_shared<MoogFilter>();
+
+    start_at (cutoff_a, 20.0f);
+    start_at (resonance_a, 0.0f);
+    start_at (cutoff_b, 20.0f);
+}
+
+void FilterChain::prepare (double rate)
+{
+    sample_rate = rate;
+    for (auto& pair : models)
+        for (auto& m : pair)
+            m->prepare (rate);
+    for (auto& b : filter_b)
+        b->prepare (rate);
+    for (auto& s : selectors)
+        s.prepare (rate);
+    switch_a.prepare (rate);
+    switch_b.prepare (rate);
+    for (auto* s : { &cutoff_a, &resonance_a, &cutoff_b, &resonance_b })
+        s->prepare (rate);
+}
+
+void FilterChain::reset (float noteHz, bool trackingOn, float cutoffA, float resonanceA, float cutoffB,
+                         float resonanceB) noexcept
+{
+    note_frequency = noteHz;
+    tracking = trackingOn;
+
+    for (auto& pair : models)
+        for (auto& m : pair)
+            m->reset();
+    for (auto& b : filter_b)
+        b->reset();
+
+    const float T = tracking ? note_frequency / 260.0f : 1.0f;
+    for (auto& m : models[4])
+        static_cast<MoogFilter&> (*m).reset_to (tracked (cutoffA, T), resonanceA);
+    for (auto& b : filter_b)
+        b->reset_to (tracked (cutoffB, T), resonanceB);
+
+    start_at (cutoff_a, cutoffA);
+    start_at (resonance_a, resonanceA);
+    start_at (cutoff_b, cutoffB);
+    start_at (resonance_b, resonanceB);
+
+    switch_a.set_jump();
+    switch_b.set_jump();
+    for (auto& s : selectors)
+        s.set_now (model_index);
+}
+
+void FilterChain::process (StereoBuffer& io, int n) noexcept
+{
+    Buffer::copy_from (copy_left.data, io.l, n);
+    Buffer::copy_from (copy_right.data, io.r, n);
+
+    const float a = cutoff_a.get_current();
+    const float r = resonance_a.get_current();
+    cutoff_a.skip (n);
+    resonance_a.skip (n);
+
+    const float T = tracking ? note_frequency / 260.0f : 1.0f;
+    Buffer::apply_gain (io.l, 0.25f, n);
+    Buffer::apply_gain (io.r, 0.25f, n);
+
+    const float g = tracked (a, T);
+    last_cutoff_a = g;
+    const float r3 = r * r * r;
+    const float resonances[num_models] = { 0.7f * r3, r, 0.99f * r, r3, r };
+    for (int m = 0; m < num_models; ++m)
+        for (auto& model : models[(size_t) m])
+            model->set (g, resonances[m]);
+
+    switch_a.set_on (a_on);
+    switch_a.process (io, n);
+
+    Buffer::apply_gain (io.l, 4.0f, n);
+    Buffer::apply_gain (io.r, 4.0f, n);
+
+    const float b = cutoff_b.next();
+    const float q = resonance_b.next();
+    cutoff_b.skip (n);
+    resonance_b.skip (n);
+
+    const float gB = linked ? g : tracked (b, T);
+    for (auto& f : filter_b)
+    {
+        f->set_cutoff (gB);
+        f->set_resonance (q);
+    }
+
+    switch_b.set_on (b_on);
+    switch_b.process (io, n);
+}
+
+int FilterChain::get_latency_samples() const noexcept
+{
+    if (! a_on || model_index < 0 || model_index >= 4)
+        return 0;
+    return models[(size_t) model_index][0]->get_latency_samples();
+}
+
+} // namespace tessaron

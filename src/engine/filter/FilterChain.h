@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/dsp/Buffer.h"
+#include "engine/dsp/Smoother.h"
+#include "engine/dsp/SwitchableStage.h"
+#include "engine/filter/FilterModels.h"
+#include "engine/filter/StageSelector.h"
+
+#include <array>
+#include <memory>
+
+namespace tessaron
+{
+
+// Filters A (one of five models, switched with a warm-up and crossfade) and B (the ladder),
+// serial or parallel, with key tracking and optionally linked cutoffs.
+class FilterChain
+{
+public:
+    static constexpr int num_models = 5;
+    static constexpr int model_warm_up_samples = 5000;
+
+    FilterChain();
+    FilterChain (const FilterChain&) = delete;
+    FilterChain& operator= (const FilterChain&) = delete;
+
+    void prepare (double rate);
+    void reset (float noteHz, bool trackingOn, float cutoffA, float resonanceA, float cutoffB, float resonanceB) noexcept;
+    void process (StereoBuffer& io, int n) noexcept;
+    int get_latency_samples() const noexcept;
+
+    void set_a_on (bool on) noexcept { a_on = on; }
+    void set_b_on (bool on) noexcept { b_on = on; }
+    void set_serial (bool on) noexcept { serial = on; }
+    void set_linked (bool on) noexcept { linked = on; }
+    void set_tracking (bool on) noexcept { tracking = on; }
+    void set_model_index (int index) noexcept { model_index = index; }
+    void set_note_frequency (float hz) noexcept { note_frequency = hz; }
+    void set_cutoff_a (float hz) noexcept { cutoff_a.set_target (hz); }
+    void set_resonance_a (float r) noexcept { resonance_a.set_target (r); }
+    void set_cutoff_b (float hz) noexcept { cutoff_b.set_target (hz); }
+    void set_resonance_b (float r) noexcept { resonance_b.set_target (r); }
+
+    int get_model_index() const noexcept { return model_index; }
+    const ChannelStageSelector& get_selector (int channel) const noexcept { return selectors[channel]; }
+    // The cutoff the A models were last given, after tracking and clamping.
+    float get_tracked_cutoff_a() const noexcept { return last_cutoff_a; }
+
+    // Key tracking around 260 Hz, clamped to the audible range.
+    static float tracked (float cutoff, float factor) noexcept;
+
+private:
+    bool a_on = true;
+    std::array<std::array<std::shared_ptr<FilterModel>, 2>, num_models> models;
+    ChannelStageSelector selectors[2];
+    SwitchableStage switch_a;
+    Smoother cutoff_a { 0.02f }, resonance_a { 0.02f };
+    std::shared_ptr<MoogFilter> filter_b[2];
+    SwitchableStage switch_b;
+    Buffer copy_left { kSubBlockSize }, copy_right { kSubBlockSize };
+    bool b_on = false, serial = false;
+    Smoother cutoff_b { 0.02f }, resonance_b { 0.02f };
+    float note_frequency = 220.0f;
+    bool tracking = false, linked = false;
+    int model_index = 0;
+    double sample_rate = -1.0;
+    float last_cutoff_a = 20.0f;
+};
+
+} // namespace tessaron

@@ -1,0 +1,339 @@
+#include "engine/filter/FilterModels.h"
+
+#include "engine/dsp/Waveshapers.h"
+#include "fx/SoftClip.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+double tanh_d (double x) noexcept { return (double) fast_tanh ((float) x); }
+} // namespace
+
+//==============================================================================
+void OversampledFilterModel::set (float cutoffHz, float r) noexcept
+{
+    cutoff = cutoffHz;
+    resonance = r;
+    if (fs <= 0.0)
+        return;
+
+    const double fc = std::clamp ((double) cutoffHz, 10.0, upper_cutoff_ratio() * fs);
+    compute ((double) cutoffHz, std::tan (kPi * fc / fs), (double) r);
+}
+
+void OversampledFilterModel::process (float* channel, int n) noexcept
+{
+    dc_blocker.process_in_place (channel, n);
+    auto up = oversampler.process_up (channel, n);
+    for (int i = 0; i < up.size; ++i)
+        up.data[i] = (float) tick ((double) up.data[i]);
+    oversampler.process_down (channel, n);
+}
+
+void OversampledFilterModel::reset() noexcept
+{
+    clear();
+    dc_blocker.reset();
+    oversampler.reset();
+}
+
+void OversampledFilterModel::prepare (double rate)
+{
+    oversampler.prepare (rate);
+    fs = oversampler.get_oversampled_rate();
+    dc_blocker.reset();
+    clear();
+    on_prepare();
+    set (cutoff, resonance);
+}
+
+int OversampledFilterModel::get_latency_samples() const noexcept
+{
+    return oversampler.get_order() > 0 ? (int) std::lround (oversampler.get_latency_samples()) : 0;
+}
+
+//==============================================================================
+void Oberheim1Filter::compute (double, double g, double r) noexcept
+{
+    const double h = 1.0 / (1.0 + g);
+    G = g * h;
+    beta[0] = G * G * G * h;
+    beta[1] = G * G * h;
+    beta[2] = G * h;
+    beta[3] = h;
+    m = r;
+    K = ((9.0 * r + 1.0) - 1.0) * 4.0 / 9.0;
+    Gamma = G * G * G * G;
+    alpha0 = 1.0 / (1.0 + K * Gamma);
+}
+
+double Oberheim1Filter::tick (double x) noexcept
+{
+    double S = 0.0;
+    for (int i = 0; i < 4; ++i)
+        S += clamp2 (beta[i] * z[i]);
+
+    const double u = tanh_d (((1.0 + K) * x - K * S) * alpha0 * 1.0);
+    double in = u + m * clamp2 (beta[0] * z[0]);
+    double y = 0.0;
+    for (int i = 0; i < 4; ++i)
+    {
+        y = one_pole (in, G, z[i]);
+        if (i < 3)
+            in = y + m * clamp2 (beta[i + 1] * z[i + 1]);
+    }
+    return y;
+}
+
+void Oberheim1Filter::clear() noexcept
+{
+    std::fill (std::begin (z), std::end (z), 0.0);
+}
+
+//==============================================================================
+void SteinerParker1Filter::compute (double, double g, double r) noexcept
+{
+    const double w = g;
+    k = 2.0 * 0.99 * r;
+    const double f = w + 1.0;
+    const double d = 1.0 / (f * f - k * w);
+    c1 = k * d;
+    c2 = f * d;
+    c3 = d * w;
+    c4 = d * w * w;
+    c5 = f * d * w;
+}
+
+double SteinerParker1Filter::tick (double x) noexcept
+{
+    const double u = tanh_d (4.0 * x);
+    const double y = c2 * s2 + c3 * s1 + c4 * u;
+    s1 = 2.0 * (c2 * s1 + c1 * s2 + c5 * u - k * y) - s1;
+    s2 = 2.0 * y - s2;
+    return 0.25 * y;
+}
+
+void SteinerParker1Filter::clear() noexcept
+{
+    s1 = s2 = 0.0;
+}
+
+//==============================================================================
+void DiodeFilter::on_prepare() noexcept
+{
+    for (auto* s : { &alpha0, &output_gain, &k_smoother })
+    {
+        s->prepare (fs);
+        s->set_jump();
+    }
+}
+
+void DiodeFilter::compute (double fc, double g, double r) noexcept
+{
+    const double h = 1.0 + g;
+    G4 = 0.5 * g / h;
+    G3 = 0.5 * g / (h - 0.5 * g * G4);
+    G2 = 0.5 * g / (h - 0.5 * g * G3);
+    const double G1 = g / (h - g * G2);
+    const double Gamma = G1 * G2 * G3 * G4;
+
+    const double alpha = g / h;
+    for (auto& s : stages)
+        s.alpha = alpha;
+
+    stages[0].beta = 1.0 / (h - g * G2);
+    stages[0].gamma = 1.0 + G1 * G2;
+    stages[0].delta = g;
+    stages[0].epsilon = G2;
+
+    stages[1].beta = 1.0 / (h - 0.5 * g * G3);
+    stages[1].gamma = 1.0 + G2 * G3;
+    stages[1].delta = 0.5 * g;
+    stages[1].epsilon = G3;
+
+    stages[2].beta = 1.0 / (h - 0.5 * g * G4);
+    stages[2].gamma = 1.0 + G3 * G4;
+    stages[2].delta = 0.5 * g;
+    stages[2].epsilon = G4;
+
+    stages[3].beta = 1.0 / h;
+
+    // The resonance fades out between 10 and 20 kHz, where the loop would otherwise scream.
+    k_smoother.set_target ((float) (16.0 * r * std::clamp (2.0 - fc / 10000.0, 0.0, 1.0) + 1.0));
+    const double k = k_smoother.next();
+    alpha0.set_target ((float) (1.0 / (1.0 + k * Gamma)));
+    output_gain.set_target ((float) ((k + 1.0) * 0.5 + 1.0));
+}
+
+double DiodeFilter::tick (double x) noexcept
+{
+    const double k = k_smoother.next();
+    auto& s1 = stages[0];
+    auto& s2 = stages[1];
+    auto& s3 = stages[2];
+    auto& s4 = stages[3];
+
+    const double SG4 = (s4.phi * s4.delta + s4.z) * s4.beta;
+    s3.phi = SG4;
+    const double SG3 = (s3.phi * s3.delta + s3.z) * s3.beta;
+    s2.phi = SG3;
+    const double SG2 = (s2.phi * s2.delta + s2.z) * s2.beta;
+    s1.phi = SG2;
+    const double SG1 = clamp2 ((s1.phi * s1.delta + s1.z) * s1.beta);
+
+    const double S = SG1 * G2 * G3 * G4 + SG2 * G3 * G4 + SG3 * G4 + SG4;
+    static const double inverseTanh4 = 1.0 / (double) fast_tanh (4.0f);
+    const double u = tanh_d (4.0 * x) * inverseTanh4;
+    const double a = alpha0.next();
+
+    double in = (u - k * S) * a;
+    double y = 0.0;
+    for (auto& st : stages)
+    {
+        const double stageIn = (clamp2 ((st.phi * st.delta + st.z) * st.beta) * st.epsilon + in * st.gamma + st.phi) * st.a0;
+        y = one_pole (stageIn, st.alpha, st.z);
+        in = y;
+    }
+    return (double) output_gain.get_target() * 0.35 * y;
+}
+
+void DiodeFilter::clear() noexcept
+{
+    const double a0[4] = { 1.0, 0.5, 0.5, 0.5 };
+    for (int i = 0; i < 4; ++i)
+    {
+        stages[i].z = 0.0;
+        stages[i].phi = 0.0;
+        stages[i].a0 = a0[i];
+    }
+    alpha0.set_jump();
+    output_gain.set_jump();
+    k_smoother.set_jump();
+}
+
+//==============================================================================
+void Korg1Filter::compute (double, double g, double r) noexcept
+{
+    G = (double) (float) (g / (1.0 + g));
+    K = 0.7 * r * r + 0.1;
+    beta2 = K * (1.0 - G) / (1.0 + g);
+    beta3 = -1.0 / (1.0 + g);
+    alpha0 = 1.0 / (1.0 - K * G + K * G * G);
+}
+
+double Korg1Filter::tick (double x) noexcept
+{
+    const double y1 = one_pole (x, G, z[0]);
+    const double S = clamp2 (beta3 * z[2]) + clamp2 (beta2 * z[1]);
+    const double u = tanh_d ((y1 + S) * alpha0 * 3.2);
+    const double y2 = one_pole (u, G, z[1]);
+    const double w = K * y2;
+    one_pole (w, G, z[2]);
+    return 4.0 * w / (8.0 * K + 0.5);
+}
+
+void Korg1Filter::clear() noexcept
+{
+    std::fill (std::begin (z), std::end (z), 0.0);
+}
+
+//==============================================================================
+MoogFilter::MoogFilter()
+    : T_A (std::pow (D, -1.2221125f)),
+      F (0.04f * D + 0.96f),
+      T_B (std::pow (D, -0.8f)),
+      F_c (std::pow (0.04f * D + 0.96f, -1.2221125f))
+{
+}
+
+void MoogFilter::set_cutoff (float cutoffHz) noexcept
+{
+    cutoff = cutoffHz;
+    if (cutoffHz > 0.0f && sample_rate > 0.0)
+        pole.set_target (std::exp (minus_two_pi_over_rate * cutoffHz));
+}
+
+void MoogFilter::set_resonance (float r) noexcept
+{
+    resonance = r;
+    res.set_target (0.9f * r + 0.1f);
+}
+
+void MoogFilter::reset_to (float cutoffHz, float r) noexcept
+{
+    pole.set_jump();
+    res.set_jump();
+    set_cutoff (cutoffHz);
+    set_resonance (r);
+    reset();
+}
+
+void MoogFilter::reset() noexcept
+{
+    t = 0.0f;
+    std::fill (std::begin (s), std::end (s), 0.0f);
+    std::fill (std::begin (previous_in), std::end (previous_in), 0.0f);
+}
+
+void MoogFilter::prepare (double rate)
+{
+    if (rate == sample_rate || rate <= 0.0)
+        return;
+
+    sample_rate = rate;
+    pole.prepare (rate);
+    res.prepare (rate);
+    minus_two_pi_over_rate = (float) (-2.0 * kPi / rate);
+    set_cutoff (cutoff);
+}
+
+template <bool FormB>
+float MoogFilter::tick (float x) noexcept
+{
+    const float p = pole.next();
+    const float e = res.next();
+
+    if constexpr (FormB)
+    {
+        constexpr float q = (21.0f - D) * 0.05f;
+        const float a = soft_clip_cubic (fast_tanh (D * x) * (1.0f - q) + q * x);
+        const float h = soft_clip_cubic (fast_tanh (F * s[3]) * (1.0f - q) + q * s[3]);
+        t = a * T_B - 4.0f * e * (h * F_c - a * T_B * 0.5f);
+    }
+    else
+    {
+        const float a = fast_tanh (D * x);
+        const float h = fast_tanh (F * s[3]);
+        t = a * T_A - 4.0f * e * (h * F_c - a * T_A * 0.5f);
+    }
+
+    float in = t;
+    for (int i = 0; i < 4; ++i)
+    {
+        s[i] = p * s[i] + (1.0f - p) * (0.7692308f * in + 0.23076923f * previous_in[i]);
+        previous_in[i] = in;
+        in = s[i];
+    }
+    return 1.2f * s[1];
+}
+
+void MoogFilter::process_a (const float* source, float* destination, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        destination[i] = tick<false> (source[i]);
+}
+
+void MoogFilter::process_b (const float* source, float* destination, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        destination[i] = tick<true> (source[i]);
+}
+
+} // namespace tessaron

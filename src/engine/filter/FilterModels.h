@@ -1,0 +1,160 @@
+#pragma once
+
+#include "engine/dsp/Smoother.h"
+#include "fx/DCBlocker.h"
+#include "fx/Oversampler.h"
+
+#include <memory>
+
+namespace tessaron
+{
+
+// A single-channel lowpass model of filter A. The chain gives every model new values each
+// block and runs only the selected one.
+class FilterModel
+{
+public:
+    virtual ~FilterModel() = default;
+
+    virtual void set (float cutoffHz, float resonance) noexcept = 0;
+    virtual void process (float* channel, int n) noexcept = 0;
+    virtual void reset() noexcept = 0;
+    virtual void prepare (double rate) = 0;
+    virtual int get_latency_samples() const noexcept = 0;
+};
+
+// The frame shared by the oversampled zero-delay-feedback models: a DC blocker, then the
+// model's tick at twice the rate below 88 kHz. Subclasses keep their state in double.
+class OversampledFilterModel : public FilterModel
+{
+public:
+    void set (float cutoffHz, float resonance) noexcept override;
+    void process (float* channel, int n) noexcept override;
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    int get_latency_samples() const noexcept override;
+
+    double get_oversampled_rate() const noexcept { return fs; }
+
+protected:
+    // g = tan(pi fc / fs) with fc already clamped to the model's range.
+    virtual void compute (double fc, double g, double r) noexcept = 0;
+    virtual double tick (double x) noexcept = 0;
+    virtual void clear() noexcept = 0;
+    virtual double upper_cutoff_ratio() const noexcept { return 0.48; }
+    // Runs once the oversampled rate is known, before the coefficients are recomputed.
+    virtual void on_prepare() noexcept {}
+
+    static double clamp2 (double v) noexcept { return v < -2.0 ? -2.0 : (v > 2.0 ? 2.0 : v); }
+
+    // A trapezoidal one-pole lowpass stage.
+    static double one_pole (double x, double G, double& z) noexcept
+    {
+        const double v = (x - z) * G;
+        const double y = z + v;
+        z = y + v;
+        return y;
+    }
+
+    DCBlocker dc_blocker { 0.995f };
+    Oversampler oversampler { 1, false };
+    float cutoff = 350.0f;
+    float resonance = 0.0f;
+    double fs = -1.0;
+};
+
+class Oberheim1Filter : public OversampledFilterModel
+{
+protected:
+    void compute (double fc, double g, double r) noexcept override;
+    double tick (double x) noexcept override;
+    void clear() noexcept override;
+
+private:
+    double G = 0.0, beta[4] {}, z[4] {}, m = 0.0;
+    double K = 0.0, Gamma = 0.0, alpha0 = 1.0;
+};
+
+class SteinerParker1Filter : public OversampledFilterModel
+{
+protected:
+    void compute (double fc, double g, double r) noexcept override;
+    double tick (double x) noexcept override;
+    void clear() noexcept override;
+
+private:
+    double k = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0, c4 = 0.0, c5 = 0.0;
+    double s1 = 0.0, s2 = 0.0;
+};
+
+class DiodeFilter : public OversampledFilterModel
+{
+protected:
+    void on_prepare() noexcept override;
+    void compute (double fc, double g, double r) noexcept override;
+    double tick (double x) noexcept override;
+    void clear() noexcept override;
+
+private:
+    struct Stage
+    {
+        double alpha = 0.0, beta = 0.0, gamma = 1.0, delta = 0.0, epsilon = 0.0, a0 = 1.0, phi = 0.0, z = 0.0;
+    };
+
+    Stage stages[4];
+    double G2 = 0.0, G3 = 0.0, G4 = 0.0;
+    Smoother alpha0 { 0.02f }, output_gain { 0.02f }, k_smoother { 0.02f };
+};
+
+class Korg1Filter : public OversampledFilterModel
+{
+protected:
+    void compute (double fc, double g, double r) noexcept override;
+    double tick (double x) noexcept override;
+    void clear() noexcept override;
+    double upper_cutoff_ratio() const noexcept override { return 0.49; }
+
+private:
+    double G = 0.0, z[3] {}, K = 0.1, beta2 = 0.0, beta3 = 0.0, alpha0 = 1.0;
+};
+
+// Four-pole ladder in single precision at the host rate, 12 dB output tap, feedback from the
+// last pole. Filter B uses its second form, which mixes the clean input into the saturation.
+class MoogFilter : public FilterModel
+{
+public:
+    MoogFilter();
+
+    void set (float cutoffHz, float r) noexcept override
+    {
+        set_cutoff (cutoffHz);
+        set_resonance (r);
+    }
+
+    void set_cutoff (float cutoffHz) noexcept;
+    void set_resonance (float r) noexcept;
+    // Both values taken at once and the memories cleared.
+    void reset_to (float cutoffHz, float r) noexcept;
+
+    void process (float* channel, int n) noexcept override { process_a (channel, channel, n); }
+    void process_b (const float* source, float* destination, int n) noexcept;
+    void reset() noexcept override;
+    void prepare (double rate) override;
+    int get_latency_samples() const noexcept override { return 0; }
+
+private:
+    void process_a (const float* source, float* destination, int n) noexcept;
+    template <bool FormB>
+    float tick (float x) noexcept;
+
+    static constexpr float D = 1.2f;
+    const float T_A, F, T_B, F_c;
+    float t = 0.0f, s[4] {}, previous_in[4] {};
+    Smoother pole { 0.002f }, res { 0.002f };
+    float cutoff = 200.0f;
+    float minus_two_pi_over_rate = 0.0f;
+    float resonance = 0.0f;
+    double sample_rate = -1.0;
+};
+
+} // namespace tessaron

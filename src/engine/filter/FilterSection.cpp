@@ -1,0 +1,367 @@
+#include "engine/filter/FilterSection.h"
+
+#include "foundation/ReleasePool.h"
+#include "plugin/ParamRegistry.h"
+#include "plugin/PluginParam.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+std::shared_ptr<ModalBank> publishable (std::shared_ptr<ModalBank> bank)
+{
+    // Replaced banks must die on the message thread, never where the audio side drops them.
+    if (bank != nullptr)
+        ReleasePool::add (bank);
+    return bank;
+}
+} // namespace
+
+FilterSection::FilterSection (ParamRegistry* registry, int voiceIndex)
+    : voice_index (voiceIndex),
+      inharm_switch ([this] (StereoBuffer& io, int n) {
+          shifters[0].process (io.l, n);
+          shifters[1].process (io.r, n);
+      }),
+      drive1_switch ([this] (StereoBuffer& io, int n) { drive1.process (io, n); }),
+      cut_switch ([this] (StereoBuffer& io, int n) {
+          const int mode = current_settings().cut_mode;
+          if (mode >= 0 && mode <= 1)
+              for (auto& s : cut_selectors)
+                  s.select (mode);
+          cut_selectors[0].process (io.l, n);
+          cut_selectors[1].process (io.r, n);
+      }),
+      player (left_bank_slot, right_bank_slot),
+      res_switch ([this] (StereoBuffer& io, int n) {
+          res_gain_smoother.set_target (current_settings().res_gain);
+          auto factor_of = [] (float g) { return g <= -100.0f ? 0.0f : std::pow (10.0f, g / 20.0f); };
+          // A settled gain needs one power per block, not one per sample.
+          const float settled = res_gain_smoother.is_smoothing() ? 0.0f : factor_of (res_gain_smoother.get_target());
+          for (int i = 0; i < n; ++i)
+          {
+              const bool ramping = res_gain_smoother.is_smoothing();
+              const float g = res_gain_smoother.next();
+              const float factor = ramping ? factor_of (g) : settled;
+              io.l[i] *= factor;
+              io.r[i] *= factor;
+          }
+          player.process (io, n);
+      }),
+      chainsaw_switch ([this] (StereoBuffer& io, int n) { chainsaw_state.process (io, n); }),
+      drive2_switch ([this] (StereoBuffer& io, int n) { drive2.process (io, n); })
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int mode = 0; mode < 2; ++mode)
+        {
+            cut_filters[c][mode].coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+            cut_filters[c][mode].reset();
+            cut_selectors[c].add_step ([this, c, mode] (float* x, int n) { cut_step (c, mode, x, n); });
+        }
+    }
+
+    left_bank_slot.publish_to_both (publishable (ModalBank::make_default()));
+    right_bank_slot.publish_to_both (publishable (ModalBank::make_default()));
+
+    if (registry != nullptr)
+    {
+        bool missing = false;
+        auto get = [registry, &missing] (const char* id) {
+            auto p = registry->get_param (id);
+            missing = missing || p == nullptr;
+            return p;
+        };
+        params = { get ("fil_on"), get ("fil_inharm"), get ("fil_inharm_on"), get ("fil_inharm_fine"), get ("fil_drive"),
+                   get ("fil_drive_on"), get ("fil_drive_type"), get ("fil_hpf_cutoff"), get ("fil_hpf_tracking"),
+                   get ("fil_hpf_on"), get ("fil_cut_mode"), get ("fil_notch_cutoff"), get ("fil_first_fil_on"),
+                   get ("fil_cutoff_a"), get ("fil_resonance_a"), get ("fil_type_a"), get ("fil_tracking"),
+                   get ("fil_cutoff_b"), get ("fil_resonance_b"), get ("fil_second_fil_on"), get ("fil_is_serial"),
+                   get ("fil_is_linked"), get ("fil_res_on"), get ("fil_res_trans"), get ("fil_res_reso"),
+                   get ("fil_res_amount"), get ("fil_res_gain"), get ("fil_chainsaw"), get ("fil_chainsaw_mode"),
+                   get ("fil_chainsaw_on"), get ("fil_drive_two"), get ("fil_drive_on_two"), get ("fil_drive_type_two") };
+
+        // Every id is registered with the instrument's parameters; a registry without them
+        // leaves the section on its settings.
+        bound = ! missing;
+        jassert (bound);
+        read_parameters();
+    }
+}
+
+void FilterSection::read_parameters() noexcept
+{
+    if (! bound)
+        return;
+
+    auto& p = params;
+    auto& s = settings;
+    const int v = voice_index;
+    auto voice = [v] (const std::shared_ptr<PluginParam>& x) { return x->get_voice_modulated_value (v); };
+    auto truncated = [v] (const std::shared_ptr<PluginParam>& x) { return (int) x->get_voice_modulated_value (v); };
+    auto index = [] (const std::shared_ptr<PluginParam>& x) { return (int) std::lround (x->to_real (x->get_value01())); };
+
+    s.on = p.on->get_bool();
+    s.inharm = voice (p.inharm);
+    s.inharm_on = p.inharm_on->get_bool();
+    s.inharm_fine = voice (p.inharm_fine);
+    s.drive = voice (p.drive);
+    s.drive_on = p.drive_on->get_bool();
+    s.drive_type = truncated (p.drive_type);
+    s.hpf_cutoff = voice (p.hpf_cutoff);
+    s.hpf_tracking = p.hpf_tracking->get_bool();
+    s.hpf_on = p.hpf_on->get_bool();
+    s.cut_mode = index (p.cut_mode);
+    s.notch_cutoff = voice (p.notch_cutoff);
+    s.a_on = p.first_fil_on->get_bool();
+    s.cutoff_a = voice (p.cutoff_a);
+    s.resonance_a = voice (p.resonance_a);
+    s.type_a = index (p.type_a);
+    s.tracking = voice (p.tracking);
+    s.cutoff_b = voice (p.cutoff_b);
+    s.resonance_b = voice (p.resonance_b);
+    s.b_on = p.second_fil_on->get_bool();
+    s.serial = p.is_serial->get_bool();
+    s.linked = p.is_linked->get_bool();
+    s.res_on = p.res_on->get_bool();
+    s.res_trans = voice (p.res_trans);
+    s.res_reso = voice (p.res_reso);
+    s.res_amount = voice (p.res_amount);
+    s.res_gain = p.res_gain->get_modulated_value();
+    s.chainsaw = voice (p.chainsaw);
+    s.chainsaw_mode = truncated (p.chainsaw_mode);
+    s.chainsaw_on = p.chainsaw_on->get_bool();
+    s.drive_two = voice (p.drive_two);
+    s.drive_on_two = p.drive_on_two->get_bool();
+    s.drive_type_two = truncated (p.drive_type_two);
+}
+
+float FilterSection::inharm_shift (float I, float F, float f0) noexcept
+{
+    return f0 * (std::pow (2.0f, (-I - std::max (0.4f * I, 1.0f) * F) / 12.0f) - 1.0f);
+}
+
+void FilterSection::prepare (double rate)
+{
+    sample_rate = rate;
+    for (auto& s : shifters)
+        s.prepare (rate);
+    for (auto* sw : { &inharm_switch, &drive1_switch, &cut_switch, &res_switch, &chainsaw_switch, &drive2_switch })
+        sw->prepare (rate);
+    drive1.prepare (rate);
+    drive2.prepare (rate);
+    for (auto& s : cut_selectors)
+        s.prepare (rate);
+    hpf_cutoff_smoother.prepare (rate);
+    notch_cutoff_smoother.prepare (rate);
+    chain.prepare (rate);
+    player.prepare (rate);
+    res_amount_smoother.prepare (rate);
+    res_gain_smoother.prepare (rate);
+    chainsaw_state.prepare (rate);
+}
+
+void FilterSection::start_note (float noteHz) noexcept
+{
+    read_parameters();
+    set_note_frequency (noteHz);
+    reset();
+}
+
+void FilterSection::set_note_frequency (float hz) noexcept
+{
+    note_frequency = hz;
+    chain.set_note_frequency (hz);
+    player.set_note_frequency (hz);
+}
+
+void FilterSection::set_left_modal_bank (std::shared_ptr<ModalBank> bank)
+{
+    left_bank_slot.store (publishable (std::move (bank)));
+}
+
+void FilterSection::set_right_modal_bank (std::shared_ptr<ModalBank> bank)
+{
+    right_bank_slot.store (publishable (std::move (bank)));
+}
+
+void FilterSection::reset_chain() noexcept
+{
+    const auto& s = settings;
+    chain.reset (note_frequency, s.tracking > 0.5f, s.cutoff_a, s.resonance_a, s.cutoff_b, s.resonance_b);
+}
+
+void FilterSection::reset() noexcept
+{
+    for (auto* sw : { &inharm_switch, &drive1_switch, &cut_switch, &res_switch, &chainsaw_switch, &drive2_switch })
+        sw->set_jump();
+    for (auto* sm : { &hpf_cutoff_smoother, &notch_cutoff_smoother, &res_amount_smoother, &res_gain_smoother })
+        sm->set_jump();
+
+    for (auto& s : shifters)
+        s.reset();
+    drive1.reset();
+    drive2.reset();
+
+    for (auto& s : cut_selectors)
+        s.set_now (settings.cut_mode);
+    for (auto& channel : cut_filters)
+        for (auto& f : channel)
+            f.reset();
+
+    chain.set_model_index (settings.type_a);
+    reset_chain();
+    player.reset();
+    std::fill (dry_left.data, dry_left.data + dry_left.size, 0.0f);
+    std::fill (dry_right.data, dry_right.data + dry_right.size, 0.0f);
+    chainsaw_state.reset();
+    for (auto& d : dc_blockers)
+        d.reset();
+}
+
+void FilterSection::cut_step (int channel, int mode, float* x, int n) noexcept
+{
+    auto& smoother = mode == 0 ? hpf_cutoff_smoother : notch_cutoff_smoother;
+    float c = smoother.next();
+    if (settings.hpf_tracking)
+        c *= note_frequency / 260.0f;
+    c = std::clamp (c, 20.0f, 20000.0f);
+
+    const double K = std::tan (kPi * c / sample_rate);
+    const double K2 = K * K;
+    auto* coeffs = cut_filters[channel][mode].coefficients->getRawCoefficients();
+
+    if (mode == 0)
+    {
+        const double D = 1.0 + std::sqrt (2.0) * K + K2;
+        coeffs[0] = (float) (1.0 / D);
+        coeffs[1] = (float) (-2.0 / D);
+        coeffs[2] = (float) (1.0 / D);
+        coeffs[3] = (float) (2.0 * (K2 - 1.0) / D);
+        coeffs[4] = (float) ((1.0 - std::sqrt (2.0) * K + K2) / D);
+    }
+    else
+    {
+        constexpr double Q = 0.7071067811865475;
+        const double D = K2 + K / Q + 1.0;
+        coeffs[0] = coeffs[2] = (float) ((1.0 + K2) / D);
+        coeffs[1] = coeffs[3] = (float) (2.0 * (K2 - 1.0) / D);
+        coeffs[4] = (float) ((K2 - K / Q + 1.0) / D);
+    }
+
+    auto& filter = cut_filters[channel][mode];
+    for (int i = 0; i < n; ++i)
+        x[i] = filter.processSample (x[i]);
+    filter.snapToZero();
+}
+
+void FilterSection::process (StereoBuffer& io, int n) noexcept
+{
+    read_parameters();
+    const auto& s = settings;
+
+    // 1. Drive 1
+    drive1_switch.set_on (s.drive_on);
+    drive1.type = s.drive_type;
+    drive1.set_amount (s.drive);
+    drive1_switch.process (io, n);
+
+    // 2. Cut filter
+    hpf_cutoff_smoother.set_target (s.hpf_cutoff);
+    notch_cutoff_smoother.set_target (s.notch_cutoff);
+    hpf_cutoff_smoother.skip (n);
+    notch_cutoff_smoother.skip (n);
+    cut_switch.set_on (s.hpf_on);
+    cut_switch.process (io, n);
+
+    // 3. Filters A and B
+    chain.set_a_on (s.a_on);
+    chain.set_cutoff_a (sample_rate <= 44100.0 ? std::min (s.cutoff_a, 20000.0f) : s.cutoff_a);
+    chain.set_resonance_a (s.resonance_a);
+    chain.set_tracking (s.tracking != 0.0f);
+    chain.set_model_index (s.type_a);
+    chain.set_cutoff_b (s.cutoff_b);
+    chain.set_resonance_b (s.resonance_b);
+    chain.set_b_on (s.b_on);
+    chain.set_serial (s.serial);
+    chain.set_linked (s.linked);
+    chain.process (io, n);
+    chain_latency.store (chain.get_latency_samples(), std::memory_order_relaxed);
+
+    // 4. Dry copy for the resonator's blend
+    Buffer::copy_from (dry_left.data, io.l, n);
+    Buffer::copy_from (dry_right.data, io.r, n);
+
+    // 5. Resonator
+    res_amount_smoother.set_target (s.res_amount);
+    player.transpose = s.res_trans;
+    player.set_resonance (s.res_reso);
+    res_switch.set_on (s.res_on);
+    res_switch.process (io, n);
+
+    // 6. Resonator amount
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = res_amount_smoother.next();
+        io.l[i] = (1.0f - a) * dry_left.data[i] + a * io.l[i];
+        io.r[i] = (1.0f - a) * dry_right.data[i] + a * io.r[i];
+    }
+
+    // 7. Inharm
+    const float shift = inharm_shift (s.inharm, s.inharm_fine, note_frequency);
+    for (auto& sh : shifters)
+        sh.set (shift, 1.0f);
+    inharm_switch.set_on (s.inharm_on);
+    inharm_switch.process (io, n);
+
+    // 8. Chainsaw
+    const bool sawB = s.chainsaw_mode == 1;
+    chainsaw_state.set (s.chainsaw * 0.5f, sawB ? 0.93f : 0.0f, note_frequency, 0.0f, sawB ? 0.227f : 0.0f, s.chainsaw);
+    chainsaw_switch.set_on (s.chainsaw_on);
+    chainsaw_switch.process (io, n);
+
+    // 9. Drive 2
+    drive2_switch.set_on (s.drive_on_two);
+    drive2.type = s.drive_type_two;
+    drive2.set_amount (s.drive_two);
+    drive2_switch.process (io, n);
+
+    // 10. DC blockers
+    dc_blockers[0].process_in_place (io.l, n);
+    dc_blockers[1].process_in_place (io.r, n);
+}
+
+int FilterSection::get_latency_samples() const noexcept
+{
+    // Bound sections read the switches from the parameters, which any thread may read.
+    auto on = [this] (const std::shared_ptr<PluginParam>& p, bool fallback) { return bound ? p->get_bool() : fallback; };
+    const auto& s = settings;
+
+    if (! on (params.on, s.on))
+        return 0;
+
+    int latency = chain_latency.load (std::memory_order_relaxed);
+    if (on (params.drive_on, s.drive_on))
+        latency += drive1.get_latency_samples();
+    if (on (params.inharm_on, s.inharm_on))
+        latency += FrequencyShifter::latency_samples;
+    if (on (params.chainsaw_on, s.chainsaw_on))
+        latency += OrbModState::latency_samples;
+    if (on (params.drive_on_two, s.drive_on_two))
+        latency += drive2.get_latency_samples();
+    return latency;
+}
+
+juce::String get_modal_bank_name (const FilterSection& section)
+{
+    const auto bank = section.left_bank_slot.load();
+    return bank != nullptr ? ModalBank::from_var (bank->to_var())->get_name() : juce::String();
+}
+
+} // namespace tessaron

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "engine/dsp/Buffer.h"
+#include "engine/dsp/Smoother.h"
+#include "engine/dsp/SwitchableStage.h"
+#include "engine/filter/DriveStage.h"
+#include "engine/filter/FilterChain.h"
+#include "engine/filter/FrequencyShifter.h"
+#include "engine/filter/ModalBank.h"
+#include "engine/filter/ModalBankPlayer.h"
+#include "engine/filter/OrbModState.h"
+#include "engine/filter/StageSelector.h"
+#include "fx/DCBlocker.h"
+#include "plugin/LockedSharedPtr.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <memory>
+
+namespace tessaron
+{
+
+class ParamRegistry;
+class PluginParam;
+
+// A voice's filter section: drive, cut filter (high-pass or notch), filters A and B, modal
+// resonator, inharmonic shift, chainsaw, second drive and DC blocker. Each stage fades in and
+// out with its switch.
+class FilterSection
+{
+public:
+    // The section's parameter values for one block, as read for this voice.
+    struct Settings
+    {
+        bool on = false;
+        float inharm = 0.0f, inharm_fine = 0.0f;
+        bool inharm_on = true;
+        float drive = 1.902f;
+        bool drive_on = true;
+        int drive_type = 0;
+        float hpf_cutoff = 20.0f;
+        bool hpf_tracking = false, hpf_on = false;
+        int cut_mode = 0;
+        float notch_cutoff = 1000.0f;
+        bool a_on = true;
+        float cutoff_a = 22000.0f, resonance_a = 0.0f;
+        int type_a = 0;
+        float tracking = 0.0f;
+        float cutoff_b = 20500.0f, resonance_b = 0.0f;
+        bool b_on = false, serial = false, linked = false;
+        bool res_on = false;
+        float res_trans = 0.0f, res_reso = 0.2f, res_amount = 0.5f, res_gain = 0.0f;
+        float chainsaw = 0.0f;
+        int chainsaw_mode = 0;
+        bool chainsaw_on = true;
+        float drive_two = 1.902f;
+        bool drive_on_two = true;
+        int drive_type_two = 0;
+    };
+
+    // With a registry the section reads its parameters for voice `voiceIndex` every block;
+    // without one the caller fills `settings`.
+    explicit FilterSection (ParamRegistry* registry = nullptr, int voiceIndex = -1);
+    FilterSection (const FilterSection&) = delete;
+    FilterSection& operator= (const FilterSection&) = delete;
+
+    void prepare (double rate);
+    void start_note (float noteHz) noexcept;
+    void set_note_frequency (float hz) noexcept;
+    void set_left_modal_bank (std::shared_ptr<ModalBank> bank);
+    void set_right_modal_bank (std::shared_ptr<ModalBank> bank);
+    void reset() noexcept;
+    void process (StereoBuffer& io, int n) noexcept;
+    int get_latency_samples() const noexcept;
+
+    // Fills `settings` from the bound parameters (no-op without a registry).
+    void read_parameters() noexcept;
+
+    // The frequency shift of the inharm stage for amount I, fine amount F and note f0.
+    static float inharm_shift (float I, float F, float f0) noexcept;
+
+    Settings settings;
+
+    LockedSharedPtr<ModalBank> left_bank_slot, right_bank_slot;
+
+    const FilterChain& get_chain() const noexcept { return chain; }
+    const ChannelStageSelector& get_cut_selector (int channel) const noexcept { return cut_selectors[channel]; }
+    float get_inharm_shift() const noexcept { return shifters[0].get_shift(); }
+
+private:
+    struct Params
+    {
+        std::shared_ptr<PluginParam> on, inharm, inharm_on, inharm_fine, drive, drive_on, drive_type, hpf_cutoff,
+            hpf_tracking, hpf_on, cut_mode, notch_cutoff, first_fil_on, cutoff_a, resonance_a, type_a, tracking,
+            cutoff_b, resonance_b, second_fil_on, is_serial, is_linked, res_on, res_trans, res_reso, res_amount,
+            res_gain, chainsaw, chainsaw_mode, chainsaw_on, drive_two, drive_on_two, drive_type_two;
+    };
+
+    void cut_step (int channel, int mode, float* x, int n) noexcept;
+    void reset_chain() noexcept;
+    const Settings& current_settings() const noexcept { return settings; }
+
+    int voice_index;
+    double sample_rate = -1.0;
+    Params params;
+    bool bound = false;
+
+    SwitchableStage inharm_switch;
+    FrequencyShifter shifters[2];
+    float note_frequency = -1.0f;
+
+    DriveStage drive1;
+    SwitchableStage drive1_switch;
+
+    Smoother hpf_cutoff_smoother { 0.02f }, notch_cutoff_smoother { 0.02f };
+    SwitchableStage cut_switch;
+    ChannelStageSelector cut_selectors[2];
+    juce::dsp::IIR::Filter<float> cut_filters[2][2]; // [channel][0 high-pass, 1 notch]
+
+    FilterChain chain;
+
+    ModalBankPlayer player;
+    Buffer dry_left { kSubBlockSize }, dry_right { kSubBlockSize };
+    SwitchableStage res_switch;
+    Smoother res_amount_smoother { 0.02f }, res_gain_smoother { 0.02f };
+
+    OrbModState chainsaw_state;
+    SwitchableStage chainsaw_switch;
+
+    DriveStage drive2;
+    SwitchableStage drive2_switch;
+
+    DCBlocker dc_blockers[2] { DCBlocker (0.995f), DCBlocker (0.995f) };
+
+    std::atomic<int> chain_latency { 0 };
+};
+
+// The name of the bank last published to the section's left slot.
+juce::String get_modal_bank_name (const FilterSection& section);
+
+} // namespace tessaron

@@ -1,0 +1,337 @@
+#include "engine/filter/ModalBank.h"
+
+#include "engine/dsp/Waveshapers.h"
+#include "engine/wavetable/LoadedAudio.h"
+#include "engine/wavetable/WavetableImport.h"
+#include "foundation/TheLog.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+namespace
+{
+constexpr const char* kDefaultName = "OVERTONES";
+constexpr int kTrainingFftOrder = 17;
+constexpr int kTrainingModes = 32;
+
+bool is_number (const juce::var& v) { return v.isInt() || v.isInt64() || v.isDouble(); }
+
+std::shared_ptr<ModalBank> fall_back (const juce::String& reason)
+{
+    log_static_once ("Modal bank - " + reason + ", using the default bank \"" + kDefaultName + "\"");
+    return ModalBank::make_default();
+}
+} // namespace
+
+//==============================================================================
+std::shared_ptr<ModalBank> ModalBank::make_default()
+{
+    std::vector<float> ratios, gains;
+    float g = 1.0f;
+    for (int i = 0; i < 16; ++i)
+    {
+        ratios.push_back ((float) (i + 1));
+        gains.push_back (g);
+        g *= 0.97f;
+    }
+    return from_arrays (ratios, gains, kDefaultName);
+}
+
+std::shared_ptr<ModalBank> ModalBank::from_arrays (const std::vector<float>& r, const std::vector<float>& g,
+                                                   const juce::String& bankName)
+{
+    const size_t n = std::min (r.size(), g.size());
+    if (n == 0)
+        return make_default();
+
+    auto bank = std::make_shared<ModalBank>();
+    bank->ratios.assign (r.begin(), r.begin() + (std::ptrdiff_t) n);
+    bank->gains.assign (g.begin(), g.begin() + (std::ptrdiff_t) n);
+    bank->name = bankName;
+    bank->modes.resize (n);
+    bank->highpass.cutoff = 10.0f;
+    bank->gain_sum = 0.0f;
+    for (float x : bank->gains)
+        bank->gain_sum += x;
+    return bank;
+}
+
+juce::var ModalBank::to_var() const
+{
+    juce::Array<juce::var> a;
+    a.add (magic);
+    a.add ((int) ratios.size());
+    a.add (name);
+    for (size_t k = 0; k < ratios.size(); ++k)
+    {
+        a.add ((double) ratios[k]);
+        a.add ((double) gains[k]);
+    }
+    return a;
+}
+
+std::shared_ptr<ModalBank> ModalBank::from_var (const juce::var& value)
+{
+    const auto* a = value.getArray();
+    if (a == nullptr || a->size() < 3 || ! is_number ((*a)[0]) || (int) (*a)[0] != magic || ! is_number ((*a)[1]))
+        return fall_back ("no resonator data");
+
+    const auto n64 = (juce::int64) (*a)[1];
+    if (n64 < 0 || (juce::int64) a->size() != 2 * n64 + 3 || ! (*a)[2].isString())
+        return fall_back ("malformed resonator data");
+
+    const int n = (int) n64;
+    if (n < min_modes || n > max_modes)
+        return fall_back ("resonator with " + juce::String (n) + " modes");
+
+    std::vector<float> r ((size_t) n), g ((size_t) n);
+    for (int k = 0; k < n; ++k)
+    {
+        const auto& rv = (*a)[3 + 2 * k];
+        const auto& gv = (*a)[4 + 2 * k];
+        const double rd = is_number (rv) ? (double) rv : std::nan ("");
+        const double gd = is_number (gv) ? (double) gv : std::nan ("");
+        if (! std::isfinite (rd) || ! std::isfinite (gd) || std::abs (rd) > max_form_value || std::abs (gd) > max_form_value)
+            return fall_back ("resonator mode " + juce::String (k) + " out of range");
+        r[(size_t) k] = (float) rd;
+        g[(size_t) k] = (float) gd;
+    }
+    return from_arrays (r, g, (*a)[2].toString());
+}
+
+//==============================================================================
+void ModalBank::prepare (double rate) noexcept
+{
+    if (rate == sample_rate || rate <= 0.0)
+        return;
+
+    sample_rate = rate;
+    max_frequency = (float) (0.499 * rate);
+    highpass.cutoff = 10.0f;
+    highpass.make_butterworth_highpass (rate);
+    for (auto& m : modes)
+        m.sample_rate = (float) rate;
+    recompute();
+
+    for (auto* s : { &gain_smoother, &active_modes })
+    {
+        s->prepare (rate);
+        s->set_jump();
+    }
+}
+
+void ModalBank::reset() noexcept
+{
+    highpass.reset();
+    for (auto& m : modes)
+        m.s1 = m.s2 = 0.0f;
+    gain_smoother.set_jump();
+    active_modes.set_jump();
+}
+
+void ModalBank::set (float frequency, float reso, float off, float fraction) noexcept
+{
+    active_fraction = fraction;
+    const bool same = has_set && frequency == base_frequency && reso + 0.1f == resonance && off == offset;
+    if (! same)
+    {
+        has_set = true;
+        base_frequency = frequency;
+        resonance = reso + 0.1f;
+        offset = off;
+        recompute();
+    }
+    active_modes.set_target ((float) (get_num_modes() - 2) * fraction + 2.0f);
+}
+
+void ModalBank::recompute() noexcept
+{
+    if (sample_rate <= 0.0)
+        return;
+
+    const float rho = resonance;
+    const float Q = rho * 2000.0f + 1.0f;
+    const int n = get_num_modes();
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float s = std::min (0.1f * (float) i, 1.0f) * offset;
+        const float f = std::clamp ((s + base_frequency) * ratios[(size_t) i] - s, 20.0f, max_frequency);
+        const float K = std::tan (3.1415927f * f / (float) sample_rate);
+        const float KQ = K / Q;
+        const float D = KQ + 1.0f + K * K;
+        auto& m = modes[(size_t) i];
+        m.frequency = f;
+        m.b0 = KQ / D;
+        m.a1 = 2.0f * (K * K - 1.0f) / D;
+        m.a2 = (1.0f - KQ + K * K) / D;
+    }
+
+    const float G = 17.0f * rho - 6.0f;
+    gain_smoother.set_target (G <= -100.0f ? 0.0f : std::max ((float) n - gain_sum, 1.0f) * std::pow (10.0f, G / 20.0f));
+}
+
+void ModalBank::process (float* channel, int n) noexcept
+{
+    const int count = get_num_modes();
+    auto& hp = highpass;
+
+    for (int s = 0; s < n; ++s)
+    {
+        const float x = channel[s];
+        const float d = std::clamp (active_modes.next(), 2.0f, (float) std::max (count, 2));
+        const int j = (int) d;
+        const float lastWeight = (d - (float) j) * (d - (float) j);
+
+        float sum = 0.0f;
+        for (int i = 0; i < count; ++i)
+        {
+            auto& m = modes[(size_t) i];
+            const float y = std::clamp (m.b0 * x + m.s1, -1.0f, 1.0f);
+            m.s1 = m.s2 - m.a1 * y;
+            m.s2 = -m.b0 * x - m.a2 * y;
+
+            if (count < 2 || i < j - 1)
+                sum += gains[(size_t) i] * y;
+            else if (i == j - 1)
+                sum += gains[(size_t) i] * y * lastWeight;
+        }
+
+        sum *= gain_smoother.next();
+
+        float B = hp.b0 * sum + hp.s1;
+        if (std::abs (B) <= 1.0e-8f)
+            B = 0.0f;
+        hp.s1 = hp.b1 * sum - hp.a1 * B + hp.s2;
+        hp.s2 = hp.b2 * sum - hp.a2 * B;
+        channel[s] = soft_clip_parabolic (B);
+    }
+}
+
+//==============================================================================
+std::shared_ptr<ModalBank> ModalBank::compute_modes (const std::vector<float>& x, double sr, int order, int numModes,
+                                                     const juce::String& bankName, double fallbackPitch)
+{
+    const int N = 1 << order;
+    log_static ("compute modal filter with fame_size=" + juce::String (N));
+
+    if (sr <= 0.0 || numModes <= 0)
+        return make_default();
+
+    const auto L = (juce::int64) x.size();
+    const juce::int64 o = (N + L / 5 >= L) ? L / 5 : 0;
+
+    std::vector<float> frame ((size_t) (2 * N), 0.0f);
+    float peak = 0.0f;
+    for (int i = 0; i < N; ++i)
+    {
+        const juce::int64 at = o + i;
+        const float v = at < L ? x[(size_t) at] : 0.0f;
+        const double w = std::sin (juce::MathConstants<double>::pi * i / N);
+        frame[(size_t) i] = (float) (v * w * w);
+        peak = std::max (peak, std::abs (frame[(size_t) i]));
+    }
+    if (peak > 0.0f)
+        for (int i = 0; i < N; ++i)
+            frame[(size_t) i] /= peak;
+
+    juce::dsp::FFT fft (order);
+    fft.performRealOnlyForwardTransform (frame.data(), true);
+
+    const int M = N / 2 + 1;
+    std::vector<float> mag ((size_t) M);
+    float top = 0.0f;
+    for (int k = 0; k < M; ++k)
+    {
+        mag[(size_t) k] = std::hypot (frame[(size_t) (2 * k)], frame[(size_t) (2 * k + 1)]);
+        top = std::max (top, mag[(size_t) k]);
+    }
+    if (top > 0.0f)
+        for (auto& m : mag)
+            m /= top;
+
+    std::vector<int> peaks;
+    for (int k = 1; k < M - 1;)
+    {
+        if (mag[(size_t) (k - 1)] < mag[(size_t) k])
+        {
+            int last = k;
+            while (last + 1 < M && mag[(size_t) (last + 1)] == mag[(size_t) k])
+                ++last;
+            if (last + 1 < M && mag[(size_t) (last + 1)] < mag[(size_t) k])
+                peaks.push_back ((k + last) / 2);
+            k = last + 1;
+        }
+        else
+        {
+            ++k;
+        }
+    }
+    std::stable_sort (peaks.begin(), peaks.end(), [&] (int a, int b) { return mag[(size_t) a] > mag[(size_t) b]; });
+
+    const int W = (int) (4.0 * M / sr + 0.5);
+    std::vector<int> taken;
+    std::vector<float> freqs, gainsOut;
+    for (int k : peaks)
+    {
+        if ((int) taken.size() >= numModes)
+            break;
+        const bool close = std::any_of (taken.begin(), taken.end(), [&] (int t) { return std::abs (t - k) <= W; });
+        if (close)
+            continue;
+        taken.push_back (k);
+        freqs.push_back ((float) ((double) k / M * sr * 0.5));
+        gainsOut.push_back (mag[(size_t) k]);
+    }
+
+    const double reference = ! freqs.empty() && freqs[0] > 0.0f ? (double) freqs[0] : fallbackPitch;
+    log_static ("Modal bank trainer - second pitch adjustment: " + juce::String (reference));
+
+    if (freqs.empty() || reference <= 0.0)
+        return make_default();
+
+    std::vector<float> ratiosOut;
+    for (float f : freqs)
+        ratiosOut.push_back ((float) (f / reference));
+    return from_arrays (ratiosOut, gainsOut, bankName);
+}
+
+ModalBank::Pair ModalBank::train_from_audio (const juce::File& path)
+{
+    log_static ("Modal bank trainer - " + path.getFullPathName() + " fft_order=" + juce::String (kTrainingFftOrder)
+                + " modal_bank_order=" + juce::String (kTrainingModes));
+
+    LoadedAudio audio (path);
+    const double sr = audio.sample_rate;
+    if (! audio.read || audio.length <= 0 || sr <= 0.0)
+    {
+        log_static ("Modal bank trainer - no audio in " + path.getFullPathName());
+        return { make_default(), make_default() };
+    }
+
+    double pitch = estimate_pitch (audio.get_mono (0.0), sr).frequency;
+    log_static ("Modal bank trainer - estimated pitch: " + juce::String (pitch, 10) + " sr= " + juce::String (sr, 10));
+
+    if (pitch < 182.0)
+        pitch *= 2.0;
+    if (pitch > 364.0)
+        pitch *= 0.5;
+    log_static ("Modal bank trainer - octave adjusted pitch: " + juce::String (pitch));
+
+    const auto bankName = path.getFileNameWithoutExtension();
+    auto toVector = [] (const juce::Array<float>& a) { return std::vector<float> (a.begin(), a.end()); };
+
+    Pair pair;
+    pair.left = compute_modes (toVector (audio.get_left()), sr, kTrainingFftOrder, kTrainingModes, bankName, pitch);
+    pair.right = audio.stereo
+                     ? compute_modes (toVector (audio.get_right()), sr, kTrainingFftOrder, kTrainingModes, bankName, pitch)
+                     : from_arrays (pair.left->ratios, pair.left->gains, pair.left->name);
+    return pair;
+}
+
+} // namespace tessaron

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/dsp/Biquad.h"
+#include "engine/dsp/Smoother.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+namespace tessaron
+{
+
+// One channel of the modal resonator: band-pass modes at ratios of a base frequency, each with
+// its own gain. Modes, ratios, gains and name are fixed once the bank is built.
+class ModalBank
+{
+public:
+    static constexpr int magic = 2678132;
+    // What a value form from a state or preset may ask for: at least one mode (a single mode
+    // plays alone), at most what training produces.
+    static constexpr int min_modes = 1;
+    static constexpr int max_modes = 32;
+    static constexpr double max_form_value = 1.0e6;
+
+    static std::shared_ptr<ModalBank> make_default();
+    static std::shared_ptr<ModalBank> from_arrays (const std::vector<float>& ratios, const std::vector<float>& gains,
+                                                   const juce::String& name);
+    static std::shared_ptr<ModalBank> from_var (const juce::var& value);
+    juce::var to_var() const;
+
+    // Trains one bank from one channel: the strongest spectral peaks become the modes.
+    static std::shared_ptr<ModalBank> compute_modes (const std::vector<float>& samples, double sampleRate, int fftOrder,
+                                                     int numModes, const juce::String& name, double fallbackPitch);
+
+    struct Pair
+    {
+        std::shared_ptr<ModalBank> left, right;
+    };
+
+    static Pair train_from_audio (const juce::File& path);
+
+    void prepare (double rate) noexcept;
+    void reset() noexcept;
+    void set (float frequency, float resonance, float offset, float activeFraction) noexcept;
+    void process (float* channel, int n) noexcept;
+
+    int get_num_modes() const noexcept { return (int) ratios.size(); }
+    const std::vector<float>& get_ratios() const noexcept { return ratios; }
+    const std::vector<float>& get_gains() const noexcept { return gains; }
+    const juce::String& get_name() const noexcept { return name; }
+    float get_gain_target() const noexcept { return gain_smoother.get_target(); }
+    float get_active_modes_target() const noexcept { return active_modes.get_target(); }
+    float get_mode_frequency (int i) const noexcept { return modes[(size_t) i].frequency; }
+
+    ModalBank() = default;
+
+private:
+    struct Mode
+    {
+        float b0 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float sample_rate = -1.0f;
+        float s1 = 0.0f, s2 = 0.0f;
+        float frequency = 0.0f;
+    };
+
+    void recompute() noexcept;
+
+    double sample_rate = -1.0;
+    float max_frequency = -1.0f;
+    float resonance = 0.0f; // stored as resonance + 0.1
+    float offset = 0.0f;
+    float active_fraction = 1.0f;
+    float base_frequency = 440.0f;
+    float gain_sum = 0.0f;
+    std::vector<Mode> modes;
+    std::vector<float> ratios;
+    std::vector<float> gains;
+    Biquad highpass;
+    juce::String name;
+    Smoother gain_smoother { 0.02f };
+    Smoother active_modes { 0.02f };
+    bool has_set = false;
+};
+
+} // namespace tessaron

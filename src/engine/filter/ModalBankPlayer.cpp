@@ -1,0 +1,73 @@
+#include "engine/filter/ModalBankPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+ModalBankPlayer::ModalBankPlayer (LockedSharedPtr<ModalBank>& leftSlot, LockedSharedPtr<ModalBank>& rightSlot)
+    : slots { &leftSlot, &rightSlot }
+{
+    resonance_smoother.current = resonance_smoother.target = 0.5f;
+    resonance_smoother.jump = false;
+}
+
+void ModalBankPlayer::adopt() noexcept
+{
+    // A failed attempt keeps the banks already held.
+    slots[0]->adopt (banks[0]);
+    slots[1]->adopt (banks[1]);
+}
+
+void ModalBankPlayer::prepare (double rate) noexcept
+{
+    sample_rate = rate;
+    adopt();
+    for (auto& b : banks)
+        if (b != nullptr)
+            b->prepare (rate);
+    resonance_smoother.set_ramp_seconds (0.1f);
+    resonance_smoother.prepare (rate);
+    resonance_smoother.set_jump();
+}
+
+void ModalBankPlayer::reset() noexcept
+{
+    adopt();
+    for (auto& b : banks)
+        if (b != nullptr)
+            b->reset();
+    resonance_smoother.set_jump();
+}
+
+float ModalBankPlayer::get_played_frequency() const noexcept
+{
+    return std::pow (2.0f, std::round (transpose) / 12.0f) * note_frequency;
+}
+
+void ModalBankPlayer::process (StereoBuffer& io, int n) noexcept
+{
+    adopt();
+    if (banks[0] == nullptr || banks[1] == nullptr)
+        return;
+
+    banks[0]->prepare (sample_rate);
+    banks[1]->prepare (sample_rate);
+
+    const float f = get_played_frequency();
+    const int chunk = resonance_smoother.is_smoothing() ? 16 : n;
+
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int len = std::min (chunk, n - start);
+        const float h = resonance_smoother.next();
+        resonance_smoother.skip (len);
+        for (auto& b : banks)
+            b->set (f, h, 0.0f, 1.0f);
+        banks[0]->process (io.l + start, len);
+        banks[1]->process (io.r + start, len);
+    }
+}
+
+} // namespace tessaron

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/dsp/Buffer.h"
+#include "engine/dsp/Smoother.h"
+#include "engine/filter/ModalBank.h"
+#include "plugin/LockedSharedPtr.h"
+
+#include <memory>
+
+namespace tessaron
+{
+
+// Plays the voice through the two banks (left, right) that the section's slots hold, tuned to
+// the note, taking over newly published banks at the start of every block.
+class ModalBankPlayer
+{
+public:
+    ModalBankPlayer (LockedSharedPtr<ModalBank>& leftSlot, LockedSharedPtr<ModalBank>& rightSlot);
+
+    void prepare (double rate) noexcept;
+    void reset() noexcept;
+    void set_note_frequency (float hz) noexcept { note_frequency = hz; }
+    void set_resonance (float r) noexcept { resonance_smoother.set_target (r); }
+    void process (StereoBuffer& io, int n) noexcept;
+
+    // Semitones; rounded to whole semitones when played.
+    float transpose = 0.0f;
+
+    float get_played_frequency() const noexcept;
+
+private:
+    void adopt() noexcept;
+
+    LockedSharedPtr<ModalBank>* slots[2];
+    std::shared_ptr<ModalBank> banks[2];
+    Smoother resonance_smoother { 0.02f };
+    double sample_rate = -1.0;
+    float note_frequency = 100.0f;
+};
+
+} // namespace tessaron

@@ -1,0 +1,123 @@
+#include "engine/filter/OrbModState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace tessaron
+{
+
+OrbModState::OrbModState()
+{
+    hp_left.cutoff = hp_right.cutoff = 10.0f;
+}
+
+void OrbModState::prepare (double rate) noexcept
+{
+    sample_rate = rate;
+    hp_left.make_butterworth_highpass (rate);
+    hp_right.make_butterworth_highpass (rate);
+    chainsaw.prepare (rate);
+    q_rate = rate;
+    if (q_freq > 0.0)
+    {
+        qt = std::tan (3.14159265358979323846 * q_freq / rate);
+        qs = 2.0 * qt / (qt * qt + 1.0);
+    }
+    mix_smoother.prepare (rate);
+}
+
+void OrbModState::reset() noexcept
+{
+    dc_left.reset();
+    dc_right.reset();
+    hp_left.reset();
+    hp_right.reset();
+    chainsaw.reset();
+    qx = 1.0;
+    qy = 0.0;
+    hilbert_mod.reset();
+    hilbert_left.reset();
+    hilbert_right.reset();
+    mix_smoother.set_jump();
+}
+
+void OrbModState::set (float amt, float control, float baseHz, float octaveOffset, float offsetHz, float mix) noexcept
+{
+    amount = amt;
+    if (modulator_from_chainsaw)
+    {
+        chainsaw.set (control, octaveOffset, baseHz, offsetHz);
+    }
+    else
+    {
+        const double h = std::clamp (std::pow (2.0, (double) control) * baseHz + offsetHz + octaveOffset, 20.0, 20000.0);
+        if (h != q_freq)
+        {
+            q_freq = h;
+            qt = std::tan (3.14159265358979323846 * h / q_rate);
+            qs = 2.0 * qt / (qt * qt + 1.0);
+        }
+    }
+    mix_smoother.set_target (mix);
+}
+
+void OrbModState::process (StereoBuffer& io, int n) noexcept
+{
+    dc_left.process_in_place (io.l, n);
+    dc_right.process_in_place (io.r, n);
+
+    const float k = 2.0f * amount;
+    float* channels[] = { io.l, io.r };
+    HilbertTransformer* hilberts[] = { &hilbert_left, &hilbert_right };
+
+    for (int i = 0; i < n; ++i)
+    {
+        float m1, m2;
+        if (modulator_from_chainsaw)
+        {
+            const float s = chainsaw.next();
+            if (modulator_through_hilbert)
+                std::tie (m1, m2) = hilbert_mod.process (s);
+            else
+            {
+                m1 = s;
+                m2 = std::sqrt (std::max (0.0f, 1.0f - s * s));
+            }
+        }
+        else
+        {
+            const double w = qx - qy * qt;
+            qy = w * qs + qy;
+            qx = w - qt * qy;
+            if (modulator_through_hilbert)
+                std::tie (m1, m2) = hilbert_mod.process ((float) qx);
+            else
+            {
+                m1 = (float) qx;
+                m2 = (float) qy;
+            }
+        }
+
+        const float mix = mix_smoother.next();
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto [I, Q] = hilberts[c]->process (channels[c][i]);
+            const float A = std::hypot (I, Q);
+            const float uI = A > 0.0f ? I / A : I;
+            const float uQ = A > 0.0f ? Q / A : Q;
+            const float vI = uI + k * m1, vQ = uQ + k * m2;
+            const float len = std::hypot (vI, vQ);
+            const float processed = len > 0.0f ? A * vQ / len : A * vQ;
+            channels[c][i] = I * (1.0f - mix) + mix * processed;
+        }
+    }
+
+    hilbert_left.snap_to_zero();
+    hilbert_right.snap_to_zero();
+    hilbert_mod.snap_to_zero();
+    hp_left.process_in_place (io.l, n);
+    hp_right.process_in_place (io.r, n);
+}
+
+} // namespace tessaron

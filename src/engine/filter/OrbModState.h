@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/dsp/Biquad.h"
+#include "engine/dsp/Buffer.h"
+#include "engine/dsp/HilbertTransformer.h"
+#include "engine/dsp/Smoother.h"
+#include "fx/ChainsawOscillator.h"
+#include "fx/DCBlocker.h"
+
+namespace tessaron
+{
+
+// Phase-vector modulation: each channel's analytic signal is bent towards a modulator vector,
+// keeping its envelope. Latency 9 samples.
+class OrbModState
+{
+public:
+    static constexpr int latency_samples = 9;
+
+    OrbModState();
+
+    void prepare (double rate) noexcept;
+    void reset() noexcept;
+    void set (float amount, float control, float baseHz, float octaveOffset, float offsetHz, float mix) noexcept;
+    void process (StereoBuffer& io, int n) noexcept;
+
+    bool modulator_through_hilbert = false;
+    bool modulator_from_chainsaw = true;
+
+private:
+    DCBlocker dc_left { 0.995f }, dc_right { 0.995f };
+    Biquad hp_left, hp_right;
+    ChainsawOscillator chainsaw;
+    // Quadrature oscillator for the plain-sine modulator.
+    double qx = 1.0, qy = 0.0, qt = 0.0, qs = 0.0, q_rate = 44100.0, q_freq = -1.0;
+    HilbertTransformer hilbert_mod, hilbert_left, hilbert_right;
+    float amount = 0.0f;
+    Smoother mix_smoother { 0.02f };
+    double sample_rate = -1.0;
+};
+
+} // namespace tessaron

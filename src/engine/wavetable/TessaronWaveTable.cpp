@@ -1,0 +1,201 @@
+#include "engine/wavetable/TessaronWaveTable.h"
+
+#include "engine/wavetable/FloatArrays.h"
+#include "engine/wavetable/WavetableNames.h"
+#include "engine/dsp/Waveshapers.h"
+#include "foundation/TheLog.h"
+#include "foundation/ToString.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+namespace tessaron
+{
+
+namespace names = wavetable_names;
+
+TessaronWaveTable::TessaronWaveTable()
+{
+    become_none();
+}
+
+void TessaronWaveTable::become_none()
+{
+    samples.clear();
+    name = names::none_name;
+    frame_length = frames = levels = -1;
+    sample_rate = 44100.0;
+}
+
+juce::Array<float> TessaronWaveTable::get_level0() const
+{
+    juce::Array<float> level0;
+    if (! is_empty())
+        level0.addArray (samples, 0, frame_length * frames);
+    return level0;
+}
+
+juce::Result TessaronWaveTable::build_levels (const juce::Array<float>& input, int length, int level_count)
+{
+    if (length < min_frame_length || length > max_frame_length || ! juce::isPowerOfTwo (length))
+        return juce::Result::fail ("a frame length of " + juce::String (length) + " is not supported");
+    if (level_count < 1 || level_count > max_levels)
+        return juce::Result::fail ("a level count of " + juce::String (level_count) + " is not supported");
+
+    const int frame_count = std::min (input.size() / length, max_frames);
+    if (frame_count < 1)
+        return juce::Result::fail ("the audio is too short for one frame of " + juce::String (length) + " samples");
+    if (! all_finite (input))
+        return juce::Result::fail ("the audio holds values that are not numbers");
+
+    const int level_size = length * frame_count;
+    juce::Array<float> built;
+    built.insertMultiple (0, 0.0f, level_size * level_count);
+    std::copy (input.begin(), input.begin() + level_size, built.begin());
+
+    const int order = juce::roundToInt (std::log2 (length));
+    juce::dsp::FFT fft (order);
+    const int bins = length / 2 + 1;
+
+    // One kernel spectrum per level: a centred sin^2 window of 16 x 2^k samples (at most the
+    // frame), normalised to a sum of 1, applied as a circular convolution.
+    std::vector<std::vector<float>> kernels;
+    std::vector<int> half_widths;
+    for (int k = 1; k < level_count; ++k)
+    {
+        const int b = (int) std::min<juce::int64> ((juce::int64) 16 << k, length);
+        std::vector<float> spectrum ((size_t) length * 2, 0.0f);
+        double sum = 0.0;
+        for (int m = 0; m < b; ++m)
+        {
+            const double s = std::sin (juce::MathConstants<double>::pi * m / b);
+            spectrum[(size_t) m] = (float) (s * s);
+            sum += s * s;
+        }
+        for (int m = 0; m < b; ++m)
+            spectrum[(size_t) m] = (float) (spectrum[(size_t) m] / sum);
+        fft.performRealOnlyForwardTransform (spectrum.data(), true);
+        kernels.push_back (std::move (spectrum));
+        half_widths.push_back (b / 2);
+    }
+
+    std::vector<float> frame_spectrum ((size_t) length * 2), work ((size_t) length * 2);
+    for (int f = 0; f < frame_count && level_count > 1; ++f)
+    {
+        std::fill (frame_spectrum.begin(), frame_spectrum.end(), 0.0f);
+        std::copy_n (built.begin() + f * length, length, frame_spectrum.begin());
+        fft.performRealOnlyForwardTransform (frame_spectrum.data(), true);
+
+        for (int k = 1; k < level_count; ++k)
+        {
+            const auto& kernel = kernels[(size_t) k - 1];
+            for (int i = 0; i < bins; ++i)
+            {
+                const std::complex<float> a (frame_spectrum[(size_t) 2 * i], frame_spectrum[(size_t) 2 * i + 1]);
+                const std::complex<float> w (kernel[(size_t) 2 * i], kernel[(size_t) 2 * i + 1]);
+                const auto p = a * w;
+                work[(size_t) 2 * i] = p.real();
+                work[(size_t) 2 * i + 1] = p.imag();
+            }
+            fft.performRealOnlyInverseTransform (work.data());
+
+            auto* level = built.begin() + level_size * k + f * length;
+            const int shift = half_widths[(size_t) k - 1];
+            for (int j = 0; j < length; ++j)
+                level[j] = work[(size_t) ((j + shift) & (length - 1))];
+        }
+    }
+
+    for (int k = 0; k < level_count; ++k)
+    {
+        auto* level = built.begin() + level_size * k;
+        float lo = 100000.0f, hi = -100000.0f;
+        for (int i = 0; i < level_size; ++i)
+        {
+            lo = std::min (lo, level[i]);
+            hi = std::max (hi, level[i]);
+        }
+        if (hi > lo)
+        {
+            const float scale = 2.0f / (hi - lo);
+            for (int i = 0; i < level_size; ++i)
+                level[i] = (level[i] - lo) * scale - 1.0f;
+        }
+    }
+
+    samples = std::move (built);
+    frame_length = length;
+    frames = frame_count;
+    levels = level_count;
+    return juce::Result::ok();
+}
+
+namespace
+{
+    struct Axis
+    {
+        int lower = 0, upper = 0;
+        float fraction = 0.0f;
+    };
+
+    // The lower neighbour is kept below the last entry so the upper one always exists; a single
+    // entry is read with full weight. Positions outside the range are clamped into it.
+    inline Axis locate (float scaled_position, int count, bool wrap) noexcept
+    {
+        if (count <= 1)
+            return {};
+
+        const float x = juce::jlimit (0.0f, (float) (count - 1), scaled_position);
+        int i = (int) x;
+        if (i >= count - 1)
+            i = count - 2;
+        int upper = i + 1;
+        if (wrap && upper >= count)
+            upper -= count;
+        return { i, upper, x - (float) i };
+    }
+
+    inline float blend (float a, float b, float t) noexcept { return a * (1.0f - t) + b * t; }
+} // namespace
+
+float TessaronWaveTable::get_sample (float phase, float frame_position, float level) const noexcept
+{
+    if (samples.isEmpty())
+        return 0.0f;
+
+    // NaN fails every comparison, so it is read as 0 rather than reaching an index.
+    if (! (phase >= 0.0f)) phase = 0.0f;
+    if (! (frame_position >= 0.0f)) frame_position = 0.0f;
+    if (! (level >= 0.0f)) level = 0.0f;
+
+    const auto p = locate (phase * (float) (frame_length - 1), frame_length, true);
+    const auto f = locate (frame_position * (float) (frames - 1), frames, false);
+    const auto l = locate (level, levels, false);
+
+    const float* data = samples.begin();
+    const auto at = [&] (int ph, int fr, int lv) { return data[ph + frame_length * (fr + frames * lv)]; };
+
+    const auto level_value = [&] (int lv)
+    {
+        const float lower = blend (at (p.lower, f.lower, lv), at (p.upper, f.lower, lv), p.fraction);
+        const float upper = blend (at (p.lower, f.upper, lv), at (p.upper, f.upper, lv), p.fraction);
+        return blend (lower, upper, f.fraction);
+    };
+
+    return blend (level_value (l.lower), level_value (l.upper), l.fraction);
+}
+
+int TessaronWaveTable::get_pixel_value (int column, int row, float level, float drive, float gain,
+                                        int width, int height) const noexcept
+{
+    const float phase = height > 1 ? 1.0f - (float) row / (float) (height - 1) : 0.0f;
+    const float position = width > 1 ? (float) column / (float) (width - 1) : 0.0f;
+    float s = get_sample (phase, position, level);
+    if (drive >= 0.0f)
+        s = fast_tanh (s * drive) * gain;
+    const float grey = std::trunc ((s + 1.0f) * 127.5f);
+    return grey >= 0.0f ? (int) std::min (grey, 255.0f) : 0; // NaN gives 0
+}
+
+} // namespace tessaron

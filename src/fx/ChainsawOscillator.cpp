@@ -1,0 +1,56 @@
+#include "fx/ChainsawOscillator.h"
+
+#include <cmath>
+
+namespace tessaron
+{
+
+void ChainsawOscillator::prepare (double rate) noexcept
+{
+    if (rate > 0.0)
+        sample_rate = rate;
+    control_smoother.prepare (sample_rate);
+    recompute (control_smoother.get_current());
+}
+
+void ChainsawOscillator::reset() noexcept
+{
+    phase_a = phase_b = 0.0;
+    control_smoother.set_jump();
+}
+
+void ChainsawOscillator::set (float control, float octaveOffset, float baseHz, float offsetHz) noexcept
+{
+    control_smoother.set_target (control);
+    octave_offset = octaveOffset;
+    base = baseHz;
+    offset = offsetHz;
+    recompute (control_smoother.get_current());
+}
+
+void ChainsawOscillator::recompute (float control) noexcept
+{
+    octave = (int) std::floor (control);
+    inc_slow = std::pow (2.0, (double) octave + octave_offset) * base / sample_rate + offset / sample_rate;
+    inc_fast = 2.0 * inc_slow;
+    a_is_slow = (octave & 1) == 0;
+}
+
+float ChainsawOscillator::next() noexcept
+{
+    const float control = control_smoother.next();
+    if (control < (float) octave || control >= (float) (octave + 1))
+        recompute (control);
+
+    phase_a += a_is_slow ? inc_slow : inc_fast;
+    phase_b += a_is_slow ? inc_fast : inc_slow;
+    phase_a -= std::floor (phase_a);
+    phase_b -= std::floor (phase_b);
+
+    const double slow = a_is_slow ? phase_a : phase_b;
+    const double fast = a_is_slow ? phase_b : phase_a;
+    const float c = control - (float) octave;
+    return c * poly_sin_cycles (fast) + (1.0f - c) * poly_sin_cycles (slow);
+}
+
+} // namespace tessaron

@@ -1,0 +1,128 @@
+#include "modulation/ModValueOffsets.h"
+
+#include "plugin/ValueTreeParameter.h"
+
+namespace tessaron
+{
+
+ModValueOffsetComputer::ModValueOffsetComputer (std::vector<std::shared_ptr<IModSrc>> sources_,
+                                                std::vector<std::shared_ptr<ModulationDepthParam>> depths_)
+    : sources (std::move (sources_)), depths (std::move (depths_))
+{
+    jassert (sources.size() == depths.size());
+}
+
+float ModValueOffsetComputer::compute_voice_offset (int voice) const
+{
+    float sum = 0.0f;
+
+    for (size_t i = 0; i < sources.size() && i < depths.size(); ++i)
+        sum += depths[i]->get_value() * sources[i]->get_voice_value (voice);
+
+    return sum;
+}
+
+std::pair<float, float> ModValueOffsetComputer::compute_mono_offsets() const
+{
+    float mono = 0.0f, display = 0.0f;
+
+    for (size_t i = 0; i < sources.size() && i < depths.size(); ++i)
+    {
+        const float depth = depths[i]->get_value();
+        mono += depth * sources[i]->get_value();
+        display += depth * sources[i]->get_display_value();
+    }
+
+    return { mono, display };
+}
+
+//==============================================================================
+ModValueOffsets::ModValueOffsets (int num_voices_)
+    : num_voices (juce::jmax (0, num_voices_)),
+      voice_offsets (new std::atomic<float>[(size_t) num_voices])
+{
+    for (int i = 0; i < num_voices; ++i)
+        voice_offsets[(size_t) i].store (0.0f);
+
+    reset();
+}
+
+void ModValueOffsets::reset()
+{
+    computer.publish_to_both (std::make_shared<ModValueOffsetComputer>());
+}
+
+void ModValueOffsets::publish (std::shared_ptr<ModValueOffsetComputer> c)
+{
+    computer.store (std::move (c));
+}
+
+const ModValueOffsetComputer* ModValueOffsets::adopt_computer()
+{
+    computer.adopt (adopted);
+    return adopted.get();
+}
+
+float ModValueOffsets::update_mono()
+{
+    if (const auto* c = adopt_computer())
+    {
+        const auto [m, d] = c->compute_mono_offsets();
+        mono = m;
+        display = d;
+    }
+
+    return display;
+}
+
+float ModValueOffsets::update_mono_locked()
+{
+    if (const auto c = computer.load())
+    {
+        const auto [m, d] = c->compute_mono_offsets();
+        mono = m;
+        display = d;
+    }
+
+    return display;
+}
+
+void ModValueOffsets::update_voice (int voice)
+{
+    if (voice < 0 || voice >= num_voices)
+        return;
+
+    if (const auto* c = adopt_computer())
+        set_voice_offset (voice, c->compute_voice_offset (voice));
+}
+
+void ModValueOffsets::update_voice_locked (int voice)
+{
+    if (voice < 0 || voice >= num_voices)
+        return;
+
+    if (const auto c = computer.load())
+        set_voice_offset (voice, c->compute_voice_offset (voice));
+}
+
+float ModValueOffsets::get_voice_offset (int voice) const
+{
+    if (voice < 0 || voice >= num_voices)
+        return 0.0f;
+
+    return voice_offsets[(size_t) voice].load (std::memory_order_relaxed);
+}
+
+void ModValueOffsets::set_voice_offset (int voice, float offset)
+{
+    if (voice >= 0 && voice < num_voices)
+        voice_offsets[(size_t) voice].store (offset, std::memory_order_relaxed);
+}
+
+bool ModValueOffsets::has_modulation() const
+{
+    const auto c = computer.load();
+    return c != nullptr && c->has_sources();
+}
+
+} // namespace tessaron

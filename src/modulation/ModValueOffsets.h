@@ -1,0 +1,84 @@
+#pragma once
+
+#include "modulation/IModSrc.h"
+#include "plugin/LockedSharedPtr.h"
+
+#include <atomic>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace tessaron
+{
+
+class ModulationDepthParam;
+
+/** The sources that modulate one destination and the depth of each (same position). Never
+    changed after it is published. */
+struct ModValueOffsetComputer
+{
+    ModValueOffsetComputer() = default;
+    ModValueOffsetComputer (std::vector<std::shared_ptr<IModSrc>> sources,
+                            std::vector<std::shared_ptr<ModulationDepthParam>> depths);
+
+    /** Sum of depth x the source's value for the voice, in list order. */
+    float compute_voice_offset (int voice) const;
+
+    /** (sum of depth x global value, sum of depth x display value). */
+    std::pair<float, float> compute_mono_offsets() const;
+
+    bool has_sources() const { return ! sources.empty(); }
+    int get_num_sources() const { return (int) sources.size(); }
+
+    std::vector<std::shared_ptr<IModSrc>> sources;
+    std::vector<std::shared_ptr<ModulationDepthParam>> depths;
+};
+
+/** The modulation offsets of one parameter and the computer that feeds them. The message
+    thread publishes computers; the audio thread adopts the newest one with a single try at
+    the lock and keeps the one it has when the try fails. */
+class ModValueOffsets
+{
+public:
+    explicit ModValueOffsets (int num_voices);
+
+    /** Message thread: a new empty computer becomes pending and current; the offsets keep
+        their values until the next update. */
+    void reset();
+
+    /** Message thread: publishes a computer; the audio side takes it at its next update. */
+    void publish (std::shared_ptr<ModValueOffsetComputer> computer);
+
+    /** Audio thread: adopt if possible, then recompute mono and display; returns display. */
+    float update_mono();
+
+    /** Message thread: the same sums over the newest computer, under the full lock. */
+    float update_mono_locked();
+
+    /** Audio thread: adopt if possible, then recompute the voice's offset. */
+    void update_voice (int voice);
+
+    /** Message thread: the voice's offset from the newest computer, under the full lock. */
+    void update_voice_locked (int voice);
+
+    /** Audio thread: adopts the newest computer if the lock is free; the adopted computer. */
+    const ModValueOffsetComputer* adopt_computer();
+
+    float get_voice_offset (int voice) const;
+    void set_voice_offset (int voice, float offset);
+    int get_num_voices() const { return num_voices; }
+
+    /** Whether the newest published computer has sources. */
+    bool has_modulation() const;
+
+    std::atomic<float> mono { 0.0f };
+    std::atomic<float> display { 0.0f };
+
+private:
+    int num_voices;
+    std::unique_ptr<std::atomic<float>[]> voice_offsets;
+    LockedSharedPtr<ModValueOffsetComputer> computer;
+    std::shared_ptr<ModValueOffsetComputer> adopted;   // touched by the audio thread only
+};
+
+} // namespace tessaron

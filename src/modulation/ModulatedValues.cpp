@@ -1,0 +1,111 @@
+// The modulated readings and the gesture-wrapped settings of a run-time parameter.
+
+#include "plugin/PluginParam.h"
+
+namespace tessaron
+{
+
+float PluginParam::modulated01 (float offset) const
+{
+    return juce::jlimit (0.0f, 1.0f, offset * def.mod_scale + get_value01());
+}
+
+float PluginParam::to_value01 (float plain) const
+{
+    return def.range.convertTo0to1 (def.range.snapToLegalValue (plain));
+}
+
+float PluginParam::to_real (float v) const
+{
+    return def.range.snapToLegalValue (def.range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, v)));
+}
+
+float PluginParam::get_modulated_value01() const
+{
+    return modulated01 (offsets.mono.load (std::memory_order_relaxed));
+}
+
+float PluginParam::get_modulated_value() const
+{
+    return to_real (get_modulated_value01());
+}
+
+float PluginParam::get_voice_modulated_value (int voice) const
+{
+    if (voice < 0)
+        return get_modulated_value();
+
+    return to_real (modulated01 (offsets.get_voice_offset (voice)));
+}
+
+float PluginParam::get_voice_modulated_value (int voice, float extra_offset) const
+{
+    if (voice < 0)
+        return get_modulated_value();
+
+    return to_real (modulated01 (offsets.get_voice_offset (voice) + extra_offset));
+}
+
+void PluginParam::set_in_gesture (float v)
+{
+    value->begin_gesture();
+    value->set_value01_now (v);
+    value->end_gesture();
+}
+
+void PluginParam::set_value (float plain)
+{
+    set_in_gesture (to_value01 (plain));
+}
+
+void PluginParam::set_value01 (float v)
+{
+    set_in_gesture (juce::jlimit (0.0f, 1.0f, v));
+}
+
+void PluginParam::set_choice_index (int index)
+{
+    if (const int n = def.get_num_choices(); n > 1)
+        set_in_gesture ((float) index / (float) (n - 1));
+}
+
+void PluginParam::select_next_choice()
+{
+    const int n = def.get_num_choices();
+
+    if (n < 2)
+        return;
+
+    const int current = (int) value->get_value();
+    set_in_gesture ((float) ((current + 1) % n) / (float) (n - 1));
+}
+
+juce::String PluginParam::get_choice_text() const
+{
+    const int index = (int) value->get_value();
+    return juce::isPositiveAndBelow (index, def.choices.size()) ? def.choices[index] : juce::String();
+}
+
+void PluginParam::randomize (float amount)
+{
+    auto& random = juce::Random::getSystemRandom();
+
+    if (const int n = def.get_num_choices(); n > 0)
+    {
+        const int index = random.nextInt (n);
+        set_in_gesture (n > 1 ? (float) index / (float) (n - 1) : 0.0f);
+        return;
+    }
+
+    if (amount >= 0.5f)
+    {
+        set_in_gesture (juce::jlimit (0.0f, 1.0f, random.nextFloat() * 1.001f));
+        return;
+    }
+
+    const float step = random.nextFloat();
+    const float sign = random.nextBool() ? 1.0f : -1.0f;
+    set_in_gesture (juce::jlimit (0.0f, 1.0f, get_value01() + sign * step * amount));
+}
+
+} // namespace tessaron

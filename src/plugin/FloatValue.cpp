@@ -1,0 +1,63 @@
+#include "plugin/FloatValue.h"
+
+#include <cmath>
+
+namespace tessaron
+{
+
+FloatValue::FloatValue()
+{
+    set_decimals (2);
+}
+
+float FloatValue::get_value01()
+{
+    const float plain = get_value();
+    const float cached = plain_cache.load();
+
+    if (plain != cached || std::isnan (plain) || std::isnan (cached))
+    {
+        // value01 first: a reader who sees the new plain_cache also sees its normalised value.
+        value01.store (get_range().convertTo0to1 (plain));
+        plain_cache.store (plain);
+    }
+
+    return value01.load();
+}
+
+void FloatValue::set_decimals (int n)
+{
+    value_to_text = [n] (float v) { return juce::String (v, n); };
+    text_to_value = [] (const juce::String& text) { return (float) text.getDoubleValue(); };
+}
+
+float FloatValue::plain_to_value01 (float plain)
+{
+    const auto& range = get_range();
+    return range.convertTo0to1 (range.snapToLegalValue (plain));
+}
+
+float FloatValue::value01_to_plain (float v)
+{
+    const auto& range = get_range();
+    return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, v)));
+}
+
+void FloatValue::reset_to_default()
+{
+    const float target = get_default_value01();
+
+    if (std::abs (target - get_value01()) <= 0.000001f)
+        return;
+
+    begin_gesture();
+    set_value01_now (target);
+    end_gesture();
+}
+
+void FloatValue::emit_value01_on_message_thread (float v)
+{
+    _on_value01_changed.emit_on_message_thread (v);
+}
+
+} // namespace tessaron

@@ -1,0 +1,99 @@
+#include "plugin/HostParameter.h"
+
+namespace tessaron
+{
+
+HostParameter::HostParameter (juce::AudioParameterFloat& parameter_, int decimals, bool automatable_)
+    : parameter (&parameter_), automatable (automatable_)
+{
+    parameter->addListener (this);
+    type_id = parameter->getParameterID();
+    object_id = type_id;
+    set_decimals (decimals);
+    undo_text = "Change Param " + parameter->getName (1024);
+}
+
+HostParameter::~HostParameter()
+{
+    detach();
+}
+
+void HostParameter::detach()
+{
+    if (parameter == nullptr)
+        return;
+
+    last_plain = parameter->get();
+    detached_range = parameter->getNormalisableRange();
+    detached_default01 = static_cast<juce::AudioProcessorParameter*> (parameter)->getDefaultValue();
+    parameter->removeListener (this);
+    parameter = nullptr;
+}
+
+float HostParameter::get_value()
+{
+    return parameter != nullptr ? parameter->get() : last_plain;
+}
+
+float HostParameter::get_default_value01()
+{
+    return parameter != nullptr ? static_cast<juce::AudioProcessorParameter*> (parameter)->getDefaultValue() : detached_default01;
+}
+
+void HostParameter::set_value01 (float v)
+{
+    if (parameter == nullptr)
+        return;
+
+    parameter->setValueNotifyingHost (v);
+
+    if (get_value01() != v)
+        emit_value01_on_message_thread (v);
+}
+
+void HostParameter::set_value01_now (float v)
+{
+    if (parameter == nullptr)
+        return;
+
+    parameter->setValueNotifyingHost (v);
+
+    if (get_value01() != v)
+        _on_value01_changed.emit (v);
+}
+
+void HostParameter::begin_gesture()
+{
+    if (parameter != nullptr)
+        parameter->beginChangeGesture();
+
+    _on_gesture_changed.emit (true);
+}
+
+void HostParameter::end_gesture()
+{
+    if (parameter != nullptr)
+        parameter->endChangeGesture();
+
+    _on_gesture_changed.emit (false);
+}
+
+const juce::NormalisableRange<float>& HostParameter::get_range()
+{
+    return parameter != nullptr ? parameter->getNormalisableRange() : detached_range;
+}
+
+void HostParameter::parameterValueChanged (int, float new_value)
+{
+    if (! automatable && ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    _on_value01_changed.emit (new_value);
+}
+
+void HostParameter::parameterGestureChanged (int, bool starting)
+{
+    _on_gesture_changed.emit (starting);
+}
+
+} // namespace tessaron

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "plugin/FloatValue.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace tessaron
+{
+
+/** A FloatValue over one host parameter of the model's parameter state (which owns it). A
+    parameter that is not automatable ignores value reports from threads other than the
+    message thread. */
+class HostParameter final : public FloatValue, private juce::AudioProcessorParameter::Listener
+{
+public:
+    HostParameter (juce::AudioParameterFloat& parameter, int decimals, bool automatable);
+    ~HostParameter() override;
+
+    float get_value() override;
+    float get_default_value01() override;
+    void set_value01 (float value01) override;
+    void begin_gesture() override;
+    void end_gesture() override;
+    void set_value01_now (float value01) override;
+    const juce::NormalisableRange<float>& get_range() override;
+
+    /** Stops listening and forgets the parameter. The owner of the parameter state calls it
+        before the state goes, since a published copy of this object may outlive the state
+        (the release pool drops it up to a second later). Afterwards the value holds the last
+        plain value it read and setting it does nothing. Message thread. */
+    void detach();
+
+    juce::AudioParameterFloat* parameter;
+    bool automatable;
+
+private:
+    float last_plain = 0.0f;
+    juce::NormalisableRange<float> detached_range;
+    float detached_default01 = 0.0f;
+
+    void parameterValueChanged (int index, float new_value) override;
+    void parameterGestureChanged (int index, bool starting) override;
+};
+
+} // namespace tessaron

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace tessaron
+{
+
+/** The hand-over of an object from the message thread to the audio thread. The message thread
+    publishes new objects with store(); the audio side takes the newest one over with adopt(),
+    which makes a single attempt at the lock and never waits. A published object is never
+    changed again: a change is a new object.
+
+    Both pointers are read and written only under the lock, and the audio side's copy is taken
+    while it holds the lock, so no copy of `current` can be torn by a concurrent publish. */
+template <typename T>
+class LockedSharedPtr
+{
+public:
+    LockedSharedPtr() = default;
+    LockedSharedPtr (const LockedSharedPtr&) = delete;
+    LockedSharedPtr& operator= (const LockedSharedPtr&) = delete;
+
+    /** A copy of the newest published object. Waits for the lock: not for the audio thread. */
+    std::shared_ptr<T> load() const
+    {
+        const juce::SpinLock::ScopedLockType guard (lock);
+        return pending;
+    }
+
+    /** Publishes the object; the audio side takes it at its next successful adopt. */
+    void store (std::shared_ptr<T> object)
+    {
+        std::shared_ptr<T> replaced;
+
+        {
+            const juce::SpinLock::ScopedLockType guard (lock);
+            replaced = std::move (pending);
+            pending = std::move (object);
+        }
+
+        // Released here, outside the lock, on the publishing thread.
+        replaced.reset();
+    }
+
+    /** Publishes the object and makes it current at once (when an object is built or reset). */
+    void publish_to_both (std::shared_ptr<T> object)
+    {
+        std::shared_ptr<T> replaced_pending, replaced_current;
+
+        {
+            const juce::SpinLock::ScopedLockType guard (lock);
+            replaced_pending = std::move (pending);
+            pending = std::move (object);
+            replaced_current = std::move (current);
+            current = pending;
+        }
+    }
+
+    /** Audio side: one attempt at the lock. On success the newest object becomes current and
+        `copy` receives it; on failure `copy` keeps the object it held. Returns whether the lock
+        was taken. Never waits. */
+    bool adopt (std::shared_ptr<T>& copy)
+    {
+        if (! lock.tryEnter())
+            return false;
+
+        if (current != pending)
+            current = pending;
+
+        copy = current;
+        lock.exit();
+        return true;
+    }
+
+private:
+    mutable juce::SpinLock lock;
+    std::shared_ptr<T> current;
+    std::shared_ptr<T> pending;
+};
+
+} // namespace tessaron

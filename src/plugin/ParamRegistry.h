@@ -1,0 +1,84 @@
+#pragma once
+
+#include "modulation/IModSys.h"
+#include "plugin/LockedSharedPtr.h"
+#include "plugin/PluginParam.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tessaron
+{
+
+/** Every run-time parameter of an instance by id, ordered by id (code point order). A published
+    map is never changed; every change publishes a new one. */
+using KeyMap = std::map<juce::String, std::shared_ptr<PluginParam>>;
+using ParamList = std::vector<std::shared_ptr<PluginParam>>;
+
+/** The run-time parameters of one instance: the host parameters, made from the definitions and
+    the parameter state, and the parameters of the DYN_PARAM nodes of the state tree, which come
+    and go with the state. It also keeps the list of modulated parameters and refreshes their
+    offsets on the audio thread every 32 samples, for the instrument and for each voice. */
+class ParamRegistry
+{
+public:
+    static constexpr int refresh_interval = 32;
+
+    ParamRegistry (juce::AudioProcessorValueTreeState& parameter_state, juce::UndoManager* undo_manager,
+                   int num_voices, std::shared_ptr<IModSys> mod_sys);
+    ~ParamRegistry();
+
+    ParamRegistry (const ParamRegistry&) = delete;
+    ParamRegistry& operator= (const ParamRegistry&) = delete;
+
+    // Lookups (message thread, or any thread that may wait for the spin lock).
+    std::shared_ptr<PluginParam> get_param (const juce::String& id) const;
+    bool has_param (const juce::String& id) const;
+    std::shared_ptr<PluginParam> find_param (const juce::ValueTree& tree, const juce::String& id) const;
+    std::shared_ptr<PluginParam> get_param_in_tree (const juce::ValueTree& tree, const juce::String& name) const;
+    juce::StringArray get_host_param_ids() const;
+    int get_num_host_params() const;
+    juce::StringArray get_param_ids_in_group (const juce::String& group) const;
+    float get_default_value (const juce::String& id) const;
+    juce::StringArray get_groups() const { return groups; }
+    juce::UndoManager* get_undo_manager() const { return undo_manager; }
+
+    // Message thread.
+    void reset_group (const juce::String& group);
+    void reset_params_except (const juce::StringArray& ids);
+    void reset_all_offsets();
+    void add_modulated_param (const std::shared_ptr<PluginParam>& param);
+    void on_modulation_removed (const std::shared_ptr<PluginParam>& param);
+
+    /** Registers a parameter for every DYN_PARAM node with an object id in the subtree. */
+    void on_child_added (juce::ValueTree& tree);
+
+    /** Unregisters the parameters of every DYN_PARAM node in the subtree. */
+    void on_child_removed (juce::ValueTree& tree);
+
+    // Audio thread: never waits, never frees.
+    void advance_global (int samples);
+    void update_global_offsets();
+    void advance_voice (int voice, int samples);
+    void update_voice_offsets (int voice);
+
+    std::shared_ptr<IModSys> mod_sys;
+    LockedSharedPtr<KeyMap> params;
+    LockedSharedPtr<ParamList> modulated;
+    juce::UndoManager* undo_manager;
+    int32_t num_voices;
+    int32_t global_countdown = 0;
+    std::vector<int32_t> voice_countdowns;
+    juce::StringArray groups;
+
+private:
+    std::shared_ptr<ParamList> audio_modulated;   // the audio thread's adopted list
+
+    template <typename Fn>
+    void for_each_host_param (Fn&& fn) const;
+};
+
+} // namespace tessaron

@@ -1,0 +1,202 @@
+#include "engine/filter/DriveStage.h"
+#include "engine/filter/FilterChain.h"
+#include "engine/filter/FrequencyShifter.h"
+#include "FilterTestSignals.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaron
+{
+namespace
+{
+using namespace tessaron::test;
+
+constexpr double kRate = 48000;
+
+struct ChainSetup
+{
+    bool a_on = true, b_on = false, serial = false;
+    int model = 0;
+    float cutoff_a = 1200, reso_a = 0.3f, cutoff_b = 800, reso_b = 0.4f;
+};
+
+void setup (FilterChain& chain, const ChainSetup& s)
+{
+    chain.prepare (kRate);
+    chain.set_a_on (s.a_on);
+    chain.set_b_on (s.b_on);
+    chain.set_serial (s.serial);
+    chain.set_model_index (s.model);
+    chain.reset (220, false, s.cutoff_a, s.reso_a, s.cutoff_b, s.reso_b);
+}
+
+// Runs the chain over two channels carrying the same signal; returns the left channel.
+std::vector<float> run_chain (FilterChain& chain, std::vector<float> x, const std::function<void (int)>& perBlock = {})
+{
+    std::vector<float> right = x;
+    for (size_t i = 0; i < x.size(); i += 32)
+    {
+        const int n = (int) std::min<size_t> (32, x.size() - i);
+        if (perBlock)
+            perBlock ((int) i);
+        auto io = StereoBuffer::view (x.data() + i, right.data() + i, n);
+        chain.process (io, n);
+    }
+    return x;
+}
+
+std::vector<float> noise (int n, float level = 0.5f)
+{
+    juce::Random rng (11);
+    std::vector<float> v ((size_t) n);
+    for (auto& s : v)
+        s = level * (rng.nextFloat() * 2 - 1);
+    return v;
+}
+
+TEST (FilterChain, BothFiltersOffPassesTheInputUnchanged)
+{
+    FilterChain chain;
+    setup (chain, { false, false });
+    const auto in = noise (4800);
+    EXPECT_EQ (run_chain (chain, in), in);
+}
+
+// Filter A and B rebuilt outside the chain: A runs on the quarter-level input and is scaled
+// back up, B runs on the unscaled input.
+std::vector<float> reference_parallel (const std::vector<float>& in, const ChainSetup& s)
+{
+    Oberheim1Filter a;
+    MoogFilter b;
+    a.prepare (kRate);
+    b.prepare (kRate);
+    b.reset_to (s.cutoff_b, s.reso_b);
+    std::vector<float> out (in.size());
+    for (size_t i = 0; i < in.size(); i += 32)
+    {
+        float xa[32], xb[32];
+        const int n = (int) std::min<size_t> (32, in.size() - i);
+        for (int k = 0; k < n; ++k)
+            xa[k] = xb[k] = in[i + (size_t) k];
+        if (s.a_on)
+        {
+            Buffer::apply_gain (xa, 0.25f, n);
+            a.set (s.cutoff_a, 0.7f * s.reso_a * s.reso_a * s.reso_a);
+            a.process (xa, n);
+            Buffer::apply_gain (xa, 4.0f, n);
+        }
+        b.set_cutoff (s.cutoff_b);
+        b.set_resonance (s.reso_b);
+        b.process_b (xb, xb, n);
+        for (int k = 0; k < n; ++k)
+            out[i + (size_t) k] = 0.5f * (xa[k] + xb[k]);
+    }
+    return out;
+}
+
+TEST (FilterChain, ParallelRoutingAveragesFilterAAndFilterBOnTheUnscaledInput)
+{
+    const auto in = noise (9600);
+    for (bool aOn : { true, false })
+    {
+        ChainSetup s { aOn, true, false };
+        FilterChain chain;
+        setup (chain, s);
+        const auto out = run_chain (chain, in);
+        const auto ref = reference_parallel (in, s);
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_NEAR (out[i], ref[i], 1.0e-5f) << "A on " << aOn << " sample " << i;
+    }
+}
+
+TEST (FilterChain, ModelChangeKeepsTheOldModelForTheWarmUpThenCrossfades)
+{
+    const auto in = noise (14400);
+    FilterChain changed, kept;
+    setup (changed, {});
+    setup (kept, {});
+
+    const int changeAt = 3200;
+    const auto out = run_chain (changed, in, [&] (int i) { if (i == changeAt) changed.set_model_index (2); });
+    const auto old = run_chain (kept, in);
+
+    // Blocks of 32: the warm-up ends in the block that brings the counter to 0 or below.
+    const int warmUpEnd = changeAt + ((FilterChain::model_warm_up_samples + 31) / 32) * 32;
+    const int fadeEnd = warmUpEnd + (int) (0.02 * kRate);
+    for (int i = 0; i < warmUpEnd; ++i)
+        ASSERT_EQ (out[(size_t) i], old[(size_t) i]) << "sample " << i;
+
+    double diff = 0;
+    for (int i = fadeEnd; i < (int) in.size(); ++i)
+        diff += std::abs (out[(size_t) i] - old[(size_t) i]);
+    EXPECT_GT (diff, 1.0) << "the new model is heard after the crossfade";
+    EXPECT_EQ (changed.get_selector (0).get_current(), 2);
+    EXPECT_FALSE (changed.get_selector (0).is_switching());
+}
+
+TEST (FilterChain, LinkedFilterBIgnoresItsOwnCutoff)
+{
+    const auto in = noise (4800);
+    std::vector<float> outs[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        FilterChain chain;
+        setup (chain, { true, true, true });
+        chain.set_linked (true);
+        chain.set_cutoff_b (k == 0 ? 300.0f : 9000.0f);
+        outs[k] = run_chain (chain, in);
+    }
+    EXPECT_EQ (outs[0], outs[1]);
+}
+
+struct ShiftCase
+{
+    double input, shift;
+};
+
+class FrequencyShifterMoves : public ::testing::TestWithParam<ShiftCase> {};
+
+TEST_P (FrequencyShifterMoves, ASineByTheSetShift)
+{
+    const auto [input, shift] = GetParam();
+    FrequencyShifter shifter;
+    shifter.prepare (kRate);
+    shifter.set ((float) shift, 1.0f);
+    auto x = sine (input, kRate, (int) kRate);
+    run_blocks (x, 32, [&] (float* p, int n) { shifter.process (p, n); });
+
+    const size_t from = (size_t) (kRate / 4);
+    const double moved = tone_amplitude (x, input + shift, kRate, from);
+    EXPECT_NEAR (moved, 1.0, 0.02);
+    EXPECT_LT (db (tone_amplitude (x, input, kRate, from) / moved), -40.0);
+    EXPECT_LT (db (tone_amplitude (x, input - shift, kRate, from) / moved), -30.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Shifts, FrequencyShifterMoves,
+                          ::testing::Values (ShiftCase { 1000, 100 }, ShiftCase { 1000, -250 }, ShiftCase { 1000, 37.5 },
+                                             ShiftCase { 1000, -500 }));
+
+class DriveShapes : public ::testing::TestWithParam<int> {};
+
+TEST_P (DriveShapes, KeepFullScaleAtFullScaleAndPassTheInputAtVanishingAmount)
+{
+    const int type = GetParam();
+    for (float d : { 0.1f, 1.902f, 10.0f, 100.0f })
+    {
+        EXPECT_NEAR (DriveStage::shape (type, d, 1.0f, false), 1.0f, 1.0e-5f) << "amount " << d;
+        EXPECT_NEAR (DriveStage::shape (type, d, -1.0f, false), -1.0f, 1.0e-5f) << "amount " << d;
+    }
+    // Before the first amount arrives the smoother sits at 0: no division by zero.
+    EXPECT_EQ (DriveStage::shape (type, 0.0f, 0.3f, false), 0.3f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Types, DriveShapes, ::testing::Range (0, 5));
+
+TEST (DriveStage, StrongCurveFactorChangesWhenTheAmountSettles)
+{
+    // k d = 0.55 while ramping (inside the curve), 0.6 once settled.
+    EXPECT_NE (DriveStage::shape (DriveStage::strong, 0.5f, 0.5f, true), DriveStage::shape (DriveStage::strong, 0.5f, 0.5f, false));
+}
+
+} // namespace
+} // namespace tessaron

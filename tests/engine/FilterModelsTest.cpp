@@ -1,0 +1,209 @@
+#include "engine/filter/FilterModels.h"
+#include "AllocationGuard.h"
+#include "FilterTestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+namespace tessaron
+{
+namespace
+{
+using namespace tessaron::test;
+
+std::shared_ptr<FilterModel> make_model (int index)
+{
+    switch (index)
+    {
+        case 0: return std::make_shared<Oberheim1Filter>();
+        case 1: return std::make_shared<SteinerParker1Filter>();
+        case 2: return std::make_shared<DiodeFilter>();
+        case 3: return std::make_shared<Korg1Filter>();
+        default: return std::make_shared<MoogFilter>();
+    }
+}
+
+// Feeds the signal in 32-sample blocks, giving the model its values every block as the chain does.
+void render (FilterModel& m, std::vector<float>& x, float cutoff, float reso)
+{
+    run_blocks (x, 32, [&] (float* p, int n) { m.set (cutoff, reso); m.process (p, n); });
+}
+
+double gain_at (int model, double rate, float cutoff, float reso, double freq)
+{
+    constexpr float amp = 0.01f; // small enough that every model's saturation stays linear
+    auto m = make_model (model);
+    m->prepare (rate);
+    m->set (cutoff, reso);
+    m->reset();
+    auto x = sine (freq, rate, (int) (0.4 * rate), amp);
+    render (*m, x, cutoff, reso);
+    return tone_amplitude (x, freq, rate, (size_t) (0.2 * rate)) / amp;
+}
+
+double minus3db_point (int model, double rate, float cutoff)
+{
+    const double pass = gain_at (model, rate, cutoff, 0, cutoff / 4);
+    double lo = cutoff / 16, hi = cutoff * 4;
+    for (int it = 0; it < 24; ++it)
+    {
+        const double mid = std::sqrt (lo * hi);
+        (db (gain_at (model, rate, cutoff, 0, mid) / pass) > -3.0 ? lo : hi) = mid;
+    }
+    return std::sqrt (lo * hi);
+}
+
+const double kRates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+const char* const kNames[] = { "Smooth", "Dirty", "Acid", "Cream", "Ladder" };
+
+// Where each model's -3 dB point sits relative to the cutoff it is given at zero resonance:
+// four one-pole stages (SMOOTH), the two-state design (DIRTY), the diode ladder (ACID), the
+// three-stage design (CREAM) and the 12 dB ladder tap (LADDER).
+// Measured against the gain at a quarter of the cutoff. The ladder runs at the host rate, so
+// near Nyquist its exponential pole mapping pulls the point down (0.85 at 10 kHz, 44.1 kHz).
+const double kMinus3dbRatio[] = { 0.518, 0.714, 0.348, 0.848, 0.95 };
+const double kRatioTolerance[] = { 0.03, 0.03, 0.03, 0.03, 0.12 }; // relative
+
+struct ModelRate
+{
+    int model;
+    double rate;
+};
+
+std::vector<ModelRate> all_models_and_rates()
+{
+    std::vector<ModelRate> v;
+    for (int m = 0; m < 5; ++m)
+        for (double r : kRates)
+            v.push_back ({ m, r });
+    return v;
+}
+
+std::string model_rate_name (const ::testing::TestParamInfo<ModelRate>& info)
+{
+    return std::string (kNames[info.param.model]) + "_" + std::to_string ((int) info.param.rate);
+}
+
+class FilterModelResponse : public ::testing::TestWithParam<ModelRate> {};
+
+TEST_P (FilterModelResponse, Minus3dbPointTracksTheCutoffAtTheModelsRatio)
+{
+    const auto [model, rate] = GetParam();
+    for (float cutoff : { 4000.0f, 10000.0f })
+    {
+        const double ratio = minus3db_point (model, rate, cutoff) / cutoff;
+        EXPECT_NEAR (ratio / kMinus3dbRatio[model], 1.0, kRatioTolerance[model]) << "cutoff " << cutoff << " ratio " << ratio;
+    }
+}
+
+TEST_P (FilterModelResponse, ResonanceRaisesAPeakAtTheCutoff)
+{
+    const auto [model, rate] = GetParam();
+    // The chain's resonance mapping at full travel.
+    const float fullReso[] = { 0.7f, 1.0f, 0.99f, 1.0f, 1.0f };
+    for (float cutoff : { 500.0f, 2000.0f })
+    {
+        const double flat = gain_at (model, rate, cutoff, 0.0f, cutoff);
+        const double peaked = gain_at (model, rate, cutoff, fullReso[model], cutoff);
+        EXPECT_GT (db (peaked / flat), 4.0) << "cutoff " << cutoff;
+        // ...into a true peak: somewhere near the cutoff the resonant response rises above its
+        // own passband (some models' local feedback puts the top of the peak below the cutoff).
+        double top = 0;
+        for (double f = cutoff / 4; f <= cutoff * 1.5; f *= 1.1)
+            top = std::max (top, gain_at (model, rate, cutoff, fullReso[model], f));
+        EXPECT_GT (db (top / gain_at (model, rate, cutoff, fullReso[model], cutoff / 10)), 3.0) << "cutoff " << cutoff;
+    }
+}
+
+TEST_P (FilterModelResponse, StaysFiniteAndBoundedAtEveryCorner)
+{
+    const auto [model, rate] = GetParam();
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+
+    const int n = (int) (0.25 * rate);
+    std::vector<std::vector<float>> inputs;
+    for (float level : { 0.25f, 4.0f, 100.0f })
+    {
+        std::vector<float> v ((size_t) n);
+        for (auto& s : v)
+            s = level * noise (rng);
+        inputs.push_back (v);
+    }
+    std::vector<float> impulse ((size_t) n, 0.0f);
+    impulse[0] = 1.0f;
+    inputs.push_back (impulse);
+    inputs.push_back (std::vector<float> ((size_t) n, 1.0f)); // DC
+    inputs.push_back (sine (rate * 0.49, rate, n));           // near Nyquist
+
+    for (float cutoff : { 0.0f, 5.0f, 20.0f, 1000.0f, 20000.0f, 1.0e6f })
+        for (float reso : { 0.0f, 0.5f, 1.0f })
+            for (const auto& in : inputs)
+            {
+                auto m = make_model (model);
+                m->prepare (rate);
+                m->reset();
+                auto x = in;
+                render (*m, x, cutoff, reso);
+                ASSERT_TRUE (all_finite (x)) << "cutoff " << cutoff << " reso " << reso;
+                float peak = 0;
+                for (float s : x)
+                    peak = std::max (peak, std::abs (s));
+                ASSERT_LT (peak, 20.0f) << "cutoff " << cutoff << " reso " << reso;
+            }
+}
+
+TEST_P (FilterModelResponse, LatencyIsTheOversamplersRoundedAndProcessingDoesNotAllocate)
+{
+    const auto [model, rate] = GetParam();
+    auto m = make_model (model);
+    m->prepare (rate);
+    const bool oversampled = model < 4 && rate < 88000.0;
+    if (oversampled)
+        EXPECT_GT (m->get_latency_samples(), 0);
+    else
+        EXPECT_EQ (m->get_latency_samples(), 0);
+
+    auto x = sine (440, rate, 32);
+    AllocationGuard guard;
+    m->set (1000, 0.5f);
+    m->process (x.data(), 32);
+    EXPECT_EQ (guard.allocations(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P (ModelsAndRates, FilterModelResponse, ::testing::ValuesIn (all_models_and_rates()), model_rate_name);
+
+TEST (FilterModels, CutoffBelowTenHertzActsAsTenHertz)
+{
+    for (int model = 0; model < 4; ++model)
+    {
+        auto a = make_model (model), b = make_model (model);
+        a->prepare (48000);
+        b->prepare (48000);
+        auto x = sine (30, 48000, 4800), y = x;
+        render (*a, x, 3.0f, 0.3f);
+        render (*b, y, 10.0f, 0.3f);
+        EXPECT_EQ (x, y) << kNames[model];
+    }
+}
+
+TEST (FilterModels, LadderIgnoresACutoffOfZeroOrBelow)
+{
+    MoogFilter a, b;
+    a.prepare (48000);
+    b.prepare (48000);
+    a.reset_to (1000, 0.2f);
+    b.reset_to (1000, 0.2f);
+    b.set_cutoff (0.0f);
+    b.set_cutoff (-5.0f);
+    auto x = sine (300, 48000, 4800), y = x;
+    a.process (x.data(), 32);
+    b.process (y.data(), 32);
+    EXPECT_EQ (x, y);
+}
+
+} // namespace
+} // namespace tessaron

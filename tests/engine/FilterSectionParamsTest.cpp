@@ -1,0 +1,99 @@
+#include "engine/filter/FilterSection.h"
+#include "plugin/HostParameterLayout.h"
+#include "plugin/ParamRegistry.h"
+#include "plugin/ParamTables.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaron
+{
+namespace
+{
+
+struct Holder : juce::AudioProcessor
+{
+    const juce::String getName() const override { return {}; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+class FilterSectionParams : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { define_all_params(); }
+
+    Holder holder;
+    juce::AudioProcessorValueTreeState state { holder, nullptr, "qx4_Plugin", build_parameter_layout (nullptr) };
+    ParamRegistry registry { state, nullptr, 24, nullptr };
+
+    void set (const char* id, float plain) { registry.get_param (id)->set_value (plain); }
+};
+
+TEST_F (FilterSectionParams, ReadsTheDefaultsOfTheParameterTable)
+{
+    FilterSection section (&registry, 0);
+    const auto& s = section.settings;
+    EXPECT_FALSE (s.on);
+    EXPECT_TRUE (s.a_on);
+    EXPECT_EQ (s.type_a, 0);
+    EXPECT_NEAR (s.cutoff_a, 22000.0f, 1.0f);
+    EXPECT_FLOAT_EQ (s.resonance_a, 0.0f);
+    EXPECT_FALSE (s.b_on);
+    EXPECT_NEAR (s.cutoff_b, 20500.0f, 1.0f);
+    EXPECT_FALSE (s.hpf_on);
+    EXPECT_EQ (s.cut_mode, 0);
+    EXPECT_TRUE (s.drive_on);
+    EXPECT_TRUE (s.drive_on_two);
+    EXPECT_NEAR (s.drive, 1.902f, 0.01f);
+    EXPECT_TRUE (s.inharm_on);
+    EXPECT_FLOAT_EQ (s.inharm, 0.0f);
+    EXPECT_FALSE (s.res_on);
+    EXPECT_TRUE (s.chainsaw_on);
+    EXPECT_FLOAT_EQ (s.chainsaw, 0.0f);
+    EXPECT_EQ (section.get_latency_samples(), 0) << "the section is off by default";
+}
+
+TEST_F (FilterSectionParams, FollowsParameterChangesEveryBlockAndInItsLatency)
+{
+    FilterSection section (&registry, 3);
+    section.prepare (48000);
+    section.start_note (220);
+
+    set ("fil_on", 1);
+    set ("fil_drive_on", 0);
+    set ("fil_drive_on_two", 0);
+    set ("fil_first_fil_on", 0);
+    set ("fil_type_a", 4);
+    set ("fil_res_trans", 7);
+    set ("fil_res_gain", -12);
+
+    std::vector<float> l (32, 0.0f), r (32, 0.0f);
+    auto io = StereoBuffer::view (l.data(), r.data(), 32);
+    section.process (io, 32);
+
+    EXPECT_EQ (section.settings.type_a, 4);
+    EXPECT_FLOAT_EQ (section.settings.res_trans, 7.0f);
+    EXPECT_NEAR (section.settings.res_gain, -12.0f, 1.0e-3f);
+    EXPECT_EQ (section.get_latency_samples(), 18);
+
+    set ("fil_chainsaw_on", 0);
+    EXPECT_EQ (section.get_latency_samples(), 9);
+    set ("fil_on", 0);
+    EXPECT_EQ (section.get_latency_samples(), 0);
+}
+
+} // namespace
+} // namespace tessaron

@@ -1,0 +1,205 @@
+#include "engine/filter/FilterSection.h"
+#include "AllocationGuard.h"
+#include "FilterTestSignals.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaron
+{
+namespace
+{
+using namespace tessaron::test;
+
+void run_section (FilterSection& section, std::vector<float>& left, std::vector<float>& right)
+{
+    for (size_t i = 0; i < left.size(); i += 32)
+    {
+        const int n = (int) std::min<size_t> (32, left.size() - i);
+        auto io = StereoBuffer::view (left.data() + i, right.data() + i, n);
+        section.process (io, n);
+    }
+}
+
+struct LatencyCase
+{
+    double rate;
+    bool on, drive, a_on;
+    int type;
+    bool inharm, chainsaw, drive_two;
+    int expected; // -1: both drives' and the model's oversampler latency, worked out below
+};
+
+class FilterSectionLatency : public ::testing::TestWithParam<LatencyCase> {};
+
+TEST_P (FilterSectionLatency, SumsTheStagesThatAreOn)
+{
+    const auto c = GetParam();
+    FilterSection section;
+    auto& s = section.settings;
+    s.on = c.on;
+    s.drive_on = c.drive;
+    s.a_on = c.a_on;
+    s.type_a = c.type;
+    s.inharm_on = c.inharm;
+    s.chainsaw_on = c.chainsaw;
+    s.drive_on_two = c.drive_two;
+    section.prepare (c.rate);
+    section.start_note (220);
+    std::vector<float> l (64, 0.0f), r (64, 0.0f);
+    run_section (section, l, r);
+
+    int expected = c.expected;
+    if (expected < 0)
+    {
+        DriveStage d;
+        d.prepare (c.rate);
+        Oberheim1Filter m;
+        m.prepare (c.rate);
+        expected = 2 * d.get_latency_samples() + m.get_latency_samples() + 18;
+        EXPECT_GT (d.get_latency_samples(), 0);
+        EXPECT_GT (m.get_latency_samples(), 0);
+    }
+    EXPECT_EQ (section.get_latency_samples(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Combinations, FilterSectionLatency,
+    ::testing::Values (LatencyCase { 48000, false, true, true, 0, true, true, true, 0 },
+                       LatencyCase { 48000, true, false, false, 0, true, true, false, 18 },
+                       LatencyCase { 48000, true, false, false, 0, false, false, false, 0 },
+                       LatencyCase { 48000, true, false, true, 4, true, false, false, 9 },
+                       LatencyCase { 48000, true, true, true, 0, true, true, true, -1 },
+                       LatencyCase { 44100, true, true, true, 0, true, true, true, -1 },
+                       LatencyCase { 96000, true, true, true, 0, true, true, true, 18 },
+                       LatencyCase { 192000, true, true, true, 2, true, true, true, 18 }));
+
+TEST (FilterSection, InharmShift)
+{
+    EXPECT_FLOAT_EQ (FilterSection::inharm_shift (0, 0, 300), 0.0f);
+    EXPECT_NEAR (FilterSection::inharm_shift (12, 0, 300), -150.0f, 1.0e-3f);
+    EXPECT_NEAR (FilterSection::inharm_shift (0, 1, 300), 300.0f * (std::pow (2.0f, -1.0f / 12.0f) - 1.0f), 1.0e-3f);
+}
+
+struct LimitCase
+{
+    double rate;
+    bool tracking;
+    float expected;
+};
+
+class FilterSectionCutoffLimit : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P (FilterSectionCutoffLimit, ActsBeforeKeyTracking)
+{
+    const auto c = GetParam();
+    FilterSection section;
+    section.settings.cutoff_a = 22000;
+    section.settings.tracking = c.tracking ? 1.0f : 0.0f;
+    section.prepare (c.rate);
+    section.start_note (130);
+    std::vector<float> l (32, 0.0f), r (32, 0.0f);
+    run_section (section, l, r);
+    EXPECT_FLOAT_EQ (section.get_chain().get_tracked_cutoff_a(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, FilterSectionCutoffLimit,
+                          ::testing::Values (LimitCase { 44100, true, 10000 }, LimitCase { 48000, true, 11000 },
+                                             LimitCase { 44100, false, 20000 }, LimitCase { 48000, false, 20000 }));
+
+FilterSection::Settings everything_on (juce::Random& rng)
+{
+    FilterSection::Settings s;
+    s.on = s.drive_on = s.hpf_on = s.a_on = s.b_on = s.res_on = s.inharm_on = s.chainsaw_on = s.drive_on_two = true;
+    s.drive = 0.1f + 99.9f * rng.nextFloat();
+    s.drive_two = 0.1f + 99.9f * rng.nextFloat();
+    s.drive_type = rng.nextInt (5);
+    s.drive_type_two = rng.nextInt (5);
+    s.hpf_cutoff = 20.0f + 19980.0f * rng.nextFloat();
+    s.notch_cutoff = 20.0f + 19980.0f * rng.nextFloat();
+    s.cut_mode = rng.nextInt (2);
+    s.hpf_tracking = rng.nextBool();
+    s.cutoff_a = 20.0f + 21980.0f * rng.nextFloat();
+    s.resonance_a = rng.nextFloat();
+    s.type_a = rng.nextInt (5);
+    s.tracking = rng.nextBool() ? 1.0f : 0.0f;
+    s.cutoff_b = 25.0f + 20475.0f * rng.nextFloat();
+    s.resonance_b = 0.96f * rng.nextFloat();
+    s.serial = rng.nextBool();
+    s.linked = rng.nextBool();
+    s.res_trans = (float) (rng.nextInt (49) - 24);
+    s.res_reso = rng.nextFloat();
+    s.res_amount = rng.nextFloat();
+    s.res_gain = -40.0f + 80.0f * rng.nextFloat();
+    s.inharm = -7.0f + 55.0f * rng.nextFloat();
+    s.inharm_fine = rng.nextFloat() * 2 - 1;
+    s.chainsaw = rng.nextFloat();
+    s.chainsaw_mode = rng.nextInt (2);
+    return s;
+}
+
+class FilterSectionStability : public ::testing::TestWithParam<double> {};
+
+TEST_P (FilterSectionStability, EveryStageOnWithRandomSettingsStaysFiniteWithoutAllocating)
+{
+    const double rate = GetParam();
+    juce::Random rng (5);
+    FilterSection section;
+    section.prepare (rate);
+
+    for (int note = 0; note < 6; ++note)
+    {
+        section.settings = everything_on (rng);
+        section.start_note (30.0f * std::pow (2.0f, (float) rng.nextInt (8)));
+        std::vector<float> l ((size_t) (0.1 * rate)), r (l.size());
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            l[i] = 2.0f * (rng.nextFloat() * 2 - 1);
+            r[i] = i % 500 == 0 ? 1.0f : 0.0f;
+        }
+
+        AllocationGuard guard;
+        for (size_t i = 0; i < l.size(); i += 32)
+        {
+            // Settings move while the note plays: the switches fade and the smoothers ramp.
+            if (i % 1024 == 0)
+                section.settings = everything_on (rng);
+            auto io = StereoBuffer::view (l.data() + i, r.data() + i, (int) std::min<size_t> (32, l.size() - i));
+            section.process (io, io.size());
+        }
+        EXPECT_EQ (guard.allocations(), 0u);
+        ASSERT_TRUE (all_finite (l));
+        ASSERT_TRUE (all_finite (r));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, FilterSectionStability, ::testing::Values (44100.0, 48000.0, 88200.0, 96000.0, 192000.0));
+
+TEST (FilterSection, ResonatorIsFullyInFromTheFirstSampleOfANote)
+{
+    FilterSection a;
+    a.settings.drive_on = a.settings.drive_on_two = a.settings.chainsaw_on = a.settings.inharm_on = false;
+    a.settings.a_on = false;
+    a.settings.res_on = true;
+    a.settings.res_amount = 1.0f;
+    a.prepare (48000);
+    a.start_note (220);
+
+    std::vector<float> l (32, 0.0f), r (32, 0.0f);
+    l[0] = r[0] = 1.0f;
+    run_section (a, l, r);
+    // The dry impulse would leave 1 at sample 0; the resonator alone rings softly from it.
+    EXPECT_LT (std::abs (l[0]), 0.5f);
+    EXPECT_NE (l[5], 0.0f);
+}
+
+TEST (FilterSection, PublishedBanksReachThePlayerAndNameTheResonator)
+{
+    FilterSection section;
+    EXPECT_EQ (get_modal_bank_name (section), "OVERTONES");
+    section.set_left_modal_bank (ModalBank::from_arrays ({ 1.0f, 2.5f }, { 1.0f, 0.5f }, "glass"));
+    section.set_right_modal_bank (ModalBank::from_arrays ({ 1.0f, 2.5f }, { 1.0f, 0.5f }, "glass"));
+    EXPECT_EQ (get_modal_bank_name (section), "glass");
+}
+
+} // namespace
+} // namespace tessaron

@@ -1,0 +1,207 @@
+#include "engine/filter/ModalBank.h"
+#include "FilterTestSignals.h"
+#include "support/TempFolder.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+namespace tessaron
+{
+namespace
+{
+using namespace tessaron::test;
+
+void write_wav (const juce::File& file, const std::vector<std::vector<float>>& channels, double rate)
+{
+    juce::AudioBuffer<float> buffer ((int) channels.size(), (int) channels[0].size());
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        buffer.copyFrom (c, 0, channels[(size_t) c].data(), buffer.getNumSamples());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) buffer.getNumChannels(), 24, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+std::vector<float> partials (std::initializer_list<double> freqs, double rate, int n)
+{
+    std::vector<float> v ((size_t) n, 0.0f);
+    float amp = 0.5f;
+    for (double f : freqs)
+    {
+        for (int i = 0; i < n; ++i)
+            v[(size_t) i] += amp * (float) std::sin (kTwoPi * f * i / rate);
+        amp *= 0.6f;
+    }
+    return v;
+}
+
+TEST (ModalBank, TrainedOnHarmonicPartialsGivesWholeNumberRatios)
+{
+    TempFolder tmp;
+    const double rate = 48000;
+    const auto file = tmp / "three partials.wav";
+    const auto mono = partials ({ 200.0, 400.0, 600.0 }, rate, (int) (3.5 * rate));
+    write_wav (file, { mono }, rate);
+
+    const auto pair = ModalBank::train_from_audio (file);
+    ASSERT_NE (pair.left, nullptr);
+    ASSERT_NE (pair.right, nullptr);
+    EXPECT_EQ (pair.left->get_name(), "three partials");
+
+    const auto& r = pair.left->get_ratios();
+    ASSERT_GE (r.size(), 3u);
+    // The strongest three modes, in order of strength.
+    EXPECT_NEAR (r[0], 1.0f, 0.005f);
+    EXPECT_NEAR (r[1], 2.0f, 2.0f * 0.005f);
+    EXPECT_NEAR (r[2], 3.0f, 3.0f * 0.005f);
+
+    // A mono file gives two identical banks.
+    EXPECT_EQ (pair.left->get_ratios(), pair.right->get_ratios());
+    EXPECT_EQ (pair.left->get_gains(), pair.right->get_gains());
+}
+
+TEST (ModalBank, SilenceOrAMissingFileGivesTheDefaultBank)
+{
+    TempFolder tmp;
+    const auto silent = tmp / "silent.wav";
+    write_wav (silent, { std::vector<float> (48000, 0.0f) }, 48000);
+
+    for (const auto& file : { silent, tmp / "missing.wav" })
+    {
+        const auto pair = ModalBank::train_from_audio (file);
+        EXPECT_EQ (pair.left->get_name(), "OVERTONES");
+        EXPECT_EQ (pair.right->get_name(), "OVERTONES");
+    }
+}
+
+TEST (ModalBank, DefaultValueFormHasTheDocumentedLayoutAndRoundTrips)
+{
+    const auto bank = ModalBank::make_default();
+    const auto form = bank->to_var();
+    ASSERT_TRUE (form.isArray());
+    ASSERT_EQ (form.size(), 35);
+    EXPECT_EQ ((int) form[0], 2678132);
+    EXPECT_EQ ((int) form[1], 16);
+    EXPECT_EQ (form[2].toString(), "OVERTONES");
+    EXPECT_EQ ((double) form[3], 1.0);
+    EXPECT_EQ ((double) form[4], 1.0);
+    EXPECT_EQ ((double) form[6], (double) 0.97f);
+    EXPECT_EQ ((double) form[8], (double) (0.97f * 0.97f));
+
+    const auto back = ModalBank::from_var (form);
+    EXPECT_EQ (back->get_ratios(), bank->get_ratios());
+    EXPECT_EQ (back->get_gains(), bank->get_gains());
+    EXPECT_EQ (back->get_name(), "OVERTONES");
+
+    // A trained-looking bank round-trips too, through the framework's text form of the state.
+    const auto custom = ModalBank::from_arrays ({ 1.0f, 2.76f, 5.4f }, { 1.0f, 0.5f, 0.25f }, "bell");
+    const auto reread = ModalBank::from_var (juce::JSON::parse (juce::JSON::toString (custom->to_var())));
+    EXPECT_EQ (reread->get_ratios(), custom->get_ratios());
+    EXPECT_EQ (reread->get_gains(), custom->get_gains());
+    EXPECT_EQ (reread->get_name(), "bell");
+}
+
+juce::var form_of (int n, const juce::var& name, std::vector<juce::var> values)
+{
+    juce::Array<juce::var> a { juce::var (ModalBank::magic), juce::var (n), name };
+    for (auto& v : values)
+        a.add (v);
+    return a;
+}
+
+struct BadForm
+{
+    const char* what;
+    juce::var value;
+};
+
+class ModalBankBadForm : public ::testing::TestWithParam<BadForm> {};
+
+TEST_P (ModalBankBadForm, FallsBackToTheDefaultBank)
+{
+    const auto bank = ModalBank::from_var (GetParam().value);
+    EXPECT_EQ (bank->get_name(), "OVERTONES");
+    EXPECT_EQ (bank->get_num_modes(), 16);
+}
+
+std::vector<juce::var> pairs (int n, double ratio = 1.0, double gain = 0.5)
+{
+    std::vector<juce::var> v;
+    for (int k = 0; k < n; ++k)
+    {
+        v.push_back (ratio * (k + 1));
+        v.push_back (gain);
+    }
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Forms, ModalBankBadForm,
+    ::testing::Values (
+        BadForm { "void", juce::var() },
+        BadForm { "string", juce::var ("OVERTONES") },
+        BadForm { "short", juce::var (juce::Array<juce::var> { 2678132, 0 }) },
+        BadForm { "magic", [] { auto v = form_of (2, "x", pairs (2)); v.getArray()->set (0, 1234); return v; }() },
+        BadForm { "count says 3, 8 elements", form_of (3, "x", { 1.0, 1.0, 2.0, 1.0, 3.0 }) },
+        BadForm { "negative count", form_of (-1, "x", {}) },
+        BadForm { "name not a string", form_of (2, 5, pairs (2)) },
+        BadForm { "no modes", form_of (0, "x", {}) },
+        BadForm { "too many modes", form_of (ModalBank::max_modes + 1, "x", pairs (ModalBank::max_modes + 1)) },
+        BadForm { "NaN ratio", form_of (2, "x", { std::nan (""), 1.0, 2.0, 1.0 }) },
+        BadForm { "infinite gain", form_of (2, "x", { 1.0, INFINITY, 2.0, 1.0 }) },
+        BadForm { "huge gain", form_of (2, "x", { 1.0, 1.0e30, 2.0, 1.0 }) },
+        BadForm { "text ratio", form_of (2, "x", { "one", 1.0, 2.0, 1.0 }) }),
+    [] (const auto& info) { return "Case" + std::to_string (info.index); });
+
+TEST (ModalBank, GainAtZeroResonanceAndActiveModes)
+{
+    auto bank = ModalBank::make_default();
+    bank->prepare (48000);
+    bank->set (220, 0.0f, 0.0f, 1.0f);
+    float sum = 0;
+    for (float g : bank->get_gains())
+        sum += g;
+    const float expected = std::max (16.0f - sum, 1.0f) * std::pow (10.0f, (17.0f * 0.1f - 6.0f) / 20.0f);
+    EXPECT_NEAR (bank->get_gain_target(), expected, 1.0e-5f);
+    EXPECT_NEAR (expected, 3.14f * std::pow (10.0f, -4.3f / 20.0f), 0.05f);
+    EXPECT_FLOAT_EQ (bank->get_active_modes_target(), 16.0f);
+
+    // Modes beyond Nyquist are held at 0.499 x rate; low ones at 20 Hz.
+    bank->set (5000, 0.0f, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ (bank->get_mode_frequency (15), 0.499f * 48000.0f);
+    bank->set (10, 0.0f, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ (bank->get_mode_frequency (0), 20.0f);
+}
+
+TEST (ModalBank, RingsAtItsModesAndStaysBounded)
+{
+    const double rate = 48000;
+    auto bank = ModalBank::from_arrays ({ 1.0f, 3.0f }, { 1.0f, 1.0f }, "two");
+    bank->prepare (rate);
+    bank->set (500, 0.5f, 0.0f, 1.0f);
+    bank->reset();
+    // With two modes and fraction 1 only mode 0 sounds: feed a tone at each mode.
+    auto at = [&] (double f) {
+        auto b = ModalBank::from_arrays ({ 1.0f, 3.0f }, { 1.0f, 1.0f }, "two");
+        b->prepare (rate);
+        b->set (500, 0.5f, 0.0f, 1.0f);
+        auto x = sine (f, rate, (int) rate, 0.01f);
+        run_blocks (x, 32, [&] (float* p, int n) { b->process (p, n); });
+        return tone_amplitude (x, f, rate, (size_t) (rate / 2));
+    };
+    EXPECT_GT (at (500), 10.0 * at (700));
+    EXPECT_GT (at (500), 10.0 * at (1500));
+
+    std::vector<float> loud ((size_t) rate);
+    juce::Random rng (3);
+    for (auto& s : loud)
+        s = 50.0f * (rng.nextFloat() * 2 - 1);
+    run_blocks (loud, 32, [&] (float* p, int n) { bank->process (p, n); });
+    ASSERT_TRUE (all_finite (loud));
+    for (float s : loud)
+        ASSERT_LE (std::abs (s), 1.0f);
+}
+
+} // namespace
+} // namespace tessaron
