@@ -44,7 +44,7 @@ struct LogFixture : ::testing::Test
     {
         std::smatch m;
         const auto s = line.toStdString();
-        static const std::regex time_text (R"(^\d{1,2} [A-Z][a-z]{2} \d{4} \d\d:\d\d:\d\d\.\d{3})");
+        static const std::regex time_text (R"(^\d{1,2} [A-Z][a-z]{2} \d{4} \d{1,2}:\d\d:\d\d\.\d{3})");
         if (! std::regex_search (s, m, time_text))
             return "<no time text in: " + line + ">";
         return juce::String (s.substr ((size_t) m.length (0)));
