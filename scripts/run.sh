@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the VST3 bundle in Release, and prints where it is.
+# Installs what is missing, builds the VST3 bundle in Release, renders a short phrase of notes
+# through it (loaded the way a host loads it) into a WAV file, and prints where both are.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -7,7 +8,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 BUILD="$ROOT/build/release"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARON_BUILD_TESTS=OFF
-cmake --build "$BUILD" --parallel "${JOBS:-$(nproc)}" --target Tessaron_VST3
+cmake --build "$BUILD" --parallel "${JOBS:-$(nproc)}" --target Tessaron_VST3 tessaron-render
 
 BUNDLE="$BUILD/Tessaron_artefacts/Release/VST3/Tessaron.vst3"
 BINARY="$BUNDLE/Contents/x86_64-linux/Tessaron.so"
@@ -17,4 +18,5 @@ if ldd -r "$BINARY" 2>&1 | grep -q "undefined symbol"; then
     exit 1
 fi
 
-echo "bundle: $BUNDLE"
+WAV="${1:-$BUILD/tessaron-phrase.wav}"
+"$BUILD/tools/tessaron-render" "$BUNDLE" --out "$WAV" --rate 48000 --block 512

@@ -190,32 +190,31 @@ private:
 };
 
 //==============================================================================
-/** Marks the current thread while a state part or a parameter emits its change signals.
-    Delivery never depends on it. */
-extern thread_local const void* current_emit_scope;
+/** The thread-local marker (current_emit_scope) set while a state part or a parameter emits its
+    change signals. Delivery never depends on it. Reached only through these functions, which keep
+    the thread-local in one translation unit. */
+const void* get_current_emit_scope() noexcept;
+void clear_emit_scope() noexcept;
+void restore_emit_scope (const void* previous) noexcept;
 
 /** Sets the marker for its lifetime; the marker is cleared when it goes, on every path out. */
 class EmitScope
 {
 public:
-    EmitScope() noexcept { current_emit_scope = this; }
-    ~EmitScope() { clear_emit_scope(); }
+    EmitScope() noexcept;
+    ~EmitScope();
     EmitScope (const EmitScope&) = delete;
     EmitScope& operator= (const EmitScope&) = delete;
-
-    static void clear_emit_scope() noexcept { current_emit_scope = nullptr; }
 };
 
 /** Runs its lifetime outside any emit scope and puts the previous marker back when it goes. */
 class OutsideEmitScope
 {
 public:
-    OutsideEmitScope() noexcept : saved (current_emit_scope) { current_emit_scope = nullptr; }
-    ~OutsideEmitScope() { restore_emit_scope (saved); }
+    OutsideEmitScope() noexcept;
+    ~OutsideEmitScope();
     OutsideEmitScope (const OutsideEmitScope&) = delete;
     OutsideEmitScope& operator= (const OutsideEmitScope&) = delete;
-
-    static void restore_emit_scope (const void* previous) noexcept { current_emit_scope = previous; }
 
 private:
     const void* saved;

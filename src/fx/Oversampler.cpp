@@ -1,5 +1,7 @@
 #include "fx/Oversampler.h"
 
+#include <cmath>
+
 namespace tessaron
 {
 
@@ -67,6 +69,11 @@ void Oversampler::process_down (float* channel, int n) noexcept
     float* channels[] = { channel };
     juce::dsp::AudioBlock<float> out (channels, 1, (size_t) n);
     oversampling->processSamplesDown (out);
+
+    // The framework's latency-compensating delay does not flush its decaying tail.
+    for (int i = 0; i < n; ++i)
+        if (std::abs (channel[i]) < 1.0e-15f)
+            channel[i] = 0.0f;
 }
 
 float Oversampler::get_latency_samples() const noexcept

@@ -369,29 +369,29 @@ TEST (SignalThreads, EmitOnMessageThreadOnTheMessageThreadEmitsAtOnce)
 //==============================================================================
 TEST (EmitScope, MarksTheThreadAndIsClearedOnEveryPathOut)
 {
-    EXPECT_EQ (current_emit_scope, nullptr);
+    EXPECT_EQ (get_current_emit_scope(), nullptr);
 
     try
     {
         EmitScope scope;
-        EXPECT_EQ (current_emit_scope, &scope);
+        EXPECT_EQ (get_current_emit_scope(), &scope);
 
         {
             OutsideEmitScope outside;
-            EXPECT_EQ (current_emit_scope, nullptr);
+            EXPECT_EQ (get_current_emit_scope(), nullptr);
         }
 
-        EXPECT_EQ (current_emit_scope, &scope);
+        EXPECT_EQ (get_current_emit_scope(), &scope);
         throw std::runtime_error ("leave by exception");
     }
     catch (const std::runtime_error&)
     {
     }
 
-    EXPECT_EQ (current_emit_scope, nullptr);
+    EXPECT_EQ (get_current_emit_scope(), nullptr);
 
     const void* seenOnWorker = &seenOnWorker;
     EmitScope scope;
-    std::thread ([&] { seenOnWorker = current_emit_scope; }).join();
+    std::thread ([&] { seenOnWorker = get_current_emit_scope(); }).join();
     EXPECT_EQ (seenOnWorker, nullptr);
 }

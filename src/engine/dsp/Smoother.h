@@ -66,7 +66,8 @@ public:
 
     void prepare (double rate) noexcept
     {
-        ramp_steps = (int) std::floor (ramp_seconds * rate);
+        // 0.02f is a hair below 0.02: without the nudge 0.02 s at 1000 Hz would give 19 steps.
+        ramp_steps = (int) std::floor ((double) ramp_seconds * rate + 1.0e-4);
         steps_left = 0;
         current = target;
         sample_rate = rate;

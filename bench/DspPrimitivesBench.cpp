@@ -1,0 +1,126 @@
+// Baseline costs of the dynamics and filter primitives on one 32-sample sub-block.
+#include "engine/dsp/Biquad.h"
+#include "engine/dsp/Buffer.h"
+#include "engine/dsp/MultibandDynamics.h"
+#include "fx/Compressor.h"
+#include "fx/OTT2.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstring>
+
+#include <random>
+#include <vector>
+
+namespace
+{
+
+using namespace tessaron;
+
+constexpr double kRate = 48000.0;
+
+// A second of noise, played block by block so the detectors see a moving signal.
+struct NoiseSource
+{
+    NoiseSource()
+    {
+        std::mt19937 rng (5);
+        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+        for (auto& v : samples)
+            v = dist (rng);
+    }
+
+    void next_block (float* l, float* r)
+    {
+        std::memcpy (l, samples.data() + pos, sizeof (float) * kSubBlockSize);
+        std::memcpy (r, samples.data() + (pos + 7 * kSubBlockSize) % samples.size(), sizeof (float) * kSubBlockSize);
+        pos = (pos + kSubBlockSize) % (int) samples.size();
+    }
+
+    std::vector<float> samples = std::vector<float> (48000); // a whole number of blocks
+    int pos = 0;
+};
+
+void BM_Compressor (benchmark::State& state)
+{
+    Compressor c;
+    c.set_max_lookahead_ms (2.0f);
+    c.set_lookahead_ms (1.0f);
+    c.prepare (kRate);
+    c.set_threshold (-20.0f);
+    c.set_ratio (4.0f);
+    c.set_knee (6.0f);
+    NoiseSource noise;
+    StereoBuffer io (kSubBlockSize);
+    const juce::ScopedNoDenormals noDenormals; // as in the processor's block
+    for (auto _ : state)
+    {
+        noise.next_block (io.l, io.r);
+        c.process (io.l, io.r, kSubBlockSize);
+        benchmark::DoNotOptimize (io.l[0]);
+    }
+    state.SetItemsProcessed (state.iterations() * kSubBlockSize);
+}
+BENCHMARK (BM_Compressor);
+
+void BM_MultibandDynamicsThreeBands (benchmark::State& state)
+{
+    MultibandDynamics mb;
+    mb.prepare (kRate);
+    mb.low_split = mb.high_split = true;
+    mb.low_control = -0.5f;
+    mb.high_control = 0.5f;
+    NoiseSource noise;
+    StereoBuffer io (kSubBlockSize);
+    const juce::ScopedNoDenormals noDenormals; // as in the processor's block
+    for (auto _ : state)
+    {
+        noise.next_block (io.l, io.r);
+        mb.process (io, kSubBlockSize);
+        benchmark::DoNotOptimize (io.l[0]);
+    }
+    state.SetItemsProcessed (state.iterations() * kSubBlockSize);
+}
+BENCHMARK (BM_MultibandDynamicsThreeBands);
+
+void BM_OTT2ThreeBands (benchmark::State& state)
+{
+    OTT2 ott;
+    ott.prepare (kRate);
+    ott.low_split = ott.high_split = true;
+    ott.low_amount = 0.5f;
+    ott.mid_amount = 0.5f;
+    ott.high_amount = 0.5f;
+    NoiseSource noise;
+    StereoBuffer io (kSubBlockSize);
+    const juce::ScopedNoDenormals noDenormals; // as in the processor's block
+    for (auto _ : state)
+    {
+        noise.next_block (io.l, io.r);
+        ott.process (io, kSubBlockSize);
+        benchmark::DoNotOptimize (io.l[0]);
+    }
+    state.SetItemsProcessed (state.iterations() * kSubBlockSize);
+}
+BENCHMARK (BM_OTT2ThreeBands);
+
+void BM_BiquadHighpass (benchmark::State& state)
+{
+    Biquad f;
+    f.cutoff = 30.0f;
+    f.make_butterworth_highpass (kRate);
+    NoiseSource noise;
+    StereoBuffer io (kSubBlockSize);
+    const juce::ScopedNoDenormals noDenormals; // as in the processor's block
+    for (auto _ : state)
+    {
+        noise.next_block (io.l, io.r);
+        f.process_in_place (io.l, kSubBlockSize);
+        benchmark::DoNotOptimize (io.l[0]);
+    }
+    state.SetItemsProcessed (state.iterations() * kSubBlockSize);
+}
+BENCHMARK (BM_BiquadHighpass);
+
+} // namespace

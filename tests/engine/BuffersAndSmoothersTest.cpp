@@ -1,0 +1,286 @@
+#include "engine/AllocationGuard.h"
+#include "engine/DspTestSignals.h"
+
+#include "engine/dsp/Buffer.h"
+#include "engine/dsp/RingBuffer.h"
+#include "engine/dsp/Smoother.h"
+#include "engine/dsp/SwitchableStage.h"
+#include "engine/dsp/Waveshapers.h"
+#include "fx/SoftClip.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace tessaron
+{
+namespace
+{
+
+using test::AllocationGuard;
+
+//==============================================================================
+struct RingCase
+{
+    int size, delay, capacity;
+};
+
+class RingBufferOrder : public ::testing::TestWithParam<RingCase> {};
+
+TEST_P (RingBufferOrder, CapacityRoundsUpAndPopReturnsTheSamplePushedDelayAgo)
+{
+    const auto c = GetParam();
+    RingBuffer ring (c.size, c.delay);
+    EXPECT_EQ (ring.capacity(), c.capacity);
+
+    // Three laps of the ring, so wrapping of both indices is covered.
+    for (int i = 1; i <= 3 * c.capacity; ++i)
+    {
+        ring.push ((float) i);
+        const float expected = i - c.delay >= 1 ? (float) (i - c.delay) : 0.0f;
+        ASSERT_EQ (ring.pop(), expected) << "push #" << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes, RingBufferOrder,
+                          ::testing::Values (RingCase { 1024, 1, 1024 },
+                                             RingCase { 50, 48, 64 },
+                                             RingCase { 2, 0, 2 },
+                                             RingCase { 1, 0, 1 },
+                                             // A delay as long as the requested size still fits.
+                                             RingCase { 2, 2, 4 },
+                                             RingCase { 64, 64, 128 }));
+
+TEST (RingBuffer, SetDelayMovesTheReadPositionAndClearKeepsIt)
+{
+    RingBuffer ring (64, 0);
+    for (int i = 1; i <= 10; ++i)
+        ring.push ((float) i);
+    ring.set_delay (4);
+    ring.push (11.0f);
+    EXPECT_EQ (ring.pop(), 7.0f);
+
+    ring.clear();
+    ring.push (12.0f);
+    EXPECT_EQ (ring.pop(), 0.0f);
+
+    // A delay beyond the ring is limited to the longest one it holds.
+    ring.set_delay (1000);
+    EXPECT_EQ (ring.get_delay(), 63);
+}
+
+//==============================================================================
+TEST (Buffer, OwningBufferIsZeroFilledAndViewsShareSamples)
+{
+    Buffer b (32);
+    EXPECT_TRUE (b.owns);
+    EXPECT_EQ (b.size, 32);
+    EXPECT_EQ (b.read, b.data);
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ (b[i], 0.0f);
+
+    Buffer v = Buffer::view (b.data + 4, 8);
+    EXPECT_FALSE (v.owns);
+    v[0] = 3.0f;
+    EXPECT_EQ (b[4], 3.0f);
+
+    Buffer moved = std::move (b);
+    EXPECT_EQ (moved[4], 3.0f);
+    EXPECT_EQ (b.data, nullptr);
+}
+
+TEST (Buffer, BlockOperations)
+{
+    StereoBuffer s (8);
+    for (int i = 0; i < 8; ++i)
+    {
+        s.l[i] = (float) i;
+        s.r[i] = 1.0f;
+    }
+    add_buffer_into (s.r, s.l, 8);
+    Buffer::apply_gain (s.r, 2.0f, 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (s.r[i], 2.0f * (i + 1.0f));
+
+    Buffer::copy_from (s.l, s.r, 8);
+    EXPECT_EQ (s.l[7], 16.0f);
+
+    float states[5] = { 1, 2, 3, 4, 5 };
+    clear_filter_states (states);
+    for (float v : states)
+        EXPECT_EQ (v, 0.0f);
+}
+
+struct ZapCase
+{
+    float in, out;
+};
+
+class BufferZapInvalid : public ::testing::TestWithParam<ZapCase> {};
+
+TEST_P (BufferZapInvalid, KeepsOnlyNormalSamplesUpTo1024)
+{
+    float x[3] = { 0.5f, GetParam().in, -0.25f };
+    Buffer::zap_invalid (x, 3);
+    EXPECT_EQ (x[0], 0.5f);
+    EXPECT_EQ (x[1], GetParam().out);
+    EXPECT_EQ (x[2], -0.25f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Samples, BufferZapInvalid,
+                          ::testing::Values (ZapCase { std::numeric_limits<float>::quiet_NaN(), 0.0f },
+                                             ZapCase { std::numeric_limits<float>::infinity(), 0.0f },
+                                             ZapCase { -std::numeric_limits<float>::infinity(), 0.0f },
+                                             ZapCase { std::numeric_limits<float>::denorm_min(), 0.0f },
+                                             ZapCase { 1024.0f, 1024.0f },
+                                             ZapCase { -1024.0f, -1024.0f },
+                                             ZapCase { 1024.001f, 0.0f },
+                                             ZapCase { -2000.0f, 0.0f },
+                                             ZapCase { 1.0e-30f, 1.0e-30f }));
+
+//==============================================================================
+TEST (Smoother, FirstTargetJumpsLaterTargetsRampLinearly)
+{
+    Smoother s;
+    s.prepare (1000.0); // 20 steps
+    s.set_target (1.0f);
+    EXPECT_EQ (s.next(), 1.0f);
+
+    s.set_target (3.0f);
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_NEAR (s.next(), 1.0f + 2.0f * i / 20.0f, 1e-5f);
+    EXPECT_EQ (s.get_current(), 3.0f) << "the last step lands exactly on the target";
+    EXPECT_EQ (s.next(), 3.0f);
+}
+
+TEST (Smoother, SameTargetAgainDoesNotRestartTheRamp)
+{
+    Smoother s;
+    s.prepare (1000.0);
+    s.set_target (0.0f);
+    s.set_target (1.0f);
+    for (int i = 0; i < 10; ++i)
+        s.next();
+    s.set_target (1.0f + 1.0e-8f);
+    EXPECT_EQ (s.steps_left, 10);
+    EXPECT_NEAR (s.next(), 0.55f, 1e-6f);
+}
+
+TEST (Smoother, SkipAdvancesOrLandsAndJumpFlagTakesTheNextTargetAtOnce)
+{
+    Smoother s;
+    s.prepare (1000.0);
+    s.set_target (0.0f);
+    s.set_target (2.0f);
+    s.skip (5);
+    EXPECT_NEAR (s.get_current(), 0.5f, 1e-6f);
+    s.skip (100);
+    EXPECT_EQ (s.get_current(), 2.0f);
+    EXPECT_FALSE (s.is_smoothing());
+
+    s.set_jump();
+    s.set_target (-4.0f);
+    EXPECT_EQ (s.get_current(), -4.0f);
+    EXPECT_EQ (s.next(), -4.0f);
+}
+
+//==============================================================================
+class SwitchableStageTest : public ::testing::Test
+{
+protected:
+    int calls = 0;
+    // The step doubles the signal, so the crossfade is visible against the dry input of 1.
+    SwitchableStage stage { [this] (StereoBuffer& io, int n) {
+        ++calls;
+        Buffer::apply_gain (io.l, 2.0f, n);
+        Buffer::apply_gain (io.r, 2.0f, n);
+    } };
+    StereoBuffer io { kSubBlockSize };
+
+    void fill (float v)
+    {
+        for (int i = 0; i < kSubBlockSize; ++i)
+            io.l[i] = io.r[i] = v;
+    }
+};
+
+TEST_F (SwitchableStageTest, OffNeverCallsTheStepAndOnRunsItInPlace)
+{
+    stage.prepare (1000.0);
+    fill (1.0f);
+    stage.process (io, kSubBlockSize);
+    EXPECT_EQ (calls, 0);
+    EXPECT_EQ (io.l[0], 1.0f);
+
+    stage.set_on (true); // jump flag set by prepare: on at once
+    stage.process (io, kSubBlockSize);
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (io.l[31], 2.0f);
+    EXPECT_EQ (io.r[0], 2.0f);
+}
+
+TEST_F (SwitchableStageTest, SwitchAtRunTimeCrossfadesLinearlyOverTheFade)
+{
+    constexpr double rate = 1000.0; // floor(0.05 x 1000) = 50 samples
+    stage.prepare (rate);
+    stage.set_on (false);
+    stage.set_on (true);
+
+    std::vector<float> out;
+    out.reserve (3 * kSubBlockSize);
+    AllocationGuard guard;
+    for (int b = 0; b < 3; ++b)
+    {
+        fill (1.0f);
+        stage.process (io, kSubBlockSize);
+        out.insert (out.end(), io.l, io.l + kSubBlockSize);
+    }
+    EXPECT_EQ (guard.allocations(), 0u);
+
+    for (int i = 0; i < 50; ++i)
+        EXPECT_NEAR (out[(size_t) i], 1.0f + (i + 1) / 50.0f, 1e-5f) << i;
+    for (int i = 50; i < 96; ++i)
+        EXPECT_EQ (out[(size_t) i], 2.0f) << i;
+}
+
+//==============================================================================
+struct ShaperCase
+{
+    const char* name;
+    float (*shape) (float);
+    float in, out, tolerance;
+};
+
+class Waveshaper : public ::testing::TestWithParam<ShaperCase> {};
+
+TEST_P (Waveshaper, GivesTheCurveValue)
+{
+    const auto c = GetParam();
+    EXPECT_NEAR (c.shape (c.in), c.out, c.tolerance) << c.name << "(" << c.in << ")";
+}
+
+float sine_clip (float x) { return soft_clip_sine (x); }
+
+INSTANTIATE_TEST_SUITE_P (Curves, Waveshaper,
+                          ::testing::Values (ShaperCase { "fast_tanh", fast_tanh, 0.0f, 0.0f, 0.0f },
+                                             ShaperCase { "fast_tanh", fast_tanh, 0.5f, 0.462117f, 1e-5f },
+                                             ShaperCase { "fast_tanh", fast_tanh, 3.648f, 1.0f, 0.0f },
+                                             ShaperCase { "fast_tanh", fast_tanh, -100.0f, -1.0f, 0.0f },
+                                             ShaperCase { "soft_clip_parabolic", soft_clip_parabolic, 0.5f, 0.9375f, 1e-6f },
+                                             ShaperCase { "soft_clip_parabolic", soft_clip_parabolic, -0.5f, -0.9375f, 1e-6f },
+                                             ShaperCase { "soft_clip_parabolic", soft_clip_parabolic, 0.0f, 0.0f, 0.0f },
+                                             ShaperCase { "soft_clip_parabolic", soft_clip_parabolic, 0.7f, 1.0f, 0.0f },
+                                             ShaperCase { "soft_clip_sine", sine_clip, 0.5f, 0.9238795f, 1e-6f },
+                                             ShaperCase { "soft_clip_sine", sine_clip, 2.0f / 3.0f, 1.0f, 0.0f },
+                                             ShaperCase { "soft_clip_sine", sine_clip, -5.0f, -1.0f, 0.0f }),
+                          [] (const auto& info) { return std::string (info.param.name) + "_" + std::to_string (info.index); });
+
+TEST (Waveshaper, FastTanhAtItsLimitStillEvaluatesTheFraction)
+{
+    const float y = fast_tanh (3.647f);
+    EXPECT_GT (y, 1.0f);
+    EXPECT_LT (y, 1.001f);
+}
+
+} // namespace
+} // namespace tessaron

@@ -1,0 +1,154 @@
+#include "engine/DspTestSignals.h"
+
+#include "engine/dsp/BallisticsFollower.h"
+#include "engine/dsp/Biquad.h"
+#include "engine/dsp/HilbertTransformer.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaron
+{
+namespace
+{
+
+using namespace test;
+
+//==============================================================================
+struct HighpassCase
+{
+    double rate;
+    float cutoff;
+    double hz;
+    double expectedDb;
+    double toleranceDb;
+};
+
+class ButterworthHighpass : public ::testing::TestWithParam<HighpassCase> {};
+
+TEST_P (ButterworthHighpass, SteadySineComesOutAtTheResponseLevel)
+{
+    const auto c = GetParam();
+    Biquad f;
+    f.cutoff = c.cutoff;
+    f.make_butterworth_highpass (c.rate);
+
+    const int n = (int) c.rate * 4;
+    auto x = make_sine (c.hz, c.rate, 0.5f, n);
+    std::vector<float> y ((size_t) n);
+    for (int i = 0; i < n; i += 32)
+        f.process (x.data() + i, y.data() + i, std::min (32, n - i));
+
+    const double gainDb = to_db (sine_amplitude (y, n / 2, n) / 0.5);
+    EXPECT_NEAR (gainDb, c.expectedDb, c.toleranceDb);
+}
+
+INSTANTIATE_TEST_SUITE_P (Responses, ButterworthHighpass,
+                          ::testing::Values (HighpassCase { 48000, 10.0f, 10.0, -3.0103, 0.05 },
+                                             HighpassCase { 48000, 10.0f, 1000.0, 0.0, 0.01 },
+                                             // Second order: 12 dB per octave well below the cutoff.
+                                             HighpassCase { 48000, 100.0f, 25.0, -24.1, 0.2 },
+                                             HighpassCase { 44100, 1000.0f, 1000.0, -3.0103, 0.05 }));
+
+TEST (Biquad, ClipFlagShapesTheOutputButNotTheState)
+{
+    Biquad clipped, plain;
+    clipped.cutoff = plain.cutoff = 10.0f;
+    clipped.clip = true;
+    clipped.make_butterworth_highpass (48000.0);
+    plain.make_butterworth_highpass (48000.0);
+
+    float a[32], b[32];
+    for (int i = 0; i < 32; ++i)
+        a[i] = b[i] = (i % 2 == 0) ? 3.0f : -3.0f;
+    clipped.process_in_place (a, 32);
+    plain.process_in_place (b, 32);
+
+    for (int i = 0; i < 32; ++i)
+    {
+        EXPECT_LE (std::abs (a[i]), 1.0f);
+        EXPECT_GT (std::abs (b[i]), 1.0f);
+    }
+    EXPECT_EQ (clipped.s1, plain.s1);
+    EXPECT_EQ (clipped.s2, plain.s2);
+}
+
+TEST (Biquad, CutoffAtOrAboveNyquistStaysFinite)
+{
+    Biquad f;
+    f.cutoff = 30000.0f;
+    f.make_butterworth_highpass (48000.0);
+    auto x = make_signal (SignalKind::noise, 4096);
+    f.process_in_place (x.data(), (int) x.size());
+    EXPECT_EQ (count_unclean (x), 0);
+}
+
+//==============================================================================
+class HilbertEnvelope : public ::testing::TestWithParam<double> {};
+
+TEST_P (HilbertEnvelope, OutputMagnitudeFollowsASineAmplitude)
+{
+    constexpr double rate = 48000.0;
+    HilbertTransformer h;
+    const auto x = make_sine (GetParam(), rate, 0.5f, 48000);
+    double lo = 1.0, hi = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const auto [p, q] = h.process (x[i]);
+        if (i > 24000)
+        {
+            const double m = std::hypot (p, q);
+            lo = std::min (lo, m);
+            hi = std::max (hi, m);
+        }
+    }
+    // The network keeps 90 degrees within a fraction of a degree across the band.
+    EXPECT_NEAR (lo, 0.5, 0.01);
+    EXPECT_NEAR (hi, 0.5, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P (Frequencies, HilbertEnvelope, ::testing::Values (100.0, 1000.0, 5000.0, 15000.0));
+
+//==============================================================================
+TEST (BallisticsFollower, RefillStartsFromZeroAndTheFollowerSlewsTowardsTheInput)
+{
+    BallisticsFollowerBank bank (3);
+    bank.prepare_all (48000.0);
+    bank.set_times (1, 10.0f, 100.0f);
+
+    bank.set_input (1, 0.0f); // refill pending: state 1, output 0
+    bank.advance (1, 1);
+    EXPECT_FLOAT_EQ (bank.get_output (1), 0.0f);
+
+    bank.set_input (1, 1.0f);
+    bank.advance (1, 32);
+    const float early = bank.get_output (1);
+    EXPECT_GT (early, 0.0f);
+    EXPECT_LT (early, 1.0f);
+    bank.advance (1, 48000);
+    EXPECT_NEAR (bank.get_output (1), 1.0f, 1e-4f);
+
+    // Release is slower than attack: after the same time the fall has gone less far.
+    bank.set_input (1, 0.0f);
+    bank.advance (1, 32);
+    EXPECT_GT (1.0f - bank.get_output (1), 0.0f);
+    EXPECT_LT (1.0f - bank.get_output (1), 1.0f - early);
+
+    // The other followers were never touched.
+    EXPECT_FLOAT_EQ (bank.get_output (0), -1.0f);
+}
+
+TEST (BallisticsFollower, ZeroTimesFollowAtOnce)
+{
+    BallisticsFollowerBank bank (1);
+    bank.prepare_all (44100.0);
+    bank.set_times (0, 0.0f, 0.0f);
+    bank.set_input (0, -0.75f);
+    bank.advance (0, 1);
+    EXPECT_FLOAT_EQ (bank.get_output (0), -0.75f);
+    bank.set_input (0, 0.5f);
+    bank.advance (0, 1);
+    EXPECT_FLOAT_EQ (bank.get_output (0), 0.5f);
+}
+
+} // namespace
+} // namespace tessaron
