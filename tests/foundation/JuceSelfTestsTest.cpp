@@ -33,6 +33,7 @@ TEST (JuceSelfTests, TheNamedSelfTestsAreRegistered)
     for (auto* test : juce::UnitTest::getAllTests())
         names.add (test->getName());
 
-    for (const char* expected : { "LinkableTest", "WebAddressTest" })
+    for (const char* expected : { "LinkableTest", "WebAddressTest", "to_string_Test", "StringUtilswGetTrailingIntValue",
+                                  "StringUtilswWithTrailingZeroes", "StringUtilsTimeToString" })
         EXPECT_TRUE (names.contains (expected)) << expected;
 }
