@@ -34,6 +34,11 @@ TEST (JuceSelfTests, TheNamedSelfTestsAreRegistered)
         names.add (test->getName());
 
     for (const char* expected : { "LinkableTest", "WebAddressTest", "to_string_Test", "StringUtilswGetTrailingIntValue",
-                                  "StringUtilswWithTrailingZeroes", "StringUtilsTimeToString" })
+                                  "StringUtilswWithTrailingZeroes", "StringUtilsTimeToString", "SerializableTest",
+                                  "VarConverterTest", "ArrayHelperTest", "SortHelperTest",
+                                  "FileHelperAppendFileExtensionTest", "FileHelperIncStrNumTest",
+                                  "FileHelperSiblingRegexTest", "FileHelperSiblingRegexReplaceTest",
+                                  "FileHelperSiblingIncCounterTest", "FileHelperSiblingBlacklistTest",
+                                  "FileHelperSiblingCounterOnBlacklistTest" })
         EXPECT_TRUE (names.contains (expected)) << expected;
 }

@@ -1,5 +1,6 @@
 #include "plugin/DataFolders.h"
 #include "platform/SystemFolders.h"
+#include "support/JucePrinters.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
