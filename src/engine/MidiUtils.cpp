@@ -26,6 +26,11 @@ int to_14_bit (int value) noexcept
     return v * 128;
 }
 
+float pitch_wheel_to_bend (int value14) noexcept
+{
+    return juce::jlimit (-1.0f, 1.0f, (float) (value14 - 8192) / 8192.0f);
+}
+
 int wrap_note_number (int a) noexcept
 {
     if (a < 0)

@@ -18,6 +18,9 @@ int midi_channel_of_status (int status_byte) noexcept;
     16383. Negative values give 0, values above 127 count as 127. */
 int to_14_bit (int value) noexcept;
 
+/** A pitch-wheel position (0..16383, centre 8192) as a bend in -1..1. */
+float pitch_wheel_to_bend (int value14) noexcept;
+
 /** Folds a note number into 0..127 keeping its pitch class: below 0 into 0..11, above 127 into
     116..127. */
 int wrap_note_number (int note) noexcept;

@@ -59,6 +59,17 @@ INSTANTIATE_TEST_SUITE_P (Edges, To14Bit,
     ::testing::Values (IntCase { 0, 0 }, IntCase { 64, 8192 }, IntCase { 65, 8322 }, IntCase { 127, 16383 },
                        IntCase { -3, 0 }, IntCase { 200, 16383 }, IntCase { 1, 128 }));
 
+TEST (PitchWheelToBend, CentreIsZeroAndTheEndsReachMinusOneAndNearlyOne)
+{
+    EXPECT_FLOAT_EQ (pitch_wheel_to_bend (8192), 0.0f);
+    EXPECT_FLOAT_EQ (pitch_wheel_to_bend (0), -1.0f);
+    EXPECT_FLOAT_EQ (pitch_wheel_to_bend (16383), 8191.0f / 8192.0f);
+    EXPECT_FLOAT_EQ (pitch_wheel_to_bend (40000), 1.0f);
+
+    const auto message = juce::MidiMessage::pitchWheel (5, 12288);
+    EXPECT_FLOAT_EQ (pitch_wheel_to_bend (message.getPitchWheelValue()), 0.5f);
+}
+
 class WrapNoteNumber : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P (WrapNoteNumber, KeepsThePitchClassInsideTheMidiRange)
