@@ -34,8 +34,8 @@ struct Setup : Receiver
     Setup (const Setup&) = delete;
     Setup& operator= (const Setup&) = delete;
 
-    /** Changes an existing property and marks the setup modified; an equal value, or a property
-        the tree lacks, changes nothing. */
+    /** Changes an existing property, through the checker, and marks the setup modified; an
+        equal or refused value, or a property the tree lacks, changes nothing. */
     void set_value (const juce::String& name, const juce::var& value);
 
     juce::var get_value (const juce::String& name, const juce::var& default_value) const;
