@@ -1,7 +1,7 @@
 #include "plugin/Setup.h"
 
 #include "foundation/TheLog.h"
-#include "foundation/ValueTreeStreamCheck.h"
+#include "state/StateFile.h"
 
 namespace tessaron
 {
@@ -97,24 +97,9 @@ juce::String Setup::save_to_file (const juce::File& file, bool clear_modified)
     if (file.isDirectory() || (file.exists() && ! file.hasWriteAccess()))
         return failed;
 
-    // A hidden sibling with another extension, so an interrupted save never shows up as a setup.
-    const auto temporary = folder.getNonexistentChildFile ("." + file.getFileNameWithoutExtension() + "_saving", ".tmp", false);
-    juce::TemporaryFile replacement (file, temporary);
-
-    {
-        juce::FileOutputStream out (replacement.getFile());
-
-        if (! out.openedOk())
-            return failed;
-
-        tree.writeToStream (out);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return failed;
-    }
-
-    if (! replacement.overwriteTargetFileWithTemporary())
+    // Written beside the target and moved over it only when complete: an interrupted save never
+    // leaves a damaged setup behind.
+    if (! write_tree_to_file (tree, file))
         return failed;
 
     if (clear_modified)
@@ -143,10 +128,7 @@ juce::String Setup::load_from_file (const juce::File& file)
     juce::MemoryBlock bytes;
     in.readIntoMemoryBlock (bytes);
 
-    if (! is_well_formed_value_tree_stream (bytes.getData(), bytes.getSize()))
-        return not_a_setup;
-
-    const auto loaded = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    const auto loaded = read_state_tree (bytes.getData(), bytes.getSize(), "setup file " + path);
 
     if (! loaded.isValid())
         return not_a_setup;
