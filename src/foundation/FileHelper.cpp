@@ -360,12 +360,14 @@ juce::Image load_image (const juce::File& file)
 //==============================================================================
 juce::String sanitize_name (const juce::String& text, const juce::String& fallback)
 {
+    // Characters file systems or the preset lists reject; control characters go as well.
+    static const juce::String removed ("\"#@,;:<>*^|?\\/");
+
     juce::String cleaned;
 
     for (auto c : text)
     {
-        // Characters file systems or the preset lists reject, and control characters.
-        if (juce::String ("\"#@,;:<>*^|?\\/").containsChar (c) || c < 0x20 || c == 0x7f)
+        if (removed.containsChar (c) || c < 0x20 || c == 0x7f)
             continue;
 
         cleaned += c;
