@@ -329,3 +329,94 @@ TEST (Presets, FileWithoutPartsIsRefused)
     EXPECT_FALSE (live.state().set_plugin_state_from_file (temp.folder, {}));
     EXPECT_EQ (fingerprint (live), before);
 }
+
+//==============================================================================
+namespace
+{
+
+/** The live tree as a load would receive it, with one PARAM value replaced. */
+juce::ValueTree state_with (Instance& instance, const juce::String& id, double plain)
+{
+    auto tree = instance.processor.model->parameter_state->copyState();
+    for (auto child : tree)
+        if (child.hasType (ids::PARAM) && child.getProperty (ids::id).toString() == id)
+            child.setProperty (ids::value, plain, nullptr);
+    return tree;
+}
+
+struct LinearCase
+{
+    double delta;
+    bool set;
+};
+
+} // namespace
+
+class ApplyLinearParameter : public ::testing::TestWithParam<LinearCase> {};
+
+TEST_P (ApplyLinearParameter, SmallDifferencesAreLeftAlone)
+{
+    Instance live;
+    live.state().eternal_object_ids = true; // no reset to defaults: compare against the live value
+    live.param (linear_id).setValueNotifyingHost (0.5f);
+
+    live.state().set_plugin_state (state_with (live, linear_id, 0.5 + GetParam().delta), "switch sound", {}, false);
+
+    const float expected = GetParam().set ? (float) (0.5 + GetParam().delta) : 0.5f;
+    EXPECT_FLOAT_EQ (live.param (linear_id).getValue(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Deltas, ApplyLinearParameter,
+                          ::testing::Values (LinearCase { 0.0005, false }, LinearCase { -0.0005, false },
+                                             LinearCase { 0.002, true }, LinearCase { 0.3, true }));
+
+TEST (ApplyState, SkippedParametersAreNeitherResetNorSet)
+{
+    Instance live;
+    const auto other = juce::String ("fx_wet");
+    live.param (other).setValueNotifyingHost (0.3f);
+    const float default01 = live.param (other).getDefaultValue();
+
+    // A tree that does not mention the parameter.
+    auto tree = live.processor.model->parameter_state->copyState();
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (tree.getChild (i).getProperty (ids::id).toString() == other)
+            tree.removeChild (i, nullptr);
+
+    live.state().set_plugin_state (tree.createCopy(), "switch sound", { other }, false);
+    EXPECT_FLOAT_EQ (live.param (other).getValue(), 0.3f);
+
+    live.state().set_plugin_state (tree.createCopy(), "switch sound", {}, false);
+    EXPECT_FLOAT_EQ (live.param (other).getValue(), default01);
+
+    // A skipped parameter keeps its value even when the tree names another one.
+    live.param (other).setValueNotifyingHost (0.3f);
+    live.state().set_plugin_state (state_with (live, other, 0.9), "switch sound", { other }, false);
+    EXPECT_FLOAT_EQ (live.param (other).getValue(), 0.3f);
+}
+
+TEST (ApplyState, MissingPartKeepsItsPropertiesAndLosesItsChildren)
+{
+    Instance live;
+    live.add_item ("old");
+    live.part.tree.setProperty ("colour", "blue", nullptr);
+
+    auto tree = live.processor.model->parameter_state->copyState().createCopy();
+    tree.getChildWithName (ids::PARTS).removeChild (tree.getChildWithName (ids::PARTS).getChildWithName ("LIST_PART"), nullptr);
+
+    live.state().set_plugin_state (tree, "switch sound", {}, false);
+    EXPECT_EQ (live.part.tree.getNumChildren(), 0);
+    EXPECT_EQ (live.part.tree.getProperty ("colour").toString(), "blue");
+}
+
+TEST (ApplyState, TreeWithoutPartsLeavesTheLivePartsWhole)
+{
+    Instance live;
+    live.add_item ("kept");
+
+    live.state().set_plugin_state (juce::ValueTree ("qx4_Plugin"), "switch sound", {}, false);
+
+    EXPECT_EQ (live.part.tree.getNumChildren(), 1);
+    EXPECT_EQ (live.processor.user_message->error, "Can't load - invalid format!");
+    EXPECT_FALSE (live.state().is_setting_state);
+}
