@@ -54,8 +54,9 @@ juce::String Model::value_to_string (const juce::String& id, float value)
 
 void Model::set_state_information (const void* data, int size)
 {
+    // An accepted chunk empties the patch file name as part of the load itself, on the message
+    // thread; a refused one leaves the live state exactly as it was.
     state->set_plugin_state_from_memory (data, (size_t) juce::jmax (0, size), use_xml_state_format(), {});
-    state->set_patch_filename ({});
 }
 
 void Model::get_state_information (juce::MemoryBlock& destination)
