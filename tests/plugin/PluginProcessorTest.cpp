@@ -188,3 +188,20 @@ TEST_F (PluginProcessorTest, LatencyReachesTheHostFromTheTimerOnlyOncePrepared)
         processor.timerCallback();
     EXPECT_EQ (processor.getLatencySamples(), 17);
 }
+
+TEST_F (PluginProcessorTest, ModelBaseStartsSilentWithTheHostParametersAndNoValueTexts)
+{
+    auto& model = *processor.model;
+    EXPECT_EQ (model.max_block_size, 32);
+    EXPECT_EQ (model.num_voices, 24);
+    ASSERT_EQ (model.output_left.size(), 32u);
+    ASSERT_EQ (model.output_right.size(), 32u);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ (model.output_left[(size_t) i] + model.output_right[(size_t) i], 0.0f);
+
+    EXPECT_EQ (model.parameter_state->state.getType().toString(), "qx4_Plugin");
+    EXPECT_EQ (model.param_registry->get_num_host_params(), (int) model.parameter_state->processor.getParameters().size());
+    EXPECT_NE (model.get_param ("fx_wet"), nullptr);
+    EXPECT_EQ (model.get_param ("no_such_param"), nullptr);
+    EXPECT_TRUE (model.value_to_string ("fx_wet", 0.5f).isEmpty());
+}
