@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace tessaron
@@ -57,7 +58,8 @@ public:
     Synth* synth;
     const std::int64_t* sample_counter = nullptr;
     int index = -1;
-    bool paused = false;
+    /** Written by the interface, read by the audio thread. */
+    std::atomic<bool> paused { false };
 
 private:
     float test_sine() const;

@@ -1,6 +1,8 @@
 #include "modulation/ModSrcProvider.h"
 
 #include "foundation/TheLog.h"
+#include "modulation/ModSrcRegistry.h"
+#include "modulation/ModStripState.h"
 #include "modulation/ModulationRegistry.h"
 #include "state/ObjectTree.h"
 
@@ -106,6 +108,22 @@ int ModSrcProvider::next_free_index (const juce::String& type_name) const
     while (used.count (i) != 0)
         ++i;
     return i;
+}
+
+void ModSrcProvider::follow_strip (ModStripState& strip, const ModSrcRegistry& registry, Synth* synth)
+{
+    for (const auto& child : strip.tree)
+        add_mod_src (registry.create_mod_src (child, synth));
+
+    strip._on_fx_inserted.connect (this, [this, &registry, synth] (juce::ValueTree child, int)
+    {
+        add_mod_src (registry.create_mod_src (child, synth));
+    });
+
+    strip._on_fx_removed.connect (this, [this] (juce::ValueTree child, int)
+    {
+        remove_mod_src (get_object_id (child));
+    });
 }
 
 const ModSrcList& ModSrcProvider::audio_sources()

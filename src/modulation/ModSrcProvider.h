@@ -14,6 +14,9 @@
 namespace tessaron
 {
 
+class ModStripState;
+class ModSrcRegistry;
+
 using ModSrcList = std::vector<std::shared_ptr<IModSrc>>;
 
 /** The live modulation sources of an instance, the audio thread's only road to them. The list is
@@ -37,6 +40,10 @@ public:
     bool has_mod_src (const juce::String& uuid) const;
     /** The smallest index from 1 up that no published source of the type uses. */
     int next_free_index (const juce::String& type_name) const;
+    /** Adds a source for every child of the strip, then follows the strip: each child inserted
+        becomes a source, each child removed takes its source away. */
+    void follow_strip (ModStripState& strip, const ModSrcRegistry& registry, Synth* synth);
+
     /** The newest published list. */
     std::shared_ptr<const ModSrcList> get_sources() const { return list.load(); }
 

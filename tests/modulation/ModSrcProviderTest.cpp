@@ -1,4 +1,5 @@
 #include "ModulationFixture.h"
+#include "state/ObjectTree.h"
 
 namespace tessaron::test
 {
@@ -117,6 +118,30 @@ TEST_F (Provider, RegistersInTheHub)
     EXPECT_EQ (hub->mod_src_provider, provider.get());
     provider.reset();
     EXPECT_EQ (hub->mod_src_provider, nullptr);
+}
+
+} // namespace tessaron::test
+
+namespace tessaron::test
+{
+
+TEST_F (Provider, FollowsTheStripFromItsFirstContentOn)
+{
+    kinds->register_expression_kind ([] (juce::ValueTree, juce::String uuid, Synth*) -> IModSrc* { return new SettableSource (uuid, "EXP"); });
+    auto first = kinds->create_default_tree ("EXP");
+    strip->tree.appendChild (first, nullptr);
+
+    provider->follow_strip (*strip, *kinds, nullptr);
+    EXPECT_TRUE (provider->has_mod_src (get_object_id (first)));
+
+    auto second = kinds->create_default_tree ("EXP");
+    strip->tree.appendChild (second, nullptr);
+    EXPECT_TRUE (provider->has_mod_src (get_object_id (second)));
+
+    strip->tree.removeChild (first, nullptr);
+    EXPECT_FALSE (provider->has_mod_src (get_object_id (first)));
+    EXPECT_TRUE (provider->has_mod_src (get_object_id (second)));
+    EXPECT_EQ (provider->get_sources()->size(), 1u);
 }
 
 } // namespace tessaron::test
