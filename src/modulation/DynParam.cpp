@@ -20,4 +20,51 @@ juce::String find_param_id_in_tree (const juce::ValueTree& tree, const juce::Str
     return {};
 }
 
+juce::ValueTree make_dyn_param_node (const juce::String& definition_id)
+{
+    auto node = make_object_tree (ids::DYN_PARAM);
+    node.setProperty (ids::type_id, definition_id, nullptr);
+    return node;
+}
+
+void add_dyn_param_node (juce::ValueTree tree, const juce::String& definition_id)
+{
+    tree.appendChild (make_dyn_param_node (definition_id), nullptr);
+}
+
+void sync_dyn_params (juce::ValueTree tree, const juce::ValueTree& reference)
+{
+    auto wanted = collect_dyn_param_types (reference);
+    juce::StringArray unwanted;
+
+    for (const auto& child : tree)
+    {
+        if (! child.hasType (ids::DYN_PARAM))
+            continue;
+
+        const auto type_id = get_dyn_param_type_id (child);
+        const int at = wanted.indexOf (type_id);
+
+        if (at >= 0)
+            wanted.remove (at);
+        else
+            unwanted.add (type_id);
+    }
+
+    for (const auto& type_id : unwanted)
+    {
+        for (const auto& child : tree)
+        {
+            if (child.hasType (ids::DYN_PARAM) && get_dyn_param_type_id (child) == type_id)
+            {
+                tree.removeChild (child, nullptr);
+                break;
+            }
+        }
+    }
+
+    for (const auto& type_id : wanted)
+        add_dyn_param_node (tree, type_id);
+}
+
 } // namespace tessaron

@@ -2,19 +2,67 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <cstdint>
+
 namespace tessaron
 {
 
-/** A modulation source as the offset sums read it: one value per voice (by the voice's
-    index), one global value and a display value. */
+class Synth;
+
+/** A modulation source: it hears the voice, expression, controller and timing events of the
+    synthesiser and answers one value per voice (by the voice's index), one global value and a
+    display value. Always held by shared pointer; the events and value readings run on the audio
+    thread, the rest on the message thread. */
 class IModSrc
 {
 public:
-    virtual ~IModSrc() = default;
+    explicit IModSrc (juce::String uuid = {}, Synth* synth = nullptr);
+    virtual ~IModSrc();
 
-    virtual float get_voice_value (int voice) = 0;
-    virtual float get_value() = 0;
+    IModSrc (const IModSrc&) = delete;
+    IModSrc& operator= (const IModSrc&) = delete;
+
+    virtual bool is_special() const { return false; }
+    virtual void set_sample_counter (const std::int64_t* counter) { sample_counter = counter; }
+    virtual void on_created() {}
+    virtual void reset_strip() {}
+    /** The ids of the source's own parameters. */
+    virtual juce::StringArray get_param_ids() { return {}; }
+
+    virtual void start_voice (int /*voice*/) {}
+    virtual void retrigger_voice (int /*voice*/) {}
+    virtual void release_voice (int /*voice*/) {}
+    virtual void kill_voice (int /*voice*/) {}
+    virtual void note_pressure_changed (int /*voice*/) {}
+    virtual void note_pitchbend_changed (int /*voice*/) {}
+    virtual void note_timbre_changed (int /*voice*/) {}
+    virtual void note_key_state_changed (int /*voice*/) {}
+    virtual void process_voice (int /*voice*/, int /*num_samples*/) {}
+    virtual void post_process_voice (int /*voice*/, int /*num_samples*/) {}
+    virtual void process_global (int /*num_samples*/) {}
+    virtual void post_process_global (int /*num_samples*/) {}
+    virtual void set_sample_rate (double /*rate*/) {}
+    virtual void controller_changed (int /*channel*/, int /*controller*/, int /*value*/) {}
+    virtual void pitch_wheel_changed (float /*bend*/) {}
+
+    /** A slow test sine of the sample counter, so that a bare source moves visibly. */
+    virtual float get_voice_value (int voice);
+    virtual float get_value();
     virtual float get_display_value() { return get_value(); }
+    virtual bool is_bipolar() const { return true; }
+    virtual juce::String get_type_name() const = 0;
+    virtual void reset_params_to_default() {}
+
+    juce::String uuid;
+    Synth* synth;
+    const std::int64_t* sample_counter = nullptr;
+    int index = -1;
+    /** Written by the interface, read by the audio thread. */
+    std::atomic<bool> paused { false };
+
+private:
+    float test_sine() const;
 };
 
 } // namespace tessaron

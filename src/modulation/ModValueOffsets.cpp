@@ -2,8 +2,20 @@
 
 #include "plugin/ValueTreeParameter.h"
 
+#include <cmath>
+
 namespace tessaron
 {
+
+namespace
+{
+    // A depth that is no number would poison every sum it enters.
+    float finite_depth (ModulationDepthParam& depth)
+    {
+        const float d = depth.get_value();
+        return std::isfinite (d) ? d : 0.0f;
+    }
+} // namespace
 
 ModValueOffsetComputer::ModValueOffsetComputer (std::vector<std::shared_ptr<IModSrc>> sources_,
                                                 std::vector<std::shared_ptr<ModulationDepthParam>> depths_)
@@ -17,7 +29,7 @@ float ModValueOffsetComputer::compute_voice_offset (int voice) const
     float sum = 0.0f;
 
     for (size_t i = 0; i < sources.size() && i < depths.size(); ++i)
-        sum += depths[i]->get_value() * sources[i]->get_voice_value (voice);
+        sum += finite_depth (*depths[i]) * sources[i]->get_voice_value (voice);
 
     return sum;
 }
@@ -28,7 +40,7 @@ std::pair<float, float> ModValueOffsetComputer::compute_mono_offsets() const
 
     for (size_t i = 0; i < sources.size() && i < depths.size(); ++i)
     {
-        const float depth = depths[i]->get_value();
+        const float depth = finite_depth (*depths[i]);
         mono += depth * sources[i]->get_value();
         display += depth * sources[i]->get_display_value();
     }
@@ -67,9 +79,15 @@ float ModValueOffsets::update_mono()
 {
     if (const auto* c = adopt_computer())
     {
-        const auto [m, d] = c->compute_mono_offsets();
-        mono = m;
-        display = d;
+        const auto sums = c->compute_mono_offsets();
+
+        // Stored only while the summed computer is still the newest: one replaced during the
+        // sums (the last modulation removed, its offsets zeroed) must not leave a stale sum.
+        computer.with_lock_if_newest (adopted, [this, sums]
+        {
+            mono = sums.first;
+            display = sums.second;
+        });
     }
 
     return display;
@@ -93,7 +111,10 @@ void ModValueOffsets::update_voice (int voice)
         return;
 
     if (const auto* c = adopt_computer())
-        set_voice_offset (voice, c->compute_voice_offset (voice));
+    {
+        const float offset = c->compute_voice_offset (voice);
+        computer.with_lock_if_newest (adopted, [this, voice, offset] { set_voice_offset (voice, offset); });
+    }
 }
 
 void ModValueOffsets::update_voice_locked (int voice)

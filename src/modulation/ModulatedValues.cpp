@@ -92,8 +92,9 @@ void PluginParam::randomize (float amount)
 
     if (const int n = def.get_num_choices(); n > 0)
     {
-        const int index = random.nextInt (n);
-        set_in_gesture (n > 1 ? (float) index / (float) (n - 1) : 0.0f);
+        // A single choice has nowhere to go (and no step to divide by).
+        if (n > 1)
+            set_in_gesture ((float) random.nextInt (n) / (float) (n - 1));
         return;
     }
 

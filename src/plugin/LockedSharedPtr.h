@@ -87,6 +87,23 @@ public:
         return true;
     }
 
+    /** Audio side: one attempt at the lock; while holding it, runs fn when the object is still
+        the newest one published. Returns whether fn ran. Never waits. */
+    template <typename Fn>
+    bool with_lock_if_newest (const std::shared_ptr<T>& copy, Fn&& fn)
+    {
+        if (! lock.tryEnter())
+            return false;
+
+        const bool newest = pending == copy;
+
+        if (newest)
+            fn();
+
+        lock.exit();
+        return newest;
+    }
+
     /** Guards both pointers. Publishers wait for it (one try, twenty more, then yielding
         between tries); the audio side only ever tries once. */
     mutable juce::SpinLock lock;

@@ -20,6 +20,7 @@ struct FixedSource final : IModSrc
     float get_voice_value (int) override { ++voice_reads; return voice_value; }
     float get_value() override { ++mono_reads; return mono_value; }
     float get_display_value() override { return mono_value; }
+    juce::String get_type_name() const override { return "FIXED"; }
     float voice_value, mono_value;
     int voice_reads = 0, mono_reads = 0;
 };
@@ -306,6 +307,22 @@ TEST_F (ModulatedReading, RandomizeStaysWhereItShould)
         const float v = choices->get_value01() * 4.0f;
         EXPECT_NEAR (v, std::round (v), 1.0e-4);
     }
+}
+
+TEST_F (ModulatedReading, SingleChoiceIsLeftAloneBySteppingAndRandomising)
+{
+    // A span of its own: this case is about the choice count, not about an empty range.
+    auto def = choice ({ "ONLY" });
+    def.max = 1.0f;
+    auto p = make (def, 0.5f);
+    const float before = p->get_value01();
+    p->select_next_choice();
+    p->set_choice_index (0);
+    p->randomize (0.1f);
+    p->randomize (0.9f);
+    EXPECT_EQ (p->get_value01(), before);
+    EXPECT_TRUE (std::isfinite (p->get_value01()));
+    EXPECT_EQ (p->get_choice_text(), "ONLY");
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+#include "modulation/IModSrc.h"
+
+#include <cmath>
+
+namespace tessaron
+{
+
+IModSrc::IModSrc (juce::String uuid_, Synth* synth_)
+    : uuid (std::move (uuid_)), synth (synth_)
+{
+}
+
+IModSrc::~IModSrc() = default;
+
+float IModSrc::test_sine() const
+{
+    // A source that never reached the provider has no counter: it stands still at 0.
+    if (sample_counter == nullptr)
+        return 0.0f;
+
+    const float c = (float) *sample_counter;
+    return std::sin (c / 44100.0f);
+}
+
+float IModSrc::get_voice_value (int)
+{
+    return test_sine();
+}
+
+float IModSrc::get_value()
+{
+    return test_sine();
+}
+
+} // namespace tessaron

@@ -1,0 +1,162 @@
+#include "modulation/ModSrcProvider.h"
+
+#include "foundation/TheLog.h"
+#include "modulation/ModSrcRegistry.h"
+#include "modulation/ModStripState.h"
+#include "modulation/ModulationRegistry.h"
+#include "state/ObjectTree.h"
+
+#include <set>
+
+namespace tessaron
+{
+
+ModSrcProvider::ModSrcProvider (std::shared_ptr<IModSys> hub_)
+    : hub (std::move (hub_))
+{
+    if (hub != nullptr)
+        hub->mod_src_provider = this;
+
+    auto empty = std::make_shared<ModSrcList>();
+    list.publish_to_both (empty);
+    audio_list = empty;
+}
+
+ModSrcProvider::~ModSrcProvider()
+{
+    Receiver::disconnect();
+
+    if (hub != nullptr && hub->mod_src_provider == this)
+        hub->mod_src_provider = nullptr;
+}
+
+void ModSrcProvider::publish (std::shared_ptr<ModSrcList> new_list)
+{
+    list.store (std::move (new_list));
+}
+
+void ModSrcProvider::add_mod_src (std::shared_ptr<IModSrc> source)
+{
+    if (source == nullptr)
+        return;
+
+    const auto old_list = list.load();
+    auto new_list = std::make_shared<ModSrcList> (old_list != nullptr ? *old_list : ModSrcList {});
+    source->set_sample_counter (&sample_counter);
+    new_list->push_back (std::move (source));
+    publish (std::move (new_list));
+}
+
+void ModSrcProvider::remove_mod_src (const juce::String& uuid)
+{
+    const auto old_list = list.load();
+
+    if (old_list == nullptr)
+        return;
+
+    const auto it = std::find_if (old_list->begin(), old_list->end(), [&] (const auto& s) { return s->uuid == uuid; });
+
+    if (it == old_list->end())
+        return;
+
+    // No modulation may keep targeting a parameter that leaves with the source.
+    if (hub != nullptr && hub->modulation_registry != nullptr)
+        for (const auto& id : (*it)->get_param_ids())
+            hub->modulation_registry->remove_all_modulations_to (id);
+
+    auto new_list = std::make_shared<ModSrcList> (*old_list);
+    new_list->erase (new_list->begin() + (it - old_list->begin()));
+    publish (std::move (new_list));
+}
+
+std::shared_ptr<IModSrc> ModSrcProvider::get_mod_src (const juce::String& uuid) const
+{
+    if (const auto current = list.load())
+        for (const auto& source : *current)
+            if (source->uuid == uuid)
+                return source;
+
+    log_static_error ("ModSrcProvider::get_mod_src failed to find mod_src=" + uuid);
+    return {};
+}
+
+std::shared_ptr<IModSrc> ModSrcProvider::get_mod_src_for_tree (const juce::ValueTree& tree) const
+{
+    return get_mod_src (get_object_id (tree));
+}
+
+bool ModSrcProvider::has_mod_src (const juce::String& uuid) const
+{
+    if (const auto current = list.load())
+        for (const auto& source : *current)
+            if (source->uuid == uuid)
+                return true;
+
+    return false;
+}
+
+int ModSrcProvider::next_free_index (const juce::String& type_name) const
+{
+    std::set<int> used;
+
+    if (const auto current = list.load())
+        for (const auto& source : *current)
+            if (source->get_type_name() == type_name)
+                used.insert (source->index);
+
+    int i = 1;
+    while (used.count (i) != 0)
+        ++i;
+    return i;
+}
+
+void ModSrcProvider::follow_strip (ModStripState& strip, const ModSrcRegistry& registry, Synth* synth)
+{
+    for (const auto& child : strip.tree)
+        add_mod_src (registry.create_mod_src (child, synth));
+
+    strip._on_fx_inserted.connect (this, [this, &registry, synth] (juce::ValueTree child, int)
+    {
+        add_mod_src (registry.create_mod_src (child, synth));
+    });
+
+    strip._on_fx_removed.connect (this, [this] (juce::ValueTree child, int)
+    {
+        remove_mod_src (get_object_id (child));
+    });
+}
+
+const ModSrcList& ModSrcProvider::audio_sources()
+{
+    list.adopt (audio_list);
+    return *audio_list;
+}
+
+void ModSrcProvider::start_voice (int v)             { for_each_source ([v] (IModSrc& s) { s.start_voice (v); }); }
+void ModSrcProvider::retrigger_voice (int v)         { for_each_source ([v] (IModSrc& s) { s.retrigger_voice (v); }); }
+void ModSrcProvider::release_voice (int v)           { for_each_source ([v] (IModSrc& s) { s.release_voice (v); }); }
+void ModSrcProvider::kill_voice (int v)              { for_each_source ([v] (IModSrc& s) { s.kill_voice (v); }); }
+void ModSrcProvider::note_pressure_changed (int v)   { for_each_source ([v] (IModSrc& s) { s.note_pressure_changed (v); }); }
+void ModSrcProvider::note_pitchbend_changed (int v)  { for_each_source ([v] (IModSrc& s) { s.note_pitchbend_changed (v); }); }
+void ModSrcProvider::note_timbre_changed (int v)     { for_each_source ([v] (IModSrc& s) { s.note_timbre_changed (v); }); }
+void ModSrcProvider::note_key_state_changed (int v)  { for_each_source ([v] (IModSrc& s) { s.note_key_state_changed (v); }); }
+
+void ModSrcProvider::process_voice (int v, int n)      { for_each_source ([v, n] (IModSrc& s) { s.process_voice (v, n); }); }
+void ModSrcProvider::post_process_voice (int v, int n) { for_each_source ([v, n] (IModSrc& s) { s.post_process_voice (v, n); }); }
+void ModSrcProvider::process_global (int n)            { for_each_source ([n] (IModSrc& s) { s.process_global (n); }); }
+
+void ModSrcProvider::post_process_global (int n)
+{
+    for_each_source ([n] (IModSrc& s) { s.post_process_global (n); });
+    sample_counter += n;
+}
+
+void ModSrcProvider::set_sample_rate (double rate)   { for_each_source ([rate] (IModSrc& s) { s.set_sample_rate (rate); }); }
+void ModSrcProvider::pitch_wheel_changed (float b)   { for_each_source ([b] (IModSrc& s) { s.pitch_wheel_changed (b); }); }
+
+void ModSrcProvider::controller_changed (int channel, int controller, int value)
+{
+    for_each_source ([=] (IModSrc& s) { s.controller_changed (channel, controller, value); });
+}
+
+} // namespace tessaron

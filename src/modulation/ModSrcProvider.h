@@ -1,0 +1,88 @@
+#pragma once
+
+#include "foundation/Signal.h"
+#include "modulation/IModSrc.h"
+#include "modulation/IModSys.h"
+#include "plugin/LockedSharedPtr.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace tessaron
+{
+
+class ModStripState;
+class ModSrcRegistry;
+
+using ModSrcList = std::vector<std::shared_ptr<IModSrc>>;
+
+/** The live modulation sources of an instance, the audio thread's only road to them. The list is
+    copy-on-write: the message thread publishes a new list for every change, the audio thread
+    adopts the newest with one try at the lock and never waits. */
+class ModSrcProvider : public Receiver
+{
+public:
+    explicit ModSrcProvider (std::shared_ptr<IModSys> hub);
+    ~ModSrcProvider() override;
+
+    ModSrcProvider (const ModSrcProvider&) = delete;
+    ModSrcProvider& operator= (const ModSrcProvider&) = delete;
+
+    // Message thread.
+    void add_mod_src (std::shared_ptr<IModSrc> source);
+    /** Removes the first source with the uuid, after the modulations of its own parameters. */
+    void remove_mod_src (const juce::String& uuid);
+    std::shared_ptr<IModSrc> get_mod_src (const juce::String& uuid) const;
+    std::shared_ptr<IModSrc> get_mod_src_for_tree (const juce::ValueTree& tree) const;
+    bool has_mod_src (const juce::String& uuid) const;
+    /** The smallest index from 1 up that no published source of the type uses. */
+    int next_free_index (const juce::String& type_name) const;
+    /** Adds a source for every child of the strip, then follows the strip: each child inserted
+        becomes a source, each child removed takes its source away. */
+    void follow_strip (ModStripState& strip, const ModSrcRegistry& registry, Synth* synth);
+
+    /** The newest published list. */
+    std::shared_ptr<const ModSrcList> get_sources() const { return list.load(); }
+
+    // Audio thread: each forwards to every source of the adopted list, in list order.
+    void start_voice (int voice);
+    void retrigger_voice (int voice);
+    void release_voice (int voice);
+    void kill_voice (int voice);
+    void note_pressure_changed (int voice);
+    void note_pitchbend_changed (int voice);
+    void note_timbre_changed (int voice);
+    void note_key_state_changed (int voice);
+    void process_voice (int voice, int num_samples);
+    void post_process_voice (int voice, int num_samples);
+    void process_global (int num_samples);
+    /** Then advances the sample counter by the sub-block's length. */
+    void post_process_global (int num_samples);
+    void set_sample_rate (double rate);
+    void controller_changed (int channel, int controller, int value);
+    void pitch_wheel_changed (float bend);
+
+    std::int64_t get_sample_counter() const { return sample_counter; }
+
+    std::shared_ptr<IModSys> hub;
+
+private:
+    const ModSrcList& audio_sources();
+    void publish (std::shared_ptr<ModSrcList> new_list);
+
+    template <typename Fn>
+    void for_each_source (Fn&& fn)
+    {
+        for (const auto& source : audio_sources())
+            fn (*source);
+    }
+
+    LockedSharedPtr<ModSrcList> list;
+    std::shared_ptr<ModSrcList> audio_list;   // the audio thread's adopted list
+    std::int64_t sample_counter = 0;          // written by the audio thread only
+};
+
+} // namespace tessaron

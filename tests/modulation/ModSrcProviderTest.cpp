@@ -1,0 +1,147 @@
+#include "ModulationFixture.h"
+#include "state/ObjectTree.h"
+
+namespace tessaron::test
+{
+namespace
+{
+
+/** Records the events it hears. */
+struct RecordingSource final : IModSrc
+{
+    RecordingSource (juce::String id, juce::StringArray& journal_) : IModSrc (id), journal (journal_) {}
+    juce::String get_type_name() const override { return "REC"; }
+    void note (const juce::String& what) { journal.add (uuid + ":" + what); }
+    void start_voice (int v) override { note ("start" + juce::String (v)); }
+    void kill_voice (int v) override { note ("kill" + juce::String (v)); }
+    void process_voice (int v, int n) override { note ("pv" + juce::String (v) + "/" + juce::String (n)); }
+    void process_global (int n) override { note ("pg" + juce::String (n)); }
+    void controller_changed (int c, int cc, int value) override { note ("cc" + juce::String (c) + "/" + juce::String (cc) + "/" + juce::String (value)); }
+    void pitch_wheel_changed (float b) override { note ("pw" + juce::String (b)); }
+    juce::StringArray& journal;
+};
+
+std::shared_ptr<SettableSource> typed (const juce::String& id, const juce::String& type, int index)
+{
+    auto s = std::make_shared<SettableSource> (id, type);
+    s->index = index;
+    return s;
+}
+
+} // namespace
+
+using Provider = ModulationFixture;
+
+TEST_F (Provider, EventsReachEverySourceInOrder)
+{
+    juce::StringArray journal;
+    for (auto* id : { "A", "B", "C" })
+        provider->add_mod_src (std::make_shared<RecordingSource> (id, journal));
+
+    provider->start_voice (2);
+    provider->process_voice (1, 17);
+    provider->process_global (32);
+    provider->controller_changed (1, 74, 127);
+    provider->pitch_wheel_changed (-1.0f);
+    EXPECT_EQ (journal, juce::StringArray ({ "A:start2", "B:start2", "C:start2", "A:pv1/17", "B:pv1/17", "C:pv1/17",
+                                             "A:pg32", "B:pg32", "C:pg32", "A:cc1/74/127", "B:cc1/74/127", "C:cc1/74/127",
+                                             "A:pw-1", "B:pw-1", "C:pw-1" }));
+
+    journal.clear();
+    provider->remove_mod_src ("B");
+    provider->remove_mod_src ("nobody");
+    provider->kill_voice (0);
+    EXPECT_EQ (journal, juce::StringArray ({ "A:kill0", "C:kill0" }));
+}
+
+TEST_F (Provider, SourcesShareTheCounterThatSubBlocksAdvance)
+{
+    juce::StringArray journal;
+    auto source = std::make_shared<RecordingSource> ("A", journal);
+    provider->add_mod_src (source);
+    ASSERT_NE (source->sample_counter, nullptr);
+
+    for (int n : { 32, 32, 17 })
+        provider->post_process_global (n);
+
+    EXPECT_EQ (*source->sample_counter, 81);
+    EXPECT_FLOAT_EQ (source->get_value(), std::sin (81.0f / 44100.0f));
+}
+
+TEST_F (Provider, LookupByUuidAndTree)
+{
+    add_source ("A");
+    EXPECT_TRUE (provider->has_mod_src ("A"));
+    EXPECT_NE (provider->get_mod_src ("A"), nullptr);
+
+    juce::ValueTree tree (ids::UNI);
+    tree.setProperty (ids::object_id, "A", nullptr);
+    EXPECT_EQ (provider->get_mod_src_for_tree (tree), provider->get_mod_src ("A"));
+
+    EXPECT_FALSE (provider->has_mod_src ("X"));
+    EXPECT_EQ (log.count_containing ("ModSrcProvider::get_mod_src failed"), 0);
+    EXPECT_EQ (provider->get_mod_src ("X"), nullptr);
+    EXPECT_EQ (log.count_containing ("ModSrcProvider::get_mod_src failed to find mod_src=X"), 1);
+}
+
+TEST_F (Provider, NextFreeIndexCountsOnlyItsType)
+{
+    EXPECT_EQ (provider->next_free_index ("UNI"), 1);
+
+    provider->add_mod_src (typed ("u1", "UNI", 1));
+    provider->add_mod_src (typed ("u2", "UNI", 2));
+    provider->add_mod_src (typed ("u4", "UNI", 4));
+    provider->add_mod_src (typed ("e3", "EXP", 3));
+    EXPECT_EQ (provider->next_free_index ("UNI"), 3);
+    EXPECT_EQ (provider->next_free_index ("EXP"), 1);
+}
+
+TEST_F (Provider, RemovingASourceRemovesTheModulationsOfItsOwnParameters)
+{
+    auto target = add_source ("UNI_1");
+    target->own_params = { "uni1_amt" };
+    add_source ("LFO");
+    ASSERT_TRUE (params->has_param ("uni1_amt"));
+    mods->add_modulation ("LFO", "uni1_amt", 0.5f);
+    mods->add_modulation ("UNI_1", "fil_cutoff_a", 0.5f);
+
+    undo.begin_transaction ("Remove source");
+    provider->remove_mod_src ("UNI_1");
+    EXPECT_FALSE (mods->has_modulation ("LFO", "uni1_amt"));
+    EXPECT_TRUE (mods->has_modulation ("UNI_1", "fil_cutoff_a")) << "modulations from it stay";
+    EXPECT_FALSE (provider->has_mod_src ("UNI_1"));
+    EXPECT_EQ (undo.getUndoDescription(), "Remove source");
+}
+
+TEST_F (Provider, RegistersInTheHub)
+{
+    EXPECT_EQ (hub->mod_src_provider, provider.get());
+    provider.reset();
+    EXPECT_EQ (hub->mod_src_provider, nullptr);
+}
+
+} // namespace tessaron::test
+
+namespace tessaron::test
+{
+
+TEST_F (Provider, FollowsTheStripFromItsFirstContentOn)
+{
+    kinds->register_expression_kind ([] (juce::ValueTree, juce::String uuid, Synth*) -> IModSrc* { return new SettableSource (uuid, "EXP"); });
+    auto first = kinds->create_default_tree ("EXP");
+    strip->tree.appendChild (first, nullptr);
+
+    provider->follow_strip (*strip, *kinds, nullptr);
+    EXPECT_TRUE (provider->has_mod_src (get_object_id (first)));
+
+    auto second = kinds->create_default_tree ("EXP");
+    strip->tree.appendChild (second, nullptr);
+    EXPECT_TRUE (provider->has_mod_src (get_object_id (second)));
+
+    strip->tree.removeChild (first, nullptr);
+    EXPECT_FALSE (provider->has_mod_src (get_object_id (first)));
+    EXPECT_TRUE (provider->has_mod_src (get_object_id (second)));
+    EXPECT_EQ (provider->get_sources()->size(), 1u);
+}
+
+} // namespace tessaron::test
