@@ -1,3 +1,4 @@
+#include "support/SilentProcessor.h"
 #include "ParamTableRows.h"
 
 #include "plugin/HostParameterLayout.h"
@@ -153,25 +154,7 @@ TEST_F (AllParams, TheHostSeesExactlyTheTablesInIdOrder)
         juce::AudioProcessorValueTreeState::ParameterLayout layout = build_parameter_layout (nullptr);
         juce::StringArray result;
         // The layout is consumed by a parameter state; reading it back needs one.
-        struct Holder : juce::AudioProcessor
-        {
-            const juce::String getName() const override { return {}; }
-            void prepareToPlay (double, int) override {}
-            void releaseResources() override {}
-            void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-            double getTailLengthSeconds() const override { return 0; }
-            bool acceptsMidi() const override { return false; }
-            bool producesMidi() const override { return false; }
-            juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-            bool hasEditor() const override { return false; }
-            int getNumPrograms() override { return 1; }
-            int getCurrentProgram() override { return 0; }
-            void setCurrentProgram (int) override {}
-            const juce::String getProgramName (int) override { return {}; }
-            void changeProgramName (int, const juce::String&) override {}
-            void getStateInformation (juce::MemoryBlock&) override {}
-            void setStateInformation (const void*, int) override {}
-        } holder;
+        test::SilentProcessor holder;
         juce::AudioProcessorValueTreeState state (holder, nullptr, "qx4_Plugin", std::move (layout));
         for (auto* p : holder.getParameters())
             if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/HostParameterLayout.h"
+#include "support/SilentProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,7 +13,7 @@ namespace tessaron::test
 
 /** A silent processor that owns a parameter state built from a layout, and counts the change
     gestures the host would see. */
-class ParamTestProcessor final : public juce::AudioProcessor, private juce::AudioProcessorListener
+class ParamTestProcessor final : public SilentProcessor, private juce::AudioProcessorListener
 {
 public:
     explicit ParamTestProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
@@ -32,23 +33,6 @@ public:
 
     std::unique_ptr<juce::AudioProcessorValueTreeState> state;
     std::atomic<int> gestures_begun { 0 }, gestures_ended { 0 };
-
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
