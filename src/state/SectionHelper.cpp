@@ -5,6 +5,7 @@
 #include "foundation/ToString.h"
 #include "plugin/DataFolders.h"
 #include "plugin/ParamRegistry.h"
+#include "state/NameAlert.h"
 #include "state/StateFile.h"
 #include "state/StateIds.h"
 #include "state/TreeEquivalence.h"
@@ -40,6 +41,15 @@ juce::String section_tree_type (const juce::String& section)
 juce::String section_part_type (const juce::String& section)
 {
     return section_tree_type (section).toLowerCase();
+}
+
+juce::String section_menu_title (const juce::String& title)
+{
+    const auto upper = title.toUpperCase();
+    if (upper == "FIL") return "FILTER";
+    if (upper == "FX1" || upper == "FX2") return "FX";
+    if (upper == "SEQ") return "SEQUENCER";
+    return upper;
 }
 
 namespace
@@ -629,6 +639,69 @@ void SectionHelper::reset_section (const juce::String& section, const SectionCal
 
     if (callback)
         callback ("DEFAULT");
+}
+
+juce::PopupMenu SectionHelper::create_section_menu (const juce::String& section, const juce::String& title,
+                                                    const SectionCallback& callback)
+{
+    return create_section_menu_keeping (section, title, {}, callback);
+}
+
+juce::PopupMenu SectionHelper::create_section_menu_keeping (const juce::String& section, const juce::String& title,
+                                                            const juce::StringArray& kept_ids, const SectionCallback& callback)
+{
+    return build_section_menu (section, title, kept_ids, callback, [] {});
+}
+
+juce::PopupMenu SectionHelper::build_section_menu (const juce::String& section, const juce::String& title,
+                                                   const juce::StringArray& kept_ids, const SectionCallback& callback,
+                                                   std::function<void()> after_reset)
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("SUBPRESETS FOR " + section_menu_title (title));
+
+    menu.addItem ("SAVE  ... ", [this, section, callback]
+    {
+        const auto area = editor != nullptr ? editor->getScreenBounds() : juce::Rectangle<int>();
+        show_name_alert (section, "ENTER THE NAME:", suggest_sub_preset_name (section), area,
+                         [this, section, callback] (const juce::String& name) { save_sub_preset (section, name.toUpperCase(), callback); });
+    });
+
+    menu.addSeparator();
+
+    if (model.has_block_strip (section.toLowerCase()))
+        menu.addItem ("REMOVE ALL MODULES", [this, section, callback] { clear_block_strip_section (section, callback); });
+    else
+        menu.addItem ("RESET TO DEFAULTS", [this, section, callback, kept_ids, after_reset]
+        {
+            reset_section (section, callback, kept_ids);
+            if (after_reset)
+                after_reset();
+        });
+
+    const auto current = collect_section_data (section, model);
+
+    const auto add_list = [&] (const juce::String& header, const juce::StringArray& names, const juce::File& folder)
+    {
+        if (names.isEmpty())
+            return;
+
+        menu.addSectionHeader (header);
+        for (const auto& name : names)
+        {
+            juce::PopupMenu::Item item (name);
+            item.setTicked (matches_sub_preset_file (current, folder, section, name));
+            item.setAction ([this, folder, section, name, callback] { apply_sub_preset (folder, section, name, callback); });
+            menu.addItem (std::move (item));
+        }
+    };
+
+    add_list ("FACTORY:", list_factory_sub_presets (section), get_factory_section_folder (section));
+    add_list ("USER:", list_user_sub_presets (section), get_user_section_folder (section));
+
+    menu.addSeparator();
+    menu.addItem ("REVEAL DIR", [this, section] { get_user_section_folder (section).revealToUser(); });
+    return menu;
 }
 
 void SectionHelper::merge_switch_on_ids (const juce::StringArray& ids)

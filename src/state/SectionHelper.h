@@ -1,13 +1,9 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-
-namespace juce
-{
-class Component;
-}
 
 namespace tessaron
 {
@@ -88,6 +84,9 @@ juce::String section_tree_type (const juce::String& section);
 /** The type of the part copy in a section file: the tree type in lower case. */
 juce::String section_part_type (const juce::String& section);
 
+/** The heading of a section menu's title: "FIL" reads "FILTER", "FX1" and "FX2" "FX", "SEQ" "SEQUENCER". */
+juce::String section_menu_title (const juce::String& title);
+
 /** Sub-preset names of a folder: its non-hidden files, not recursive, natural order, each name cut
     before its last "." and upper-cased. */
 juce::StringArray list_sub_preset_names (const juce::File& folder);
@@ -160,6 +159,17 @@ public:
     void randomize_section_params (const juce::String& section, float probability, float amount,
                                    const juce::StringArray& excluded_ids);
     void reset_section (const juce::String& section, const SectionCallback& callback, const juce::StringArray& kept_ids);
+
+    juce::PopupMenu create_section_menu (const juce::String& section, const juce::String& title,
+                                         const SectionCallback& callback);
+    juce::PopupMenu create_section_menu_keeping (const juce::String& section, const juce::String& title,
+                                                 const juce::StringArray& kept_ids, const SectionCallback& callback);
+
+    /** Save, reset (or empty the section's block strip), the factory and user sub-presets with the
+        present one ticked, and the folder. */
+    juce::PopupMenu build_section_menu (const juce::String& section, const juce::String& title,
+                                        const juce::StringArray& kept_ids, const SectionCallback& callback,
+                                        std::function<void()> after_reset);
 
     /** Adds each id not yet present; the list is never emptied. */
     void merge_switch_on_ids (const juce::StringArray& ids);

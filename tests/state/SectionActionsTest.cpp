@@ -323,5 +323,82 @@ TEST_F (SectionActionsTest, ResetWithoutKeptIdsSendsNoGestureToParametersAtTheir
     EXPECT_EQ (called, juce::StringArray ({ "DEFAULT", "DEFAULT" }));
 }
 
+struct MenuLine
+{
+    juce::String text;
+    bool header = false, separator = false, ticked = false;
+    std::function<void()> action;
+};
+
+std::vector<MenuLine> lines_of (const juce::PopupMenu& menu)
+{
+    std::vector<MenuLine> lines;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        lines.push_back ({ item.text, item.isSectionHeader, item.isSeparator, item.isTicked, item.action });
+    }
+    return lines;
+}
+
+juce::StringArray texts_of (const std::vector<MenuLine>& lines)
+{
+    juce::StringArray texts;
+    for (const auto& line : lines)
+        texts.add (line.separator ? "---" : line.text);
+    return texts;
+}
+
+TEST_F (SectionActionsTest, SectionMenuListsBothFoldersAndTicksEveryMatchingSubPreset)
+{
+    save_with (helper.get_user_section_folder ("FIL"), "ONE", 0.2f);
+    save_with (helper.get_user_section_folder ("FIL"), "TWO", 0.7f);
+    save_with (helper.get_user_section_folder ("FIL"), "TWIN", 0.7f);
+    param ("fil_cutoff_a").set_value01 (0.7f);
+
+    auto lines = lines_of (helper.create_section_menu ("FIL", "fil", callback));
+    EXPECT_EQ (texts_of (lines), juce::StringArray ({ "SUBPRESETS FOR FILTER", "SAVE  ... ", "---", "RESET TO DEFAULTS",
+                                                      "USER:", "ONE", "TWIN", "TWO", "---", "REVEAL DIR" }));
+    EXPECT_FALSE (lines[5].ticked);
+    EXPECT_TRUE (lines[6].ticked);
+    EXPECT_TRUE (lines[7].ticked);
+
+    lines[5].action();
+    EXPECT_NEAR (param ("fil_cutoff_a").value->get_value01(), 0.2f, 1e-4f);
+    EXPECT_EQ (called, juce::StringArray ({ "ONE" }));
+
+    save_with (helper.get_factory_section_folder ("FIL"), "F", 0.2f);
+    lines = lines_of (helper.create_section_menu ("FIL", "fil", callback));
+    EXPECT_EQ (lines[4].text, "FACTORY:");
+    EXPECT_TRUE (lines[5].ticked);
+    EXPECT_TRUE (lines[7].ticked);
+}
+
+TEST_F (SectionActionsTest, ResetEntryRunsTheAfterResetActionAndStripSectionsOfferToEmptyTheStrip)
+{
+    int after = 0;
+    auto lines = lines_of (helper.build_section_menu ("PATH", "path", {}, callback, [&] { ++after; }));
+    ASSERT_EQ (lines[3].text, "RESET TO DEFAULTS");
+    lines[3].action();
+    EXPECT_EQ (after, 1);
+    EXPECT_EQ (called, juce::StringArray ({ "DEFAULT" }));
+
+    auto strip = model.add_part ("fx1");
+    strip.appendChild (juce::ValueTree ("delay"), nullptr);
+    lines = lines_of (helper.create_section_menu ("FX1", "FX1", callback));
+    EXPECT_EQ (lines[0].text, "SUBPRESETS FOR FX");
+    ASSERT_EQ (lines[3].text, "REMOVE ALL MODULES");
+    lines[3].action();
+    EXPECT_EQ (strip.getNumChildren(), 0);
+}
+
+TEST (SectionMenuTitle, NamesTheSectionsInFull)
+{
+    EXPECT_EQ (section_menu_title ("fil"), "FILTER");
+    EXPECT_EQ (section_menu_title ("FX2"), "FX");
+    EXPECT_EQ (section_menu_title ("Seq"), "SEQUENCER");
+    EXPECT_EQ (section_menu_title ("Scale"), "SCALE");
+}
+
 } // namespace
 } // namespace tessaron
