@@ -1,6 +1,9 @@
 #include "state/SubPresetListFile.h"
+#include "state/SubPresetSaveMenu.h"
+#include "plugin/UserMessage.h"
 
 #include "SectionTestSupport.h"
+#include "StateTestSupport.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +184,60 @@ TEST_F (MenuEntryApplyTest, SavedEntryHoldsThePresentRealValuesOfBoundControls)
     EXPECT_NEAR (saved.values[0], 0.75, 1e-4);
 
     EXPECT_FALSE (make_menu_entry ("ADSR", "NONE", { "unbound" }, lookup).is_valid());
+}
+
+class SubPresetSaveMenuTest : public MenuEntryApplyTest
+{
+protected:
+    test::TempFolder temp;
+    UserMessage messages;
+    SubPresetSaveMenu menu { nullptr, "ADSR", lookup, controls, temp / "user_sub_presets.txt",
+                             temp / "factory_sub_presets.txt", instrument.undo, &messages };
+
+    juce::StringArray menu_texts()
+    {
+        juce::StringArray texts;
+        const auto built = menu.build_menu();
+        for (juce::PopupMenu::MenuItemIterator it (built); it.next();)
+            texts.add (it.getItem().isSeparator ? "---" : it.getItem().text);
+        return texts;
+    }
+};
+
+TEST_F (SubPresetSaveMenuTest, ListsFactoryThenUserEntriesOfItsKey)
+{
+    EXPECT_EQ (menu_texts(), juce::StringArray ({ "SAVE SUB-PRESET AS ...", "---" }));
+
+    ASSERT_TRUE (menu.factory_list.add_entry (entry ("ADSR", "PLUCK", { "slider_A" }, { 0.1 })));
+    ASSERT_TRUE (menu.factory_list.add_entry (entry ("LFO", "SLOW", { "x" }, { 0.1 })));
+    EXPECT_EQ (menu_texts(), juce::StringArray ({ "SAVE SUB-PRESET AS ...", "---", "PLUCK" }));
+
+    EXPECT_TRUE (menu.save_entry (menu.user_list, "MINE"));
+    EXPECT_TRUE (menu.save_entry (menu.user_list, "MINE"));
+    EXPECT_FALSE (menu.save_entry (menu.user_list, ""));
+    EXPECT_EQ (menu_texts(), juce::StringArray ({ "SAVE SUB-PRESET AS ...", "---", "PLUCK", "---", "MINE", "MINE" }));
+    EXPECT_EQ (menu.user_list.read_entries ("ADSR")[0].ids, controls);
+}
+
+TEST_F (SubPresetSaveMenuTest, AFailedSaveIsShownToTheUser)
+{
+    test::LogCapture log;
+    ASSERT_TRUE ((temp / "user_sub_presets.txt").getChildFile ("keep").create());
+    EXPECT_FALSE (menu.save_entry (menu.user_list, "MINE"));
+    test::pump_until ([this] { return messages.error.isNotEmpty(); }, 2000);
+    EXPECT_TRUE (messages.error.contains ("Could not save the sub-preset MINE"));
+    EXPECT_EQ (log.count_containing ("Could not save the sub-preset MINE"), 1);
+}
+
+TEST_F (SubPresetSaveMenuTest, InstanceTextStandsForTheHashInControlIds)
+{
+    std::vector<juce::String> asked;
+    SubPresetSaveMenu numbered { nullptr, "ADSR", [&] (const juce::String& id) { asked.push_back (id); return lookup ("slider_A"); },
+                                 { "env#_a" }, temp / "u.txt", temp / "f.txt", instrument.undo, nullptr };
+    numbered.instance_text = "3";
+    ASSERT_TRUE (numbered.save_entry (numbered.user_list, "N"));
+    EXPECT_EQ (asked, std::vector<juce::String> ({ "env3_a" }));
+    EXPECT_EQ (numbered.user_list.read_entries ("ADSR")[0].ids, juce::StringArray ({ "env#_a" }));
 }
 
 } // namespace
