@@ -192,6 +192,32 @@ TEST_F (SectionFileTest, PartCopyTakesThePlaceholderServesTheTwinAndKeepsModuleO
                                       model.instrument.registry));
 }
 
+TEST_F (SectionFileTest, FileHoldsParametersThenThePartThenTheNamedValues)
+{
+    SectionData data ("FX2");
+    data.params.set ("fx$_mix", 0.1);
+    data.params.set ("fx$_on", juce::var (1));
+    data.tree = juce::ValueTree ("FX$");
+    data.tree.appendChild (juce::ValueTree ("fx$"), nullptr);
+    data.named_values.set ("K", 3);
+    const auto file = temp / "LAYOUT";
+    ASSERT_TRUE (write_section_file (data, file));
+
+    bool ok = false;
+    juce::String error;
+    const auto tree = read_typed_tree_file (file, "FX$", ok, error);
+    ASSERT_TRUE (ok) << error;
+    ASSERT_EQ (tree.getNumProperties(), 0);
+    ASSERT_EQ (tree.getNumChildren(), 4);
+    EXPECT_EQ (tree.getChild (0).getProperty (ids::id).toString(), "fx$_mix");
+    EXPECT_TRUE (tree.getChild (0).getProperty (ids::value).isDouble());
+    EXPECT_EQ (static_cast<double> (tree.getChild (0).getProperty (ids::value)), static_cast<double> (0.1f));
+    EXPECT_TRUE (tree.getChild (1).getProperty (ids::value).isDouble());
+    EXPECT_TRUE (tree.getChild (2).hasType ("fx$"));
+    EXPECT_TRUE (tree.getChild (3).hasType (ids::NAMED_VALUES));
+    EXPECT_EQ (static_cast<int> (tree.getChild (3).getProperty ("K")), 3);
+}
+
 TEST_F (SectionFileTest, TidyingDropsPropertiesTheLiveFirstModuleLacks)
 {
     auto strip = model.add_part ("fx1");
