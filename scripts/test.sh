@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite with CTest.
 #   ASAN=1 scripts/test.sh     the same under AddressSanitizer and UndefinedBehaviorSanitizer
+#   TSAN=1 scripts/test.sh     the same under ThreadSanitizer (cannot be combined with ASAN=1)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$ROOT/scripts/setup.sh"
 
 JOBS="${JOBS:-$(nproc)}"
+if [ "${ASAN:-0}" = "1" ] && [ "${TSAN:-0}" = "1" ]; then
+    echo "ASAN=1 and TSAN=1 cannot be combined" >&2
+    exit 2
+fi
+
 if [ "${ASAN:-0}" = "1" ]; then
     BUILD="$ROOT/build/asan"
     EXTRA=(-DASAN=ON)
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+elif [ "${TSAN:-0}" = "1" ]; then
+    BUILD="$ROOT/build/tsan"
+    EXTRA=(-DTSAN=ON)
+    export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}"
 else
     BUILD="$ROOT/build/tests"
     EXTRA=()

@@ -105,14 +105,26 @@ struct Signal : Linkable
         bool destroyed = false;
         deletion_guard = [&destroyed] { destroyed = true; };
 
-        juce::Array<int> ids;
-        ids.ensureStorageAllocated (subscriptions.size());
+        // The ids of this emission. Parameter value signals may be emitted on a host's audio
+        // thread, so the usual handful of subscribers is snapshotted without touching the heap.
+        constexpr int inline_ids = 16;
+        int inline_storage[inline_ids];
+        juce::HeapBlock<int> heap_storage;
+        const int count = subscriptions.size();
+        int* ids = inline_storage;
 
-        for (const auto& s : subscriptions)
-            ids.add (s.id);
-
-        for (const int id : ids)
+        if (count > inline_ids)
         {
+            heap_storage.malloc ((size_t) count);
+            ids = heap_storage.get();
+        }
+
+        for (int i = 0; i < count; ++i)
+            ids[i] = subscriptions.getReference (i).id;
+
+        for (int k = 0; k < count; ++k)
+        {
+            const int id = ids[k];
             std::shared_ptr<const Handler> handler;
 
             for (const auto& s : subscriptions)

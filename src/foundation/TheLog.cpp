@@ -279,12 +279,12 @@ void log_static_once (const juce::String& text)
 
 void report_assert_failure (const char* source_file, int line, const juce::String& message)
 {
-    const juce::String path (source_file);
+    const juce::String path (source_file != nullptr ? source_file : "");
 
-    // Source paths from the compiler are usually absolute; a relative one still loses its folders.
-    const auto file_name = juce::File::isAbsolutePath (path) && path.startsWithChar ('/')
-                               ? juce::File (path).getFileName()
-                               : path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+    // Source paths from the compiler are usually absolute; a relative one is resolved against
+    // the working folder only so that juce::File can name its last component.
+    const auto file_name = path.isEmpty() ? juce::String()
+                                          : juce::File::getCurrentWorkingDirectory().getChildFile (path).getFileName();
 
     log_error_once ("ASSERT FAILED at " + file_name + " :" + juce::String (line) + " " + message);
 }

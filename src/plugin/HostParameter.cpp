@@ -47,7 +47,11 @@ void HostParameter::set_value01 (float v)
 
     parameter->setValueNotifyingHost (v);
 
-    if (get_value01() != v)
+    // Off the message thread a parameter that is not automatable drops its own report, so the
+    // message thread would never hear of the change: tell it here.
+    const bool report_dropped = ! automatable && ! juce::MessageManager::existsAndIsCurrentThread();
+
+    if (report_dropped || get_value01() != v)
         emit_value01_on_message_thread (v);
 }
 

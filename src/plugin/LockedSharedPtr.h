@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/ReleasePool.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -12,8 +14,11 @@ namespace tessaron
     which makes a single attempt at the lock and never waits. A published object is never
     changed again: a change is a new object.
 
-    Both pointers are read and written only under the lock, and the audio side's copy is taken
-    while it holds the lock, so no copy of `current` can be torn by a concurrent publish. */
+    Every published object is also handed to the ReleasePool before the audio side can see it,
+    so the last reference to a replaced object is dropped on the message thread, never by the
+    audio side. Both pointers are read and written only under the lock, and the audio side's
+    copy is taken while it holds the lock, so no copy of `current` can be torn by a concurrent
+    publish. */
 template <typename T>
 class LockedSharedPtr
 {
@@ -32,6 +37,11 @@ public:
     /** Publishes the object; the audio side takes it at its next successful adopt. */
     void store (std::shared_ptr<T> object)
     {
+        // Registered before the lock is taken: the pool has its own lock, and the audio side's
+        // single try should not meet a publisher that is busy with it.
+        if (object != nullptr)
+            ReleasePool::add (object);
+
         std::shared_ptr<T> replaced;
 
         {
@@ -47,6 +57,9 @@ public:
     /** Publishes the object and makes it current at once (when an object is built or reset). */
     void publish_to_both (std::shared_ptr<T> object)
     {
+        if (object != nullptr)
+            ReleasePool::add (object);
+
         std::shared_ptr<T> replaced_pending, replaced_current;
 
         {
@@ -74,8 +87,11 @@ public:
         return true;
     }
 
-private:
+    /** Guards both pointers. Publishers wait for it (one try, twenty more, then yielding
+        between tries); the audio side only ever tries once. */
     mutable juce::SpinLock lock;
+
+private:
     std::shared_ptr<T> current;
     std::shared_ptr<T> pending;
 };

@@ -12,7 +12,8 @@ namespace tessaron
 
 ParamRegistry::ParamRegistry (juce::AudioProcessorValueTreeState& parameter_state, juce::UndoManager* undo_manager_,
                               int num_voices_, std::shared_ptr<IModSys> mod_sys_)
-    : mod_sys (std::move (mod_sys_)), undo_manager (undo_manager_), num_voices (juce::jmax (0, num_voices_))
+    : TheState::Listener (juce::String()),
+      mod_sys (std::move (mod_sys_)), undo_manager (undo_manager_), num_voices (juce::jmax (0, num_voices_))
 {
     if (mod_sys != nullptr)
         mod_sys->param_registry = this;
@@ -196,7 +197,7 @@ namespace
     }
 } // namespace
 
-void ParamRegistry::on_child_added (juce::ValueTree& tree)
+void ParamRegistry::add_params_in (const juce::ValueTree& tree)
 {
     std::shared_ptr<KeyMap> copy;
 
@@ -213,7 +214,7 @@ void ParamRegistry::on_child_added (juce::ValueTree& tree)
         params.store (std::move (copy));
 }
 
-void ParamRegistry::on_child_removed (juce::ValueTree& tree)
+void ParamRegistry::remove_params_in (const juce::ValueTree& tree)
 {
     std::shared_ptr<KeyMap> copy;
 
@@ -227,6 +228,16 @@ void ParamRegistry::on_child_removed (juce::ValueTree& tree)
 
     if (copy != nullptr)
         params.store (std::move (copy));
+}
+
+void ParamRegistry::on_child_added (juce::ValueTree&, juce::ValueTree& child)
+{
+    add_params_in (child);
+}
+
+void ParamRegistry::on_child_removed (juce::ValueTree&, juce::ValueTree& child, int)
+{
+    remove_params_in (child);
 }
 
 //==============================================================================

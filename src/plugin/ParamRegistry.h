@@ -3,6 +3,7 @@
 #include "modulation/IModSys.h"
 #include "plugin/LockedSharedPtr.h"
 #include "plugin/PluginParam.h"
+#include "state/TheState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,15 +22,17 @@ using ParamList = std::vector<std::shared_ptr<PluginParam>>;
 /** The run-time parameters of one instance: the host parameters, made from the definitions and
     the parameter state, and the parameters of the DYN_PARAM nodes of the state tree, which come
     and go with the state. It also keeps the list of modulated parameters and refreshes their
-    offsets on the audio thread every 32 samples, for the instrument and for each voice. */
-class ParamRegistry
+    offsets on the audio thread every 32 samples, for the instrument and for each voice.
+
+    It hears every tree of the state (an empty listener type). */
+class ParamRegistry : public TheState::Listener
 {
 public:
     static constexpr int refresh_interval = 32;
 
     ParamRegistry (juce::AudioProcessorValueTreeState& parameter_state, juce::UndoManager* undo_manager,
                    int num_voices, std::shared_ptr<IModSys> mod_sys);
-    ~ParamRegistry();
+    ~ParamRegistry() override;
 
     ParamRegistry (const ParamRegistry&) = delete;
     ParamRegistry& operator= (const ParamRegistry&) = delete;
@@ -53,11 +56,15 @@ public:
     void add_modulated_param (const std::shared_ptr<PluginParam>& param);
     void on_modulation_removed (const std::shared_ptr<PluginParam>& param);
 
-    /** Registers a parameter for every DYN_PARAM node with an object id in the subtree. */
-    void on_child_added (juce::ValueTree& tree);
+    /** Registers a parameter for every DYN_PARAM node with an object id in the subtree (the
+        node itself first, then its children, depth first); ids already known are kept. */
+    void add_params_in (const juce::ValueTree& tree);
 
     /** Unregisters the parameters of every DYN_PARAM node in the subtree. */
-    void on_child_removed (juce::ValueTree& tree);
+    void remove_params_in (const juce::ValueTree& tree);
+
+    void on_child_added (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void on_child_removed (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
 
     // Audio thread: never waits, never frees.
     void advance_global (int samples);

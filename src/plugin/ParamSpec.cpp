@@ -1,5 +1,7 @@
 #include "plugin/ParamSpec.h"
 
+#include "foundation/StringUtils.h"
+
 namespace tessaron
 {
 
@@ -84,12 +86,7 @@ ParamSpec ParamSpec::for_instance (int number, int width) const
 
 juce::String replace_instance_marker (const juce::String& text, int number, int width)
 {
-    auto digits = juce::String (number);
-
-    if (width > 0 && number >= 0 && digits.length() < width)
-        digits = juce::String::repeatedString ("0", width - digits.length()) + digits;
-
-    return text.replace ("$", digits);
+    return text.replace ("$", width > 0 ? with_trailing_zeroes (number, width) : juce::String (number));
 }
 
 } // namespace tessaron

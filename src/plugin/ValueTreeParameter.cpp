@@ -8,6 +8,24 @@ namespace tessaron
 
 namespace
 {
+    // The state tree belongs to the message thread. A value set elsewhere is cached at once, so
+    // that readers see it, and written to the tree on the message thread, whose listeners then
+    // announce it there. The write holds the node, not the parameter, so it is safe even when
+    // the parameter is gone by then.
+    bool write_on_message_thread (CachedValue& value, float plain)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+            return false;
+
+        value.value = plain;
+        juce::MessageManager::callAsync ([node = value.tree, plain]() mutable
+        {
+            if ((double) node.getProperty (ids::value) != (double) plain || ! node.hasProperty (ids::value))
+                node.setProperty (ids::value, (double) plain, nullptr);
+        });
+        return true;
+    }
+
     juce::String type_id_of (const juce::ValueTree& node)
     {
         return node.hasProperty (ids::type_id) ? node.getProperty (ids::type_id).toString() : juce::String ("INVALID");
@@ -49,7 +67,11 @@ void ValueTreeParameter::end_gesture()                 { _on_gesture_changed.emi
 
 void ValueTreeParameter::set_value01 (float v)
 {
-    value.set_without_undo (range.convertFrom0to1 (v));
+    const float plain = range.convertFrom0to1 (v);
+
+    if (! write_on_message_thread (value, plain))
+        value.set_without_undo (plain);
+
     emit_value01_on_message_thread (v);
 }
 
@@ -96,7 +118,11 @@ void ModulationDepthParam::end_gesture()               { _on_gesture_changed.emi
 
 void ModulationDepthParam::set_value01 (float v)
 {
-    value.set_without_undo (2.0f * v - 1.0f);
+    const float depth = 2.0f * v - 1.0f;
+
+    if (! write_on_message_thread (value, depth))
+        value.set_without_undo (depth);
+
     emit_value01_on_message_thread (v);
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/Signal.h"
 #include "foundation/TheLog.h"
+#include "plugin/UserMessage.h"
 #include "state/LockWithCounter.h"
 #include "state/VoskUndoManager.h"
 
@@ -114,6 +115,35 @@ public:
 
     void set_setup_slot (juce::String type_name, std::function<juce::ValueTree()> getter, std::function<void (bool)> after_apply);
     void set_instance_values_slot (juce::String type_name, std::function<juce::ValueTree()> getter, std::function<void (bool)> after_apply);
+
+    // Host chunks and preset files. Every load ends in set_plugin_state, which edits the live
+    // tree on the message thread only; a load from another thread is handed over and waited for.
+    void get_plugin_state (juce::MemoryBlock& destination, bool as_xml);
+    /** True when a readable state of the right type with PARTS was applied. A refused chunk
+        changes nothing at all. */
+    bool set_plugin_state_from_memory (const void* data, size_t size, bool as_xml, const juce::StringArray& skip_list);
+    /** Writes a preset through a temporary file; the old file stays when writing fails. */
+    bool save_to_file (const juce::File& file);
+    bool set_plugin_state_from_file (const juce::File& file, const juce::StringArray& skip_list);
+    void set_plugin_state (juce::ValueTree tree, const juce::String& transaction_name,
+                           const juce::StringArray& skip_list, bool mark_unsaved);
+    void copy_part_properties (juce::ValueTree new_part, juce::ValueTree live_part, juce::ValueTree default_part);
+    void copy_part_children (juce::ValueTree new_part, juce::ValueTree live_part);
+    bool set_parameter_if_changed (const juce::String& id, float value);
+
+    /** Runs the function on the message thread: at once when called there, else posted and
+        waited for (at most host_load_timeout_ms, logged when it runs out). False when it could
+        not be posted or did not finish in time. */
+    bool run_on_message_thread_and_wait (std::function<void()> function);
+
+    static constexpr int host_load_timeout_ms = 60000;
+    static constexpr const char* preset_extension = ".tessaron";
+
+    /** Set by the model: return every host parameter outside the list to its default. */
+    std::function<void (const juce::StringArray&)> reset_params;
+    /** Set by the model: how many editors of the instance are open. */
+    std::function<int()> open_editor_count;
+    std::shared_ptr<UserMessage> user_message;
 
     // Upgrade of trees written by older versions, run on every incoming state tree before it
     // replaces the live one. Each step changes the tree in place and hands it on. No undo.

@@ -207,6 +207,12 @@ TEST_F (Files, ScanFindsEveryFileWithinItsBudget)
     EXPECT_FALSE (result.timed_out);
     EXPECT_EQ (result.files.size(), 5);
 
+    // The 10 ms wait before the scan is not charged to the budget: a budget shorter than the
+    // wait still leaves time for every file.
+    const auto short_budget = FileHelper::scan_files_with_timeout (temp.folder, "*.TessaronPack", 8);
+    EXPECT_FALSE (short_budget.timed_out);
+    EXPECT_EQ (short_budget.files.size(), 5);
+
     // A spent budget stops after the file that used it up, which stays in the result.
     const auto hurried = FileHelper::scan_files_with_timeout (temp.folder, "*.TessaronPack", -1);
     EXPECT_TRUE (hurried.timed_out);

@@ -35,7 +35,7 @@ TEST (JuceSelfTests, TheNamedSelfTestsAreRegistered)
 
     for (const char* expected : { "LinkableTest", "WebAddressTest", "to_string_Test", "StringUtilswGetTrailingIntValue",
                                   "StringUtilswWithTrailingZeroes", "StringUtilsTimeToString", "SerializableTest",
-                                  "VarConverterTest", "ArrayHelperTest", "SortHelperTest",
+                                  "VarConverterTest", "ArrayHelperTest", "RingBufferTest", "SortHelperTest",
                                   "FileHelperAppendFileExtensionTest", "FileHelperIncStrNumTest",
                                   "FileHelperSiblingRegexTest", "FileHelperSiblingRegexReplaceTest",
                                   "FileHelperSiblingIncCounterTest", "FileHelperSiblingBlacklistTest",

@@ -395,3 +395,26 @@ TEST (EmitScope, MarksTheThreadAndIsClearedOnEveryPathOut)
     std::thread ([&] { seenOnWorker = get_current_emit_scope(); }).join();
     EXPECT_EQ (seenOnWorker, nullptr);
 }
+
+//==============================================================================
+#include "engine/AllocationGuard.h"
+
+// Parameter value signals are emitted on a host's audio thread: delivery must not allocate.
+TEST (SignalAllocation, EmittingToAFewSubscribersAllocatesNothing)
+{
+    Signal<float> signal;
+    Listener a, b, c;
+    float sum = 0.0f;
+    for (auto* r : { &a, &b, &c })
+        signal.connect (r, [&sum] (float v) { sum += v; });
+
+    std::size_t allocations = 0;
+    {
+        test::AllocationGuard guard;
+        signal.emit (0.25f);
+        allocations = guard.allocations();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (sum, 0.75f);
+}

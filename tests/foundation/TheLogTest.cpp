@@ -190,6 +190,10 @@ TEST_F (LogFixture, AssertFailureNamesTheFileOnlyAndIsWrittenOnce)
     EXPECT_EQ (count_containing (id), 1);
     EXPECT_EQ (after_time (last_line()), " [ STATIC ] (-) ERROR: ASSERT FAILED at Widget.cpp :42 missing " + id + banner);
 
+    // A relative source path loses its folders as well; a bare name stays whole.
+    report_assert_failure ("ui/widgets/Knob.cpp", 7, "knob " + id);
+    EXPECT_EQ (after_time (last_line()), " [ STATIC ] (-) ERROR: ASSERT FAILED at Knob.cpp :7 knob " + id + banner);
+
     // An empty message leaves two blanks before the banner.
     const int line = 1000 + juce::Random::getSystemRandom().nextInt (1000000);
     report_assert_failure ("Layout.cpp", line, "");

@@ -1,4 +1,5 @@
 #include "plugin/Playhead.h"
+#include "support/SilentProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,25 +8,7 @@ using namespace tessaron;
 namespace
 {
 
-struct SilentProcessor final : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "t"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using SilentProcessor = test::SilentProcessor;
 
 struct ScriptedHost final : juce::AudioPlayHead
 {

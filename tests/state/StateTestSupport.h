@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SilentProcessor.h"
+
 #include "foundation/TheLog.h"
 #include "support/TempFolder.h"
 
@@ -46,27 +48,7 @@ struct LogCapture
 };
 
 /** A silent processor that owns a few host parameters, enough for a parameter state. */
-struct TestProcessor : juce::AudioProcessor
-{
-    TestProcessor() : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo())) {}
-
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using TestProcessor = SilentProcessor;
 
 /** The host parameters of the tests: plain defaults 0.25 ("gain"), 1.1913 (the skewed attack)
     and 0.2 (the sustain). */

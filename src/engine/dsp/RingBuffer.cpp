@@ -1,5 +1,7 @@
 #include "engine/dsp/RingBuffer.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 
 namespace tessaron
@@ -35,5 +37,52 @@ void RingBuffer::clear() noexcept
 {
     std::fill (storage.begin(), storage.end(), 0.0f);
 }
+
+//==============================================================================
+namespace
+{
+    struct RingBufferTest final : juce::UnitTest
+    {
+        RingBufferTest() : juce::UnitTest ("RingBufferTest", "") {}
+
+        void runTest() override
+        {
+            beginTest ("Test delay is correct");
+            {
+                RingBuffer ring (8, 3);
+                const float expected[] = { 0.0f, 0.0f, 0.0f, 1.0f, 2.0f };
+
+                for (int i = 0; i < 5; ++i)
+                {
+                    ring.push ((float) (i + 1));
+                    expectEquals (ring.pop(), expected[i]);
+                }
+            }
+
+            beginTest ("Test set_delay_samples is correct");
+            {
+                RingBuffer ring (8, 3);
+
+                ring.set_delay (1);
+                ring.push (1.0f);
+                expectEquals (ring.pop(), 0.0f);
+                ring.push (2.0f);
+                expectEquals (ring.pop(), 1.0f);
+                ring.push (3.0f);
+                expectEquals (ring.pop(), 2.0f);
+
+                ring.set_delay (2);
+                ring.push (4.0f);
+                expectEquals (ring.pop(), 2.0f);
+
+                ring.set_delay (4);
+                ring.push (5.0f);
+                expectEquals (ring.pop(), 1.0f);
+            }
+        }
+    };
+
+    RingBufferTest ring_buffer_test;
+} // namespace
 
 } // namespace tessaron

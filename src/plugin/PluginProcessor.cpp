@@ -1,0 +1,207 @@
+#include "plugin/PluginProcessor.h"
+
+#include "plugin/Settings.h"
+#include "plugin/SimdCheck.h"
+#include "plugin/SimdSelfTest.h"
+#include "state/Model.h"
+
+namespace tessaron
+{
+
+bool host_wants_latency_from_process_block (const juce::PluginHostType& host)
+{
+    return host.isAbletonLive() || host.isCubase() || host.isCubaseBridged() || host.isNuendo();
+}
+
+PluginProcessor::PluginProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    instance = TheLog::current().open_instance();
+    owns_instance = true;
+
+    settings = open_settings();
+    undo_manager = std::make_shared<VoskUndoManager> (instance, 30000, 500);
+    juce_undo_manager = undo_manager.get();
+
+    playhead = std::make_shared<Playhead> (*this);
+    user_message = std::make_shared<UserMessage>();
+    bypass = create_bypass_parameter (false);
+
+    report_while_processing = host_wants_latency_from_process_block (juce::PluginHostType());
+
+    log ("Loaded as " + juce::String (juce::AudioProcessor::getWrapperTypeDescription (wrapperType)));
+    log ("COMPILATION TIMESTAMP: --------------------- " + juce::String (__DATE__) + " " + juce::String (__TIME__)
+         + " ---------------------------------");
+
+    if (! cpu_supports_plugin_variant())
+        log_error ("CPU does not support SIMD version of the plugin. ");
+
+    run_simd_self_test();
+    if (simd_test_failed())
+        log_error ("Implementation error(s) in SIMD. ");
+
+    chunk_midi.ensureSize (512);
+    startTimer (1000);
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    Receiver::disconnect();
+    stopTimer();
+    bypass.reset();
+    chunk_midi.clear();
+    user_message.reset();
+    playhead.reset();
+    juce_undo_manager = nullptr;
+    undo_manager.reset();
+    settings.reset();
+}
+
+std::shared_ptr<juce::AudioParameterBool> PluginProcessor::create_bypass_parameter (bool default_value)
+{
+    return std::make_shared<juce::AudioParameterBool> (juce::ParameterID { "byps", 1 }, "Bypass", default_value);
+}
+
+void PluginProcessor::prepareToPlay (double sample_rate, int max_samples_per_block)
+{
+    log ("prepareToPlay: sample_rate=" + juce::String (sample_rate, 10)
+         + "max_samples_per_block=" + juce::String (max_samples_per_block));
+
+    if (auto model = get_model())
+        model->prepare_to_play (sample_rate);
+
+    prepared = true;
+}
+
+void PluginProcessor::reset()
+{
+    if (auto model = get_model())
+        model->release_resources();
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // get_model() hands out a shared pointer; the model outlives every audio callback, so the
+    // copy is never the last one and nothing is freed here.
+    auto model = get_model();
+    if (model == nullptr)
+    {
+        buffer.clear();
+        midi.clear();
+        return;
+    }
+
+    _latency_samples = model->get_latency_samples();
+    if (report_while_processing)
+        report_latency();
+
+    const juce::ScopedNoDenormals no_denormals;
+
+    const int num_samples = buffer.getNumSamples();
+    if (num_samples > 0)
+        playhead->update (num_samples);
+
+    const int num_channels = buffer.getNumChannels();
+    float* left = num_channels > 0 ? buffer.getWritePointer (0) : nullptr;
+    float* right = num_channels > 1 ? buffer.getWritePointer (1) : nullptr;
+
+    const bool active = bypass == nullptr || static_cast<const juce::AudioProcessorParameter&> (*bypass).getValue() < 0.5f;
+
+    // Hosts do not all clear the output before the call: a bypassed or partly unrendered block
+    // must still leave silence behind.
+    if (! active)
+        buffer.clear();
+
+    int start = 0;
+    int remaining = num_samples;
+    while (remaining > 0)
+    {
+        const int n = std::min (sub_block_size, remaining);
+
+        chunk_midi.clear();
+        chunk_midi.addEvents (midi, start, n, -start);
+
+        model->process_block (chunk_midi, n);
+
+        if (active)
+        {
+            if (left != nullptr)
+                juce::FloatVectorOperations::copy (left + start, model->output_left.data(), n);
+            if (right != nullptr)
+                juce::FloatVectorOperations::copy (right + start, model->output_right.data(), n);
+        }
+
+        start += n;
+        remaining -= n;
+    }
+
+    // Channels beyond the stereo pair carry nothing of ours.
+    for (int ch = 2; ch < num_channels; ++ch)
+        buffer.clear (ch, 0, num_samples);
+
+    midi.clear();
+}
+
+void PluginProcessor::report_latency()
+{
+    const int latency = _latency_samples.load();
+    if (latency == reported_latency || ! prepared)
+        return;
+
+    setLatencySamples (latency);
+    reported_latency = latency;
+}
+
+void PluginProcessor::report_latency_from_timer()
+{
+    if (_latency_samples.load() == reported_latency)
+        return;
+
+    auto report = [this]
+    {
+        report_latency();
+        log_static ("Report latency _latency_samples.get_value()=" + juce::String (_latency_samples.load()));
+    };
+
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        report();
+    else
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this), report]
+                                         { if (weak != nullptr) report(); });
+}
+
+void PluginProcessor::timerCallback()
+{
+    if (settings != nullptr)
+        settings->reload();
+
+    if (! report_while_processing)
+        report_latency_from_timer();
+}
+
+bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    const auto input = layout.getMainInputChannelSet();
+    const auto output = layout.getMainOutputChannelSet();
+
+    if (input.isDisabled() && output.isDisabled())
+        return true;
+
+    return output == juce::AudioChannelSet::stereo() && input.size() == 0;
+}
+
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    log ("received call for getStateInformation");
+    if (auto model = get_model())
+        model->get_state_information (destination);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int size)
+{
+    log ("received call for set_plugin_state");
+    if (auto model = get_model())
+        model->set_state_information (data, size);
+}
+
+} // namespace tessaron

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "foundation/ReleasePool.h"
+#include "foundation/Signal.h"
+#include "foundation/TheLog.h"
+#include "plugin/Playhead.h"
+#include "plugin/UserMessage.h"
+#include "state/VoskUndoManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+namespace tessaron
+{
+
+class Model;
+
+/** The generic frame every host instance meets: buses, logging identity, settings, undo manager,
+    playhead, user message line, bypass, and the loop that hands each host block to the model in
+    sub-blocks of at most 32 samples with their MIDI moved to position 0. It renders nothing
+    itself. */
+class PluginProcessor : public juce::AudioProcessor,
+                        public Logging,
+                        public Receiver,
+                        public juce::Timer
+{
+public:
+    PluginProcessor();
+    ~PluginProcessor() override;
+
+    const juce::String getName() const override { return "Tessaron"; }
+    void prepareToPlay (double sample_rate, int max_samples_per_block) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // Bypass is handled inside processBlock through the bypass parameter.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    void reset() override;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool supportsMPE() const override { return true; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override { return create_ui(); }
+    // No editor exists yet; a host must not be told there is one.
+    bool hasEditor() const override { return false; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "USE PRESET CHOOSER IN PLUGIN"; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int size) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    void timerCallback() override;
+
+    virtual juce::AudioProcessorEditor* create_ui() = 0;
+    virtual std::shared_ptr<Model> get_model() = 0;
+
+    static std::shared_ptr<juce::AudioParameterBool> create_bypass_parameter (bool default_value);
+
+    void report_latency();
+    void report_latency_from_timer();
+
+    juce::SharedResourcePointer<ReleasePool> release_pool;
+    std::unique_ptr<juce::PropertiesFile> settings;
+    std::shared_ptr<VoskUndoManager> undo_manager;
+    juce::UndoManager* juce_undo_manager = nullptr;
+    int last_editor_height = -1;
+    int sub_block_size = 32;
+    int num_voices = 24;
+    std::shared_ptr<Playhead> playhead;
+    std::shared_ptr<UserMessage> user_message;
+    juce::MidiBuffer chunk_midi;
+    std::shared_ptr<juce::AudioParameterBool> bypass;
+    std::atomic<int> open_editor_count { 0 };
+    std::atomic<int> _latency_samples { 0 };
+    int reported_latency = 0;
+    bool report_while_processing = false;
+    std::atomic<bool> prepared { false };
+
+private:
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)
+    JUCE_DECLARE_NON_COPYABLE (PluginProcessor)
+};
+
+/** Whether the host is one that wants latency changes reported from the audio callback. */
+bool host_wants_latency_from_process_block (const juce::PluginHostType& host);
+
+} // namespace tessaron

@@ -1,0 +1,55 @@
+#include "plugin/TheProcessor.h"
+
+#include "platform/CrashHandler.h"
+#include "plugin/ParamDef.h"
+#include "plugin/ParamTables.h"
+#include "state/TheModel.h"
+
+namespace tessaron
+{
+
+TheProcessor::TheProcessor()
+{
+    log ("TheProcessor::ctor ... ");
+    log ("TheProcessor::add params ... ");
+    define_all_params();
+    log ("Defined " + juce::String (ParamDefTable::instance().size()) + " host parameters.");
+
+    CrashHandler::install();
+
+    model = std::make_shared<TheModel> (*this);
+}
+
+TheProcessor::~TheProcessor()
+{
+    Receiver::disconnect();
+    if (model != nullptr)
+        model->prepare_for_close();
+    model.reset();
+    CrashHandler::uninstall();
+    log ("TheProcessor::dtor");
+}
+
+void TheProcessor::prepareToPlay (double sample_rate, int max_samples_per_block)
+{
+    PluginProcessor::prepareToPlay (sample_rate, max_samples_per_block);
+}
+
+juce::AudioProcessorEditor* TheProcessor::create_ui()
+{
+    // The editor is built in later work; hasEditor() says so to the host.
+    return nullptr;
+}
+
+std::shared_ptr<Model> TheProcessor::get_model()
+{
+    return model;
+}
+
+} // namespace tessaron
+
+// The entry point the framework's VST3 client calls to make an instance.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new tessaron::TheProcessor();
+}

@@ -1,0 +1,76 @@
+#include "state/Model.h"
+
+#include "plugin/HostParameterLayout.h"
+#include "plugin/PluginProcessor.h"
+
+namespace tessaron
+{
+
+Model::Model (PluginProcessor& processor_)
+    : undo_manager (processor_.undo_manager.get()),
+      processor (processor_),
+      output_left ((size_t) processor_.sub_block_size, 0.0f),
+      output_right ((size_t) processor_.sub_block_size, 0.0f),
+      max_block_size (processor_.sub_block_size),
+      num_voices (processor_.num_voices)
+{
+    instance = processor_.instance;
+
+    parameter_state = std::make_shared<juce::AudioProcessorValueTreeState> (processor, undo_manager, "qx4_Plugin",
+                                                                           build_parameter_layout (this));
+    mod_sys = std::make_shared<IModSys>();
+    state_lock = std::make_shared<LockWithCounter>();
+    param_registry = std::make_shared<ParamRegistry> (*parameter_state, undo_manager, num_voices, mod_sys);
+    state = std::make_shared<TheState> (instance, state_lock, *parameter_state, undo_manager);
+    state->add_listener (param_registry.get());
+    state->reset_params = [registry = std::weak_ptr<ParamRegistry> (param_registry)] (const juce::StringArray& ids)
+    {
+        if (auto r = registry.lock())
+            r->reset_params_except (ids);
+    };
+    state->open_editor_count = [&count = processor_.open_editor_count] { return count.load(); };
+    state->user_message = processor_.user_message;
+
+    log_static ("Plugin has " + juce::String (param_registry->get_num_host_params()) + " host parameters.");
+}
+
+Model::~Model()
+{
+    if (state != nullptr && param_registry != nullptr)
+        state->remove_listener (param_registry.get());
+    value_to_string_functions.clear();
+    state.reset();
+    param_registry.reset();
+    state_lock.reset();
+    mod_sys.reset();
+    parameter_state.reset();
+}
+
+juce::String Model::value_to_string (const juce::String& id, float value)
+{
+    auto it = value_to_string_functions.find (id);
+    return it == value_to_string_functions.end() ? juce::String() : it->second (value);
+}
+
+void Model::set_state_information (const void* data, int size)
+{
+    // An accepted chunk empties the patch file name as part of the load itself, on the message
+    // thread; a refused one leaves the live state exactly as it was.
+    state->set_plugin_state_from_memory (data, (size_t) juce::jmax (0, size), use_xml_state_format(), {});
+}
+
+void Model::get_state_information (juce::MemoryBlock& destination)
+{
+    state->get_plugin_state (destination, use_xml_state_format());
+}
+
+std::shared_ptr<PluginParam> Model::get_param (const juce::String& id) const
+{
+    return param_registry->get_param (id);
+}
+
+std::shared_ptr<Playhead> Model::get_playhead() const { return processor.playhead; }
+double Model::get_host_bpm() const { return processor.playhead != nullptr ? processor.playhead->bpm : 120.0; }
+juce::PropertiesFile* Model::get_settings() const { return processor.settings.get(); }
+
+} // namespace tessaron

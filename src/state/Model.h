@@ -1,0 +1,71 @@
+#pragma once
+
+#include "foundation/TheLog.h"
+#include "modulation/IModSys.h"
+#include "plugin/ParamRegistry.h"
+#include "plugin/Playhead.h"
+#include "plugin/Value2StringAccessor.h"
+#include "state/LockWithCounter.h"
+#include "state/TheState.h"
+#include "state/VoskUndoManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tessaron
+{
+
+class PluginProcessor;
+
+/** The generic half of an instance's model: the host-parameter state "qx4_Plugin", the parameter
+    registry, the state and its lock, and the interface through which the processor drives the
+    instrument. The effect and modulation registries join here once those subsystems exist. */
+class Model : public Value2StringAccessor,
+              public Logging
+{
+public:
+    explicit Model (PluginProcessor& processor);
+    ~Model() override;
+
+    juce::String value_to_string (const juce::String& id, float value) override;
+
+    virtual void prepare_to_play (double sample_rate) = 0;
+    virtual void release_resources() = 0;
+    virtual void process_events (const juce::MidiMessageMetadata*, const juce::MidiMessageMetadata*, int) {}
+    /** Renders n samples (at most max_block_size) into the two output buffers. Audio thread. */
+    virtual void process_block (juce::MidiBuffer&, int) {}
+    virtual int get_latency_samples() = 0;
+    virtual void prepare_for_close() = 0;
+    virtual bool use_xml_state_format() { return true; }
+    virtual void set_state_information (const void* data, int size);
+    virtual juce::NamedValueSet get_named_values (const juce::String&) { return {}; }
+    virtual void set_named_values (const juce::String&, const juce::NamedValueSet&) {}
+    virtual juce::NamedValueSet get_default_named_values (const juce::String&) { return {}; }
+
+    void get_state_information (juce::MemoryBlock& destination);
+    std::shared_ptr<PluginParam> get_param (const juce::String& id) const;
+    std::shared_ptr<Playhead> get_playhead() const;
+    double get_host_bpm() const;
+    juce::PropertiesFile* get_settings() const;
+
+    VoskUndoManager* undo_manager;
+    PluginProcessor& processor;
+    std::vector<float> output_left, output_right;
+    int max_block_size;
+    int num_voices;
+    std::shared_ptr<juce::AudioProcessorValueTreeState> parameter_state;
+    std::shared_ptr<IModSys> mod_sys;
+    std::shared_ptr<LockWithCounter> state_lock;
+    std::shared_ptr<ParamRegistry> param_registry;
+    std::shared_ptr<TheState> state;
+    std::map<juce::String, std::function<juce::String (float)>> value_to_string_functions;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (Model)
+};
+
+} // namespace tessaron

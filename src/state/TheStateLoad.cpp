@@ -1,0 +1,479 @@
+#include "state/TheState.h"
+
+#include "foundation/FileHelper.h"
+#include "foundation/StringUtils.h"
+#include "state/ObjectTree.h"
+#include "state/StateFile.h"
+#include "state/StateIds.h"
+
+#include <cmath>
+
+namespace tessaron
+{
+
+namespace
+{
+constexpr juce::uint32 xml_magic = 0x21324356;
+
+/** The XML of the framework's binary wrapper, or nothing when the data is not one. */
+std::unique_ptr<juce::XmlElement> xml_from_binary (const void* data, size_t size)
+{
+    if (data == nullptr || size <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != xml_magic)
+        return {};
+
+    const auto length = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length == 0)
+        return {};
+
+    const auto text_size = std::min (length, size - 8);
+    return juce::parseXML (juce::String::fromUTF8 (bytes + 8, (int) text_size));
+}
+
+void apply_extra_slot (const TheState::ExtraStateSlot& slot, juce::ValueTree& tree, bool is_setup, TheState& state)
+{
+    if (slot.type_name.isEmpty())
+        return;
+
+    auto child = tree.getChildWithName (slot.type_name);
+    if (! child.isValid())
+        return;
+
+    tree.removeChild (child, nullptr);
+
+    if (! slot.getter)
+        return;
+
+    if (is_setup)
+        state.log ("Received setup '" + child.getProperty ("SetupName", "invalid").toString() + "'");
+    else
+        state.log ("Received instance vals");
+
+    auto live = slot.getter();
+    for (int i = 0; i < child.getNumProperties(); ++i)
+    {
+        const auto name = child.getPropertyName (i);
+        live.setProperty (name, child.getProperty (name), nullptr);
+    }
+
+    if (slot.after_apply)
+        slot.after_apply (false);
+}
+} // namespace
+
+//==============================================================================
+bool TheState::run_on_message_thread_and_wait (std::function<void()> function)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr)
+        return false;
+
+    if (mm->isThisTheMessageThread())
+    {
+        function();
+        return true;
+    }
+
+    auto done = std::make_shared<juce::WaitableEvent> (true);
+    const bool posted = juce::MessageManager::callAsync ([function = std::move (function), done]
+    {
+        function();
+        done->signal();
+    });
+
+    if (! posted)
+    {
+        log_error ("can't hand the state over to the message thread");
+        return false;
+    }
+
+    if (! done->wait (host_load_timeout_ms))
+    {
+        log_error ("the message thread did not apply the state within " + juce::String (host_load_timeout_ms) + " ms");
+        return false;
+    }
+    return true;
+}
+
+//==============================================================================
+void TheState::get_plugin_state (juce::MemoryBlock& destination, bool as_xml)
+{
+    _on_before_get_state.emit();
+    for (auto* listener : listeners)
+        listener->on_before_get_state();
+
+    const LockWithCounter::Scoped hold (*lock);
+
+    auto copy = parameter_state.copyState();
+
+    if (setup_slot.getter)
+    {
+        auto setup = setup_slot.getter();
+        copy.appendChild (setup.createCopy(), nullptr);
+        log ("stored the current setup '" + setup.getProperty ("SetupName", "invalid").toString() + "'");
+    }
+    if (instance_values_slot.getter)
+    {
+        copy.appendChild (instance_values_slot.getter().createCopy(), nullptr);
+        log ("stored the current instance values'");
+    }
+
+    destination.reset();
+    if (as_xml)
+    {
+        if (auto xml = copy.createXml())
+            juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+    }
+    else
+    {
+        juce::MemoryOutputStream out (destination, false);
+        copy.writeToStream (out);
+    }
+}
+
+bool TheState::set_plugin_state_from_memory (const void* data, size_t size, bool as_xml, const juce::StringArray& skip_list)
+{
+    const auto expected_type = parameter_state.state.getType().toString();
+    juce::ValueTree tree;
+
+    // Everything is checked before anything is applied: a refused chunk changes nothing.
+    if (as_xml)
+    {
+        auto xml = xml_from_binary (data, size);
+        if (xml == nullptr)
+        {
+            log_error ("can't load plugin state as it is empty");
+            if (user_message != nullptr)
+                user_message->show_error ("Can't load - invalid format!");
+            return false;
+        }
+        if (! xml->hasTagName (expected_type))
+        {
+            log_error ("con't load plugin state as it has wrong type - no tag '" + expected_type + "'");
+            if (user_message != nullptr)
+                user_message->show_error ("Can't load - invalid format");
+            return false;
+        }
+        tree = juce::ValueTree::fromXml (*xml);
+    }
+    else
+    {
+        tree = read_state_tree (data, size, "host chunk");
+        if (! tree.isValid())
+        {
+            log_error ("can't load plugin state as the format is incorrect.");
+            if (user_message != nullptr)
+                user_message->show_error ("Can't load - invalid format!");
+            return false;
+        }
+        if (! tree.hasType (juce::Identifier (expected_type)))
+        {
+            log_error ("con't load plugin state as it has wrong type - no tag '" + expected_type + "'");
+            if (user_message != nullptr)
+                user_message->show_error ("Can't load - invalid format!");
+            return false;
+        }
+    }
+
+    if (! tree.getChildWithName (ids::PARTS).isValid())
+    {
+        log_error ("can't load plugin state as the format is incorrect.");
+        return false;
+    }
+
+    juce::WeakReference<Receiver> weak (this);
+    return run_on_message_thread_and_wait ([weak, tree, as_xml, skip_list]() mutable
+    {
+        auto* state = static_cast<TheState*> (weak.get());
+        if (state == nullptr)
+            return;
+
+        // The XML form leaves the setup trees in the tree; set_plugin_state ignores them.
+        if (! as_xml)
+        {
+            apply_extra_slot (state->setup_slot, tree, true, *state);
+            apply_extra_slot (state->instance_values_slot, tree, false, *state);
+        }
+
+        tree.getChildWithName (ids::PARTS).setProperty (ids::PATCH_FILENAME, juce::String(), nullptr);
+        state->set_plugin_state (tree, "switch sound", skip_list, false);
+    });
+}
+
+bool TheState::save_to_file (const juce::File& file)
+{
+    _on_before_get_state.emit();
+    _on_before_save.emit();
+    for (auto* listener : listeners)
+        listener->on_before_get_state();
+
+    const auto path = file.getFullPathName();
+    auto parent = file.getParentDirectory();
+    if (! parent.isDirectory() && ! parent.createDirectory().wasOk())
+    {
+        log_error ("Can't save current state - failed to open " + path);
+        if (user_message != nullptr)
+            user_message->show_error ("Save failed - no permission to access the file " + path);
+        return false;
+    }
+
+    auto name = file.getFileNameWithoutExtension();
+    if (name.isEmpty())
+        name = file.getFileName();
+
+    juce::ValueTree copy;
+    {
+        const LockWithCounter::Scoped hold (*lock);
+        copy = parameter_state.copyState();
+
+        // A skewed range loses precision on its way through the normalised value: store the
+        // parameter's own plain value.
+        for (auto child : copy)
+        {
+            if (! child.hasType (ids::PARAM))
+                continue;
+            auto* param = parameter_state.getParameter (child.getProperty (ids::id).toString());
+            if (param == nullptr)
+                continue;
+            const auto& range = param->getNormalisableRange();
+            if (range.skew != 1.0f)
+                child.setProperty (ids::value, (double) range.convertFrom0to1 (param->getValue()), nullptr);
+        }
+    }
+
+    auto copy_parts = copy.getChildWithName (ids::PARTS);
+    copy_parts.setProperty (ids::PATCH_NAME, sanitize_name (name, "PRESET"), nullptr);
+    copy_parts.removeProperty (ids::PATCH_FILENAME, nullptr);
+
+    if (! write_tree_to_file (copy, file))
+    {
+        log_error ("Can't save current state - failed to open " + path);
+        if (user_message != nullptr)
+            user_message->show_error ("Save failed - no permission to access the file " + path);
+        return false;
+    }
+
+    set_patch_name (name, false);
+
+    const auto text = "Successfully wrote current state as '" + file.getFileName() + "'";
+    log (text);
+    if (user_message != nullptr)
+        user_message->show_message (text);
+
+    {
+        const LockWithCounter::Scoped hold (*lock);
+        set_patch_filename (path);
+        log ("saved state");
+        set_unsaved (false);
+    }
+
+    _on_saved.emit (file);
+    return true;
+}
+
+bool TheState::set_plugin_state_from_file (const juce::File& file, const juce::StringArray& skip_list)
+{
+    if (file.getFullPathName().isEmpty() || file.isDirectory() || ! file.existsAsFile())
+        return false;
+
+    juce::MemoryBlock block;
+    if (! file.loadFileAsData (block))
+        return false;
+
+    const LockWithCounter::Scoped hold (*lock);
+    if (! set_plugin_state_from_memory (block.getData(), block.getSize(), false, skip_list))
+        return false;
+
+    set_patch_filename (file.getFullPathName());
+    log ("set_plugin_state_from_file finished");
+    return true;
+}
+
+//==============================================================================
+void TheState::set_plugin_state (juce::ValueTree tree, const juce::String& transaction_name,
+                                 const juce::StringArray& skip_list, bool mark_unsaved)
+{
+    // The live tree is edited on the message thread only.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::WeakReference<Receiver> weak (this);
+        run_on_message_thread_and_wait ([weak, tree, transaction_name, skip_list, mark_unsaved]
+        {
+            if (auto* state = static_cast<TheState*> (weak.get()))
+                state->set_plugin_state (tree, transaction_name, skip_list, mark_unsaved);
+        });
+        return;
+    }
+
+    log ("TheState::set_plugin_state starts ...");
+
+    for (auto* listener : listeners)
+    {
+        listener->on_before_set_state();
+        _on_before_set_state.emit();
+    }
+
+    struct EndStep
+    {
+        TheState& state;
+        ~EndStep()
+        {
+            for (auto* listener : state.listeners)
+                listener->on_state_set();
+            state._on_set_state_ended.emit();
+            state.is_setting_state = false;
+            state.log ("TheState::set_plugin_state ended.");
+        }
+    } end_step { *this };
+
+    const LockWithCounter::Scoped hold (*lock);
+
+    // The PARAM trees must hold the live values before the load, or undo would restore stale ones.
+    parameter_state.copyState();
+
+    undo_manager->begin_transaction (transaction_name);
+    struct TransactionEnd
+    {
+        TheState& state;
+        ~TransactionEnd()
+        {
+            state._on_state_loaded.emit();
+            state.undo_manager->end_transaction();
+        }
+    } transaction_end { *this };
+
+    tree = upgrade_state (tree);
+
+    if (post_state_modifier)
+    {
+        log ("Call post-state-modifier");
+        tree = post_state_modifier (tree);
+    }
+
+    // Checked before the live parts are touched, so that a bad tree leaves them whole.
+    const auto new_parts = tree.getChildWithName (ids::PARTS);
+    if (! new_parts.isValid())
+    {
+        log_error ("can't set new plugin state - format error");
+        if (user_message != nullptr)
+            user_message->show_error ("Can't load - invalid format!");
+        return;
+    }
+
+    int invalid_trees = 0;
+    count_invalid_trees (tree, invalid_trees);
+    if (invalid_trees > 0)
+        log_static (debug_string_of_value_tree (tree));
+
+    log ("before copying new state");
+
+    set_unsaved (mark_unsaved);
+    is_setting_state = true;
+
+    for (int p = parts.getNumChildren(); --p >= 0;)
+    {
+        auto part = parts.getChild (p);
+        for (int c = part.getNumChildren(); --c >= 0;)
+            part.removeChild (c, undo_manager);
+    }
+
+    set_patch_name (new_parts.getProperty (ids::PATCH_NAME, "PRESET").toString(), false);
+    parts.setProperty (ids::PATCH_FILENAME, new_parts.getProperty (ids::PATCH_FILENAME, juce::String()), undo_manager);
+
+    _any_property_not_updated = false;
+
+    for (int i = 0; i < get_num_parts(); ++i)
+    {
+        auto live = parts.getChild (i);
+        auto incoming = new_parts.getChildWithName (live.getType());
+        if (! incoming.isValid())
+            continue;
+
+        copy_part_properties (incoming, live, default_state.getChild (i));
+
+        if (auto* part = part_map.find (live.getType().toString()))
+            if (part->sanitize (incoming))
+                copy_part_children (incoming, live);
+    }
+
+    if (! eternal_object_ids && reset_params)
+        reset_params (skip_list);
+
+    int equal = 0;
+    for (auto child : tree)
+    {
+        if (! child.hasType (ids::PARAM))
+            continue;
+
+        const auto id = child.getProperty (ids::id).toString();
+        if (skip_list.contains (id))
+            continue;
+
+        if (parameter_state.getParameter (id) == nullptr)
+        {
+            log_static_error ("param_id=" + id + " ignored");
+            continue;
+        }
+
+        if (! set_parameter_if_changed (id, (float) child.getProperty (ids::value)))
+            ++equal;
+    }
+
+    log_static ("Ignored " + juce::String (equal) + " many parameters because of equal value.");
+    parameter_state.copyState(); // flushes the parameters' values into their PARAM trees
+
+    if (structure_changed_hook)
+        structure_changed_hook (true);
+
+    if (! mark_unsaved)
+        schedule_unsaved_check (_any_property_not_updated);
+}
+
+void TheState::copy_part_properties (juce::ValueTree new_part, juce::ValueTree live_part, juce::ValueTree default_part)
+{
+    auto* part = part_map.find (live_part.getType().toString());
+    if (part != nullptr)
+        part->on_before_copy (new_part, live_part);
+
+    for (int i = 0; i < default_part.getNumProperties(); ++i)
+    {
+        const auto name = default_part.getPropertyName (i);
+        if (part == nullptr || part->may_update_property (live_part, name))
+        {
+            const auto value = new_part.hasProperty (name) ? new_part.getProperty (name) : default_part.getProperty (name);
+            live_part.setProperty (name, value, undo_manager);
+        }
+        else
+        {
+            log ("property not updated: " + name.toString());
+            _any_property_not_updated = true;
+        }
+    }
+}
+
+void TheState::copy_part_children (juce::ValueTree new_part, juce::ValueTree live_part)
+{
+    for (auto child : new_part)
+        live_part.appendChild (child.createCopy(), undo_manager);
+}
+
+bool TheState::set_parameter_if_changed (const juce::String& id, float value)
+{
+    auto* param = parameter_state.getParameter (id);
+    if (param == nullptr)
+        return false;
+
+    const auto& range = param->getNormalisableRange();
+    const float new01 = range.convertTo0to1 (range.snapToLegalValue (value));
+
+    if (range.skew == 1.0f && std::abs (new01 - param->getValue()) < 0.001f)
+        return false;
+
+    param->setValueNotifyingHost (new01);
+    return true;
+}
+
+} // namespace tessaron

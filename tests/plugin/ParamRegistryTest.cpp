@@ -1,0 +1,312 @@
+#include "ParamTestProcessor.h"
+
+#include "modulation/DynParam.h"
+#include "plugin/ParamRegistry.h"
+#include "plugin/ParamTables.h"
+#include "plugin/ValueTreeParameter.h"
+#include "state/StateIds.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaron::test
+{
+namespace
+{
+
+// A source with fixed values that counts how often the sums read it.
+struct FixedSource final : IModSrc
+{
+    FixedSource (float voice_, float mono_) : voice_value (voice_), mono_value (mono_) {}
+    float get_voice_value (int) override { ++voice_reads; return voice_value; }
+    float get_value() override { ++mono_reads; return mono_value; }
+    float get_display_value() override { return mono_value; }
+    float voice_value, mono_value;
+    int voice_reads = 0, mono_reads = 0;
+};
+
+juce::ValueTree dyn_param (const juce::String& type_id, const juce::String& object_id)
+{
+    juce::ValueTree node (ids::DYN_PARAM);
+    if (object_id.isNotEmpty())
+        node.setProperty (ids::object_id, object_id, nullptr);
+    node.setProperty (ids::type_id, type_id, nullptr);
+    return node;
+}
+
+std::shared_ptr<ModulationDepthParam> depth_of (float depth)
+{
+    juce::ValueTree node (ids::MOD);
+    node.setProperty (ids::value, depth, nullptr);
+    return std::make_shared<ModulationDepthParam> (node, nullptr, "d");
+}
+
+std::shared_ptr<ModValueOffsetComputer> computer_of (std::vector<std::pair<std::shared_ptr<IModSrc>, float>> entries)
+{
+    std::vector<std::shared_ptr<IModSrc>> sources;
+    std::vector<std::shared_ptr<ModulationDepthParam>> depths;
+    for (auto& [source, depth] : entries)
+    {
+        sources.push_back (source);
+        depths.push_back (depth_of (depth));
+    }
+    return std::make_shared<ModValueOffsetComputer> (std::move (sources), std::move (depths));
+}
+
+class Registry : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { define_all_params(); }
+
+    Registry()
+        : processor (build_parameter_layout (nullptr)),
+          hub (std::make_shared<IModSys>())
+    {
+        for (int i = 0; i < 24; ++i)
+            voices.add (nullptr);
+        hub->voices = &voices;
+        registry = std::make_unique<ParamRegistry> (*processor.state, &undo, 24, hub);
+    }
+
+    juce::SharedResourcePointer<ReleasePool> pool;
+    juce::UndoManager undo;
+    ParamTestProcessor processor;
+    juce::Array<Voice*> voices;
+    std::shared_ptr<IModSys> hub;
+    std::unique_ptr<ParamRegistry> registry;
+};
+
+TEST_F (Registry, HoldsEveryHostParameterAndEntersTheHub)
+{
+    EXPECT_EQ (hub->param_registry, registry.get());
+    EXPECT_EQ (registry->get_num_host_params(), processor.getParameters().size());
+    EXPECT_TRUE (registry->has_param ("fil_cutoff_a"));
+
+    const int before = registry->get_num_host_params();
+    EXPECT_EQ (registry->get_param ("no_such_param"), nullptr);
+    EXPECT_FALSE (registry->has_param ("no_such_param"));
+    EXPECT_EQ (registry->get_num_host_params(), before);
+    EXPECT_EQ (registry->get_host_param_ids().size(), before);
+
+    registry.reset();
+    EXPECT_EQ (hub->param_registry, nullptr);
+}
+
+TEST_F (Registry, GroupsAndDefaultsComeFromTheDefinitions)
+{
+    const auto groups = registry->get_groups();
+    for (auto* g : { "PRESET", "OSC", "Scale", "PATH", "FIL", "SCAN", "FX", "MOD", "SEQ" })
+        EXPECT_TRUE (groups.contains (g)) << g;
+    EXPECT_FALSE (groups.contains (""));
+
+    EXPECT_EQ (registry->get_param_ids_in_group ("PATH"), juce::StringArray ({ "path_mode", "path_poly", "path_rate", "path_scale" }));
+    EXPECT_TRUE (registry->get_param_ids_in_group ("path").isEmpty());
+    EXPECT_NEAR (registry->get_default_value ("legato_time"), 0.2f, 1.0e-4);
+    EXPECT_FLOAT_EQ (registry->get_default_value ("seq_step_dur"), 4.0f);
+    EXPECT_FLOAT_EQ (registry->get_default_value ("no_such_param"), 0.0f);
+}
+
+TEST_F (Registry, ResetsTouchOnlyWhatTheyName)
+{
+    for (auto* id : { "master_gain", "rose", "fil_drive" })
+        registry->get_param (id)->set_value01 (0.9f);
+
+    registry->reset_params_except ({ "rose" });
+    EXPECT_NEAR (registry->get_param ("master_gain")->get_value01(), 0.5f, 1.0e-5);
+    EXPECT_NEAR (registry->get_param ("fil_drive")->get_value01(), 0.3f, 1.0e-5);
+    EXPECT_NEAR (registry->get_param ("rose")->get_value01(), 0.9f, 1.0e-5);
+
+    registry->get_param ("fil_drive")->set_value01 (0.9f);
+    registry->reset_group ("SCAN");
+    EXPECT_NEAR (registry->get_param ("rose")->get_value01(), 0.5f, 1.0e-5);
+    EXPECT_NEAR (registry->get_param ("fil_drive")->get_value01(), 0.9f, 1.0e-5);
+
+    registry->reset_params_except ({});
+    EXPECT_NEAR (registry->get_param ("fil_drive")->get_value01(), 0.3f, 1.0e-5);
+    EXPECT_EQ (processor.gestures_begun.load(), processor.gestures_ended.load());
+}
+
+TEST_F (Registry, TreeParametersFollowTheirNodes)
+{
+    juce::ValueTree source (ids::ADSR);
+    auto attack = dyn_param ("A", "attack-1");
+    source.appendChild (attack, nullptr);
+    source.appendChild (dyn_param ("S", ""), nullptr);   // no object id: not a parameter
+    juce::ValueTree nested ("GROUP");
+    nested.appendChild (dyn_param ("R", "release-1"), nullptr);
+    source.appendChild (nested, nullptr);
+
+    juce::ValueTree root (ids::PARTS);
+    root.appendChild (source, nullptr);
+    registry->on_child_added (root, source);
+    const auto first = registry->get_param ("attack-1");
+    registry->on_child_added (root, source);            // the same subtree again
+
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (registry->get_param ("attack-1"), first);
+    EXPECT_NE (registry->get_param ("release-1"), nullptr);
+    EXPECT_EQ (first->def.name, "Attack");
+    EXPECT_FALSE (first->def.is_host_param);
+    EXPECT_NEAR ((double) attack[ids::value], first->def.range.convertFrom0to1 (first->def.default01), 1.0e-5);
+    EXPECT_EQ (registry->find_param (source, "A"), first);
+    EXPECT_EQ (registry->get_param_in_tree (source, "R"), nullptr) << "only direct children are searched";
+    EXPECT_EQ (find_param_id_in_tree (source, "A"), "attack-1");
+
+    const int host_params = registry->get_num_host_params();
+    registry->on_child_removed (root, source, 0);
+    EXPECT_FALSE (registry->has_param ("attack-1"));
+    EXPECT_FALSE (registry->has_param ("release-1"));
+    EXPECT_EQ (registry->get_num_host_params(), host_params);
+}
+
+TEST_F (Registry, OffsetsAreRefreshedEvery32SamplesPerVoiceAndGlobally)
+{
+    auto param = registry->get_param ("fil_cutoff_a");
+    auto source = std::make_shared<FixedSource> (0.8f, 0.2f);
+    param->offsets.publish (computer_of ({ { source, 0.5f } }));
+    registry->add_modulated_param (param);
+    registry->add_modulated_param (param);
+    EXPECT_EQ (registry->modulated.load()->size(), 1u);
+    EXPECT_TRUE (param->has_modulation());
+
+    registry->advance_global (16);                      // the countdown starts at 0: refresh at once
+    EXPECT_FLOAT_EQ (param->offsets.mono.load(), 0.1f);
+    EXPECT_EQ (source->mono_reads, 1);
+    registry->advance_global (16);
+    EXPECT_EQ (source->mono_reads, 1);
+    registry->advance_global (16);
+    EXPECT_EQ (source->mono_reads, 2);
+
+    registry->advance_voice (3, 16);                    // voices start at -1: refresh at once
+    EXPECT_FLOAT_EQ (param->offsets.get_voice_offset (3), 0.4f);
+    EXPECT_FLOAT_EQ (param->offsets.get_voice_offset (4), 0.0f);
+    registry->advance_voice (3, 16);
+    EXPECT_EQ (source->voice_reads, 1);
+    registry->advance_voice (3, 32);
+    EXPECT_EQ (source->voice_reads, 2);
+    EXPECT_FLOAT_EQ (param->offsets.get_voice_offset (24), 0.0f);
+}
+
+TEST_F (Registry, AfterTheLastModulationGoesTheOffsetsAreZeroAndStay)
+{
+    auto param = registry->get_param ("scan_x");
+    auto source = std::make_shared<FixedSource> (1.0f, 1.0f);
+    param->offsets.publish (computer_of ({ { source, 0.5f } }));
+    registry->add_modulated_param (param);
+    registry->advance_global (32);
+    for (int v = 0; v < 24; ++v)
+        registry->advance_voice (v, 32);
+    ASSERT_FLOAT_EQ (param->offsets.get_voice_offset (7), 0.5f);
+
+    param->offsets.publish (computer_of ({}));
+    registry->on_modulation_removed (param);
+
+    EXPECT_FALSE (param->has_modulation());
+    EXPECT_TRUE (registry->modulated.load()->empty());
+    EXPECT_FLOAT_EQ (param->offsets.mono.load(), 0.0f);
+    for (int v = 0; v < 24; ++v)
+        EXPECT_FLOAT_EQ (param->offsets.get_voice_offset (v), 0.0f) << v;
+
+    const int reads = source->voice_reads + source->mono_reads;
+    registry->advance_global (64);
+    registry->advance_voice (7, 64);
+    EXPECT_EQ (source->voice_reads + source->mono_reads, reads);
+}
+
+TEST (ModValueOffsetComputer, SumsDepthTimesSourceInOrder)
+{
+    const auto c = computer_of ({ { std::make_shared<FixedSource> (0.8f, 0.1f), 0.5f },
+                                  { std::make_shared<FixedSource> (-1.0f, 1.0f), -0.25f } });
+    EXPECT_FLOAT_EQ (c->compute_voice_offset (0), 0.4f + 0.25f);
+    EXPECT_FLOAT_EQ (c->compute_mono_offsets().first, 0.05f - 0.25f);
+    EXPECT_EQ (c->get_num_sources(), 2);
+    EXPECT_FALSE (computer_of ({})->has_sources());
+}
+
+//==============================================================================
+class ModulatedReading : public ::testing::Test
+{
+protected:
+    std::shared_ptr<PluginParam> make (ParamDef def, float value01)
+    {
+        def.range = make_param_range (def.min, def.max, def.interval, def.centre);
+        juce::ValueTree node (ids::DYN_PARAM);
+        auto value = std::make_shared<ValueTreeParameter> (node, def.range, value01, nullptr, "x");
+        return std::make_shared<PluginParam> (def, value, 4);
+    }
+
+    static ParamDef continuous (float mod_scale)
+    {
+        ParamDef def;
+        def.min = 20;
+        def.max = 400;
+        def.centre = 210;
+        def.mod_scale = mod_scale;
+        return def;
+    }
+
+    static ParamDef choice (juce::StringArray texts)
+    {
+        ParamDef def;
+        def.choices = texts;
+        def.max = (float) (texts.size() - 1);
+        def.centre = def.max * 0.5f;
+        return def;
+    }
+
+    juce::SharedResourcePointer<ReleasePool> pool;
+};
+
+TEST_F (ModulatedReading, OffsetsAreScaledAndClamped)
+{
+    auto p = make (continuous (1.0f), 0.7f);
+    p->offsets.mono = 0.5f;
+    EXPECT_FLOAT_EQ (p->get_modulated_value01(), 1.0f);
+    EXPECT_FLOAT_EQ (p->get_modulated_value(), 400.0f);
+    p->offsets.mono = -0.9f;
+    EXPECT_FLOAT_EQ (p->get_modulated_value01(), 0.0f);
+    EXPECT_FLOAT_EQ (p->get_modulated_value(), 20.0f);
+
+    auto half = make (continuous (0.5f), 0.25f);
+    half->offsets.mono = 0.5f;
+    EXPECT_FLOAT_EQ (half->get_modulated_value01(), 0.5f);
+
+    half->offsets.set_voice_offset (2, 0.5f);
+    EXPECT_FLOAT_EQ (half->get_voice_modulated_value (2), half->to_real (0.5f));
+    EXPECT_FLOAT_EQ (half->get_voice_modulated_value (2, 0.5f), half->to_real (0.75f));
+    EXPECT_FLOAT_EQ (half->get_voice_modulated_value (9), half->to_real (0.25f)) << "a voice beyond the list is unmodulated";
+    EXPECT_FLOAT_EQ (half->get_voice_modulated_value (-1), half->get_modulated_value());
+}
+
+TEST_F (ModulatedReading, ChoicesStepAndWrap)
+{
+    auto p = make (choice ({ "A", "B", "C", "D" }), 1.0f);
+    EXPECT_EQ (p->get_choice_text(), "D");
+    p->select_next_choice();
+    EXPECT_FLOAT_EQ (p->get_value01(), 0.0f);
+    p->set_choice_index (2);
+    EXPECT_NEAR (p->get_value01(), 2.0f / 3.0f, 1.0e-6);
+
+    p->set_value (2.9f);
+    EXPECT_EQ (p->get_choice_text(), "C");
+}
+
+TEST_F (ModulatedReading, RandomizeStaysWhereItShould)
+{
+    auto stepped = make (continuous (1.0f), 0.5f);
+    auto choices = make (choice ({ "1", "2", "3", "4", "5" }), 0.0f);
+
+    for (int i = 0; i < 200; ++i)
+    {
+        stepped->set_value01 (0.5f);
+        stepped->randomize (0.2f);
+        EXPECT_GE (stepped->get_value01(), 0.3f - 1.0e-5f);
+        EXPECT_LE (stepped->get_value01(), 0.7f + 1.0e-5f);
+
+        choices->randomize (0.1f);
+        const float v = choices->get_value01() * 4.0f;
+        EXPECT_NEAR (v, std::round (v), 1.0e-4);
+    }
+}
+
+} // namespace
+} // namespace tessaron::test

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "plugin/HostParameterLayout.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+namespace tessaron::test
+{
+
+/** A silent processor that owns a parameter state built from a layout, and counts the change
+    gestures the host would see. */
+class ParamTestProcessor final : public juce::AudioProcessor, private juce::AudioProcessorListener
+{
+public:
+    explicit ParamTestProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout)
+    {
+        state = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "qx4_Plugin", std::move (layout));
+        addListener (this);
+    }
+
+    ~ParamTestProcessor() override { removeListener (this); }
+
+    juce::AudioParameterFloat& parameter (const juce::String& id)
+    {
+        auto* p = dynamic_cast<juce::AudioParameterFloat*> (state->getParameter (id));
+        jassert (p != nullptr);
+        return *p;
+    }
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState> state;
+    std::atomic<int> gestures_begun { 0 }, gestures_ended { 0 };
+
+    const juce::String getName() const override { return "test"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures_begun; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestures_ended; }
+};
+
+/** A layout of the given definitions (registered or not), in the order given. */
+inline juce::AudioProcessorValueTreeState::ParameterLayout layout_of (const std::vector<ParamDef>& defs)
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (const auto& def : defs)
+        layout.add (create_host_parameter (def, nullptr));
+    return layout;
+}
+
+} // namespace tessaron::test

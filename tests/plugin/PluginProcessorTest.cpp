@@ -1,0 +1,207 @@
+#include "plugin/PluginProcessor.h"
+#include "plugin/ParamTables.h"
+#include "state/Model.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace tessaron;
+
+namespace
+{
+
+/** A model that records what the processor hands it and plays a constant. */
+struct RecordingModel final : Model
+{
+    explicit RecordingModel (PluginProcessor& p) : Model (p) {}
+
+    struct Call
+    {
+        int n;
+        std::vector<int> event_positions;
+    };
+
+    void prepare_to_play (double) override {}
+    void release_resources() override {}
+    int get_latency_samples() override { return latency; }
+    void prepare_for_close() override {}
+
+    void process_block (juce::MidiBuffer& midi, int n) override
+    {
+        Call call { n, {} };
+        for (const auto event : midi)
+            call.event_positions.push_back (event.samplePosition);
+        calls.push_back (call);
+
+        std::fill_n (output_left.data(), n, level);
+        std::fill_n (output_right.data(), n, -level);
+    }
+
+    std::vector<Call> calls;
+    float level = 0.25f;
+    int latency = 0;
+};
+
+struct RecordingProcessor final : PluginProcessor
+{
+    RecordingProcessor() { model = std::make_shared<RecordingModel> (*this); }
+    ~RecordingProcessor() override { model.reset(); }
+
+    juce::AudioProcessorEditor* create_ui() override { return nullptr; }
+    std::shared_ptr<Model> get_model() override { return model; }
+
+    std::shared_ptr<RecordingModel> model;
+};
+
+juce::MidiBuffer notes_at (std::initializer_list<int> positions)
+{
+    juce::MidiBuffer midi;
+    for (int p : positions)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), p);
+    return midi;
+}
+
+} // namespace
+
+class PluginProcessorTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { define_all_params(); }
+
+    RecordingProcessor processor;
+};
+
+TEST_F (PluginProcessorTest, HostBlockIsCutIntoSubBlocksWithTheirOwnEvents)
+{
+    juce::AudioBuffer<float> buffer (2, 100);
+    auto midi = notes_at ({ 0, 31, 32, 70, 99 });
+
+    processor.processBlock (buffer, midi);
+
+    const auto& calls = processor.model->calls;
+    ASSERT_EQ (calls.size(), 4u);
+    EXPECT_EQ (calls[0].n, 32);
+    EXPECT_EQ (calls[1].n, 32);
+    EXPECT_EQ (calls[2].n, 32);
+    EXPECT_EQ (calls[3].n, 4);
+    EXPECT_EQ (calls[0].event_positions, (std::vector<int> { 0, 31 }));
+    EXPECT_EQ (calls[1].event_positions, (std::vector<int> { 0 }));
+    EXPECT_EQ (calls[2].event_positions, (std::vector<int> { 6 }));
+    EXPECT_EQ (calls[3].event_positions, (std::vector<int> { 3 }));
+    EXPECT_TRUE (midi.isEmpty());
+
+    for (int i = 0; i < 100; ++i)
+    {
+        ASSERT_EQ (buffer.getSample (0, i), 0.25f) << i;
+        ASSERT_EQ (buffer.getSample (1, i), -0.25f) << i;
+    }
+}
+
+TEST_F (PluginProcessorTest, EmptyBlockCallsNothingButClearsTheMidi)
+{
+    juce::AudioBuffer<float> buffer (2, 0);
+    auto midi = notes_at ({ 0 });
+
+    processor.processBlock (buffer, midi);
+
+    EXPECT_TRUE (processor.model->calls.empty());
+    EXPECT_TRUE (midi.isEmpty());
+}
+
+struct BypassCase
+{
+    float value;
+    bool silent;
+};
+
+class PluginProcessorBypassTest : public PluginProcessorTest, public ::testing::WithParamInterface<BypassCase> {};
+
+TEST_P (PluginProcessorBypassTest, BypassSilencesTheOutputWhileTheModelRuns)
+{
+    processor.bypass->setValueNotifyingHost (GetParam().value);
+
+    // Stale samples from the host must not survive a bypassed block.
+    juce::AudioBuffer<float> buffer (2, 40);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.9f, 40);
+    juce::MidiBuffer midi;
+
+    processor.processBlock (buffer, midi);
+
+    EXPECT_EQ (processor.model->calls.size(), 2u);
+    const float expected = GetParam().silent ? 0.0f : 0.25f;
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), expected) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (Values, PluginProcessorBypassTest,
+                          ::testing::Values (BypassCase { 0.0f, false }, BypassCase { 0.499f, false },
+                                             BypassCase { 0.5f, true }, BypassCase { 1.0f, true }));
+
+TEST_F (PluginProcessorTest, OnlyStereoOutputWithoutInputIsAccepted)
+{
+    using Set = juce::AudioChannelSet;
+    auto layout = [] (Set in, Set out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+    juce::AudioProcessor::BusesLayout no_input;
+    no_input.outputBuses.add (Set::stereo());
+
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (no_input));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::disabled(), Set::mono())));
+}
+
+TEST_F (PluginProcessorTest, NoOutputChannelsRenderWithoutTouchingMissingChannels)
+{
+    juce::AudioBuffer<float> buffer (0, 64);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (processor.model->calls.size(), 2u);
+}
+
+TEST_F (PluginProcessorTest, EveryProgramIsThePresetChooserHint)
+{
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    for (int i : { 0, 1, 7, -1 })
+        EXPECT_EQ (processor.getProgramName (i), "USE PRESET CHOOSER IN PLUGIN");
+}
+
+TEST_F (PluginProcessorTest, LatencyReachesTheHostFromTheTimerOnlyOncePrepared)
+{
+    processor.model->latency = 17;
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+
+    processor.processBlock (buffer, midi);
+    processor.timerCallback();
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+
+    processor.prepareToPlay (48000.0, 512);
+    processor.processBlock (buffer, midi);
+    if (! processor.report_while_processing)
+        processor.timerCallback();
+    EXPECT_EQ (processor.getLatencySamples(), 17);
+}
+
+TEST_F (PluginProcessorTest, ModelBaseStartsSilentWithTheHostParametersAndNoValueTexts)
+{
+    auto& model = *processor.model;
+    EXPECT_EQ (model.max_block_size, 32);
+    EXPECT_EQ (model.num_voices, 24);
+    ASSERT_EQ (model.output_left.size(), 32u);
+    ASSERT_EQ (model.output_right.size(), 32u);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ (model.output_left[(size_t) i] + model.output_right[(size_t) i], 0.0f);
+
+    EXPECT_EQ (model.parameter_state->state.getType().toString(), "qx4_Plugin");
+    EXPECT_EQ (model.param_registry->get_num_host_params(), (int) model.parameter_state->processor.getParameters().size());
+    EXPECT_NE (model.get_param ("fx_wet"), nullptr);
+    EXPECT_EQ (model.get_param ("no_such_param"), nullptr);
+    EXPECT_TRUE (model.value_to_string ("fx_wet", 0.5f).isEmpty());
+}

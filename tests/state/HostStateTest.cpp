@@ -1,0 +1,422 @@
+#include "plugin/TheProcessor.h"
+#include "state/StateIds.h"
+#include "state/TheModel.h"
+#include "support/MessageLoop.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace tessaron;
+
+namespace
+{
+
+/** A part with a property and a list of children, enough to see a part travel with the state. */
+struct ListPart final : TheState::Part
+{
+    ListPart() : Part ("LIST_PART") { tree.setProperty ("colour", "red", nullptr); }
+
+    juce::ValueTree get_tree() override { return tree; }
+    bool sanitize (juce::ValueTree& incoming) override { return incoming.hasType ("LIST_PART"); }
+
+    juce::ValueTree tree { "LIST_PART" };
+};
+
+/** One instance with the test part and a setup slot, as the instrument will have them. */
+struct Instance
+{
+    Instance()
+    {
+        state().add_part (&part);
+        state().set_setup_slot ("VoskSynthSetup", [this] { return setup; }, [this] (bool) { ++setup_applied; });
+    }
+
+    ~Instance() { state().remove_listener (&part); }
+
+    TheState& state() { return *processor.model->state; }
+    juce::RangedAudioParameter& param (const juce::String& id) { return *processor.model->parameter_state->getParameter (id); }
+
+    juce::MemoryBlock host_chunk (bool as_xml = false)
+    {
+        juce::MemoryBlock block;
+        state().get_plugin_state (block, as_xml);
+        return block;
+    }
+
+    void add_item (const juce::String& name)
+    {
+        juce::ValueTree item ("ITEM");
+        item.setProperty ("name", name, nullptr);
+        part.tree.appendChild (item, nullptr);
+    }
+
+    TheProcessor processor;
+    ListPart part;
+    juce::ValueTree setup { "VoskSynthSetup" };
+    int setup_applied = 0;
+};
+
+const juce::String linear_id = "fx_wet";
+
+juce::String first_skewed_id (Instance& instance)
+{
+    for (auto* p : instance.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (ranged->getNormalisableRange().skew != 1.0f)
+                return ranged->getParameterID();
+    return {};
+}
+
+/** The part of a state that a load must reproduce: parameter values, parts, patch name. */
+juce::String fingerprint (Instance& instance)
+{
+    juce::String text = instance.state().get_patch_name() + "|";
+    for (auto* p : instance.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            text << ranged->getParameterID() << "=" << juce::String (ranged->getValue(), 4) << ";";
+    for (auto part : instance.state().parts)
+        text << part.toXmlString();
+    return text;
+}
+
+} // namespace
+
+TEST (HostState, StreamChunkRestoresParametersPartsNameAndSetup)
+{
+    Instance a;
+    ASSERT_NE (a.processor.model->parameter_state->getParameter (linear_id), nullptr);
+    a.param (linear_id).setValueNotifyingHost (0.75f);
+    a.state().set_patch_name ("Glass Bells", false);
+    a.add_item ("one");
+    a.add_item ("two");
+    a.setup.setProperty ("SetupName", "stage", nullptr);
+    a.setup.setProperty ("MasterTune", 442.0, nullptr);
+    const auto chunk = a.host_chunk();
+
+    Instance b;
+    b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    EXPECT_EQ (fingerprint (b), fingerprint (a));
+    EXPECT_EQ (b.part.tree.getNumChildren(), 2);
+    EXPECT_EQ (b.state().get_patch_name(), "Glass Bells");
+    EXPECT_EQ ((double) b.setup.getProperty ("MasterTune"), 442.0);
+    EXPECT_EQ (b.setup_applied, 1);
+    EXPECT_TRUE (b.state().get_patch_filename().isEmpty());
+    // The live root never carries the setup tree.
+    EXPECT_FALSE (b.processor.model->parameter_state->state.getChildWithName ("VoskSynthSetup").isValid());
+}
+
+TEST (HostState, XmlChunkRoundTripsWithoutApplyingTheSetup)
+{
+    Instance a;
+    a.param (linear_id).setValueNotifyingHost (0.3f);
+    a.state().set_patch_name ("Xml Pad", false);
+    a.add_item ("x");
+    a.setup.setProperty ("MasterTune", 431.0, nullptr);
+    const auto chunk = a.host_chunk (true);
+
+    Instance b;
+    ASSERT_TRUE (b.state().set_plugin_state_from_memory (chunk.getData(), chunk.getSize(), true, {}));
+    EXPECT_EQ (fingerprint (b), fingerprint (a));
+    EXPECT_FALSE (b.setup.hasProperty ("MasterTune"));
+}
+
+namespace
+{
+
+struct BadChunk
+{
+    const char* name;
+    bool as_xml;
+    std::function<juce::MemoryBlock (const juce::MemoryBlock& good_stream, const juce::MemoryBlock& good_xml)> make;
+};
+
+juce::MemoryBlock bytes (std::initializer_list<unsigned char> list)
+{
+    juce::MemoryBlock block;
+    for (auto b : list)
+        block.append (&b, 1);
+    return block;
+}
+
+juce::MemoryBlock stream_of (const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    tree.writeToStream (out);
+    return block;
+}
+
+std::ostream& operator<< (std::ostream& os, const BadChunk& c) { return os << c.name; }
+
+const BadChunk bad_chunks[] = {
+    { "empty", false, [] (auto&, auto&) { return juce::MemoryBlock(); } },
+    { "eight_bytes", false, [] (auto&, auto&) { return bytes ({ 1, 2, 3, 4, 5, 6, 7, 8 }); } },
+    { "truncated", false, [] (auto& s, auto&) { return juce::MemoryBlock (s.getData(), s.getSize() / 2); } },
+    { "random", false, [] (auto&, auto&)
+      {
+          juce::Random random (1234);
+          juce::MemoryBlock block (4096);
+          random.fillBitsRandomly (block.getData(), block.getSize());
+          return block;
+      } },
+    { "other_type_with_setup", false, [] (auto&, auto&)
+      {
+          juce::ValueTree tree ("SomethingElse");
+          tree.appendChild (juce::ValueTree (ids::PARTS), nullptr);
+          juce::ValueTree setup ("VoskSynthSetup");
+          setup.setProperty ("MasterTune", 400.0, nullptr);
+          tree.appendChild (setup, nullptr);
+          return stream_of (tree);
+      } },
+    { "no_parts_with_setup", false, [] (auto&, auto&)
+      {
+          juce::ValueTree tree ("qx4_Plugin");
+          juce::ValueTree setup ("VoskSynthSetup");
+          setup.setProperty ("MasterTune", 400.0, nullptr);
+          tree.appendChild (setup, nullptr);
+          return stream_of (tree);
+      } },
+    { "xml_empty", true, [] (auto&, auto&) { return juce::MemoryBlock(); } },
+    { "xml_eight_bytes", true, [] (auto& , auto& x) { return juce::MemoryBlock (x.getData(), 8); } },
+    { "xml_wrong_magic", true, [] (auto&, auto& x)
+      {
+          juce::MemoryBlock block (x);
+          static_cast<char*> (block.getData())[0] ^= 0x55;
+          return block;
+      } },
+    { "xml_truncated", true, [] (auto&, auto& x) { return juce::MemoryBlock (x.getData(), x.getSize() / 2); } },
+    { "xml_other_tag", true, [] (auto&, auto&)
+      {
+          juce::MemoryBlock block;
+          juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomethingElse"), block);
+          return block;
+      } },
+};
+
+} // namespace
+
+class HostStateBadChunk : public ::testing::TestWithParam<BadChunk> {};
+
+TEST_P (HostStateBadChunk, IsRefusedAndChangesNothing)
+{
+    Instance live;
+    live.param (linear_id).setValueNotifyingHost (0.6f);
+    live.state().set_patch_name ("Keep Me", false);
+    live.add_item ("kept");
+    live.setup.setProperty ("MasterTune", 440.0, nullptr);
+    const auto before = fingerprint (live);
+
+    const auto chunk = GetParam().make (live.host_chunk (false), live.host_chunk (true));
+    const bool loaded = live.state().set_plugin_state_from_memory (chunk.getData(), chunk.getSize(), GetParam().as_xml, {});
+    test::pump_messages (20);
+
+    EXPECT_FALSE (loaded);
+    EXPECT_EQ (fingerprint (live), before);
+    EXPECT_EQ ((double) live.setup.getProperty ("MasterTune"), 440.0);
+    EXPECT_EQ (live.setup_applied, 0);
+    if (! juce::String (GetParam().name).startsWith ("no_parts"))
+    {
+        EXPECT_TRUE (live.processor.user_message->error.startsWith ("Can't load - invalid format")) << live.processor.user_message->error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Chunks, HostStateBadChunk, ::testing::ValuesIn (bad_chunks),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (HostState, LoadFromAHostThreadIsAppliedOnTheMessageThreadBeforeItReturns)
+{
+    Instance a;
+    a.param (linear_id).setValueNotifyingHost (0.8f);
+    a.state().set_patch_name ("Threaded", false);
+    const auto chunk = a.host_chunk();
+
+    Instance b;
+    std::atomic<bool> returned { false };
+    std::atomic<bool> name_seen_on_return { false };
+    std::thread host ([&]
+    {
+        b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        name_seen_on_return = b.state().get_patch_name() == "Threaded";
+        returned = true;
+    });
+
+    ASSERT_TRUE (test::pump_until ([&] { return returned.load(); }, 10000));
+    host.join();
+    EXPECT_TRUE (name_seen_on_return);
+    EXPECT_EQ (fingerprint (b), fingerprint (a));
+}
+
+TEST (Presets, SavedPresetRestoresTheSoundAsOneUndoableStep)
+{
+    test::TempFolder temp;
+    const auto file = temp / "Warm Keys.tessaron";
+
+    Instance live;
+    const auto skewed = first_skewed_id (live);
+    ASSERT_TRUE (skewed.isNotEmpty());
+    live.param (linear_id).setValueNotifyingHost (0.2f);
+    live.param (skewed).setValueNotifyingHost (0.37f);
+    const float skewed_saved = live.param (skewed).getValue();
+    live.add_item ("saved");
+    live.state().set_unsaved (true);
+
+    ASSERT_TRUE (live.state().save_to_file (file));
+    EXPECT_EQ (live.state().get_patch_name(), "Warm Keys");
+    EXPECT_EQ (live.state().get_patch_filename(), file.getFullPathName());
+    EXPECT_FALSE (live.state().is_unsaved());
+    EXPECT_TRUE (live.processor.user_message->message.startsWith ("Successfully wrote current state as 'Warm Keys.tessaron'"));
+
+    // The file holds the sound without the file name or the setup.
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    auto stored = juce::ValueTree::readFromData (data.getData(), data.getSize());
+    EXPECT_FALSE (stored.getChildWithName (ids::PARTS).hasProperty (ids::PATCH_FILENAME));
+    EXPECT_FALSE (stored.getChildWithName ("VoskSynthSetup").isValid());
+
+    // Change the sound, then load the preset.
+    live.param (linear_id).setValueNotifyingHost (0.9f);
+    live.part.tree.removeAllChildren (nullptr);
+    live.add_item ("changed");
+    live.state().set_patch_name ("Other", false);
+    const auto changed = fingerprint (live);
+
+    live.processor.undo_manager->beginNewTransaction();
+    ASSERT_TRUE (live.state().set_plugin_state_from_file (file, {}));
+    EXPECT_NEAR (live.param (linear_id).getValue(), 0.2f, 1e-4f);
+    EXPECT_NEAR (live.param (skewed).getValue(), skewed_saved, 1e-4f);
+    ASSERT_EQ (live.part.tree.getNumChildren(), 1);
+    EXPECT_EQ (live.part.tree.getChild (0).getProperty ("name").toString(), "saved");
+    EXPECT_EQ (live.state().get_patch_name(), "Warm Keys");
+    EXPECT_EQ (live.processor.undo_manager->getUndoDescription(), "switch sound");
+
+    ASSERT_TRUE (live.processor.undo_manager->undo());
+    test::pump_messages (20);
+    EXPECT_EQ (fingerprint (live), changed);
+}
+
+TEST (Presets, FailedSaveReportsFailureAndKeepsTheUnsavedFlag)
+{
+    test::TempFolder temp;
+    const auto blocker = temp / "not_a_folder";
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+
+    Instance live;
+    live.state().set_unsaved (true);
+    EXPECT_FALSE (live.state().save_to_file (blocker.getChildFile ("Patch.tessaron")));
+    EXPECT_TRUE (live.state().is_unsaved());
+    EXPECT_TRUE (live.state().get_patch_filename().isEmpty());
+    EXPECT_TRUE (live.processor.user_message->error.startsWith ("Save failed - no permission to access the file "));
+    EXPECT_FALSE (live.processor.user_message->message.startsWith ("Successfully"));
+}
+
+TEST (Presets, FileWithoutPartsIsRefused)
+{
+    test::TempFolder temp;
+    const auto file = temp / "Broken.tessaron";
+    juce::FileOutputStream out (file);
+    juce::ValueTree ("qx4_Plugin").writeToStream (out);
+    out.flush();
+
+    Instance live;
+    live.state().set_patch_name ("Live", false);
+    const auto before = fingerprint (live);
+    EXPECT_FALSE (live.state().set_plugin_state_from_file (file, {}));
+    EXPECT_FALSE (live.state().set_plugin_state_from_file (temp / "missing.tessaron", {}));
+    EXPECT_FALSE (live.state().set_plugin_state_from_file (temp.folder, {}));
+    EXPECT_EQ (fingerprint (live), before);
+}
+
+//==============================================================================
+namespace
+{
+
+/** The live tree as a load would receive it, with one PARAM value replaced. */
+juce::ValueTree state_with (Instance& instance, const juce::String& id, double plain)
+{
+    auto tree = instance.processor.model->parameter_state->copyState();
+    for (auto child : tree)
+        if (child.hasType (ids::PARAM) && child.getProperty (ids::id).toString() == id)
+            child.setProperty (ids::value, plain, nullptr);
+    return tree;
+}
+
+struct LinearCase
+{
+    double delta;
+    bool set;
+};
+
+} // namespace
+
+class ApplyLinearParameter : public ::testing::TestWithParam<LinearCase> {};
+
+TEST_P (ApplyLinearParameter, SmallDifferencesAreLeftAlone)
+{
+    Instance live;
+    live.state().eternal_object_ids = true; // no reset to defaults: compare against the live value
+    live.param (linear_id).setValueNotifyingHost (0.5f);
+
+    live.state().set_plugin_state (state_with (live, linear_id, 0.5 + GetParam().delta), "switch sound", {}, false);
+
+    const float expected = GetParam().set ? (float) (0.5 + GetParam().delta) : 0.5f;
+    EXPECT_FLOAT_EQ (live.param (linear_id).getValue(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Deltas, ApplyLinearParameter,
+                          ::testing::Values (LinearCase { 0.0005, false }, LinearCase { -0.0005, false },
+                                             LinearCase { 0.002, true }, LinearCase { 0.3, true }));
+
+TEST (ApplyState, SkippedParametersAreNeitherResetNorSet)
+{
+    Instance live;
+    const auto other = juce::String ("fx_wet");
+    live.param (other).setValueNotifyingHost (0.3f);
+    const float default01 = live.param (other).getDefaultValue();
+
+    // A tree that does not mention the parameter.
+    auto tree = live.processor.model->parameter_state->copyState();
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (tree.getChild (i).getProperty (ids::id).toString() == other)
+            tree.removeChild (i, nullptr);
+
+    live.state().set_plugin_state (tree.createCopy(), "switch sound", { other }, false);
+    EXPECT_FLOAT_EQ (live.param (other).getValue(), 0.3f);
+
+    live.state().set_plugin_state (tree.createCopy(), "switch sound", {}, false);
+    EXPECT_FLOAT_EQ (live.param (other).getValue(), default01);
+
+    // A skipped parameter keeps its value even when the tree names another one.
+    live.param (other).setValueNotifyingHost (0.3f);
+    live.state().set_plugin_state (state_with (live, other, 0.9), "switch sound", { other }, false);
+    EXPECT_FLOAT_EQ (live.param (other).getValue(), 0.3f);
+}
+
+TEST (ApplyState, MissingPartKeepsItsPropertiesAndLosesItsChildren)
+{
+    Instance live;
+    live.add_item ("old");
+    live.part.tree.setProperty ("colour", "blue", nullptr);
+
+    auto tree = live.processor.model->parameter_state->copyState().createCopy();
+    tree.getChildWithName (ids::PARTS).removeChild (tree.getChildWithName (ids::PARTS).getChildWithName ("LIST_PART"), nullptr);
+
+    live.state().set_plugin_state (tree, "switch sound", {}, false);
+    EXPECT_EQ (live.part.tree.getNumChildren(), 0);
+    EXPECT_EQ (live.part.tree.getProperty ("colour").toString(), "blue");
+}
+
+TEST (ApplyState, TreeWithoutPartsLeavesTheLivePartsWhole)
+{
+    Instance live;
+    live.add_item ("kept");
+
+    live.state().set_plugin_state (juce::ValueTree ("qx4_Plugin"), "switch sound", {}, false);
+
+    EXPECT_EQ (live.part.tree.getNumChildren(), 1);
+    EXPECT_EQ (live.processor.user_message->error, "Can't load - invalid format!");
+    EXPECT_FALSE (live.state().is_setting_state);
+}
