@@ -1,6 +1,7 @@
 #include "engine/wavetable/TessaronWaveTable.h"
 
 #include "WavetableTestSupport.h"
+#include "foundation/ArrayHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -163,5 +164,119 @@ TEST (TessaronWaveTable, PixelValuesMapMinusOneToBlackAndOneToWhite)
     EXPECT_EQ (t.get_pixel_value (2, 9, 0.0f, 10.0f, 4.0f, 3, 10), 255); // clamped
     EXPECT_EQ (t.get_pixel_value (0, 0, 0.0f, -1.0f, 1.0f, 1, 1), 0);   // a 1 x 1 picture divides by nothing
 }
+
+//==============================================================================
+constexpr int current_id = 268712888;
+constexpr int old_id = 268712999;
+
+juce::var stored (int id, const juce::String& name, const juce::Array<float>& values, int length, int frames, int levels)
+{
+    juce::Array<juce::var> a { id, name, float_array_to_var (values), length, frames, levels };
+    return juce::var (a);
+}
+
+TEST (TessaronWaveTableStored, CurrentLayoutKeepsLevelZeroAndRebuildsTheRest)
+{
+    TessaronWaveTable t;
+    ASSERT_TRUE (t.build_levels (saw_frames (3, 0.2f), L, 10).wasOk());
+    const auto v = t.to_var();
+
+    ASSERT_TRUE (v.isArray());
+    ASSERT_EQ (v.size(), 6);
+    EXPECT_TRUE (v[0].isInt());
+    EXPECT_EQ ((int) v[0], current_id);
+    EXPECT_EQ (var_to_float_array (v[2]).size(), 3 * L); // level 0 only
+    EXPECT_EQ ((int) v[3], L);
+    EXPECT_EQ ((int) v[4], 3);
+    EXPECT_EQ ((int) v[5], 10);
+
+    const auto back = TessaronWaveTable::make_shared_from_var (v);
+    ASSERT_EQ (back->get_frames(), 3);
+    ASSERT_EQ (back->get_levels(), 10);
+    ASSERT_EQ (back->get_samples().size(), t.get_samples().size());
+    for (int i = 0; i < t.get_samples().size(); i += 97)
+        ASSERT_NEAR (back->get_samples()[i], t.get_samples()[i], 1e-5f) << i;
+
+    EXPECT_EQ (TessaronWaveTable (t.to_var ("Renamed")).get_name(), "Renamed");
+    EXPECT_EQ (TessaronWaveTable (t.to_var ({})).get_name(), t.get_name());
+    EXPECT_TRUE (TessaronWaveTable::update_wavetable_format (v).isArray());
+    EXPECT_EQ (TessaronWaveTable::update_wavetable_format (v).getArray(), v.getArray()); // the same var
+}
+
+TEST (TessaronWaveTableStored, QuietLevelZeroIsRenormalisedWhenRebuilt)
+{
+    auto quiet = saw_frames (2, 0.01f);
+    const auto t = TessaronWaveTable::make_shared_from_var (stored (current_id, "quiet", quiet, L, 2, 4));
+    float hi = 0;
+    for (int i = 0; i < 2 * L; ++i)
+        hi = std::max (hi, std::abs (t->get_samples()[i]));
+    EXPECT_NEAR (hi, 1.0f, 1e-5f);
+}
+
+TEST (TessaronWaveTableStored, OldLayoutLoadsItsLevelsAndConvertsToTheCurrentOne)
+{
+    juce::Array<float> all;
+    for (int i = 0; i < 2 * 10 * L; ++i)
+        all.add (0.5f * std::sin ((float) i * 0.001f)); // not normalised: proves nothing was rebuilt
+
+    const auto old_var = stored (old_id, "vintage", all, L, 2, 10);
+    const TessaronWaveTable old (old_var);
+    EXPECT_EQ (old.get_name(), "vintage");
+    EXPECT_EQ (old.get_levels(), 10);
+    EXPECT_EQ (old.get_samples(), all);
+
+    const auto updated = TessaronWaveTable::update_wavetable_format (old_var);
+    EXPECT_EQ ((int) updated[0], current_id);
+    EXPECT_EQ (var_to_float_array (updated[2]).size(), 2 * L);
+
+    const TessaronWaveTable rebuilt (updated);
+    EXPECT_EQ (rebuilt.get_levels(), 10);
+    EXPECT_EQ (rebuilt.get_frames(), 2);
+    EXPECT_EQ (rebuilt.get_name(), "vintage");
+}
+
+TEST (TessaronWaveTableStored, NoneSurvivesTheRoundTrip)
+{
+    TessaronWaveTable t (TessaronWaveTable().to_var());
+    EXPECT_TRUE (t.is_empty());
+    EXPECT_EQ (t.get_name(), "None");
+    EXPECT_TRUE (t.read_var (TessaronWaveTable().to_var()));
+}
+
+struct BadVar { const char* label; std::function<juce::var()> make; };
+class HostileStoredTables : public ::testing::TestWithParam<BadVar> {};
+
+TEST_P (HostileStoredTables, FallBackToNone)
+{
+    TessaronWaveTable t;
+    ASSERT_TRUE (t.build_levels (saw_frames (2), L, 3).wasOk());
+
+    EXPECT_FALSE (t.read_var (GetParam().make()));
+    EXPECT_TRUE (t.is_empty());
+    EXPECT_EQ (t.get_name(), "None");
+    EXPECT_EQ (t.get_frames(), -1);
+    EXPECT_EQ (t.get_sample (0.5f, 0.5f, 1.0f), 0.0f);
+
+    // Conversion of such data gives the stored form of "None".
+    const auto converted = TessaronWaveTable::update_wavetable_format (GetParam().make());
+    EXPECT_TRUE (TessaronWaveTable (converted).is_empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Vars, HostileStoredTables, ::testing::Values (
+    BadVar { "NotAnArray", [] { return juce::var ("wavetable"); } },
+    BadVar { "TooFewElements", [] { juce::Array<juce::var> a { current_id, "x" }; return juce::var (a); } },
+    BadVar { "FrameLengthZero", [] { return stored (current_id, "x", saw_frames (1), 0, 1, 10); } },
+    BadVar { "FrameLengthOdd", [] { return stored (current_id, "x", saw_frames (1), 1000, 2, 10); } },
+    BadVar { "NoLevels", [] { return stored (current_id, "x", saw_frames (1), L, 1, 0); } },
+    BadVar { "HundredLevels", [] { return stored (current_id, "x", saw_frames (1), L, 1, 100); } },
+    BadVar { "FramesDisagreeWithLength", [] { return stored (current_id, "x", saw_frames (2), L, 3, 10); } },
+    BadVar { "TooManyFrames", [] { return stored (current_id, "x", saw_frames (1025), L, 1025, 1); } },
+    BadVar { "NaN", [] { auto x = saw_frames (1); x.set (3, std::nanf ("")); return stored (current_id, "x", x, L, 1, 10); } },
+    BadVar { "Infinity", [] { auto x = saw_frames (1); x.set (3, INFINITY); return stored (old_id, "x", x, L, 1, 1); } },
+    BadVar { "ByteCountNotFloats", [] {
+        juce::Array<juce::var> a { current_id, "x", juce::var (juce::MemoryBlock (4097)), L, 1, 10 };
+        return juce::var (a); } },
+    BadVar { "OldLayoutShort", [] { return stored (old_id, "x", saw_frames (2), L, 2, 10); } }),
+    [] (const auto& info) { return std::string (info.param.label); });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/wavetable/FloatArrays.h"
 #include "engine/wavetable/WavetableNames.h"
 #include "engine/dsp/Waveshapers.h"
+#include "foundation/Serializable.h"
 #include "foundation/TheLog.h"
 #include "foundation/ToString.h"
 
@@ -26,6 +27,115 @@ void TessaronWaveTable::become_none()
     name = names::none_name;
     frame_length = frames = levels = -1;
     sample_rate = 44100.0;
+}
+
+TessaronWaveTable::TessaronWaveTable (const juce::var& stored)
+{
+    read_var (stored);
+}
+
+bool TessaronWaveTable::read_var (const juce::var& stored)
+{
+    const auto result = read_var_checked (stored);
+    if (result.failed())
+    {
+        log_static (to_string (names::invalid_stored_table, result.getErrorMessage()));
+        become_none();
+    }
+    return result.wasOk();
+}
+
+juce::Result TessaronWaveTable::read_var_checked (const juce::var& stored)
+{
+    const auto* elements = stored.getArray();
+    if (elements == nullptr || elements->size() < 6)
+        return juce::Result::fail ("not a wavetable record");
+
+    const bool old_layout = VarArchive::has_int_format_id (stored, names::old_format_id);
+
+    juce::String stored_name;
+    juce::Array<float> stored_samples;
+    int stored_frame_length = 0, stored_frames = 0, stored_levels = 0;
+
+    VarArchive archive (names::format_id);
+    archive.start_reading (stored);
+    archive.field (stored_name);
+    archive.field (stored_samples);
+    archive.field (stored_frame_length);
+    archive.field (stored_frames);
+    archive.field (stored_levels);
+
+    // The empty table is stored as such and reads back as "None" without complaint.
+    if (stored_samples.isEmpty() && stored_frames <= 0)
+    {
+        become_none();
+        if (stored_name.isNotEmpty())
+            name = stored_name;
+        return juce::Result::ok();
+    }
+
+    if (stored_frame_length != frame_size)
+        return juce::Result::fail ("frame length " + juce::String (stored_frame_length));
+    if (stored_levels < 1 || stored_levels > max_levels)
+        return juce::Result::fail ("level count " + juce::String (stored_levels));
+    if (stored_frames < 1 || stored_frames > max_frames)
+        return juce::Result::fail ("frame count " + juce::String (stored_frames));
+
+    const auto expected = (juce::int64) stored_frame_length * stored_frames * (old_layout ? stored_levels : 1);
+    if ((juce::int64) stored_samples.size() != expected)
+        return juce::Result::fail ("holds " + juce::String (stored_samples.size()) + " values, its sizes say "
+                                   + juce::String (expected));
+    if (! all_finite (stored_samples))
+        return juce::Result::fail ("values that are not finite numbers");
+
+    if (old_layout)
+    {
+        samples = std::move (stored_samples);
+        frame_length = stored_frame_length;
+        frames = stored_frames;
+        levels = stored_levels;
+        name = stored_name;
+        return juce::Result::ok();
+    }
+
+    auto built = build_levels (stored_samples, stored_frame_length, stored_levels);
+    if (built.wasOk())
+        name = stored_name;
+    return built;
+}
+
+juce::var TessaronWaveTable::to_var() const
+{
+    return to_var ({});
+}
+
+juce::var TessaronWaveTable::to_var (const juce::String& new_name) const
+{
+    auto stored_name = new_name.isNotEmpty() ? new_name : name;
+    auto level0 = get_level0();
+    auto l = frame_length, f = frames, n = levels;
+
+    VarArchive archive (names::format_id);
+    archive.field (stored_name);
+    archive.field (level0);
+    archive.field (l);
+    archive.field (f);
+    archive.field (n);
+    return archive.get_data();
+}
+
+std::shared_ptr<TessaronWaveTable> TessaronWaveTable::make_shared_from_var (const juce::var& stored)
+{
+    return std::make_shared<TessaronWaveTable> (stored);
+}
+
+juce::var TessaronWaveTable::update_wavetable_format (const juce::var& stored)
+{
+    if (VarArchive::has_int_format_id (stored, names::format_id))
+        return stored;
+
+    log_static (names::update_format);
+    return TessaronWaveTable (stored).to_var();
 }
 
 juce::Array<float> TessaronWaveTable::get_level0() const

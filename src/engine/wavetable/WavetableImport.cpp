@@ -4,6 +4,7 @@
 #include "engine/wavetable/LoadedAudio.h"
 #include "engine/wavetable/Resample.h"
 #include "engine/wavetable/WavetableNames.h"
+#include "foundation/FileHelper.h"
 #include "foundation/TheLog.h"
 #include "foundation/ToString.h"
 
@@ -254,8 +255,10 @@ PitchEstimate PitchEstimator::estimate (const juce::Array<float>& x, double rate
     const double h = rate / size;
     const int n = x.size();
 
-    const int windows = std::min (n / size * 2 + 2, max_windows);
-    const int hop = n / windows;
+    // Every window lies wholly inside the signal: a window cut off by the end of the signal
+    // smears a pure tone into low partials that then pass for its fundamental.
+    const int windows = n > size ? std::min (n / size * 2 + 2, max_windows) : 1;
+    const int hop = windows > 1 ? (n - size) / (windows - 1) : 0;
     const auto w = hann_window (size);
 
     std::vector<float> acc ((size_t) size * 2, 0.0f);
@@ -470,16 +473,35 @@ juce::Result TessaronWaveTable::from_image (const juce::Image& image, int level_
 }
 
 //==============================================================================
-bool is_wavetable_image_file (const juce::File& file)
-{
-    return file.hasFileExtension ("jpg;jpeg;png;gif");
-}
-
 namespace
 {
     juce::Result refuse (const juce::File& file, const juce::String& reason)
     {
         return juce::Result::fail ("Can't import " + file.getFileName() + " - " + reason);
+    }
+
+    // Decoded with stb rather than the framework: the framework's PNG reader, built against the
+    // system's libpng, crashes on a damaged file instead of reporting it.
+    juce::Image decode_picture (const juce::MemoryBlock& data)
+    {
+        int width = 0, height = 0, components = 0;
+        auto* pixels = stbi_load_from_memory (static_cast<const stbi_uc*> (data.getData()), (int) data.getSize(),
+                                              &width, &height, &components, 3);
+        if (pixels == nullptr)
+            return {};
+
+        juce::Image image (juce::Image::RGB, width, height, false);
+        {
+            juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    const auto* p = pixels + 3 * ((size_t) y * (size_t) width + (size_t) x);
+                    out.setPixelColour (x, y, juce::Colour (p[0], p[1], p[2]));
+                }
+        }
+        stbi_image_free (pixels);
+        return image;
     }
 
     WavetableImport import_image (const juce::File& file)
@@ -505,7 +527,7 @@ namespace
         if (stbi_info_from_memory (static_cast<const stbi_uc*> (data.getData()), (int) data.getSize(),
                                    &width, &height, &components) == 0)
         {
-            out.result = refuse (file, "not a picture");
+            out.result = refuse (file, "not a picture that can be read, or one far too large");
             return out;
         }
         if (width < 1 || height < 1 || width > Limits::max_image_side || height > Limits::max_image_side
@@ -516,7 +538,7 @@ namespace
             return out;
         }
 
-        const auto image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+        const auto image = decode_picture (data);
         if (! image.isValid())
         {
             out.result = refuse (file, "the picture cannot be decoded");
@@ -535,6 +557,14 @@ namespace
     WavetableImport import_audio_from_file (const juce::File& file)
     {
         WavetableImport out;
+
+        // A damaged chunk says more about the file than the audio reader would.
+        const auto detection = detect_frame_size (file);
+        if (detection.status.failed())
+        {
+            out.result = refuse (file, detection.status.getErrorMessage());
+            return out;
+        }
 
         const LoadedAudio audio (file, Limits::max_audio_seconds);
         if (! audio.read)
@@ -565,13 +595,6 @@ namespace
             return out;
         }
 
-        const auto detection = detect_frame_size (file);
-        if (detection.status.failed())
-        {
-            out.result = refuse (file, detection.status.getErrorMessage());
-            return out;
-        }
-
         auto table = std::make_shared<TessaronWaveTable>();
         const auto name = file.getFileName();
         const auto built = detection.found
@@ -594,7 +617,7 @@ WavetableImport import_wavetable_file (const juce::File& file)
         out.result = refuse (file, "the file does not exist");
         return out;
     }
-    return is_wavetable_image_file (file) ? import_image (file) : import_audio_from_file (file);
+    return is_image_file (file) ? import_image (file) : import_audio_from_file (file);
 }
 
 } // namespace tessaron

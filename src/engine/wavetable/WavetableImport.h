@@ -74,8 +74,6 @@ struct WavetableImport
     or their pitch; pictures one frame per column. Ten levels, named after the file. */
 WavetableImport import_wavetable_file (const juce::File& file);
 
-bool is_wavetable_image_file (const juce::File& file);
-
 /** Limits on what an import accepts, checked before anything is allocated. */
 struct WavetableImportLimits
 {

@@ -35,7 +35,6 @@ inline constexpr const char* smooth_slice_jumps = "Smooth slice jumps.";
 inline constexpr const char* import_capped = "Wavetable import keeps only the first frames:";
 
 // Export
-inline constexpr const char* rendered_wavetables_folder = "RENDERED WAVETABLES";
 inline constexpr const char* try_export_drag = "Try to Initiate Wavetable export drag";
 inline constexpr const char* drag_file_missing = "Cant initiate drag as file does not exist";
 inline constexpr const char* no_table_to_write = "Can't write wavetable to file as it does not exist!";

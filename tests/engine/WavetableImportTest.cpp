@@ -1,0 +1,410 @@
+#include "engine/wavetable/FloatArrays.h"
+#include "engine/wavetable/Resample.h"
+#include "engine/wavetable/WavetableImport.h"
+
+#include "WavetableTestSupport.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaron;
+using namespace tessaron::test;
+
+namespace
+{
+
+constexpr int L = TessaronWaveTable::frame_size;
+
+/** Slices of a saw whose slope changes from slice to slice: a wavetable of n frames. */
+juce::Array<float> saw_slices (int slices, int slice_length)
+{
+    juce::Array<float> x;
+    for (int s = 0; s < slices; ++s)
+        for (int i = 0; i < slice_length; ++i)
+            x.add ((0.3f + 0.7f * (float) s / (float) slices) * (2.0f * (float) i / (float) slice_length - 1.0f));
+    return x;
+}
+
+WavBytes wav_of (const juce::Array<float>& samples, const juce::String& clm_text = {})
+{
+    WavBytes wav;
+    wav.samples = samples;
+    if (clm_text.isNotEmpty())
+        wav.clm = text_block (clm_text);
+    return wav;
+}
+
+//==============================================================================
+struct ClmCase { const char* text; int frame_size; };
+class ClmChunkFrameSize : public ::testing::TestWithParam<ClmCase> {};
+
+TEST_P (ClmChunkFrameSize, ChunkDeclaresTheFrameSize)
+{
+    TempFolder temp;
+    const auto file = temp / "table.wav";
+    ASSERT_TRUE (wav_of (saw_slices (3, 1000), GetParam().text).write (file));
+
+    const auto detection = detect_frame_size (file);
+    EXPECT_TRUE (detection.status.wasOk());
+    EXPECT_TRUE (detection.found);
+    EXPECT_EQ (detection.frame_size, GetParam().frame_size);
+}
+
+INSTANTIATE_TEST_SUITE_P (Texts, ClmChunkFrameSize, ::testing::Values (
+    ClmCase { "<!>1024", 1024 },
+    ClmCase { "<!>8192", 2048 },                  // above 4096: taken as 2048
+    ClmCase { "<!>256 10000000 wavetable (maker)", 256 },
+    ClmCase { "made with a WaveTable editor, frames of 512", 512 }));
+
+TEST (WavetableImport, BinaryChunkGivesItsFirstFourBytes)
+{
+    TempFolder temp;
+    const auto file = temp / "binary.wav";
+    auto wav = wav_of (saw_slices (2, 1000));
+    const char body[] = { 0x00, 0x02, 0x00, 0x00, 'x', 'y' }; // 512, then text
+    wav.clm = juce::MemoryBlock (body, sizeof (body));
+    ASSERT_TRUE (wav.write (file));
+
+    const auto chunk = read_clm_chunk (file);
+    EXPECT_TRUE (chunk.found);
+    EXPECT_EQ (chunk.frame_size, 512);
+    EXPECT_EQ (chunk.text, "xy");
+}
+
+TEST (WavetableImport, ChunkOf1024ImportsResampledByTwo)
+{
+    TempFolder temp;
+    const auto file = temp / "t1024.wav";
+    ASSERT_TRUE (wav_of (saw_slices (16, 1024), "<!>1024").write (file));
+
+    const auto imported = import_wavetable_file (file);
+    ASSERT_TRUE (imported.result.wasOk()) << imported.result.getErrorMessage();
+    EXPECT_EQ (imported.table->get_frames(), 16);
+    EXPECT_EQ (imported.table->get_levels(), 10);
+    EXPECT_EQ (imported.table->get_frame_length(), L);
+    EXPECT_EQ (imported.table->get_name(), "t1024.wav");
+}
+
+TEST (WavetableImport, WavOf65536SamplesIs32FramesWithoutResampling)
+{
+    TempFolder temp;
+    const auto file = temp / "plain.wav";
+    const auto x = saw_slices (32, L);
+    WavBytes wav = wav_of (x);
+    wav.float_format = true;
+    ASSERT_TRUE (wav.write (file));
+
+    const auto detection = detect_frame_size (file);
+    EXPECT_TRUE (detection.found);
+    EXPECT_EQ (detection.frame_size, L);
+
+    const auto imported = import_wavetable_file (file);
+    ASSERT_TRUE (imported.result.wasOk()) << imported.result.getErrorMessage();
+    ASSERT_EQ (imported.table->get_frames(), 32);
+
+    // Away from the seams level 0 is the source itself, mapped onto -1..1 by one common scale.
+    const auto& s = imported.table->get_samples();
+    const int a = 5 * L + 500, b = 20 * L + 1500;
+    const float scale = (s[b] - s[a]) / (x[b] - x[a]);
+    const float offset = s[a] - scale * x[a];
+    EXPECT_GT (scale, 0.5f);
+    for (int frame : { 0, 17, 31 })
+        for (int i = 100; i < L - 100; i += 211)
+            ASSERT_NEAR (s[frame * L + i], scale * x[frame * L + i] + offset, 1e-4f) << frame << " " << i;
+}
+
+TEST (WavetableImport, AiffOf4096SamplesIsTwoFramesByItsSlices)
+{
+    TempFolder temp;
+    const auto file = temp / "short.aiff";
+    const auto x = saw_slices (2, L);
+    ASSERT_TRUE (write_audio (file, { x }, 44100.0));
+
+    EXPECT_FALSE (detect_frame_size (file).found); // no WAV chunk, no WAV length rule
+    EXPECT_EQ (best_slice_length (x, 512, 2048), 2048);
+
+    const auto imported = import_wavetable_file (file);
+    ASSERT_TRUE (imported.result.wasOk()) << imported.result.getErrorMessage();
+    EXPECT_EQ (imported.table->get_frames(), 2);
+}
+
+TEST (WavetableImport, SliceScoreFindsThePeriodAndPrefersTheLongerOnTies)
+{
+    const auto x = saw_slices (40, 700);
+    EXPECT_EQ (best_slice_length (x, 512, 900), 700);
+    EXPECT_EQ (best_slice_length (x, 900, 512), 0);
+    EXPECT_EQ (best_slice_length (juce::Array<float> (), 512, 2048), 2048); // too short: the longest
+}
+
+//==============================================================================
+struct PitchCase { double frequency; double rate; };
+class PitchEstimation : public ::testing::TestWithParam<PitchCase> {};
+
+TEST_P (PitchEstimation, PureToneWithinHalfAPercent)
+{
+    const auto [f, rate] = GetParam();
+    const auto tone = sine_wave ((int) (rate * 2), f, rate, 0.8f);
+    const auto estimate = estimate_pitch (tone, rate);
+    ASSERT_TRUE (estimate.found);
+    EXPECT_NEAR (estimate.frequency, f, f * 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P (Tones, PitchEstimation, ::testing::Values (
+    PitchCase { 110.0, 44100.0 }, PitchCase { 261.63, 44100.0 }, PitchCase { 440.0, 48000.0 },
+    PitchCase { 1000.0, 44100.0 }, PitchCase { 1760.0, 96000.0 }));
+
+TEST (PitchEstimation, HarmonicRichToneGivesItsFundamental)
+{
+    juce::Array<float> x;
+    for (int i = 0; i < 88200; ++i)
+    {
+        double s = 0;
+        for (int k = 1; k <= 8; ++k)
+            s += std::sin (juce::MathConstants<double>::twoPi * 220.0 * k * i / 44100.0) / k;
+        x.add ((float) (0.3 * s));
+    }
+    const auto estimate = estimate_pitch (x, 44100.0);
+    ASSERT_TRUE (estimate.found);
+    EXPECT_NEAR (estimate.frequency, 220.0, 1.1);
+}
+
+TEST (PitchEstimation, SilenceAndNoRateAreNotFound)
+{
+    juce::Array<float> silence;
+    silence.insertMultiple (0, 0.0f, 20000);
+    for (const auto& e : { estimate_pitch (silence, 44100.0), estimate_pitch ({}, 44100.0),
+                           estimate_pitch (sine_wave (20000, 440.0, 44100.0), 0.0) })
+    {
+        EXPECT_FALSE (e.found);
+        EXPECT_EQ (e.frequency, 261.63);
+    }
+}
+
+TEST (WavetableImport, SustainedNoteIsCutIntoItsPeriods)
+{
+    const double rate = 44100.0;
+    juce::Array<float> note;
+    for (int i = 0; i < (int) rate; ++i)
+        note.add ((float) (0.6 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * i / rate)
+                           + 0.3 * std::sin (juce::MathConstants<double>::twoPi * 330.0 * i / rate)));
+
+    TessaronWaveTable t;
+    ASSERT_TRUE (t.import_audio_file (note, 10, "note", rate).wasOk());
+    EXPECT_EQ (t.get_sample_rate(), rate);
+    // 401 samples per period become 512 at 56320 Hz, then 2048 at 225280 Hz: one period a frame.
+    EXPECT_NEAR (t.get_frames(), 110, 2);
+
+    // Each frame holds one period: its energy sits in partials 1 and 3.
+    const float* frame = t.get_samples().begin() + 50 * L;
+    const double p1 = partial_magnitude (frame, L, 1), p2 = partial_magnitude (frame, L, 2),
+                 p3 = partial_magnitude (frame, L, 3);
+    EXPECT_NEAR (p3 / p1, 0.5, 0.05);
+    EXPECT_LT (p2 / p1, 0.02);
+}
+
+//==============================================================================
+TEST (Resample, SineFrameStaysASineWithHarmonicsBelowMinus90dB)
+{
+    // 1024 samples a period, resampled to 2048: frames in the middle are clean sines.
+    const auto x = sine_wave (1024 * 12, 44100.0 / 1024.0, 44100.0, 0.9f);
+    const auto y = resample (x, 44100.0, 88200.0);
+    ASSERT_EQ (y.size(), 2048 * 12);
+
+    for (int frame : { 4, 6, 8 })
+    {
+        const float* p = y.begin() + frame * L;
+        const double fundamental = partial_magnitude (p, L, 1);
+        EXPECT_NEAR (fundamental, 0.9, 0.001);
+        for (int k = 2; k <= 64; ++k)
+            ASSERT_LT (to_db (partial_magnitude (p, L, k) / fundamental), -90.0) << "frame " << frame << " k " << k;
+    }
+}
+
+TEST (Resample, LengthsAndRefusals)
+{
+    const auto x = sine_wave (1000, 100.0, 44100.0);
+    EXPECT_EQ (resample (x, 44100.0, 44100.0), x);
+    EXPECT_EQ (resample (x, 44100.0, 22050.0).size(), 500);
+    EXPECT_EQ (resample (x, 48000.0, 44100.0).size(), 919); // 918.75 rounded
+    EXPECT_TRUE (resample (x, 0.0, 44100.0).isEmpty());
+    EXPECT_TRUE (resample (x, 44100.0, std::numeric_limits<double>::quiet_NaN()).isEmpty());
+}
+
+TEST (WavetableImport, SliceOf100At48kHzFoldsTwoSlicesIntoAFrame)
+{
+    TessaronWaveTable t;
+    ASSERT_TRUE (t.import_audio (saw_slices (80, 100), 10, "tiny", 48000.0, 100).wasOk());
+    // 983040 Hz is halved once to 491520 Hz: 8000 samples become 81920, 40 frames of two slices.
+    EXPECT_EQ (t.get_frames(), 40);
+}
+
+//==============================================================================
+juce::Image column_picture (int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, true);
+    for (int c = 0; c < width; ++c)
+    {
+        const auto grey = (juce::uint8) ((c * 7) % 256);
+        for (int r = 0; r < height; ++r)
+            image.setPixelAt (c, r, juce::Colour (grey, (juce::uint8) 0, (juce::uint8) 0));
+    }
+    return image;
+}
+
+TEST (WavetableImport, WidePictureGives1024FramesFromSpreadColumns)
+{
+    TessaronWaveTable t;
+    ASSERT_TRUE (t.from_image (column_picture (3000, L), 10, "wide.png").wasOk());
+    ASSERT_EQ (t.get_frames(), 1024);
+    EXPECT_EQ (t.get_sample_rate(), 44100.0);
+
+    // Brightness is the largest of red, green and blue; frames come from columns 0, 2, 5, 8, ...
+    const auto value_of_column = [] (int c) { return (float) ((c * 7) % 256) / 255.0f * 2.0f - 1.0f; };
+    for (int frame : { 0, 1, 2, 3, 500, 1023 })
+    {
+        const int column = (int) ((float) frame * 2.9296875f);
+        EXPECT_NEAR (t.get_samples()[frame * L + 1000], value_of_column (column), 1e-5f) << frame;
+    }
+}
+
+TEST (WavetableImport, PictureRowsRunFromTheBottomUpAndAreResampledTo2048)
+{
+    juce::Image image (juce::Image::RGB, 4, 64, true);
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 4; ++c)
+            image.setPixelAt (c, r, juce::Colour::greyLevel (1.0f - (float) r / 63.0f)); // bright at the top
+
+    TessaronWaveTable t;
+    ASSERT_TRUE (t.from_image (image, 10, "ramp.png").wasOk());
+    ASSERT_EQ (t.get_frames(), 4);
+    EXPECT_LT (t.get_sample (0.25f, 0.0f, 0.0f), t.get_sample (0.75f, 0.0f, 0.0f)); // rising phase
+}
+
+//==============================================================================
+TEST (WavetableImport, PngFileBecomesATable)
+{
+    TempFolder temp;
+    const auto file = temp / "pic.png";
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (column_picture (300, 128), out));
+    }
+    const auto imported = import_wavetable_file (file);
+    ASSERT_TRUE (imported.result.wasOk()) << imported.result.getErrorMessage();
+    EXPECT_EQ (imported.table->get_frames(), 300);
+    EXPECT_EQ (imported.table->get_name(), "pic.png");
+}
+
+/** A PNG signature and header chunk claiming the given size; no pixels follow. */
+juce::MemoryBlock png_header (juce::uint32 width, juce::uint32 height)
+{
+    juce::MemoryOutputStream out;
+    const unsigned char signature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    out.write (signature, sizeof (signature));
+    out.writeIntBigEndian (13);
+    out.write ("IHDR", 4);
+    out.writeIntBigEndian ((int) width);
+    out.writeIntBigEndian ((int) height);
+    const unsigned char rest[] = { 8, 6, 0, 0, 0 };
+    out.write (rest, sizeof (rest));
+    out.writeIntBigEndian (0); // CRC, never reached
+    return out.getMemoryBlock();
+}
+
+struct BadFile
+{
+    const char* label;
+    const char* file_name;
+    std::function<bool (const juce::File&)> write;
+    const char* reason; // part of the message the user sees
+};
+
+class HostileWavetableFiles : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P (HostileWavetableFiles, RefusedWithAClearMessage)
+{
+    TempFolder temp;
+    const auto file = temp / GetParam().file_name;
+    ASSERT_TRUE (GetParam().write (file));
+
+    const auto imported = import_wavetable_file (file);
+    EXPECT_EQ (imported.table, nullptr);
+    ASSERT_TRUE (imported.result.failed());
+    EXPECT_TRUE (imported.result.getErrorMessage().startsWith ("Can't import " + file.getFileName() + " - "))
+        << imported.result.getErrorMessage();
+    EXPECT_TRUE (imported.result.getErrorMessage().contains (GetParam().reason)) << imported.result.getErrorMessage();
+}
+
+const auto write_bytes = [] (juce::MemoryBlock block) {
+    return [block] (const juce::File& f) { return f.replaceWithData (block.getData(), block.getSize()); };
+};
+
+INSTANTIATE_TEST_SUITE_P (Files, HostileWavetableFiles, ::testing::Values (
+    BadFile { "Empty", "empty.wav", [] (const juce::File& f) { return f.replaceWithText (""); }, "not an audio file" },
+    BadFile { "Truncated", "cut.wav", [] (const juce::File& f) {
+        auto block = wav_of (saw_slices (2, 2048)).build();
+        return f.replaceWithData (block.getData(), 30); }, "not an audio file" },
+    BadFile { "HeaderClaimsGigabytes", "liar.wav", [] (const juce::File& f) {
+        auto wav = wav_of (saw_slices (1, 3000));
+        wav.claimed_data_bytes = 0xFFFFFFF0ll;
+        return wav.write (f); }, "less audio than its header says" },
+    BadFile { "AbsurdChunk", "chunk.wav", [] (const juce::File& f) {
+        auto block = wav_of (saw_slices (2, 2048), "<!>2048").build();
+        // The "clm " chunk's size field claims two gigabytes.
+        auto* bytes = static_cast<char*> (block.getData());
+        for (size_t i = 0; i + 8 < block.getSize(); ++i)
+            if (std::memcmp (bytes + i, "clm ", 4) == 0)
+            {
+                bytes[i + 4] = bytes[i + 5] = bytes[i + 6] = (char) 0xff;
+                bytes[i + 7] = 0x7f;
+                break;
+            }
+        return f.replaceWithData (block.getData(), block.getSize()); }, "chunk is damaged" },
+    BadFile { "FrameSizeOne", "one.wav", [] (const juce::File& f) {
+        return wav_of (saw_slices (2, 2048), "<!>1").write (f); }, "frame size of 1" },
+    BadFile { "ZeroFrames", "nothing.wav", [] (const juce::File& f) {
+        return wav_of ({}, "<!>2048").write (f); }, "holds no audio" },
+    BadFile { "NaNSamples", "nan.wav", [] (const juce::File& f) {
+        auto wav = wav_of (saw_slices (2, 2048));
+        wav.float_format = true;
+        wav.samples.set (100, std::numeric_limits<float>::quiet_NaN());
+        return wav.write (f); }, "not numbers" },
+    BadFile { "SampleRateZero", "rate.wav", [] (const juce::File& f) {
+        auto wav = wav_of (saw_slices (2, 2048));
+        wav.rate = 0;
+        return wav.write (f); }, "" },
+    BadFile { "PictureOfNoBytes", "blank.png", [] (const juce::File& f) { return f.replaceWithText (""); }, "empty" },
+    BadFile { "PictureOfZeroPixels", "zero.png", write_bytes (png_header (0, 0)), "not a picture" },
+    BadFile { "PictureOf100000Pixels", "huge.png", write_bytes (png_header (100000, 100000)), "far too large" },
+    BadFile { "PictureWideAsARoad", "road.png", write_bytes (png_header (100000, 1)), "largest side" },
+    BadFile { "PictureHeaderOnly", "header.png", write_bytes (png_header (64, 64)), "cannot be decoded" },
+    BadFile { "Missing", "missing.wav", [] (const juce::File&) { return true; }, "does not exist" }),
+    [] (const auto& info) { return std::string (info.param.label); });
+
+TEST (WavetableImport, FailedImportLeavesTheTableUntouched)
+{
+    TessaronWaveTable t;
+    ASSERT_TRUE (t.import_audio (saw_slices (4, L), 10, "kept", 44100.0, L).wasOk());
+    const auto samples = t.get_samples();
+
+    auto bad = saw_slices (4, L);
+    bad.set (7, std::numeric_limits<float>::infinity());
+    EXPECT_TRUE (t.import_audio (bad, 10, "bad", 44100.0, L).failed());
+    EXPECT_TRUE (t.import_audio_file (bad, 10, "bad", 44100.0).failed());
+    EXPECT_TRUE (t.import_audio (saw_slices (4, L), 10, "bad", 44100.0, 0).failed());
+    EXPECT_TRUE (t.import_audio (saw_slices (4, L), 10, "bad", -1.0, 512).failed());
+    EXPECT_TRUE (t.from_image (juce::Image(), 10, "bad").failed());
+
+    EXPECT_EQ (t.get_name(), "kept");
+    EXPECT_EQ (t.get_samples(), samples);
+}
+
+TEST (WavetableImport, LongAudioIsCappedAtTheLargestTable)
+{
+    TessaronWaveTable t;
+    const auto x = saw_slices (TessaronWaveTable::max_frames + 300, L);
+    ASSERT_TRUE (t.import_audio (x, 2, "long", 44100.0, L).wasOk());
+    EXPECT_EQ (t.get_frames(), TessaronWaveTable::max_frames);
+}
+
+} // namespace
