@@ -2,6 +2,8 @@
 
 #include "WavetableTestSupport.h"
 #include "foundation/ArrayHelper.h"
+#include "foundation/TheLog.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -251,7 +253,13 @@ TEST_P (HostileStoredTables, FallBackToNone)
     TessaronWaveTable t;
     ASSERT_TRUE (t.build_levels (saw_frames (2), L, 3).wasOk());
 
-    EXPECT_FALSE (t.read_var (GetParam().make()));
+    TempFolder temp;
+    const auto log_file = temp / "log.txt";
+    {
+        TheLog log (log_file, "Test Host");
+        EXPECT_FALSE (t.read_var (GetParam().make()));
+    }
+    EXPECT_TRUE (log_file.loadFileAsString().contains ("Invalid wavetable data, using None:"));
     EXPECT_TRUE (t.is_empty());
     EXPECT_EQ (t.get_name(), "None");
     EXPECT_EQ (t.get_frames(), -1);

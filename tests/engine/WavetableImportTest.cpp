@@ -372,7 +372,11 @@ INSTANTIATE_TEST_SUITE_P (Files, HostileWavetableFiles, ::testing::Values (
     BadFile { "SampleRateZero", "rate.wav", [] (const juce::File& f) {
         auto wav = wav_of (saw_slices (2, 2048));
         wav.rate = 0;
-        return wav.write (f); }, "" },
+        return wav.write (f); }, "not an audio file" },
+    BadFile { "SampleRateOfTenHertz", "slow.wav", [] (const juce::File& f) {
+        auto wav = wav_of (saw_slices (2, 2048));
+        wav.rate = 10;
+        return wav.write (f); }, "sample rate of 10 Hz" },
     BadFile { "PictureOfNoBytes", "blank.png", [] (const juce::File& f) { return f.replaceWithText (""); }, "empty" },
     BadFile { "PictureOfZeroPixels", "zero.png", write_bytes (png_header (0, 0)), "not a picture" },
     BadFile { "PictureOf100000Pixels", "huge.png", write_bytes (png_header (100000, 100000)), "far too large" },
