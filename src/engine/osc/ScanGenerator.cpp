@@ -49,33 +49,9 @@ float interpolate (const float* hz, const float* factor, int points, float f) no
 }
 } // namespace
 
+const float* const ScanGenerator::noise_shape_values = noise_shape_table.v.data();
+
 //==============================================================================
-float ScanGenerator::fast_cos (float t) noexcept
-{
-    const float a = std::abs (t);
-    const float s = a - std::floor (a) - 0.5f;
-    const float q = s * s;
-    const float p = ((59.87f - 55.9f * q) * q - 19.45375f) * q + 0.9975f;
-    return -p;
-}
-
-float ScanGenerator::turn_angle (float a, float b) noexcept
-{
-    const float aa = std::abs (a), ab = std::abs (b);
-    if (aa == 0.0f && ab == 0.0f)
-        return 0.0f;
-    const float m = std::min (aa, ab) / std::max (aa, ab);
-    const float q = m * m;
-    float w = m * (1.0f + q * (-0.32762277f + q * (0.15931422f - 0.046496473f * q))) * 0.15915494f;
-    if (ab > aa)
-        w = 0.25f - w;
-    if (a < 0.0f)
-        w = 0.5f - w;
-    if (b < 0.0f)
-        w = 1.0f - w;
-    return w;
-}
-
 float ScanGenerator::nearest_simple_fraction (float v) noexcept
 {
     const float a = std::abs (v);
@@ -109,14 +85,6 @@ float ScanGenerator::fm_depth (float hz) noexcept
 {
     static const float f[] { 150, 300, 600, 1200, 2400, 4800 }, v[] { 1.0f, 0.95f, 0.9f, 0.8f, 0.4f, 0.0f };
     return interpolate (f, v, 6, hz);
-}
-
-float ScanGenerator::noise_shape (float x) noexcept
-{
-    const float p = std::clamp (x, 0.0f, 1.0f) * 99.0f;
-    const int i = std::min ((int) p, 98);
-    const float t = p - (float) i;
-    return noise_shape_table.v[(size_t) i] + t * (noise_shape_table.v[(size_t) i + 1] - noise_shape_table.v[(size_t) i]);
 }
 
 //==============================================================================
@@ -387,16 +355,21 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
         // 11. phase modulation
         const float m = sm[s_fm_depth].next(), f = sm[s_fm_freq].next();
         fm_phase += f * inv_rate;
-        theta += m * fast_cos (fm_phase);
+        if (m != 0.0f)
+            theta += m * fast_cos (fm_phase);
 
         // 12. rose
         const float z = heldPhase ? 0.0f : rose_offset;
         const float np = sm[s_petals].next();
         rose_phase = inharmonic ? rose_phase + f * inv_rate * np : (z + angle0) * np;
-        const float e = fast_cos (rose_phase);
         const float t = sm[s_rose_amount].next(), sq = sm[s_rose_shape].next();
-        const float tsq = fast_tanh (sq);
-        const float rose = tsq != 0.0f ? fast_tanh (e * sq) / tsq : e;
+        float rose = 0.0f; // without rose amount the shape does not enter the radius
+        if (t != 0.0f)
+        {
+            const float e = fast_cos (rose_phase);
+            const float tsq = fast_tanh (sq);
+            rose = tsq != 0.0f ? fast_tanh (e * sq) / tsq : e;
+        }
 
         // 13, 14. direction, squared towards the axes
         float cx = fast_cos (theta), cy = fast_cos (theta - 0.25f);
@@ -413,8 +386,12 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
 
         // 16. noise
         const float na = sm[s_noise_amount].next(), nd = sm[s_noise_density].next();
-        const float xn = (noise_shape (std::clamp (x * nd, 0.0f, 1.0f)) * na + x) / (na + 1.0f);
-        const float yn = (noise_shape (std::clamp (y * nd, 0.0f, 1.0f)) * na + y) / (na + 1.0f);
+        float xn = x, yn = y;
+        if (na != 0.0f)
+        {
+            xn = (noise_shape (std::clamp (x * nd, 0.0f, 1.0f)) * na + x) / (na + 1.0f);
+            yn = (noise_shape (std::clamp (y * nd, 0.0f, 1.0f)) * na + y) / (na + 1.0f);
+        }
 
         // 17. path
         float pathX, pathY;

@@ -4,6 +4,8 @@
 #include "engine/dsp/Waveshapers.h"
 #include "engine/dsp/Smoother.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace tessaron
@@ -71,9 +73,32 @@ public:
     Settings settings;
 
     // The polynomial cosine of t turns (peak 0.9975).
-    static float fast_cos (float t) noexcept;
+    static float fast_cos (float t) noexcept
+    {
+        const float a = std::abs (t);
+        const float s = a - std::floor (a) - 0.5f;
+        const float q = s * s;
+        return -(((59.87f - 55.9f * q) * q - 19.45375f) * q + 0.9975f);
+    }
+
     // Angle of (a, b) from the a axis towards the b axis, in turns, 0..1.
-    static float turn_angle (float a, float b) noexcept;
+    static float turn_angle (float a, float b) noexcept
+    {
+        const float aa = std::abs (a), ab = std::abs (b);
+        if (aa == 0.0f && ab == 0.0f)
+            return 0.0f;
+        const float m = std::min (aa, ab) / std::max (aa, ab);
+        const float q = m * m;
+        float w = m * (1.0f + q * (-0.32762277f + q * (0.15931422f - 0.046496473f * q))) * 0.15915494f;
+        if (ab > aa)
+            w = 0.25f - w;
+        if (a < 0.0f)
+            w = 0.5f - w;
+        if (b < 0.0f)
+            w = 1.0f - w;
+        return w;
+    }
+
     // The nearest n/d with d up to 7; never negative.
     static float nearest_simple_fraction (float v) noexcept;
     // The tables of frequency to factor.
@@ -81,7 +106,15 @@ public:
     static float rose_depth (float hz) noexcept;
     static float fm_depth (float hz) noexcept;
     // Entries of the noise shape, in -0.5..0.5, linearly interpolated over 0..1.
-    static float noise_shape (float x) noexcept;
+    static float noise_shape (float x) noexcept
+    {
+        const float p = std::clamp (x, 0.0f, 1.0f) * 99.0f;
+        const int i = std::min ((int) p, 98);
+        const float t = p - (float) i;
+        return noise_shape_values[i] + t * (noise_shape_values[i + 1] - noise_shape_values[i]);
+    }
+
+    static const float* const noise_shape_values;
 
 private:
     struct Params
