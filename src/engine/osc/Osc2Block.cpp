@@ -1,5 +1,6 @@
 #include "engine/osc/Osc2Block.h"
 
+#include "engine/osc/SharedRandom.h"
 #include "plugin/ParamRegistry.h"
 
 #include <algorithm>
@@ -9,19 +10,10 @@ namespace tessaron
 {
 namespace
 {
-// Process-wide generators for start phases and noise seeds; one per thread so that instances
-// rendering on different threads never share state.
-juce::Random& phase_random() noexcept
-{
-    thread_local juce::Random r;
-    return r;
-}
-
-juce::Random& seed_random() noexcept
-{
-    thread_local juce::Random r;
-    return r;
-}
+// Process-wide generators for start phases and noise seeds, seeded randomly when the library
+// loads.
+SharedRandom phase_random { (uint64_t) juce::Random::getSystemRandom().nextInt64() };
+SharedRandom seed_random { (uint64_t) juce::Random::getSystemRandom().nextInt64() };
 } // namespace
 
 //==============================================================================
@@ -45,7 +37,7 @@ void Osc2Voice::reset (float startPhase) noexcept
     // The left and right voice of the first unison voice share a seed, so a single voice plays
     // the same noise on both channels.
     const uint32_t seed = pair ? (uint32_t) (int64_t) (startPhase * 3724823808.0)
-                               : (uint32_t) seed_random().nextInt();
+                               : seed_random.next_uint();
     generator.seed (seed);
     has_spare = false;
     hold_countdown = 0.0f;
@@ -330,7 +322,7 @@ void Osc2Block::start_note() noexcept
     read_parameters();
     for (int k = 0; k < Osc2Unison::max_count; ++k)
     {
-        const float start = settings.phi ? 0.0f : phase_random().nextFloat();
+        const float start = settings.phi ? 0.0f : phase_random.next_float();
         unison.voices[2 * k].reset (start);
         unison.voices[2 * k + 1].reset (start);
     }

@@ -1,5 +1,6 @@
 #include "engine/osc/ScanGenerator.h"
 
+#include "engine/osc/SharedRandom.h"
 #include "plugin/ParamRegistry.h"
 
 #include <algorithm>
@@ -17,12 +18,8 @@ enum
     s_crush, s_sync, s_pwm
 };
 
-// One generator per thread: instances on different threads never share state.
-juce::Random& random() noexcept
-{
-    thread_local juce::Random r;
-    return r;
-}
+// The system's random source for start phases, rose offsets and the brute angle.
+SharedRandom system_random { (uint64_t) juce::Random::getSystemRandom().nextInt64() };
 
 struct NoiseShape
 {
@@ -189,8 +186,8 @@ void ScanGenerator::start_note() noexcept
     if (s.phi)
         phase = 0.0, fm_phase = 0.0f, rose_phase = 0.0f;
     else
-        phase = random().nextFloat();
-    rose_offset = random().nextFloat();
+        phase = system_random.next_float();
+    rose_offset = system_random.next_float();
     last_ratio = -1.0f;
     last_petals = -1.0f;
     if (s.rot_retrig || s.rot == 0.0f)
@@ -349,7 +346,7 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
         if (--brute_countdown < 0)
         {
             brute_countdown = (int) std::floor (sample_rate / 41.36526870727539);
-            brute_value = s.angle_brute * random().nextFloat();
+            brute_value = s.angle_brute * system_random.next_float();
         }
 
         // 11. phase modulation
