@@ -48,13 +48,14 @@ void set_defaults (OscBlock& b)
     s.pwm = 0.3f;
 }
 
-void run (benchmark::State& state, int unison, bool withOsc2)
+void run (benchmark::State& state, int unison, bool withOsc2, bool defaults = true)
 {
     WavetableSlot slot;
     slot.publish_to_both (make_table());
     TheOsc osc (nullptr, 0, &slot);
-    for (auto* b : { &osc.a, &osc.b, &osc.c })
-        set_defaults (*b);
+    if (defaults)
+        for (auto* b : { &osc.a, &osc.b, &osc.c })
+            set_defaults (*b);
     osc.unison = unison;
     osc.osc2.settings.on = withOsc2;
     osc.osc2.settings.unison = 4;
@@ -79,9 +80,11 @@ void run (benchmark::State& state, int unison, bool withOsc2)
 }
 
 void BM_OscOneBlock (benchmark::State& state) { run (state, 0, false); }
+void BM_OscOneBlockScanAtRest (benchmark::State& state) { run (state, 0, false, false); }
 void BM_OscVoiceThreeBlocksAndSecondaryUnison5 (benchmark::State& state) { run (state, 2, true); }
 
 BENCHMARK (BM_OscOneBlock);
+BENCHMARK (BM_OscOneBlockScanAtRest);
 BENCHMARK (BM_OscVoiceThreeBlocksAndSecondaryUnison5);
 
 } // namespace
