@@ -1,0 +1,366 @@
+#include "engine/osc/Osc2Block.h"
+
+#include "engine/osc/SharedRandom.h"
+#include "plugin/ParamRegistry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+namespace
+{
+// Process-wide generators for start phases and noise seeds, seeded randomly when the library
+// loads.
+SharedRandom phase_random { (uint64_t) juce::Random::getSystemRandom().nextInt64() };
+SharedRandom seed_random { (uint64_t) juce::Random::getSystemRandom().nextInt64() };
+} // namespace
+
+//==============================================================================
+void Osc2Voice::prepare (double rate)
+{
+    sample_rate = rate;
+    if (tables == nullptr || tables->get_sample_rate() != rate)
+        tables = BandlimitedWaveLookupTables::get_for_sample_rate (rate);
+
+    for (auto* s : { &warp, &width, &stretch })
+        s->prepare (rate);
+}
+
+void Osc2Voice::reset (float startPhase) noexcept
+{
+    phase = startPhase;
+    warp.set_jump();
+    width.set_jump();
+    stretch.set_jump();
+
+    // The left and right voice of the first unison voice share a seed, so a single voice plays
+    // the same noise on both channels.
+    const uint32_t seed = pair ? (uint32_t) (int64_t) (startPhase * 3724823808.0)
+                               : seed_random.next_uint();
+    generator.seed (seed);
+    has_spare = false;
+    hold_countdown = 0.0f;
+    held = 0.0f;
+}
+
+float Osc2Voice::next_normal() noexcept
+{
+    // Marsaglia's polar method, deviation 0.1.
+    if (has_spare)
+    {
+        has_spare = false;
+        return spare_normal;
+    }
+
+    constexpr float scale = 1.0f / 4294967296.0f;
+    float u, v, s;
+    do
+    {
+        u = 2.0f * ((float) generator() * scale) - 1.0f;
+        v = 2.0f * ((float) generator() * scale) - 1.0f;
+        s = u * u + v * v;
+    } while (s >= 1.0f || s <= 1.0e-12f);
+
+    const float m = std::sqrt (-2.0f * std::log (s) / s) * 0.1f;
+    spare_normal = v * m;
+    has_spare = true;
+    return u * m;
+}
+
+int Osc2Voice::safe_band (const BandlimitedWaveLookupTables& tables, float frequency) noexcept
+{
+    if (! (frequency > 0.0f))
+        return 0;
+    const float note = 12.0f * std::log2 (frequency / 440.0f) + 69.0f;
+    const float b = std::ceil ((note - BandlimitedWaveLookupTables::first_band_note) / (float) BandlimitedWaveLookupTables::band_spacing);
+    return (int) std::clamp (b, 0.0f, (float) (tables.band_count() - 1));
+}
+
+void Osc2Voice::render (float* out, int n) noexcept
+{
+    if (tables == nullptr || sample_rate <= 0.0)
+        return;
+
+    const auto& t = *tables;
+    const float rate = (float) sample_rate;
+
+    switch (wave)
+    {
+        case saw:
+        {
+            const auto* table = t.get_rising_saw (safe_band (t, frequency));
+            stretch.set_target (1.02f / (1.02f - std::sqrt (pulse)));
+            const float inc = frequency / rate;
+            const float g = gain * 0.5f;
+            for (int i = 0; i < n; ++i)
+            {
+                const float s = stretch.next();
+                if (table != nullptr)
+                    out[i] += table->processSampleUnchecked (std::min (s * phase, 1.0f)) * g;
+                advance (inc);
+            }
+            break;
+        }
+
+        case square:
+        {
+            if (frequency <= 0.0f)
+                frequency = 0.000001f;
+            const int band = safe_band (t, frequency);
+            const auto* rising = t.get_rising_saw (band);
+            const auto* falling = t.get_falling_saw (band);
+            if (rising == nullptr || falling == nullptr)
+                break;
+            width.set_target (0.5f - pulse * 0.49999f);
+            const float inc = frequency / rate;
+            const float g = gain * 0.5f;
+            for (int i = 0; i < n; ++i)
+            {
+                const float h = width.next() * 0.5f;
+                float a = phase + h;
+                if (a > 1.0f)
+                    a -= 1.0f;
+                float b = phase - h;
+                if (b < 0.0f)
+                    b += 1.0f;
+                out[i] += (rising->processSampleUnchecked (a) + falling->processSampleUnchecked (b)) * g;
+                advance (inc);
+            }
+            break;
+        }
+
+        case sine:
+        {
+            if (frequency > 0.49f * rate)
+                break;
+            float q = pulse;
+            if (frequency > 2000.0f)
+            {
+                const float fade = std::clamp ((frequency - 10000.0f) / -8000.0f, 0.0f, 1.0f);
+                q *= fade * fade;
+            }
+            warp.set_target (std::exp2 (2.5f * q));
+            const auto& table = t.get_sine();
+            const float inc = frequency / rate;
+            for (int i = 0; i < n; ++i)
+            {
+                const float w = warp.next();
+                const float x = w == 1.0f ? phase : std::pow (phase, w);
+                out[i] += table.processSampleUnchecked (x) * gain;
+                advance (inc);
+            }
+            break;
+        }
+
+        case triangle:
+        {
+            const auto* table = t.get_triangle (safe_band (t, frequency));
+            warp.set_target (std::exp2 (-2.5f * pulse));
+            const float inc = frequency / rate;
+            for (int i = 0; i < n; ++i)
+            {
+                const float w = warp.next();
+                if (table != nullptr)
+                {
+                    const float x = w == 1.0f ? phase : std::pow (phase, w);
+                    out[i] += table->processSampleUnchecked (x) * gain;
+                }
+                advance (inc);
+            }
+            break;
+        }
+
+        case noise:
+        {
+            float hold = pulse * pulse * rate / frequency * 0.5f;
+            if (! (hold > 0.0f))
+                hold = 0.0f; // white noise for 0, negative or undefined hold times
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = next_normal();
+                hold_countdown -= 1.0f;
+                if (hold_countdown <= 0.0f)
+                {
+                    // Never below 0: a short hold must not leave a debt that delays the next one.
+                    hold_countdown = std::max (hold_countdown + hold, 0.0f);
+                    held = x * gain;
+                }
+                out[i] += held;
+            }
+            if (frequency > 0.0f && std::isfinite (frequency))
+                phase = std::fmod (phase + frequency / rate * (float) n, 1.0f);
+            break;
+        }
+
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+Osc2Unison::Osc2Unison()
+    : voices { Osc2Voice (true), Osc2Voice (true), Osc2Voice(), Osc2Voice(), Osc2Voice(),
+               Osc2Voice(), Osc2Voice(), Osc2Voice(), Osc2Voice(), Osc2Voice() }
+{
+}
+
+void Osc2Unison::render (float* left, float* right, int n) noexcept
+{
+    if (count <= 1)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            voices[i].frequency = base_frequency;
+            voices[i].gain = 0.25f;
+        }
+        voices[0].render (left, n);
+        voices[1].render (right, n);
+        return;
+    }
+
+    const int c = count;
+    const float step = detune * 10.0f / (float) (c - 1);
+    const float start = base_frequency - detune * 10.0f * 0.5f;
+
+    for (int i = 0; i < 2 * c; ++i)
+    {
+        const int k = i / 2;
+        const float side = (i % 2 == 0 ? 1.0f : -1.0f) * (k % 2 == 1 ? -1.0f : 1.0f);
+        float g = 1.0f + spread * side;
+        if (c % 2 == 1 && k == c - 1)
+            g = 1.0f;
+
+        auto& v = voices[i];
+        v.frequency = start + (float) k * step;
+        v.gain = g / (float) c * 0.5f;
+        v.render (i % 2 == 0 ? left : right, n);
+    }
+}
+
+//==============================================================================
+Osc2Block::Osc2Block (ParamRegistry* registry, int voiceIndex) : voice_index (voiceIndex)
+{
+    if (registry != nullptr)
+    {
+        bool missing = false;
+        auto get = [registry, &missing] (const char* id) {
+            auto p = registry->get_param (id);
+            missing = missing || p == nullptr;
+            return p;
+        };
+        params = { get ("o2_on"),       get ("o2_mix"),       get ("o2_detune"),       get ("o2_spread"),
+                   get ("o2_pwm"),      get ("o2_wave"),      get ("o2_unison"),       get ("o2_oct"),
+                   get ("osc_phi"),     get ("fil_inharm"),   get ("fil_inharm_fine"), get ("fil_inharm_on"),
+                   get ("fil_on"),      get ("osc_tune"),     get ("o2_tune"),         get ("o2_trans") };
+        bound = ! missing;
+        jassert (bound);
+        read_parameters();
+    }
+}
+
+void Osc2Block::read_parameters() noexcept
+{
+    if (! bound)
+        return;
+
+    const int v = voice_index;
+    auto& p = params;
+    auto& s = settings;
+    auto voice = [v] (const std::shared_ptr<PluginParam>& x) { return x->get_voice_modulated_value (v); };
+
+    s.on = p.on->get_bool();
+    s.mix = voice (p.mix);
+    s.detune = voice (p.detune);
+    s.spread = voice (p.spread);
+    s.pwm = voice (p.pwm);
+    s.wave = (int) voice (p.wave);
+    s.unison = (int) voice (p.unison);
+    s.oct = voice (p.oct);
+    s.tune = voice (p.tune);
+    s.trans = voice (p.trans);
+    s.osc_tune = voice (p.osc_tune);
+    s.phi = p.phi->get_bool();
+    s.fil_on = p.fil_on->get_bool();
+    s.inharm_on = p.inharm_on->get_bool();
+    s.inharm = voice (p.inharm);
+    s.inharm_fine = voice (p.inharm_fine);
+}
+
+float Osc2Block::inharm_factor (float inharm, float fine) noexcept
+{
+    return std::exp2 ((-inharm - std::max (0.4f * inharm, 1.0f) * fine) / 12.0f);
+}
+
+float Osc2Block::set_pitch (float note) noexcept
+{
+    read_parameters();
+    const auto& s = settings;
+
+    main_frequency = std::exp2 ((note - 69.0f) / 12.0f) * reference;
+    const int oct = (int) std::round (s.oct);
+    const float t = std::exp2 (((s.tune + s.osc_tune) * 0.01f + s.trans) / 12.0f + (float) oct);
+
+    float f = main_frequency;
+    if (s.fil_on && s.inharm_on)
+        f *= 2.0f - inharm_factor (s.inharm, s.inharm_fine);
+
+    frequency = t * f;
+    return main_frequency;
+}
+
+void Osc2Block::prepare (double rate)
+{
+    for (auto& v : unison.voices)
+        v.prepare (rate);
+    mix_smoother.prepare (rate);
+    first_block_done = false;
+}
+
+void Osc2Block::start_note() noexcept
+{
+    read_parameters();
+    for (int k = 0; k < Osc2Unison::max_count; ++k)
+    {
+        const float start = settings.phi ? 0.0f : phase_random.next_float();
+        unison.voices[2 * k].reset (start);
+        unison.voices[2 * k + 1].reset (start);
+    }
+    mix_smoother.set_jump();
+}
+
+void Osc2Block::process (StereoBuffer& io, int n) noexcept
+{
+    read_parameters();
+    const auto& s = settings;
+
+    const int wave = std::clamp (s.wave, 0, (int) Osc2Voice::noise);
+    if (wave != unison.wave || ! first_block_done)
+    {
+        for (auto& v : unison.voices)
+            v.wave = wave;
+        unison.wave = wave;
+    }
+    first_block_done = true;
+
+    unison.base_frequency = frequency;
+    for (auto& v : unison.voices)
+        v.pulse = s.pwm;
+    unison.detune = s.detune;
+    unison.spread = std::clamp (s.spread, 0.0f, 1.0f);
+    unison.count = std::clamp (s.unison + 1, 1, Osc2Unison::max_count);
+
+    std::fill (work.l, work.l + n, 0.0f);
+    std::fill (work.r, work.r + n, 0.0f);
+    unison.render (work.l, work.r, n);
+
+    mix_smoother.set_target (s.mix * (s.on ? 1.0f : 0.0f));
+    for (int i = 0; i < n; ++i)
+    {
+        const float m = mix_smoother.next();
+        io.l[i] = (1.0f - m) * io.l[i] + 8.0f * m * work.l[i];
+        io.r[i] = (1.0f - m) * io.r[i] + 8.0f * m * work.r[i];
+    }
+}
+
+} // namespace tessaron

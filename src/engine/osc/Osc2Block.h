@@ -1,0 +1,144 @@
+#pragma once
+
+#include "engine/dsp/Buffer.h"
+#include "engine/dsp/Smoother.h"
+#include "engine/wavetable/BandlimitedWaveLookupTables.h"
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace tessaron
+{
+
+class ParamRegistry;
+class PluginParam;
+
+// One unison voice of the secondary oscillator: a classic wave read from the band-limited
+// tables of its sample rate, rendered into one channel.
+class Osc2Voice
+{
+public:
+    enum Wave { saw = 0, square = 1, sine = 2, triangle = 3, noise = 4 };
+
+    explicit Osc2Voice (bool pairFlag = false) : pair (pairFlag) {}
+
+    // Not on the audio thread: may build the tables of a new rate.
+    void prepare (double rate);
+    void reset (float startPhase) noexcept;
+    void render (float* out, int n) noexcept;
+
+    // The band whose every partial stays below half the rate at this frequency: the lowest band
+    // tuned at or above it.
+    static int safe_band (const BandlimitedWaveLookupTables& tables, float frequency) noexcept;
+
+    int wave = sine;
+    float phase = 0.0f;
+    float frequency = -1.0f;
+    float pulse = 0.5f;
+    double sample_rate = -1.0;
+    float gain = 1.0f;
+
+    const BandlimitedWaveLookupTables* get_tables() const noexcept { return tables.get(); }
+
+private:
+    float next_normal() noexcept;
+    void advance (float inc) noexcept
+    {
+        phase += inc;
+        // Negative frequencies (a wide unison around a very low note) run backwards; either way
+        // the phase stays in 0..1 so the tables are never read outside their range.
+        if (phase >= 1.0f || phase < 0.0f)
+        {
+            phase -= std::floor (phase);
+            if (! (phase < 1.0f && phase >= 0.0f))
+                phase = 0.0f;
+        }
+    }
+
+    bool pair;
+    Smoother warp { 0.02f }, width { 0.02f }, stretch { 0.02f };
+    std::shared_ptr<const BandlimitedWaveLookupTables> tables;
+
+    std::mt19937 generator { 5489u };
+    float spare_normal = 0.0f;
+    bool has_spare = false;
+    float hold_countdown = 0.0f;
+    float held = 0.0f;
+};
+
+// Up to five detuned unison voices, each a left and a right voice.
+class Osc2Unison
+{
+public:
+    static constexpr int max_count = 5;
+
+    Osc2Unison();
+
+    void render (float* left, float* right, int n) noexcept;
+
+    Osc2Voice voices[2 * max_count];
+    int count = 1;
+    float detune = 0.0f;
+    float spread = 0.0f;
+    float base_frequency = -1.0f;
+    int wave = -1;
+};
+
+// The voice's secondary oscillator: classic waves with octave, semitone and cent offsets,
+// unison, and a mix that crossfades the voice's wavetable sound towards it.
+class Osc2Block
+{
+public:
+    // The block's parameter values, as read for the voice once per block (or set by the caller
+    // when no registry is bound).
+    struct Settings
+    {
+        bool on = false;
+        float mix = 0.5f, detune = 0.2f, spread = 0.5f, pwm = 0.5f;
+        int wave = Osc2Voice::saw;
+        int unison = 0;
+        float oct = 0.0f, tune = 0.0f, trans = 0.0f, osc_tune = 0.0f;
+        bool phi = false;
+        bool fil_on = false, inharm_on = true;
+        float inharm = 0.0f, inharm_fine = 0.0f;
+    };
+
+    explicit Osc2Block (ParamRegistry* registry = nullptr, int voiceIndex = -1);
+
+    void set_reference (float a4) noexcept { reference = a4; }
+    // Returns the main frequency of the note (without the inharmonic shift).
+    float set_pitch (float note) noexcept;
+    // Not on the audio thread: may build the band tables of a new rate.
+    void prepare (double rate);
+    void start_note() noexcept;
+    // Mixes the secondary oscillator into io (which holds the wavetable sound).
+    void process (StereoBuffer& io, int n) noexcept;
+
+    void read_parameters() noexcept;
+
+    Settings settings;
+    float reference = -1.0f, main_frequency = -1.0f, frequency = -1.0f;
+
+    const Osc2Unison& get_unison() const noexcept { return unison; }
+
+    // u for the inharmonic shift shared with the main blocks: frequency x (2 - u).
+    static float inharm_factor (float inharm, float fine) noexcept;
+
+private:
+    struct Params
+    {
+        std::shared_ptr<PluginParam> on, mix, detune, spread, pwm, wave, unison, oct, phi, inharm, inharm_fine,
+            inharm_on, fil_on, osc_tune, tune, trans;
+    };
+
+    int voice_index;
+    Params params;
+    bool bound = false;
+    bool first_block_done = false;
+    Osc2Unison unison;
+    StereoBuffer work { kSubBlockSize };
+    Smoother mix_smoother { 0.02f };
+};
+
+} // namespace tessaron

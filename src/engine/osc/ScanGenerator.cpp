@@ -1,0 +1,425 @@
+#include "engine/osc/ScanGenerator.h"
+
+#include "engine/osc/SharedRandom.h"
+#include "plugin/ParamRegistry.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace tessaron
+{
+namespace
+{
+enum
+{
+    s_x, s_y, s_size_bend, s_size_line, s_size, s_circle, s_angle, s_fm_depth, s_fm_freq, s_noise_amount,
+    s_noise_density, s_square, s_square_norm, s_bio, s_petals, s_rose_amount, s_rose_shape, s_rot_speed,
+    s_crush, s_sync, s_pwm
+};
+
+// The system's random source for start phases, rose offsets and the brute angle.
+SharedRandom system_random { (uint64_t) juce::Random::getSystemRandom().nextInt64() };
+
+struct NoiseShape
+{
+    std::array<float, 100> v;
+    NoiseShape()
+    {
+        juce::Random r (3226748726379LL);
+        for (auto& x : v)
+            x = r.nextFloat() - 0.5f;
+    }
+};
+
+// Built when the library loads, never on the audio thread.
+const NoiseShape noise_shape_table;
+
+float interpolate (const float* hz, const float* factor, int points, float f) noexcept
+{
+    if (! (f > hz[0]))
+        return factor[0];
+    for (int i = 1; i < points; ++i)
+        if (f < hz[i])
+            return factor[i - 1] + (factor[i] - factor[i - 1]) * (f - hz[i - 1]) / (hz[i] - hz[i - 1]);
+    return factor[points - 1];
+}
+} // namespace
+
+const float* const ScanGenerator::noise_shape_values = noise_shape_table.v.data();
+
+//==============================================================================
+float ScanGenerator::nearest_simple_fraction (float v) noexcept
+{
+    const float a = std::abs (v);
+    float best = 0.0f, bestError = -1.0f;
+    for (int d = 1; d <= 7; ++d)
+    {
+        const float n = std::round ((float) d * a);
+        const float error = std::abs (a - n / (float) d);
+        if (bestError < 0.0f || error < bestError)
+        {
+            bestError = error;
+            best = n / (float) d;
+        }
+    }
+    return best;
+}
+
+float ScanGenerator::sync_fade (float hz) noexcept
+{
+    static const float f[] { 150, 300, 600, 1200, 2400 }, v[] { 1.0f, 0.8f, 0.5f, 0.2f, 0.0f };
+    return interpolate (f, v, 5, hz);
+}
+
+float ScanGenerator::rose_depth (float hz) noexcept
+{
+    static const float f[] { 150, 300, 600, 1200, 2400, 4800 }, v[] { 1.0f, 0.95f, 0.9f, 0.7f, 0.6f, 0.5f };
+    return interpolate (f, v, 6, hz);
+}
+
+float ScanGenerator::fm_depth (float hz) noexcept
+{
+    static const float f[] { 150, 300, 600, 1200, 2400, 4800 }, v[] { 1.0f, 0.95f, 0.9f, 0.8f, 0.4f, 0.0f };
+    return interpolate (f, v, 6, hz);
+}
+
+//==============================================================================
+ScanGenerator::ScanGenerator (ParamRegistry* registry, int voiceIndex, float spreadFactor)
+    : voice_index (voiceIndex), spread_factor (spreadFactor)
+{
+    for (auto& s : sm)
+        s.set_ramp_seconds (0.02f);
+
+    if (registry != nullptr)
+    {
+        bool missing = false;
+        auto get = [registry, &missing] (const char* id) {
+            auto p = registry->get_param (id);
+            missing = missing || p == nullptr;
+            return p;
+        };
+        params = { get ("scan_x"), get ("smooth_x"), get ("scan_y"), get ("wrap_y"), get ("scan_size"),
+                   get ("scan_form"), get ("scan_circle"), get ("scan_angle"), get ("scan_fm_amt"),
+                   get ("scan_fm_semi"), get ("fm_stabilize"), get ("noise_amt"), get ("noise_frq"),
+                   get ("scan_square"), get ("scan_bio"), get ("rose"), get ("rose_stabilize"),
+                   get ("rose_inharmonic"), get ("rose_amt"), get ("rose_sq"), get ("rot"), get ("rot_retrig"),
+                   get ("angle_brute"), get ("reduce"), get ("crush_grid_mode"), get ("osc_sync"), get ("scan_pwm"),
+                   get ("osc_phi"), get ("bit8_on"), get ("path_on"), get ("path_poly"), get ("path_mode"),
+                   get ("path_rate"), get ("path_scale") };
+        bound = ! missing;
+        jassert (bound);
+        read_parameters();
+    }
+}
+
+void ScanGenerator::read_parameters() noexcept
+{
+    if (! bound)
+        return;
+
+    const int v = voice_index;
+    const auto& p = params;
+    auto& s = settings;
+    auto voice = [v] (const std::shared_ptr<PluginParam>& x) { return x->get_voice_modulated_value (v); };
+    auto voice01 = [v] (const std::shared_ptr<PluginParam>& x) {
+        return std::clamp (x->to_value01 (x->get_voice_modulated_value (v)), 0.0f, 1.0f);
+    };
+
+    s.scan_x = voice (p.scan_x);
+    s.scan_y = voice (p.scan_y);
+    s.smooth_x = p.smooth_x->get_bool();
+    s.wrap_y = p.wrap_y->get_bool();
+    s.size = voice (p.scan_size);
+    s.form = voice (p.scan_form);
+    s.circle = voice (p.scan_circle);
+    s.angle = voice (p.scan_angle);
+    s.fm_amount01 = voice01 (p.scan_fm_amt);
+    s.fm_semi = voice (p.scan_fm_semi);
+    s.fm_stabilize = p.fm_stabilize->get_bool();
+    s.noise_amount = voice (p.noise_amt);
+    s.noise_density = voice (p.noise_frq);
+    s.square = voice (p.scan_square);
+    s.bio = voice (p.scan_bio);
+    s.rose = voice (p.rose);
+    s.rose_stabilize = p.rose_stabilize->get_bool();
+    s.rose_inharmonic = p.rose_inharmonic->get_bool();
+    s.rose_amount = voice (p.rose_amt);
+    s.rose_shape = voice (p.rose_sq);
+    s.rot = voice (p.rot);
+    s.rot_retrig = p.rot_retrig->get_bool();
+    s.angle_brute = p.angle_brute->get_modulated_value();
+    s.reduce = voice (p.reduce);
+    s.reduce01 = voice01 (p.reduce);
+    s.grid = p.crush_grid_mode->get_bool();
+    s.sync = voice (p.osc_sync);
+    s.pwm = voice (p.scan_pwm);
+    s.phi = p.osc_phi->get_bool();
+    s.bit8 = p.bit8_on->get_bool();
+    s.path_on = p.path_on->get_bool();
+    s.path_poly = p.path_poly->get_bool();
+    s.path_mode = (int) voice (p.path_mode);
+    s.path_rate = voice (p.path_rate);
+    s.path_scale = voice (p.path_scale);
+}
+
+float ScanGenerator::fm_amount_to_plain (float v01) const noexcept
+{
+    const float x = std::clamp (v01, 0.0f, 1.0f);
+    return bound ? params.scan_fm_amt->to_real (x) : 8.0f * x;
+}
+
+void ScanGenerator::prepare (double rate) noexcept
+{
+    sample_rate = rate;
+    inv_rate = (float) (1.0 / rate);
+    for (auto& s : sm)
+        s.prepare (rate);
+    path_rate_smoother.prepare (rate);
+    path_scale_smoother.prepare (rate);
+}
+
+void ScanGenerator::start_note() noexcept
+{
+    read_parameters();
+    const auto& s = settings;
+    if (s.phi)
+        phase = 0.0, fm_phase = 0.0f, rose_phase = 0.0f;
+    else
+        phase = system_random.next_float();
+    rose_offset = system_random.next_float();
+    last_ratio = -1.0f;
+    last_petals = -1.0f;
+    if (s.rot_retrig || s.rot == 0.0f)
+        rotation = 0.0f;
+    for (int i = 0; i < s_pwm; ++i)
+        sm[i].set_jump();
+    path_rate_smoother.set_jump();
+    path_scale_smoother.set_jump();
+    held_x = -1.0f;
+}
+
+void ScanGenerator::path_source (int i, float& x, float& y) noexcept
+{
+    x = y = 0.0f;
+    if (! settings.path_on)
+        return;
+    if (settings.path_poly)
+        path_rate_smoother.next(); // the voice's own path reader is not part of this unit yet
+    else if (global_path_x != nullptr && global_path_y != nullptr)
+    {
+        x = global_path_x[i];
+        y = global_path_y[i];
+    }
+    const float scale = std::exp2 (2.0f * path_scale_smoother.next());
+    x *= scale;
+    y *= scale;
+}
+
+float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
+{
+    read_parameters();
+    const auto& s = settings;
+    const float hz = (float) frequency;
+
+    double increment = sample_rate > 0.0 ? frequency / sample_rate : 0.0;
+    if (increment > 1.0)
+        increment -= std::floor (increment);
+    if (! (increment > 0.0))
+        increment = 0.0; // unset or negative frequencies hold the phase
+
+    const bool bit8 = s.bit8, grid = s.grid;
+
+    sm[s_crush].set_target (grid ? std::pow (s.reduce01, 4.0f) : s.reduce);
+    sm[s_x].set_target (s.scan_x);
+    sm[s_y].set_target (s.scan_y);
+    sm[s_circle].set_target (s.circle);
+    sm[s_angle].set_target (s.angle + brute_value);
+    sm[s_noise_amount].set_target (s.noise_amount);
+    sm[s_noise_density].set_target (s.noise_density);
+    sm[s_bio].set_target (s.bio);
+    sm[s_rot_speed].set_target (s.rot);
+    sm[s_pwm].set_target (s.pwm);
+    sm[s_rose_shape].set_target (s.rose_shape);
+    path_rate_smoother.set_target (std::exp2 (s.path_rate));
+    path_scale_smoother.set_target (s.path_scale);
+
+    float sync = s.sync;
+    if (! bit8)
+        sync = (sync - 1.0f) * sync_fade (hz) + 1.0f;
+    sm[s_sync].set_target (sync);
+
+    const bool heldPhase = s.phi, inharmonic = s.rose_inharmonic;
+    sm[s_rose_amount].set_target (s.rose_amount * (bit8 ? 1.0f : rose_depth (hz)));
+
+    float v = s.rose;
+    if (! inharmonic)
+        v = (v - 0.0625f) / 15.9375f * 16.0f;
+    if (v != last_petals || s.rose_stabilize != last_rose_stabilize)
+    {
+        last_petals = v;
+        last_rose_stabilize = s.rose_stabilize;
+        petals = s.rose_stabilize ? nearest_simple_fraction (v) : v;
+        sm[s_petals].set_target (petals);
+    }
+
+    const float size = std::abs (s.size - 1.0f) <= 0.001f ? 1.0f : s.size;
+    sm[s_size_bend].set_target (std::min (1.0f + s.form, 1.0f) * size);
+    sm[s_size_line].set_target (std::min (1.0f - s.form, 1.0f) * size);
+    sm[s_size].set_target (size);
+
+    const float q = (1.0f - 0.9f * std::exp (-std::exp (-0.002f * (hz - 800.0f)))) * s.square;
+    sm[s_square].set_target (q);
+    sm[s_square_norm].set_target (q + 1.0f != 0.0f ? q / (q + 1.0f) : 0.0f);
+
+    const float depth = fm_amount_to_plain (std::clamp (s.fm_amount01 * (bit8 ? 1.0f : fm_depth (hz)), 0.0f, 1.0f));
+    sm[s_fm_depth].set_target (depth);
+
+    const float r = std::exp2 (s.fm_semi / 12.0f);
+    if (r != last_ratio || s.fm_stabilize != last_fm_stabilize)
+    {
+        last_ratio = r;
+        last_fm_stabilize = s.fm_stabilize;
+        ratio = s.fm_stabilize ? nearest_simple_fraction (r) : r;
+    }
+    sm[s_fm_freq].set_target (hz * ratio);
+
+    const bool smoothX = s.smooth_x, wrapY = s.wrap_y;
+    const float rotFinish = inv_rate;
+
+    for (int i = 0; i < n; ++i)
+    {
+        // 1. phase
+        double pd = phase + increment;
+        bool wrapped = false;
+        if (pd > 1.0)
+        {
+            pd -= 1.0;
+            wrapped = true;
+        }
+        phase = pd;
+        const float p = (float) pd;
+        sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * p);
+
+        // 2. held x, taken at each cycle start
+        if (held_x == -1.0f || wrapped)
+        {
+            float px, py;
+            path_source (i, px, py);
+            held_x = s.scan_x + px;
+        }
+
+        // 3. pulse width and sync: position along the scanline
+        const float w = sm[s_pwm].next(), sy = sm[s_sync].next();
+        float c = sy * std::min (p / (1.0f - w), 1.0f);
+        c -= std::floor (c);
+
+        // 4. bend with crushed position
+        const float b = sm[s_circle].next(), k = sm[s_crush].next();
+        const float Q = grid ? 1.00008f * 32768.0f : (1.00008f - k) * 32768.0f;
+        const float u = std::round (Q * (b + 1.0f) * c * 0.5f) / Q;
+
+        // 5, 6. unrotated, scaled point
+        float across = -b * fast_cos (u);
+        float along = b * (1.0f - fast_cos (u - 0.25f)) + 2.0f * (1.0f - b) * c - 1.0f;
+        across *= sm[s_size_bend].next();
+        along *= sm[s_size_line].next() * 1.0019f;
+
+        // 7. polar form
+        const float angle0 = turn_angle (along, across);
+        const float radius = std::sqrt (along * along + across * across);
+
+        // 8. rotation; at speed 0 a started turn completes at one turn per second
+        const float rs = sm[s_rot_speed].next() * inv_rate;
+        rotation += rs;
+        if (rs == 0.0f && rotation > 0.0f)
+        {
+            rotation += rotFinish;
+            if (rotation > 1.0f)
+                rotation = 0.0f;
+        }
+
+        // 9. angle
+        float theta = angle0 + rotation + sm[s_angle].next();
+
+        // 10. brute
+        if (--brute_countdown < 0)
+        {
+            brute_countdown = (int) std::floor (sample_rate / 41.36526870727539);
+            brute_value = s.angle_brute * system_random.next_float();
+        }
+
+        // 11. phase modulation
+        const float m = sm[s_fm_depth].next(), f = sm[s_fm_freq].next();
+        fm_phase += f * inv_rate;
+        if (m != 0.0f)
+            theta += m * fast_cos (fm_phase);
+
+        // 12. rose
+        const float z = heldPhase ? 0.0f : rose_offset;
+        const float np = sm[s_petals].next();
+        rose_phase = inharmonic ? rose_phase + f * inv_rate * np : (z + angle0) * np;
+        const float t = sm[s_rose_amount].next(), sq = sm[s_rose_shape].next();
+        float rose = 0.0f; // without rose amount the shape does not enter the radius
+        if (t != 0.0f)
+        {
+            const float e = fast_cos (rose_phase);
+            const float tsq = fast_tanh (sq);
+            rose = tsq != 0.0f ? fast_tanh (e * sq) / tsq : e;
+        }
+
+        // 13, 14. direction, squared towards the axes
+        float cx = fast_cos (theta), cy = fast_cos (theta - 0.25f);
+        const float g = sm[s_square].next(), h = sm[s_square_norm].next();
+        if (g != 0.0f)
+        {
+            cx = (1.0f - g) * cx + fast_tanh (50.0f * g * cx) * h;
+            cy = (1.0f - g) * cy + fast_tanh (50.0f * g * cy) * h;
+        }
+
+        // 15. radius
+        const float R = (rose * t + (1.0f - t) * radius) * sm[s_size].next() * 0.5f;
+        const float x = cx * R, y = cy * R;
+
+        // 16. noise
+        const float na = sm[s_noise_amount].next(), nd = sm[s_noise_density].next();
+        float xn = x, yn = y;
+        if (na != 0.0f)
+        {
+            xn = (noise_shape (std::clamp (x * nd, 0.0f, 1.0f)) * na + x) / (na + 1.0f);
+            yn = (noise_shape (std::clamp (y * nd, 0.0f, 1.0f)) * na + y) / (na + 1.0f);
+        }
+
+        // 17. path
+        float pathX, pathY;
+        path_source (i, pathX, pathY);
+
+        // 18. bio: blend towards the analytic pair of x
+        const float b2 = sm[s_bio].next();
+        const auto [A, B] = hilbert.process (xn);
+        const float X = (1.0f - b2) * xn + b2 * A;
+        const float Y = (1.0f - b2) * yn + b2 * B;
+
+        // 19 - 22. coordinates
+        float vv = sm[s_y].next() + pathY + X + 0.5f;
+        float hpos = Y * 0.27f + 0.5f + (smoothX ? sm[s_x].next() + pathX : held_x);
+        if (wrapY)
+            vv -= std::floor (vv);
+        if (grid && k > 0.0f)
+        {
+            vv = std::round (vv / k) * k;
+            hpos = std::round (hpos * 3.6666667f / k) * k / 3.6666667f;
+        }
+        phaseOut[i] = std::clamp (vv, 0.0f, 1.0f);
+        frameOut[i] = std::clamp (hpos, 0.0f, 1.0f);
+    }
+
+    fm_phase -= std::floor (fm_phase);
+    rose_phase -= std::floor (rose_phase);
+    rotation -= std::floor (rotation);
+
+    const float boost = std::log2 (std::max (sm[s_sync].get_current(), 1.0e-6f)) + std::max (s.fm_semi / 12.0f, 0.0f) + 0.5f * depth;
+    return std::isfinite (boost) ? boost : 0.0f;
+}
+
+} // namespace tessaron

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "engine/dsp/HilbertTransformer.h"
+#include "engine/dsp/Waveshapers.h"
+#include "engine/dsp/Smoother.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace tessaron
+{
+
+class ParamRegistry;
+class PluginParam;
+
+// Turns an oscillator's phase into a path across the wavetable surface: for every sample a
+// point (phase coordinate, frame coordinate) in 0..1, moved, bent, rotated, modulated and folded
+// by the scan controls. One per oscillator block and voice; audio thread only.
+class ScanGenerator
+{
+public:
+    static constexpr int sine_buffer_size = 2000;
+    static constexpr int smoother_count = 21;
+
+    // The scan parameters as read for the voice once per block (plain values unless named 01).
+    // Without a registry the caller fills them; the defaults leave the scanline at rest.
+    struct Settings
+    {
+        float scan_x = 0.0f, scan_y = 0.0f;
+        bool smooth_x = true, wrap_y = false;
+        float size = 1.0f, form = 0.0f, circle = 0.0f, angle = 0.0f;
+        float fm_amount01 = 0.0f, fm_semi = 0.0f;
+        bool fm_stabilize = true;
+        float noise_amount = 0.0f, noise_density = 0.5f;
+        float square = 0.0f, bio = 0.0f;
+        float rose = 2.0f, rose_amount = 0.0f, rose_shape = 10.5f;
+        bool rose_stabilize = true, rose_inharmonic = true;
+        float rot = 0.0f;
+        bool rot_retrig = true;
+        float angle_brute = 0.0f;   // mono value
+        float reduce = 0.0f, reduce01 = 0.0f;
+        bool grid = false;
+        float sync = 1.0f, pwm = 0.0f;
+        bool phi = false, bit8 = false;
+        bool path_on = false, path_poly = false;
+        int path_mode = 1;
+        float path_rate = 0.0f, path_scale = 0.0f;
+    };
+
+    ScanGenerator (ParamRegistry* registry = nullptr, int voiceIndex = -1, float spreadFactor = 0.0f);
+
+    void prepare (double rate) noexcept;
+    void start_note() noexcept;
+    void set_frequency (double hz) noexcept { frequency = hz; }
+
+    // The synth's path for the current block (one x and one y per sample), or null for none.
+    void set_global_path (const float* x, const float* y) noexcept { global_path_x = x; global_path_y = y; }
+
+    // Fills n (at most 32) phase and frame coordinates and the sine buffer; returns the level
+    // boost in octaves: how much the scanline multiplies the harmonic content.
+    float process (float* phaseOut, float* frameOut, int n) noexcept;
+
+    void read_parameters() noexcept;
+
+    const float* get_sine() const noexcept { return sine; }
+    float get_spread_factor() const noexcept { return spread_factor; }
+    double get_phase() const noexcept { return phase; }
+    float get_rotation() const noexcept { return rotation; }
+    float get_ratio() const noexcept { return ratio; }
+    float get_petals() const noexcept { return petals; }
+
+    Settings settings;
+
+    // The polynomial cosine of t turns (peak 0.9975).
+    static float fast_cos (float t) noexcept
+    {
+        const float a = std::abs (t);
+        const float s = a - std::floor (a) - 0.5f;
+        const float q = s * s;
+        return -(((59.87f - 55.9f * q) * q - 19.45375f) * q + 0.9975f);
+    }
+
+    // Angle of (a, b) from the a axis towards the b axis, in turns, 0..1.
+    static float turn_angle (float a, float b) noexcept
+    {
+        const float aa = std::abs (a), ab = std::abs (b);
+        if (aa == 0.0f && ab == 0.0f)
+            return 0.0f;
+        const float m = std::min (aa, ab) / std::max (aa, ab);
+        const float q = m * m;
+        float w = m * (1.0f + q * (-0.32762277f + q * (0.15931422f - 0.046496473f * q))) * 0.15915494f;
+        if (ab > aa)
+            w = 0.25f - w;
+        if (a < 0.0f)
+            w = 0.5f - w;
+        if (b < 0.0f)
+            w = 1.0f - w;
+        return w;
+    }
+
+    // The nearest n/d with d up to 7; never negative.
+    static float nearest_simple_fraction (float v) noexcept;
+    // The tables of frequency to factor.
+    static float sync_fade (float hz) noexcept;
+    static float rose_depth (float hz) noexcept;
+    static float fm_depth (float hz) noexcept;
+    // Entries of the noise shape, in -0.5..0.5, linearly interpolated over 0..1.
+    static float noise_shape (float x) noexcept
+    {
+        const float p = std::clamp (x, 0.0f, 1.0f) * 99.0f;
+        const int i = std::min ((int) p, 98);
+        const float t = p - (float) i;
+        return noise_shape_values[i] + t * (noise_shape_values[i + 1] - noise_shape_values[i]);
+    }
+
+    static const float* const noise_shape_values;
+
+private:
+    struct Params
+    {
+        std::shared_ptr<PluginParam> scan_x, smooth_x, scan_y, wrap_y, scan_size, scan_form, scan_circle, scan_angle,
+            scan_fm_amt, scan_fm_semi, fm_stabilize, noise_amt, noise_frq, scan_square, scan_bio, rose, rose_stabilize,
+            rose_inharmonic, rose_amt, rose_sq, rot, rot_retrig, angle_brute, reduce, crush_grid_mode, osc_sync,
+            scan_pwm, osc_phi, bit8_on, path_on, path_poly, path_mode, path_rate, path_scale;
+    };
+
+    float fm_amount_to_plain (float v01) const noexcept;
+    void path_source (int i, float& x, float& y) noexcept;
+
+    int voice_index;
+    float spread_factor;
+    Params params;
+    bool bound = false;
+
+    double phase = 0.0, frequency = -1.0, sample_rate = -1.0;
+    float inv_rate = 0.0f;
+    float fm_phase = 0.0f, last_ratio = -1.0f, ratio = -1.0f;
+    bool last_fm_stabilize = false;
+    float rose_phase = 0.0f, rose_offset = 0.0f, last_petals = -1.0f, petals = -1.0f;
+    bool last_rose_stabilize = false;
+    float rotation = 0.0f;
+    float held_x = -1.0f;
+    float brute_value = 0.0f;
+    int brute_countdown = -1;
+    float sine[sine_buffer_size] {};
+    HilbertTransformer hilbert;
+
+    Smoother sm[smoother_count];
+    Smoother path_rate_smoother { 0.02f }, path_scale_smoother { 0.02f };
+    const float* global_path_x = nullptr;
+    const float* global_path_y = nullptr;
+};
+
+} // namespace tessaron

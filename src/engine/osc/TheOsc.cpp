@@ -1,0 +1,229 @@
+#include "engine/osc/TheOsc.h"
+
+#include "engine/dsp/Waveshapers.h"
+#include "plugin/ParamRegistry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+OscBlock::OscBlock (ParamRegistry* registry, int voiceIndex, float spreadFactor, WavetableSlot* wavetableSlot)
+    : voice_index (voiceIndex), spread_factor (spreadFactor), slot (wavetableSlot),
+      scan (registry, voiceIndex, spreadFactor)
+{
+    if (registry != nullptr)
+    {
+        bool missing = false;
+        auto get = [registry, &missing] (const char* id) {
+            auto p = registry->get_param (id);
+            missing = missing || p == nullptr;
+            return p;
+        };
+        params = { get ("osc_pan"),     get ("osc_tune"),   get ("fil_inharm"), get ("fil_inharm_fine"),
+                   get ("fil_inharm_on"), get ("fil_on"),   get ("spread_tune"), get ("spread_pan"),
+                   get ("wt_blur"),     get ("bit8_on"),    get ("wt_contrast"), get ("sync_sine") };
+        bound = ! missing;
+        jassert (bound);
+        read_parameters();
+    }
+}
+
+void OscBlock::read_parameters() noexcept
+{
+    if (! bound)
+        return;
+
+    const int v = voice_index;
+    const auto& p = params;
+    auto& s = settings;
+    auto voice = [v] (const std::shared_ptr<PluginParam>& x) { return x->get_voice_modulated_value (v); };
+
+    // The spread moves this block's modulation offset, so it is scaled like any modulation.
+    s.tune = p.osc_tune->get_voice_modulated_value (v, voice (p.spread_tune) * spread_factor);
+    s.pan = p.osc_pan->get_voice_modulated_value (v, voice (p.spread_pan) * spread_factor);
+    s.pan_centre = voice (p.osc_pan);
+    s.fil_on = p.fil_on->get_bool();
+    s.inharm_on = p.fil_inharm_on->get_bool();
+    s.inharm = voice (p.fil_inharm);
+    s.inharm_fine = voice (p.fil_inharm_fine);
+    s.blur = voice (p.wt_blur);
+    s.contrast = voice (p.wt_contrast);
+    s.bit8 = p.bit8_on->get_bool();
+    s.sync_sine = p.sync_sine->get_bool();
+}
+
+float OscBlock::fold (float f, double rate) noexcept
+{
+    if (! std::isfinite (f))
+        return 2.0f;
+    if (rate > 0.0)
+    {
+        const float limit = (float) (0.4 * rate);
+        while (f > limit)
+            f *= 0.5f;
+    }
+    return f >= 2.0f ? f : 2.0f;
+}
+
+void OscBlock::prepare (double rate) noexcept
+{
+    sample_rate = rate;
+    scan.prepare (rate);
+    pan_smoother.prepare (rate);
+    level_smoother.prepare (rate);
+    contrast_smoother.prepare (rate);
+    pan_smoother.set_jump();
+    level_smoother.set_jump();
+    contrast_smoother.set_jump();
+}
+
+void OscBlock::set_pitch (float x) noexcept
+{
+    read_parameters();
+    const auto& s = settings;
+    note = x + s.tune * 0.01f;
+    float f = std::exp2 ((note - 69.0f) / 12.0f) * reference;
+    if (s.fil_on && s.inharm_on)
+        f = std::abs (f * (2.0f - Osc2Block::inharm_factor (s.inharm, s.inharm_fine)));
+    frequency = fold (f, sample_rate);
+}
+
+void OscBlock::start_note() noexcept
+{
+    read_parameters();
+    scan.start_note();
+    // From the centre, so the spread blocks glide apart at the note start.
+    pan_smoother.set_jump();
+    pan_smoother.set_target (settings.pan_centre);
+    level_smoother.set_jump();
+    contrast_smoother.set_jump();
+}
+
+void OscBlock::process (StereoBuffer& io, int n) noexcept
+{
+    if (slot != nullptr)
+        slot->adopt (table);
+    if (table == nullptr)
+        return;
+
+    read_parameters();
+    const auto& s = settings;
+    const auto& wt = *table;
+
+    scan.set_frequency (frequency);
+    const float boost = scan.process (phases.data, frames.data, n);
+    const float* sine = scan.get_sine();
+
+    pan_smoother.set_target (s.pan);
+
+    const float rate = (float) sample_rate;
+    const float level = std::max (0.0f, std::log2 (frequency / 27.1f * 48000.0f / rate) + (s.blur - 2.0f) + std::max (boost, 0.0f));
+    level_smoother.set_target (level);
+
+    contrast_smoother.set_target (s.contrast);
+    const float g = contrast_smoother.next();
+    const float tg = fast_tanh (g);
+    const float K = tg != 0.0f ? 1.0f / tg : 0.0f;
+    const float D = std::max (0.0f, 2.0f - g);
+    const float KE = K * (1.0f - D);
+
+    const bool eight = s.bit8, mask = s.sync_sine;
+    const float fade = std::clamp ((frequency - 2500.0f) / 2500.0f, 0.0f, 1.0f);
+    const bool fadeToSine = ! eight && frequency > 2500.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float lv = level_smoother.next();
+        const float c = pan_smoother.next();
+        const float x = wt.get_sample (phases.data[i], frames.data[i], lv);
+        float y = fast_tanh (g * x) * KE + D * x;
+
+        if (eight)
+            y = mask ? fast_tanh (8.0f * sine[i]) * (y + 1.0f) * 0.5f : fast_tanh (3.0f * y);
+        else
+        {
+            if (mask)
+                y *= sine[i];
+            if (fadeToSine)
+                y = fade * sine[i] + (1.0f - fade) * y;
+        }
+
+        io.l[i] += std::min (1.0f - c, 1.0f) * y;
+        io.r[i] += std::min (1.0f + c, 1.0f) * y;
+    }
+
+    contrast_smoother.skip (n);
+}
+
+//==============================================================================
+TheOsc::TheOsc (ParamRegistry* registry, int voiceIndex, WavetableSlot* slot)
+    : a (registry, voiceIndex, 0.0f, slot), b (registry, voiceIndex, -1.0f, slot), c (registry, voiceIndex, 1.0f, slot),
+      osc2 (registry, voiceIndex), voice_index (voiceIndex)
+{
+    if (registry != nullptr)
+        unison_param = registry->get_param ("unison");
+}
+
+void TheOsc::prepare (double rate)
+{
+    sample_rate = rate;
+    for (auto* x : { &a, &b, &c })
+        x->prepare (rate);
+    osc2.prepare (rate);
+}
+
+void TheOsc::set_reference (float a4) noexcept
+{
+    for (auto* x : { &a, &b, &c })
+        x->reference = a4;
+    osc2.set_reference (a4);
+}
+
+float TheOsc::set_pitch (float note) noexcept
+{
+    for (auto* x : { &a, &b, &c })
+        x->set_pitch (note);
+    main_frequency = osc2.set_pitch (note);
+    return main_frequency;
+}
+
+void TheOsc::start_note() noexcept
+{
+    for (auto* x : { &a, &b, &c })
+        x->start_note();
+    osc2.start_note();
+}
+
+void TheOsc::set_global_path (const float* x, const float* y) noexcept
+{
+    for (auto* block : { &a, &b, &c })
+        block->get_scan().set_global_path (x, y);
+}
+
+void TheOsc::process (StereoBuffer& io, int n) noexcept
+{
+    if (unison_param != nullptr)
+        unison = (int) unison_param->get_voice_modulated_value (voice_index);
+
+    switch (unison)
+    {
+        case 1:
+            b.process (io, n);
+            c.process (io, n);
+            break;
+        case 2:
+            a.process (io, n);
+            b.process (io, n);
+            c.process (io, n);
+            Buffer::apply_gain (io.l, 0.707f, n);
+            Buffer::apply_gain (io.r, 0.707f, n);
+            break;
+        default:
+            a.process (io, n);
+            break;
+    }
+}
+
+} // namespace tessaron

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "engine/dsp/Buffer.h"
+#include "engine/dsp/Smoother.h"
+#include "engine/osc/Osc2Block.h"
+#include "engine/osc/ScanGenerator.h"
+#include "engine/wavetable/TessaronWaveTable.h"
+#include "plugin/LockedSharedPtr.h"
+
+#include <memory>
+
+namespace tessaron
+{
+
+class ParamRegistry;
+class PluginParam;
+
+using WavetableSlot = LockedSharedPtr<TessaronWaveTable>;
+
+// One main oscillator block: reads the instrument's wavetable along its scanline, picks a
+// band-limited level from the frequency, shapes the result and adds it, panned, into the voice.
+class OscBlock
+{
+public:
+    // The block's parameter values for one block; tune and pan include this block's spread.
+    struct Settings
+    {
+        float pan = 0.0f, pan_centre = 0.0f;  // with and without the spread
+        float tune = 0.0f;                    // cents, with the spread
+        bool fil_on = false, inharm_on = true;
+        float inharm = 0.0f, inharm_fine = 0.0f;
+        float blur = 2.0f, contrast = 1.0f;
+        bool bit8 = false, sync_sine = false;
+    };
+
+    OscBlock (ParamRegistry* registry, int voiceIndex, float spreadFactor, WavetableSlot* slot);
+
+    void prepare (double rate) noexcept;
+    void set_pitch (float note) noexcept;
+    void start_note() noexcept;
+    // Adds into io; the caller clears it.
+    void process (StereoBuffer& io, int n) noexcept;
+
+    void read_parameters() noexcept;
+
+    Settings settings;
+    float reference = -1.0f;
+
+    float get_frequency() const noexcept { return frequency; }
+    float get_level() const noexcept { return level_smoother.get_current(); }
+    ScanGenerator& get_scan() noexcept { return scan; }
+
+    // Octave folding below 0.4 x rate and the 2 Hz floor.
+    static float fold (float frequency, double rate) noexcept;
+
+private:
+    struct Params
+    {
+        std::shared_ptr<PluginParam> osc_pan, osc_tune, fil_inharm, fil_inharm_fine, fil_inharm_on, fil_on, spread_tune,
+            spread_pan, wt_blur, bit8_on, wt_contrast, sync_sine;
+    };
+
+    int voice_index;
+    float spread_factor;
+    WavetableSlot* slot;
+    std::shared_ptr<TessaronWaveTable> table;
+    Params params;
+    bool bound = false;
+    double sample_rate = -1.0;
+    ScanGenerator scan;
+    Buffer phases { kSubBlockSize }, frames { kSubBlockSize };
+    Smoother pan_smoother { 0.02f }, level_smoother { 0.002f }, contrast_smoother { 0.005f };
+    float note = -1.0f, frequency = -1.0f;
+};
+
+// The oscillator section of one voice: main blocks A (centre), B and C (spread apart) and the
+// secondary oscillator.
+class TheOsc
+{
+public:
+    TheOsc (ParamRegistry* registry, int voiceIndex, WavetableSlot* slot);
+
+    // Not on the audio thread: may build the band tables of a new rate.
+    void prepare (double rate);
+    void set_reference (float a4) noexcept;
+    // Returns the main frequency of the note, before the inharmonic shift.
+    float set_pitch (float note) noexcept;
+    void start_note() noexcept;
+    // The main blocks the unison choice plays; adds into io (the caller clears it).
+    void process (StereoBuffer& io, int n) noexcept;
+    // The secondary oscillator, mixed into what the main blocks left in io.
+    void process_osc2 (StereoBuffer& io, int n) noexcept { osc2.process (io, n); }
+
+    void set_global_path (const float* x, const float* y) noexcept;
+
+    // 0 "OFF", 1 "UNI 2", 2 "UNI 3"; read every block when bound.
+    int unison = 0;
+
+    OscBlock a, b, c;
+    Osc2Block osc2;
+
+private:
+    std::shared_ptr<PluginParam> unison_param;
+    int voice_index;
+    float main_frequency = -1.0f;
+    double sample_rate = -1.0;
+};
+
+} // namespace tessaron

@@ -1,0 +1,232 @@
+#include "engine/osc/Osc2Block.h"
+#include "OscSpectrum.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaron
+{
+namespace
+{
+
+// The secondary oscillator alone (mix 1, on): 8 x its own output.
+struct Osc2Render
+{
+    Osc2Block block;
+    double rate;
+
+    explicit Osc2Render (double r, int wave, float note = 69.0f) : rate (r)
+    {
+        block.settings.on = true;
+        block.settings.mix = 1.0f;
+        block.settings.wave = wave;
+        block.settings.phi = true;
+        block.prepare (rate);
+        block.set_reference (440.0f);
+        block.start_note();
+        block.set_pitch (note);
+    }
+
+    std::pair<std::vector<float>, std::vector<float>> run (int samples)
+    {
+        std::vector<float> l ((size_t) samples), r ((size_t) samples);
+        StereoBuffer io (kSubBlockSize);
+        for (int pos = 0; pos < samples; pos += kSubBlockSize)
+        {
+            const int n = std::min (kSubBlockSize, samples - pos);
+            std::fill (io.l, io.l + n, 0.0f);
+            std::fill (io.r, io.r + n, 0.0f);
+            block.process (io, n);
+            std::copy (io.l, io.l + n, l.begin() + pos);
+            std::copy (io.r, io.r + n, r.begin() + pos);
+        }
+        return { l, r };
+    }
+};
+
+class Osc2Pitch : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P (Osc2Pitch, SineAt440IsWithinOneCent)
+{
+    const double rate = GetParam();
+    Osc2Render o (rate, Osc2Voice::sine);
+    o.block.settings.pwm = 0.0f; // no warp: a pure sine
+    const auto out = o.run ((int) rate).first;
+    const double f = test::Spectrum (out, rate).peak_hz();
+    EXPECT_NEAR (test::cents (f, 440.0), 0.0, 1.0) << f;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, Osc2Pitch, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0));
+
+TEST (Osc2Block, OctaveTransposeTuneAndInharmonicShiftSetTheFrequency)
+{
+    Osc2Block b;
+    b.set_reference (440.0f);
+    b.settings.oct = 1.4f;    // rounds to 1
+    b.settings.trans = -12.0f;
+    b.settings.tune = 50.0f;
+    b.settings.osc_tune = 50.0f;
+    EXPECT_FLOAT_EQ (b.set_pitch (57.0f), 220.0f);
+    EXPECT_NEAR (b.frequency, 220.0f * std::exp2 (1.0f / 12.0f), 0.01f);
+
+    b.settings = {};
+    b.settings.fil_on = true;
+    b.settings.inharm = 12.0f;
+    EXPECT_FLOAT_EQ (b.set_pitch (69.0f), 440.0f) << "the main frequency comes back unshifted";
+    EXPECT_NEAR (b.frequency, 440.0f * 1.5f, 0.01f);
+
+    b.settings.inharm_on = false;
+    b.set_pitch (69.0f);
+    EXPECT_FLOAT_EQ (b.frequency, 440.0f);
+}
+
+// A classic wave swept over the keyboard: everything away from the harmonics (aliases folded back
+// from above half the rate) stays at least 60 dB below the strongest harmonic.
+class Osc2Aliasing : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (Osc2Aliasing, FoldedComponentsStay60dBDown)
+{
+    const double rate = 48000.0;
+    double worst = -400.0, worstNote = 0;
+    for (float note = 30.3f; note < 125.0f; note += 6.7f)
+    {
+        Osc2Render o (rate, GetParam(), note);
+        o.block.settings.pwm = 0.0f;
+        o.run (4096); // let the smoothers settle
+        const auto out = o.run (32768).first;
+        const double f = 440.0 * std::exp2 ((note - 69.0) / 12.0);
+        const double db = test::Spectrum (out, rate).worst_inharmonic_db (f);
+        if (db > worst)
+            worst = db, worstNote = note;
+    }
+    std::cout << "wave " << GetParam() << ": worst inharmonic component " << worst << " dB (note " << worstNote << ")\n";
+    EXPECT_LT (worst, -60.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Waves, Osc2Aliasing,
+                          ::testing::Values ((int) Osc2Voice::saw, (int) Osc2Voice::square, (int) Osc2Voice::triangle));
+
+TEST (Osc2Block, SingleVoicePlaysTheSameOnBothChannelsForEveryWave)
+{
+    for (int wave = 0; wave <= Osc2Voice::noise; ++wave)
+    {
+        Osc2Render o (48000.0, wave, 60.0f);
+        o.block.settings.phi = false;
+        o.block.start_note(); // random start phase and noise seed, shared by the pair
+        const auto [l, r] = o.run (2048);
+        EXPECT_EQ (l, r) << "wave " << wave;
+        EXPECT_GT (*std::max_element (l.begin(), l.end()), 0.1f) << "wave " << wave;
+    }
+}
+
+TEST (Osc2Block, ThreeVoicesWithFullSpreadSitLeftRightAndCentre)
+{
+    Osc2Render o (48000.0, Osc2Voice::sine);
+    o.block.settings.unison = 2;
+    o.block.settings.spread = 1.0f;
+    o.block.settings.detune = 0.4f;
+    o.run (32);
+    const auto& v = o.block.get_unison().voices;
+    EXPECT_FLOAT_EQ (v[0].gain, 2.0f / 3.0f * 0.5f);
+    EXPECT_FLOAT_EQ (v[1].gain, 0.0f);
+    EXPECT_FLOAT_EQ (v[2].gain, 0.0f);
+    EXPECT_FLOAT_EQ (v[3].gain, 2.0f / 3.0f * 0.5f);
+    EXPECT_FLOAT_EQ (v[4].gain, 1.0f / 3.0f * 0.5f);
+    EXPECT_FLOAT_EQ (v[5].gain, 1.0f / 3.0f * 0.5f);
+    EXPECT_FLOAT_EQ (v[0].frequency, 440.0f - 2.0f);
+    EXPECT_FLOAT_EQ (v[2].frequency, 440.0f);
+    EXPECT_FLOAT_EQ (v[4].frequency, 440.0f + 2.0f);
+}
+
+TEST (Osc2Block, UnisonVoicesPlayTheirDetunedFrequencies)
+{
+    Osc2Render o (48000.0, Osc2Voice::sine);
+    o.block.settings.pwm = 0.0f;
+    o.block.settings.unison = 1;
+    o.block.settings.detune = 1.0f; // 440 -/+ 5 Hz
+    o.block.settings.spread = 1.0f; // lower voice left only, upper voice right only
+    o.run (4096);
+    const auto [l, r] = o.run (96000);
+    EXPECT_NEAR (test::Spectrum (l, 48000.0).peak_hz(), 435.0, 0.1);
+    EXPECT_NEAR (test::Spectrum (r, 48000.0).peak_hz(), 445.0, 0.1);
+}
+
+TEST (Osc2Block, SineAboveTheBandLimitIsSilentAndItsNeighbourKeepsSounding)
+{
+    for (const double rate : { 48000.0, 96000.0 })
+    {
+        Osc2Voice v;
+        v.prepare (rate);
+        v.wave = Osc2Voice::sine;
+        v.reset (0.25f);
+        float out[32] {};
+        v.frequency = (float) (0.495 * rate);
+        v.render (out, 32);
+        EXPECT_TRUE (std::all_of (std::begin (out), std::end (out), [] (float x) { return x == 0.0f; }));
+        v.frequency = (float) (0.3 * rate);
+        v.render (out, 32);
+        EXPECT_FALSE (std::all_of (std::begin (out), std::end (out), [] (float x) { return x == 0.0f; }));
+    }
+}
+
+TEST (Osc2Block, MixCrossfadesTheWavetableSound)
+{
+    struct Case { bool on; float mix; float expectDry; bool expectOsc; };
+    for (const auto c : { Case { true, 0.0f, 1.0f, false }, Case { false, 1.0f, 1.0f, false },
+                          Case { true, 1.0f, 0.0f, true }, Case { true, 0.5f, 0.5f, true } })
+    {
+        Osc2Block b;
+        b.settings.on = c.on;
+        b.settings.mix = c.mix;
+        b.settings.wave = Osc2Voice::sine;
+        b.settings.pwm = 0.0f;
+        b.prepare (48000);
+        b.set_reference (440);
+        b.settings.phi = true;
+        b.start_note();
+        b.set_pitch (69);
+        StereoBuffer io (kSubBlockSize);
+        std::fill (io.l, io.l + 32, 0.3f);
+        std::fill (io.r, io.r + 32, 0.3f);
+        b.process (io, 32);
+        const float osc = std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f / 48000.0f * 10.0f) * 0.25f * 8.0f;
+        const float expected = 0.3f * c.expectDry + (c.expectOsc ? c.mix * osc : 0.0f);
+        EXPECT_NEAR (io.l[10], expected, 2e-3f) << c.on << " " << c.mix;
+        EXPECT_NEAR (io.r[10], expected, 2e-3f) << c.on << " " << c.mix;
+    }
+}
+
+TEST (Osc2Block, NoNonFiniteOutputAtTheRangeEnds)
+{
+    for (int wave = 0; wave <= Osc2Voice::noise; ++wave)
+        for (float pwm : { 0.0f, 1.0f })
+            for (float note : { -200.0f, 0.0f, 127.0f, 200.0f })
+                for (int unison : { 0, 4 })
+                {
+                    Osc2Render o (48000.0, wave, note);
+                    o.block.settings.pwm = pwm;
+                    o.block.settings.unison = unison;
+                    o.block.settings.detune = 1.0f;
+                    o.block.settings.spread = 1.0f;
+                    const auto [l, r] = o.run (256);
+                    for (size_t i = 0; i < l.size(); ++i)
+                        ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i]))
+                            << "wave " << wave << " pwm " << pwm << " note " << note << " unison " << unison;
+                }
+}
+
+TEST (Osc2Block, ChangingTheWaveReachesEveryVoiceAtTheNextBlock)
+{
+    Osc2Render o (48000.0, Osc2Voice::saw);
+    o.run (32);
+    o.block.settings.wave = Osc2Voice::triangle;
+    o.run (32);
+    for (const auto& v : o.block.get_unison().voices)
+        EXPECT_EQ (v.wave, Osc2Voice::triangle);
+}
+
+} // namespace
+} // namespace tessaron

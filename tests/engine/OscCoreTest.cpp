@@ -1,0 +1,238 @@
+#include "engine/osc/TheOsc.h"
+#include "OscSpectrum.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaron
+{
+namespace
+{
+
+std::shared_ptr<TessaronWaveTable> make_table (int frames, const std::function<float (int frame, float phase)>& fn)
+{
+    juce::Array<float> level0;
+    for (int f = 0; f < frames; ++f)
+        for (int i = 0; i < 2048; ++i)
+            level0.add (fn (f, (float) i / 2048.0f));
+    auto t = std::make_shared<TessaronWaveTable>();
+    EXPECT_TRUE (t->build_levels (level0, 2048, 10).wasOk());
+    return t;
+}
+
+std::shared_ptr<TessaronWaveTable> sine_table()
+{
+    return make_table (1, [] (int, float p) { return std::sin (2.0f * juce::MathConstants<float>::pi * p); });
+}
+
+// One voice's oscillator section on a published table, without parameters: the blocks' settings
+// are set directly.
+struct OscRig
+{
+    WavetableSlot slot;
+    TheOsc osc { nullptr, 0, &slot };
+    double rate;
+
+    OscRig (std::shared_ptr<TessaronWaveTable> table, double r = 48000.0, float note = 69.0f, float reference = 440.0f) : rate (r)
+    {
+        if (table != nullptr)
+            slot.publish_to_both (table);
+        for (auto* b : { &osc.a, &osc.b, &osc.c })
+        {
+            b->settings.blur = 2.0f;
+            b->settings.contrast = 1.0f;
+            b->get_scan().settings.phi = true;
+        }
+        osc.prepare (rate);
+        osc.set_reference (reference);
+        osc.start_note();
+        osc.set_pitch (note);
+    }
+
+    std::pair<std::vector<float>, std::vector<float>> run (int samples)
+    {
+        std::vector<float> l ((size_t) samples), r ((size_t) samples);
+        StereoBuffer io (kSubBlockSize);
+        for (int pos = 0; pos < samples; pos += kSubBlockSize)
+        {
+            const int n = std::min (kSubBlockSize, samples - pos);
+            std::fill (io.l, io.l + n, 0.0f);
+            std::fill (io.r, io.r + n, 0.0f);
+            osc.process (io, n);
+            std::copy (io.l, io.l + n, l.begin() + pos);
+            std::copy (io.r, io.r + n, r.begin() + pos);
+        }
+        return { l, r };
+    }
+};
+
+class OscPitch : public ::testing::TestWithParam<double>
+{
+};
+
+TEST_P (OscPitch, OneFrameSineAt440IsWithinOneCent)
+{
+    const double rate = GetParam();
+    OscRig rig (sine_table(), rate);
+    rig.run ((int) rate / 10);
+    const auto out = rig.run ((int) rate).first;
+    const double f = test::Spectrum (out, rate).peak_hz();
+    EXPECT_NEAR (test::cents (f, 440.0), 0.0, 1.0) << f;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, OscPitch, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0));
+
+TEST (OscCore, SawTableSweptOverTheKeyboardDoesNotAlias)
+{
+    // A plain saw frame: every partial up to the frame's limit, the hardest case for the levels.
+    auto saw = make_table (1, [] (int, float p) { return p < 0.5f ? 2.0f * p : 2.0f * p - 2.0f; });
+    const double rate = 48000.0;
+    double worst = -400.0, worstNote = 0;
+    for (float note = 24.3f; note < 127.0f; note += 4.1f)
+    {
+        OscRig rig (saw, rate, note);
+        rig.run (4096);
+        const auto out = rig.run (32768).first;
+        const double f = rig.osc.a.get_frequency();
+        const double db = test::Spectrum (out, rate).worst_inharmonic_db (f);
+        if (db > worst)
+            worst = db, worstNote = note;
+    }
+    std::cout << "saw table: worst inharmonic component " << worst << " dB (note " << worstNote << ")\n";
+    EXPECT_LT (worst, -60.0);
+}
+
+// Each block at its own pitch shows which blocks a unison mode plays.
+TEST (OscCore, UnisonModesPlayTheirBlocks)
+{
+    struct Case { int unison; bool a, b, c; };
+    for (const auto cs : { Case { 0, true, false, false }, Case { 1, false, true, true }, Case { 2, true, true, true } })
+    {
+        OscRig rig (sine_table());
+        rig.osc.unison = cs.unison;
+        rig.osc.b.settings.tune = 1200.0f;
+        rig.osc.c.settings.tune = 700.0f;
+        rig.osc.set_pitch (69.0f);
+        rig.run (2048);
+        const auto out = rig.run (48000).first;
+        const test::Spectrum sp (out, 48000.0);
+        const double peak = std::max ({ sp.level_at (440), sp.level_at (880), sp.level_at (659.26) });
+        const double expectedPeak = 48000.0 * 0.35875 / 2.0 * (cs.unison == 2 ? 0.707 : 1.0); // window gain, amplitude 1
+        EXPECT_NEAR (peak / expectedPeak, 1.0, 0.05) << cs.unison;
+        EXPECT_EQ (sp.level_at (440) > 0.1 * peak, cs.a) << cs.unison;
+        EXPECT_EQ (sp.level_at (880) > 0.1 * peak, cs.b) << cs.unison;
+        EXPECT_EQ (sp.level_at (659.26) > 0.1 * peak, cs.c) << cs.unison;
+    }
+}
+
+TEST (OscCore, MovingTheFramePositionDoesNotClick)
+{
+    // Two frames of opposite sign: moving across them crossfades through silence.
+    auto table = make_table (2, [] (int f, float p) { return (f == 0 ? 1.0f : -1.0f) * std::sin (2.0f * juce::MathConstants<float>::pi * p); });
+    OscRig rig (table);
+    rig.osc.a.get_scan().settings.scan_x = -0.5f;
+    rig.run (4800);
+    const float steady = (float) (2.0 * juce::MathConstants<double>::pi * 440.0 / 48000.0);
+    rig.osc.a.get_scan().settings.scan_x = 0.5f;
+    const auto out = rig.run (4800).first;
+    float maxStep = 0;
+    for (size_t i = 1; i < out.size(); ++i)
+        maxStep = std::max (maxStep, std::abs (out[i] - out[i - 1]));
+    // A click would be a step of the order of the amplitude; the crossfade adds only a little slope.
+    EXPECT_LT (maxStep, 1.25f * steady);
+    EXPECT_NEAR (out[4000], -std::sin (2.0f * juce::MathConstants<float>::pi * (float) std::fmod ((4800.0 + 4001.0) * 440.0 / 48000.0, 1.0)), 0.01f);
+}
+
+TEST (OscCore, FrequenciesFoldBelowTheBandLimit)
+{
+    struct Case { float in; double rate; float out; };
+    for (const auto c : { Case { 30000.0f, 48000.0, 15000.0f }, Case { 19201.0f, 48000.0, 9600.5f }, Case { 19200.0f, 48000.0, 19200.0f },
+                          Case { 1.0f, 48000.0, 2.0f }, Case { -5.0f, 48000.0, 2.0f }, Case { INFINITY, 48000.0, 2.0f },
+                          Case { NAN, 48000.0, 2.0f }, Case { 100000.0f, 192000.0, 50000.0f } })
+        EXPECT_FLOAT_EQ (OscBlock::fold (c.in, c.rate), c.out) << c.in;
+
+    OscRig rig (sine_table(), 48000.0, 69.0f, 30000.0f);
+    EXPECT_FLOAT_EQ (rig.osc.a.get_frequency(), 15000.0f);
+}
+
+TEST (OscCore, HighNotesFadeToAPureSineUnlessEightBit)
+{
+    // The empty table reads 0, so only the sine path sounds.
+    struct Case { float hz; bool eight; float amplitude; };
+    for (const auto c : { Case { 3750.0f, false, 0.5f }, Case { 6000.0f, false, 1.0f }, Case { 2000.0f, false, 0.0f },
+                          Case { 6000.0f, true, 0.0f } })
+    {
+        OscRig rig (std::make_shared<TessaronWaveTable>(), 48000.0, 69.0f, c.hz);
+        rig.osc.a.settings.bit8 = c.eight;
+        const auto out = rig.run (4800).first;
+        const float peak = *std::max_element (out.begin() + 100, out.end());
+        EXPECT_NEAR (peak, c.amplitude, 0.01f) << c.hz << " " << c.eight;
+    }
+}
+
+TEST (OscCore, WithoutATableTheMainBlocksAreSilent)
+{
+    OscRig rig (nullptr);
+    const auto [l, r] = rig.run (256);
+    EXPECT_TRUE (std::all_of (l.begin(), l.end(), [] (float x) { return x == 0.0f; }));
+    EXPECT_TRUE (std::all_of (r.begin(), r.end(), [] (float x) { return x == 0.0f; }));
+
+    // A table published later is taken at the next block.
+    rig.slot.store (sine_table());
+    const auto after = rig.run (256).first;
+    EXPECT_GT (*std::max_element (after.begin(), after.end()), 0.5f);
+}
+
+TEST (OscCore, PanGains)
+{
+    struct Case { float pan, left, right; };
+    for (const auto c : { Case { -1.0f, 1.0f, 0.0f }, Case { 0.0f, 1.0f, 1.0f }, Case { 0.5f, 0.5f, 1.0f } })
+    {
+        OscRig rig (sine_table());
+        rig.osc.a.settings.pan = c.pan;
+        rig.osc.a.settings.pan_centre = c.pan;
+        rig.osc.start_note();
+        const auto [l, r] = rig.run (480);
+        EXPECT_NEAR (*std::max_element (l.begin(), l.end()), c.left, 0.01f) << c.pan;
+        EXPECT_NEAR (*std::max_element (r.begin(), r.end()), c.right, 0.01f) << c.pan;
+    }
+}
+
+TEST (OscCore, ContrastOneLeavesTheTableAndHigherContrastDrivesIt)
+{
+    OscRig clean (sine_table()), driven (sine_table());
+    driven.osc.a.settings.contrast = 10.0f;
+    driven.osc.start_note();
+    const auto x = clean.run (480).first, y = driven.run (480).first;
+    EXPECT_NEAR (*std::max_element (x.begin(), x.end()), 1.0f, 0.01f);
+    EXPECT_NEAR (*std::max_element (y.begin(), y.end()), 1.0f, 0.01f) << "normalised drive keeps the peak";
+    EXPECT_GT (y[5], x[5] + 0.3f) << "and fills the wave towards a square";
+}
+
+TEST (OscCore, RangeEndsNeverProduceNonFiniteOutput)
+{
+    juce::Random r (11);
+    auto table = sine_table();
+    for (int trial = 0; trial < 200; ++trial)
+    {
+        auto pick = [&r] (float lo, float hi) { return r.nextBool() ? lo : hi; };
+        OscRig rig (table, pick (44100.0f, 192000.0f), pick (-200.0f, 200.0f));
+        rig.osc.unison = trial % 3;
+        for (auto* b : { &rig.osc.a, &rig.osc.b, &rig.osc.c })
+        {
+            auto& s = b->settings;
+            s.pan = pick (-1, 1); s.tune = pick (-100, 100); s.fil_on = r.nextBool(); s.inharm = pick (-7, 48);
+            s.inharm_fine = pick (-1, 1); s.blur = pick (0, 10); s.contrast = pick (1, 10);
+            s.bit8 = r.nextBool(); s.sync_sine = r.nextBool();
+            b->get_scan().settings.fm_amount01 = pick (0, 1);
+            b->get_scan().settings.sync = pick (1, 10);
+            b->get_scan().settings.fm_semi = pick (-48, 48);
+        }
+        rig.osc.set_pitch (pick (-200.0f, 200.0f));
+        const auto [lo, ro] = rig.run (256);
+        for (size_t i = 0; i < lo.size(); ++i)
+            ASSERT_TRUE (std::isfinite (lo[i]) && std::isfinite (ro[i])) << trial;
+    }
+}
+
+} // namespace
+} // namespace tessaron

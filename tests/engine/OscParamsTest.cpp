@@ -1,0 +1,99 @@
+#include "engine/osc/TheOsc.h"
+#include "plugin/HostParameterLayout.h"
+#include "plugin/ParamRegistry.h"
+#include "plugin/ParamTables.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaron
+{
+namespace
+{
+
+struct Holder : juce::AudioProcessor
+{
+    const juce::String getName() const override { return {}; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+class OscParams : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { define_all_params(); }
+
+    Holder holder;
+    juce::AudioProcessorValueTreeState state { holder, nullptr, "qx4_Plugin", build_parameter_layout (nullptr) };
+    ParamRegistry registry { state, nullptr, 24, nullptr };
+    WavetableSlot slot;
+
+    void set (const char* id, float plain) { registry.get_param (id)->set_value (plain); }
+};
+
+TEST_F (OscParams, SpreadMovesTheOuterBlocksApartAndLeavesTheCentre)
+{
+    TheOsc osc (&registry, 2, &slot);
+    set ("spread_pan", 0.6f);
+    set ("spread_tune", 0.2f);
+    set ("osc_pan", 0.0f);
+    set ("osc_tune", 0.0f);
+    for (auto* b : { &osc.a, &osc.b, &osc.c })
+        b->read_parameters();
+
+    EXPECT_FLOAT_EQ (osc.a.settings.pan, 0.0f);
+    EXPECT_FLOAT_EQ (osc.a.settings.tune, 0.0f);
+    EXPECT_LT (osc.b.settings.pan, -0.1f);
+    EXPECT_NEAR (osc.b.settings.pan, -osc.c.settings.pan, 1e-3f);
+    EXPECT_LT (osc.b.settings.tune, -1.0f);
+    EXPECT_NEAR (osc.b.settings.tune, -osc.c.settings.tune, 0.05f);
+    EXPECT_FLOAT_EQ (osc.b.settings.pan_centre, 0.0f);
+
+    osc.prepare (48000);
+    osc.set_reference (440);
+    osc.start_note();
+    osc.set_pitch (69);
+    EXPECT_LT (osc.b.get_frequency(), 440.0f);
+    EXPECT_GT (osc.c.get_frequency(), 440.0f);
+    EXPECT_NEAR (std::log2 (osc.c.get_frequency() / 440.0f), -std::log2 (osc.b.get_frequency() / 440.0f), 1e-4f);
+}
+
+TEST_F (OscParams, ReadsTheInstrumentsParameters)
+{
+    set ("unison", 2);
+    set ("o2_wave", 3);
+    set ("o2_unison", 4);
+    set ("scan_circle", 0.25f);
+    set ("rot", 0.0f);
+    TheOsc osc (&registry, 0, &slot);
+    slot.publish_to_both (std::make_shared<TessaronWaveTable>());
+    osc.prepare (48000);
+    osc.set_reference (440);
+    osc.start_note();
+    osc.set_pitch (60);
+    StereoBuffer io (kSubBlockSize);
+    std::fill (io.l, io.l + 32, 0.0f);
+    std::fill (io.r, io.r + 32, 0.0f);
+    osc.process (io, 32);
+    osc.process_osc2 (io, 32);
+    EXPECT_EQ (osc.unison, 2);
+    EXPECT_EQ (osc.osc2.settings.wave, 3);
+    EXPECT_EQ (osc.osc2.get_unison().count, 5);
+    EXPECT_FLOAT_EQ (osc.a.get_scan().settings.circle, 0.25f);
+    EXPECT_FLOAT_EQ (osc.a.get_scan().settings.rot, 0.0f);
+}
+
+} // namespace
+} // namespace tessaron

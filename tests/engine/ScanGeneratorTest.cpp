@@ -1,0 +1,249 @@
+#include "engine/osc/ScanGenerator.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <vector>
+
+namespace tessaron
+{
+namespace
+{
+
+struct ScanRun
+{
+    ScanGenerator gen;
+    std::vector<float> phase, frame;
+    float boost = 0;
+
+    explicit ScanRun (double hz = 100.0, double rate = 48000.0)
+    {
+        gen.settings.phi = true;
+        gen.prepare (rate);
+        gen.set_frequency (hz);
+        gen.start_note();
+    }
+
+    void run (int samples)
+    {
+        phase.clear();
+        frame.clear();
+        float p[32], f[32];
+        for (int pos = 0; pos < samples; pos += 32)
+        {
+            const int n = std::min (32, samples - pos);
+            boost = gen.process (p, f, n);
+            phase.insert (phase.end(), p, p + n);
+            frame.insert (frame.end(), f, f + n);
+        }
+    }
+};
+
+TEST (ScanGenerator, FastFunctionsFollowTheirLibraryCounterparts)
+{
+    for (float t = -2.0f; t <= 2.0f; t += 0.001f)
+        ASSERT_NEAR (ScanGenerator::fast_cos (t), std::cos (2 * juce::MathConstants<float>::pi * t), 0.003f) << t;
+    for (float a = 0; a < 1.0f; a += 0.0007f)
+    {
+        const float x = std::cos (2 * juce::MathConstants<float>::pi * a), y = std::sin (2 * juce::MathConstants<float>::pi * a);
+        float d = std::abs (ScanGenerator::turn_angle (3 * x, 3 * y) - a);
+        ASSERT_LT (std::min (d, 1 - d), 5e-5f) << a;
+    }
+    EXPECT_EQ (ScanGenerator::turn_angle (0, 0), 0.0f);
+}
+
+TEST (ScanGenerator, NearestSimpleFractions)
+{
+    struct Case { float v, expected; };
+    for (auto c : { Case { std::exp2 (7.0f / 12.0f), 1.5f }, Case { std::exp2 (4.0f / 12.0f), 1.25f },
+                    Case { 2.0f, 2.0f }, Case { -0.34f, 1.0f / 3.0f }, Case { 0.0f, 0.0f }, Case { 0.07f, 0.0f } })
+        EXPECT_FLOAT_EQ (ScanGenerator::nearest_simple_fraction (c.v), c.expected) << c.v;
+}
+
+TEST (ScanGenerator, FrequencyTablesInterpolateAndHoldTheirEnds)
+{
+    EXPECT_FLOAT_EQ (ScanGenerator::sync_fade (50), 1.0f);
+    EXPECT_FLOAT_EQ (ScanGenerator::sync_fade (225), 0.9f);
+    EXPECT_FLOAT_EQ (ScanGenerator::sync_fade (2400), 0.0f);
+    EXPECT_FLOAT_EQ (ScanGenerator::rose_depth (20000), 0.5f);
+    EXPECT_FLOAT_EQ (ScanGenerator::fm_depth (3600), 0.2f);
+    EXPECT_FLOAT_EQ (ScanGenerator::fm_depth (-5), 1.0f);
+    for (float x = 0; x <= 1.0f; x += 0.01f)
+        ASSERT_LE (std::abs (ScanGenerator::noise_shape (x)), 0.5f);
+}
+
+TEST (ScanGenerator, AtRestThePhaseRisesLinearlyAndTheFrameStaysCentred)
+{
+    ScanRun s (100.0); // 480 samples a cycle
+    s.run (960);
+    float lo = 1, hi = 0;
+    for (size_t i = 0; i < s.phase.size(); ++i)
+    {
+        const float p = (float) std::fmod ((double) (i + 1) / 480.0, 1.0);
+        ASSERT_NEAR (s.phase[i], 0.5f + 0.99937f * (p - 0.5f), 1e-4f) << i;
+        ASSERT_NEAR (s.frame[i], 0.5f, 3e-4f) << i;
+        lo = std::min (lo, s.phase[i]);
+        hi = std::max (hi, s.phase[i]);
+    }
+    // The line spans 0.0003 .. 0.9997; the samples of a 480-sample cycle come within a step of it.
+    EXPECT_NEAR (lo, 0.0003f, 1e-4f);
+    EXPECT_NEAR (hi, 0.9997f - 0.99937f / 480.0f, 1e-4f);
+    EXPECT_FLOAT_EQ (s.boost, 0.0f);
+}
+
+TEST (ScanGenerator, FrameFollowsScanXSmoothlyOrOnlyAtTheCycleStart)
+{
+    for (const bool smooth : { true, false })
+    {
+        ScanRun s (100.0);
+        s.gen.settings.smooth_x = smooth;
+        s.run (480 + 100); // 100 samples into the second cycle
+        s.gen.settings.scan_x = 0.3f;
+        s.run (2000);
+        float maxStep = 0;
+        for (size_t i = 1; i < s.frame.size(); ++i)
+            maxStep = std::max (maxStep, std::abs (s.frame[i] - s.frame[i - 1]));
+        if (smooth)
+        {
+            EXPECT_LT (maxStep, 0.3f / 900.0f) << "a 20 ms ramp, no jump";
+            EXPECT_NEAR (s.frame.back(), 0.8f, 1e-3f);
+        }
+        else
+        {
+            EXPECT_NEAR (s.frame[378], 0.5f, 1e-3f) << "held until the cycle ends";
+            EXPECT_NEAR (s.frame[381], 0.8f, 1e-3f) << "taken at the next cycle start";
+        }
+    }
+}
+
+TEST (ScanGenerator, SyncTraversesTheLineTwiceAndFadesAboveItsRange)
+{
+    struct Case { double hz; bool bit8; int expectedWraps; };
+    for (const auto c : { Case { 100.0, false, 2 }, Case { 3000.0, false, 1 }, Case { 3000.0, true, 2 } })
+    {
+        ScanRun s (c.hz);
+        s.gen.settings.sync = 2.0f;
+        s.gen.settings.bit8 = c.bit8;
+        const int cycle = (int) std::lround (48000.0 / c.hz);
+        s.run (cycle * 4);
+        int drops = 0;
+        for (int i = cycle + 1; i < 3 * cycle; ++i)
+            drops += s.phase[(size_t) i] < s.phase[(size_t) i - 1] - 0.3f;
+        EXPECT_EQ (drops, 2 * c.expectedWraps) << c.hz << " bit8 " << c.bit8;
+    }
+}
+
+TEST (ScanGenerator, PulseWidthHoldsTheStartForTheEndOfEachCycle)
+{
+    ScanRun s (100.0);
+    s.gen.settings.pwm = 0.25f;
+    s.gen.prepare (48000);
+    s.gen.start_note();
+    s.run (960);
+    int held = 0;
+    for (int i = 480; i < 960; ++i)
+        held += s.phase[(size_t) i] < 0.001f;
+    EXPECT_NEAR (held, 120, 2);
+    EXPECT_GT (s.phase[480 + 300], 0.8f);
+}
+
+TEST (ScanGenerator, RotationStoppedFinishesItsTurnAtOneTurnPerSecond)
+{
+    ScanRun s (100.0);
+    s.gen.settings.rot = 1.0f;
+    s.run (12000); // a quarter turn
+    EXPECT_NEAR (s.gen.get_rotation(), 0.25f, 0.01f);
+    s.gen.settings.rot = 0.0f;
+    s.run (960); // the speed ramps down over 20 ms
+    const float r = s.gen.get_rotation();
+    EXPECT_GT (r, 0.25f);
+    s.run (24000);
+    EXPECT_NEAR (s.gen.get_rotation(), r + 0.5f, 0.01f);
+    s.run (24000);
+    EXPECT_EQ (s.gen.get_rotation(), 0.0f);
+    s.run (4800);
+    EXPECT_EQ (s.gen.get_rotation(), 0.0f) << "stays at rest";
+}
+
+TEST (ScanGenerator, StabilisedRatiosAndPetalsSnapToSimpleFractions)
+{
+    ScanRun s (100.0);
+    s.gen.settings.fm_semi = 7.0f;
+    s.gen.settings.rose = 2.34f;
+    s.run (32);
+    EXPECT_FLOAT_EQ (s.gen.get_ratio(), 1.5f);
+    EXPECT_FLOAT_EQ (s.gen.get_petals(), 2.333333f);
+    s.gen.settings.fm_stabilize = false;
+    s.gen.settings.rose_stabilize = false;
+    s.run (32);
+    EXPECT_FLOAT_EQ (s.gen.get_ratio(), std::exp2 (7.0f / 12.0f));
+    EXPECT_FLOAT_EQ (s.gen.get_petals(), 2.34f);
+    EXPECT_NEAR (s.boost, 7.0f / 12.0f, 1e-5f) << "an upward ratio raises the band level";
+}
+
+TEST (ScanGenerator, WrapYFoldsCoordinatesAboveOneToTheBottom)
+{
+    for (const bool wrap : { false, true })
+    {
+        ScanRun s (100.0);
+        s.gen.settings.scan_y = 0.3f;
+        s.gen.settings.wrap_y = wrap;
+        s.run (480);
+        const float lastQuarter = s.phase[420];
+        if (wrap)
+            EXPECT_LT (lastQuarter, 0.3f);
+        else
+            EXPECT_EQ (lastQuarter, 1.0f);
+    }
+}
+
+TEST (ScanGenerator, GridModeWithoutCrushDoesNotRasterise)
+{
+    ScanRun a (100.0), b (100.0);
+    b.gen.settings.grid = true;
+    a.run (480);
+    b.run (480);
+    EXPECT_EQ (a.phase, b.phase);
+    EXPECT_EQ (a.frame, b.frame);
+
+    ScanRun c (100.0);
+    c.gen.settings.grid = true;
+    c.gen.settings.reduce01 = std::sqrt (std::sqrt (0.25f)); // step 0.25
+    c.run (480);
+    for (float v : c.phase)
+        ASSERT_NEAR (std::fmod (v + 1e-6f, 0.25f), 0.0f, 1e-5f) << v;
+}
+
+// Every parameter at the ends of its range: coordinates stay finite and in 0..1.
+TEST (ScanGenerator, RangeEndsNeverProduceNonFiniteCoordinates)
+{
+    juce::Random r (7);
+    for (int trial = 0; trial < 300; ++trial)
+    {
+        auto pick = [&r] (float lo, float hi) { return r.nextBool() ? lo : hi; };
+        ScanRun s (pick (0.0f, 1.0e6f) * (trial % 7 == 0 ? -1.0f : 1.0f));
+        auto& st = s.gen.settings;
+        st.scan_x = pick (-1, 1); st.scan_y = pick (-1, 1); st.smooth_x = r.nextBool(); st.wrap_y = r.nextBool();
+        st.size = pick (0.02f, 4); st.form = pick (-1, 1); st.circle = pick (0, 1); st.angle = pick (-1, 1);
+        st.fm_amount01 = pick (0, 1); st.fm_semi = pick (-48, 48); st.fm_stabilize = r.nextBool();
+        st.noise_amount = pick (0, 2); st.noise_density = pick (0, 1); st.square = pick (0, 1); st.bio = pick (0, 1);
+        st.rose = pick (0.0625f, 16); st.rose_amount = pick (0, 1); st.rose_shape = pick (1, 20);
+        st.rose_stabilize = r.nextBool(); st.rose_inharmonic = r.nextBool(); st.rot = pick (0, 1);
+        st.angle_brute = pick (0, 1); st.reduce = pick (0, 1); st.reduce01 = st.reduce; st.grid = r.nextBool();
+        st.sync = pick (1, 10); st.pwm = pick (0, 0.99f); st.phi = r.nextBool(); st.bit8 = r.nextBool();
+        st.path_on = r.nextBool(); st.path_scale = pick (-1, 1);
+        s.gen.start_note();
+        s.run (256);
+        ASSERT_TRUE (std::isfinite (s.boost)) << trial;
+        for (size_t i = 0; i < s.phase.size(); ++i)
+        {
+            ASSERT_TRUE (s.phase[i] >= 0.0f && s.phase[i] <= 1.0f) << trial << " " << i;
+            ASSERT_TRUE (s.frame[i] >= 0.0f && s.frame[i] <= 1.0f) << trial << " " << i;
+            ASSERT_TRUE (std::isfinite (s.gen.get_sine()[i % 32]));
+        }
+    }
+}
+
+} // namespace
+} // namespace tessaron
