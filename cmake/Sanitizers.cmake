@@ -3,8 +3,10 @@ if(ASAN AND TSAN)
 endif()
 
 # ASAN=ON instruments everything, JUCE included, so that a fault inside a callback is caught too.
+# Undefined behaviour is reported as recoverable so that the few reports inside the framework's own
+# code can be suppressed (tests/sanitizers/ubsan.supp); scripts/test.sh still halts on any other.
 if(ASAN)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
