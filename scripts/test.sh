@@ -18,6 +18,7 @@ if [ "${ASAN:-0}" = "1" ]; then
     EXTRA=(-DASAN=ON)
     export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$ROOT/tests/sanitizers/ubsan.supp}"
+    export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/tests/sanitizers/lsan.supp}"
 elif [ "${TSAN:-0}" = "1" ]; then
     BUILD="$ROOT/build/tsan"
     EXTRA=(-DTSAN=ON)
