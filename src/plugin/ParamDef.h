@@ -75,7 +75,7 @@ private:
     juce::HashMap<juce::String, int> index_of_id;
 };
 
-/** Turns the spec into a definition and stores it (see ParamDefTable::add). A spec that cannot
+/** Turns the record into a definition and stores it (see ParamDefTable::add). A record that cannot
     make a range (max not above min, or a list of a single choice) is refused: returns false and
     stores nothing. Returns false too when the id was already defined. */
 bool register_param (const ParamSpec& spec);

@@ -28,18 +28,7 @@ struct Osc2Render
 
     std::pair<std::vector<float>, std::vector<float>> run (int samples)
     {
-        std::vector<float> l ((size_t) samples), r ((size_t) samples);
-        StereoBuffer io (kSubBlockSize);
-        for (int pos = 0; pos < samples; pos += kSubBlockSize)
-        {
-            const int n = std::min (kSubBlockSize, samples - pos);
-            std::fill (io.l, io.l + n, 0.0f);
-            std::fill (io.r, io.r + n, 0.0f);
-            block.process (io, n);
-            std::copy (io.l, io.l + n, l.begin() + pos);
-            std::copy (io.r, io.r + n, r.begin() + pos);
-        }
-        return { l, r };
+        return test::render_blocks (samples, [this] (StereoBuffer& io, int n) { block.process (io, n); });
     }
 };
 

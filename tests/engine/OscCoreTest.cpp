@@ -50,18 +50,7 @@ struct OscRig
 
     std::pair<std::vector<float>, std::vector<float>> run (int samples)
     {
-        std::vector<float> l ((size_t) samples), r ((size_t) samples);
-        StereoBuffer io (kSubBlockSize);
-        for (int pos = 0; pos < samples; pos += kSubBlockSize)
-        {
-            const int n = std::min (kSubBlockSize, samples - pos);
-            std::fill (io.l, io.l + n, 0.0f);
-            std::fill (io.r, io.r + n, 0.0f);
-            osc.process (io, n);
-            std::copy (io.l, io.l + n, l.begin() + pos);
-            std::copy (io.r, io.r + n, r.begin() + pos);
-        }
-        return { l, r };
+        return test::render_blocks (samples, [this] (StereoBuffer& io, int n) { osc.process (io, n); });
     }
 };
 

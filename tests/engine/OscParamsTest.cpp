@@ -1,3 +1,4 @@
+#include "support/SilentProcessor.h"
 #include "engine/osc/TheOsc.h"
 #include "plugin/HostParameterLayout.h"
 #include "plugin/ParamRegistry.h"
@@ -10,25 +11,7 @@ namespace tessaron
 namespace
 {
 
-struct Holder : juce::AudioProcessor
-{
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using Holder = test::SilentProcessor;
 
 class OscParams : public ::testing::Test
 {

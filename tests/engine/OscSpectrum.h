@@ -2,7 +2,11 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/dsp/Buffer.h"
+
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace tessaron::test
@@ -75,5 +79,23 @@ struct Spectrum
 };
 
 inline double cents (double f, double reference) { return 1200.0 * std::log2 (f / reference); }
+
+/** Renders a stereo source that adds into a cleared buffer, in sub-blocks, into two vectors. */
+template <typename Process>
+std::pair<std::vector<float>, std::vector<float>> render_blocks (int samples, Process&& process)
+{
+    std::vector<float> l ((size_t) samples), r ((size_t) samples);
+    StereoBuffer io (kSubBlockSize);
+    for (int pos = 0; pos < samples; pos += kSubBlockSize)
+    {
+        const int n = std::min (kSubBlockSize, samples - pos);
+        std::fill (io.l, io.l + n, 0.0f);
+        std::fill (io.r, io.r + n, 0.0f);
+        process (io, n);
+        std::copy (io.l, io.l + n, l.begin() + pos);
+        std::copy (io.r, io.r + n, r.begin() + pos);
+    }
+    return { l, r };
+}
 
 } // namespace tessaron::test

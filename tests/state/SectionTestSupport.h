@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/SilentProcessor.h"
 #include "plugin/HostParameterLayout.h"
 #include "plugin/ParamRegistry.h"
 #include "plugin/ParamTables.h"
@@ -13,26 +14,7 @@
 namespace tessaron::test
 {
 
-/** A silent processor that only carries the instrument's host parameters. */
-struct ParamHolder : juce::AudioProcessor
-{
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using ParamHolder = SilentProcessor;
 
 /** The instrument's full set of parameters with an undo manager, as an instance holds them. */
 struct InstrumentParams
