@@ -88,4 +88,25 @@ private:
     void for_each_host_param (Fn&& fn) const;
 };
 
+/** Looks parameters up by id for an engine unit that binds them once, and remembers whether any
+    id was unknown. */
+class ParamLookup
+{
+public:
+    explicit ParamLookup (const ParamRegistry& r) : registry (r) {}
+
+    std::shared_ptr<PluginParam> operator() (const char* id)
+    {
+        auto p = registry.get_param (id);
+        missing = missing || p == nullptr;
+        return p;
+    }
+
+    bool all_found() const noexcept { return ! missing; }
+
+private:
+    const ParamRegistry& registry;
+    bool missing = false;
+};
+
 } // namespace tessaron

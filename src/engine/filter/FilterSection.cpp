@@ -72,12 +72,7 @@ FilterSection::FilterSection (ParamRegistry* registry, int voiceIndex)
 
     if (registry != nullptr)
     {
-        bool missing = false;
-        auto get = [registry, &missing] (const char* id) {
-            auto p = registry->get_param (id);
-            missing = missing || p == nullptr;
-            return p;
-        };
+        ParamLookup get (*registry);
         params = { get ("fil_on"), get ("fil_inharm"), get ("fil_inharm_on"), get ("fil_inharm_fine"), get ("fil_drive"),
                    get ("fil_drive_on"), get ("fil_drive_type"), get ("fil_hpf_cutoff"), get ("fil_hpf_tracking"),
                    get ("fil_hpf_on"), get ("fil_cut_mode"), get ("fil_notch_cutoff"), get ("fil_first_fil_on"),
@@ -89,7 +84,7 @@ FilterSection::FilterSection (ParamRegistry* registry, int voiceIndex)
 
         // Every id is registered with the instrument's parameters; a registry without them
         // leaves the section on its settings.
-        bound = ! missing;
+        bound = get.all_found();
         jassert (bound);
         read_parameters();
     }

@@ -243,17 +243,12 @@ Osc2Block::Osc2Block (ParamRegistry* registry, int voiceIndex) : voice_index (vo
 {
     if (registry != nullptr)
     {
-        bool missing = false;
-        auto get = [registry, &missing] (const char* id) {
-            auto p = registry->get_param (id);
-            missing = missing || p == nullptr;
-            return p;
-        };
+        ParamLookup get (*registry);
         params = { get ("o2_on"),       get ("o2_mix"),       get ("o2_detune"),       get ("o2_spread"),
                    get ("o2_pwm"),      get ("o2_wave"),      get ("o2_unison"),       get ("o2_oct"),
                    get ("osc_phi"),     get ("fil_inharm"),   get ("fil_inharm_fine"), get ("fil_inharm_on"),
                    get ("fil_on"),      get ("osc_tune"),     get ("o2_tune"),         get ("o2_trans") };
-        bound = ! missing;
+        bound = get.all_found();
         jassert (bound);
         read_parameters();
     }

@@ -93,12 +93,7 @@ ScanGenerator::ScanGenerator (ParamRegistry* registry, int voiceIndex, float spr
 
     if (registry != nullptr)
     {
-        bool missing = false;
-        auto get = [registry, &missing] (const char* id) {
-            auto p = registry->get_param (id);
-            missing = missing || p == nullptr;
-            return p;
-        };
+        ParamLookup get (*registry);
         params = { get ("scan_x"), get ("smooth_x"), get ("scan_y"), get ("wrap_y"), get ("scan_size"),
                    get ("scan_form"), get ("scan_circle"), get ("scan_angle"), get ("scan_fm_amt"),
                    get ("scan_fm_semi"), get ("fm_stabilize"), get ("noise_amt"), get ("noise_frq"),
@@ -107,7 +102,7 @@ ScanGenerator::ScanGenerator (ParamRegistry* registry, int voiceIndex, float spr
                    get ("angle_brute"), get ("reduce"), get ("crush_grid_mode"), get ("osc_sync"), get ("scan_pwm"),
                    get ("osc_phi"), get ("bit8_on"), get ("path_on"), get ("path_poly"), get ("path_mode"),
                    get ("path_rate"), get ("path_scale") };
-        bound = ! missing;
+        bound = get.all_found();
         jassert (bound);
         read_parameters();
     }

@@ -15,16 +15,11 @@ OscBlock::OscBlock (ParamRegistry* registry, int voiceIndex, float spreadFactor,
 {
     if (registry != nullptr)
     {
-        bool missing = false;
-        auto get = [registry, &missing] (const char* id) {
-            auto p = registry->get_param (id);
-            missing = missing || p == nullptr;
-            return p;
-        };
+        ParamLookup get (*registry);
         params = { get ("osc_pan"),     get ("osc_tune"),   get ("fil_inharm"), get ("fil_inharm_fine"),
                    get ("fil_inharm_on"), get ("fil_on"),   get ("spread_tune"), get ("spread_pan"),
                    get ("wt_blur"),     get ("bit8_on"),    get ("wt_contrast"), get ("sync_sine") };
-        bound = ! missing;
+        bound = get.all_found();
         jassert (bound);
         read_parameters();
     }
