@@ -1,5 +1,6 @@
 #include "fx/OTT2.h"
 
+#include "engine/dsp/BandSplit.h"
 #include "fx/SoftClip.h"
 
 #include <algorithm>
@@ -31,26 +32,6 @@ namespace
     float one_pole (double rate, float ms) noexcept
     {
         return (float) std::exp (-1.0 / (rate * (double) ms * 0.001));
-    }
-
-    void prepare_crossover (juce::dsp::LinkwitzRileyFilter<float>& f, double rate, float hz)
-    {
-        f.setType (juce::dsp::LinkwitzRileyFilterType::lowpass);
-        f.setCutoffFrequency (hz);
-        f.prepare ({ rate, (juce::uint32) kSubBlockSize, 1 });
-    }
-
-    // Splits `io` in place: `lowOut` (or the sample) receives the low output, the other the high.
-    void split (juce::dsp::LinkwitzRileyFilter<float>& f, float* io, float* band, int n, bool bandIsLow) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            float lo = 0.0f, hi = 0.0f;
-            f.processSample (0, io[i], lo, hi);
-            band[i] = bandIsLow ? lo : hi;
-            io[i] = bandIsLow ? hi : lo;
-        }
-        f.snapToZero();
     }
 }
 
@@ -167,32 +148,23 @@ void OTT2::process (StereoBuffer& io, int n) noexcept
     if (low_split)
     {
         low.set_amount (low_amount);
-        split (low_left, io.l, low_band.l, n, true);
-        split (low_right, io.r, low_band.r, n, true);
+        split_band (low_left, io.l, low_band.l, n, true);
+        split_band (low_right, io.r, low_band.r, n, true);
         low.process (low_band, n);
     }
 
     if (high_split)
     {
         high.set_amount (high_amount);
-        split (high_left, io.l, high_band.l, n, false);
-        split (high_right, io.r, high_band.r, n, false);
+        split_band (high_left, io.l, high_band.l, n, false);
+        split_band (high_right, io.r, high_band.r, n, false);
         high.process (high_band, n);
     }
 
     mid.set_amount (mid_amount);
     mid.process (io, n);
 
-    if (high_split)
-    {
-        add_buffer_into (io.l, high_band.l, n);
-        add_buffer_into (io.r, high_band.r, n);
-    }
-    if (low_split)
-    {
-        add_buffer_into (io.l, low_band.l, n);
-        add_buffer_into (io.r, low_band.r, n);
-    }
+    add_bands_back (io, low_band, high_band, low_split, high_split, n);
 
     if (output_clip)
     {
