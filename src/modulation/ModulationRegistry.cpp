@@ -197,6 +197,19 @@ void ModulationRegistry::remove_all_modulations_from (const juce::String& src)
     remove_children_where (ids::mod_src_uuid, src);
 }
 
+void ModulationRegistry::remove_all_modulations()
+{
+    std::vector<juce::ValueTree> doomed;
+    for (const auto& child : tree)
+        doomed.push_back (child);
+
+    const LockWithCounter::Scoped scoped (lock);
+
+    for (auto& child : doomed)
+        if (const int index = tree.indexOf (child); index >= 0)
+            tree.removeChild (index, nullptr);
+}
+
 void ModulationRegistry::remove_all_modulations_to (const juce::String& dst)
 {
     remove_children_where (ids::mod_dest_uuid, dst);

@@ -61,6 +61,8 @@ public:
     /** Join whatever undoable step the caller has open. */
     void remove_all_modulations_from (const juce::String& src);
     void remove_all_modulations_to (const juce::String& dst);
+    /** Every modulation, without undo: the teardown of an instance. */
+    void remove_all_modulations();
 
     bool has_modulation (const juce::String& src, const juce::String& dst) const;
     bool has_modulations_from (const juce::String& src) const;

@@ -2,6 +2,7 @@
 
 #include "plugin/HostParameterLayout.h"
 #include "plugin/PluginProcessor.h"
+#include "state/StateIds.h"
 
 namespace tessaron
 {
@@ -19,9 +20,14 @@ Model::Model (PluginProcessor& processor_)
     parameter_state = std::make_shared<juce::AudioProcessorValueTreeState> (processor, undo_manager, "qx4_Plugin",
                                                                            build_parameter_layout (this));
     mod_sys = std::make_shared<IModSys>();
+    mod_src_registry = std::make_shared<ModSrcRegistry> (mod_sys);
+    mod_src_provider = std::make_shared<ModSrcProvider> (mod_sys);
     state_lock = std::make_shared<LockWithCounter>();
     param_registry = std::make_shared<ParamRegistry> (*parameter_state, undo_manager, num_voices, mod_sys);
     state = std::make_shared<TheState> (instance, state_lock, *parameter_state, undo_manager);
+    modulation_registry = std::make_shared<ModulationRegistry> (state_lock, undo_manager, mod_sys);
+    modulation_updater = std::make_shared<ModulationUpdater> (mod_sys);
+    mod_strip = std::make_shared<ModStripState> (ids::mod_strip.toString(), state_lock, undo_manager, mod_sys);
     state->add_listener (param_registry.get());
     state->reset_params = [registry = std::weak_ptr<ParamRegistry> (param_registry)] (const juce::StringArray& ids)
     {
@@ -39,9 +45,14 @@ Model::~Model()
     if (state != nullptr && param_registry != nullptr)
         state->remove_listener (param_registry.get());
     value_to_string_functions.clear();
+    mod_strip.reset();
+    modulation_updater.reset();
+    modulation_registry.reset();
     state.reset();
     param_registry.reset();
     state_lock.reset();
+    mod_src_provider.reset();
+    mod_src_registry.reset();
     mod_sys.reset();
     parameter_state.reset();
 }
@@ -72,5 +83,16 @@ std::shared_ptr<PluginParam> Model::get_param (const juce::String& id) const
 std::shared_ptr<Playhead> Model::get_playhead() const { return processor.playhead; }
 double Model::get_host_bpm() const { return processor.playhead != nullptr ? processor.playhead->bpm : 120.0; }
 juce::PropertiesFile* Model::get_settings() const { return processor.settings.get(); }
+
+std::shared_ptr<IModSrc> Model::get_mod_src_for_tree (const juce::ValueTree& tree) const
+{
+    return mod_src_provider->get_mod_src_for_tree (tree);
+}
+
+void Model::connect_mod_src_provider (Synth* synth, ModSrcProvider& provider, const ModSrcRegistry& registry,
+                                      ModStripState& strip)
+{
+    provider.follow_strip (strip, registry, synth);
+}
 
 } // namespace tessaron

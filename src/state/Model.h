@@ -2,6 +2,11 @@
 
 #include "foundation/TheLog.h"
 #include "modulation/IModSys.h"
+#include "modulation/ModSrcProvider.h"
+#include "modulation/ModSrcRegistry.h"
+#include "modulation/ModStripState.h"
+#include "modulation/ModulationRegistry.h"
+#include "modulation/ModulationUpdater.h"
 #include "plugin/ParamRegistry.h"
 #include "plugin/Playhead.h"
 #include "plugin/Value2StringAccessor.h"
@@ -22,8 +27,9 @@ namespace tessaron
 class PluginProcessor;
 
 /** The generic half of an instance's model: the host-parameter state "qx4_Plugin", the parameter
-    registry, the state and its lock, and the interface through which the processor drives the
-    instrument. The effect and modulation registries join here once those subsystems exist. */
+    registry, the state and its lock, the modulation system (source kinds and provider, the
+    modulation registry and updater, the modulation strip), and the interface through which the
+    processor drives the instrument. */
 class Model : public Value2StringAccessor,
               public Logging
 {
@@ -51,6 +57,12 @@ public:
     std::shared_ptr<Playhead> get_playhead() const;
     double get_host_bpm() const;
     juce::PropertiesFile* get_settings() const;
+    std::shared_ptr<IModSrc> get_mod_src_for_tree (const juce::ValueTree& tree) const;
+
+    /** Keeps the provider's sources in step with the strip: one source per child, now and after
+        every insertion or removal. */
+    static void connect_mod_src_provider (Synth* synth, ModSrcProvider& provider,
+                                          const ModSrcRegistry& registry, ModStripState& strip);
 
     VoskUndoManager* undo_manager;
     PluginProcessor& processor;
@@ -59,9 +71,14 @@ public:
     int num_voices;
     std::shared_ptr<juce::AudioProcessorValueTreeState> parameter_state;
     std::shared_ptr<IModSys> mod_sys;
+    std::shared_ptr<ModSrcRegistry> mod_src_registry;
+    std::shared_ptr<ModSrcProvider> mod_src_provider;
     std::shared_ptr<LockWithCounter> state_lock;
     std::shared_ptr<ParamRegistry> param_registry;
     std::shared_ptr<TheState> state;
+    std::shared_ptr<ModulationRegistry> modulation_registry;
+    std::shared_ptr<ModulationUpdater> modulation_updater;
+    std::shared_ptr<ModStripState> mod_strip;
     std::map<juce::String, std::function<juce::String (float)>> value_to_string_functions;
 
 private:

@@ -1,28 +1,795 @@
 #include "state/TheModel.h"
 
-#include <algorithm>
+#include "engine/filter/ModalBank.h"
+#include "foundation/FileHelper.h"
+#include "plugin/DataFolders.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/Settings.h"
+#include "state/ModStripSanitizers.h"
+#include "state/ObjectTree.h"
+#include "state/StateIds.h"
+
+#include <cmath>
 
 namespace tessaron
 {
 
+namespace
+{
+    /** A source of a kind whose engine is not built: it stands in the strip, moves nothing. */
+    struct InertModSrc final : IModSrc
+    {
+        InertModSrc (juce::String id, Synth* synth, juce::String type) : IModSrc (std::move (id), synth), type_name (std::move (type)) {}
+
+        float get_voice_value (int) override { return 0.0f; }
+        float get_value() override { return 0.0f; }
+        juce::String get_type_name() const override { return type_name; }
+
+        juce::String type_name;
+    };
+
+    ModSrcRegistry::Factory inert_factory (const juce::String& type)
+    {
+        return [type] (juce::ValueTree, juce::String id, Synth* synth) -> IModSrc*
+        { return new InertModSrc (std::move (id), synth, type); };
+    }
+
+    juce::ValueTree make_default_universal_tree()
+    {
+        return make_object_tree (ids::UNI);
+    }
+
+    std::unique_ptr<juce::PropertiesFile> open_record (const juce::String& file_name)
+    {
+        juce::PropertiesFile::Options options;
+        auto file = get_user_data_dir().getChildFile (file_name);
+        return std::make_unique<juce::PropertiesFile> (file, options);
+    }
+
+    bool is_note_on_or_off (const juce::MidiMessageMetadata& event) noexcept
+    {
+        if (event.numBytes < 1)
+            return false;
+        const auto kind = event.data[0] & 0xF0;
+        return kind == 0x80 || kind == 0x90;
+    }
+} // namespace
+
+//==============================================================================
+void TheModel::LinearGain::reset (double new_rate)
+{
+    rate = new_rate;
+    ramp_length = (int) std::floor (new_rate * (double) loading_ramp_seconds);
+    current = target;
+    steps_left = 0;
+    first_value = true;
+}
+
+void TheModel::LinearGain::set_target (float new_target)
+{
+    if (first_value)
+    {
+        first_value = false;
+        current = target = new_target;
+        steps_left = 0;
+        return;
+    }
+
+    if (std::abs (new_target - target) <= std::numeric_limits<float>::epsilon())
+        return;
+
+    target = new_target;
+    if (ramp_length > 0)
+    {
+        steps_left = ramp_length;
+        step = (target - current) / (float) ramp_length;
+    }
+    else
+    {
+        current = target;
+        steps_left = 0;
+    }
+}
+
+float TheModel::LinearGain::next() noexcept
+{
+    if (steps_left <= 0)
+        return target;
+
+    --steps_left;
+    current = steps_left == 0 ? target : current + step;
+    return current;
+}
+
+bool TheModel::Recording::append (const float* left, const float* right, int count) noexcept
+{
+    if (buffer == nullptr || count <= 0)
+        return false;
+
+    const int start = length.load();
+    const int room = capacity - start;
+    if (room <= 0)
+        return false;
+
+    const int taken = juce::jmin (room, count);
+    std::copy (left, left + taken, buffer->l + start);
+    std::copy (right, right + taken, buffer->r + start);
+    length.fetch_add (taken);
+    return start + taken == capacity;
+}
+
+//==============================================================================
 TheModel::TheModel (PluginProcessor& processor_)
-    : Model (processor_)
+    : Model (processor_),
+      source_link (processor_.undo_manager.get())
+{
+    loading_filter_buffer.ensureSize (12296);
+    scale.note_map.reserve (NoteTransformer::reserved_map_entries);
+
+    plugin_state = std::make_shared<ThePluginState> (undo_manager, [this] { return wave_table_locked; });
+    author_file = open_record ("AUTHOR.prop");
+    tag_groups = std::make_shared<TagGroups>();
+    last_saved_file = open_record ("last_saved.prop");
+
+    for (int i = 0; i < 12; ++i)
+        scale_params.add (get_param ("scale_" + juce::String (i)));
+
+    state->eternal_object_ids = true;
+    state->post_state_modifier = [this] (juce::ValueTree tree) { return upgrade_expression_strips (tree); };
+
+    // No pack installer exists yet: the scan stays off.
+    run_pack_autoinstall ({});
+
+    state->_on_child_added.connect (this, [this] (juce::ValueTree t) { on_child_added (t); });
+    state->_on_child_removed.connect (this, [this] (juce::ValueTree t) { on_child_removed (t); });
+
+    tag_groups->add_group ("TYPE", { "BASS", "LEAD", "PAD", "KEYS", "ARP/SEQ", "PERC", "FX", "DRONE" });
+    tag_groups->add_group ("TIMBRE", { "SUSTAINED", "PLUCKY", "EVOLVING", "COMPLEX", "SYNTHETIC", "ATMOSPHERIC",
+                                       "PURE", "WARM", "COLD", "BRIGHT", "DARK", "INHARMONIC", "NOISY" });
+
+    create_setups();
+    log ("User/Author name: " + get_author_name (*author_file));
+    connect_state_parts();
+    create_synth_and_voices();
+
+    mod_strip->run_sanitizers();
+    connect_mod_src_provider (nullptr, *mod_src_provider, *mod_src_registry, *mod_strip);
+
+    plugin_state->_on_wave_table_changed.connect (this, [this] { on_wave_table_changed(); });
+    UiState.preset_folder.set (get_user_patch_save_dir());
+
+    last_saved_file->reload();
+    last_time = last_saved_file->getValue ("last_time", "0").getLargeIntValue();
+
+    apply_wave_table();
+    load_patch_file (get_random_roller_preset_file(), {}, [] {});
+
+    undo_manager->clearUndoHistory();
+    undo_manager->enable_transaction_log();
+    startTimer (1000);
+
+    state->_on_before_set_state.connect (this, [this] { request_engine_reset(); });
+    state->_on_before_save.connect (this, [this] { write_header_properties(); });
+    undo_manager->_on_new_transaction.connect (this, [this] (juce::String name) { usage_stats.count_event (name); });
+    source_link._on_file_changed.connect (this, [this]
+    {
+        if (UiState.auto_reload_wavetable.get())
+            reload_wavetable_from_source_link();
+    });
+
+    plugin_state->_on_mouse_path_changed.connect (this, [this] { apply_mouse_path(); });
+    apply_mouse_path();
+    plugin_state->_on_modal_coeffs_left_changed.connect (this, [this] { apply_modal_coeffs_left(); });
+    apply_modal_coeffs_left();
+    plugin_state->_on_modal_coeffs_right_changed.connect (this, [this] { apply_modal_coeffs_right(); });
+    apply_modal_coeffs_right();
+}
+
+TheModel::~TheModel()
+{
+    log ("TheModel::dtor...");
+    stopTimer();
+    Receiver::disconnect();
+
+    UsageStats::log (usage_stats.counts(), "session");
+    UsageStats::save (usage_stats.counts());
+
+    if (const auto params = param_registry->params.load())
+        for (const auto& entry : *params)
+            if (entry.second != nullptr)
+                entry.second->reset_offsets();
+
+    modulation_registry->remove_all_modulations();
+
+    state->structure_changed_hook = [] (bool) {};
+    state->listeners.clear();
+    state->listeners.minimiseStorageOverheads();
+
+    log ("TheModel::dtor...done");
+}
+
+//==============================================================================
+void TheModel::run_pack_autoinstall (const std::function<bool()>& autoinstall)
+{
+    auto* settings = get_settings();
+    const bool disabled = settings == nullptr || settings->getBoolValue (setting_keys::disable_autoinstall_packs, false);
+
+    if (disabled || autoinstall == nullptr)
+    {
+        log ("Autoscan for uninstalled packs is disabled.");
+        return;
+    }
+
+    log ("Start autoscan for uninstalled packs.");
+    if (! autoinstall())
+    {
+        settings->setValue (setting_keys::disable_autoinstall_packs, true);
+        log ("Disabled auto-install for packs due to timeout.");
+    }
+}
+
+void TheModel::create_setups()
+{
+    setup_tree = std::make_shared<Setup> (setup_ids::synth_setup_type);
+    auto after_apply_for = [] (std::weak_ptr<Setup> weak)
+    {
+        return [weak] (bool modified)
+        {
+            if (auto s = weak.lock(); s != nullptr && s->modified != modified)
+                s->set_modified (modified);
+        };
+    };
+
+    state->set_setup_slot (setup_ids::synth_setup_type, [s = setup_tree] { return s->tree; }, after_apply_for (setup_tree));
+    setup = std::make_shared<TheSetup> (setup_tree);
+
+    instance_values_tree = std::make_shared<Setup> (setup_ids::instance_vals_type);
+    state->set_instance_values_slot (setup_ids::instance_vals_type, [s = instance_values_tree] { return s->tree; },
+                                     after_apply_for (instance_values_tree));
+    instance_values = std::make_shared<TheInstanceVals> (instance_values_tree, *get_settings());
+
+    const auto most_recent = get_most_recent_setup_file();
+    if (most_recent.existsAsFile())
+        setup_tree->load_from_file (most_recent);
+
+    setup->_on_change.connect (this, [this] { apply_microtuning_mode(); });
+    apply_microtuning_mode();
+}
+
+void TheModel::apply_microtuning_mode()
+{
+    const int mode = setup->Microtuning.value;
+    mts_esp.enabled = mode != 0;
+    mts_esp.continual = mode == 2;
+}
+
+void TheModel::connect_state_parts()
+{
+    mod_src_registry->register_main_adsr_kind (inert_factory (ids::MAIN_ADSR.toString()));
+    mod_src_registry->register_expression_kind (inert_factory (ids::EXP.toString()));
+    mod_src_registry->register_macro_kind (inert_factory (ids::MAC.toString()));
+    mod_src_registry->register_universal_kind (make_default_universal_tree(), inert_factory (ids::UNI.toString()));
+
+    // The parameter registry is a listener of the state since the base was built.
+
+    state->add_part (mod_strip.get());
+    mod_strip->add_sanitizer (new MainAdsrSanitizer());
+    mod_strip->add_sanitizer (new ModSrcExpSanitizer());
+    mod_strip->add_sanitizer (new ModSrcMacroSanitizer());
+    mod_strip->add_sanitizer (new ModSrcUniSanitizer());
+
+    state->add_part (plugin_state.get());
+    state->add_part (modulation_registry.get());
+
+    undo_manager->clearUndoHistory();
+}
+
+void TheModel::create_synth_and_voices()
 {
 }
 
-TheModel::~TheModel() = default;
+//==============================================================================
+void TheModel::timerCallback()
+{
+    if (recording_full_to_log.exchange (false))
+        log_static ("reached end of recording buffer");
+}
 
-void TheModel::prepare_to_play (double rate)
+//==============================================================================
+int TheModel::get_latency_samples()
+{
+    return 0;
+}
+
+void TheModel::prepare (double rate, int)
 {
     sample_rate = rate;
+    loading_gain.reset (rate);
+
+    auto buffer = std::make_shared<StereoBuffer> ((int) std::floor ((double) RECORDING_SECONDS * rate));
+    recording.buffer = buffer;
+    recording.capacity = buffer->size();
+    recording.sample_rate = rate;
+    recording.length = 0;
+    recording.state = Recording::idle;
+    recording.start_offset = -1;
+    recording.held_notes = 0;
 }
 
-void TheModel::process_block (juce::MidiBuffer& midi, int n)
+void TheModel::process (juce::MidiBuffer& midi, int n)
 {
-    // Silence until the engine exists; no MIDI leaves the instrument.
-    std::fill_n (output_left.data(), n, 0.0f);
-    std::fill_n (output_right.data(), n, 0.0f);
+    if (engine_reset_requested.load())
+        reset_engine (midi, n);
+
+    const bool is_loading_now = is_loading();
+    loading_gain.set_target (is_loading_now ? 0.0f : 1.0f);
+
+    if (is_loading_now)
+        drop_note_events (midi);
+
+    insert_preview_note_events (midi);
+    track_held_notes (midi);
+    update_scale();
+    scale.process (midi);
+
+    if (n > 0)
+    {
+        std::fill_n (output_left.data(), n, 0.0f);
+        std::fill_n (output_right.data(), n, 0.0f);
+    }
+
+    run_recorder (n);
+    apply_loading_gain (n);
     midi.clear();
+}
+
+void TheModel::reset_engine (juce::MidiBuffer&, int)
+{
+    recording.held_notes = 0;
+    recording.state = Recording::idle;
+    recording.start_offset = -1;
+    preview_note_request = -1;
+    preview_note = -1;
+    scale.reset();
+    engine_reset_requested.exchange (false);
+}
+
+void TheModel::drop_note_events (juce::MidiBuffer& midi)
+{
+    loading_filter_buffer.clear();
+    for (const auto event : midi)
+        if (! is_note_on_or_off (event))
+            loading_filter_buffer.addEvent (event.data, event.numBytes, event.samplePosition);
+    midi.swapWith (loading_filter_buffer);
+}
+
+void TheModel::insert_preview_note_events (juce::MidiBuffer& midi)
+{
+    const auto request = preview_note_request.exchange (-1);
+    if ((request & 0xFF) == 0xFF)
+        return;
+
+    const int channel = juce::jlimit (0, 15, preview_channel.load() - 1);
+    const int note = request & 0x7F;
+    const int high = (request >> 8) & 0xFF;
+
+    if (high != 0xFF)
+    {
+        if (const int sounding = preview_note.load(); sounding >= 0)
+        {
+            const juce::uint8 off[] = { (juce::uint8) (0x80 + channel), (juce::uint8) (sounding & 0x7F), 0 };
+            midi.addEvent (off, 3, 0);
+        }
+
+        preview_note = request & 0xFF;
+        const juce::uint8 on[] = { (juce::uint8) (0x90 + channel), (juce::uint8) note, (juce::uint8) (high >= 128 ? 127 : high) };
+        midi.addEvent (on, 3, 0);
+        return;
+    }
+
+    if ((request & 0xFF) == preview_note.load())
+    {
+        const juce::uint8 off[] = { (juce::uint8) (0x80 + channel), (juce::uint8) note, 0 };
+        midi.addEvent (off, 3, 0);
+        preview_note = -1;
+    }
+}
+
+void TheModel::play_preview_note (int note, int velocity) noexcept
+{
+    preview_note_request = (juce::int16) (((velocity & 0xFF) << 8) | (note & 0xFF));
+}
+
+void TheModel::stop_preview_note (int note) noexcept
+{
+    preview_note_request = (juce::int16) ((note & 0xFF) - 256);
+}
+
+void TheModel::track_held_notes (const juce::MidiBuffer& midi)
+{
+    for (const auto event : midi)
+    {
+        if (event.numBytes < 3)
+            continue;
+
+        const auto kind = event.data[0] & 0xF0;
+        if (kind == 0x90 && event.data[2] > 0)
+        {
+            if (++recording.held_notes == 1)
+            {
+                recording.length = 0;
+                recording.state = Recording::armed;
+                recording.start_offset = event.samplePosition;
+            }
+        }
+        else if (kind == 0x80 || kind == 0x90)
+        {
+            recording.held_notes = juce::jmax (0, recording.held_notes - 1);
+        }
+    }
+}
+
+void TheModel::update_scale()
+{
+    int mask = 0;
+    for (int k = 0; k < scale_params.size(); ++k)
+        if (auto* p = scale_params.getUnchecked (k).get(); p != nullptr && p->get_value01() > 0.5f)
+            mask |= 1 << k;
+
+    scale.set_scale (mask != 0, mask);
+}
+
+void TheModel::run_recorder (int n)
+{
+    if (recording.state == Recording::armed && n - recording.start_offset > 0)
+    {
+        recording.state = Recording::recording;
+        const int from = juce::jmax (0, recording.start_offset);
+        recording.append (output_left.data() + from, output_right.data() + from, n - from);
+        return;
+    }
+
+    if (recording.state == Recording::recording && recording.append (output_left.data(), output_right.data(), n))
+        recording_full_to_log = true;
+}
+
+void TheModel::apply_loading_gain (int n)
+{
+    if (! is_loading() && ! loading_gain.is_smoothing())
+        return;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = loading_gain.next();
+        output_left[(size_t) i] *= g;
+        output_right[(size_t) i] *= g;
+    }
+}
+
+//==============================================================================
+void TheModel::set_state_information (const void* data, int size)
+{
+    state->set_plugin_state_from_memory (data, (size_t) juce::jmax (0, size), false, {});
+}
+
+bool TheModel::load_patch_file (const juce::File& file, const juce::StringArray& skip_list, std::function<void()> on_done)
+{
+    request_engine_reset();
+    _on_before_sound_change.emit();
+    ++loading;
+
+    const auto tutorials = get_factory_data_dir().getChildFile ("TUTORIALS");
+    if (file.isAChildOf (tutorials))
+        store_last_tutorial (file);
+
+    Receiver patch_name_updater;
+    state->_on_state_loaded.connect (&patch_name_updater, [this, file, on_done]
+    {
+        state->set_patch_name (file.getFileNameWithoutExtension(), false);
+        if (on_done)
+            on_done();
+    });
+
+    const bool result = state->set_plugin_state_from_file (file, skip_list);
+    request_engine_reset();
+
+    juce::WeakReference<Receiver> weak (this);
+    juce::Timer::callAfterDelay (load_grace_ms, [weak]
+    {
+        if (auto* model = dynamic_cast<TheModel*> (weak.get()))
+            model->end_load();
+    });
+
+    patch_name_updater.disconnect();
+    return result;
+}
+
+void TheModel::end_load()
+{
+    if (loading.load() > 0)
+        --loading;
+    _on_sound_changed.emit();
+}
+
+void TheModel::store_last_tutorial (const juce::File& file)
+{
+    log_static ("store last tutorial for resume:" + file.getFullPathName());
+    if (auto* settings = get_settings())
+    {
+        settings->setValue (setting_keys::last_tutorial, file.getFullPathName());
+        settings->saveIfNeeded();
+    }
+}
+
+void TheModel::save_patch_file (const juce::File& file)
+{
+    const auto subdir = get_user_preset_subdir (file);
+    if (subdir != "<>")
+    {
+        log ("Store last rescently used user-preset-subdir: " + subdir);
+        if (auto* settings = get_settings())
+        {
+            settings->setValue (setting_keys::last_user_preset_subdir, subdir);
+            settings->saveIfNeeded();
+        }
+    }
+
+    _on_patch_saved.emit (file);
+    state->save_to_file (file);
+
+    const auto now = juce::Time::getCurrentTime().toMilliseconds();
+    last_saved_file->setValue ("last_time", juce::String (now));
+    last_saved_file->saveIfNeeded();
+}
+
+void TheModel::save_user_init_patch()
+{
+    const auto file = get_user_presets_dir().getChildFile (juce::String ("USER_INIT") + preset_file_extension);
+    state->save_to_file (file);
+    if (auto* settings = get_settings())
+    {
+        settings->setValue (setting_keys::init_patch, file.getFullPathName());
+        settings->saveIfNeeded();
+    }
+}
+
+void TheModel::load_init_patch (const juce::StringArray& skip_list)
+{
+    auto* settings = get_settings();
+    const auto factory_init = get_factory_init_preset_file();
+    auto path = settings != nullptr ? settings->getValue (setting_keys::init_patch, factory_init.getFullPathName())
+                                    : factory_init.getFullPathName();
+
+    auto usable = [] (const juce::String& p) { return p.isNotEmpty() && juce::File::isAbsolutePath (p) && juce::File (p).existsAsFile(); };
+
+    if (! usable (path))
+    {
+        log ("There is no init patch specified by user - use the one from factory instead");
+        path = factory_init.getFullPathName();
+    }
+
+    if (! usable (path))
+    {
+        log_error ("The init file does not exist - cant init.");
+        return;
+    }
+
+    load_patch_file (juce::File (path), skip_list, [this]
+    {
+        plugin_state->set_author_name (get_author_name (*author_file), false);
+    });
+}
+
+juce::String TheModel::get_user_preset_subdir (const juce::File& file)
+{
+    const auto user = get_user_presets_dir();
+    if (! file.isAChildOf (user))
+        return "<>";
+
+    const auto parent = file.getParentDirectory();
+    if (parent.getParentDirectory() == user)
+        return parent.getFileName();
+    if (parent == user)
+        return {};
+    return "<>";
+}
+
+//==============================================================================
+juce::File TheModel::get_patch_file() const
+{
+    const auto name = state->get_patch_filename();
+    return name.isNotEmpty() && juce::File::isAbsolutePath (name) ? juce::File (name) : juce::File();
+}
+
+juce::File TheModel::get_user_patch_save_dir() const
+{
+    const auto fallback = get_user_presets_dir();
+    auto* settings = get_settings();
+    const auto path = settings != nullptr ? settings->getValue (setting_keys::user_patch_save_dir, fallback.getFullPathName())
+                                          : fallback.getFullPathName();
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : fallback;
+}
+
+bool TheModel::get_show_tooltips() const
+{
+    auto* settings = get_settings();
+    return settings == nullptr || settings->getBoolValue (setting_keys::show_tooltips, true);
+}
+
+void TheModel::set_show_tooltips (bool show)
+{
+    if (auto* settings = get_settings())
+    {
+        settings->setValue (setting_keys::show_tooltips, show);
+        settings->saveIfNeeded();
+    }
+}
+
+std::shared_ptr<TessaronWaveTable> TheModel::get_wavetable() const
+{
+    return wavetable_slot.load();
+}
+
+std::function<int()> TheModel::make_clip_state_getter()
+{
+    return [] { return 0; };
+}
+
+//==============================================================================
+void TheModel::on_wave_table_changed()
+{
+    apply_wave_table();
+    source_link.clear_file();
+}
+
+void TheModel::apply_wave_table()
+{
+    // A stored table that fails its checks gives the silent table "None" and a log line.
+    auto table = TessaronWaveTable::make_shared_from_var (plugin_state->get_wave_table());
+    wavetable_slot.store (table);
+    _on_wave_table_applied.emit();
+}
+
+void TheModel::reload_wavetable_from_source_link()
+{
+    if (! source_link.has_file())
+        return;
+
+    const auto path = source_link.get_file();
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return;
+
+    const juce::File file (path);
+    if (! file.existsAsFile() || ! is_image_file (file))
+        return;
+
+    const auto image = juce::ImageFileFormat::loadFrom (file);
+    if (! image.isValid())
+        return;
+
+    TessaronWaveTable table;
+    if (! table.from_image (image, TessaronWaveTable::import_levels, file.getFileName()).wasOk())
+        return;
+
+    plugin_state->set_wave_table (table.to_var());
+    source_link.set_file (path);
+}
+
+void TheModel::apply_mouse_path()
+{
+    auto path = PathData::from_stored (plugin_state->get_mouse_path());
+    if (path == nullptr)
+    {
+        log ("Recorded mouse path is not readable - using the default path.");
+        path = PathData::make_default();
+    }
+
+    _on_path_data.emit (path);
+    log ("Path Data Signal");
+}
+
+void TheModel::apply_modal_coeffs_left()
+{
+}
+
+void TheModel::apply_modal_coeffs_right()
+{
+}
+
+void TheModel::on_child_added (juce::ValueTree tree)
+{
+    if (tree.hasType (ids::EXP))
+        count_added_mod_src (tree, "EXP", exp_source_count);
+    else if (tree.hasType (ids::MAC))
+        count_added_mod_src (tree, "MAC", mac_source_count);
+}
+
+void TheModel::count_added_mod_src (const juce::ValueTree& tree, const juce::String& word, juce::int32& counter)
+{
+    if (counter == 3)
+    {
+        log_error ("Mod src " + word + " gets added ... but there are already " + juce::String (counter));
+        return;
+    }
+
+    const int index = tree.hasProperty (ids::MOD_SRC_INDEX) ? (int) tree.getProperty (ids::MOD_SRC_INDEX) : counter + 1;
+    ++counter;
+    if (index < 1 || index > 3)
+        log_error (word + " tree added with invalid Mod_Src_Idx=" + juce::String (index));
+}
+
+void TheModel::on_child_removed (juce::ValueTree tree)
+{
+    auto count_down = [] (juce::int32& counter, const char* complaint)
+    {
+        if (counter == 0)
+            log_static_error (complaint);
+        else
+            --counter;
+    };
+
+    if (tree.hasType (ids::EXP))
+        count_down (exp_source_count, "ModSrc Exp gets removed, but there is no more Exp!?");
+    else if (tree.hasType (ids::MAC))
+        count_down (mac_source_count, "ModSrc Mac gets removed, but there is no more Macs!?");
+}
+
+void TheModel::write_header_properties()
+{
+    auto root = parameter_state->state;
+    juce::Array<juce::var> tags;
+    for (const auto& tag : plugin_state->get_tags())
+        tags.add (tag);
+
+    root.setProperty (ids::Q_TAGS, tags, undo_manager);
+    root.setProperty (ids::Q_AUTHOR, plugin_state->get_author_name(), undo_manager);
+}
+
+juce::ValueTree TheModel::upgrade_expression_strips (juce::ValueTree incoming)
+{
+    return incoming;
+}
+
+//==============================================================================
+juce::NamedValueSet TheModel::get_named_values (const juce::String& section)
+{
+    juce::NamedValueSet values;
+    if (section == "PATH")
+    {
+        values.set (ids::RECORDED_MOUSE_PATH, plugin_state->get_mouse_path());
+    }
+    else if (section == "FIL")
+    {
+        values.set (ids::MODAL_COEFFS_LEFT, plugin_state->get_modal_coeffs_left());
+        values.set (ids::MODAL_COEFFS_RIGHT, plugin_state->get_modal_coeffs_right());
+    }
+    return values;
+}
+
+juce::NamedValueSet TheModel::get_default_named_values (const juce::String& section)
+{
+    juce::NamedValueSet values;
+    if (section == "PATH")
+    {
+        values.set (ids::RECORDED_MOUSE_PATH, ThePluginState::make_default_mouse_path());
+    }
+    else if (section == "FIL")
+    {
+        values.set (ids::MODAL_COEFFS_LEFT, ThePluginState::make_default_modal_coeffs());
+        values.set (ids::MODAL_COEFFS_RIGHT, ThePluginState::make_default_modal_coeffs());
+    }
+    return values;
+}
+
+void TheModel::set_named_values (const juce::String& section, const juce::NamedValueSet& values)
+{
+    if (values.isEmpty())
+        return;
+
+    if (section == "PATH")
+        plugin_state->set_mouse_path (values[ids::RECORDED_MOUSE_PATH], false);
+    else if (section == "FIL")
+        plugin_state->set_modal_coeffs (values[ids::MODAL_COEFFS_LEFT], values[ids::MODAL_COEFFS_RIGHT], false);
 }
 
 } // namespace tessaron

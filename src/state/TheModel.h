@@ -1,32 +1,194 @@
 #pragma once
 
+#include "engine/MtsEsp.h"
+#include "engine/NoteTransformer.h"
+#include "engine/dsp/Buffer.h"
+#include "engine/wavetable/TessaronWaveTable.h"
+#include "modulation/PathData.h"
+#include "plugin/TheInstanceVals.h"
+#include "plugin/TheSetup.h"
+#include "plugin/UsageStats.h"
+#include "presets/TagGroups.h"
 #include "state/Model.h"
+#include "state/SourceLink.h"
+#include "state/ThePluginState.h"
+#include "state/UixState.h"
 
 #include <atomic>
+#include <functional>
 
 namespace tessaron
 {
 
-/** The instrument's model.
-
-    NOT THE INSTRUMENT YET: the synthesiser, sequencer, master section, effect strip, synth setup
-    and instance values are built in later work. Until then this model owns only what the base
-    builds, renders silence and reports no latency. */
-class TheModel final : public Model
+/** The instrument's model: one per plug-in instance, made by the processor. On top of the generic
+    model it builds the synth setup, the instrument's own state part, the scale transformer, the
+    microtuning client and the engine, loads the start patch, and keeps the engine in step with
+    the state. The processor drives it per sub-block of at most 32 samples. */
+class TheModel final : public juce::Timer,
+                       public Model,
+                       public Receiver
 {
 public:
     explicit TheModel (PluginProcessor& processor);
     ~TheModel() override;
 
-    void prepare_to_play (double sample_rate) override;
+    //==============================================================================
+    // Processor interface.
+    void prepare_to_play (double rate) override { prepare (rate, max_block_size); }
     void release_resources() override {}
-    void process_block (juce::MidiBuffer& midi, int n) override;
-    int get_latency_samples() override { return 0; }
+    void process_block (juce::MidiBuffer& midi, int n) override { process (midi, n); }
+    int get_latency_samples() override;
     void prepare_for_close() override { closing = true; }
     bool use_xml_state_format() override { return false; }
+    void set_state_information (const void* data, int size) override;
+    juce::NamedValueSet get_named_values (const juce::String& section) override;
+    void set_named_values (const juce::String& section, const juce::NamedValueSet& values) override;
+    juce::NamedValueSet get_default_named_values (const juce::String& section) override;
 
+    //==============================================================================
+    // Audio path (audio thread, except prepare).
+    void prepare (double rate, int block_size);
+    void process (juce::MidiBuffer& midi, int n);
+
+    /** Any thread: the engine is silenced and cleared at the start of the next sub-block. */
+    void request_engine_reset() noexcept { engine_reset_requested.exchange (true); }
+
+    // Message thread: a keyboard on the interface. A newer request replaces one not yet taken.
+    void play_preview_note (int note, int velocity) noexcept;
+    void stop_preview_note (int note) noexcept;
+
+    //==============================================================================
+    // Patch files (message thread).
+    bool load_patch_file (const juce::File& file, const juce::StringArray& skip_list, std::function<void()> on_done);
+    void save_patch_file (const juce::File& file);
+    void save_user_init_patch();
+    void load_init_patch (const juce::StringArray& skip_list);
+    static juce::String get_user_preset_subdir (const juce::File& file);
+
+    /** While a load runs, and for the grace time after it: the output is muted and notes are
+        dropped. Overlapping loads count, so the last one to end unmutes. */
+    bool is_loading() const noexcept { return loading.load() > 0; }
+
+    //==============================================================================
+    // Accessors for the pages.
+    juce::File get_patch_file() const;
+    juce::File get_user_patch_save_dir() const;
+    bool get_show_tooltips() const;
+    void set_show_tooltips (bool show);
+    std::shared_ptr<TessaronWaveTable> get_wavetable() const;
+    std::function<int()> make_clip_state_getter();
+
+    //==============================================================================
+    // Reactions (message thread).
+    void on_wave_table_changed();
+    void apply_wave_table();
+    void reload_wavetable_from_source_link();
+    void apply_mouse_path();
+    void apply_modal_coeffs_left();
+    void apply_modal_coeffs_right();
+    void on_child_added (juce::ValueTree tree);
+    void on_child_removed (juce::ValueTree tree);
+    void write_header_properties();
+    juce::ValueTree upgrade_expression_strips (juce::ValueTree incoming);
+
+    /** Runs the pack auto-install unless the settings disable it; a failure disables it for good.
+        Without an installer (none is built yet) the scan counts as disabled. */
+    void run_pack_autoinstall (const std::function<bool()>& autoinstall);
+
+    //==============================================================================
+    static constexpr float RECORDING_SECONDS = 30.0f;
+    static constexpr float loading_ramp_seconds = 0.02f;
+    static constexpr int load_grace_ms = 200;
+
+    /** A linear ramp of single precision towards a target. */
+    struct LinearGain
+    {
+        void reset (double rate);
+        void set_target (float target);
+        float next() noexcept;
+        bool is_smoothing() const noexcept { return steps_left > 0; }
+
+        float current = 0.0f, target = 0.0f, step = 0.0f;
+        int steps_left = 0, ramp_length = 0;
+        bool first_value = true;
+        double rate = -1.0;
+    };
+
+    /** The wave-drag recording: the last phrase played, from its first note on. */
+    struct Recording
+    {
+        enum State : int { idle = 0, armed = 1, recording = 2 };
+
+        std::atomic<int> state { idle };
+        int start_offset = -1;
+        std::shared_ptr<StereoBuffer> buffer;
+        double sample_rate = -1.0;
+        std::atomic<int> length { 0 };
+        int capacity = 0;
+        int held_notes = 0;
+
+        /** Appends what fits; true only for the append that fills the buffer. */
+        bool append (const float* left, const float* right, int count) noexcept;
+    };
+
+    //==============================================================================
+    UsageStats usage_stats;
+    SourceLink source_link;
+    std::atomic<int> loading { 0 };
+    juce::MidiBuffer loading_filter_buffer;
+    double sample_rate = -1.0;
+    std::shared_ptr<Setup> setup_tree, instance_values_tree;
+    std::shared_ptr<TheSetup> setup;
+    std::shared_ptr<TheInstanceVals> instance_values;
+    MtsEsp mts_esp;
+    MPScale scale;
+    juce::Array<std::shared_ptr<PluginParam>> scale_params;
+    Recording recording;
+    std::shared_ptr<ThePluginState> plugin_state;
+    std::unique_ptr<juce::PropertiesFile> author_file;
+    UixState UiState;
+    Signal<juce::File> _on_patch_saved;
+    juce::int32 exp_source_count = 0, mac_source_count = 0;
+    Signal<> _on_before_sound_change, _on_sound_changed;
+    LinearGain loading_gain;
+    Signal<> _on_wave_table_applied;
+    std::shared_ptr<TagGroups> tag_groups;
+    std::unique_ptr<juce::PropertiesFile> last_saved_file;
+    juce::int64 last_time = 0;
     std::atomic<bool> closing { false };
-    double sample_rate = 44100.0;
+    std::atomic<juce::int16> preview_note_request { -1 };
+    std::atomic<juce::int32> preview_note { -1 };
+    std::atomic<juce::int32> preview_channel { 1 };
+    bool wave_table_locked = false;
+    std::atomic<bool> engine_reset_requested { false };
+    Signal<std::shared_ptr<PathData>> _on_path_data;
+
+    /** Conditions met on the audio thread that are worth a log line; the timer writes them. */
+    std::atomic<bool> recording_full_to_log { false };
+
+private:
+    void timerCallback() override;
+
+    void create_setups();
+    void connect_state_parts();
+    void create_synth_and_voices();
+    void apply_microtuning_mode();
+    void count_added_mod_src (const juce::ValueTree& tree, const juce::String& word, juce::int32& counter);
+    void store_last_tutorial (const juce::File& file);
+    void end_load();
+
+    void reset_engine (juce::MidiBuffer& midi, int n);
+    void drop_note_events (juce::MidiBuffer& midi);
+    void insert_preview_note_events (juce::MidiBuffer& midi);
+    void track_held_notes (const juce::MidiBuffer& midi);
+    void update_scale();
+    void run_recorder (int n);
+    void apply_loading_gain (int n);
+
+    /** The wavetable the voices read, until the synthesiser holds it. */
+    LockedSharedPtr<TessaronWaveTable> wavetable_slot;
+
+    JUCE_DECLARE_NON_COPYABLE (TheModel)
 };
 
 } // namespace tessaron

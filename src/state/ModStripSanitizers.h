@@ -1,0 +1,39 @@
+#pragma once
+
+#include "modulation/ModStripState.h"
+
+namespace tessaron
+{
+
+// The repairs the model installs on its modulation strip. Each makes sure the sources of one
+// family that every patch must have are present, adding default ones without undo.
+
+/** A main envelope as the first child when the strip has none. */
+struct MainAdsrSanitizer final : ModStripState::ISanitizer
+{
+    void sanitize (ModStripState& strip) override;
+    void sanitize_tree (ModStripState& strip, juce::ValueTree tree) override;
+};
+
+/** Expression sources with the indexes 1 to 3, ids "EXP_" + index. */
+struct ModSrcExpSanitizer final : ModStripState::ISanitizer
+{
+    void sanitize (ModStripState& strip) override;
+    void sanitize_tree (ModStripState& strip, juce::ValueTree tree) override;
+};
+
+/** Macro sources with the indexes 1 to 3, ids "MAC_" + index. */
+struct ModSrcMacroSanitizer final : ModStripState::ISanitizer
+{
+    void sanitize (ModStripState& strip) override;
+    void sanitize_tree (ModStripState& strip, juce::ValueTree tree) override;
+};
+
+/** Universal sources with the indexes 1 to 5, ids "UNI_" + index. */
+struct ModSrcUniSanitizer final : ModStripState::ISanitizer
+{
+    void sanitize (ModStripState& strip) override;
+    void sanitize_tree (ModStripState& strip, juce::ValueTree tree) override;
+};
+
+} // namespace tessaron
