@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/seq/SequencerBase.h"
+#include "plugin/ParamRegistry.h"
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tessaron
+{
+
+/** The instrument's step sequencer: its settings are the host parameters of the "SEQ" section,
+    and five lanes (pitch, duration, probability, state, velocity) shape each step's note. */
+class Sequencer final : public SequencerBase
+{
+public:
+    static constexpr int num_lanes = 5;
+    static constexpr int max_steps = 16;
+
+    Sequencer (std::shared_ptr<Playhead> playhead, const ParamRegistry& registry);
+    ~Sequencer() override;
+
+    int get_retrig_mode() override;
+    bool is_on() override;
+    void emit_retrigger() override;
+    bool is_step_enabled (int step_counter) override;
+    int get_transpose (int step) override;
+    float get_probability (int step) override;
+    float get_velocity (int step) override;
+    float get_duration (int step) override;
+    bool get_step_on (int step) override;
+    bool is_synced() override;
+    double get_bpm() override;
+    double get_step_length() override;
+    void apply_step_modifiers (SeqNote& note, int step_counter) override;
+
+    /** The lane's sixteen parameters; empty for another name. */
+    const std::vector<std::shared_ptr<PluginParam>>& get_lane_values (const juce::String& lane_name) const;
+    /** The lane's size choice; none for "state". */
+    std::shared_ptr<PluginParam> get_lane_size_param (const juce::String& lane_name) const;
+    int get_lane_length (const juce::String& lane_name) const;
+    /** The chosen number of steps, 1 .. 16. */
+    int get_step_count() const;
+    /** The lane index of step counter a in a lane of b steps, by the play direction. */
+    int step_index (int counter, int length);
+
+    void register_modifier (std::shared_ptr<StepModifier> modifier);
+    std::shared_ptr<StepModifier> find_modifier (const juce::String& lane_name) const;
+    void make_modifiers();
+
+    std::shared_ptr<PluginParam> seq_on, seq_retrig_mode, seq_sync_bpm, seq_bpm, seq_tuplet_type, seq_step_dur,
+        seq_direction, seq_seq_size_step, seq_mod_size_transpose, seq_mod_size_duration, seq_mod_size_probability,
+        seq_mod_size_velocity;
+    std::vector<std::shared_ptr<PluginParam>> seq_trans, seq_dura, seq_prob, seq_velo, seq_step_on;
+
+    int num_steps = max_steps;
+    std::map<juce::String, std::shared_ptr<StepModifier>> lanes;
+    // Read by the pages while the audio thread writes them.
+    std::array<std::atomic<int>, num_lanes> lane_positions;
+    Signal<> retrigger { "Sequencer::retrigger" };
+    /** Whether every parameter id was found. */
+    bool params_found = false;
+
+private:
+    const std::vector<std::shared_ptr<PluginParam>>* lane_list (int lane) const;
+};
+
+} // namespace tessaron

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "engine/HeldNoteSet.h"
+#include "engine/MidiEventQueue.h"
+#include "engine/StackedNoteFilter.h"
+#include "engine/seq/StepModifier.h"
+#include "foundation/Signal.h"
+#include "plugin/Playhead.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+namespace tessaron
+{
+
+/** The clock, note handling and MIDI plumbing of the step sequencer. While on, it swallows the
+    played notes and on every step sends one note built from the most recent held key; the
+    settings come from the subclass. Audio thread only, except construction. */
+class SequencerBase
+{
+public:
+    enum RetrigMode
+    {
+        retrig_key = 0,
+        retrig_legato = 1,
+        retrig_daw = 2,
+        retrig_hold = 3
+    };
+
+    static constexpr int output_reserve_bytes = 12296;
+
+    explicit SequencerBase (std::shared_ptr<Playhead> playhead);
+    virtual ~SequencerBase() = default;
+
+    SequencerBase (const SequencerBase&) = delete;
+    SequencerBase& operator= (const SequencerBase&) = delete;
+
+    virtual int get_retrig_mode() = 0;
+    virtual bool is_on() = 0;
+    virtual void emit_retrigger() {}
+    virtual bool is_step_enabled (int step_counter) = 0;
+    virtual int get_transpose (int step) = 0;
+    virtual float get_probability (int step) = 0;
+    virtual float get_velocity (int step) = 0;
+    virtual float get_duration (int step) = 0;
+    virtual bool get_step_on (int step) = 0;
+    virtual bool is_synced() = 0;
+    /** The sequencer's own tempo, used when it does not follow the host. */
+    virtual double get_bpm() = 0;
+    /** In whole notes: 1 is one bar of four beats. */
+    virtual double get_step_length() = 0;
+    virtual void apply_step_modifiers (SeqNote& note, int step_counter) = 0;
+
+    /** One sub-block: on return midi holds what the synthesiser should get. */
+    void process (juce::MidiBuffer& midi, int n);
+
+    /** Realigns the clock to the host position; only in the "DAW" retrigger mode. Called at a
+        jump of the host position while it plays. */
+    void sync_to_host();
+
+    /** The tempo in use: the host's when synced, else the own one. */
+    double get_current_bpm();
+    double samples_per_step();
+
+    /** Forgets held keys and pending note-offs without sending anything and restarts the clock;
+        the first step follows one step length later. */
+    void reset();
+
+    std::shared_ptr<Playhead> playhead;
+    double now = 0.0;
+    double last_step_time = -1.0;
+    double sample_rate = -1.0;
+    int step_counter = 0;
+    HeldNoteSet held;
+    juce::MidiBuffer output;
+    StackedNoteFilter filter;
+    MidiEventQueue queue;
+    bool was_on = false;
+    Signal<int> on_step { "SequencerBase::on_step" };
+    /** The draws of the random direction and the probability lane: seeded at random, and
+        seedable for a run that repeats (the framework's shared generator cannot be seeded).
+        Audio thread only. */
+    juce::Random random;
+
+private:
+    struct InputAnswer
+    {
+        bool restart = false;
+        bool retrigger = false;
+    };
+
+    void advance (const juce::MidiBuffer& midi, int n);
+    InputAnswer handle_input_event (const juce::MidiMessageMetadata& event, int p, int mode);
+    void fire_step (int p);
+    void add_note_event (int channel, int note, int velocity, float duration, int p);
+};
+
+} // namespace tessaron
