@@ -52,26 +52,6 @@ namespace
     }
 } // namespace
 
-void MainAdsrSanitizer::sanitize (ModStripState& strip)
-{
-    on_live_tree (strip, [this, &strip] (juce::ValueTree t) { sanitize_tree (strip, t); });
-}
-
-void MainAdsrSanitizer::sanitize_tree (ModStripState& strip, juce::ValueTree tree)
-{
-    const auto* registry = registry_of (strip);
-    if (registry == nullptr || ! tree.isValid() || tree.getChildWithName (ids::MAIN_ADSR).isValid())
-        return;
-
-    auto source = registry->create_default_tree (ids::MAIN_ADSR.toString());
-    if (! source.isValid())
-        return;
-
-    // The id every loaded state gives the main envelope: a fresh strip and a reloaded one match.
-    source.setProperty (ids::object_id, "MAIN_ADSR_UUID", nullptr);
-    tree.addChild (source, 0, nullptr);
-}
-
 void ModSrcExpSanitizer::sanitize (ModStripState& strip)
 {
     on_live_tree (strip, [this, &strip] (juce::ValueTree t) { sanitize_tree (strip, t); });

@@ -5,15 +5,9 @@
 namespace tessaron
 {
 
-// The repairs the model installs on its modulation strip. Each makes sure the sources of one
-// family that every patch must have are present, adding default ones without undo.
-
-/** A main envelope as the first child when the strip has none. */
-struct MainAdsrSanitizer final : ModStripState::ISanitizer
-{
-    void sanitize (ModStripState& strip) override;
-    void sanitize_tree (ModStripState& strip, juce::ValueTree tree) override;
-};
+// The repairs the model installs on its modulation strip beside the main envelope's own. Each
+// makes sure the sources of one family that every patch must have are present, adding default
+// ones without undo.
 
 /** Expression sources with the indexes 1 to 3, ids "EXP_" + index. */
 struct ModSrcExpSanitizer final : ModStripState::ISanitizer

@@ -89,7 +89,7 @@ std::shared_ptr<IModSrc> Model::get_mod_src_for_tree (const juce::ValueTree& tre
     return mod_src_provider->get_mod_src_for_tree (tree);
 }
 
-void Model::connect_mod_src_provider (Synth* synth, ModSrcProvider& provider, const ModSrcRegistry& registry,
+void Model::connect_mod_src_provider (ISynth* synth, ModSrcProvider& provider, const ModSrcRegistry& registry,
                                       ModStripState& strip)
 {
     provider.follow_strip (strip, registry, synth);

@@ -61,7 +61,7 @@ public:
 
     /** Keeps the provider's sources in step with the strip: one source per child, now and after
         every insertion or removal. */
-    static void connect_mod_src_provider (Synth* synth, ModSrcProvider& provider,
+    static void connect_mod_src_provider (ISynth* synth, ModSrcProvider& provider,
                                           const ModSrcRegistry& registry, ModStripState& strip);
 
     VoskUndoManager* undo_manager;

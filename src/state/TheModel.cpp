@@ -2,6 +2,7 @@
 
 #include "engine/filter/ModalBank.h"
 #include "foundation/FileHelper.h"
+#include "modulation/ModSrcADSR.h"
 #include "plugin/DataFolders.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/Settings.h"
@@ -19,7 +20,7 @@ namespace
     /** A source of a kind whose engine is not built: it stands in the strip, moves nothing. */
     struct InertModSrc final : IModSrc
     {
-        InertModSrc (juce::String id, Synth* synth, juce::String type) : IModSrc (std::move (id), synth), type_name (std::move (type)) {}
+        InertModSrc (juce::String id, ISynth* synth, juce::String type) : IModSrc (std::move (id), synth), type_name (std::move (type)) {}
 
         float get_voice_value (int) override { return 0.0f; }
         float get_value() override { return 0.0f; }
@@ -30,7 +31,7 @@ namespace
 
     ModSrcRegistry::Factory inert_factory (const juce::String& type)
     {
-        return [type] (juce::ValueTree, juce::String id, Synth* synth) -> IModSrc*
+        return [type] (juce::ValueTree, juce::String id, ISynth* synth) -> IModSrc*
         { return new InertModSrc (std::move (id), synth, type); };
     }
 
@@ -153,6 +154,7 @@ TheModel::TheModel (PluginProcessor& processor_)
     create_synth_and_voices();
 
     mod_strip->run_sanitizers();
+    give_main_envelope_its_lasting_id();
     connect_mod_src_provider (nullptr, *mod_src_provider, *mod_src_registry, *mod_strip);
 
     plugin_state->_on_wave_table_changed.connect (this, [this] { on_wave_table_changed(); });
@@ -265,7 +267,7 @@ void TheModel::apply_microtuning_mode()
 
 void TheModel::connect_state_parts()
 {
-    mod_src_registry->register_main_adsr_kind (inert_factory (ids::MAIN_ADSR.toString()));
+    mod_src_registry->register_main_adsr_kind (create_main_adsr_source);
     mod_src_registry->register_expression_kind (inert_factory (ids::EXP.toString()));
     mod_src_registry->register_macro_kind (inert_factory (ids::MAC.toString()));
     mod_src_registry->register_universal_kind (make_default_universal_tree(), inert_factory (ids::UNI.toString()));
@@ -282,6 +284,15 @@ void TheModel::connect_state_parts()
     state->add_part (modulation_registry.get());
 
     undo_manager->clearUndoHistory();
+}
+
+void TheModel::give_main_envelope_its_lasting_id()
+{
+    // Every loaded state names the main envelope so; a fresh strip must match what a reload of
+    // its own state brings.
+    auto main_adsr = mod_strip->tree.getChildWithName (ids::MAIN_ADSR);
+    if (main_adsr.isValid() && ! get_object_id (main_adsr).startsWith (ids::MAIN_ADSR.toString()))
+        main_adsr.setProperty (ids::object_id, "MAIN_ADSR_UUID", nullptr);
 }
 
 void TheModel::create_synth_and_voices()

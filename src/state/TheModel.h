@@ -172,6 +172,7 @@ private:
     void create_setups();
     void connect_state_parts();
     void create_synth_and_voices();
+    void give_main_envelope_its_lasting_id();
     void apply_microtuning_mode();
     void count_added_mod_src (const juce::ValueTree& tree, const juce::String& word, juce::int32& counter);
     void store_last_tutorial (const juce::File& file);
