@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the VST3 bundle in Release, renders a short phrase of notes
-# through it (loaded the way a host loads it) into a WAV file, and prints where both are.
+# Installs what is missing, builds the VST3 bundle in Release, installs the factory set into the
+# shared data folder as an installer would, renders a short phrase of notes through the bundle
+# (loaded the way a host loads it) into a WAV file, and prints where both are.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -8,7 +9,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 BUILD="$ROOT/build/release"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARON_BUILD_TESTS=OFF
-cmake --build "$BUILD" --parallel "${JOBS:-$(nproc)}" --target Tessaron_VST3 tessaron-render
+cmake --build "$BUILD" --parallel "${JOBS:-$(nproc)}" --target Tessaron_VST3 tessaron-render tessaron-factory
 
 BUNDLE="$BUILD/Tessaron_artefacts/Release/VST3/Tessaron.vst3"
 BINARY="$BUNDLE/Contents/x86_64-linux/Tessaron.so"
@@ -17,6 +18,9 @@ if ldd -r "$BINARY" 2>&1 | grep -q "undefined symbol"; then
     ldd -r "$BINARY" 2>&1 | grep "undefined symbol" >&2
     exit 1
 fi
+
+# The start patch every fresh instance loads, with its wavetable.
+"$BUILD/tools/tessaron-factory" install "$ROOT/resources/factory"
 
 WAV="${1:-$BUILD/tessaron-phrase.wav}"
 "$BUILD/tools/tessaron-render" "$BUNDLE" --out "$WAV" --rate 48000 --block 512

@@ -1,0 +1,232 @@
+#include "engine/wavetable/TessaronWaveTable.h"
+#include "plugin/Settings.h"
+#include "plugin/TheProcessor.h"
+#include "state/StateIds.h"
+#include "state/TheModel.h"
+#include "StateTestSupport.h"
+#include "support/FactorySet.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaron;
+
+namespace
+{
+
+/** An instance over data folders of the test's own, the factory set installed. */
+struct ModelFixture : ::testing::Test
+{
+    ModelFixture() { processor = std::make_unique<TheProcessor>(); }
+
+    TheModel& model() { return *processor->model; }
+
+    /** Writes a preset of the live state into the user folder, after the edit given. */
+    juce::File save_preset (const juce::String& name)
+    {
+        const auto file = user.folder.getChildFile (name + ".tessaron");
+        model().save_patch_file (file);
+        return file;
+    }
+
+    test::LogCapture log;
+    test::TempFolder user;
+    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    test::InstalledFactorySet factory;
+    std::unique_ptr<TheProcessor> processor;
+};
+
+struct Events : Receiver
+{
+    ~Events() override { Receiver::disconnect(); }
+    juce::StringArray seen;
+};
+
+} // namespace
+
+TEST_F (ModelFixture, AFreshInstanceLoadsTheFactoryStartPatchAndForgetsTheLoadInItsUndoHistory)
+{
+    EXPECT_EQ (model().state->get_patch_name(), "RANDOM ROLLER");
+    EXPECT_EQ (model().get_wavetable()->get_name(), "TESSARON BASIC");
+    EXPECT_FALSE (model().undo_manager->canUndo());
+    EXPECT_TRUE (model().is_loading());
+    EXPECT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+
+    juce::StringArray part_types;
+    for (const auto& part : model().state->parts)
+        part_types.add (part.getType().toString());
+    EXPECT_EQ (part_types.joinIntoString (","), "mod_strip,QX4_SPECIFIC_STATE,MODS");
+
+    EXPECT_EQ (model().tag_groups->find ("TYPE")->tags.size(), 8);
+    EXPECT_EQ (model().tag_groups->find ("TIMBRE")->tags.size(), 13);
+    EXPECT_EQ (model().UiState.main_tab.get(), "scan_btn");
+    EXPECT_EQ (model().UiState.preset_folder.get(), model().get_user_patch_save_dir());
+}
+
+TEST_F (ModelFixture, LoadingAPatchSignalsAtOnceAndAgainAfterTheGraceTimeAndNamesThePatchFirst)
+{
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+    model().plugin_state->set_author_name ("SAVER", false);
+    const auto file = save_preset ("Glass Keys");
+
+    Events events;
+    model()._on_before_sound_change.connect (&events, [&] { events.seen.add ("before"); });
+    model()._on_sound_changed.connect (&events, [&] { events.seen.add ("changed"); });
+
+    juce::String name_seen_by_on_done;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (model().load_patch_file (file, {}, [&] { name_seen_by_on_done = model().state->get_patch_name(); }));
+    EXPECT_EQ (events.seen.joinIntoString (","), "before");
+    EXPECT_EQ (name_seen_by_on_done, "Glass Keys");
+    EXPECT_TRUE (model().is_loading());
+
+    ASSERT_TRUE (test::pump_until ([&] { return events.seen.contains ("changed"); }, 2000));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, 190.0);
+    EXPECT_FALSE (model().is_loading());
+}
+
+TEST_F (ModelFixture, OverlappingLoadsStayMutedUntilTheLastEnds)
+{
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+    const auto file = save_preset ("Overlap");
+
+    model().load_patch_file (file, {}, [] {});
+    test::pump_messages (120);
+    model().load_patch_file (file, {}, [] {});
+
+    // The first load's end passes; the second is still within its grace time.
+    test::pump_messages (120);
+    EXPECT_TRUE (model().is_loading());
+    EXPECT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+}
+
+TEST_F (ModelFixture, AMissingOrBrokenPatchKeepsTheSoundAndTheNameButStillEndsItsLoad)
+{
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+    const auto broken = user.folder.getChildFile ("broken.tessaron");
+    broken.replaceWithText ("not a state");
+
+    bool done = false;
+    for (const auto& file : { broken, user.folder.getChildFile ("absent.tessaron") })
+        EXPECT_FALSE (model().load_patch_file (file, {}, [&] { done = true; }));
+
+    EXPECT_FALSE (done);
+    EXPECT_EQ (model().state->get_patch_name(), "RANDOM ROLLER");
+    EXPECT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+}
+
+TEST_F (ModelFixture, MalformedStoredValuesFallBackToDefaultsWithALogLine)
+{
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+    auto& part = *model().plugin_state;
+
+    part.set_mouse_path (juce::var ("no path"), true);
+    part.set_wave_table (juce::Array<juce::var> { juce::var (268712888), juce::var ("garbage") });
+    part.set_modal_coeffs (juce::var (7), juce::Array<juce::var> { juce::var (2678132), juce::var (-3) }, true);
+
+    EXPECT_EQ (model().get_wavetable()->get_name(), "None");
+    EXPECT_GE (log.count_containing ("Recorded mouse path is not readable"), 1);
+}
+
+TEST_F (ModelFixture, HeaderPropertiesAreWrittenIntoEverySavedPreset)
+{
+    model().plugin_state->set_tags ({ "BASS", "DARK" });
+    model().plugin_state->set_author_name ("ADA", false);
+    const auto file = save_preset ("Header");
+
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    const auto tree = juce::ValueTree::readFromData (data.getData(), data.getSize());
+    EXPECT_EQ (tree.getProperty (ids::Q_AUTHOR).toString(), "ADA");
+    ASSERT_NE (tree.getProperty (ids::Q_TAGS).getArray(), nullptr);
+    EXPECT_EQ (tree.getProperty (ids::Q_TAGS).getArray()->size(), 2);
+}
+
+struct SubdirCase { const char* relative; const char* expected; };
+class UserPresetSubdir : public ModelFixture, public ::testing::WithParamInterface<SubdirCase> {};
+
+TEST_P (UserPresetSubdir, NamesTheFolderDirectlyBelowTheUserPresets)
+{
+    const auto presets = user.folder.getChildFile ("Quorvale/Tessaron/USER PRESETS");
+    const auto file = juce::String (GetParam().relative) == "outside" ? user.folder.getChildFile ("x.tessaron")
+                                                                       : presets.getChildFile (GetParam().relative);
+    EXPECT_EQ (TheModel::get_user_preset_subdir (file), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Places, UserPresetSubdir,
+                          ::testing::Values (SubdirCase { "Bass/x.tessaron", "Bass" }, SubdirCase { "x.tessaron", "" },
+                                             SubdirCase { "Bass/Deep/x.tessaron", "<>" }, SubdirCase { "outside", "<>" }));
+
+TEST_F (ModelFixture, NamedValuesCoverOnlyThePathAndTheResonator)
+{
+    EXPECT_TRUE (model().get_named_values ("OSC").isEmpty());
+    EXPECT_EQ (model().get_named_values ("FIL").size(), 2);
+    EXPECT_EQ (model().get_default_named_values ("PATH").size(), 1);
+
+    const auto before = model().plugin_state->get_mouse_path();
+    model().set_named_values ("PATH", {});
+    EXPECT_EQ (model().plugin_state->get_mouse_path(), before);
+}
+
+TEST_F (ModelFixture, ExpressionSourcesAreCountedAndAFourthIsReported)
+{
+    EXPECT_EQ (model().exp_source_count, 3);
+    juce::ValueTree extra (ids::EXP);
+    extra.setProperty (ids::MOD_SRC_INDEX, 4, nullptr);
+    model().on_child_added (extra);
+    EXPECT_EQ (model().exp_source_count, 3);
+    EXPECT_EQ (log.count_containing ("Mod src EXP gets added ... but there are already 3"), 1);
+
+    for (int i = 0; i < 4; ++i)
+        model().on_child_removed (extra);
+    EXPECT_EQ (model().exp_source_count, 0);
+    EXPECT_EQ (log.count_containing ("ModSrc Exp gets removed, but there is no more Exp!?"), 1);
+}
+
+struct AutoinstallCase { bool disabled; bool hook_fails; bool disabled_after; const char* line; };
+class PackAutoinstall : public ModelFixture, public ::testing::WithParamInterface<AutoinstallCase> {};
+
+TEST_P (PackAutoinstall, AFailureTurnsTheScanOffForGood)
+{
+    auto* settings = model().get_settings();
+    settings->setValue (setting_keys::disable_autoinstall_packs, GetParam().disabled);
+    int runs = 0;
+    model().run_pack_autoinstall ([&] { ++runs; return ! GetParam().hook_fails; });
+
+    EXPECT_EQ (runs, GetParam().disabled ? 0 : 1);
+    EXPECT_EQ (settings->getBoolValue (setting_keys::disable_autoinstall_packs, false), GetParam().disabled_after);
+    EXPECT_GE (log.count_containing (GetParam().line), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, PackAutoinstall,
+                          ::testing::Values (AutoinstallCase { true, false, true, "Autoscan for uninstalled packs is disabled." },
+                                             AutoinstallCase { false, true, true, "Disabled auto-install for packs due to timeout." },
+                                             AutoinstallCase { false, false, false, "Start autoscan for uninstalled packs." }));
+
+TEST (ModelLifetime, ThreeCyclesEndWithoutModulationsOrUndoSteps)
+{
+    test::LogCapture log;
+    test::TempFolder user;
+    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    test::InstalledFactorySet factory;
+
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        TheProcessor processor;
+        auto& model = *processor.model;
+        auto& mods = *model.modulation_registry;
+        mods.add_modulation ("MAIN_ADSR_UUID", "fx_wet", 0.5f);
+        ASSERT_EQ (mods.tree.getNumChildren(), 1);
+
+        auto tree = mods.tree;
+        auto* undo = model.undo_manager;
+        const int undo_steps = undo->getNumActionsInCurrentTransaction();
+        processor.model->prepare_for_close();
+        processor.model.reset();
+
+        EXPECT_EQ (tree.getNumChildren(), 0);
+        EXPECT_EQ (undo->getNumActionsInCurrentTransaction(), undo_steps);
+    }
+
+    EXPECT_EQ (log.count_containing ("TheModel::dtor...done"), 3);
+}
