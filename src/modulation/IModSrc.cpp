@@ -5,7 +5,7 @@
 namespace tessaron
 {
 
-IModSrc::IModSrc (juce::String uuid_, Synth* synth_)
+IModSrc::IModSrc (juce::String uuid_, ISynth* synth_)
     : uuid (std::move (uuid_)), synth (synth_)
 {
 }

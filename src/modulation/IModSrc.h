@@ -8,7 +8,7 @@
 namespace tessaron
 {
 
-class Synth;
+class ISynth;
 
 /** A modulation source: it hears the voice, expression, controller and timing events of the
     synthesiser and answers one value per voice (by the voice's index), one global value and a
@@ -17,7 +17,7 @@ class Synth;
 class IModSrc
 {
 public:
-    explicit IModSrc (juce::String uuid = {}, Synth* synth = nullptr);
+    explicit IModSrc (juce::String uuid = {}, ISynth* synth = nullptr);
     virtual ~IModSrc();
 
     IModSrc (const IModSrc&) = delete;
@@ -55,7 +55,7 @@ public:
     virtual void reset_params_to_default() {}
 
     juce::String uuid;
-    Synth* synth;
+    ISynth* synth;
     const std::int64_t* sample_counter = nullptr;
     int index = -1;
     /** Written by the interface, read by the audio thread. */

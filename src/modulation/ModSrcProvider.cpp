@@ -110,7 +110,7 @@ int ModSrcProvider::next_free_index (const juce::String& type_name) const
     return i;
 }
 
-void ModSrcProvider::follow_strip (ModStripState& strip, const ModSrcRegistry& registry, Synth* synth)
+void ModSrcProvider::follow_strip (ModStripState& strip, const ModSrcRegistry& registry, ISynth* synth)
 {
     for (const auto& child : strip.tree)
         add_mod_src (registry.create_mod_src (child, synth));

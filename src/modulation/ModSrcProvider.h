@@ -42,7 +42,7 @@ public:
     int next_free_index (const juce::String& type_name) const;
     /** Adds a source for every child of the strip, then follows the strip: each child inserted
         becomes a source, each child removed takes its source away. */
-    void follow_strip (ModStripState& strip, const ModSrcRegistry& registry, Synth* synth);
+    void follow_strip (ModStripState& strip, const ModSrcRegistry& registry, ISynth* synth);
 
     /** The newest published list. */
     std::shared_ptr<const ModSrcList> get_sources() const { return list.load(); }

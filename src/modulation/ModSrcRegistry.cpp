@@ -94,7 +94,7 @@ juce::ValueTree ModSrcRegistry::create_default_tree (const juce::String& type) c
     return renew_object_ids (it->second.default_tree.createCopy());
 }
 
-std::shared_ptr<IModSrc> ModSrcRegistry::create_mod_src (juce::ValueTree tree, Synth* synth) const
+std::shared_ptr<IModSrc> ModSrcRegistry::create_mod_src (juce::ValueTree tree, ISynth* synth) const
 {
     const auto kind = get_kind (tree.getType().toString());
 

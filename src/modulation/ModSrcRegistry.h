@@ -18,7 +18,7 @@ namespace tessaron
 class ModSrcRegistry
 {
 public:
-    using Factory = std::function<IModSrc* (juce::ValueTree tree, juce::String uuid, Synth* synth)>;
+    using Factory = std::function<IModSrc* (juce::ValueTree tree, juce::String uuid, ISynth* synth)>;
 
     struct Kind
     {
@@ -50,7 +50,7 @@ public:
 
     /** The source for a child of the modulation strip, bound to the live tree; empty for a tree
         of an unknown type. */
-    std::shared_ptr<IModSrc> create_mod_src (juce::ValueTree tree, Synth* synth) const;
+    std::shared_ptr<IModSrc> create_mod_src (juce::ValueTree tree, ISynth* synth) const;
 
     /** Makes the tree's DYN_PARAM children match its kind's default tree; false for an unknown type. */
     bool conform_tree (juce::ValueTree tree) const;

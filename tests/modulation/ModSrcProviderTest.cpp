@@ -127,7 +127,7 @@ namespace tessaron::test
 
 TEST_F (Provider, FollowsTheStripFromItsFirstContentOn)
 {
-    kinds->register_expression_kind ([] (juce::ValueTree, juce::String uuid, Synth*) -> IModSrc* { return new SettableSource (uuid, "EXP"); });
+    kinds->register_expression_kind ([] (juce::ValueTree, juce::String uuid, ISynth*) -> IModSrc* { return new SettableSource (uuid, "EXP"); });
     auto first = kinds->create_default_tree ("EXP");
     strip->tree.appendChild (first, nullptr);
 

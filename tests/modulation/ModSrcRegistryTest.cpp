@@ -20,7 +20,7 @@ struct BareSource final : IModSrc
 
 ModSrcRegistry::Factory bare_factory (juce::ValueTree* seen = nullptr)
 {
-    return [seen] (juce::ValueTree tree, juce::String uuid, Synth* synth) -> IModSrc*
+    return [seen] (juce::ValueTree tree, juce::String uuid, ISynth* synth) -> IModSrc*
     {
         if (seen != nullptr)
             *seen = tree;

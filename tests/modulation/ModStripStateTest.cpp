@@ -45,7 +45,7 @@ class Strip : public ModulationFixture
 protected:
     Strip()
     {
-        auto factory = [] (juce::ValueTree, juce::String uuid, Synth*) -> IModSrc* { return new SettableSource (uuid); };
+        auto factory = [] (juce::ValueTree, juce::String uuid, ISynth*) -> IModSrc* { return new SettableSource (uuid); };
         kinds->register_main_adsr_kind (factory);
         kinds->register_expression_kind (factory);
         kinds->register_macro_kind (factory);

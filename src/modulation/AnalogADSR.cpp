@@ -1,0 +1,284 @@
+#include "modulation/AnalogADSR.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+namespace
+{
+    constexpr double min_ratio = 1.0e-9;
+
+    // A time that is not a finite, positive number (a corrupt value, a NaN from upstream maths)
+    // becomes 0: the segment then completes on its first sample instead of never ending.
+    double safe_time (float seconds)
+    {
+        return std::isfinite (seconds) && seconds > 0.0f ? (double) seconds : 0.0;
+    }
+
+    double safe_ratio (double r)
+    {
+        return std::isfinite (r) ? std::max (min_ratio, r) : min_ratio;
+    }
+
+    double safe_length (double n)
+    {
+        return std::isfinite (n) ? n : 0.0;
+    }
+
+    // The last step of a segment towards a target `ratio` beyond its end is ratio x (1 - coef) / coef.
+    double edge_of (double ratio, double coef)
+    {
+        return std::max (AnalogADSR::edge_tolerance, 0.5 * ratio * (1.0 - coef));
+    }
+} // namespace
+
+AnalogADSR::AnalogADSR()
+{
+    set_attack_samples (0.0);
+    set_decay_samples (0.0);
+    set_release_samples (0.0);
+    set_attack_ratio (0.3);
+    set_decay_release_ratio (0.0001);
+}
+
+double AnalogADSR::calc_coef (double n, double ratio)
+{
+    if (! (n > 0.0))
+        return 0.0;
+
+    return std::exp (-std::log ((1.0 + ratio) / ratio) / n);
+}
+
+void AnalogADSR::set_attack_samples (double n)
+{
+    attack_samples = safe_length (n);
+    attack_coef = calc_coef (attack_samples, attack_ratio);
+    attack_base = (1.0 + attack_ratio) * (1.0 - attack_coef);
+    attack_edge = edge_of (attack_ratio, attack_coef);
+}
+
+void AnalogADSR::set_decay_samples (double n)
+{
+    decay_samples = safe_length (n);
+    decay_coef = calc_coef (decay_samples, decay_release_ratio);
+    decay_base = (sustain - decay_release_ratio) * (1.0 - decay_coef);
+    decay_edge = edge_of (decay_release_ratio, decay_coef);
+}
+
+void AnalogADSR::set_release_samples (double n)
+{
+    release_samples = safe_length (n);
+    release_coef = calc_coef (release_samples, decay_release_ratio);
+    release_base = -decay_release_ratio * (1.0 - release_coef);
+    release_edge = edge_of (decay_release_ratio, release_coef);
+}
+
+void AnalogADSR::set_sustain (double s)
+{
+    sustain = std::isfinite (s) ? std::clamp (s, 0.0, 1.0) : 0.0;
+    decay_base = (sustain - decay_release_ratio) * (1.0 - decay_coef);
+}
+
+void AnalogADSR::set_attack_ratio (double r)
+{
+    attack_ratio = safe_ratio (r);
+    set_attack_samples (attack_samples);
+}
+
+void AnalogADSR::set_decay_release_ratio (double r)
+{
+    decay_release_ratio = safe_ratio (r);
+    set_decay_samples (decay_samples);
+    set_release_samples (release_samples);
+}
+
+void AnalogADSR::set_params (int, float attack_s, float decay_s, float sustain_level, float release_s,
+                             float attack_ratio_value, float decay_release_ratio_value, float amount_value)
+{
+    amount = std::isfinite (amount_value) ? amount_value : 0.0f;
+
+    double a = safe_time (attack_s);
+    double d = safe_time (decay_s);
+    double r = fast_release_set ? fast_release_seconds : safe_time (release_s);
+
+    if (slow)
+    {
+        a *= slow_factor;
+        d *= slow_factor;
+        r *= slow_factor;
+    }
+
+    if (! attack_locked && a * sample_rate != attack_samples)
+        set_attack_samples (a * sample_rate);
+
+    const double s = std::isfinite (sustain_level) ? std::clamp ((double) sustain_level, 0.0, 1.0) : 0.0;
+    const bool sustain_changed = s != sustain;
+
+    if (sustain_changed)
+        set_sustain (s);
+
+    if (sustain_changed || d * sample_rate != decay_samples)
+        set_decay_samples (d * sample_rate);
+
+    if (r * sample_rate != release_samples)
+        set_release_samples (r * sample_rate);
+
+    if (safe_ratio (attack_ratio_value) != attack_ratio)
+        set_attack_ratio (attack_ratio_value);
+
+    if (safe_ratio (decay_release_ratio_value) != decay_release_ratio)
+        set_decay_release_ratio (decay_release_ratio_value);
+}
+
+void AnalogADSR::start()
+{
+    fast_release_set = false;
+    value = 0.0;
+    stage = EnvelopeStage::attack;
+}
+
+void AnalogADSR::retrigger()
+{
+    fast_release_set = false;
+    stage = EnvelopeStage::attack;
+    attack_locked = true;
+}
+
+void AnalogADSR::note_off()
+{
+    attack_locked = false;
+
+    if (stage != EnvelopeStage::idle)
+        stage = EnvelopeStage::release;
+}
+
+void AnalogADSR::fast_release()
+{
+    if (stage == EnvelopeStage::idle)
+        return;
+
+    stage = EnvelopeStage::release;
+    fast_release_set = true;
+}
+
+void AnalogADSR::reset()
+{
+    fast_release_set = false;
+    stage = EnvelopeStage::idle;
+    value = 0.0;
+    attack_locked = false;
+}
+
+// The comparisons are written so that a NaN level also ends its segment.
+void AnalogADSR::step()
+{
+    switch (stage)
+    {
+        case EnvelopeStage::attack:
+            value = value * attack_coef + attack_base;
+            if (! (value < 1.0 - attack_edge))
+            {
+                value = 1.0;
+                stage = EnvelopeStage::decay;
+                attack_locked = false;
+            }
+            break;
+
+        case EnvelopeStage::decay:
+            value = value * decay_coef + decay_base;
+            if (! (value > sustain + decay_edge))
+            {
+                value = sustain;
+                stage = EnvelopeStage::sustain;
+            }
+            break;
+
+        case EnvelopeStage::sustain:
+            value = sustain;
+            break;
+
+        case EnvelopeStage::release:
+            value = value * release_coef + release_base;
+            if (! (value > release_edge))
+            {
+                value = 0.0;
+                stage = EnvelopeStage::idle;
+            }
+            break;
+
+        default:
+            break;
+    }
+}
+
+float AnalogADSR::next()
+{
+    step();
+    return (float) value;
+}
+
+void AnalogADSR::advance (int n)
+{
+    for (int i = 0; i < n; ++i)
+        step();
+}
+
+void AnalogADSR::render_curve (EnvelopeCurve& curve, double rate, float attack_s, float decay_s, float sustain_level,
+                               int hold_samples, float release_s, float attack_ratio_value,
+                               float decay_release_ratio_value)
+{
+    AnalogADSR env;
+    env.sample_rate = rate;
+    env.set_sustain (sustain_level);
+    env.set_attack_ratio (attack_ratio_value);
+    env.set_decay_release_ratio (decay_release_ratio_value);
+    env.set_attack_samples (safe_time (attack_s) * rate);
+    env.set_decay_samples (safe_time (decay_s) * rate);
+    env.set_release_samples (safe_time (release_s) * rate);
+
+    curve.sample_rate = rate;
+    curve.points.clearQuick();
+    curve.points.add (0.0f);
+    curve.decay_start = curve.sustain_start = curve.release_start = curve.idle_start = 0;
+
+    env.start();
+    int hold = hold_samples;
+
+    while (env.stage != EnvelopeStage::idle)
+    {
+        const auto before = env.stage;
+        const bool sustaining = before == EnvelopeStage::sustain && hold >= 2;
+
+        if (before == EnvelopeStage::sustain && ! sustaining)
+            env.stage = EnvelopeStage::release;
+
+        const bool released_here = env.stage == EnvelopeStage::release && before != EnvelopeStage::release;
+        env.step();
+        curve.points.add ((float) env.value);
+
+        if (sustaining)
+            --hold;
+
+        const int index = curve.points.size() - 1;
+
+        // A release from a sustain of 0 enters release and idle on the same point.
+        if (released_here)
+            curve.release_start = index;
+
+        if (env.stage == before)
+            continue;
+
+        switch (env.stage)
+        {
+            case EnvelopeStage::decay:   curve.decay_start = index; break;
+            case EnvelopeStage::sustain: curve.sustain_start = index; break;
+            case EnvelopeStage::release: curve.release_start = index; break;
+            case EnvelopeStage::idle:    curve.idle_start = index; break;
+            default: break;
+        }
+    }
+}
+
+} // namespace tessaron

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+namespace tessaron
+{
+
+/** The stages of AnalogADSR, kept as plain ints so that the stage field has a fixed width. */
+struct EnvelopeStage
+{
+    enum : std::int32_t
+    {
+        idle = 0,
+        attack = 1,
+        decay = 2,
+        sustain = 3,
+        release = 4
+    };
+};
+
+/** A rendered envelope for drawing: one level per sample, and the points at which the
+    envelope entered decay, sustain, release and idle. */
+struct EnvelopeCurve
+{
+    double sample_rate = -1.0;
+    juce::Array<float> points;
+    std::int32_t decay_start = 0;
+    std::int32_t sustain_start = 0;
+    std::int32_t release_start = 0;
+    std::int32_t idle_start = 0;
+};
+
+/** Attack-decay-sustain-release envelope with exponential segments. Each segment runs towards a
+    target beyond its end (1 + attack_ratio above, -decay_release_ratio below) and stops on the
+    sample that crosses its end, so the ratios set the curvature and the lengths stay exact.
+
+    A plain record: no allocation, no locks. Owners write sample_rate and slow directly; the
+    voice reads stage, value and amount. Everything runs on the audio thread except
+    render_curve, which builds a generator of its own. */
+class AnalogADSR
+{
+public:
+    AnalogADSR();
+
+    void set_attack_samples (double n);
+    void set_decay_samples (double n);
+    void set_release_samples (double n);
+    void set_sustain (double s);
+    void set_attack_ratio (double r);
+    void set_decay_release_ratio (double r);
+
+    /** Times in seconds. Cheap when nothing changed, so owners call it once per block with
+        modulated values. Non-finite or negative times count as 0. */
+    void set_params (int block_length, float attack_s, float decay_s, float sustain_level, float release_s,
+                     float attack_ratio_value, float decay_release_ratio_value, float amount_value);
+
+    /** A new note from silence. */
+    void start();
+    /** Attack again from the present level; the attack length in force stays until it completes. */
+    void retrigger();
+    void note_off();
+    /** Release now; the next set_params shortens the release to fast_release_seconds. */
+    void fast_release();
+    void reset();
+
+    float next();
+    void advance (int n);
+
+    bool is_idle() const { return stage == EnvelopeStage::idle; }
+    bool is_releasing() const { return stage == EnvelopeStage::release; }
+    float get_level() const { return (float) value; }
+
+    static void render_curve (EnvelopeCurve& curve, double rate, float attack_s, float decay_s, float sustain_level,
+                              int hold_samples, float release_s, float attack_ratio_value,
+                              float decay_release_ratio_value);
+
+    static double calc_coef (double n, double ratio);
+
+    static constexpr double fast_release_seconds = 0.005;
+    static constexpr double slow_factor = 10.0;
+    /** Least rounding slack at segment ends. */
+    static constexpr double edge_tolerance = 1.0e-9;
+
+    std::int32_t stage = EnvelopeStage::idle;
+    double value = 0.0;
+    double attack_samples = 0.0;
+    double attack_base = 0.0;
+    double attack_coef = 0.0;
+    double attack_ratio = 0.0;
+    double decay_samples = 0.0;
+    double decay_base = 0.0;
+    double decay_coef = 0.0;
+    double release_samples = 0.0;
+    double release_base = 0.0;
+    double release_coef = 0.0;
+    double decay_release_ratio = 0.0;
+    double sustain = 0.0;
+    bool fast_release_set = false;
+    double sample_rate = -1.0;
+    bool attack_locked = false;
+    bool slow = false;
+    float amount = 1.0f;
+
+    // Rounding slack at each segment's end: half the segment's last step (at least
+    // edge_tolerance), so that a segment of n samples ends on sample n despite the rounding
+    // that a long recursion gathers, and never a sample early.
+    double attack_edge = edge_tolerance;
+    double decay_edge = edge_tolerance;
+    double release_edge = edge_tolerance;
+
+private:
+    void step();
+};
+
+} // namespace tessaron

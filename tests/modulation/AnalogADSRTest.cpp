@@ -1,0 +1,304 @@
+#include "modulation/AnalogADSR.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tessaron::test
+{
+namespace
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+
+    /** Samples until the envelope leaves the stage it is in; -1 when it is still there after `limit`. */
+    int samples_in_stage (AnalogADSR& env, int limit = 10'000'000)
+    {
+        const auto stage = env.stage;
+        for (int i = 1; i <= limit; ++i)
+        {
+            env.next();
+            if (env.stage != stage)
+                return i;
+        }
+        return -1;
+    }
+
+    /** An envelope at the given rate with the parameters in force, holding its sustain. */
+    AnalogADSR sustaining (double rate, float sustain, float release_s, bool slow = false)
+    {
+        AnalogADSR env;
+        env.sample_rate = rate;
+        env.slow = slow;
+        env.set_params (32, 0.0f, 0.0f, sustain, release_s, 0.3f, 0.0001f, 1.0f);
+        env.start();
+        env.advance (4);
+        return env;
+    }
+} // namespace
+
+struct EnvelopeAttackCase { double samples; double ratio; };
+
+class AttackLength : public ::testing::TestWithParam<EnvelopeAttackCase> {};
+
+TEST_P (AttackLength, ReachesExactlyOneOnTheLastAttackSample)
+{
+    const auto c = GetParam();
+    AnalogADSR env;
+    env.set_attack_ratio (c.ratio);
+    env.set_attack_samples (c.samples);
+    env.set_sustain (0.5);
+    env.set_decay_samples (1000.0);
+    env.start();
+
+    env.advance ((int) c.samples - 1);
+    EXPECT_EQ (env.stage, EnvelopeStage::attack);
+    EXPECT_LT (env.value, 1.0);
+
+    EXPECT_EQ (env.next(), 1.0f);
+    EXPECT_EQ (env.value, 1.0);
+    EXPECT_EQ (env.stage, EnvelopeStage::decay);
+}
+
+INSTANTIATE_TEST_SUITE_P (LengthsAndCurves, AttackLength,
+                          ::testing::Values (EnvelopeAttackCase { 1, 0.3 }, EnvelopeAttackCase { 2, 0.3 }, EnvelopeAttackCase { 100, 0.3 },
+                                             EnvelopeAttackCase { 100, 0.0001 }, EnvelopeAttackCase { 100, 100 },
+                                             EnvelopeAttackCase { 4800, 0.2271 }, EnvelopeAttackCase { 480000, 0.3 },
+                                             EnvelopeAttackCase { 4'800'000, 100 }));
+
+TEST (AnalogADSR, AttackOfZeroJumpsToOneOnTheFirstSample)
+{
+    AnalogADSR env;
+    env.sample_rate = 48000.0;
+    env.set_params (32, 0.0f, 1.0f, 0.5f, 1.0f, 0.3f, 0.0001f, 1.0f);
+    env.start();
+    EXPECT_EQ (env.next(), 1.0f);
+    EXPECT_EQ (env.stage, EnvelopeStage::decay);
+}
+
+TEST (AnalogADSR, UnpreparedRateCompletesEverySegmentAtOnce)
+{
+    AnalogADSR env;   // sample rate still -1
+    env.set_params (32, 1.0f, 1.0f, 0.25f, 1.0f, 0.3f, 0.0001f, 1.0f);
+    env.start();
+    EXPECT_EQ (env.next(), 1.0f);
+    EXPECT_EQ (env.next(), 0.25f);
+    EXPECT_EQ (env.stage, EnvelopeStage::sustain);
+    env.note_off();
+    EXPECT_EQ (env.next(), 0.0f);
+    EXPECT_TRUE (env.is_idle());
+}
+
+struct EnvelopeReleaseCase { double rate; bool slow; bool fast; float release_s; int expected_samples; };
+
+class ReleaseLength : public ::testing::TestWithParam<EnvelopeReleaseCase> {};
+
+TEST_P (ReleaseLength, FromFullLevelEndsAfterTheReleaseTime)
+{
+    const auto c = GetParam();
+    auto env = sustaining (c.rate, 1.0f, c.release_s, c.slow);
+
+    if (c.fast)
+        env.fast_release();
+    else
+        env.note_off();
+
+    // The release time is applied by the next parameter update, as the owners do once per block.
+    env.set_params (32, 0.0f, 0.0f, 1.0f, c.release_s, 0.3f, 0.0001f, 1.0f);
+    EXPECT_EQ (samples_in_stage (env), c.expected_samples);
+    EXPECT_TRUE (env.is_idle());
+    EXPECT_EQ (env.value, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (NormalFastSlow, ReleaseLength,
+                          ::testing::Values (EnvelopeReleaseCase { 48000, false, false, 0.1f, 4800 },
+                                             EnvelopeReleaseCase { 48000, false, true, 2.0f, 240 },
+                                             EnvelopeReleaseCase { 48000, true, true, 2.0f, 2400 },
+                                             EnvelopeReleaseCase { 44100, false, true, 2.0f, 221 },
+                                             EnvelopeReleaseCase { 96000, true, false, 0.01f, 9600 }));
+
+TEST (AnalogADSR, StartAndRetriggerClearTheFastRelease)
+{
+    for (const bool by_start : { true, false })
+    {
+        auto env = sustaining (48000.0, 1.0f, 0.1f);
+        env.fast_release();
+        if (by_start)
+            env.start();
+        else
+            env.retrigger();
+        env.advance (10);
+        env.note_off();
+        env.set_params (32, 0.0f, 0.0f, 1.0f, 0.1f, 0.3f, 0.0001f, 1.0f);
+        EXPECT_EQ (samples_in_stage (env), 4800) << (by_start ? "start" : "retrigger");
+    }
+}
+
+TEST (AnalogADSR, FastReleaseOfAnIdleEnvelopeDoesNothing)
+{
+    AnalogADSR env;
+    env.fast_release();
+    EXPECT_TRUE (env.is_idle());
+    EXPECT_FALSE (env.fast_release_set);
+}
+
+TEST (AnalogADSR, RetriggerRisesFromThePresentLevelWithTheLockedAttack)
+{
+    auto env = sustaining (1000.0, 1.0f, 1.0f);
+    env.set_params (32, 0.1f, 0.0f, 1.0f, 1.0f, 0.3f, 0.0001f, 1.0f);   // 100-sample attack
+    env.note_off();
+    env.advance (300);
+    const double level = env.value;
+    ASSERT_GT (level, 0.05);
+    ASSERT_LT (level, 0.95);
+
+    env.retrigger();
+    EXPECT_EQ (env.value, level);
+    EXPECT_EQ (env.stage, EnvelopeStage::attack);
+
+    // A new attack time does not reach the running attack...
+    env.set_params (32, 5.0f, 0.0f, 1.0f, 1.0f, 0.3f, 0.0001f, 1.0f);
+    EXPECT_NEAR (env.attack_samples, 100.0, 1e-3);
+    EXPECT_GT (env.next(), (float) level);
+    const int rest = samples_in_stage (env);
+    EXPECT_GT (rest, 0);
+    EXPECT_LT (rest, 100);
+
+    // ...but applies once the attack completed.
+    env.set_params (32, 5.0f, 0.0f, 1.0f, 1.0f, 0.3f, 0.0001f, 1.0f);
+    EXPECT_NEAR (env.attack_samples, 5000.0, 1e-3);
+}
+
+TEST (AnalogADSR, NoteOffUnlocksTheAttackAndReleasesFromInsideIt)
+{
+    AnalogADSR env;
+    env.sample_rate = 1000.0;
+    env.set_params (32, 1.0f, 1.0f, 0.5f, 1.0f, 0.3f, 0.0001f, 1.0f);
+    env.start();
+    env.advance (200);
+    env.retrigger();
+    const double level = env.value;
+    env.note_off();
+    EXPECT_FALSE (env.attack_locked);
+    EXPECT_EQ (env.stage, EnvelopeStage::release);
+    EXPECT_LT (env.next(), (float) level);
+
+    AnalogADSR quiet;
+    quiet.note_off();
+    EXPECT_TRUE (quiet.is_idle());
+}
+
+TEST (AnalogADSR, SustainEndsTheDecayAndFollowsChanges)
+{
+    AnalogADSR full;
+    full.sample_rate = 48000.0;
+    full.set_params (32, 0.0f, 1.0f, 1.0f, 1.0f, 0.3f, 0.0001f, 1.0f);
+    full.start();
+    full.next();
+    EXPECT_EQ (samples_in_stage (full), 1);   // a sustain of 1 ends the decay on its first sample
+    EXPECT_EQ (full.value, 1.0);
+
+    AnalogADSR env;
+    env.sample_rate = 48000.0;
+    env.set_params (32, 0.0f, 1.0f, 0.1f, 1.0f, 0.3f, 0.0001f, 1.0f);
+    env.start();
+    env.advance (2000);
+    ASSERT_EQ (env.stage, EnvelopeStage::decay);
+    const double level = env.value;
+    env.set_params (32, 0.0f, 1.0f, 0.99f, 1.0f, 0.3f, 0.0001f, 1.0f);
+    ASSERT_GT (0.99, level);
+    EXPECT_EQ (env.next(), 0.99f);
+    EXPECT_EQ (env.stage, EnvelopeStage::sustain);
+
+    env.set_params (32, 0.0f, 1.0f, 0.4f, 1.0f, 0.3f, 0.0001f, 1.0f);
+    EXPECT_EQ (env.next(), 0.4f);
+}
+
+TEST (AnalogADSR, SlowModeStretchesTimesTenfoldButNotLevels)
+{
+    AnalogADSR env;
+    env.sample_rate = 1000.0;
+    env.slow = true;
+    env.set_params (32, 1.0f, 0.5f, 0.3f, 1.0f, 0.3f, 0.0001f, 1.0f);
+    env.start();
+    EXPECT_EQ (samples_in_stage (env), 10000);
+    EXPECT_EQ (env.decay_samples, 5000.0);
+    EXPECT_EQ (env.release_samples, 10000.0);
+    EXPECT_EQ (env.sustain, (double) 0.3f);
+    EXPECT_EQ (env.attack_ratio, (double) 0.3f);
+}
+
+struct EnvelopeCorruptCase { const char* name; float a, d, s, r, ratio_a, ratio_dr, amount; };
+
+class CorruptParameters : public ::testing::TestWithParam<EnvelopeCorruptCase> {};
+
+TEST_P (CorruptParameters, NeverStickInASegmentAndStayFinite)
+{
+    const auto c = GetParam();
+    AnalogADSR env;
+    env.sample_rate = 48000.0;
+    env.set_params (32, c.a, c.d, c.s, c.r, c.ratio_a, c.ratio_dr, c.amount);
+    env.start();
+
+    const int attack = samples_in_stage (env, 48000 * 11);
+    EXPECT_GT (attack, 0) << "stuck in attack";
+    EXPECT_TRUE (std::isfinite (env.value));
+
+    env.note_off();
+    EXPECT_GT (samples_in_stage (env, 48000 * 21), 0) << "stuck in release";
+    EXPECT_TRUE (env.is_idle());
+    EXPECT_TRUE (std::isfinite (env.amount));
+}
+
+INSTANTIATE_TEST_SUITE_P (NaNNegativeInfinite, CorruptParameters,
+                          ::testing::Values (EnvelopeCorruptCase { "nan_attack", nan, 1, 0.5f, 1, 0.3f, 0.0001f, 1 },
+                                             EnvelopeCorruptCase { "negative_attack", -1, 1, 0.5f, 1, 0.3f, 0.0001f, 1 },
+                                             EnvelopeCorruptCase { "infinite_attack", inf, 1, 0.5f, 1, 0.3f, 0.0001f, 1 },
+                                             EnvelopeCorruptCase { "nan_sustain", 0.01f, 1, nan, 1, 0.3f, 0.0001f, 1 },
+                                             EnvelopeCorruptCase { "nan_release", 0.01f, 1, 0.5f, nan, 0.3f, 0.0001f, 1 },
+                                             EnvelopeCorruptCase { "negative_release", 0.01f, 1, 0.5f, -5, 0.3f, 0.0001f, 1 },
+                                             EnvelopeCorruptCase { "nan_ratios", 0.01f, 1, 0.5f, 1, nan, nan, 1 },
+                                             EnvelopeCorruptCase { "negative_ratios", 0.01f, 1, 0.5f, 1, -1, -1, 1 },
+                                             EnvelopeCorruptCase { "nan_amount", 0.01f, 1, 0.5f, 1, 0.3f, 0.0001f, nan }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (AnalogADSR, NaNSampleRateCompletesSegmentsAtOnce)
+{
+    AnalogADSR env;
+    env.sample_rate = std::numeric_limits<double>::quiet_NaN();
+    env.set_params (32, 1.0f, 1.0f, 0.5f, 1.0f, 0.3f, 0.0001f, 1.0f);
+    env.start();
+    EXPECT_EQ (env.next(), 1.0f);
+}
+
+TEST (AnalogADSR, RenderedCurveMarksItsStagesAndHoldsTheSustain)
+{
+    for (const int hold : { 0, 1, 5 })
+    {
+        EnvelopeCurve curve;
+        AnalogADSR::render_curve (curve, 1000.0, 0.01f, 0.02f, 0.5f, hold, 0.03f, 0.3f, 0.0001f);
+
+        SCOPED_TRACE (hold);
+        EXPECT_EQ (curve.sample_rate, 1000.0);
+        EXPECT_EQ (curve.points.getFirst(), 0.0f);
+        EXPECT_EQ (curve.decay_start, 10);
+        EXPECT_EQ (curve.points[curve.decay_start], 1.0f);
+        EXPECT_GT (curve.sustain_start, curve.decay_start);
+        EXPECT_EQ (curve.release_start - curve.sustain_start, std::max (1, hold));
+        for (int i = curve.sustain_start; i < curve.release_start; ++i)
+            EXPECT_EQ (curve.points[i], 0.5f);
+        EXPECT_EQ (curve.idle_start, curve.points.size() - 1);
+        EXPECT_EQ (curve.points.getLast(), 0.0f);
+    }
+}
+
+TEST (AnalogADSR, RenderedCurveOfZeroSustainEntersReleaseAndIdleTogether)
+{
+    EnvelopeCurve curve;
+    AnalogADSR::render_curve (curve, 1000.0, 0.0f, 0.01f, 0.0f, 3, 0.05f, 0.3f, 0.0001f);
+    EXPECT_EQ (curve.release_start, curve.idle_start);
+    EXPECT_EQ (curve.points.getLast(), 0.0f);
+}
+
+} // namespace tessaron::test
