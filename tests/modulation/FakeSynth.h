@@ -5,6 +5,7 @@
 #include "modulation/MonoNoteState.h"
 #include "plugin/ParamRegistry.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tessaron::test
@@ -22,7 +23,10 @@ public:
     }
 
     int get_voice_count() const override { return (int) envelopes.size(); }
-    int get_active_voice_count() const override { return (int) std::count (active.begin(), active.end(), true); }
+    int get_active_voice_count() const override
+    {
+        return reported_active >= 0 ? reported_active : (int) std::count (active.begin(), active.end(), true);
+    }
     bool is_voice_active (int v) const override { return v >= 0 && v < (int) active.size() && active[(size_t) v]; }
     double get_sample_rate() const override { return sample_rate; }
     MonoNoteState& get_mono_state() override { return mono; }
@@ -50,6 +54,7 @@ public:
     std::vector<bool> active;
     MonoNoteState mono;
     double sample_rate = -1.0;
+    int reported_active = -1;   // when set, the count the synthesiser reports instead of the flags' count
     ParamRegistry* params;
     ModSrcProvider* provider;
 };
