@@ -5,6 +5,7 @@
 #include "modulation/ModSrcADSR.h"
 #include "plugin/DataFolders.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/TheProcessor.h"
 #include "plugin/Settings.h"
 #include "state/ModStripSanitizers.h"
 #include "state/ObjectTree.h"
@@ -127,6 +128,25 @@ TheModel::TheModel (PluginProcessor& processor_)
     loading_filter_buffer.ensureSize (12296);
     scale.note_map.reserve (NoteTransformer::reserved_map_entries);
 
+    block_context = std::make_shared<BlockContext>();
+    block_context->param_registry = param_registry.get();
+    block_context->undo_manager = undo_manager;
+    block_context->state_lock = state_lock;
+    block_context->modulation_registry = modulation_registry.get();
+    block_context->set_module_preset_name = [this] (const juce::String& module, const juce::String& name, bool undoable)
+    {
+        if (plugin_state != nullptr)
+            plugin_state->set_module_preset_name (module, name, undoable);
+    };
+    block_registry = std::make_shared<BlockRegistry>();
+    fx_registry = std::make_shared<FxRegistry>();
+    sequencer = std::make_shared<Sequencer> (processor_.playhead, *param_registry);
+
+    fx_strip = std::make_shared<BlockStripState> (ids::fx1.toString(), state_lock, undo_manager, block_context);
+    out = std::make_shared<TheOut> (param_registry.get());
+    for (size_t i = 0; i < exp_strips.size(); ++i)
+        exp_strips[i] = std::make_shared<BlockStripState> ("exp" + juce::String ((int) i + 1), state_lock, undo_manager, block_context);
+
     plugin_state = std::make_shared<ThePluginState> (undo_manager, [this] { return wave_table_locked; });
     author_file = open_record ("AUTHOR.prop");
     tag_groups = std::make_shared<TagGroups>();
@@ -152,6 +172,8 @@ TheModel::TheModel (PluginProcessor& processor_)
     log ("User/Author name: " + get_author_name (*author_file));
     connect_state_parts();
     create_synth_and_voices();
+    create_block_chains();
+    fill_live_expression_strips();
 
     mod_strip->run_sanitizers();
     give_main_envelope_its_lasting_id();
@@ -159,6 +181,9 @@ TheModel::TheModel (PluginProcessor& processor_)
 
     plugin_state->_on_wave_table_changed.connect (this, [this] { on_wave_table_changed(); });
     UiState.preset_folder.set (get_user_patch_save_dir());
+
+    if (auto limiter_on = get_param ("limiter_on"))
+        limiter_on->value->_on_value01_changed.connect_async (this, [this] (float) { report_limiter_latency(); });
 
     last_saved_file->reload();
     last_time = last_saved_file->getValue ("last_time", "0").getLargeIntValue();
@@ -178,6 +203,9 @@ TheModel::TheModel (PluginProcessor& processor_)
         if (UiState.auto_reload_wavetable.get())
             reload_wavetable_from_source_link();
     });
+    // Runs on the audio thread at the start of a host block.
+    if (auto playhead = get_playhead())
+        playhead->on_position_jump = [seq = sequencer.get()] { seq->sync_to_host(); };
 
     plugin_state->_on_mouse_path_changed.connect (this, [this] { apply_mouse_path(); });
     apply_mouse_path();
@@ -274,6 +302,8 @@ void TheModel::connect_state_parts()
 
     // The parameter registry is a listener of the state since the base was built.
 
+    for (auto* strip : block_context->block_strips)
+        state->add_part (strip);
     state->add_part (mod_strip.get());
     mod_strip->add_sanitizer (new MainAdsrSanitizer());
     mod_strip->add_sanitizer (new ModSrcExpSanitizer());
@@ -284,6 +314,35 @@ void TheModel::connect_state_parts()
     state->add_part (modulation_registry.get());
 
     undo_manager->clearUndoHistory();
+}
+
+void TheModel::create_block_chains()
+{
+    auto* processor_with_chains = dynamic_cast<TheProcessor*> (&processor);
+    if (processor_with_chains == nullptr || processor_with_chains->chain_defs == nullptr)
+        return;
+
+    const auto& defs = *processor_with_chains->chain_defs;
+    fx_chain = defs.fx1->create_block_chain (fx_strip.get(), block_context);
+    const std::shared_ptr<BlockChainDef> exp_defs[] = { defs.exp1, defs.exp2, defs.exp3 };
+    for (size_t i = 0; i < exp_chains.size(); ++i)
+        exp_chains[i] = exp_defs[i]->create_block_chain (exp_strips[i].get(), block_context);
+}
+
+void TheModel::fill_live_expression_strips()
+{
+    // Every loaded state gets the live chains' two blocks in its expression strips; a fresh
+    // instance holds the same, so that it sounds and saves as a reload of itself does.
+    auto live = parameter_state->state;
+    const LockWithCounter::Scoped hold (*state_lock);
+    upgrade_expression_strips (live);
+}
+
+void TheModel::report_limiter_latency()
+{
+    const auto limiter_on = get_param ("limiter_on");
+    const bool on = limiter_on != nullptr && limiter_on->get_value01() > 0.5f;
+    processor._latency_samples = on ? (int) (sample_rate * (double) 0.005f) : 0;
 }
 
 void TheModel::give_main_envelope_its_lasting_id()
@@ -309,11 +368,22 @@ void TheModel::timerCallback()
 //==============================================================================
 int TheModel::get_latency_samples()
 {
-    return 0;
+    // The master section counts its limiter only while it is switched on.
+    int latency = out->get_latency_samples();
+    if (fx_chain != nullptr)
+        latency += fx_chain->get_latency_samples();
+    return latency;
 }
 
 void TheModel::prepare (double rate, int)
 {
+    out->prepare (rate);
+    if (fx_chain != nullptr)
+        fx_chain->prepare (rate);
+    for (auto& chain : exp_chains)
+        if (chain != nullptr)
+            chain->prepare (rate);
+
     sample_rate = rate;
     loading_gain.reset (rate);
 
@@ -325,6 +395,7 @@ void TheModel::prepare (double rate, int)
     recording.state = Recording::idle;
     recording.start_offset = -1;
     recording.held_notes = 0;
+    sequencer->sample_rate = rate;
 }
 
 void TheModel::process (juce::MidiBuffer& midi, int n)
@@ -340,6 +411,7 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
 
     insert_preview_note_events (midi);
     track_held_notes (midi);
+    sequencer->process (midi, n);
     update_scale();
     scale.process (midi);
 
@@ -349,6 +421,9 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
         std::fill_n (output_right.data(), n, 0.0f);
     }
 
+    auto io = StereoBuffer::view (output_left.data(), output_right.data(), n);
+    out->process (io, n);
+
     run_recorder (n);
     apply_loading_gain (n);
     midi.clear();
@@ -356,11 +431,15 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
 
 void TheModel::reset_engine (juce::MidiBuffer&, int)
 {
+    if (fx_chain != nullptr)
+        fx_chain->reset_blocks();
+    out->reset();
     recording.held_notes = 0;
     recording.state = Recording::idle;
     recording.start_offset = -1;
     preview_note_request = -1;
     preview_note = -1;
+    sequencer->reset();
     scale.reset();
     engine_reset_requested.exchange (false);
 }
@@ -643,7 +722,11 @@ std::shared_ptr<TessaronWaveTable> TheModel::get_wavetable() const
 
 std::function<int()> TheModel::make_clip_state_getter()
 {
-    return [] { return 0; };
+    return [weak_out = std::weak_ptr<TheOut> (out)]
+    {
+        const auto section = weak_out.lock();
+        return section != nullptr ? section->get_indicator() : 0;
+    };
 }
 
 //==============================================================================
@@ -758,6 +841,20 @@ void TheModel::write_header_properties()
 
 juce::ValueTree TheModel::upgrade_expression_strips (juce::ValueTree incoming)
 {
+    auto parts = incoming.getChildWithName (ids::PARTS);
+
+    for (size_t i = 0; i < exp_chains.size(); ++i)
+    {
+        const auto& chain = exp_chains[i];
+        auto strip = parts.getChildWithName ("exp" + juce::String ((int) i + 1));
+        if (! strip.isValid() || chain == nullptr)
+            continue;
+
+        strip.removeAllChildren (nullptr);
+        for (size_t b = 0; b < juce::jmin ((size_t) 2, chain->instances.size()); ++b)
+            strip.appendChild (chain->instances[b]->to_tree(), nullptr);
+    }
+
     return incoming;
 }
 

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "blocks/BlockChain.h"
+#include "blocks/BlockContext.h"
+#include "blocks/BlockRegistry.h"
+#include "blocks/BlockStripState.h"
 #include "engine/MtsEsp.h"
+#include "engine/TheOut.h"
+#include "engine/seq/Sequencer.h"
 #include "engine/NoteTransformer.h"
 #include "engine/dsp/Buffer.h"
 #include "engine/wavetable/TessaronWaveTable.h"
@@ -72,6 +78,11 @@ public:
     //==============================================================================
     // Accessors for the pages.
     juce::File get_patch_file() const;
+    std::shared_ptr<Sequencer> get_sequencer() const { return sequencer; }
+    std::shared_ptr<BlockChain> get_fx_chain() const { return fx_chain; }
+    std::shared_ptr<PeakMeter> get_level_meter_left() const { return out->left_meter; }
+    std::shared_ptr<PeakMeter> get_level_meter_right() const { return out->right_meter; }
+    BlockStripState* find_block_strip (const juce::String& name) const { return block_context->find_block_strip (name); }
     juce::File get_user_patch_save_dir() const;
     bool get_show_tooltips() const;
     void set_show_tooltips (bool show);
@@ -140,9 +151,18 @@ public:
     std::shared_ptr<Setup> setup_tree, instance_values_tree;
     std::shared_ptr<TheSetup> setup;
     std::shared_ptr<TheInstanceVals> instance_values;
+    std::shared_ptr<BlockContext> block_context;
+    std::shared_ptr<BlockRegistry> block_registry;
+    std::shared_ptr<FxRegistry> fx_registry;
     MtsEsp mts_esp;
+    std::shared_ptr<Sequencer> sequencer;
     MPScale scale;
     juce::Array<std::shared_ptr<PluginParam>> scale_params;
+    std::shared_ptr<BlockStripState> fx_strip;
+    std::shared_ptr<BlockChain> fx_chain;
+    std::shared_ptr<TheOut> out;
+    std::array<std::shared_ptr<BlockStripState>, 3> exp_strips;
+    std::array<std::shared_ptr<BlockChain>, 3> exp_chains;
     Recording recording;
     std::shared_ptr<ThePluginState> plugin_state;
     std::unique_ptr<juce::PropertiesFile> author_file;
@@ -172,6 +192,10 @@ private:
     void create_setups();
     void connect_state_parts();
     void create_synth_and_voices();
+    void create_block_chains();
+    void fill_live_expression_strips();
+    void report_limiter_latency();
+    void resync_sequencer();
     void give_main_envelope_its_lasting_id();
     void apply_microtuning_mode();
     void count_added_mod_src (const juce::ValueTree& tree, const juce::String& word, juce::int32& counter);

@@ -55,7 +55,7 @@ TEST_F (ModelFixture, AFreshInstanceLoadsTheFactoryStartPatchAndForgetsTheLoadIn
     juce::StringArray part_types;
     for (const auto& part : model().state->parts)
         part_types.add (part.getType().toString());
-    EXPECT_EQ (part_types.joinIntoString (","), "mod_strip,QX4_SPECIFIC_STATE,MODS");
+    EXPECT_EQ (part_types.joinIntoString (","), "fx1,exp1,exp2,exp3,mod_strip,QX4_SPECIFIC_STATE,MODS");
 
     EXPECT_EQ (model().tag_groups->find ("TYPE")->tags.size(), 8);
     EXPECT_EQ (model().tag_groups->find ("TIMBRE")->tags.size(), 13);
