@@ -1,0 +1,94 @@
+// tessaron-bench-patch: writes what the whole-bundle benchmark plays: a preset with unison on the
+// oscillators, both filters and the resonator switched on, over the factory wavetable, and MIDI
+// files that hold 1, 8 and 24 notes for four seconds.
+//
+//   tessaron-bench-patch FACTORY_SET_FOLDER OUT_FOLDER
+
+#include "plugin/TheProcessor.h"
+#include "state/TheModel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+
+bool write_midi (const juce::File& file, int voices, double seconds)
+{
+    juce::MidiMessageSequence track;
+    for (int i = 0; i < voices; ++i)
+    {
+        // Spread over channels so that MPE keeps each note on its own voice.
+        const int channel = 2 + i % 15, note = 36 + (i * 7) % 48;
+        track.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 96), 0.0);
+        track.addEvent (juce::MidiMessage::noteOff (channel, note), seconds * 960.0);
+    }
+    track.updateMatchedPairs();
+
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);   // at the default 120 bpm: 960 ticks a second
+    midi.addTrack (track);
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    return stream.openedOk() && midi.writeTo (stream);
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    if (argc != 3)
+    {
+        std::cerr << "usage: tessaron-bench-patch FACTORY_SET_FOLDER OUT_FOLDER\n";
+        return 2;
+    }
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto factory_set = cwd.getChildFile (argv[1]);
+    const auto out = cwd.getChildFile (argv[2]);
+    out.createDirectory();
+
+    // An instance of its own over scratch folders that hold the factory set.
+    const auto scratch = juce::File::createTempFile ("tessaron-bench");
+    const juce::ScopeGuard remove_scratch { [scratch] { scratch.deleteRecursively(); } };
+    factory_set.copyDirectoryTo (scratch.getChildFile ("shared/Quorvale/Tessaron"));
+    ::setenv ("TESSARON_USER_DATA_DIR", scratch.getChildFile ("user").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("TESSARON_SHARED_DATA_DIR", scratch.getChildFile ("shared").getFullPathName().toRawUTF8(), 1);
+
+    tessaron::TheProcessor processor;
+    auto& model = *processor.model;
+
+    const std::pair<const char*, float> settings[] = {
+        { "unison", 1.0f },               // three unison voices per oscillator
+        { "fil_on", 1.0f },
+        { "fil_first_fil_on", 1.0f },
+        { "fil_second_fil_on", 1.0f },
+        { "fil_res_on", 1.0f },
+    };
+
+    for (const auto& [id, value01] : settings)
+    {
+        auto param = model.get_param (id);
+        if (param == nullptr)
+        {
+            std::cerr << "tessaron-bench-patch: no parameter " << id << "\n";
+            return 1;
+        }
+        param->set_value01 (value01);
+    }
+
+    const auto preset = out.getChildFile ("bench.tessaron");
+    model.state->set_patch_name ("BENCH", false);
+    if (! model.state->save_to_file (preset))
+        return 1;
+
+    for (int voices : { 1, 8, 24 })
+        if (! write_midi (out.getChildFile ("voices_" + juce::String (voices) + ".mid"), voices, 4.0))
+            return 1;
+
+    std::cout << "wrote " << preset.getFullPathName() << " and the MIDI files\n";
+    return 0;
+}

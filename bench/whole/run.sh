@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Whole-bundle benchmark: renders 1, 8 and 24 held notes of a heavy patch (unison on the
+# oscillators, both filters, the resonator) through the built VST3 bundle with tessaron-render
+# at 44.1, 48 and 96 kHz in host blocks of 32, 128 and 1024 samples, and prints the CPU time per
+# second of audio, in total and per voice.
+#
+#   bench/whole/run.sh [BUILD_FOLDER]      (default: build/release, built here in Release)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+BUILD="${1:-$ROOT/build/release}"
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARON_BUILD_TESTS=OFF > /dev/null
+cmake --build "$BUILD" --parallel "${JOBS:-3}" --target Tessaron_VST3 tessaron-render tessaron-bench-patch > /dev/null
+
+BUNDLE="$BUILD/Tessaron_artefacts/Release/VST3/Tessaron.vst3"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+
+# The bundle's data folders point into the scratch folder, the factory set installed there.
+export TESSARON_USER_DATA_DIR="$WORK/user"
+export TESSARON_SHARED_DATA_DIR="$WORK/shared"
+mkdir -p "$TESSARON_SHARED_DATA_DIR/Quorvale/Tessaron"
+cp -r "$ROOT/resources/factory/." "$TESSARON_SHARED_DATA_DIR/Quorvale/Tessaron/"
+"$BUILD/bench/whole/tessaron-bench-patch" "$ROOT/resources/factory" "$WORK" > /dev/null
+
+printf "%-8s %-6s %-7s %16s %16s\n" "rate" "block" "voices" "ms per s audio" "ms per voice"
+for rate in 44100 48000 96000; do
+    for block in 32 128 1024; do
+        for voices in 1 8 24; do
+            ms=$("$BUILD/tools/tessaron-render" "$BUNDLE" --preset "$WORK/bench.tessaron" \
+                    --midi "$WORK/voices_$voices.mid" --rate "$rate" --block "$block" --seconds 4 \
+                    --out "$WORK/out.wav" | sed -n 's/^time: *\([0-9.]*\) ms.*/\1/p')
+            per_voice=$(awk -v m="$ms" -v v="$voices" 'BEGIN { printf "%.2f", m / v }')
+            printf "%-8s %-6s %-7s %16s %16s\n" "$rate" "$block" "$voices" "$ms" "$per_voice"
+        done
+    done
+done
