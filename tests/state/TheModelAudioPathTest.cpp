@@ -1,0 +1,143 @@
+#include "plugin/TheProcessor.h"
+#include "state/TheModel.h"
+#include "StateTestSupport.h"
+#include "support/FactorySet.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaron;
+
+struct RampCase { double rate; int length; };
+class LoadingRamp : public ::testing::TestWithParam<RampCase> {};
+
+TEST_P (LoadingRamp, LastsTheSinglePrecisionTimeAndLandsOnItsTarget)
+{
+    TheModel::LinearGain gain;
+    gain.reset (GetParam().rate);
+    EXPECT_EQ (gain.ramp_length, GetParam().length);
+
+    gain.set_target (1.0f);
+    EXPECT_EQ (gain.next(), 1.0f) << "the first target is taken at once";
+
+    gain.set_target (0.0f);
+    float last = 1.0f;
+    for (int i = 0; i < GetParam().length; ++i)
+    {
+        const float g = gain.next();
+        ASSERT_LT (g, last);
+        last = g;
+    }
+    EXPECT_EQ (last, 0.0f);
+    EXPECT_FALSE (gain.is_smoothing());
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, LoadingRamp, ::testing::Values (RampCase { 48000.0, 959 }, RampCase { 44100.0, 881 }));
+
+namespace
+{
+
+struct AudioPathFixture : ::testing::Test
+{
+    AudioPathFixture()
+    {
+        processor.setPlayConfigDetails (0, 2, 48000.0, 32);
+        processor.prepareToPlay (48000.0, 32);
+        test::pump_until ([this] { return ! model().is_loading(); }, 2000);
+    }
+
+    TheModel& model() { return *processor.model; }
+
+    void process (std::initializer_list<juce::MidiMessage> events, int position = 0, int n = 32)
+    {
+        juce::MidiBuffer midi;
+        for (const auto& e : events)
+            midi.addEvent (e, position);
+        model().process (midi, n);
+        EXPECT_TRUE (midi.isEmpty()) << "the model sends no MIDI on";
+    }
+
+    test::LogCapture log;
+    test::TempFolder user;
+    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    test::InstalledFactorySet factory;
+    TheProcessor processor;
+};
+
+} // namespace
+
+TEST_F (AudioPathFixture, TheRecorderArmsOnThePhrasesFirstNoteAndRecordsFromIt)
+{
+    auto& rec = model().recording;
+    EXPECT_EQ (rec.capacity, 30 * 48000);
+
+    process ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }, 10);
+    EXPECT_EQ (rec.state.load(), TheModel::Recording::recording);
+    EXPECT_EQ (rec.start_offset, 10);
+    EXPECT_EQ (rec.length.load(), 22);
+
+    process ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) }, 5);
+    EXPECT_EQ (rec.length.load(), 54) << "a second note does not restart the phrase";
+
+    process ({ juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::noteOn (1, 64, (juce::uint8) 0) });
+    EXPECT_EQ (rec.held_notes, 0);
+
+    process ({ juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90) }, 0);
+    EXPECT_EQ (rec.length.load(), 32) << "a new phrase starts the recording again";
+}
+
+TEST_F (AudioPathFixture, NotesAreDroppedWhileLoadingAndPreviewNotesPlayAtTheStartOfASubBlock)
+{
+    auto& rec = model().recording;
+    model().loading = 1;
+    process ({ juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100) });
+    EXPECT_EQ (rec.held_notes, 0);
+    model().loading = 0;
+
+    model().play_preview_note (60, 200);
+    process ({});
+    EXPECT_EQ (rec.held_notes, 1);
+    EXPECT_EQ (rec.start_offset, 0);
+    EXPECT_EQ (model().preview_note.load(), 60);
+
+    model().play_preview_note (62, 90);   // the old preview note is released first
+    process ({});
+    EXPECT_EQ (rec.held_notes, 1);
+
+    model().stop_preview_note (50);       // not the sounding one: nothing
+    process ({});
+    EXPECT_EQ (rec.held_notes, 1);
+
+    model().stop_preview_note (62);
+    process ({});
+    EXPECT_EQ (rec.held_notes, 0);
+    EXPECT_EQ (model().preview_note.load(), -1);
+}
+
+TEST_F (AudioPathFixture, AnEngineResetRequestedBetweenBlocksTakesEffectBeforeTheNextBlocksEvents)
+{
+    process ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+    model().request_engine_reset();
+    process ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) });
+
+    EXPECT_FALSE (model().engine_reset_requested.load());
+    EXPECT_EQ (model().recording.held_notes, 1) << "the count restarted at the reset, then the new note";
+}
+
+TEST_F (AudioPathFixture, TheLimiterSwitchReportsItsLatencyToTheProcessor)
+{
+    auto limiter = model().get_param ("limiter_on");
+    ASSERT_NE (limiter, nullptr);
+
+    limiter->set_value01 (0.0f);
+    test::pump_messages (20);
+    EXPECT_EQ (processor._latency_samples.load(), 0);
+    process ({});
+    const int without = model().get_latency_samples();
+
+    limiter->set_value01 (1.0f);
+    test::pump_messages (20);
+    EXPECT_EQ (processor._latency_samples.load(), 239) << "0.005 s at 48 kHz in single precision";
+    process ({});
+    EXPECT_GT (model().get_latency_samples(), without);
+}
