@@ -329,6 +329,44 @@ TEST_F (VoiceRig, MonoWithoutPortaJumpsToTheNewKeyOnTheSoundingVoice)
     EXPECT_FALSE (voice (1).is_active()) << "a key holder is cleared at its release";
 }
 
+TEST_F (VoiceRig, MonoWithPortaGlidesLegatoWithoutRetriggering)
+{
+    mono.set_on (true);
+    mono.set_glide_on (true);
+    mono.set_glide_time (0.1f);
+    note_on (60);
+    render (9600);
+    ASSERT_GT (voices[0]->envelope.stage, EnvelopeStage::attack);
+
+    note_on (72);
+    render (32);
+    EXPECT_NE (voices[0]->envelope.stage, EnvelopeStage::attack) << "legato keeps the envelope going";
+    const double early = mono.get_glide().get_current_value();
+    EXPECT_GT (early, 60.0);
+    EXPECT_LT (early, 61.0);
+    render (4800 + 64);
+    EXPECT_DOUBLE_EQ (mono.get_glide().get_current_value(), 72.0);
+    EXPECT_EQ (sounding(), 2) << "the second key's voice holds its key silently";
+}
+
+TEST_F (VoiceRig, MonoReleasingTheLastKeyReleasesTheSoundingVoice)
+{
+    mono.set_on (true);
+    note_on (60);
+    render (4800);
+    note_on (64);
+    render (4800);
+    note_off (60);
+    render (32);
+    EXPECT_NE (voices[0]->envelope.stage, EnvelopeStage::release) << "a key is still held";
+    note_off (64);
+    render (32);
+    EXPECT_EQ (voices[0]->envelope.stage, EnvelopeStage::release);
+    render (9600);
+    EXPECT_EQ (sounding(), 0);
+    EXPECT_EQ (mono.get_sounding_voice(), -1);
+}
+
 TEST_F (VoiceRig, RenderingAllocatesNothing)
 {
     set ("fil_on", 1.0f);
