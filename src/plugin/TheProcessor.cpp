@@ -11,6 +11,7 @@ namespace tessaron
 TheProcessor::TheProcessor()
 {
     log ("TheProcessor::ctor ... ");
+    chain_defs = std::make_shared<BlockChainDefs>();
     log ("TheProcessor::add params ... ");
     define_all_params();
     log ("Defined " + juce::String (ParamDefTable::instance().size()) + " host parameters.");

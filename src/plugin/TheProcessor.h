@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blocks/BlockChainDef.h"
 #include "plugin/PluginProcessor.h"
 
 namespace tessaron
@@ -21,6 +22,8 @@ public:
     juce::AudioProcessorEditor* create_ui() override;
     std::shared_ptr<Model> get_model() override;
 
+    /** The four block-chain definitions; made before every other parameter definition. */
+    std::shared_ptr<BlockChainDefs> chain_defs;
     std::shared_ptr<TheModel> model;
 };
 

@@ -41,6 +41,7 @@ inline const juce::Identifier fx1 { "fx1" };
 inline const juce::Identifier exp1 { "exp1" };
 inline const juce::Identifier exp2 { "exp2" };
 inline const juce::Identifier exp3 { "exp3" };
+inline const juce::Identifier BLOCK_VT { "BLOCK_VT" };
 inline const juce::Identifier BLOCK_IID { "BLOCK_IID" };
 inline const juce::Identifier BLOCK_TID { "BLOCK_TID" };
 inline const juce::Identifier BLOCK_NAME { "BLOCK_NAME" };

@@ -110,4 +110,41 @@ void StereoBuffer::clear (int n) noexcept
     }
 }
 
+void copy_samples (const float* source, float* destination, int n) noexcept
+{
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
+    {
+        destination[i] = source[i];
+        destination[i + 1] = source[i + 1];
+        destination[i + 2] = source[i + 2];
+        destination[i + 3] = source[i + 3];
+    }
+
+    for (; i < n; ++i)
+        destination[i] = source[i];
+}
+
+bool StereoBuffer::has_signal (int n) const noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (! (l[i] == 0.0f) || ! (r[i] == 0.0f))
+            return true;
+
+    return false;
+}
+
+void StereoBuffer::flush_below (float threshold, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        if (std::abs (l[i]) < threshold)
+            l[i] = 0.0f;
+
+        if (std::abs (r[i]) < threshold)
+            r[i] = 0.0f;
+    }
+}
+
 } // namespace tessaron

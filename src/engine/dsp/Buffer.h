@@ -41,6 +41,9 @@ private:
 
 void add_buffer_into (float* destination, const float* source, int n) noexcept;
 
+/** Copies the first n samples of one channel into another; nothing for n <= 0. */
+void copy_samples (const float* source, float* destination, int n) noexcept;
+
 template <typename Array>
 void clear_filter_states (Array& states) noexcept
 {
@@ -60,6 +63,11 @@ public:
 
     int size() const noexcept { return left.size; }
     void clear (int n) noexcept;
+
+    /** Whether any of the first n samples of either channel is not 0 (a NaN counts). */
+    bool has_signal (int n) const noexcept;
+    /** Zeroes every one of the first n samples of both channels whose magnitude is below threshold. */
+    void flush_below (float threshold, int n) noexcept;
 
     Buffer left, right;
     float* l = nullptr;

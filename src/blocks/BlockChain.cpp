@@ -1,0 +1,384 @@
+#include "blocks/BlockChain.h"
+
+#include "blocks/BlockStripState.h"
+#include "foundation/TheLog.h"
+#include "state/StateIds.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+BlockChain::BlockChain (BlockStripState* strip_, std::shared_ptr<PluginParam> on_param_)
+    : on_param (std::move (on_param_)),
+      strip (strip_)
+{
+    sequence.publish_to_both (std::make_shared<FxSequence>());
+
+    if (strip != nullptr)
+    {
+        strip->_on_module_added.connect (this, [this] (juce::ValueTree module, int index)
+        {
+            insert_block (module.getProperty (ids::BLOCK_IID).toString(), index);
+        });
+        // Removals and moves follow the module's instance id, not the tree's index: the two
+        // only agree while the sequence mirrors the tree exactly.
+        strip->_on_module_removed.connect (this, [this] (juce::ValueTree module, int)
+        {
+            remove_block (module.getProperty (ids::BLOCK_IID).toString());
+        });
+        strip->_on_modules_moved.connect (this, [this] (int, int to)
+        {
+            move_block_to (strip->tree.getChild (to).getProperty (ids::BLOCK_IID).toString(), to);
+        });
+    }
+}
+
+BlockChain::~BlockChain()
+{
+    Receiver::disconnect();
+}
+
+//==============================================================================
+const FxSequence* BlockChain::adopt() noexcept
+{
+    sequence.adopt (audio_sequence);
+    return audio_sequence.get();
+}
+
+void BlockChain::process (StereoBuffer& buffer, int n, float wet_amount) noexcept
+{
+    if (n <= kSubBlockSize)
+    {
+        process_sub_block (buffer, n, wet_amount);
+        return;
+    }
+
+    // The dry copies hold one sub-block: longer calls run as several.
+    for (int offset = 0; offset < n; offset += kSubBlockSize)
+    {
+        const int count = std::min (kSubBlockSize, n - offset);
+        auto part = StereoBuffer::view (buffer.l + offset, buffer.r + offset, count);
+        process_sub_block (part, count, wet_amount);
+    }
+}
+
+void BlockChain::process_sub_block (StereoBuffer& buffer, int n, float wet_amount) noexcept
+{
+    if (n <= 0)
+        return;
+
+    const bool chain_on = on_param == nullptr || on_param->get_value01() > 0.5f;
+    on_fade.update (chain_on ? 1.0f : 0.0f);
+
+    if (on_fade.value <= 0.0f && ! on_fade.is_ramping())
+    {
+        if (! blocks_reset)
+        {
+            reset_blocks();
+            blocks_reset = true;
+        }
+
+        return;
+    }
+
+    Buffer::copy_from (dry.l, buffer.l, n);
+    Buffer::copy_from (dry.r, buffer.r, n);
+    wet.update (wet_amount);
+
+    if (const auto* current = adopt())
+        current->process (buffer, n, chain_on);
+
+    blocks_reset = false;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = wet.next() * on_fade.next();
+        buffer.l[i] = (1.0f - g) * dry.l[i] + g * buffer.l[i];
+        buffer.r[i] = (1.0f - g) * dry.r[i] + g * buffer.r[i];
+    }
+}
+
+void BlockChain::reset_blocks() noexcept
+{
+    if (const auto* current = adopt())
+        for (auto* b : current->blocks)
+            b->reset();
+}
+
+int BlockChain::get_latency_samples() noexcept
+{
+    const auto* current = adopt();
+    return current != nullptr ? current->get_latency_samples() : 0;
+}
+
+float BlockChain::modulate (int voice, float value) noexcept
+{
+    if (const auto* current = adopt())
+        for (auto* b : current->blocks)
+            if (b->is_on_param_on())
+                value = b->modulate (voice, value);
+
+    return value;
+}
+
+void BlockChain::process_voice (int voice, int n) noexcept
+{
+    if (const auto* current = adopt())
+        for (auto* b : current->blocks)
+            b->process_voice (voice, n);
+}
+
+void BlockChain::post_process_voice (int voice, int n) noexcept
+{
+    if (const auto* current = adopt())
+        for (auto* b : current->blocks)
+            b->post_process_voice (voice, n);
+}
+
+void BlockChain::start_voice (int voice) noexcept
+{
+    if (const auto* current = adopt())
+        for (auto* b : current->blocks)
+            b->start_voice (voice);
+}
+
+void BlockChain::release_voice (int voice) noexcept
+{
+    if (const auto* current = adopt())
+        for (auto* b : current->blocks)
+            b->release_voice (voice);
+}
+
+void BlockChain::set_bipolar (bool flag)
+{
+    for (auto& b : instances)
+        b->set_bipolar (flag);
+}
+
+void BlockChain::prepare (double rate)
+{
+    if (rate == sample_rate)
+        return;
+
+    for (auto& b : instances)
+    {
+        b->retime_for (rate);
+        b->prepare (rate);
+    }
+
+    // The chain's own ramps are timed in double precision (0.02 s is 960 samples at 48 kHz),
+    // unlike the blocks' float ramp times.
+    sample_rate = rate;
+    on_fade.ramp_length = (int) std::floor (0.1 * rate);
+    on_fade.rate = rate;
+    on_fade.settle_at (1.0f);
+    wet.ramp_length = (int) std::floor (0.02 * rate);
+    wet.rate = rate;
+    wet.settle_at (1.0f);
+}
+
+//==============================================================================
+void BlockChain::add_block_instance (std::shared_ptr<VoiceBlock> block, const juce::String& category)
+{
+    if (block == nullptr || get_block_by_instance_id (block->instance_id) != nullptr)
+        return;
+
+    block->chain = this;
+    block->strip = strip;
+
+    if (strip != nullptr)
+    {
+        const auto prefix = block->module_id + "_";
+        auto* b = block.get();
+
+        strip->_on_property_changed.connect (b, [b, prefix] (juce::String property)
+        {
+            if (property.startsWith (prefix))
+                b->_on_property_changed.emit (property.substring (prefix.length()));
+        });
+    }
+
+    block->create_engine();
+    block->in_use = false;
+    block->fade.restart_from_zero();
+
+    // A block adopted after the chain was prepared would otherwise run unprepared.
+    if (sample_rate > 0.0)
+    {
+        block->retime_for (sample_rate);
+        block->prepare (sample_rate);
+    }
+
+    instances.push_back (std::move (block));
+    categories.add (category);
+}
+
+std::shared_ptr<VoiceBlock> BlockChain::get_block_by_instance_id (const juce::String& instance_id) const
+{
+    for (auto& b : instances)
+        if (b->instance_id == instance_id)
+            return b;
+
+    return {};
+}
+
+std::shared_ptr<VoiceBlock> BlockChain::get_block_for_tree (const juce::ValueTree& module) const
+{
+    return get_block_by_instance_id (BlockBase::from_tree (module).instance_id);
+}
+
+std::vector<std::shared_ptr<VoiceBlock>> BlockChain::get_instances_of_type (const juce::String& type_id) const
+{
+    std::vector<std::shared_ptr<VoiceBlock>> found;
+
+    for (auto& b : instances)
+        if (b->type_id == type_id)
+            found.push_back (b);
+
+    std::stable_sort (found.begin(), found.end(), [] (auto& a, auto& b) { return a->instance < b->instance; });
+    return found;
+}
+
+juce::String BlockChain::get_strip_name() const
+{
+    return strip != nullptr ? strip->name : juce::String();
+}
+
+int BlockChain::find_block_index (const juce::String& instance_id) const
+{
+    auto pending = sequence.load();
+
+    if (pending == nullptr)
+    {
+        log_static_error ("Cant find idx of active block, as there is bno sequence.");
+        return -1;
+    }
+
+    for (int i = 0; i < pending->size(); ++i)
+        if (pending->get (i)->instance_id == instance_id)
+            return i;
+
+    return -1;
+}
+
+int BlockChain::find_insert_index (const juce::ValueTree& module) const
+{
+    auto block = get_block_for_tree (module);
+
+    if (block == nullptr)
+        return -1;
+
+    auto pending = sequence.load();
+    int index = 0;
+
+    for (int i = 0; pending != nullptr && i < pending->size(); ++i)
+        if (pending->get (i)->sort_order <= block->sort_order)
+            index = i + 1;
+
+    return index;
+}
+
+bool BlockChain::can_swap_blocks (int i, int j) const
+{
+    auto pending = sequence.load();
+    return pending != nullptr && pending->can_swap (i, j);
+}
+
+bool BlockChain::can_move_left (const juce::String& instance_id) const
+{
+    const int k = find_block_index (instance_id);
+    return can_swap_blocks (k, k - 1);
+}
+
+bool BlockChain::can_move_right (const juce::String& instance_id) const
+{
+    const int k = find_block_index (instance_id);
+    return can_swap_blocks (k, k + 1);
+}
+
+void BlockChain::clear()
+{
+    if (strip != nullptr)
+        strip->remove_all_modules();
+}
+
+//==============================================================================
+void BlockChain::publish (std::shared_ptr<FxSequence> next)
+{
+    sequence.store (std::move (next));
+}
+
+void BlockChain::insert_block (const juce::String& instance_id, int index)
+{
+    auto block = get_block_by_instance_id (instance_id);
+
+    if (block == nullptr)
+    {
+        log_static_error ("Can't add block " + instance_id + " as it is unknown.");
+        return;
+    }
+
+    if (block->in_use)
+    {
+        log_static ("block_chain: insert block " + instance_id + " is already set to be used!");
+        return;
+    }
+
+    auto pending = sequence.load();
+
+    if (index < 0 || index > pending->size())
+    {
+        log_static_error ("Can't insert block " + instance_id + " at invalid pos " + juce::String (index));
+        return;
+    }
+
+    block->on_inserted();
+
+    if (block->model != nullptr && block->model->set_module_preset_name)
+        block->model->set_module_preset_name (block->module_id, "DEFAULT", false);
+
+    publish (pending->insert (index, block.get()));
+}
+
+void BlockChain::remove_block_at (int index)
+{
+    auto pending = sequence.load();
+    auto* block = pending->get (index);
+
+    // A removal the strip signals for a position the sequence does not hold changes nothing.
+    if (block == nullptr)
+    {
+        log_static ("block_chain: invalid remove ignored with chain_pos=" + juce::String (index));
+        return;
+    }
+
+    block->on_removing();
+    publish (pending->remove (index));
+    block->on_removed();
+}
+
+void BlockChain::remove_block (const juce::String& instance_id)
+{
+    const int index = find_block_index (instance_id);
+
+    if (index >= 0)
+        remove_block_at (index);
+}
+
+void BlockChain::move_block_to (const juce::String& instance_id, int to)
+{
+    const int from = find_block_index (instance_id);
+
+    if (from >= 0 && to >= 0 && to < sequence.load()->size())
+        move_block (from, to);
+}
+
+void BlockChain::move_block (int from, int to)
+{
+    if (from != to)
+        publish (sequence.load()->swap (from, to));
+}
+
+} // namespace tessaron

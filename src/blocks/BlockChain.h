@@ -1,0 +1,93 @@
+#pragma once
+
+#include "blocks/FxSequence.h"
+#include "blocks/ParamSmoother.h"
+#include "blocks/VoiceBlock.h"
+#include "plugin/LockedSharedPtr.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+#include <vector>
+
+namespace tessaron
+{
+
+class BlockStripState;
+
+/** The audio side of one block strip. It owns one object of every block instance its chain
+    definition registers and runs the ones the strip uses, in the strip's order, as an FxSequence
+    published copy-on-write to the audio thread. It fades itself with its on switch, crossfades
+    each block with the block's own switch, mixes a dry copy by the wet amount and reports the
+    latency of the blocks that are fully on.
+
+    Audio thread: process, reset_blocks, get_latency_samples, modulate and the voice hooks; each
+    takes the newest published sequence with one try of the lock and never waits. Everything
+    else runs on the message thread (prepare and set_bipolar on the thread that prepares the
+    model, while no audio runs). */
+class BlockChain : public Receiver
+{
+public:
+    BlockChain (BlockStripState* strip, std::shared_ptr<PluginParam> on_param);
+    ~BlockChain() override;
+
+    // Audio thread.
+    /** In place on any n: longer calls are split into sub-blocks of 32 samples. */
+    void process (StereoBuffer& buffer, int n, float wet) noexcept;
+    void reset_blocks() noexcept;
+    int get_latency_samples() noexcept;
+    float modulate (int voice, float value) noexcept;
+    void process_voice (int voice, int n) noexcept;
+    void post_process_voice (int voice, int n) noexcept;
+    void start_voice (int voice) noexcept;
+    void release_voice (int voice) noexcept;
+
+    void set_bipolar (bool flag);
+    void prepare (double rate);
+
+    // Message thread.
+    void add_block_instance (std::shared_ptr<VoiceBlock> block, const juce::String& category);
+    std::shared_ptr<VoiceBlock> get_block_by_instance_id (const juce::String& instance_id) const;
+    std::shared_ptr<VoiceBlock> get_block_for_tree (const juce::ValueTree& module) const;
+    std::vector<std::shared_ptr<VoiceBlock>> get_instances_of_type (const juce::String& type_id) const;
+    juce::String get_category (int i) const { return categories[i]; }
+    juce::String get_strip_name() const;
+    int find_block_index (const juce::String& instance_id) const;
+    int find_insert_index (const juce::ValueTree& module) const;
+    bool can_swap_blocks (int i, int j) const;
+    bool can_move_left (const juce::String& instance_id) const;
+    bool can_move_right (const juce::String& instance_id) const;
+    void clear();
+
+    // Sequence edits, driven by the strip's signals.
+    void insert_block (const juce::String& instance_id, int index);
+    void remove_block_at (int index);
+    void move_block (int from, int to);
+    /** The same edits found by instance id; an instance not in the sequence changes nothing. */
+    void remove_block (const juce::String& instance_id);
+    void move_block_to (const juce::String& instance_id, int to);
+
+    /** The newest published sequence (message thread). */
+    std::shared_ptr<FxSequence> get_sequence() const { return sequence.load(); }
+
+    std::vector<std::shared_ptr<VoiceBlock>> instances;
+    juce::StringArray categories;
+    LockedSharedPtr<FxSequence> sequence;
+    std::shared_ptr<PluginParam> on_param;
+    ParamSmoother on_fade { 0.1f };
+    ParamSmoother wet { 0.02f };
+    StereoBuffer dry { kSubBlockSize };
+    double sample_rate = -1.0;
+    BlockStripState* strip = nullptr;
+    bool blocks_reset = true;
+
+private:
+    void process_sub_block (StereoBuffer& buffer, int n, float wet_amount) noexcept;
+    const FxSequence* adopt() noexcept;
+    void publish (std::shared_ptr<FxSequence> next);
+
+    /** The audio thread's copy of the current sequence. */
+    std::shared_ptr<FxSequence> audio_sequence;
+};
+
+} // namespace tessaron

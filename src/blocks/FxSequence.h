@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/dsp/Buffer.h"
+
+#include <memory>
+#include <vector>
+
+namespace tessaron
+{
+
+class VoiceBlock;
+
+/** The blocks a chain runs, in processing order. Published as a whole and never changed after
+    publication: every edit returns a new sequence. It does not own its blocks; the chain's
+    instances keep them alive. */
+class FxSequence
+{
+public:
+    FxSequence() = default;
+
+    std::shared_ptr<FxSequence> swap (int from, int to) const;
+    std::shared_ptr<FxSequence> remove (int index) const;
+    std::shared_ptr<FxSequence> insert (int index, VoiceBlock* block) const;
+    std::shared_ptr<FxSequence> clone() const;
+
+    int size() const noexcept { return (int) blocks.size(); }
+    VoiceBlock* get (int i) const noexcept { return i >= 0 && i < size() ? blocks[(size_t) i] : nullptr; }
+    int index_of (const VoiceBlock* block) const noexcept;
+    int order_at (int i) const noexcept;
+    bool is_sorted() const noexcept;
+    bool can_swap (int i, int j) const noexcept;
+    int find_insert_position (int order) const noexcept;
+    int get_latency_samples() const noexcept;
+
+    /** Runs every block in order, each with its own crossfade against its dry copy. n <= 32.
+        Audio thread. */
+    void process (StereoBuffer& buffer, int n, bool chain_on) const noexcept;
+
+    std::vector<VoiceBlock*> blocks;
+    int generation = 0;
+};
+
+} // namespace tessaron

@@ -1,0 +1,169 @@
+#include "fx/FxHolder.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+namespace
+{
+// Counts silent samples up to the tail and no further, so hours of silence cannot overflow.
+void count_silence (int& counter, int n, int limit) noexcept
+{
+    if (counter < limit)
+        counter = (int) std::min<long long> ((long long) counter + n, limit);
+}
+} // namespace
+
+FxHolder::FxHolder (std::shared_ptr<IFx> engine_)
+    : engine (std::move (engine_)),
+      connections (std::make_shared<ConnectionGroup>()),
+      scratch (std::make_shared<StereoBuffer> (kSubBlockSize)),
+      params (std::make_shared<HolderParams>())
+{
+}
+
+void FxHolder::process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept
+{
+    if (n <= kSubBlockSize)
+    {
+        process_sub_block (in, out, n);
+        return;
+    }
+
+    // The scratch buffer holds one sub-block.
+    for (int offset = 0; offset < n; offset += kSubBlockSize)
+    {
+        const int count = std::min (kSubBlockSize, n - offset);
+        const auto in_part = StereoBuffer::view (in.l + offset, in.r + offset, count);
+        auto out_part = StereoBuffer::view (out.l + offset, out.r + offset, count);
+        process_sub_block (in_part, out_part, count);
+    }
+}
+
+void FxHolder::process_sub_block (const StereoBuffer& in, StereoBuffer& out, int n) noexcept
+{
+    auto& p = *params;
+
+    if (reset_requested.exchange (false))
+    {
+        engine->reset();
+        idle = true;
+        p.on_ramp.settle_at (0.0f);
+        p.on_ramp.set_target (p.on >= 0.5f ? 1.0f : 0.0f);
+        p.silent_in = 0;
+    }
+
+    connections->update_all();
+
+    if (n <= 0)
+        return;
+
+    const float on_target = p.on >= 0.5f ? 1.0f : 0.0f;
+    p.on_ramp.set_target (on_target);
+    bool ran = false;
+
+    if (! (on_target == 0.0f && ! p.on_ramp.is_ramping()))
+    {
+        if (p.skip_silence)
+        {
+            if (in.has_signal (n))
+                p.silent_in = 0;
+            else
+                count_silence (p.silent_in, n, p.tail_samples);
+        }
+
+        if (! (p.skip_silence && p.silent_in >= p.tail_samples && p.silent_out >= p.tail_samples))
+        {
+            engine->process (in, *scratch, n);
+            idle = false;
+            ran = true;
+
+            if (p.flush)
+                scratch->flush_below (p.flush_threshold, n);
+
+            if (p.skip_silence)
+            {
+                if (scratch->has_signal (n))
+                    p.silent_out = 0;
+                else
+                    count_silence (p.silent_out, n, p.tail_samples);
+            }
+        }
+    }
+
+    if (! ran)
+    {
+        // An engine that did not run passes its input: the mix is then the input times the
+        // gain, also before the first prepare, when the wet share may already be up.
+        copy_samples (in.l, scratch->l, n);
+        copy_samples (in.r, scratch->r, n);
+
+        if (! idle)
+        {
+            engine->reset();
+            idle = true;
+        }
+    }
+
+    p.wet_ramp.set_target (p.wet);
+    const float c = p.on_ramp.next();
+    p.on_ramp.skip (n);
+    p.gain_ramp.set_target (p.gain_db > -100.0f ? std::pow (10.0f, 0.05f * p.gain_db) : 0.0f);
+
+    const auto& wet = *scratch;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float m = p.wet_ramp.next() * c;
+        const float g = p.gain_ramp.next();
+        const float l = m * wet.l[i] + (1.0f - m) * in.l[i];
+        const float r = m * wet.r[i] + (1.0f - m) * in.r[i];
+        out.l[i] = g * l;
+        out.r[i] = g * r;
+    }
+}
+
+void FxHolder::prepare (double rate)
+{
+    if (rate == sample_rate)
+        return;
+
+    sample_rate = rate;
+    engine->prepare (rate);
+
+    auto& p = *params;
+    p.on_ramp.ramp_length = (int) std::floor (rate);
+    p.on_ramp.settle_at (p.on);
+
+    const int short_ramp = (int) std::floor ((double) 0.01f * rate);
+
+    for (auto* ramp : { &p.gain_ramp, &p.wet_ramp })
+    {
+        ramp->ramp_length = short_ramp;
+        ramp->settle_at (ramp->target);
+    }
+
+    update_tail_samples();
+}
+
+void FxHolder::set_silence_tail (double seconds)
+{
+    params->tail_seconds = seconds;
+    params->skip_silence = true;
+    update_tail_samples();
+}
+
+void FxHolder::set_output_flush (float threshold)
+{
+    params->flush = true;
+    params->flush_threshold = threshold;
+}
+
+void FxHolder::update_tail_samples()
+{
+    params->tail_samples = (int) (params->tail_seconds * sample_rate);
+}
+
+} // namespace tessaron

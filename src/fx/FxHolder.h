@@ -1,0 +1,67 @@
+#pragma once
+
+#include "blocks/ParamSmoother.h"
+#include "fx/ConnectionGroup.h"
+#include "fx/IFx.h"
+
+#include <atomic>
+#include <memory>
+
+namespace tessaron
+{
+
+/** Runs one effect engine for a block: copies the block's parameters into the engine before
+    each sub-block, skips the engine while input and its own tail have been silent for a while,
+    flushes tiny output values, fades the engine with its on switch, mixes dry and wet and applies
+    an output gain. A reset is requested from outside and carried out at the start of the next
+    process call, on the audio thread. */
+class FxHolder
+{
+public:
+    /** A linear ramp without a jump flag: with no ramp length a new target is taken at once. */
+    struct Ramp : ParamSmoother
+    {
+        Ramp() { jump = false; ramp_time = 0.0f; }
+    };
+
+    struct HolderParams
+    {
+        float gain_db = 0.0f;
+        float wet = 0.0f;
+        float on = 1.0f;
+        bool skip_silence = false;
+        double tail_seconds = 2.0;
+        int silent_in = 100000;
+        int silent_out = 100000;
+        int tail_samples = 100000;
+        bool flush = false;
+        float flush_threshold = 1.0e-7f;
+        Ramp on_ramp;
+        Ramp gain_ramp;
+        Ramp wet_ramp;
+    };
+
+    explicit FxHolder (std::shared_ptr<IFx> engine);
+
+    /** Writes the mix of `in` and the engine's output into `out`, which may be `in`. */
+    void process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept;
+    void process_replacing (StereoBuffer& buffer, int n) noexcept { process (buffer, buffer, n); }
+    void prepare (double rate);
+    void request_reset() noexcept { reset_requested = true; }
+    void set_silence_tail (double seconds);
+    void set_output_flush (float threshold);
+    void update_tail_samples();
+
+    std::shared_ptr<IFx> engine;
+    std::shared_ptr<ConnectionGroup> connections;
+    double sample_rate = -1.0;
+    std::shared_ptr<StereoBuffer> scratch;
+    std::atomic<bool> reset_requested { false };
+    bool idle = true;
+    std::shared_ptr<HolderParams> params;
+
+private:
+    void process_sub_block (const StereoBuffer& in, StereoBuffer& out, int n) noexcept;
+};
+
+} // namespace tessaron
