@@ -5,6 +5,7 @@
 #include "state/StateIds.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessaron
 {
@@ -167,10 +168,14 @@ void BlockChain::prepare (double rate)
         b->prepare (rate);
     }
 
+    // The chain's own ramps are timed in double precision (0.02 s is 960 samples at 48 kHz),
+    // unlike the blocks' float ramp times.
     sample_rate = rate;
-    on_fade.retime (rate);
+    on_fade.ramp_length = (int) std::floor (0.1 * rate);
+    on_fade.rate = rate;
     on_fade.settle_at (1.0f);
-    wet.retime (rate);
+    wet.ramp_length = (int) std::floor (0.02 * rate);
+    wet.rate = rate;
     wet.settle_at (1.0f);
 }
 

@@ -95,8 +95,10 @@ void FxHolder::process_sub_block (const StereoBuffer& in, StereoBuffer& out, int
 
     if (! ran)
     {
-        // Silence in the scratch buffer: an engine that did not run adds nothing to the mix.
-        scratch->clear (n);
+        // An engine that did not run passes its input: the mix is then the input times the
+        // gain, also before the first prepare, when the wet share may already be up.
+        copy_samples (in.l, scratch->l, n);
+        copy_samples (in.r, scratch->r, n);
 
         if (! idle)
         {

@@ -70,7 +70,12 @@ private:
 };
 
 /** The main envelope: it starts, releases and parameterises the amplitude envelope of every
-    voice and reports its level. Every modulation strip holds exactly one. */
+    voice and reports its level. Every modulation strip holds exactly one.
+
+    The envelope itself lives in the voice (ISynth::get_voice_envelope), which sets its
+    sample_rate when prepared, calls next() once per output sample and multiplies by its amount,
+    and ends the note when it is idle after a block. The voice retriggers it itself in legato
+    play; the synthesiser fast-releases it on a stolen voice. */
 class ModSrcMainADSR : public IModSrc
 {
 public:

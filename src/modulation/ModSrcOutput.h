@@ -107,6 +107,7 @@ public:
 
     int global_entry() const { return (int) values.size() - 1; }
     double get_sample_rate() const { return sample_rate; }
+    IModSrc* get_owner() const { return owner; }
 
     bool curve_bypass = false;
 

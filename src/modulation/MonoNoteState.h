@@ -70,7 +70,25 @@ private:
 
 /** The monophonic instrument on top of a voice per note: which voice sounds, which voice's note
     the line plays and glides to, and which keys are still held. One per synthesiser; audio
-    thread only, except set_sample_rate. */
+    thread only, except set_sample_rate.
+
+    The synthesiser and its voices drive it in this order:
+    - prepare: set_sample_rate.
+    - each sub-block, before its events: when the mono switch differs from is_on, kill every
+      voice, then set_on; then set_glide_time (glide time in seconds) and set_glide_on.
+    - a note starts on voice v: note_started (v, note); in mono play with a sounding voice S,
+      retrigger S's envelope and the sources' retrigger_voice (S) when glide is off, or when S
+      is releasing and held_count is 1; then the sources' start_voice (v). Only a voice for
+      which may_render is true sets up its pitch, filter and stage memories.
+    - each block a voice renders: in mono play set_note_value (v, pitch); the sounding voice
+      plays next_glide_value instead of its own pitch; a voice that may not render stops there.
+    - after every rendered piece of n samples: skip_glide (n).
+    - a key is released on v: release or stop v, then note_released (v) and, in mono play,
+      stop v at once unless it sounds; the sources' release_voice (v) unless v sounds and keys
+      are still held; when the last key goes and v does not sound, release_voice of the
+      sounding voice as well.
+    - a voice's note is cleared (envelope idle, killed, stolen): note_cleared (v).
+    - a reset of all voices: kill each, then reset. */
 class MonoNoteState
 {
 public:

@@ -1,5 +1,6 @@
 #include "BundleFixture.h"
 
+#include "blocks/BlockChainDef.h"
 #include "plugin/HostParameterLayout.h"
 #include "plugin/ParamTables.h"
 
@@ -30,6 +31,8 @@ float peak (const juce::AudioBuffer<float>& buffer)
 
 TEST (ProcessorFrame, HostSeesEveryHostParameterInTheFixedOrderAndTheBypass)
 {
+    // The processor defines the block chains' parameters first, then its own.
+    const BlockChainDefs chain_defs;
     define_all_params();
     const auto expected = order_host_params (ParamDefTable::instance().get_all());
     ASSERT_FALSE (expected.empty());
