@@ -1,4 +1,5 @@
 #include "engine/AllocationGuard.h"
+#include "engine/OscSpectrum.h"
 #include "engine/TheSynth.h"
 #include "engine/TheVoice.h"
 #include "blocks/BlockChain.h"
@@ -363,6 +364,38 @@ TEST_F (SynthFixture, SoundingVoicesReachTheOutputAndEndAfterTheirRelease)
     render (48000 / 32 * 5);
     EXPECT_EQ (synth.get_active_voice_count(), 0);
     EXPECT_EQ (synth.get_held_notes(), 0);
+}
+
+TEST_F (SynthFixture, ANewReferenceTuningRetunesEveryVoice)
+{
+    synth.set_tuning (432.0f);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, 0.9f), 0);
+    render (150, midi);
+
+    std::vector<float> left;
+    for (int b = 0; b < 1500; ++b)
+    {
+        render (1);
+        left.insert (left.end(), out.l, out.l + 32);
+    }
+    EXPECT_NEAR (test::cents (test::Spectrum (left, 48000.0).peak_hz(), 432.0), 0.0, 1.0);
+}
+
+TEST_F (SynthFixture, ResetSilencesEveryVoiceAndForgetsTheDelayedDryBus)
+{
+    juce::MidiBuffer midi;
+    for (int note : { 50, 57, 62 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), 0);
+    render (20, midi);
+    ASSERT_EQ (sounding_voices(), 3);
+
+    synth.reset_voices();
+    EXPECT_EQ (synth.get_held_notes(), 0);
+    render (20);   // past the killed voices' short fade
+    EXPECT_EQ (synth.get_active_voice_count(), 0);
+    EXPECT_EQ (out.l[31], 0.0f);
+    EXPECT_EQ (out.r[31], 0.0f);
 }
 
 TEST_F (SynthFixture, RenderingSubBlocksAllocatesNothing)
