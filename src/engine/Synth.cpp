@@ -27,7 +27,12 @@ Synth::Synth (int num_voices_, int block_length_, std::shared_ptr<ModSrcProvider
     instrument.setTimbreTrackingMode (juce::MPEInstrument::allNotesOnChannel);
 }
 
-Synth::~Synth() = default;
+Synth::~Synth()
+{
+    // The voices point into this synthesiser's shared record: they go while it still exists.
+    clearVoices();
+    voice_list.clearQuick();
+}
 
 void Synth::render (StereoBuffer& out, const juce::MidiBuffer& midi, int n)
 {
@@ -110,6 +115,20 @@ void Synth::handleController (int channel, int controller, int value)
 }
 
 void Synth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start, int n)
+{
+    // The buses hold one sub-block: a longer piece (no events inside it) runs as several.
+    while (n > kSubBlockSize)
+    {
+        render_piece (output, start, kSubBlockSize);
+        start += kSubBlockSize;
+        n -= kSubBlockSize;
+    }
+
+    if (n > 0)
+        render_piece (output, start, n);
+}
+
+void Synth::render_piece (juce::AudioBuffer<float>& output, int start, int n)
 {
     if (mod_sources != nullptr)
         mod_sources->process_global (n);

@@ -32,7 +32,8 @@ public:
            std::shared_ptr<ParamRegistry> params, std::shared_ptr<Playhead> playhead);
     ~Synth() override;
 
-    /** One sub-block of at most 32 samples: out is overwritten with the voices' sound. */
+    /** One sub-block, normally of at most 32 samples (longer ones are rendered in pieces of
+        32): out is overwritten with the voices' sound. */
     void render (StereoBuffer& out, const juce::MidiBuffer& midi, int n);
 
     /** Takes ownership of the voice (the framework deletes it) and gives it the next index. */
@@ -94,6 +95,8 @@ protected:
     void renderNextSubBlock (juce::AudioBuffer<float>& output, int start, int n) override;
 
 private:
+    void render_piece (juce::AudioBuffer<float>& output, int start, int n);
+
     JUCE_DECLARE_NON_COPYABLE (Synth)
 };
 

@@ -33,12 +33,16 @@ struct ListeningSource final : IModSrc
     {
         controllers.push_back ({ channel, controller, value });
     }
-    void process_global (int n) override { before += n; }
+    void process_global (int n) override
+    {
+        before += n;
+        largest_piece = std::max (largest_piece, n);
+    }
     void post_process_global (int n) override { after += n; }
 
     std::vector<float> bends;
     std::vector<std::array<int, 3>> controllers;
-    int before = 0, after = 0;
+    int before = 0, after = 0, largest_piece = 0;
 };
 
 /** Delays both channels by a fixed number of samples and says so. */
@@ -396,6 +400,25 @@ TEST_F (SynthFixture, ResetSilencesEveryVoiceAndForgetsTheDelayedDryBus)
     EXPECT_EQ (synth.get_active_voice_count(), 0);
     EXPECT_EQ (out.l[31], 0.0f);
     EXPECT_EQ (out.r[31], 0.0f);
+}
+
+TEST_F (SynthFixture, ALongerBlockIsRenderedInPiecesTheBusesHold)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
+    StereoBuffer long_out (100);
+    for (int b = 0; b < 20; ++b)
+    {
+        synth.render (long_out, midi, 100);
+        midi.clear();
+    }
+
+    EXPECT_LE (listener->largest_piece, 32);
+    EXPECT_EQ (provider->get_sample_counter(), 2000);
+    float tail = 0.0f;
+    for (int i = 64; i < 100; ++i)
+        tail = std::max (tail, std::abs (long_out.l[i]));
+    EXPECT_GT (tail, 0.0f);
 }
 
 TEST_F (SynthFixture, RenderingSubBlocksAllocatesNothing)
