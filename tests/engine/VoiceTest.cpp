@@ -204,6 +204,15 @@ TEST_F (VoiceRig, ANoteTheMasterFiltersStaysSilent)
     EXPECT_TRUE (voice (0).is_mts_filtered());
     for (float x : out)
         ASSERT_EQ (x, 0.0f);
+
+    // The filtered note still ends, so its voice is free again for the next one.
+    note_off (70);
+    render ((int) (0.2 * rate));
+    EXPECT_FALSE (voice (0).is_active());
+    EXPECT_EQ (shared.active_voices.load(), 0);
+    note_on (69);
+    render (480);
+    EXPECT_FALSE (voice (0).is_mts_filtered());
 }
 
 TEST_F (VoiceRig, VoiceGainAtItsMinimumGivesExactZeros)
