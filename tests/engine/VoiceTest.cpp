@@ -225,6 +225,19 @@ TEST_F (VoiceRig, VoiceGainAtItsMinimumGivesExactZeros)
         ASSERT_EQ (x, 0.0f);
 }
 
+TEST_F (VoiceRig, VoiceGainFollowsChangesOverFiveMilliseconds)
+{
+    note_on (60);
+    render (480);
+    EXPECT_FLOAT_EQ (voice (0).get_gain().get_current(), 1.0f);
+    set ("osc_gain", -6.0f);
+    render (32);
+    EXPECT_TRUE (voice (0).get_gain().is_smoothing());
+    render ((int) (0.005 * rate));
+    EXPECT_FALSE (voice (0).get_gain().is_smoothing());
+    EXPECT_NEAR (voice (0).get_gain().get_current(), std::pow (10.0f, -0.3f), 1.0e-4f);
+}
+
 TEST_F (VoiceRig, AfterNoteOffAndReleaseTheVoiceIsFreeAndSilent)
 {
     note_on (60);
