@@ -19,6 +19,9 @@ public:
     void process (float* channel, int n) noexcept;
 
     int get_ring_size() const noexcept { return mask + 1; }
+    // Where the sweep starts after a reset, in cycles (diffusers stagger their stages).
+    void set_phase (double cycles) noexcept { phase = cycles; }
+    double get_phase() const noexcept { return phase; }
     float get_delay_samples() const noexcept { return cached_delay; }
 
     float g = 0.0f;

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "engine/dsp/Buffer.h"
+#include "engine/dsp/Smoother.h"
+#include "engine/dsp/SwitchableStage.h"
+#include "fx/Compressor.h"
+#include "fx/DCBlocker.h"
+#include "fx/OTT2.h"
+#include "fx/PeakMeter.h"
+#include "fx/SnappyLimiter.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace tessaron
+{
+
+class ParamRegistry;
+class PluginParam;
+
+// The master output section: optional -6 dB trim, DC blockers, multiband compressor,
+// compressor, master gain into a soft clipper, optional limiter, invalid-sample guard and
+// meters. Runs in place on the instrument's stereo sum, one sub-block at a time.
+class TheOut
+{
+public:
+    // The section's parameter values; read every block when bound to a registry.
+    struct Settings
+    {
+        float master_gain = 0.0f; // dB
+        bool minus_6db = false;
+        bool limiter_on = true;
+        float out_comp = 0.0f;
+        float out_ott = 0.0f;
+    };
+
+    // Counters start far past the indicator's window.
+    static constexpr std::int64_t counter_start = 100000;
+    static constexpr std::int64_t indicator_window = 10000;
+
+    // Without a registry the caller fills `settings`.
+    explicit TheOut (ParamRegistry* registry = nullptr);
+    TheOut (const TheOut&) = delete;
+    TheOut& operator= (const TheOut&) = delete;
+
+    void prepare (double rate);
+    void process (StereoBuffer& io, int n) noexcept;
+    void reset() noexcept;
+
+    int get_latency_samples() const noexcept;
+    // 2 just after clipping, 1 just after the limiter acted, else 0.
+    int get_indicator() const noexcept;
+
+    void read_parameters() noexcept;
+
+    // Within +-1 unchanged, bending to +-5/3 at +-2; not a number gives 0.
+    static float soft_clip (float x) noexcept;
+
+    Settings settings;
+
+    std::shared_ptr<PeakMeter> left_meter = PeakMeter::make (0.03f), right_meter = PeakMeter::make (0.03f);
+    std::shared_ptr<SnappyLimiter> limiter;
+    std::shared_ptr<Compressor> compressor;
+    std::shared_ptr<OTT2> multiband;
+
+    const SwitchableStage& get_early_trim() const noexcept { return early_trim_switch; }
+    const SwitchableStage& get_late_trim() const noexcept { return late_trim_switch; }
+    const SwitchableStage& get_limiter_switch() const noexcept { return limiter_switch; }
+    const Smoother& get_gain() const noexcept { return gain_smoother; }
+
+    std::atomic<std::int64_t> clip_counter { counter_start };
+    std::atomic<std::int64_t> limiter_counter { counter_start };
+
+private:
+    struct Params
+    {
+        std::shared_ptr<PluginParam> master_gain, minus_6db, limiter_on, out_comp, out_ott;
+    };
+
+    double sample_rate = -1.0;
+    DCBlocker dc_left { 0.9999f }, dc_right { 0.9999f };
+    Params params;
+    bool bound = false;
+    Smoother gain_smoother { 0.02f };
+    std::shared_ptr<Gainer> early_trim = std::make_shared<Gainer>(), late_trim = std::make_shared<Gainer>();
+    SwitchableStage early_trim_switch, late_trim_switch, limiter_switch;
+    Smoother ott_amount { 0.02f };
+};
+
+} // namespace tessaron

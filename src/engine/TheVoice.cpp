@@ -1,0 +1,284 @@
+#include "engine/TheVoice.h"
+
+#include "engine/MtsEsp.h"
+#include "modulation/MonoNoteState.h"
+#include "plugin/ParamRegistry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+namespace
+{
+float db_to_gain (float db) noexcept { return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f; }
+}
+
+TheVoice::TheVoice (SynthShared& s, int voiceIndex)
+    : Voice (s),
+      osc (s.params, voiceIndex, s.wavetable != nullptr ? s.wavetable : &own_slot),
+      filter (s.params, voiceIndex),
+      stages (s.params)
+{
+    index = voiceIndex;
+    if (s.params != nullptr)
+    {
+        ParamLookup get (*s.params);
+        params = { get ("fil_on"), get ("osc_gain"), get ("osc_trans"), get ("osc_oct"), get ("o2_mix"), get ("o2_on"), get ("bit8_on") };
+    }
+    for (auto* m : { &main_left, &main_right, &fx_left, &fx_right })
+        m->set_ramp_seconds (0.01f);
+    gain.set_ramp_seconds (0.005f);
+}
+
+TheVoice::~TheVoice() = default;
+
+float TheVoice::voice_value (const std::shared_ptr<PluginParam>& p, float fallback) const noexcept
+{
+    return p != nullptr ? p->get_voice_modulated_value (index) : fallback;
+}
+
+bool TheVoice::switch_on (const std::shared_ptr<PluginParam>& p) const noexcept { return p != nullptr && p->get_bool(); }
+
+float TheVoice::gain_target() const noexcept { return db_to_gain (voice_value (params.osc_gain, 0.0f)); }
+
+float TheVoice::pitch_to_frequency (float note) const noexcept
+{
+    return std::exp2 ((note - 69.0f) / 12.0f) * shared.a4_frequency;
+}
+
+void TheVoice::set_reference_frequency() noexcept { osc.set_reference (shared.a4_frequency); }
+
+void TheVoice::prepare (double rate)
+{
+    sample_rate = rate;
+    envelope.sample_rate = rate;
+    osc.prepare (rate);
+    set_reference_frequency();
+    stages.prepare (rate);
+    filter.prepare (rate);
+    for (auto* m : { &main_left, &main_right, &fx_left, &fx_right, &envelope_amount, &gain, &kill_fade })
+    {
+        m->prepare (rate);
+        m->set_jump();
+    }
+    filter_fade.prepare (rate);
+}
+
+void TheVoice::kill()
+{
+    if (state.load() == free)
+    {
+        killed.exchange (true);
+        reset();
+        return;
+    }
+    // A sounding voice fades out over a few milliseconds rather than stopping on a click.
+    if (! killed.exchange (true))
+    {
+        envelope.fast_release();
+        kill_fade.current = kill_fade.target = 1.0f;
+        kill_fade.steps_left = 0;
+        kill_fade.jump = false;
+        kill_fade.set_target (0.0f);
+    }
+}
+
+void TheVoice::reset()
+{
+    clear_note();
+    state.exchange (free);
+    killed.exchange (false);
+    stages.reset();
+}
+
+void TheVoice::on_note_cleared()
+{
+    // A voice whose note ended while it faded out is free for the next note.
+    killed.exchange (false);
+}
+
+void TheVoice::start_note()
+{
+    auto* tuning = shared.tuning;
+    if (tuning != nullptr && tuning->is_active() && tuning->should_filter_note (getCurrentlyPlayingNote()))
+    {
+        mts_filtered = true;
+        return;
+    }
+    mts_filtered = false;
+    for (auto* m : { &main_left, &main_right, &fx_left, &fx_right, &envelope_amount, &filter_fade })
+        m->set_jump();
+
+    const float g = gain_target();
+    gain.current = gain.target = g;
+    gain.steps_left = 0;
+    gain.jump = false;
+
+    update_sends();
+    on_pitch_changed();
+
+    const float p = update_pitch (true);
+    osc.start_note();
+
+    if (mono != nullptr && ! mono->may_render (index))
+        return;
+
+    const float f = pitch_to_frequency (p);
+    stages.start_note (f);
+    filter.start_note (f);
+
+    // Settle filters, stages and smoothers on a discarded pre-roll.
+    preroll.clear (kSubBlockSize);
+    for (int done = 0; done < 128; done += kSubBlockSize)
+    {
+        preroll.clear (kSubBlockSize);
+        render_sources (preroll, kSubBlockSize);
+    }
+}
+
+int TheVoice::get_note_number (bool noteStart) { return (int) update_pitch (noteStart); }
+
+float TheVoice::update_pitch (bool noteStart) noexcept
+{
+    const auto note = getCurrentlyPlayingNote();
+    auto* tuning = shared.tuning;
+    float b;
+    if (noteStart)
+    {
+        b = tuning != nullptr && tuning->is_active()
+                ? frequency_to_note (tuning->note_frequency (note), shared.a4_frequency)
+                : (float) note.initialNote;
+        base_note = b;
+    }
+    else if (tuning != nullptr && tuning->is_continual())
+        b = frequency_to_note (tuning->note_frequency (note), shared.a4_frequency);
+    else
+        b = base_note;
+
+    const float o = std::round (voice_value (params.osc_oct, 0.0f));
+    const float t = std::round (voice_value (params.osc_trans, 0.0f));
+    float q = std::clamp (b + (12.0f * o + t), 1.0f, 120.0f);
+
+    q += shared.glide_range * get_note_bend();
+
+    if (! noteStart && mono_on())
+    {
+        mono->set_note_value (index, (double) q);
+        if (mono->is_sounding_voice (index))
+            q = (float) mono->next_glide_value();
+    }
+
+    q += shared.pitch_bend_range * get_master_bend();
+
+    const float F = osc.set_pitch (q);
+    stages.set_note_frequency (F);
+    return q;
+}
+
+void TheVoice::update_sends() noexcept
+{
+    const float x = switch_on (shared.fx1_on) ? 1.0f : 0.0f;
+    main_left.set_target (1.0f);
+    main_right.set_target (1.0f);
+    fx_left.set_target (x);
+    fx_right.set_target (x);
+}
+
+void TheVoice::render_sources (StereoBuffer& buf, int n) noexcept
+{
+    osc.process (buf, n);
+    osc.process_osc2 (buf, n);
+
+    stages.process (buf, n);
+
+    if (switch_on (params.bit8_on))
+    {
+        crush[0].process (buf.l, n);
+        crush[1].process (buf.r, n);
+    }
+
+    const bool filterOn = switch_on (params.fil_on);
+    filter_fade.set_target (filterOn ? 1.0f : 0.0f);
+    if (filterOn || filter_fade.is_smoothing())
+    {
+        Buffer::copy_from (filter_dry.l, buf.l, n);
+        Buffer::copy_from (filter_dry.r, buf.r, n);
+        filter.process (filter_dry, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float w = filter_fade.next();
+            buf.l[i] = w * filter_dry.l[i] + (1.0f - w) * buf.l[i];
+            buf.r[i] = w * filter_dry.r[i] + (1.0f - w) * buf.r[i];
+        }
+    }
+
+    gain.set_target (gain_target());
+    if (! gain.is_smoothing())
+    {
+        Buffer::apply_gain (buf.l, gain.get_target(), n);
+        Buffer::apply_gain (buf.r, gain.get_target(), n);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = gain.next();
+        buf.l[i] *= g;
+        buf.r[i] *= g;
+    }
+}
+
+void TheVoice::render_block (StereoBuffer&, int n)
+{
+    const bool fading = killed.load();
+    if (fading && (state.load() == free || ! kill_fade.is_smoothing()))
+    {
+        reset();
+        buffer.clear (n);
+        return;
+    }
+    if (mts_filtered)
+    {
+        // Silent, but the envelope runs its course so the note ends and frees the voice.
+        envelope.advance (n);
+        return;
+    }
+
+    const float p = update_pitch (false);
+    filter.set_note_frequency (pitch_to_frequency (p));
+
+    if (mono != nullptr && ! mono->may_render (index))
+        return;
+
+    buffer.clear (n);
+    render_sources (buffer, n);
+    update_sends();
+
+    envelope_amount.set_target (envelope.amount);
+
+    auto& main = shared.main_bus;
+    auto& fx = shared.fx_bus;
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = envelope_amount.next();
+        const float e = envelope.next();
+        float g = e * a;
+        if (fading)
+            g *= kill_fade.next();
+        const float L = g * buffer.l[i] * bus_scale;
+        const float R = g * buffer.r[i] * bus_scale;
+        main.l[i] += main_left.next() * L;
+        main.r[i] += main_right.next() * R;
+        fx.l[i] += fx_left.next() * L;
+        fx.r[i] += fx_right.next() * R;
+    }
+
+    float v = envelope.get_level() * envelope_amount.get_current() * gain.get_current();
+    if (switch_on (params.o2_on))
+        v *= 1.0f - voice_value (params.o2_mix, 0.5f);
+    if (index >= 0 && index < SynthShared::max_voices)
+        shared.activity[(size_t) index].store (std::clamp (v, 0.1f, 1.0f), std::memory_order_relaxed);
+}
+
+} // namespace tessaron

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "engine/Voice.h"
+#include "engine/VoiceStages.h"
+#include "engine/dsp/Smoother.h"
+#include "engine/filter/FilterSection.h"
+#include "engine/osc/TheOsc.h"
+
+#include <atomic>
+#include <memory>
+
+namespace tessaron
+{
+
+// Quantises a channel to `levels` steps per unit (the 8-bit colour).
+struct BitCrusher
+{
+    int levels = 128;
+
+    void process (float* x, int n) const noexcept
+    {
+        const float scale = (float) levels, inverse = 1.0f / (float) levels;
+        for (int i = 0; i < n; ++i)
+            x[i] = std::floor (x[i] * scale) * inverse;
+    }
+};
+
+// The instrument's voice: oscillators, character stages, 8-bit step, filter section, voice gain
+// and amplitude envelope, added into the synthesiser's main and effect-send buses.
+class TheVoice : public Voice
+{
+public:
+    // The voice's buses are scaled by this, whatever the number of sounding voices.
+    static constexpr float bus_scale = 0.0625f;
+    // How long a killed voice takes to fall silent.
+    static constexpr float kill_fade_seconds = 0.005f;
+
+    // `voiceIndex` is the position the synthesiser will give the voice.
+    TheVoice (SynthShared& shared, int voiceIndex);
+    ~TheVoice() override;
+
+    void prepare (double rate) override;
+    void kill() override;
+    void reset();
+    void start_note() override;
+    int get_note_number (bool noteStart) override;
+    void render_block (StereoBuffer& out, int n) override;
+    void on_note_cleared() override;
+
+    float update_pitch (bool noteStart) noexcept;
+    void render_sources (StereoBuffer& buf, int n) noexcept;
+    void update_sends() noexcept;
+    float pitch_to_frequency (float note) const noexcept;
+    void set_reference_frequency() noexcept;
+    int get_filter_latency() const noexcept { return filter.get_latency_samples(); }
+
+    bool is_killed() const noexcept { return killed.load(); }
+    bool is_mts_filtered() const noexcept { return mts_filtered; }
+    float get_base_note() const noexcept { return base_note; }
+    const Smoother& get_gain() const noexcept { return gain; }
+
+    TheOsc osc;
+    FilterSection filter;
+    VoiceStages stages;
+
+private:
+    struct Params
+    {
+        std::shared_ptr<PluginParam> fil_on, osc_gain, osc_trans, osc_oct, o2_mix, o2_on, bit8_on;
+    };
+
+    float voice_value (const std::shared_ptr<PluginParam>& p, float fallback) const noexcept;
+    bool switch_on (const std::shared_ptr<PluginParam>& p) const noexcept;
+    float gain_target() const noexcept;
+
+    WavetableSlot own_slot; // when the synthesiser gives none
+    Params params;
+    std::atomic<bool> killed { false };
+    bool mts_filtered = false;
+    float base_note = -1.0f;
+    StereoBuffer preroll { kSubBlockSize }, filter_dry { kSubBlockSize };
+    Smoother main_left { 0.02f }, main_right { 0.02f }, fx_left { 0.02f }, fx_right { 0.02f };
+    Smoother envelope_amount { 0.02f }, filter_fade { 0.02f }, gain { 0.02f };
+    Smoother kill_fade { kill_fade_seconds };
+    BitCrusher crush[2];
+    double sample_rate = -1.0;
+};
+
+} // namespace tessaron

@@ -1,0 +1,165 @@
+#include "engine/Voice.h"
+
+#include "modulation/ModSrcProvider.h"
+#include "modulation/MonoNoteState.h"
+#include "plugin/ParamRegistry.h"
+
+namespace tessaron
+{
+
+Voice::Voice (SynthShared& s) : shared (s), mono (s.mono) {}
+
+Voice::~Voice() = default;
+
+bool Voice::mono_on() const noexcept { return mono != nullptr && mono->is_on(); }
+
+void Voice::set_index (int i) noexcept { index = i; }
+
+bool Voice::is_fast_releasing() const noexcept
+{
+    return state.load() != free && envelope.stage == EnvelopeStage::release && envelope.fast_release_set;
+}
+
+int Voice::get_note_number (bool) { return getCurrentlyPlayingNote().initialNote; }
+
+void Voice::noteStarted()
+{
+    state.exchange (held);
+    shared.note_started();
+    channel = getCurrentlyPlayingNote().midiChannel;
+
+    const int pitch = get_note_number (true);
+
+    auto* sources = shared.sources;
+    if (mono_on())
+    {
+        mono->note_started (index, (double) pitch);
+        const int sounding = mono->get_sounding_voice();
+        if (sounding != -1 && shared.voices != nullptr && sounding < shared.voices->size())
+        {
+            auto* s = (*shared.voices)[sounding];
+            const bool retrigger = ! mono->is_glide_on() || (s->envelope.is_releasing() && mono->held_count() == 1);
+            if (retrigger)
+            {
+                s->envelope.retrigger();
+                if (sources != nullptr)
+                    sources->retrigger_voice (sounding);
+            }
+        }
+    }
+
+    if (sources != nullptr)
+    {
+        sources->start_voice (index);
+        // Let the sources settle before the first audible block.
+        sources->process_voice (index, 10);
+        sources->post_process_voice (index, 10);
+    }
+    if (shared.params != nullptr)
+    {
+        shared.params->update_voice_offsets (index);
+        shared.params->update_voice_offsets (index);
+    }
+
+    start_note();
+}
+
+void Voice::noteStopped (bool allowTailOff)
+{
+    if (state.load() == released)
+        return;
+
+    shared.note_released();
+    if (allowTailOff)
+        state.exchange (released);
+    else
+        clear_note();
+
+    const bool monoOn = mono_on();
+    if (monoOn)
+    {
+        mono->note_released (index);
+        if (! mono->is_sounding_voice (index))
+            clear_note(); // it only held a key
+    }
+
+    on_note_stopped (state.load() == released);
+
+    if (monoOn && mono->is_sounding_voice (index) && mono->has_notes())
+        return; // the sounding voice goes on at the remaining key's pitch
+
+    notify_release();
+    if (monoOn && mono->has_no_notes() && ! mono->is_sounding_voice (index) && mono->get_sounding_voice() != -1
+        && shared.sources != nullptr)
+        shared.sources->release_voice (mono->get_sounding_voice());
+}
+
+void Voice::notify_release()
+{
+    if (shared.sources != nullptr)
+        shared.sources->release_voice (index);
+}
+
+void Voice::notePressureChanged()
+{
+    if (shared.sources != nullptr)
+        shared.sources->note_pressure_changed (index);
+}
+
+void Voice::notePitchbendChanged()
+{
+    if (shared.sources != nullptr)
+        shared.sources->note_pitchbend_changed (index);
+    on_pitch_changed();
+}
+
+void Voice::noteTimbreChanged()
+{
+    if (shared.sources != nullptr)
+        shared.sources->note_timbre_changed (index);
+}
+
+void Voice::noteKeyStateChanged()
+{
+    if (shared.sources != nullptr)
+        shared.sources->note_key_state_changed (index);
+}
+
+void Voice::clear_note()
+{
+    const auto note = getCurrentlyPlayingNote();
+    if (note.midiChannel < 1 || note.midiChannel > 16 || note.initialNote >= 128)
+        return;
+
+    clearCurrentNote();
+    if (state.load() == free && ! mono_on())
+        return;
+
+    on_note_cleared();
+    // Only a voice that was counted as started may be counted as ended.
+    if (state.exchange (free) != free)
+        shared.voice_ended();
+    if (shared.sources != nullptr)
+        shared.sources->kill_voice (index);
+    if (mono_on())
+        mono->note_cleared (index);
+    release_display_slot();
+}
+
+void Voice::renderNextBlock (juce::AudioBuffer<float>& output, int start, int n)
+{
+    if (shared.sources != nullptr)
+        shared.sources->process_voice (index, n);
+    if (shared.params != nullptr)
+        shared.params->advance_voice (index, n);
+
+    auto view = StereoBuffer::view (output.getWritePointer (0, start), output.getWritePointer (output.getNumChannels() > 1 ? 1 : 0, start), n);
+    render_block (view, n);
+
+    if (shared.sources != nullptr)
+        shared.sources->post_process_voice (index, n);
+    if (envelope.stage == EnvelopeStage::idle)
+        clear_note();
+}
+
+} // namespace tessaron

@@ -1,0 +1,250 @@
+#include "engine/VoiceStages.h"
+
+#include "engine/dsp/Waveshapers.h"
+#include "plugin/ParamRegistry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+namespace
+{
+constexpr float kQ = 0.2f;
+}
+
+VoiceStages::VoiceStages (ParamRegistry* registry)
+    : bite_switch ([this] (StereoBuffer& io, int n) { bite.process (io, n); }),
+      phat_switch ([this] (StereoBuffer& io, int n) { phat_process (io, n); })
+{
+    vibe.add_step ([] (StereoBuffer&, int) {});
+    vibe.add_step ([this] (StereoBuffer& io, int n) { vibe_warm (io, n); });
+    vibe.add_step ([this] (StereoBuffer& io, int n) { vibe_modern (io, n); });
+    vibe.add_step ([this] (StereoBuffer& io, int n) { vibe_console (io, n); });
+    vibe.add_step ([this] (StereoBuffer& io, int n) { vibe_digital (io, n); });
+
+    bite.low_split = bite.high_split = false;
+    bite.low_control = 0.0f;
+    bite.mid_control = 1.0f;
+    bite.high_control = 0.0f;
+    bite.output_clip = true;
+
+    diffuser.left.set_params (0.25f, 0.1f, -0.25f);
+    diffuser.right.set_params (0.25f, 0.1f, -0.25f);
+
+    if (registry != nullptr)
+    {
+        ParamLookup get (*registry);
+        params = { get ("vibe_on"), get ("vibe_mode"), get ("vibe_amt"), get ("bite_on"), get ("phat_on") };
+        bound = get.all_found();
+        read_parameters();
+    }
+}
+
+void VoiceStages::read_parameters() noexcept
+{
+    if (! bound)
+        return;
+    settings.vibe_on = params.vibe_on->get_bool();
+    settings.vibe_mode = (int) params.vibe_mode->to_real (params.vibe_mode->get_value01());
+    // The amount follows only the instrument-wide modulation, never a voice's.
+    settings.vibe_amt = params.vibe_amt->get_modulated_value();
+    settings.bite_on = params.bite_on->get_bool();
+    settings.phat_on = params.phat_on->get_bool();
+}
+
+void VoiceStages::make (Iir (&filters)[2], Coefficients::Ptr c)
+{
+    for (auto& f : filters)
+    {
+        f.coefficients = c;
+        f.reset();
+    }
+}
+
+void VoiceStages::run (Iir& filter, float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        x[i] = filter.processSample (x[i]);
+}
+
+void VoiceStages::prepare (double rate)
+{
+    sample_rate = rate;
+
+    bite.prepare (rate);
+    bite_switch.prepare (rate);
+    bite_switch.set_jump();
+
+    phat_left.prepare (rate);
+    phat_right.prepare (rate);
+    make (phat_peak, Coefficients::makePeakFilter (rate, 500.0f, kQ, std::pow (10.0f, 0.2f)));
+    phat_switch.prepare (rate);
+    phat_switch.set_jump();
+
+    vibe.prepare (rate);
+
+    make (warm_peak, Coefficients::makePeakFilter (rate, 200.0f, kQ, std::pow (10.0f, 0.2f)));
+
+    diffuser.prepare (rate);
+    diffuser.reset();
+    modern_wet.set_ramp_seconds (0.2f);
+    modern_wet.prepare (rate);
+    modern_wet.current = modern_wet.target = 0.0f;
+    modern_wet.jump = false;
+    modern_wet.set_target (1.0f);
+    modern_warm_up_length = (int) (modern_warm_up_ms * rate / 1000.0);
+    make (modern_peak, Coefficients::makePeakFilter (rate, 250.0f, kQ, std::pow (10.0f, 0.15f)));
+
+    for (auto& m : digital_mod)
+        m.prepare (rate);
+    make (digital_low_shelf, Coefficients::makeLowShelf (rate, 200.0f, kQ, std::pow (10.0f, -0.5f)));
+    make (digital_high_shelf, Coefficients::makeHighShelf (rate, 2000.0f, kQ, std::pow (10.0f, 0.3f)));
+}
+
+void VoiceStages::reset() noexcept
+{
+    bite.reset();
+
+    phat_left.reset();
+    phat_right.reset();
+    for (auto& f : phat_peak)
+        f.reset();
+    bite_switch.set_jump();
+    phat_switch.set_jump();
+
+    vibe.set_now (get_vibe_selection());
+
+    for (auto& f : warm_peak)
+        f.reset();
+
+    diffuser.reset();
+    modern_wet.current = modern_wet.target = 0.0f;
+    modern_wet.steps_left = 0;
+    modern_wet.jump = false;
+    modern_wet.set_target (1.0f);
+    for (auto& f : modern_peak)
+        f.reset();
+    modern_warm_up_counter = modern_warm_up_length;
+
+    for (auto& m : digital_mod)
+        m.reset();
+    for (auto& f : digital_low_shelf)
+        f.reset();
+    for (auto& f : digital_high_shelf)
+        f.reset();
+}
+
+void VoiceStages::start_note (float noteHz) noexcept
+{
+    reset();
+    phat_left.set (0.499f * noteHz, 0.4f);
+    phat_right.set (0.501f * noteHz, 0.4f);
+}
+
+void VoiceStages::set_note_frequency (float f) noexcept
+{
+    phat_left.set (0.499f * f, 0.4f);
+    phat_right.set (0.501f * f, 0.4f);
+    warm_makeup = std::clamp (0.5f + 0.0005f * f, 0.5f, 1.0f);
+    for (auto& m : digital_mod)
+        m.set_rate (f);
+}
+
+int VoiceStages::get_vibe_selection() noexcept
+{
+    read_parameters();
+    amount = settings.vibe_amt;
+    return settings.vibe_on ? std::clamp (settings.vibe_mode, 0, 3) + 1 : 0;
+}
+
+void VoiceStages::process (StereoBuffer& io, int n) noexcept
+{
+    vibe.select (get_vibe_selection());
+    vibe.process (io, n);
+
+    bite_switch.set_on (settings.bite_on);
+    bite_switch.process (io, n);
+    phat_switch.set_on (settings.phat_on);
+    phat_switch.process (io, n);
+}
+
+void VoiceStages::vibe_warm (StereoBuffer& io, int n) noexcept
+{
+    const float a = amount;
+    const float k = 2.0f * a * a * a + 1.0f;
+    // Before the first pitch the makeup is unknown; take the low-note value rather than invert.
+    const float factor = warm_makeup < 0.0f ? 0.5f : warm_makeup;
+    const float m = factor / fast_tanh (k);
+    for (float* x : { io.l, io.r })
+        for (int i = 0; i < n; ++i)
+            x[i] = fast_tanh (k * x[i]) * m;
+    run (warm_peak[0], io.l, n);
+    run (warm_peak[1], io.r, n);
+}
+
+void VoiceStages::vibe_modern (StereoBuffer& io, int n) noexcept
+{
+    const float a = amount;
+    Buffer::copy_from (modern_dry[0].data, io.l, n);
+    Buffer::copy_from (modern_dry[1].data, io.r, n);
+    diffuser.process (io, n);
+
+    if (modern_warm_up_counter > 0)
+    {
+        // The diffusion lines fill before anything of them is heard.
+        modern_warm_up_counter -= n;
+        Buffer::copy_from (io.l, modern_dry[0].data, n);
+        Buffer::copy_from (io.r, modern_dry[1].data, n);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float c = modern_wet.next() * a * 0.5f;
+            io.l[i] = c * io.l[i] + (1.0f - c) * modern_dry[0].data[i];
+            io.r[i] = c * io.r[i] + (1.0f - c) * modern_dry[1].data[i];
+        }
+    }
+    run (modern_peak[0], io.l, n);
+    run (modern_peak[1], io.r, n);
+}
+
+void VoiceStages::vibe_console (StereoBuffer& io, int n) noexcept
+{
+    const float a = amount;
+    for (float* x : { io.l, io.r })
+        for (int i = 0; i < n; ++i)
+        {
+            const float s = x[i] > 0.0f ? 1.0f : (x[i] < 0.0f ? -1.0f : 0.0f);
+            x[i] = s * a + x[i] * (1.0f - a);
+        }
+}
+
+void VoiceStages::vibe_digital (StereoBuffer& io, int n) noexcept
+{
+    float* channels[] = { io.l, io.r };
+    for (int c = 0; c < 2; ++c)
+    {
+        digital_mod[c].set (1.0f, 0.0f, 0.0f, amount);
+        digital_mod[c].process (channels[c], n);
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+        run (digital_low_shelf[c], channels[c], n);
+        run (digital_high_shelf[c], channels[c], n);
+    }
+}
+
+void VoiceStages::phat_process (StereoBuffer& io, int n) noexcept
+{
+    phat_left.process (io.l, n);
+    phat_right.process (io.r, n);
+    Buffer::apply_gain (io.l, 1.5f, n);
+    Buffer::apply_gain (io.r, 1.5f, n);
+    run (phat_peak[0], io.l, n);
+    run (phat_peak[1], io.r, n);
+}
+
+} // namespace tessaron

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "engine/dsp/Buffer.h"
+#include "engine/dsp/GainModulator.h"
+#include "engine/dsp/MultibandDynamics.h"
+#include "engine/dsp/Smoother.h"
+#include "engine/dsp/SwitchableStage.h"
+#include "engine/filter/FrequencyShifter.h"
+#include "engine/filter/StageSelector.h"
+#include "fx/Diffuser.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <memory>
+
+namespace tessaron
+{
+
+class ParamRegistry;
+class PluginParam;
+
+// The voice's character stages between the oscillators and the filter section: VIBE (one of
+// four colourings), BITE (a heavy compressor into a sine clipper) and FAT (two frequency
+// shifters at half the note frequency). Each switches with a crossfade.
+class VoiceStages
+{
+public:
+    enum Vibe { none = 0, warm, modern, console, digital };
+
+    // The stages' parameter values; read every block when bound to a registry.
+    struct Settings
+    {
+        bool vibe_on = false;
+        int vibe_mode = 0; // 0 WARM .. 3 DIGITAL
+        float vibe_amt = 0.2f;
+        bool bite_on = false, phat_on = false;
+    };
+
+    // Without a registry the caller fills `settings`.
+    explicit VoiceStages (ParamRegistry* registry = nullptr);
+    VoiceStages (const VoiceStages&) = delete;
+    VoiceStages& operator= (const VoiceStages&) = delete;
+
+    void prepare (double rate);
+    void reset() noexcept;
+    void start_note (float noteHz) noexcept;
+    void set_note_frequency (float noteHz) noexcept;
+
+    // Caches the amount; 0 for no vibe, else the vibe mode + 1.
+    int get_vibe_selection() noexcept;
+
+    // VIBE, then BITE, then FAT on the voice's buffer, in place.
+    void process (StereoBuffer& io, int n) noexcept;
+
+    void vibe_warm (StereoBuffer& io, int n) noexcept;
+    void vibe_modern (StereoBuffer& io, int n) noexcept;
+    void vibe_console (StereoBuffer& io, int n) noexcept;
+    void vibe_digital (StereoBuffer& io, int n) noexcept;
+    void phat_process (StereoBuffer& io, int n) noexcept;
+
+    void read_parameters() noexcept;
+
+    Settings settings;
+    float amount = 0.2f;
+
+    StageSelector vibe;
+    MultibandDynamics bite;
+    SwitchableStage bite_switch;
+    FrequencyShifter phat_left, phat_right;
+    SwitchableStage phat_switch;
+
+    float get_warm_makeup() const noexcept { return warm_makeup; }
+    int get_modern_warm_up_counter() const noexcept { return modern_warm_up_counter; }
+
+private:
+    using Iir = juce::dsp::IIR::Filter<float>;
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+
+    static void run (Iir& filter, float* x, int n) noexcept;
+    static void make (Iir (&filters)[2], Coefficients::Ptr c);
+
+    struct Params
+    {
+        std::shared_ptr<PluginParam> vibe_on, vibe_mode, vibe_amt, bite_on, phat_on;
+    };
+
+    Params params;
+    bool bound = false;
+    double sample_rate = -1.0;
+
+    Iir warm_peak[2];
+    float warm_makeup = -1.0f;
+
+    static constexpr float modern_warm_up_ms = 50.0f;
+    int modern_warm_up_length = 0, modern_warm_up_counter = 0;
+    StereoDiffuser diffuser { 2, 50.0f, 27855552 };
+    Smoother modern_wet { 0.2f };
+    Buffer modern_dry[2] { Buffer (kSubBlockSize), Buffer (kSubBlockSize) };
+    Iir modern_peak[2];
+
+    GainModulator digital_mod[2];
+    Iir digital_low_shelf[2], digital_high_shelf[2];
+
+    Iir phat_peak[2];
+};
+
+} // namespace tessaron

@@ -1,0 +1,231 @@
+#include "support/SilentProcessor.h"
+#include "engine/TheOut.h"
+#include "plugin/HostParameterLayout.h"
+#include "plugin/ParamRegistry.h"
+#include "plugin/ParamTables.h"
+#include "AllocationGuard.h"
+#include "DspTestSignals.h"
+#include "StereoRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace tessaron
+{
+namespace
+{
+
+struct ClipPoint
+{
+    float in, out;
+};
+
+class SoftClipCurve : public ::testing::TestWithParam<ClipPoint>
+{
+};
+
+TEST_P (SoftClipCurve, Point)
+{
+    const auto p = GetParam();
+    EXPECT_NEAR (TheOut::soft_clip (p.in), p.out, 1.0e-6f) << p.in;
+}
+
+INSTANTIATE_TEST_SUITE_P (Points, SoftClipCurve,
+                          ::testing::Values (ClipPoint { 0.0f, 0.0f }, ClipPoint { 0.5f, 0.5f }, ClipPoint { 1.0f, 1.0f },
+                                             ClipPoint { -1.0f, -1.0f }, ClipPoint { 1.5f, 1.4583333f },
+                                             ClipPoint { -1.5f, -1.4583333f }, ClipPoint { 2.0f, 5.0f / 3.0f },
+                                             ClipPoint { -2.0f, -5.0f / 3.0f }, ClipPoint { 3.0f, 5.0f / 3.0f },
+                                             ClipPoint { -1000.0f, -5.0f / 3.0f },
+                                             ClipPoint { std::numeric_limits<float>::quiet_NaN(), 0.0f }));
+
+TEST (SoftClipCurve, IsContinuousAtOneAndTwo)
+{
+    for (float x : { 1.0f, 2.0f, -1.0f, -2.0f })
+        EXPECT_NEAR (TheOut::soft_clip (std::nextafter (x, 0.0f)), TheOut::soft_clip (std::nextafter (x, 10.0f * x)), 1.0e-5f) << x;
+}
+
+// A prepared output section without parameters: the test sets `settings`.
+struct OutRig
+{
+    TheOut out;
+
+    explicit OutRig (double rate = 48000.0, bool limiter = false)
+    {
+        out.settings.limiter_on = limiter;
+        out.prepare (rate);
+    }
+
+    void run (std::vector<float>& l, std::vector<float>& r) { test::run_stereo (l, r, [this] (StereoBuffer& io, int n) { out.process (io, n); }); }
+};
+
+TEST (TheOut, NanAndHugeSamplesLeaveAsZero)
+{
+    for (bool limiter : { false, true })
+    {
+        OutRig rig (48000.0, limiter);
+        std::vector<float> l (256, 0.1f), r (256, 0.1f);
+        l[40] = std::numeric_limits<float>::quiet_NaN();
+        r[41] = std::numeric_limits<float>::infinity();
+        rig.run (l, r);
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (l[i]) && std::abs (l[i]) <= 1024.0f) << i;
+            ASSERT_TRUE (std::isfinite (r[i]) && std::abs (r[i]) <= 1024.0f) << i;
+        }
+    }
+}
+
+TEST (TheOut, TheClipIndicatorHoldsForItsWindowAfterAClippedBlock)
+{
+    OutRig rig;
+    EXPECT_EQ (rig.out.get_indicator(), 0);
+    // Long enough to pass the multiband compressor's lookahead.
+    std::vector<float> l (256, 1.5f), r (256, 0.0f);
+    rig.run (l, r);
+    EXPECT_EQ (rig.out.get_indicator(), 2);
+
+    int samples = 0;
+    std::vector<float> zl (32, 0.0f), zr (32, 0.0f);
+    while (rig.out.get_indicator() == 2 && samples < 100000)
+    {
+        rig.run (zl, zr);
+        samples += 32;
+    }
+    // The last clipped samples leave the 1 ms lookahead (48 samples) one or two blocks later.
+    EXPECT_GE (samples, (int) TheOut::indicator_window + 32);
+    EXPECT_LE (samples, (int) TheOut::indicator_window + 96);
+    EXPECT_EQ (rig.out.get_indicator(), 0);
+}
+
+TEST (TheOut, TheLimiterIndicatorShowsWhenTheLimiterActs)
+{
+    OutRig rig (48000.0, true);
+    rig.out.settings.master_gain = -6.0f; // the soft clip stays out of the way
+    auto l = test::make_sine (100.0, 48000.0, 1.9f, 4800);
+    auto r = l;
+    rig.run (l, r);
+    EXPECT_EQ (rig.out.get_indicator(), 1);
+    EXPECT_LE (test::peak_of (l, 2400), 1.0f);
+}
+
+struct LatencyCase
+{
+    double rate;
+    bool limiter;
+    int samples;
+};
+
+class OutLatency : public ::testing::TestWithParam<LatencyCase>
+{
+};
+
+// The reported latency is where an impulse actually comes out.
+TEST_P (OutLatency, ReportedMatchesTheImpulse)
+{
+    const auto c = GetParam();
+    OutRig rig (c.rate, c.limiter);
+    EXPECT_EQ (rig.out.get_latency_samples(), c.samples);
+
+    std::vector<float> l (512, 0.0f), r (512, 0.0f);
+    l[0] = r[0] = 0.5f;
+    rig.run (l, r);
+    size_t loudest = 0;
+    for (size_t i = 0; i < l.size(); ++i)
+        if (std::abs (l[i]) > std::abs (l[loudest]))
+            loudest = i;
+    EXPECT_EQ ((int) loudest, c.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, OutLatency,
+                          ::testing::Values (LatencyCase { 44100.0, false, 44 }, LatencyCase { 44100.0, true, 88 },
+                                             LatencyCase { 48000.0, false, 48 }, LatencyCase { 48000.0, true, 96 }));
+
+TEST (TheOut, MinusSixDbHalvesBeforeTheCompressorsOrAfterTheLimiter)
+{
+    for (bool limiter : { false, true })
+    {
+        OutRig plain (48000.0, limiter), trimmed (48000.0, limiter);
+        trimmed.out.settings.minus_6db = true;
+        auto l = test::make_sine (1000.0, 48000.0, 0.25f, 9600);
+        auto r = l;
+        auto l2 = l, r2 = r;
+        plain.run (l, r);
+        trimmed.run (l2, r2);
+        EXPECT_NEAR (test::peak_of (l2, 4800) / test::peak_of (l, 4800), 0.5f, 0.01f) << limiter;
+    }
+}
+
+TEST (TheOut, OutCompNarrowsTheDynamicRange)
+{
+    // A loud half second, then a quiet one: the ratio of their levels after the section.
+    auto range_db = [] (float comp) {
+        OutRig rig;
+        rig.out.settings.out_comp = comp;
+        auto l = test::make_sine (1000.0, 48000.0, 0.5f, 48000);
+        for (size_t i = 24000; i < l.size(); ++i)
+            l[i] *= 0.1f;
+        auto r = l;
+        rig.run (l, r);
+        const std::vector<float> loud (l.begin() + 14400, l.begin() + 24000), quiet (l.begin() + 38400, l.end());
+        return 20.0f * std::log10 (test::peak_of (loud) / test::peak_of (quiet));
+    };
+    const float none = range_db (0.0f), full = range_db (1.0f);
+    EXPECT_NEAR (none, 20.0f, 0.5f) << "ratio 1.5 at a 0 dB threshold leaves these levels alone";
+    EXPECT_LT (full, 12.0f);
+}
+
+TEST (TheOut, MasterGainScalesTheOutput)
+{
+    auto level = [] (float db) {
+        OutRig rig;
+        rig.out.settings.master_gain = db;
+        auto l = test::make_sine (1000.0, 48000.0, 0.1f, 48000);
+        auto r = l;
+        rig.run (l, r);
+        return test::peak_of (l, 24000);
+    };
+    EXPECT_NEAR (level (6.0f) / level (0.0f), std::pow (10.0f, 0.3f), 0.01f);
+    EXPECT_NEAR (level (-80.0f) / level (0.0f), 1.0e-4f, 1.0e-6f);
+}
+
+TEST (TheOut, ReadsItsParametersFromTheRegistry)
+{
+    define_all_params();
+    test::SilentProcessor holder;
+    juce::AudioProcessorValueTreeState state { holder, nullptr, "qx4_Plugin", build_parameter_layout (nullptr) };
+    ParamRegistry registry { state, nullptr, 24, nullptr };
+    TheOut out (&registry);
+    out.prepare (48000.0);
+    EXPECT_TRUE (out.settings.limiter_on);
+    EXPECT_EQ (out.get_latency_samples(), 96);
+
+    registry.get_param ("limiter_on")->set_value (0.0f);
+    registry.get_param ("master_gain")->set_value (-12.0f);
+    registry.get_param ("out_comp")->set_value (0.25f);
+    EXPECT_EQ (out.get_latency_samples(), 48) << "the host's question reads the switch itself";
+    std::vector<float> l (32, 0.0f), r (32, 0.0f);
+    test::run_stereo (l, r, [&out] (StereoBuffer& io, int n) { out.process (io, n); });
+    EXPECT_FALSE (out.settings.limiter_on);
+    EXPECT_NEAR (out.settings.master_gain, -12.0f, 0.01f);
+    EXPECT_NEAR (out.settings.out_comp, 0.25f, 0.01f);
+}
+
+TEST (TheOut, ProcessingAllocatesNothing)
+{
+    OutRig rig (48000.0, true);
+    rig.out.settings.minus_6db = true;
+    rig.out.settings.out_comp = 0.5f;
+    rig.out.settings.out_ott = 0.5f;
+    auto l = test::make_sine (1000.0, 48000.0, 1.5f, 4800);
+    auto r = l;
+    test::AllocationGuard guard;
+    rig.run (l, r);
+    rig.out.reset();
+    rig.run (l, r);
+    EXPECT_EQ (guard.allocations(), 0u);
+}
+
+} // namespace
+} // namespace tessaron

@@ -1,0 +1,217 @@
+#include "engine/VoiceStages.h"
+#include "engine/dsp/Waveshapers.h"
+#include "DspTestSignals.h"
+#include "StereoRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tessaron
+{
+namespace
+{
+
+constexpr double kRate = 48000.0;
+
+// A prepared set of stages on a note, with the settings filled by the test.
+struct StagesRig
+{
+    VoiceStages stages;
+
+    explicit StagesRig (VoiceStages::Settings s, float noteHz = 220.0f)
+    {
+        stages.settings = s;
+        stages.prepare (kRate);
+        stages.start_note (noteHz);
+        stages.set_note_frequency (noteHz);
+    }
+
+    void run (std::vector<float>& l, std::vector<float>& r) { test::run_stereo (l, r, [this] (StereoBuffer& io, int n) { stages.process (io, n); }); }
+};
+
+VoiceStages::Settings vibe (int mode, float amount)
+{
+    VoiceStages::Settings s;
+    s.vibe_on = true;
+    s.vibe_mode = mode;
+    s.vibe_amt = amount;
+    return s;
+}
+
+struct ConsoleCase
+{
+    float amount, in, out;
+};
+
+class ConsoleShape : public ::testing::TestWithParam<ConsoleCase>
+{
+};
+
+// CONSOLE has no memory, so a constant input gives a constant output at once.
+TEST_P (ConsoleShape, MixesTheSignWithTheSignal)
+{
+    const auto c = GetParam();
+    StagesRig rig (vibe (2, c.amount));
+    std::vector<float> l (64, c.in), r (64, -c.in);
+    rig.run (l, r);
+    EXPECT_NEAR (l[63], c.out, 1.0e-6f);
+    EXPECT_NEAR (r[63], -c.out, 1.0e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Levels, ConsoleShape,
+                          ::testing::Values (ConsoleCase { 1.0f, 0.25f, 1.0f }, ConsoleCase { 1.0f, 0.0f, 0.0f },
+                                             ConsoleCase { 0.0f, 0.25f, 0.25f }, ConsoleCase { 0.5f, 0.25f, 0.625f },
+                                             ConsoleCase { 0.5f, 0.01f, 0.505f }));
+
+TEST (VoiceStages, WarmDrivesThroughTanhWithThePitchMakeupBeforeItsPeakFilter)
+{
+    // With the peak filter flat at DC, a constant input shows the static curve:
+    // tanh(k x) x makeup / tanh(k), k = 2a^3 + 1, makeup = clamp(0.5 + F/2000, 0.5, 1).
+    for (float hz : { 100.0f, 400.0f, 2000.0f })
+        for (float x : { 0.1f, 0.5f, 1.0f })
+        {
+            const float a = 0.8f;
+            StagesRig rig (vibe (0, a), hz);
+            std::vector<float> l (9600, x), r (9600, x);
+            rig.run (l, r);
+            const float k = 2.0f * a * a * a + 1.0f;
+            const float makeup = std::clamp (0.5f + 0.0005f * hz, 0.5f, 1.0f);
+            EXPECT_NEAR (l.back(), fast_tanh (k * x) * makeup / fast_tanh (k), 2.0e-3f) << hz << " Hz, in " << x;
+        }
+}
+
+TEST (VoiceStages, ModernIsDryForItsWarmUpThenFadesInUpToHalfTheAmount)
+{
+    StagesRig rig (vibe (1, 1.0f));
+    const int warm = (int) (0.05 * kRate);
+    auto l = test::make_sine (220.0, kRate, 0.5f, warm + (int) (0.3 * kRate));
+    auto r = l;
+    const auto dry = l;
+    rig.run (l, r);
+
+    // During the warm-up only the +3 dB peak filter colours the dry signal: no diffusion yet.
+    auto reference = dry;
+    {
+        juce::dsp::IIR::Filter<float> peak (juce::dsp::IIR::Coefficients<float>::makePeakFilter (kRate, 250.0f, 0.2f, std::pow (10.0f, 0.15f)));
+        for (auto& x : reference)
+            x = peak.processSample (x);
+    }
+    for (int i = 0; i < warm - 32; ++i)
+        ASSERT_NEAR (l[(size_t) i], reference[(size_t) i], 1.0e-4f) << i;
+
+    // Afterwards the wet part differs from the filtered dry signal.
+    double diff = 0.0;
+    for (size_t i = (size_t) warm + 9600; i < l.size(); ++i)
+        diff = std::max (diff, (double) std::abs (l[i] - reference[i]));
+    EXPECT_GT (diff, 0.01);
+}
+
+TEST (VoiceStages, DigitalAtZeroAmountOnlyShelvesAndAtFullAmountFallsSilentEveryTwoPeriods)
+{
+    const float hz = 480.0f;
+    StagesRig full (vibe (3, 1.0f), hz);
+    std::vector<float> l (4800, 0.5f), r (4800, 0.5f);
+    full.run (l, r);
+    // The raised-cosine window (period two notes = 200 samples) reaches zero once per period; after
+    // the shelves the DC input shows as a gated wave whose minimum is near zero.
+    const float lowest = *std::min_element (l.begin() + 2400, l.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+    EXPECT_LT (std::abs (lowest), 0.02f);
+
+    StagesRig none (vibe (3, 0.0f), hz);
+    std::vector<float> l0 (4800, 0.5f), r0 (4800, 0.5f);
+    none.run (l0, r0);
+    // Only the -10 dB low shelf acts on DC.
+    EXPECT_NEAR (l0.back(), 0.5f * std::pow (10.0f, -0.5f), 0.01f);
+}
+
+struct BiteCase
+{
+    float in_db, out_db;
+};
+
+class BiteLevels : public ::testing::TestWithParam<BiteCase>
+{
+};
+
+// BITE: below the knee everything gains +28 dB, then the sine clipper, whose small-signal
+// slope is 3 pi / 4 (+7.44 dB).
+TEST_P (BiteLevels, SteadySineLevel)
+{
+    const auto c = GetParam();
+    VoiceStages::Settings s;
+    s.bite_on = true;
+    StagesRig rig (s);
+    const float amp = std::pow (10.0f, c.in_db / 20.0f);
+    auto l = test::make_sine (1000.0, kRate, amp, (int) kRate);
+    auto r = l;
+    rig.run (l, r);
+    const float out = test::peak_of (l, l.size() / 2);
+    EXPECT_NEAR (20.0f * std::log10 (out), c.out_db, 1.0f) << c.in_db;
+}
+
+INSTANTIATE_TEST_SUITE_P (Levels, BiteLevels,
+                          ::testing::Values (BiteCase { -80.0f, -44.56f }, BiteCase { -70.0f, -34.56f },
+                                             BiteCase { -66.0f, -30.56f }));
+
+TEST (VoiceStages, BiteAboveTheKneeHalvesLevelSteps)
+{
+    auto level = [] (float inDb) {
+        VoiceStages::Settings s;
+        s.bite_on = true;
+        StagesRig rig (s);
+        auto l = test::make_sine (1000.0, kRate, std::pow (10.0f, inDb / 20.0f), (int) kRate);
+        auto r = l;
+        rig.run (l, r);
+        return 20.0f * std::log10 (test::peak_of (l, l.size() / 2));
+    };
+    // Above the knee the 2:1 compression takes hold: 4 dB more in give well under 4 dB more
+    // out (the detector's ballistics keep it a little above the static 2 dB).
+    const float step = level (-44.0f) - level (-48.0f);
+    EXPECT_GT (step, 1.9f);
+    EXPECT_LT (step, 3.0f);
+}
+
+TEST (VoiceStages, FatShiftsHalfTheNoteAndGainsOneAndAHalf)
+{
+    VoiceStages::Settings s;
+    s.phat_on = true;
+    StagesRig rig (s, 400.0f);
+    EXPECT_FLOAT_EQ (rig.stages.phat_left.get_shift(), 0.499f * 400.0f);
+    EXPECT_FLOAT_EQ (rig.stages.phat_right.get_shift(), 0.501f * 400.0f);
+
+    auto l = test::make_sine (4000.0, kRate, 0.1f, (int) kRate / 2);
+    auto r = l;
+    rig.run (l, r);
+    // At 4 kHz the 500 Hz peak filter is nearly flat; the shifted part (0.4) and the in-phase
+    // part (0.6) together keep the sine's envelope near 1.5 x 0.1.
+    EXPECT_NEAR (test::peak_of (l, l.size() / 2), 0.15f, 0.03f);
+}
+
+TEST (VoiceStages, SwitchingVibeOnCrossfadesFromDryOverTwentyMilliseconds)
+{
+    VoiceStages::Settings s = vibe (2, 1.0f);
+    s.vibe_on = false;
+    StagesRig rig (s);
+    rig.stages.settings.vibe_on = true;
+    std::vector<float> l (2048, 0.25f), r (2048, 0.25f);
+    rig.run (l, r);
+    const int fade = (int) (0.02 * kRate);
+    EXPECT_NEAR (l[0], 0.25f, 1.0e-3f);
+    EXPECT_NEAR (l[(size_t) fade / 2 - 1], 0.625f, 1.0e-3f);
+    EXPECT_FLOAT_EQ (l[(size_t) fade + 32], 1.0f);
+}
+
+TEST (VoiceStages, OffStagesPassTheSignalUntouched)
+{
+    StagesRig rig (VoiceStages::Settings {});
+    auto l = test::make_signal (test::SignalKind::noise, 1024);
+    auto r = test::make_signal (test::SignalKind::noise, 1024, 7);
+    const auto l0 = l, r0 = r;
+    rig.run (l, r);
+    EXPECT_EQ (l, l0);
+    EXPECT_EQ (r, r0);
+}
+
+} // namespace
+} // namespace tessaron
