@@ -204,6 +204,15 @@ TEST_F (VoiceRig, ANoteTheMasterFiltersStaysSilent)
     EXPECT_TRUE (voice (0).is_mts_filtered());
     for (float x : out)
         ASSERT_EQ (x, 0.0f);
+
+    // The filtered note still ends, so its voice is free again for the next one.
+    note_off (70);
+    render ((int) (0.2 * rate));
+    EXPECT_FALSE (voice (0).is_active());
+    EXPECT_EQ (shared.active_voices.load(), 0);
+    note_on (69);
+    render (480);
+    EXPECT_FALSE (voice (0).is_mts_filtered());
 }
 
 TEST_F (VoiceRig, VoiceGainAtItsMinimumGivesExactZeros)
@@ -214,6 +223,19 @@ TEST_F (VoiceRig, VoiceGainAtItsMinimumGivesExactZeros)
     EXPECT_EQ (sounding(), 1);
     for (float x : out)
         ASSERT_EQ (x, 0.0f);
+}
+
+TEST_F (VoiceRig, VoiceGainFollowsChangesOverFiveMilliseconds)
+{
+    note_on (60);
+    render (480);
+    EXPECT_FLOAT_EQ (voice (0).get_gain().get_current(), 1.0f);
+    set ("osc_gain", -6.0f);
+    render (32);
+    EXPECT_TRUE (voice (0).get_gain().is_smoothing());
+    render ((int) (0.005 * rate));
+    EXPECT_FALSE (voice (0).get_gain().is_smoothing());
+    EXPECT_NEAR (voice (0).get_gain().get_current(), std::pow (10.0f, -0.3f), 1.0e-4f);
 }
 
 TEST_F (VoiceRig, AfterNoteOffAndReleaseTheVoiceIsFreeAndSilent)
