@@ -158,7 +158,8 @@ void TheOut::process (StereoBuffer& io, int n) noexcept
 int TheOut::get_latency_samples() const noexcept
 {
     int latency = (int) std::lround ((double) multiband->mid.lookahead_ms * 0.001 * multiband->sample_rate);
-    if (settings.limiter_on)
+    // The host asks from the message thread: read the switch itself, not the audio side's copy.
+    if (bound ? params.limiter_on->get_bool() : settings.limiter_on)
         latency += limiter->get_delay_in_samples();
     return latency;
 }

@@ -239,7 +239,11 @@ void TheVoice::render_block (StereoBuffer&, int n)
         return;
     }
     if (mts_filtered)
+    {
+        // Silent, but the envelope runs its course so the note ends and frees the voice.
+        envelope.advance (n);
         return;
+    }
 
     const float p = update_pitch (false);
     filter.set_note_frequency (pitch_to_frequency (p));

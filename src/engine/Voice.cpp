@@ -35,7 +35,7 @@ void Voice::noteStarted()
     {
         mono->note_started (index, (double) pitch);
         const int sounding = mono->get_sounding_voice();
-        if (sounding != -1 && sounding != index && shared.voices != nullptr && sounding < shared.voices->size())
+        if (sounding != -1 && shared.voices != nullptr && sounding < shared.voices->size())
         {
             auto* s = (*shared.voices)[sounding];
             const bool retrigger = ! mono->is_glide_on() || (s->envelope.is_releasing() && mono->held_count() == 1);

@@ -25,6 +25,10 @@ class LockedSharedPtr;
 // What a synthesiser shares with its voices: the note counters, the mono record, the buses the
 // voices add into, the channels' pitch bends and the tuning. The synthesiser owns one and hands
 // it to every voice; only the audio thread writes it, except where a field says otherwise.
+//
+// The buses hold one rendered piece: the synthesiser clears them, lets every active voice render
+// the piece (the voices add from frame 0, whatever the piece's start in the host buffer), then
+// mixes them into its output at the piece's start.
 struct SynthShared
 {
     static constexpr int max_voices = 24;

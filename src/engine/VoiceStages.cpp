@@ -47,7 +47,7 @@ void VoiceStages::read_parameters() noexcept
     if (! bound)
         return;
     settings.vibe_on = params.vibe_on->get_bool();
-    settings.vibe_mode = (int) params.vibe_mode->get_modulated_value();
+    settings.vibe_mode = (int) params.vibe_mode->to_real (params.vibe_mode->get_value01());
     // The amount follows only the instrument-wide modulation, never a voice's.
     settings.vibe_amt = params.vibe_amt->get_modulated_value();
     settings.bite_on = params.bite_on->get_bool();

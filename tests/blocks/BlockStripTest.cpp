@@ -241,7 +241,9 @@ TEST_P (StripSanitize, RepairsIncomingModules)
     EXPECT_EQ (kept, expected);
 
     if (*GetParam().logged != 0)
+    {
         EXPECT_EQ (log.count_containing (GetParam().logged), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Modules, StripSanitize, ::testing::Values (

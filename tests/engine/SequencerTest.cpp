@@ -403,6 +403,22 @@ TEST_F (SequencerFixture, DawModeAlignsTheClockToTheHostPosition)
     EXPECT_DOUBLE_EQ (seq.now, 100000);
 }
 
+TEST_F (SequencerFixture, DawModeRetriggersWhenTheHostStartsAndKeysDoNotRestartTheCount)
+{
+    set_choice ("seq_retrig_mode", "DAW");
+    switch_on();
+    playhead->has_started = true;
+    run (32);
+    EXPECT_EQ (retriggers, 1);
+    playhead->has_started = false;
+
+    const int before = seq.step_counter;
+    const auto ons = note_ons (run (64, { { clock + 3, juce::MidiMessage::noteOn (1, 60, 1.0f) } }));
+    ASSERT_EQ (ons.size(), 1u);
+    EXPECT_EQ (steps.back(), before);   // the key plays at once, the count goes on
+    EXPECT_EQ (retriggers, 1);
+}
+
 TEST_F (SequencerFixture, RunningStepsAllocatesNothing)
 {
     switch_on();

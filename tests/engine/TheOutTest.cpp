@@ -1,4 +1,8 @@
+#include "support/SilentProcessor.h"
 #include "engine/TheOut.h"
+#include "plugin/HostParameterLayout.h"
+#include "plugin/ParamRegistry.h"
+#include "plugin/ParamTables.h"
 #include "AllocationGuard.h"
 #include "DspTestSignals.h"
 #include "StereoRun.h"
@@ -184,6 +188,28 @@ TEST (TheOut, MasterGainScalesTheOutput)
     };
     EXPECT_NEAR (level (6.0f) / level (0.0f), std::pow (10.0f, 0.3f), 0.01f);
     EXPECT_NEAR (level (-80.0f) / level (0.0f), 1.0e-4f, 1.0e-6f);
+}
+
+TEST (TheOut, ReadsItsParametersFromTheRegistry)
+{
+    define_all_params();
+    test::SilentProcessor holder;
+    juce::AudioProcessorValueTreeState state { holder, nullptr, "qx4_Plugin", build_parameter_layout (nullptr) };
+    ParamRegistry registry { state, nullptr, 24, nullptr };
+    TheOut out (&registry);
+    out.prepare (48000.0);
+    EXPECT_TRUE (out.settings.limiter_on);
+    EXPECT_EQ (out.get_latency_samples(), 96);
+
+    registry.get_param ("limiter_on")->set_value (0.0f);
+    registry.get_param ("master_gain")->set_value (-12.0f);
+    registry.get_param ("out_comp")->set_value (0.25f);
+    EXPECT_EQ (out.get_latency_samples(), 48) << "the host's question reads the switch itself";
+    std::vector<float> l (32, 0.0f), r (32, 0.0f);
+    test::run_stereo (l, r, [&out] (StereoBuffer& io, int n) { out.process (io, n); });
+    EXPECT_FALSE (out.settings.limiter_on);
+    EXPECT_NEAR (out.settings.master_gain, -12.0f, 0.01f);
+    EXPECT_NEAR (out.settings.out_comp, 0.25f, 0.01f);
 }
 
 TEST (TheOut, ProcessingAllocatesNothing)

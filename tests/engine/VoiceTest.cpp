@@ -204,6 +204,15 @@ TEST_F (VoiceRig, ANoteTheMasterFiltersStaysSilent)
     EXPECT_TRUE (voice (0).is_mts_filtered());
     for (float x : out)
         ASSERT_EQ (x, 0.0f);
+
+    // The filtered note still ends, so its voice is free again for the next one.
+    note_off (70);
+    render ((int) (0.2 * rate));
+    EXPECT_FALSE (voice (0).is_active());
+    EXPECT_EQ (shared.active_voices.load(), 0);
+    note_on (69);
+    render (480);
+    EXPECT_FALSE (voice (0).is_mts_filtered());
 }
 
 TEST_F (VoiceRig, VoiceGainAtItsMinimumGivesExactZeros)
@@ -214,6 +223,19 @@ TEST_F (VoiceRig, VoiceGainAtItsMinimumGivesExactZeros)
     EXPECT_EQ (sounding(), 1);
     for (float x : out)
         ASSERT_EQ (x, 0.0f);
+}
+
+TEST_F (VoiceRig, VoiceGainFollowsChangesOverFiveMilliseconds)
+{
+    note_on (60);
+    render (480);
+    EXPECT_FLOAT_EQ (voice (0).get_gain().get_current(), 1.0f);
+    set ("osc_gain", -6.0f);
+    render (32);
+    EXPECT_TRUE (voice (0).get_gain().is_smoothing());
+    render ((int) (0.005 * rate));
+    EXPECT_FALSE (voice (0).get_gain().is_smoothing());
+    EXPECT_NEAR (voice (0).get_gain().get_current(), std::pow (10.0f, -0.3f), 1.0e-4f);
 }
 
 TEST_F (VoiceRig, AfterNoteOffAndReleaseTheVoiceIsFreeAndSilent)
@@ -327,6 +349,44 @@ TEST_F (VoiceRig, MonoWithoutPortaJumpsToTheNewKeyOnTheSoundingVoice)
     const auto back = render (48000);
     EXPECT_NEAR (test::cents (peak_hz (back), 440.0 * std::pow (2.0, -9.0 / 12.0)), 0.0, 1.0);
     EXPECT_FALSE (voice (1).is_active()) << "a key holder is cleared at its release";
+}
+
+TEST_F (VoiceRig, MonoWithPortaGlidesLegatoWithoutRetriggering)
+{
+    mono.set_on (true);
+    mono.set_glide_on (true);
+    mono.set_glide_time (0.1f);
+    note_on (60);
+    render (9600);
+    ASSERT_GT (voices[0]->envelope.stage, EnvelopeStage::attack);
+
+    note_on (72);
+    render (32);
+    EXPECT_NE (voices[0]->envelope.stage, EnvelopeStage::attack) << "legato keeps the envelope going";
+    const double early = mono.get_glide().get_current_value();
+    EXPECT_GT (early, 60.0);
+    EXPECT_LT (early, 61.0);
+    render (4800 + 64);
+    EXPECT_DOUBLE_EQ (mono.get_glide().get_current_value(), 72.0);
+    EXPECT_EQ (sounding(), 2) << "the second key's voice holds its key silently";
+}
+
+TEST_F (VoiceRig, MonoReleasingTheLastKeyReleasesTheSoundingVoice)
+{
+    mono.set_on (true);
+    note_on (60);
+    render (4800);
+    note_on (64);
+    render (4800);
+    note_off (60);
+    render (32);
+    EXPECT_NE (voices[0]->envelope.stage, EnvelopeStage::release) << "a key is still held";
+    note_off (64);
+    render (32);
+    EXPECT_EQ (voices[0]->envelope.stage, EnvelopeStage::release);
+    render (9600);
+    EXPECT_EQ (sounding(), 0);
+    EXPECT_EQ (mono.get_sounding_voice(), -1);
 }
 
 TEST_F (VoiceRig, RenderingAllocatesNothing)

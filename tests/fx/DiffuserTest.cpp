@@ -63,7 +63,9 @@ TEST (Diffuser, ResetRestartsIdentically)
     const auto second = render();
     EXPECT_EQ (first, second);
     EXPECT_NE (first.first, first.second) << "the two chains are seeded apart";
-    EXPECT_DOUBLE_EQ (d.left.get_stage (1).get_phase() > 0.0, true);
+    d.reset();
+    for (int k = 0; k < 2; ++k)
+        EXPECT_DOUBLE_EQ (d.left.get_stage (k).get_phase(), (double) d.left.rate_factors[(size_t) k]) << "each stage starts at its own phase";
 }
 
 } // namespace

@@ -1,0 +1,131 @@
+// Cost of the synthesiser's sub-block at 48 kHz with 1, 8 and 24 sounding voices, and of the
+// step sequencer's sub-block while it plays.
+#include "engine/TheSynth.h"
+#include "engine/TheVoice.h"
+#include "engine/seq/Sequencer.h"
+#include "foundation/ReleasePool.h"
+#include "modulation/ModSrcADSR.h"
+#include "modulation/ModSrcProvider.h"
+#include "plugin/HostParameterLayout.h"
+#include "plugin/ParamTables.h"
+
+#include <juce_events/juce_events.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace
+{
+
+using namespace tessaron;
+
+struct Holder : juce::AudioProcessor
+{
+    Holder() : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo())) {}
+    const juce::String getName() const override { return "bench"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+
+std::shared_ptr<TessaronWaveTable> saw_table()
+{
+    juce::Array<float> level0;
+    for (int i = 0; i < 2048; ++i)
+        level0.add (2.0f * (float) i / 2048.0f - 1.0f);
+    auto t = std::make_shared<TessaronWaveTable>();
+    t->build_levels (level0, 2048, 10);
+    return t;
+}
+
+struct Rig
+{
+    Rig()
+    {
+        static const bool defined = [] { define_all_params(); return true; }();
+        juce::ignoreUnused (defined);
+
+        for (int i = 0; i < TheSynth::max_voices; ++i)
+            synth.add_voice (new TheVoice (synth.shared, i));
+        hub->voices = &synth.voice_list;
+        synth.wavetable.publish_to_both (saw_table());
+        provider->add_mod_src (std::make_shared<ModSrcMainADSR> (juce::ValueTree(), "main", &synth));
+        synth.set_sample_rate (48000.0);
+    }
+
+    ~Rig() { hub->voices = nullptr; }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::SharedResourcePointer<ReleasePool> pool;
+    Holder holder;
+    juce::AudioProcessorValueTreeState state { holder, nullptr, "qx4_Plugin", build_parameter_layout (nullptr) };
+    std::shared_ptr<IModSys> hub = std::make_shared<IModSys>();
+    std::shared_ptr<ParamRegistry> registry = std::make_shared<ParamRegistry> (state, nullptr, 24, hub);
+    std::shared_ptr<ModSrcProvider> provider = std::make_shared<ModSrcProvider> (hub);
+    std::shared_ptr<Playhead> playhead = std::make_shared<Playhead> (holder);
+    TheSynth synth { playhead, provider, registry, nullptr, nullptr };
+};
+
+// One 32-sample sub-block of the synthesiser with N voices holding their notes.
+void BM_SynthSubBlock (benchmark::State& state)
+{
+    Rig rig;
+    juce::MidiBuffer midi;
+    for (int v = 0; v < (int) state.range (0); ++v)
+        midi.addEvent (juce::MidiMessage::noteOn (1 + v % 16, 36 + 2 * v, 0.8f), 0);
+
+    StereoBuffer out (kSubBlockSize);
+    rig.synth.render (out, midi, kSubBlockSize);
+    midi.clear();
+
+    for (auto _ : state)
+    {
+        rig.synth.render (out, midi, kSubBlockSize);
+        benchmark::DoNotOptimize (out.l[0]);
+    }
+
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations() * kSubBlockSize,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK (BM_SynthSubBlock)->Arg (1)->Arg (8)->Arg (24)->ArgName ("voices");
+
+// One 32-sample sub-block of the sequencer while a key is held and steps fire.
+void BM_SequencerSubBlock (benchmark::State& state)
+{
+    Rig rig;
+    Sequencer seq (rig.playhead, *rig.registry);
+    seq.sample_rate = 48000.0;
+    rig.registry->get_param ("seq_on")->set_value (1.0f);
+    rig.registry->get_param ("seq_step_dur")->set_choice_index (5);
+
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    seq.process (midi, kSubBlockSize);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    seq.process (midi, kSubBlockSize);
+
+    for (auto _ : state)
+    {
+        midi.clear();
+        seq.process (midi, kSubBlockSize);
+        benchmark::DoNotOptimize (midi.getNumEvents());
+    }
+}
+
+BENCHMARK (BM_SequencerSubBlock);
+
+} // namespace

@@ -1,0 +1,175 @@
+#include "engine/Synth.h"
+
+#include "modulation/ModSrcProvider.h"
+
+namespace tessaron
+{
+
+Synth::Synth (int num_voices_, int block_length_, std::shared_ptr<ModSrcProvider> mod_sources_,
+              std::shared_ptr<ParamRegistry> params_, std::shared_ptr<Playhead> playhead_)
+    : num_voices (num_voices_),
+      mod_sources (std::move (mod_sources_)),
+      block_length (block_length_),
+      params (std::move (params_)),
+      playhead (std::move (playhead_)),
+      mono_state (num_voices_)
+{
+    voice_list.ensureStorageAllocated (num_voices);
+
+    shared.synth = this;
+    shared.mono = &mono_state;
+    shared.sources = mod_sources.get();
+    shared.params = params.get();
+    shared.voices = &voice_list;
+
+    // Pressure and timbre follow every note of a channel, not only its latest one.
+    instrument.setPressureTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+    instrument.setTimbreTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+}
+
+Synth::~Synth()
+{
+    // The voices point into this synthesiser's shared record: they go while it still exists.
+    clearVoices();
+    voice_list.clearQuick();
+}
+
+void Synth::render (StereoBuffer& out, const juce::MidiBuffer& midi, int n)
+{
+    if (n <= 0)
+        return;
+
+    out.clear (n);
+
+    if (track_channel_expression)
+        expression.process (midi, n);
+
+    prepare_sub_block (out, midi, n);
+
+    float* channels[] = { out.l, out.r };
+    juce::AudioBuffer<float> view (channels, 2, n);
+    renderNextBlock (view, midi, 0, n);
+
+    finish_sub_block (out, midi, n);
+}
+
+void Synth::add_voice (Voice* voice)
+{
+    if (voice == nullptr)
+        return;
+
+    addVoice (voice);
+    voice->set_index (voice_list.size());
+    voice_list.add (voice);
+    on_voice_added (voice);
+}
+
+void Synth::set_sample_rate (double rate)
+{
+    if (rate == sample_rate)
+        return;
+
+    sample_rate = rate;
+    setCurrentPlaybackSampleRate (rate);
+    expression.set_sample_rate (rate);
+    prepare (rate);
+
+    if (mod_sources != nullptr)
+        mod_sources->set_sample_rate (rate);
+
+    for (auto* voice : voice_list)
+        voice->prepare (rate);
+}
+
+void Synth::set_tuning (float a4)
+{
+    if (a4 == shared.a4_frequency)
+        return;
+
+    shared.a4_frequency = a4;
+    push_tuning (a4);
+}
+
+void Synth::handleMidiEvent (const juce::MidiMessage& message)
+{
+    const auto* data = message.getRawData();
+    const int status = message.getRawDataSize() > 0 ? data[0] : 0;
+
+    if ((status & 0xF0) == 0xE0 && message.getRawDataSize() >= 3)
+    {
+        const int channel = (status & 0x0F) + 1;
+        const float bend = juce::jlimit (-1.0f, 1.0f, (float) (((data[2] << 7) | data[1]) - 8192) / 8192.0f);
+        shared.channel_bend[(size_t) channel] = bend;
+
+        if (channel == 1 && mod_sources != nullptr)
+            mod_sources->pitch_wheel_changed (bend);
+    }
+
+    juce::MPESynthesiser::handleMidiEvent (message);
+}
+
+void Synth::handleController (int channel, int controller, int value)
+{
+    if (mod_sources != nullptr)
+        mod_sources->controller_changed (channel, controller, value);
+}
+
+void Synth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start, int n)
+{
+    // The buses hold one sub-block: a longer piece (no events inside it) runs as several.
+    while (n > kSubBlockSize)
+    {
+        render_piece (output, start, kSubBlockSize);
+        start += kSubBlockSize;
+        n -= kSubBlockSize;
+    }
+
+    if (n > 0)
+        render_piece (output, start, n);
+}
+
+void Synth::render_piece (juce::AudioBuffer<float>& output, int start, int n)
+{
+    if (mod_sources != nullptr)
+        mod_sources->process_global (n);
+
+    if (params != nullptr)
+        params->advance_global (n);
+
+    auto view = StereoBuffer::view (output.getWritePointer (0, start), output.getWritePointer (1, start), n);
+    clear_buses (view, n);
+
+    // The polyphony cap releases at most one voice per piece, so voices leave one after another.
+    if (is_voice_cap_reached())
+    {
+        if (auto* voice = find_voice_to_steal (nullptr); voice != nullptr && ! voice->envelope.is_idle())
+        {
+            voice->envelope.fast_release();
+            voice->kill();
+        }
+    }
+
+    juce::MPESynthesiser::renderNextSubBlock (output, start, n);
+
+    process_fx_bus (view, n);
+
+    if (mod_sources != nullptr)
+        mod_sources->post_process_global (n);
+}
+
+bool Synth::is_voice_active (int voice) const
+{
+    return juce::isPositiveAndBelow (voice, voice_list.size()) && voice_list.getUnchecked (voice)->is_active();
+}
+
+AnalogADSR* Synth::get_voice_envelope (int voice)
+{
+    return juce::isPositiveAndBelow (voice, voice_list.size()) ? &voice_list.getUnchecked (voice)->envelope : nullptr;
+}
+
+std::shared_ptr<PluginParam> Synth::get_param (const juce::String& id) const
+{
+    return params != nullptr ? params->get_param (id) : nullptr;
+}
+
+} // namespace tessaron

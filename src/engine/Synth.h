@@ -1,0 +1,103 @@
+#pragma once
+
+#include "engine/ChannelExpressionTracker.h"
+#include "engine/Voice.h"
+#include "engine/dsp/Buffer.h"
+#include "modulation/ISynth.h"
+#include "modulation/MonoNoteState.h"
+#include "plugin/ParamRegistry.h"
+#include "plugin/Playhead.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+namespace tessaron
+{
+
+class ModSrcProvider;
+
+/** The instrument's MPE synthesiser: turns one sub-block of MIDI into the voices' sound. The
+    framework's MPE synthesiser owns the voices, tracks the notes and starts, stops and updates
+    voices; this class adds the pitch-wheel table, the controller and timing events of the
+    modulation sources, the mono record and the hooks its one concrete kind fills in.
+
+    Audio thread: render and everything it calls. Message thread: construction, add_voice,
+    set_tuning. set_sample_rate runs while no block renders. */
+class Synth : public juce::MPESynthesiser,
+              public ISynth
+{
+public:
+    Synth (int num_voices, int block_length, std::shared_ptr<ModSrcProvider> mod_sources,
+           std::shared_ptr<ParamRegistry> params, std::shared_ptr<Playhead> playhead);
+    ~Synth() override;
+
+    /** One sub-block, normally of at most 32 samples (longer ones are rendered in pieces of
+        32): out is overwritten with the voices' sound. */
+    void render (StereoBuffer& out, const juce::MidiBuffer& midi, int n);
+
+    /** Takes ownership of the voice (the framework deletes it) and gives it the next index. */
+    void add_voice (Voice* voice);
+    void set_sample_rate (double rate);
+    void set_tuning (float a4);
+
+    /** The channel's last bend in -1..1; 0 for channel 1, whose bend goes to the sources. */
+    float get_channel_pitch_bend (int channel) const noexcept { return shared.get_channel_pitch_bend (channel); }
+    void note_started() noexcept { shared.note_started(); }
+    void note_released() noexcept { shared.note_released(); }
+    void voice_ended() noexcept { shared.voice_ended(); }
+    int get_held_notes() const noexcept { return shared.held_notes; }
+    std::shared_ptr<Playhead> get_playhead() const { return playhead; }
+
+    // The framework's operations this synthesiser takes over.
+    void handleMidiEvent (const juce::MidiMessage& message) override;
+    void handleController (int channel, int controller, int value) override;
+
+    // Hooks of the concrete synthesiser; nothing here.
+    virtual void on_voice_added (Voice*) {}
+    virtual void prepare (double /*rate*/) {}
+    virtual void prepare_sub_block (StereoBuffer& /*out*/, const juce::MidiBuffer& /*midi*/, int /*n*/) {}
+    virtual void clear_buses (StereoBuffer& /*out*/, int /*n*/) {}
+    virtual void process_fx_bus (StereoBuffer& /*out*/, int /*n*/) {}
+    virtual void finish_sub_block (StereoBuffer& /*out*/, const juce::MidiBuffer& /*midi*/, int /*n*/) {}
+    virtual void reset_voices() {}
+    virtual void push_tuning (float /*a4*/) {}
+    virtual bool use_channel_expression() { return false; }
+    virtual bool is_voice_cap_reached() { return false; }
+    virtual Voice* find_voice_to_steal (Voice* /*excluded*/) { return nullptr; }
+
+    // What the modulation sources read.
+    int get_voice_count() const override { return voice_list.size(); }
+    int get_active_voice_count() const override { return shared.active_voices.load(); }
+    bool is_voice_active (int voice) const override;
+    double get_sample_rate() const override { return sample_rate; }
+    MonoNoteState& get_mono_state() override { return mono_state; }
+    AnalogADSR* get_voice_envelope (int voice) override;
+    std::shared_ptr<PluginParam> get_param (const juce::String& id) const override;
+    ModSrcProvider* get_mod_src_provider() const override { return mod_sources.get(); }
+
+    const int num_voices;
+    double sample_rate = -1.0;
+    juce::Array<Voice*> voice_list;
+    std::shared_ptr<ModSrcProvider> mod_sources;
+    const int block_length;
+    std::shared_ptr<ParamRegistry> params;
+    std::shared_ptr<Playhead> playhead;
+    MonoNoteState mono_state;
+    ChannelExpressionTracker expression;
+    /** Whether render follows channel expression itself; the instrument's model does it. */
+    bool track_channel_expression = true;
+    /** What the voices share: counters, buses, channel bends, tuning and ranges. */
+    SynthShared shared;
+
+protected:
+    using juce::MPESynthesiser::renderNextSubBlock;
+    void renderNextSubBlock (juce::AudioBuffer<float>& output, int start, int n) override;
+
+private:
+    void render_piece (juce::AudioBuffer<float>& output, int start, int n);
+
+    JUCE_DECLARE_NON_COPYABLE (Synth)
+};
+
+} // namespace tessaron

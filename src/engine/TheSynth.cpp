@@ -1,0 +1,257 @@
+#include "engine/TheSynth.h"
+
+#include "blocks/BlockChain.h"
+#include "engine/TheVoice.h"
+#include "plugin/TheInstanceVals.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+TheSynth::TheSynth (std::shared_ptr<Playhead> playhead_, std::shared_ptr<ModSrcProvider> mod_sources_,
+                    std::shared_ptr<ParamRegistry> params_, std::shared_ptr<BlockChain> fx1_,
+                    std::shared_ptr<const TheInstanceVals> instance_vals_)
+    : Synth (max_voices, kSubBlockSize, std::move (mod_sources_), std::move (params_), std::move (playhead_)),
+      fx1 (std::move (fx1_)),
+      instance_vals (std::move (instance_vals_))
+{
+    // The model runs the channel-expression tracker itself, before the sequencer.
+    track_channel_expression = false;
+
+    if (params != nullptr)
+    {
+        ParamLookup get (*params);
+        mono_mode = get ("mono_mode");
+        porta_mode = get ("porta_mode");
+        legato_time = get ("legato_time");
+        fx_wet = get ("fx_wet");
+        params_found = get.all_found();
+        // The strip's on switch belongs to the strip: without a strip there is none.
+        fx1_on = params->get_param ("fx1_on");
+    }
+
+    shared.wavetable = &wavetable;
+    shared.fx1_on = fx1_on;
+    the_voices.ensureStorageAllocated (max_voices);
+    steal_candidates.ensureStorageAllocated (max_voices);
+}
+
+TheSynth::~TheSynth()
+{
+    Receiver::disconnect();
+}
+
+void TheSynth::on_voice_added (Voice* voice)
+{
+    the_voices.add (dynamic_cast<TheVoice*> (voice));
+    steal_candidates.ensureStorageAllocated (voice_list.size());
+}
+
+bool TheSynth::is_killed (int voice) const noexcept
+{
+    const auto* v = the_voices[voice];
+    return v != nullptr && v->is_killed();
+}
+
+void TheSynth::prepare (double rate)
+{
+    mono_state.set_sample_rate (rate);
+    push_tuning (shared.a4_frequency);
+
+    // 0.02 s taken in single precision, as the wet control's other smoothers take it.
+    wet.ramp_steps = (int) std::floor ((double) 0.02f * rate);
+    wet.steps_left = 0;
+    wet.current = wet.target;
+    wet.sample_rate = rate;
+    wet.set_jump();
+
+    if (fx1 != nullptr)
+        fx1->reset_blocks();
+}
+
+void TheSynth::prepare_sub_block (StereoBuffer&, const juce::MidiBuffer&, int)
+{
+    const bool mono = mono_mode != nullptr && mono_mode->get_value01() > 0.5f;
+
+    // A change of mode never lets a phrase cross it: every voice goes first.
+    if (mono != mono_state.is_on())
+    {
+        kill_all_voices();
+        mono_state.set_on (mono);
+    }
+
+    if (legato_time != nullptr)
+        mono_state.set_glide_time (legato_time->get_modulated_value());
+
+    mono_state.set_glide_on (porta_mode != nullptr && porta_mode->get_value01() > 0.5f);
+}
+
+void TheSynth::clear_buses (StereoBuffer&, int n)
+{
+    if (n <= 0)
+        return;
+
+    shared.main_bus.clear (n);
+    shared.fx_bus.clear (n);
+}
+
+void TheSynth::process_fx_bus (StereoBuffer& out, int n)
+{
+    if (n <= 0)
+        return;
+
+    int latency = 0;
+
+    if (fx1 != nullptr)
+    {
+        fx1->process (shared.fx_bus, n, 1.0f);
+        latency = juce::jlimit (0, dry_delay_size - 1, fx1->get_latency_samples());
+    }
+
+    if (latency != dry_delay_left.get_delay())
+    {
+        dry_delay_left.set_delay (latency);
+        dry_delay_right.set_delay (latency);
+    }
+
+    const float strip_on = fx1 != nullptr && fx1_on != nullptr ? fx1_on->value->get_value() : 0.0f;
+    const float wet_amount = fx_wet != nullptr ? fx_wet->get_modulated_value() : 1.0f;
+    wet.set_target (wet_amount * strip_on);
+
+    const auto& main = shared.main_bus;
+    const auto& fx = shared.fx_bus;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float w = wet.next();
+        dry_delay_left.push (main.l[i]);
+        dry_delay_right.push (main.r[i]);
+        const float dry_l = dry_delay_left.pop();
+        const float dry_r = dry_delay_right.pop();
+        out.l[i] = dry_l * (1.0f - w) + w * fx.l[i];
+        out.r[i] = dry_r * (1.0f - w) + w * fx.r[i];
+    }
+
+    mono_state.skip_glide (n);
+}
+
+void TheSynth::reset_voices()
+{
+    kill_all_voices();
+    mono_state.reset();
+    shared.held_notes = 0;
+    dry_delay_left.clear();
+    dry_delay_right.clear();
+}
+
+void TheSynth::push_tuning (float)
+{
+    for (auto* voice : the_voices)
+        if (voice != nullptr)
+            voice->set_reference_frequency();
+}
+
+int TheSynth::get_voice_cap() const
+{
+    const int cap = instance_vals != nullptr ? instance_vals->get_poly_cap() : max_voices;
+    return juce::jlimit (1, max_voices, cap);
+}
+
+bool TheSynth::is_voice_cap_reached()
+{
+    int leaving = 0;
+
+    for (int i = 0; i < voice_list.size(); ++i)
+    {
+        const auto* voice = voice_list.getUnchecked (i);
+
+        if (voice->is_active() && voice->envelope.is_releasing() && is_killed (i))
+            ++leaving;
+    }
+
+    return get_voice_cap() < shared.active_voices.load() - leaving;
+}
+
+Voice* TheSynth::find_voice_to_steal (Voice* excluded)
+{
+    steal_candidates.clearQuick();
+
+    for (int i = 0; i < voice_list.size(); ++i)
+    {
+        auto* voice = voice_list.getUnchecked (i);
+
+        if (voice != excluded && voice->isActive() && ! is_killed (i))
+            steal_candidates.add (voice);
+    }
+
+    if (steal_candidates.isEmpty())
+        return nullptr;
+
+    // The lowest and highest held notes are protected; on equal notes the earlier voice counts.
+    Voice* low = nullptr;
+    Voice* top = nullptr;
+
+    for (auto* voice : steal_candidates)
+    {
+        if (voice->isPlayingButReleased())
+            continue;
+
+        const int note = voice->getCurrentlyPlayingNote().initialNote;
+
+        if (low == nullptr || note < low->getCurrentlyPlayingNote().initialNote)
+            low = voice;
+
+        if (top == nullptr || note > top->getCurrentlyPlayingNote().initialNote)
+            top = voice;
+    }
+
+    if (top == low)
+        top = nullptr;
+
+    // Oldest first; the voice index breaks ties so the order never depends on the sort.
+    std::sort (steal_candidates.begin(), steal_candidates.end(), [] (const Voice* a, const Voice* b)
+    {
+        return a->noteOnTime != b->noteOnTime ? a->noteOnTime < b->noteOnTime : a->index < b->index;
+    });
+
+    const auto unprotected = [low, top] (const Voice* v) { return v != low && v != top; };
+
+    for (auto* voice : steal_candidates)
+        if (unprotected (voice) && voice->isPlayingButReleased())
+            return voice;
+
+    for (auto* voice : steal_candidates)
+    {
+        const auto key = voice->getCurrentlyPlayingNote().keyState;
+
+        if (unprotected (voice) && key != juce::MPENote::keyDown && key != juce::MPENote::keyDownAndSustained)
+            return voice;
+    }
+
+    for (auto* voice : steal_candidates)
+        if (unprotected (voice))
+            return voice;
+
+    return top != nullptr ? top : low;
+}
+
+TheVoice* TheSynth::get_first_voice() const
+{
+    return the_voices.isEmpty() ? nullptr : the_voices.getFirst();
+}
+
+int TheSynth::get_latency_samples() const
+{
+    const auto* voice = get_first_voice();
+    return voice != nullptr ? voice->get_filter_latency() : 0;
+}
+
+void TheSynth::kill_all_voices()
+{
+    for (auto* voice : voice_list)
+        voice->kill();
+}
+
+} // namespace tessaron

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "engine/Synth.h"
+#include "engine/dsp/RingBuffer.h"
+#include "engine/dsp/Smoother.h"
+#include "engine/osc/TheOsc.h"
+#include "foundation/Signal.h"
+
+#include <memory>
+
+namespace tessaron
+{
+
+class BlockChain;
+class TheInstanceVals;
+class TheVoice;
+
+/** The instrument's synthesiser. Its voices add into a main bus and an effect-send bus; the
+    send bus runs through the effect strip "fx1" and is mixed by the effect wet amount with the
+    main bus, delayed by the strip's latency so that both stay aligned. It also switches mono
+    play, the glide time and legato at every sub-block and keeps the polyphony cap.
+
+    The model makes it, adds its voices (`add_voice` with `TheVoice`s made on `shared`), prepares
+    it with `set_sample_rate` and calls `render` once per sub-block. */
+class TheSynth final : public Synth,
+                       public Receiver
+{
+public:
+    static constexpr int max_voices = SynthShared::max_voices;
+    static constexpr int dry_delay_size = 1024;
+
+    /** fx1 and instance_vals may be empty: no effect strip (its send is silent), no cap below
+        the voice count. */
+    TheSynth (std::shared_ptr<Playhead> playhead, std::shared_ptr<ModSrcProvider> mod_sources,
+              std::shared_ptr<ParamRegistry> params, std::shared_ptr<BlockChain> fx1,
+              std::shared_ptr<const TheInstanceVals> instance_vals);
+    ~TheSynth() override;
+
+    void on_voice_added (Voice* voice) override;
+    void prepare (double rate) override;
+    void prepare_sub_block (StereoBuffer& out, const juce::MidiBuffer& midi, int n) override;
+    void clear_buses (StereoBuffer& out, int n) override;
+    void process_fx_bus (StereoBuffer& out, int n) override;
+    void reset_voices() override;
+    void push_tuning (float a4) override;
+    bool is_voice_cap_reached() override;
+    Voice* find_voice_to_steal (Voice* excluded) override;
+
+    /** min ("PolyCap", 24). */
+    int get_voice_cap() const;
+    int get_max_voices() const { return max_voices; }
+    TheVoice* get_first_voice() const;
+    /** The first voice's filter latency, which the model reports to the host. */
+    int get_latency_samples() const;
+    float get_pitch_bend_range() const noexcept { return shared.pitch_bend_range; }
+    float get_glide_range() const noexcept { return shared.glide_range; }
+    /** The synth setup's ranges, stored as received (message thread). */
+    void set_pitch_bend_range (float semitones) noexcept { shared.pitch_bend_range = semitones; }
+    void set_glide_range (float semitones) noexcept { shared.glide_range = semitones; }
+    void kill_all_voices();
+
+    /** The table the oscillators read; the model publishes each new one here. */
+    WavetableSlot wavetable;
+
+    std::shared_ptr<BlockChain> fx1;
+    std::shared_ptr<const TheInstanceVals> instance_vals;
+    std::shared_ptr<PluginParam> mono_mode, porta_mode, legato_time, fx1_on, fx_wet;
+    RingBuffer dry_delay_left { dry_delay_size, 0 }, dry_delay_right { dry_delay_size, 0 };
+    Smoother wet { 0.02f };
+    /** The voices by index as the instrument's own kind; empty where another kind was added. */
+    juce::Array<TheVoice*> the_voices;
+    /** Whether every parameter id was found. */
+    bool params_found = false;
+
+private:
+    bool is_killed (int voice) const noexcept;
+    juce::Array<Voice*> steal_candidates;
+};
+
+} // namespace tessaron

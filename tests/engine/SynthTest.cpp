@@ -1,0 +1,450 @@
+#include "engine/AllocationGuard.h"
+#include "engine/OscSpectrum.h"
+#include "engine/TheSynth.h"
+#include "engine/TheVoice.h"
+#include "blocks/BlockChain.h"
+#include "blocks/BlockChainDef.h"
+#include "foundation/ReleasePool.h"
+#include "foundation/TheLog.h"
+#include "modulation/ModSrcADSR.h"
+#include "modulation/ModSrcProvider.h"
+#include "plugin/HostParameterLayout.h"
+#include "plugin/ParamTables.h"
+#include "plugin/TheInstanceVals.h"
+#include "support/SilentProcessor.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tessaron
+{
+namespace
+{
+
+/** A source that notes the synthesiser's global events. */
+struct ListeningSource final : IModSrc
+{
+    ListeningSource() : IModSrc ("listener") {}
+    juce::String get_type_name() const override { return "TEST"; }
+    void pitch_wheel_changed (float bend) override { bends.push_back (bend); }
+    void controller_changed (int channel, int controller, int value) override
+    {
+        controllers.push_back ({ channel, controller, value });
+    }
+    void process_global (int n) override
+    {
+        before += n;
+        largest_piece = std::max (largest_piece, n);
+    }
+    void post_process_global (int n) override { after += n; }
+
+    std::vector<float> bends;
+    std::vector<std::array<int, 3>> controllers;
+    int before = 0, after = 0, largest_piece = 0;
+};
+
+/** Delays both channels by a fixed number of samples and says so. */
+struct DelayBlock final : VoiceBlock
+{
+    explicit DelayBlock (int samples)
+        : VoiceBlock ("delay", "delay_1", "DELAY_TEST", "Delay", "DLY", 1, 0, {}, -1, {}, {}, {}, nullptr),
+          latency (samples), left (1024, samples), right (1024, samples) {}
+
+    ParamSpecList get_param_defs() const override { return {}; }
+    ExtraProperties get_extra_properties() const override { return {}; }
+    int get_latency_samples() const override { return latency; }
+    void reset() override
+    {
+        left.clear();
+        right.clear();
+    }
+    void process (StereoBuffer& b, int n) override
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            left.push (b.l[i]);
+            right.push (b.r[i]);
+            b.l[i] = left.pop();
+            b.r[i] = right.pop();
+        }
+    }
+
+    int latency;
+    RingBuffer left, right;
+};
+
+std::shared_ptr<TessaronWaveTable> sine_table()
+{
+    juce::Array<float> level0;
+    for (int i = 0; i < 2048; ++i)
+        level0.add (std::sin (2.0f * juce::MathConstants<float>::pi * (float) i / 2048.0f));
+    auto table = std::make_shared<TessaronWaveTable>();
+    EXPECT_TRUE (table->build_levels (level0, 2048, 10).wasOk());
+    return table;
+}
+
+juce::PropertiesFile::Options settings_options()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Tessaron";
+    options.filenameSuffix = ".settings";
+    options.millisecondsBeforeSaving = 0;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+
+/** The synthesiser with its 24 real voices, the instrument's parameters, an effect strip and
+    the instance values, at 48 kHz. */
+class SynthFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static BlockChainDefs chain_defs;   // registers "fx1_on" with the other parameters
+        define_all_params();
+    }
+
+    SynthFixture()
+    {
+        for (int i = 0; i < TheSynth::max_voices; ++i)
+            synth.add_voice (new TheVoice (synth.shared, i));
+        hub->voices = &synth.voice_list;
+        synth.wavetable.publish_to_both (sine_table());
+        set ("z00_main_adsr_A", 0.001f);
+        set ("z00_main_adsr_R", 0.05f);
+        envelope = std::make_shared<ModSrcMainADSR> (juce::ValueTree(), "main", &synth);
+        provider->add_mod_src (envelope);
+        provider->add_mod_src (listener);
+        synth.set_sample_rate (48000.0);
+    }
+
+    ~SynthFixture() override { hub->voices = nullptr; }
+
+    void set (const juce::String& id, float plain) { registry->get_param (id)->set_value (plain); }
+
+    /** Renders sub-blocks of 32 samples; events go into the first. */
+    void render (int blocks, juce::MidiBuffer midi = {})
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            synth.render (out, midi, 32);
+            midi.clear();
+        }
+    }
+
+    int sounding_voices() const
+    {
+        int count = 0;
+        for (auto* v : synth.the_voices)
+            count += v->is_active() && ! v->is_killed() ? 1 : 0;
+        return count;
+    }
+
+    juce::SharedResourcePointer<ReleasePool> pool;
+    test::TempFolder temp;
+    TheLog logger { temp / "log.txt", "Test Host" };
+    juce::PropertiesFile settings { temp / "Tessaron.settings", settings_options() };
+    std::shared_ptr<tessaron::Setup> instance_setup = std::make_shared<tessaron::Setup> (setup_ids::instance_vals_type);
+    std::shared_ptr<TheInstanceVals> vals = std::make_shared<TheInstanceVals> (instance_setup, settings);
+    test::SilentProcessor holder;
+    juce::AudioProcessorValueTreeState state { holder, nullptr, "qx4_Plugin", build_parameter_layout (nullptr) };
+    std::shared_ptr<IModSys> hub = std::make_shared<IModSys>();
+    std::shared_ptr<ParamRegistry> registry = std::make_shared<ParamRegistry> (state, nullptr, 24, hub);
+    std::shared_ptr<ModSrcProvider> provider = std::make_shared<ModSrcProvider> (hub);
+    std::shared_ptr<Playhead> playhead = std::make_shared<Playhead> (holder);
+    std::shared_ptr<BlockChain> strip = std::make_shared<BlockChain> (nullptr, registry->get_param ("fx1_on"));
+    TheSynth synth { playhead, provider, registry, strip, vals };
+    std::shared_ptr<ListeningSource> listener = std::make_shared<ListeningSource>();
+    std::shared_ptr<ModSrcMainADSR> envelope;
+    StereoBuffer out { 32 };
+};
+
+TEST_F (SynthFixture, BindsItsParametersAndNumbersItsVoices)
+{
+    EXPECT_TRUE (synth.params_found);
+    ASSERT_NE (synth.fx1_on, nullptr);
+    ASSERT_EQ (synth.voice_list.size(), 24);
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ (synth.voice_list[i]->index, i);
+    EXPECT_EQ (synth.get_max_voices(), 24);
+    EXPECT_EQ (synth.get_first_voice(), synth.the_voices[0]);
+}
+
+struct BendCase
+{
+    int channel;
+    int value14;
+    float bend;
+    bool heard_by_sources;
+};
+
+class PitchBend : public SynthFixture, public ::testing::WithParamInterface<BendCase>
+{
+};
+
+TEST_P (PitchBend, ReachesTheChannelTableOrTheSources)
+{
+    const auto& c = GetParam();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::pitchWheel (c.channel, c.value14), 3);
+    render (1, midi);
+
+    if (c.heard_by_sources)
+    {
+        ASSERT_EQ (listener->bends.size(), 1u);
+        EXPECT_FLOAT_EQ (listener->bends[0], c.bend);
+        EXPECT_EQ (synth.get_channel_pitch_bend (c.channel), 0.0f);
+    }
+    else
+    {
+        EXPECT_TRUE (listener->bends.empty());
+        EXPECT_FLOAT_EQ (synth.get_channel_pitch_bend (c.channel), c.bend);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Values, PitchBend,
+                          ::testing::Values (BendCase { 1, 0x2000, 0.0f, true },
+                                             BendCase { 1, 0x3FFF, 8191.0f / 8192.0f, true },
+                                             BendCase { 1, 0, -1.0f, true },
+                                             BendCase { 2, 0x2000, 0.0f, false },
+                                             BendCase { 2, 0, -1.0f, false },
+                                             BendCase { 16, 0x3FFF, 8191.0f / 8192.0f, false }));
+
+TEST_F (SynthFixture, ControllersAndTimingReachEverySource)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (5, 74, 100), 0);
+    render (3, midi);
+
+    ASSERT_EQ (listener->controllers.size(), 1u);
+    EXPECT_EQ (listener->controllers[0], (std::array<int, 3> { 5, 74, 100 }));
+    EXPECT_EQ (listener->before, 96);
+    EXPECT_EQ (listener->after, 96);
+    EXPECT_EQ (provider->get_sample_counter(), 96);
+}
+
+TEST_F (SynthFixture, APolyphonyCapOfFourReleasesOneVoicePerSubBlockSparingTheOutermostNotes)
+{
+    vals->PolyCap.set (4);
+    ASSERT_EQ (synth.get_voice_cap(), 4);
+
+    juce::MidiBuffer midi;
+    for (int note : { 60, 62, 64, 65, 67, 69 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+
+    std::vector<int> sounding;
+    render (1, midi);
+    sounding.push_back (sounding_voices());
+    for (int b = 0; b < 4; ++b)
+    {
+        render (1);
+        sounding.push_back (sounding_voices());
+    }
+
+    EXPECT_EQ (sounding, (std::vector<int> { 5, 4, 4, 4, 4 }));
+
+    std::vector<int> notes;
+    for (auto* v : synth.the_voices)
+        if (v->is_active() && ! v->is_killed())
+            notes.push_back (v->getCurrentlyPlayingNote().initialNote);
+    EXPECT_EQ (notes, (std::vector<int> { 60, 65, 67, 69 }));
+}
+
+TEST_F (SynthFixture, SwitchingMonoSilencesTheSoundingNotesAtTheNextSubBlock)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.8f), 0);
+    render (4, midi);
+    ASSERT_EQ (sounding_voices(), 2);
+
+    set ("mono_mode", 1);
+    render (2);
+    EXPECT_TRUE (synth.mono_state.is_on());
+    EXPECT_EQ (sounding_voices(), 0);
+    EXPECT_EQ (synth.mono_state.held_count(), 0);
+}
+
+TEST_F (SynthFixture, GlideTimeAndLegatoFollowTheirParametersEverySubBlock)
+{
+    set ("mono_mode", 1);
+    set ("legato_time", 0.5f);
+    set ("porta_mode", 1);
+    render (1);
+    const double time = synth.mono_state.get_glide_time();
+    EXPECT_NEAR (time, 0.5, 1e-6);
+    EXPECT_TRUE (synth.mono_state.is_glide_on());
+    EXPECT_EQ (synth.mono_state.get_glide().get_steps_per_ramp(), (int) std::floor (time * 48000.0));
+}
+
+struct StripCase
+{
+    int latency;
+    float fx_wet;
+    bool strip_on;
+    int heard_at;
+    float gain;
+};
+
+class EffectStrip : public SynthFixture, public ::testing::WithParamInterface<StripCase>
+{
+protected:
+    void SetUp() override
+    {
+        block = std::make_shared<DelayBlock> (GetParam().latency);
+        strip->add_block_instance (block, "UTILS");
+        strip->insert_block ("delay_1", 0);
+        strip->prepare (48000.0);
+        set ("fx_wet", GetParam().fx_wet);
+        set ("fx1_on", GetParam().strip_on ? 1.0f : 0.0f);
+        synth.prepare (48000.0);
+
+        // The strip's own fades settle on silence first.
+        for (int b = 0; b < 400; ++b)
+            mix_block ({ -1, -1 });
+    }
+
+    /** One sub-block of the buses through the strip: an impulse of 1 on the main bus and one
+        of 2 on the send bus at the given samples (-1: none), so the mix tells the two apart. */
+    std::array<std::vector<float>, 2> mix_block (std::pair<int, int> impulses)
+    {
+        synth.clear_buses (out, 32);
+        if (impulses.first >= 0)
+            synth.shared.main_bus.l[impulses.first] = synth.shared.main_bus.r[impulses.first] = 1.0f;
+        if (impulses.second >= 0)
+            synth.shared.fx_bus.l[impulses.second] = synth.shared.fx_bus.r[impulses.second] = 2.0f;
+        synth.process_fx_bus (out, 32);
+        return { std::vector<float> (out.l, out.l + 32), std::vector<float> (out.r, out.r + 32) };
+    }
+
+    std::shared_ptr<DelayBlock> block;
+};
+
+TEST_P (EffectStrip, AnImpulseOnBothBusesComesOutOnceAtTheStripsLatencyWithWetAndDryAdding)
+{
+    const auto& c = GetParam();
+    std::vector<float> left, right;
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto [l, r] = mix_block (b == 0 ? std::pair<int, int> { 0, 0 } : std::pair<int, int> { -1, -1 });
+        left.insert (left.end(), l.begin(), l.end());
+        right.insert (right.end(), r.begin(), r.end());
+    }
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const float want = (int) i == c.heard_at ? c.gain : 0.0f;
+        EXPECT_NEAR (left[i], want, 1e-6f) << "sample " << i;
+        EXPECT_NEAR (right[i], want, 1e-6f) << "sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Mixes, EffectStrip,
+                          ::testing::Values (StripCase { 0, 1.0f, true, 0, 2.0f },
+                                             StripCase { 7, 0.5f, true, 7, 1.5f },
+                                             StripCase { 45, 0.25f, true, 45, 1.25f },
+                                             StripCase { 7, 0.0f, true, 7, 1.0f },
+                                             // An idle strip has no latency: the dry bus is not held back.
+                                             StripCase { 7, 1.0f, false, 0, 1.0f }));
+
+TEST_F (SynthFixture, SoundingVoicesReachTheOutputAndEndAfterTheirRelease)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), 0);
+    render (1, midi);
+    float peak = 0.0f;
+    for (int b = 0; b < 50; ++b)
+    {
+        render (1);
+        peak = std::max (peak, std::abs (out.l[0]) + std::abs (out.r[31]));
+    }
+    EXPECT_EQ (synth.get_active_voice_count(), 1);
+    EXPECT_GT (peak, 0.0f);
+
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    render (1, midi);
+    render (48000 / 32 * 5);
+    EXPECT_EQ (synth.get_active_voice_count(), 0);
+    EXPECT_EQ (synth.get_held_notes(), 0);
+}
+
+TEST_F (SynthFixture, ANewReferenceTuningRetunesEveryVoice)
+{
+    synth.set_tuning (432.0f);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, 0.9f), 0);
+    render (150, midi);
+
+    std::vector<float> left;
+    for (int b = 0; b < 1500; ++b)
+    {
+        render (1);
+        left.insert (left.end(), out.l, out.l + 32);
+    }
+    EXPECT_NEAR (test::cents (test::Spectrum (left, 48000.0).peak_hz(), 432.0), 0.0, 1.0);
+}
+
+TEST_F (SynthFixture, ResetSilencesEveryVoiceAndForgetsTheDelayedDryBus)
+{
+    juce::MidiBuffer midi;
+    for (int note : { 50, 57, 62 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.9f), 0);
+    render (20, midi);
+    ASSERT_EQ (sounding_voices(), 3);
+
+    synth.reset_voices();
+    EXPECT_EQ (synth.get_held_notes(), 0);
+    render (20);   // past the killed voices' short fade
+    EXPECT_EQ (synth.get_active_voice_count(), 0);
+    EXPECT_EQ (out.l[31], 0.0f);
+    EXPECT_EQ (out.r[31], 0.0f);
+}
+
+TEST_F (SynthFixture, ALongerBlockIsRenderedInPiecesTheBusesHold)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
+    StereoBuffer long_out (100);
+    for (int b = 0; b < 20; ++b)
+    {
+        synth.render (long_out, midi, 100);
+        midi.clear();
+    }
+
+    EXPECT_LE (listener->largest_piece, 32);
+    EXPECT_EQ (provider->get_sample_counter(), 2000);
+    float tail = 0.0f;
+    for (int i = 64; i < 100; ++i)
+        tail = std::max (tail, std::abs (long_out.l[i]));
+    EXPECT_GT (tail, 0.0f);
+}
+
+TEST_F (SynthFixture, RenderingSubBlocksAllocatesNothing)
+{
+    juce::MidiBuffer notes;
+    for (int note : { 48, 55, 60, 64, 67 })
+        notes.addEvent (juce::MidiMessage::noteOn (2, note, 0.8f), 0);
+    render (2, notes);
+
+    juce::MidiBuffer expression;
+    expression.ensureSize (256);
+    listener->bends.reserve (64);
+    listener->controllers.reserve (64);
+    test::AllocationGuard guard;
+    for (int b = 0; b < 300; ++b)
+    {
+        expression.clear();
+        if (b % 10 == 0)
+        {
+            expression.addEvent (juce::MidiMessage::pitchWheel (1, 4000 + b), 5);
+            expression.addEvent (juce::MidiMessage::controllerEvent (2, 74, b % 128), 9);
+        }
+        synth.render (out, expression, 32);
+    }
+    EXPECT_EQ (guard.allocations(), 0u);
+}
+
+} // namespace
+} // namespace tessaron
