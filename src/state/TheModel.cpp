@@ -1,5 +1,6 @@
 #include "state/TheModel.h"
 
+#include "engine/TheVoice.h"
 #include "engine/filter/ModalBank.h"
 #include "foundation/FileHelper.h"
 #include "modulation/ModSrcADSR.h"
@@ -125,6 +126,9 @@ TheModel::TheModel (PluginProcessor& processor_)
     : Model (processor_),
       source_link (processor_.undo_manager.get())
 {
+    // The instance is not yet reachable by anyone else: the start patch is applied on this thread.
+    state->building_thread = juce::Thread::getCurrentThreadId();
+
     loading_filter_buffer.ensureSize (12296);
     scale.note_map.reserve (NoteTransformer::reserved_map_entries);
 
@@ -171,13 +175,15 @@ TheModel::TheModel (PluginProcessor& processor_)
     create_setups();
     log ("User/Author name: " + get_author_name (*author_file));
     connect_state_parts();
-    create_synth_and_voices();
+    // The synthesiser runs the effect strip on its send bus, so the chains come first.
     create_block_chains();
+    create_synth_and_voices();
+    mod_sys->voices = &synth->voice_list;
     fill_live_expression_strips();
 
     mod_strip->run_sanitizers();
     give_main_envelope_its_lasting_id();
-    connect_mod_src_provider (nullptr, *mod_src_provider, *mod_src_registry, *mod_strip);
+    connect_mod_src_provider (synth.get(), *mod_src_provider, *mod_src_registry, *mod_strip);
 
     plugin_state->_on_wave_table_changed.connect (this, [this] { on_wave_table_changed(); });
     UiState.preset_folder.set (get_user_patch_save_dir());
@@ -189,10 +195,13 @@ TheModel::TheModel (PluginProcessor& processor_)
     last_time = last_saved_file->getValue ("last_time", "0").getLargeIntValue();
 
     apply_wave_table();
-    load_patch_file (get_random_roller_preset_file(), {}, [] {});
+    // The start patch ends its load at once: nothing sounds yet, and a host that renders faster
+    // than real time right after making the instance must not get the grace time as silence.
+    load_patch_file (get_random_roller_preset_file(), {}, [] {}, 0);
 
     undo_manager->clearUndoHistory();
     undo_manager->enable_transaction_log();
+    state->building_thread = nullptr;
     startTimer (1000);
 
     state->_on_before_set_state.connect (this, [this] { request_engine_reset(); });
@@ -356,6 +365,34 @@ void TheModel::give_main_envelope_its_lasting_id()
 
 void TheModel::create_synth_and_voices()
 {
+    synth = std::make_shared<TheSynth> (get_playhead(), mod_src_provider, param_registry, fx_chain, instance_values);
+    synth->shared.tuning = &mts_esp;
+
+    for (int i = 0; i < num_voices; ++i)
+        synth->add_voice (new TheVoice (synth->shared, i));
+
+    setup->MasterTune._on_change.connect (this, [this] (double hz)
+    {
+        if ((float) hz != synth->shared.a4_frequency)
+            synth->set_tuning ((float) hz);
+        processor.log ("Changed master_pitch of A to " + juce::String (hz) + " hz.");
+    });
+    if ((float) setup->MasterTune.value != synth->shared.a4_frequency)
+        synth->set_tuning ((float) setup->MasterTune.value);
+
+    setup->PBRange._on_change.connect (this, [this] (double semitones)
+    {
+        synth->set_pitch_bend_range ((float) semitones);
+        processor.log ("Changed pitchbend range to " + juce::String (semitones) + " semitones.");
+    });
+    synth->set_pitch_bend_range ((float) setup->PBRange.value);
+
+    setup->GlideRange._on_change.connect (this, [this] (double semitones)
+    {
+        synth->set_glide_range ((float) semitones);
+        processor.log ("Changed glide range to " + juce::String (semitones) + " semitones.");
+    });
+    synth->set_glide_range ((float) setup->GlideRange.value);
 }
 
 //==============================================================================
@@ -369,7 +406,7 @@ void TheModel::timerCallback()
 int TheModel::get_latency_samples()
 {
     // The master section counts its limiter only while it is switched on.
-    int latency = out->get_latency_samples();
+    int latency = synth->get_latency_samples() + out->get_latency_samples();
     if (fx_chain != nullptr)
         latency += fx_chain->get_latency_samples();
     return latency;
@@ -377,6 +414,7 @@ int TheModel::get_latency_samples()
 
 void TheModel::prepare (double rate, int)
 {
+    synth->set_sample_rate (rate);
     out->prepare (rate);
     if (fx_chain != nullptr)
         fx_chain->prepare (rate);
@@ -411,17 +449,15 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
 
     insert_preview_note_events (midi);
     track_held_notes (midi);
+    synth->expression.process (midi, n);
     sequencer->process (midi, n);
     update_scale();
     scale.process (midi);
 
-    if (n > 0)
-    {
-        std::fill_n (output_left.data(), n, 0.0f);
-        std::fill_n (output_right.data(), n, 0.0f);
-    }
-
     auto io = StereoBuffer::view (output_left.data(), output_right.data(), n);
+    if (n > 0)
+        synth->render (io, midi, n);   // clears the buffers first; runs the effect strip inside
+
     out->process (io, n);
 
     run_recorder (n);
@@ -431,6 +467,7 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
 
 void TheModel::reset_engine (juce::MidiBuffer&, int)
 {
+    synth->reset_voices();
     if (fx_chain != nullptr)
         fx_chain->reset_blocks();
     out->reset();
@@ -564,6 +601,12 @@ void TheModel::set_state_information (const void* data, int size)
 
 bool TheModel::load_patch_file (const juce::File& file, const juce::StringArray& skip_list, std::function<void()> on_done)
 {
+    return load_patch_file (file, skip_list, std::move (on_done), load_grace_ms);
+}
+
+bool TheModel::load_patch_file (const juce::File& file, const juce::StringArray& skip_list, std::function<void()> on_done,
+                                int grace_ms)
+{
     request_engine_reset();
     _on_before_sound_change.emit();
     ++loading;
@@ -583,12 +626,19 @@ bool TheModel::load_patch_file (const juce::File& file, const juce::StringArray&
     const bool result = state->set_plugin_state_from_file (file, skip_list);
     request_engine_reset();
 
-    juce::WeakReference<Receiver> weak (this);
-    juce::Timer::callAfterDelay (load_grace_ms, [weak]
+    if (grace_ms <= 0)
     {
-        if (auto* model = dynamic_cast<TheModel*> (weak.get()))
-            model->end_load();
-    });
+        end_load();
+    }
+    else
+    {
+        juce::WeakReference<Receiver> weak (this);
+        juce::Timer::callAfterDelay (grace_ms, [weak]
+        {
+            if (auto* model = dynamic_cast<TheModel*> (weak.get()))
+                model->end_load();
+        });
+    }
 
     patch_name_updater.disconnect();
     return result;
@@ -717,7 +767,7 @@ void TheModel::set_show_tooltips (bool show)
 
 std::shared_ptr<TessaronWaveTable> TheModel::get_wavetable() const
 {
-    return wavetable_slot.load();
+    return synth->wavetable.load();
 }
 
 std::function<int()> TheModel::make_clip_state_getter()
@@ -740,7 +790,7 @@ void TheModel::apply_wave_table()
 {
     // A stored table that fails its checks gives the silent table "None" and a log line.
     auto table = TessaronWaveTable::make_shared_from_var (plugin_state->get_wave_table());
-    wavetable_slot.store (table);
+    synth->wavetable.store (table);
     _on_wave_table_applied.emit();
 }
 
@@ -784,10 +834,20 @@ void TheModel::apply_mouse_path()
 
 void TheModel::apply_modal_coeffs_left()
 {
+    // Each voice gets a bank of its own; data that fails its checks gives the default bank and
+    // a log line.
+    const auto stored = plugin_state->get_modal_coeffs_left();
+    for (auto* voice : synth->the_voices)
+        if (voice != nullptr)
+            voice->filter.set_left_modal_bank (ModalBank::from_var (stored));
 }
 
 void TheModel::apply_modal_coeffs_right()
 {
+    const auto stored = plugin_state->get_modal_coeffs_right();
+    for (auto* voice : synth->the_voices)
+        if (voice != nullptr)
+            voice->filter.set_right_modal_bank (ModalBank::from_var (stored));
 }
 
 void TheModel::on_child_added (juce::ValueTree tree)

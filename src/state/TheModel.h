@@ -6,6 +6,7 @@
 #include "blocks/BlockStripState.h"
 #include "engine/MtsEsp.h"
 #include "engine/TheOut.h"
+#include "engine/TheSynth.h"
 #include "engine/seq/Sequencer.h"
 #include "engine/NoteTransformer.h"
 #include "engine/dsp/Buffer.h"
@@ -155,6 +156,7 @@ public:
     std::shared_ptr<BlockRegistry> block_registry;
     std::shared_ptr<FxRegistry> fx_registry;
     MtsEsp mts_esp;
+    std::shared_ptr<TheSynth> synth;
     std::shared_ptr<Sequencer> sequencer;
     MPScale scale;
     juce::Array<std::shared_ptr<PluginParam>> scale_params;
@@ -201,6 +203,7 @@ private:
     void count_added_mod_src (const juce::ValueTree& tree, const juce::String& word, juce::int32& counter);
     void store_last_tutorial (const juce::File& file);
     void end_load();
+    bool load_patch_file (const juce::File& file, const juce::StringArray& skip_list, std::function<void()> on_done, int grace_ms);
 
     void reset_engine (juce::MidiBuffer& midi, int n);
     void drop_note_events (juce::MidiBuffer& midi);
@@ -210,8 +213,6 @@ private:
     void run_recorder (int n);
     void apply_loading_gain (int n);
 
-    /** The wavetable the voices read, until the synthesiser holds it. */
-    LockedSharedPtr<TessaronWaveTable> wavetable_slot;
 
     JUCE_DECLARE_NON_COPYABLE (TheModel)
 };

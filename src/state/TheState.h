@@ -136,6 +136,13 @@ public:
         not be posted or did not finish in time. */
     bool run_on_message_thread_and_wait (std::function<void()> function);
 
+    /** The message thread, a thread holding the message manager's lock, or the thread that is
+        building the instance: nothing else can reach an instance before it is built, and a
+        plug-in host may build it away from the plug-in's message thread while that thread waits
+        for the host. */
+    bool may_edit_on_this_thread() const;
+    juce::Thread::ThreadID building_thread = nullptr;
+
     static constexpr int host_load_timeout_ms = 60000;
     static constexpr const char* preset_extension = ".tessaron";
 

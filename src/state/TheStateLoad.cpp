@@ -65,13 +65,22 @@ void apply_extra_slot (const TheState::ExtraStateSlot& slot, juce::ValueTree& tr
 } // namespace
 
 //==============================================================================
+bool TheState::may_edit_on_this_thread() const
+{
+    if (building_thread != nullptr && juce::Thread::getCurrentThreadId() == building_thread)
+        return true;
+
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && (mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager());
+}
+
 bool TheState::run_on_message_thread_and_wait (std::function<void()> function)
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm == nullptr)
         return false;
 
-    if (mm->isThisTheMessageThread())
+    if (may_edit_on_this_thread())
     {
         function();
         return true;
@@ -297,7 +306,7 @@ void TheState::set_plugin_state (juce::ValueTree tree, const juce::String& trans
                                  const juce::StringArray& skip_list, bool mark_unsaved)
 {
     // The live tree is edited on the message thread only.
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! may_edit_on_this_thread())
     {
         juce::WeakReference<Receiver> weak (this);
         run_on_message_thread_and_wait ([weak, tree, transaction_name, skip_list, mark_unsaved]

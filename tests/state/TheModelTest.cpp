@@ -49,8 +49,7 @@ TEST_F (ModelFixture, AFreshInstanceLoadsTheFactoryStartPatchAndForgetsTheLoadIn
     EXPECT_EQ (model().state->get_patch_name(), "RANDOM ROLLER");
     EXPECT_EQ (model().get_wavetable()->get_name(), "TESSARON BASIC");
     EXPECT_FALSE (model().undo_manager->canUndo());
-    EXPECT_TRUE (model().is_loading());
-    EXPECT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+    EXPECT_FALSE (model().is_loading()) << "the start patch mutes nothing: an offline render may follow at once";
 
     juce::StringArray part_types;
     for (const auto& part : model().state->parts)

@@ -77,6 +77,10 @@ int make (const juce::File& folder)
     part.set_wave_table (table.to_var (wavetable_name));
     part.set_author_name ("QUORVALE", false);
 
+    // Every note starts its oscillators at phase zero: the patch renders the same every time.
+    if (auto rest_phase = model.get_param ("osc_phi"))
+        rest_phase->set_value01 (1.0f);
+
     const auto factory = folder.getChildFile ("FACTORY");
     struct Patch { juce::File file; juce::StringArray tags; };
     const Patch patches[] = {

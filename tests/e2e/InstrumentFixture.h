@@ -1,0 +1,75 @@
+#pragma once
+
+#include "BundleFixture.h"
+#include "support/FactorySet.h"
+#include "support/TempFolder.h"
+
+#include <cmath>
+
+namespace tessaron::test
+{
+
+/** Data folders of the test's own with the factory set installed: a fresh instance loads the
+    factory start patch, as it does after the installer ran. */
+struct InstrumentFolders
+{
+    TempFolder user;
+    ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    InstalledFactorySet factory;
+};
+
+/** A held note from time 0 to the given length, then released. */
+inline juce::MidiMessageSequence held_note (int note, double seconds, juce::uint8 velocity = 100)
+{
+    juce::MidiMessageSequence seq;
+    seq.addEvent (juce::MidiMessage::noteOn (1, note, velocity), 0.0);
+    seq.addEvent (juce::MidiMessage::noteOff (1, note), seconds);
+    seq.updateMatchedPairs();
+    return seq;
+}
+
+/** The fundamental of a steady stretch of a channel by autocorrelation, in Hz; 0 when none. */
+inline double estimate_pitch (const float* x, int n, double rate, double low_hz = 50.0, double high_hz = 2000.0)
+{
+    const int min_lag = (int) (rate / high_hz), max_lag = (int) (rate / low_hz);
+    if (n < 2 * max_lag)
+        return 0.0;
+
+    const int window = n - max_lag;
+    auto correlation = [&] (int lag)
+    {
+        double sum = 0.0, energy_a = 0.0, energy_b = 0.0;
+        for (int i = 0; i < window; ++i)
+        {
+            sum += (double) x[i] * x[i + lag];
+            energy_a += (double) x[i] * x[i];
+            energy_b += (double) x[i + lag] * x[i + lag];
+        }
+        return energy_a > 0.0 && energy_b > 0.0 ? sum / std::sqrt (energy_a * energy_b) : 0.0;
+    };
+
+    // The first lag whose correlation comes close to the best is the period (not a multiple).
+    std::vector<double> r ((size_t) max_lag + 2, 0.0);
+    double best = 0.0;
+    for (int lag = min_lag; lag <= max_lag + 1; ++lag)
+        best = std::max (best, r[(size_t) lag] = correlation (lag));
+
+    for (int lag = min_lag + 1; lag <= max_lag; ++lag)
+    {
+        const double a = r[(size_t) lag - 1], b = r[(size_t) lag], c = r[(size_t) lag + 1];
+        if (b >= 0.9 * best && b >= a && b >= c)
+        {
+            const double denominator = a - 2.0 * b + c;
+            const double shift = denominator != 0.0 ? 0.5 * (a - c) / denominator : 0.0;
+            return rate / ((double) lag + shift);
+        }
+    }
+    return 0.0;
+}
+
+inline float peak_of (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    return buffer.getMagnitude (start, juce::jmin (length, buffer.getNumSamples() - start));
+}
+
+} // namespace tessaron::test

@@ -1,0 +1,83 @@
+#include "InstrumentFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaron;
+
+namespace
+{
+
+struct PitchCase { int note; double hz; };
+class HeldNote : public ::testing::TestWithParam<PitchCase> {};
+
+} // namespace
+
+// A fresh instance with no state from the host plays the factory start patch.
+TEST_P (HeldNote, SoundsAtItsPitchThroughTheBundle)
+{
+    test::InstrumentFolders folders;
+    constexpr double rate = 48000.0;
+    auto plugin = test::load_bundle (rate, 256);
+    ASSERT_NE (plugin, nullptr);
+
+    const auto out = plugin->render (test::held_note (GetParam().note, 1.0), 1.0, 256);
+    const int start = (int) (0.5 * rate), length = 8192;
+    ASSERT_GT (test::peak_of (out, start, length), 0.01f) << "the held note is silent";
+
+    const double hz = test::estimate_pitch (out.getReadPointer (0, start), length, rate);
+    EXPECT_NEAR (hz, GetParam().hz, GetParam().hz * 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P (Notes, HeldNote,
+                          ::testing::Values (PitchCase { 69, 440.0 }, PitchCase { 57, 220.0 }, PitchCase { 76, 659.255 }));
+
+TEST (Phrase, RendersSampleIdenticallyAgainAndWhateverTheHostBlock)
+{
+    test::InstrumentFolders folders;
+    const auto phrase = host::built_in_phrase();
+    juce::AudioBuffer<float> reference;
+
+    for (int block : { 512, 512, 32, 100, 1024 })
+    {
+        auto plugin = test::load_bundle (44100.0, block);
+        ASSERT_NE (plugin, nullptr);
+        const auto out = plugin->render (phrase, 3.0, block);
+
+        if (reference.getNumSamples() == 0)
+        {
+            ASSERT_GT (out.getMagnitude (0, out.getNumSamples()), 0.01f);
+            reference.makeCopyOf (out);
+            continue;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i)) << "block " << block << " channel " << ch << " sample " << i;
+    }
+}
+
+TEST (Preset, SavedFromTheBundleRendersTheSameInAFreshInstance)
+{
+    test::InstrumentFolders folders;
+    const auto phrase = host::built_in_phrase();
+
+    auto first = test::load_bundle (48000.0, 256);
+    ASSERT_NE (first, nullptr);
+    // An edit, so that the saved state differs from what a fresh instance has.
+    for (auto* p : first->instance().getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->getParameterID() == "osc_tune")
+            ranged->setValueNotifyingHost (0.6f);
+
+    const auto saved = first->get_state();
+    const auto expected = first->render (phrase, 3.0, 256);
+
+    auto second = test::load_bundle (48000.0, 256);
+    ASSERT_NE (second, nullptr);
+    second->set_state (saved);
+    const auto out = second->render (phrase, 3.0, 256);
+
+    ASSERT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.01f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " sample " << i;
+}

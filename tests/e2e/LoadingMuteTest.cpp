@@ -1,0 +1,120 @@
+#include "InstrumentFixture.h"
+
+#include "plugin/TheProcessor.h"
+#include "state/TheModel.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaron;
+
+namespace
+{
+
+/** The instrument driven in this process as a host drives it, so that the test can reach the
+    model's patch loader between blocks. */
+struct InProcess : test::InstrumentFolders
+{
+    static constexpr double rate = 48000.0;
+    static constexpr int block = 64;
+
+    InProcess()
+    {
+        processor.setPlayConfigDetails (0, 2, rate, block);
+        processor.prepareToPlay (rate, block);
+    }
+
+    ~InProcess() { processor.releaseResources(); }
+
+    TheModel& model() { return *processor.model; }
+
+    /** Renders blocks, appending them to `out`; events at sample 0 of the first block. */
+    void render (int blocks, juce::MidiBuffer events = {})
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            processor.processBlock (buffer, events);
+            events.clear();
+            for (int ch = 0; ch < 2; ++ch)
+                out[(size_t) ch].insert (out[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + block);
+        }
+    }
+
+    static juce::MidiBuffer note_on (int note)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        return midi;
+    }
+
+    float peak (int from, int to) const
+    {
+        float p = 0.0f;
+        for (int i = from; i < to && i < (int) out[0].size(); ++i)
+            p = std::max ({ p, std::abs (out[0][(size_t) i]), std::abs (out[1][(size_t) i]) });
+        return p;
+    }
+
+    int size() const { return (int) out[0].size(); }
+
+    TheProcessor processor;
+    std::array<std::vector<float>, 2> out;
+};
+
+} // namespace
+
+TEST (LoadingMute, RampsToSilenceDropsNotesAndResumesAfterTheLoad)
+{
+    InProcess instrument;
+    auto& model = instrument.model();
+    ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, 2000));
+
+    instrument.render (200, InProcess::note_on (60));
+    const float before = instrument.peak (instrument.size() - 2000, instrument.size());
+    ASSERT_GT (before, 0.01f);
+
+    // The loader runs between blocks, as the interface's thread does.
+    const int load_start = instrument.size();
+    model.load_patch_file (instrument.factory.start_patch(), {}, [] {});
+
+    // The output stays under a 0.02 s ramp to zero (959 samples at 48 kHz) and is silent after
+    // it; a note played during the load is dropped.
+    instrument.render (40, InProcess::note_on (64));
+    const int ramp = (int) std::floor (InProcess::rate * (double) 0.02f);
+    for (int i = 0; i < ramp; ++i)
+        ASSERT_LE (instrument.peak (load_start + i, load_start + i + 1), before * (1.0f - (float) i / (float) ramp) * 1.05f + 1.0e-6f) << i;
+    EXPECT_EQ (instrument.peak (load_start + ramp, instrument.size()), 0.0f);
+
+    ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, 2000));
+    const int after_load = instrument.size();
+    instrument.render (40);
+    // What is left of the engine after its reset is far below any note (-60 dB).
+    EXPECT_LT (instrument.peak (after_load, instrument.size()), 1.0e-3f) << "the note played while loading must not sound";
+
+    const int resumed = instrument.size();
+    instrument.render (200, InProcess::note_on (67));
+    EXPECT_GT (instrument.peak (resumed, instrument.size()), 0.01f);
+}
+
+TEST (LoadingMute, OverlappingLoadsStaySilentUntilTheLastEnds)
+{
+    InProcess instrument;
+    auto& model = instrument.model();
+    ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, 2000));
+
+    model.load_patch_file (instrument.factory.start_patch(), {}, [] {});
+    test::pump_messages (150);
+    model.load_patch_file (instrument.factory.start_patch(), {}, [] {});
+    test::pump_messages (100);   // the first load's end has passed
+
+    const int from = instrument.size();
+    instrument.render (100, InProcess::note_on (60));
+    EXPECT_EQ (instrument.peak (from, instrument.size()), 0.0f);
+
+    ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, 2000));
+    const int resumed = instrument.size();
+    instrument.render (200, InProcess::note_on (60));
+    EXPECT_GT (instrument.peak (resumed, instrument.size()), 0.01f);
+}
