@@ -1,5 +1,8 @@
 #include "InstrumentFixture.h"
 
+#include "plugin/TheProcessor.h"
+#include "state/TheModel.h"
+
 #include <gtest/gtest.h>
 
 using namespace tessaron;
@@ -77,6 +80,40 @@ TEST (Preset, SavedFromTheBundleRendersTheSameInAFreshInstance)
     const auto out = second->render (phrase, 3.0, 256);
 
     ASSERT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.01f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_EQ (out.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " sample " << i;
+}
+
+// A preset file written by an instance (as the patch bar saves it) and given to a fresh bundle
+// instance (as tessaron-render --preset does) plays exactly what the saving instance played.
+TEST (Preset, FileSavedByAnInstanceRendersTheSameInAFreshBundleInstance)
+{
+    test::InstrumentFolders folders;
+    const auto phrase = host::built_in_phrase();
+    const auto file = folders.user.folder.getChildFile ("Edited.tessaron");
+
+    auto first = test::load_bundle (48000.0, 128);
+    ASSERT_NE (first, nullptr);
+    for (auto* p : first->instance().getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->getParameterID() == "osc_oct")
+            ranged->setValueNotifyingHost (0.7f);
+    const auto expected = first->render (phrase, 3.0, 128);
+
+    // The bundle's own save: a preset file holds the state tree the host chunk carries.
+    {
+        tessaron::TheProcessor saver;
+        saver.setStateInformation (first->get_state().getData(), (int) first->get_state().getSize());
+        saver.model->save_patch_file (file);
+    }
+    juce::MemoryBlock preset;
+    ASSERT_TRUE (file.loadFileAsData (preset));
+
+    auto second = test::load_bundle (48000.0, 128);
+    ASSERT_NE (second, nullptr);
+    second->set_state (preset);
+    const auto out = second->render (phrase, 3.0, 128);
+
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < out.getNumSamples(); ++i)
             ASSERT_EQ (out.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " sample " << i;

@@ -229,3 +229,37 @@ TEST (ModelLifetime, ThreeCyclesEndWithoutModulationsOrUndoSteps)
 
     EXPECT_EQ (log.count_containing ("TheModel::dtor...done"), 3);
 }
+
+// A host chunk whose instrument part carries values that fail their format checks: the model
+// falls back to the defaults with log lines, and the instance still plays.
+TEST_F (ModelFixture, AHostChunkWithBrokenInstrumentValuesFallsBackAndStillPlays)
+{
+    juce::MemoryBlock chunk;
+    processor->getStateInformation (chunk);
+    auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    auto part = tree.getChildWithName (ids::PARTS).getChildWithName (ids::QX4_SPECIFIC_STATE);
+    ASSERT_TRUE (part.isValid());
+    part.setProperty (ids::RECORDED_MOUSE_PATH, juce::Array<juce::var> { juce::var ("PathData"), juce::var (1) }, nullptr);
+    part.setProperty (ids::QX4_WAVE_TABLE, juce::Array<juce::var> { juce::var (268712888), juce::var (-5), juce::var ("x") }, nullptr);
+    part.setProperty (ids::MODAL_COEFFS_LEFT, juce::Array<juce::var> { juce::var (2678132), juce::var (1000000) }, nullptr);
+    part.setProperty (ids::MODAL_COEFFS_RIGHT, juce::var ("nothing"), nullptr);
+
+    juce::MemoryOutputStream stream;
+    tree.writeToStream (stream);
+    processor->setStateInformation (stream.getData(), (int) stream.getDataSize());
+
+    EXPECT_EQ (model().get_wavetable()->get_name(), "None");
+    EXPECT_GE (log.count_containing ("Recorded mouse path is not readable"), 1);
+    EXPECT_GE (log.count_containing ("Modal bank - "), 1);
+
+    processor->setPlayConfigDetails (0, 2, 48000.0, 64);
+    processor->prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    for (int i = 0; i < 100; ++i, midi.clear())
+        processor->processBlock (buffer, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 64; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+}
