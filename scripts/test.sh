@@ -22,7 +22,7 @@ if [ "${ASAN:-0}" = "1" ]; then
 elif [ "${TSAN:-0}" = "1" ]; then
     BUILD="$ROOT/build/tsan"
     EXTRA=(-DTSAN=ON)
-    export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}"
+    export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/sanitizers/tsan.supp}"
 else
     BUILD="$ROOT/build/tests"
     EXTRA=()

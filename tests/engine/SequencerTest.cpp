@@ -424,9 +424,10 @@ TEST_F (SequencerFixture, RunningStepsAllocatesNothing)
     switch_on();
     run (64, { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) } });
 
-    juce::MidiBuffer midi;
-    midi.ensureSize (4096);
+    juce::MidiBuffer midi;   // the caller's buffer reserves nothing
     steps.reserve (4096);
+    seq.process (midi, 32);
+    seq.process (midi, 32);
     test::AllocationGuard guard;
     for (int block = 0; block < 2000; ++block)
     {

@@ -45,6 +45,10 @@ void SequencerBase::process (juce::MidiBuffer& midi, int n)
 
     const bool on = is_on();
 
+    // The output trades storage with the caller's buffer every block; once both hold the
+    // reserve, nothing grows again.
+    output.ensureSize (output_reserve_bytes);
+
     if (on && was_on)
     {
         output.clear();
