@@ -1,6 +1,6 @@
-// tessaron-bench-patch: writes what the whole-bundle benchmark plays: a preset with unison on the
-// oscillators, both filters and the resonator switched on, over the factory wavetable, and MIDI
-// files that hold 1, 8 and 24 notes for four seconds.
+// tessaron-bench-patch: writes what the whole-bundle benchmark plays: a host state with unison on
+// the oscillators, both filters and the resonator switched on, over the factory wavetable, and a
+// polyphony cap of 24; and MIDI files that hold 1, 8 and 24 notes for four seconds.
 //
 //   tessaron-bench-patch FACTORY_SET_FOLDER OUT_FOLDER
 
@@ -80,9 +80,15 @@ int main (int argc, char** argv)
         param->set_value01 (value01);
     }
 
-    const auto preset = out.getChildFile ("bench.tessaron");
+    // The polyphony cap is a value of the instance, not of the patch: it travels in the host
+    // state, which the benchmark therefore loads.
+    model.instance_values->PolyCap.set (24);
     model.state->set_patch_name ("BENCH", false);
-    if (! model.state->save_to_file (preset))
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    const auto preset = out.getChildFile ("bench.state");
+    if (! preset.replaceWithData (state.getData(), state.getSize()))
         return 1;
 
     for (int voices : { 1, 8, 24 })

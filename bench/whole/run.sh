@@ -28,7 +28,7 @@ printf "%-8s %-6s %-7s %16s %16s\n" "rate" "block" "voices" "ms per s audio" "ms
 for rate in 44100 48000 96000; do
     for block in 32 128 1024; do
         for voices in 1 8 24; do
-            ms=$("$BUILD/tools/tessaron-render" "$BUNDLE" --preset "$WORK/bench.tessaron" \
+            ms=$("$BUILD/tools/tessaron-render" "$BUNDLE" --state "$WORK/bench.state" \
                     --midi "$WORK/voices_$voices.mid" --rate "$rate" --block "$block" --seconds 4 \
                     --out "$WORK/out.wav" | sed -n 's/^time: *\([0-9.]*\) ms.*/\1/p')
             per_voice=$(awk -v m="$ms" -v v="$voices" 'BEGIN { printf "%.2f", m / v }')

@@ -263,3 +263,27 @@ TEST_F (ModelFixture, AHostChunkWithBrokenInstrumentValuesFallsBackAndStillPlays
         for (int i = 0; i < 64; ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
 }
+
+TEST_F (ModelFixture, AFreshInstanceHasTwentyFourVoicesNumberedInOrderAndTheHubSeesThem)
+{
+    auto& synth = *model().synth;
+    ASSERT_EQ (synth.voice_list.size(), 24);
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ (synth.voice_list[i]->get_index(), i);
+    EXPECT_EQ (model().mod_sys->voices, &synth.voice_list);
+    EXPECT_EQ (synth.shared.tuning, &model().mts_esp);
+}
+
+TEST_F (ModelFixture, SetupValuesReachTheSynthesiserAndTheTuningClient)
+{
+    model().setup->MasterTune.set (432.0);
+    model().setup->PBRange.set (12.0);
+    model().setup->Microtuning.set (0);
+    EXPECT_EQ (model().synth->shared.a4_frequency, 432.0f);
+    EXPECT_EQ (model().synth->get_pitch_bend_range(), 12.0f);
+    EXPECT_FALSE (model().mts_esp.enabled.load());
+
+    model().setup->Microtuning.set (2);
+    EXPECT_TRUE (model().mts_esp.enabled.load());
+    EXPECT_TRUE (model().mts_esp.continual.load());
+}
