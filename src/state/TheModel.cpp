@@ -240,6 +240,11 @@ TheModel::~TheModel()
 
     modulation_registry->remove_all_modulations();
 
+    // The processor's playhead and the modulation hub outlive the synthesiser and sequencer.
+    if (auto playhead = get_playhead())
+        playhead->on_position_jump = nullptr;
+    mod_sys->voices = nullptr;
+
     state->structure_changed_hook = [] (bool) {};
     state->listeners.clear();
     state->listeners.minimiseStorageOverheads();
@@ -551,7 +556,7 @@ void TheModel::track_held_notes (const juce::MidiBuffer& midi)
         }
         else if (kind == 0x80 || kind == 0x90)
         {
-            recording.held_notes = juce::jmax (0, recording.held_notes - 1);
+            recording.held_notes = juce::jmax (0, recording.held_notes.load() - 1);
         }
     }
 }
@@ -568,10 +573,10 @@ void TheModel::update_scale()
 
 void TheModel::run_recorder (int n)
 {
-    if (recording.state == Recording::armed && n - recording.start_offset > 0)
+    if (recording.state == Recording::armed && n - recording.start_offset.load() > 0)
     {
         recording.state = Recording::recording;
-        const int from = juce::jmax (0, recording.start_offset);
+        const int from = juce::jmax (0, recording.start_offset.load());
         recording.append (output_left.data() + from, output_right.data() + from, n - from);
         return;
     }

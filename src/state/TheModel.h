@@ -132,12 +132,12 @@ public:
         enum State : int { idle = 0, armed = 1, recording = 2 };
 
         std::atomic<int> state { idle };
-        int start_offset = -1;
+        std::atomic<int> start_offset { -1 };
         std::shared_ptr<StereoBuffer> buffer;
         double sample_rate = -1.0;
         std::atomic<int> length { 0 };
         int capacity = 0;
-        int held_notes = 0;
+        std::atomic<int> held_notes { 0 };
 
         /** Appends what fits; true only for the append that fills the buffer. */
         bool append (const float* left, const float* right, int count) noexcept;
