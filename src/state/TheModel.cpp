@@ -104,23 +104,6 @@ float TheModel::LinearGain::next() noexcept
     return current;
 }
 
-bool TheModel::Recording::append (const float* left, const float* right, int count) noexcept
-{
-    if (buffer == nullptr || count <= 0)
-        return false;
-
-    const int start = length.load();
-    const int room = capacity - start;
-    if (room <= 0)
-        return false;
-
-    const int taken = juce::jmin (room, count);
-    std::copy (left, left + taken, buffer->l + start);
-    std::copy (right, right + taken, buffer->r + start);
-    length.fetch_add (taken);
-    return start + taken == capacity;
-}
-
 //==============================================================================
 TheModel::TheModel (PluginProcessor& processor_)
     : Model (processor_),
@@ -403,7 +386,8 @@ void TheModel::create_synth_and_voices()
 //==============================================================================
 void TheModel::timerCallback()
 {
-    if (recording_full_to_log.exchange (false))
+    // The audio thread only raises the flag; the line is written here.
+    if (recording.reached_end.exchange (false))
         log_static ("reached end of recording buffer");
 }
 
@@ -430,14 +414,7 @@ void TheModel::prepare (double rate, int)
     sample_rate = rate;
     loading_gain.reset (rate);
 
-    auto buffer = std::make_shared<StereoBuffer> ((int) std::floor ((double) RECORDING_SECONDS * rate));
-    recording.buffer = buffer;
-    recording.capacity = buffer->size();
-    recording.sample_rate = rate;
-    recording.length = 0;
-    recording.state = Recording::idle;
-    recording.start_offset = -1;
-    recording.held_notes = 0;
+    recording.prepare (rate);
     sequencer->sample_rate = rate;
 }
 
@@ -453,7 +430,7 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
         drop_note_events (midi);
 
     insert_preview_note_events (midi);
-    track_held_notes (midi);
+    recording.scan_midi (midi);
     synth->expression.process (midi, n);
     sequencer->process (midi, n);
     update_scale();
@@ -465,7 +442,7 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
 
     out->process (io, n);
 
-    run_recorder (n);
+    recording.process (io, n);
     apply_loading_gain (n);
     midi.clear();
 }
@@ -476,9 +453,7 @@ void TheModel::reset_engine (juce::MidiBuffer&, int)
     if (fx_chain != nullptr)
         fx_chain->reset_blocks();
     out->reset();
-    recording.held_notes = 0;
-    recording.state = Recording::idle;
-    recording.start_offset = -1;
+    recording.reset();
     preview_note_request = -1;
     preview_note = -1;
     sequencer->reset();
@@ -537,30 +512,6 @@ void TheModel::stop_preview_note (int note) noexcept
     preview_note_request = (juce::int16) ((note & 0xFF) - 256);
 }
 
-void TheModel::track_held_notes (const juce::MidiBuffer& midi)
-{
-    for (const auto event : midi)
-    {
-        if (event.numBytes < 3)
-            continue;
-
-        const auto kind = event.data[0] & 0xF0;
-        if (kind == 0x90 && event.data[2] > 0)
-        {
-            if (++recording.held_notes == 1)
-            {
-                recording.length = 0;
-                recording.state = Recording::armed;
-                recording.start_offset = event.samplePosition;
-            }
-        }
-        else if (kind == 0x80 || kind == 0x90)
-        {
-            recording.held_notes = juce::jmax (0, recording.held_notes.load() - 1);
-        }
-    }
-}
-
 void TheModel::update_scale()
 {
     int mask = 0;
@@ -569,20 +520,6 @@ void TheModel::update_scale()
             mask |= 1 << k;
 
     scale.set_scale (mask != 0, mask);
-}
-
-void TheModel::run_recorder (int n)
-{
-    if (recording.state == Recording::armed && n - recording.start_offset.load() > 0)
-    {
-        recording.state = Recording::recording;
-        const int from = juce::jmax (0, recording.start_offset.load());
-        recording.append (output_left.data() + from, output_right.data() + from, n - from);
-        return;
-    }
-
-    if (recording.state == Recording::recording && recording.append (output_left.data(), output_right.data(), n))
-        recording_full_to_log = true;
 }
 
 void TheModel::apply_loading_gain (int n)

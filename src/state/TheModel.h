@@ -4,6 +4,7 @@
 #include "blocks/BlockContext.h"
 #include "blocks/BlockRegistry.h"
 #include "blocks/BlockStripState.h"
+#include "engine/LastSoundRecorder.h"
 #include "engine/MtsEsp.h"
 #include "engine/TheOut.h"
 #include "engine/TheSynth.h"
@@ -126,23 +127,6 @@ public:
         double rate = -1.0;
     };
 
-    /** The wave-drag recording: the last phrase played, from its first note on. */
-    struct Recording
-    {
-        enum State : int { idle = 0, armed = 1, recording = 2 };
-
-        std::atomic<int> state { idle };
-        std::atomic<int> start_offset { -1 };
-        std::shared_ptr<StereoBuffer> buffer;
-        double sample_rate = -1.0;
-        std::atomic<int> length { 0 };
-        int capacity = 0;
-        std::atomic<int> held_notes { 0 };
-
-        /** Appends what fits; true only for the append that fills the buffer. */
-        bool append (const float* left, const float* right, int count) noexcept;
-    };
-
     //==============================================================================
     UsageStats usage_stats;
     SourceLink source_link;
@@ -165,7 +149,8 @@ public:
     std::shared_ptr<TheOut> out;
     std::array<std::shared_ptr<BlockStripState>, 3> exp_strips;
     std::array<std::shared_ptr<BlockChain>, 3> exp_chains;
-    Recording recording;
+    /** The wave-drag recording: the last phrase played, from its first note on. */
+    LastSoundRecorder recording { RECORDING_SECONDS };
     std::shared_ptr<ThePluginState> plugin_state;
     std::unique_ptr<juce::PropertiesFile> author_file;
     UixState UiState;
@@ -185,8 +170,6 @@ public:
     std::atomic<bool> engine_reset_requested { false };
     Signal<std::shared_ptr<PathData>> _on_path_data;
 
-    /** Conditions met on the audio thread that are worth a log line; the timer writes them. */
-    std::atomic<bool> recording_full_to_log { false };
 
 private:
     void timerCallback() override;
@@ -208,9 +191,7 @@ private:
     void reset_engine (juce::MidiBuffer& midi, int n);
     void drop_note_events (juce::MidiBuffer& midi);
     void insert_preview_note_events (juce::MidiBuffer& midi);
-    void track_held_notes (const juce::MidiBuffer& midi);
     void update_scale();
-    void run_recorder (int n);
     void apply_loading_gain (int n);
 
 

@@ -69,21 +69,21 @@ struct AudioPathFixture : ::testing::Test
 TEST_F (AudioPathFixture, TheRecorderArmsOnThePhrasesFirstNoteAndRecordsFromIt)
 {
     auto& rec = model().recording;
-    EXPECT_EQ (rec.capacity, 30 * 48000);
+    EXPECT_EQ (rec.recording.length(), 30 * 48000);
 
     process ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }, 10);
-    EXPECT_EQ (rec.state.load(), TheModel::Recording::recording);
-    EXPECT_EQ (rec.start_offset.load(), 10);
-    EXPECT_EQ (rec.length.load(), 22);
+    EXPECT_EQ (rec.state, (int) LastSoundRecorder::recording_state);
+    EXPECT_EQ (rec.start, 10);
+    EXPECT_EQ (rec.recording.write_index.load(), 22);
 
     process ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) }, 5);
-    EXPECT_EQ (rec.length.load(), 54) << "a second note does not restart the phrase";
+    EXPECT_EQ (rec.recording.write_index.load(), 54) << "a second note does not restart the phrase";
 
     process ({ juce::MidiMessage::noteOff (1, 60), juce::MidiMessage::noteOn (1, 64, (juce::uint8) 0) });
-    EXPECT_EQ (rec.held_notes.load(), 0);
+    EXPECT_EQ (rec.held, 0);
 
     process ({ juce::MidiMessage::noteOn (1, 67, (juce::uint8) 90) }, 0);
-    EXPECT_EQ (rec.length.load(), 32) << "a new phrase starts the recording again";
+    EXPECT_EQ (rec.recording.write_index.load(), 32) << "a new phrase starts the recording again";
 }
 
 TEST_F (AudioPathFixture, NotesAreDroppedWhileLoadingAndPreviewNotesPlayAtTheStartOfASubBlock)
@@ -91,26 +91,26 @@ TEST_F (AudioPathFixture, NotesAreDroppedWhileLoadingAndPreviewNotesPlayAtTheSta
     auto& rec = model().recording;
     model().loading = 1;
     process ({ juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100) });
-    EXPECT_EQ (rec.held_notes.load(), 0);
+    EXPECT_EQ (rec.held, 0);
     model().loading = 0;
 
     model().play_preview_note (60, 200);
     process ({});
-    EXPECT_EQ (rec.held_notes.load(), 1);
-    EXPECT_EQ (rec.start_offset.load(), 0);
+    EXPECT_EQ (rec.held, 1);
+    EXPECT_EQ (rec.start, 0);
     EXPECT_EQ (model().preview_note.load(), 60);
 
     model().play_preview_note (62, 90);   // the old preview note is released first
     process ({});
-    EXPECT_EQ (rec.held_notes.load(), 1);
+    EXPECT_EQ (rec.held, 1);
 
     model().stop_preview_note (50);       // not the sounding one: nothing
     process ({});
-    EXPECT_EQ (rec.held_notes.load(), 1);
+    EXPECT_EQ (rec.held, 1);
 
     model().stop_preview_note (62);
     process ({});
-    EXPECT_EQ (rec.held_notes.load(), 0);
+    EXPECT_EQ (rec.held, 0);
     EXPECT_EQ (model().preview_note.load(), -1);
 }
 
@@ -121,7 +121,7 @@ TEST_F (AudioPathFixture, AnEngineResetRequestedBetweenBlocksTakesEffectBeforeTh
     process ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) });
 
     EXPECT_FALSE (model().engine_reset_requested.load());
-    EXPECT_EQ (model().recording.held_notes.load(), 1) << "the count restarted at the reset, then the new note";
+    EXPECT_EQ (model().recording.held, 1) << "the count restarted at the reset, then the new note";
 }
 
 TEST_F (AudioPathFixture, TheLimiterSwitchReportsItsLatencyToTheProcessor)
