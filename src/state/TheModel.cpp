@@ -4,6 +4,7 @@
 #include "engine/filter/ModalBank.h"
 #include "foundation/FileHelper.h"
 #include "modulation/ModSrcADSR.h"
+#include "modulation/SourceIndexSanitizer.h"
 #include "plugin/DataFolders.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/TheProcessor.h"
@@ -303,6 +304,11 @@ void TheModel::connect_state_parts()
         state->add_part (strip);
     state->add_part (mod_strip.get());
     mod_strip->add_sanitizer (new MainAdsrSanitizer());
+    // Numbered sources that point past their parameter sets, or share an index, go before the
+    // missing indices are filled in.
+    mod_strip->add_sanitizer (new SourceIndexSanitizer (ids::EXP, 3));
+    mod_strip->add_sanitizer (new SourceIndexSanitizer (ids::MAC, 3));
+    mod_strip->add_sanitizer (new SourceIndexSanitizer (ids::UNI, 5));
     mod_strip->add_sanitizer (new ModSrcExpSanitizer());
     mod_strip->add_sanitizer (new ModSrcMacroSanitizer());
     mod_strip->add_sanitizer (new ModSrcUniSanitizer());

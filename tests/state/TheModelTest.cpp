@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <map>
+
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "plugin/Settings.h"
 #include "plugin/TheProcessor.h"
@@ -286,4 +289,40 @@ TEST_F (ModelFixture, SetupValuesReachTheSynthesiserAndTheTuningClient)
     model().setup->Microtuning.set (2);
     EXPECT_TRUE (model().mts_esp.enabled.load());
     EXPECT_TRUE (model().mts_esp.continual.load());
+}
+
+TEST_F (ModelFixture, AHostChunkWithStrayOrRepeatedSourceIndicesKeepsOneSourcePerParameterSet)
+{
+    juce::MemoryBlock chunk;
+    processor->getStateInformation (chunk);
+    auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    auto strip = tree.getChildWithName (ids::PARTS).getChildWithName ("mod_strip");
+    ASSERT_TRUE (strip.isValid());
+
+    const auto add = [&strip] (const juce::Identifier& type, const juce::String& id, int index) {
+        juce::ValueTree source (type);
+        source.setProperty (ids::object_id, id, nullptr);
+        source.setProperty (ids::MOD_SRC_INDEX, index, nullptr);
+        strip.appendChild (source, nullptr);
+    };
+    add (ids::UNI, "UNI_9", 9);
+    add (ids::UNI, "UNI_2_again", 2);
+    add (ids::EXP, "EXP_0", 0);
+    add (ids::MAC, "MAC_1_again", 1);
+
+    juce::MemoryOutputStream stream;
+    tree.writeToStream (stream);
+    processor->setStateInformation (stream.getData(), (int) stream.getDataSize());
+
+    std::map<juce::String, std::vector<int>> indices;
+    for (const auto& source : model().mod_strip->tree)
+        indices[source.getType().toString()].push_back ((int) source.getProperty (ids::MOD_SRC_INDEX));
+    for (auto& [type, list] : indices)
+        std::sort (list.begin(), list.end());
+
+    EXPECT_EQ (indices["UNI"], (std::vector<int> { 1, 2, 3, 4, 5 }));
+    EXPECT_EQ (indices["EXP"], (std::vector<int> { 1, 2, 3 }));
+    EXPECT_EQ (indices["MAC"], (std::vector<int> { 1, 2, 3 }));
+    EXPECT_EQ (indices["MAIN_ADSR"].size(), 1u);
+    EXPECT_FALSE (model().mod_strip->tree.getChildWithProperty (ids::object_id, "UNI_2_again").isValid());
 }
