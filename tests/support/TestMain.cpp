@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -18,10 +19,30 @@ private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
 };
 
+// Tests never touch the real user folders: every data root points into the build tree unless
+// the environment already names one (a test may still redirect a root to a folder of its own).
+void redirect_data_roots()
+{
+    const juce::File root (TESSARON_TEST_DATA_DEFAULT);
+
+    const std::pair<const char*, const char*> roots[] = { { "TESSARON_TEST_DATA_ROOT", "" },
+                                                          { "TESSARON_USER_DATA_DIR", "user" },
+                                                          { "TESSARON_SHARED_DATA_DIR", "shared" },
+                                                          { "TESSARON_DOWNLOADS_DIR", "downloads" } };
+
+    for (const auto& [name, sub] : roots)
+    {
+        const auto folder = *sub != 0 ? root.getChildFile (sub) : root;
+        folder.createDirectory();
+        setenv (name, folder.getFullPathName().toRawUTF8(), 0);
+    }
+}
+
 } // namespace
 
 int main (int argc, char** argv)
 {
+    redirect_data_roots();
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     return RUN_ALL_TESTS();
