@@ -308,7 +308,7 @@ TEST (Presets, FailedSaveReportsFailureAndKeepsTheUnsavedFlag)
     live.state().set_unsaved (true);
     EXPECT_FALSE (live.state().save_to_file (blocker.getChildFile ("Patch.tessaron")));
     EXPECT_TRUE (live.state().is_unsaved());
-    EXPECT_TRUE (live.state().get_patch_filename().isEmpty());
+    EXPECT_TRUE (live.state().get_patch_filename().isEmpty()) << live.state().get_patch_filename();
     EXPECT_TRUE (live.processor.user_message->error.startsWith ("Save failed - no permission to access the file "));
     EXPECT_FALSE (live.processor.user_message->message.startsWith ("Successfully"));
 }

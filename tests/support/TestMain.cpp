@@ -19,25 +19,30 @@ private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
 };
 
-// CTest hands a test only the first entry of its environment list, so the data folders are
-// derived here from the root: no test may reach the real user or shared folders.
-void point_data_folders_at_test_root()
+// Tests never touch the real user folders: every data root points into the build tree unless
+// the environment already names one (a test may still redirect a root to a folder of its own).
+void redirect_data_roots()
 {
-    const char* root = std::getenv ("TESSARON_TEST_DATA_ROOT");
-    if (root == nullptr || *root != '/')
-        return;
+    const juce::File root (TESSARON_TEST_DATA_DEFAULT);
 
-    const std::string base (root);
-    ::setenv ("TESSARON_USER_DATA_DIR", (base + "/user").c_str(), 0);
-    ::setenv ("TESSARON_SHARED_DATA_DIR", (base + "/shared").c_str(), 0);
-    ::setenv ("TESSARON_DOWNLOADS_DIR", (base + "/downloads").c_str(), 0);
+    const std::pair<const char*, const char*> roots[] = { { "TESSARON_TEST_DATA_ROOT", "" },
+                                                          { "TESSARON_USER_DATA_DIR", "user" },
+                                                          { "TESSARON_SHARED_DATA_DIR", "shared" },
+                                                          { "TESSARON_DOWNLOADS_DIR", "downloads" } };
+
+    for (const auto& [name, sub] : roots)
+    {
+        const auto folder = *sub != 0 ? root.getChildFile (sub) : root;
+        folder.createDirectory();
+        setenv (name, folder.getFullPathName().toRawUTF8(), 0);
+    }
 }
 
 } // namespace
 
 int main (int argc, char** argv)
 {
-    point_data_folders_at_test_root();
+    redirect_data_roots();
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     return RUN_ALL_TESTS();
