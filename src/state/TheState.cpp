@@ -150,7 +150,11 @@ void TheState::mark_unsaved_if_idle()
     if (is_setting_state || dirty_flag_counter != 0 || undo_redo_mode)
         return;
 
-    set_unsaved (true);
+    // Runs inside a change of the tree, often under the parameter tree's own lock (its flush of
+    // parameter values): taking the state lock here would order the two locks the reverse way
+    // of a host thread that saves the state (state lock, then the flush) and could deadlock it.
+    if (! is_unsaved())
+        parts.setProperty (ids::dirty, true, undo_manager);
 }
 
 void TheState::call_later (int delay_ms, std::function<void (TheState&)> function)
