@@ -121,7 +121,9 @@ TheLog::TheLog (const juce::File& log_file, const juce::String& host_description
     const auto tag = host_tag_of (host_name);
     log ("Host   : " + host_name + " referred to as " + tag, NO_INSTANCE);
 
-    // Only now: the header lines written so far show an empty tag.
+    // Only now: the header lines written so far show an empty tag. Queued lines may already be
+    // written on the message thread, so the tag changes under the queue's lock.
+    const juce::ScopedLock sl (pending_lock);
     host_tag = tag;
 }
 
@@ -162,7 +164,13 @@ void TheLog::write_line (const juce::String& message, int instance_number)
     }
     else
     {
-        line << " [" << host_tag << "] ";
+        juce::String tag;
+        {
+            const juce::ScopedLock sl (pending_lock);
+            tag = host_tag;
+        }
+
+        line << " [" << tag << "] ";
 
         if (instance_number != NO_INSTANCE)
             line << "(" << instance_number << ") ";
