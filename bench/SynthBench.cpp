@@ -13,33 +13,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/SilentProcessor.h"
+
 #include <cmath>
 
 namespace
 {
 
 using namespace tessaron;
-
-struct Holder : juce::AudioProcessor
-{
-    Holder() : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo())) {}
-    const juce::String getName() const override { return "bench"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
 
 std::shared_ptr<TessaronWaveTable> saw_table()
 {
@@ -70,7 +51,7 @@ struct Rig
 
     juce::ScopedJuceInitialiser_GUI juce;
     juce::SharedResourcePointer<ReleasePool> pool;
-    Holder holder;
+    test::SilentProcessor holder;
     juce::AudioProcessorValueTreeState state { holder, nullptr, "qx4_Plugin", build_parameter_layout (nullptr) };
     std::shared_ptr<IModSys> hub = std::make_shared<IModSys>();
     std::shared_ptr<ParamRegistry> registry = std::make_shared<ParamRegistry> (state, nullptr, 24, hub);
