@@ -1,9 +1,9 @@
 // Baseline costs of the dynamics and filter primitives on one 32-sample sub-block.
-#include "engine/dsp/Biquad.h"
-#include "engine/dsp/Buffer.h"
-#include "engine/dsp/MultibandDynamics.h"
-#include "fx/Compressor.h"
-#include "fx/OTT2.h"
+#include "dsp/Biquad.h"
+#include "dsp/Buffer.h"
+#include "dsp/MultibandDynamics.h"
+#include "dsp/Compressor.h"
+#include "dsp/OTT2.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>

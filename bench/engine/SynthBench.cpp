@@ -6,8 +6,8 @@
 #include "foundation/ReleasePool.h"
 #include "modulation/ModSrcADSR.h"
 #include "modulation/ModSrcProvider.h"
-#include "plugin/HostParameterLayout.h"
-#include "plugin/ParamTables.h"
+#include "params/HostParameterLayout.h"
+#include "params/ParamTables.h"
 
 #include <juce_events/juce_events.h>
 

@@ -5,7 +5,7 @@
 //   tessaron-bench-patch FACTORY_SET_FOLDER OUT_FOLDER
 
 #include "plugin/TheProcessor.h"
-#include "state/TheModel.h"
+#include "model/TheModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "blocks/BlockContext.h"
-#include "plugin/ParamSpec.h"
-#include "plugin/PluginParam.h"
+#include "params/ParamSpec.h"
+#include "params/PluginParam.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "blocks/FxSequence.h"
-#include "blocks/ParamSmoother.h"
+#include "dsp/ParamSmoother.h"
 #include "blocks/VoiceBlock.h"
-#include "plugin/LockedSharedPtr.h"
+#include "foundation/LockedSharedPtr.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

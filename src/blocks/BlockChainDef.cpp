@@ -4,8 +4,8 @@
 #include "blocks/FxCatalogue.h"
 #include "blocks/ModSysAmtBlock.h"
 #include "blocks/ModSysCurveBlock.h"
-#include "plugin/ParamDef.h"
-#include "plugin/ParamRegistry.h"
+#include "params/ParamDef.h"
+#include "params/ParamRegistry.h"
 
 namespace tessaron
 {

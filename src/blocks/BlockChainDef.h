@@ -2,7 +2,7 @@
 
 #include "blocks/BlockChain.h"
 #include "blocks/VoiceBlock.h"
-#include "plugin/ParamSpec.h"
+#include "params/ParamSpec.h"
 
 #include <functional>
 #include <memory>

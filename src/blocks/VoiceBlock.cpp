@@ -1,6 +1,6 @@
 #include "blocks/VoiceBlock.h"
 
-#include "plugin/ParamRegistry.h"
+#include "params/ParamRegistry.h"
 
 namespace tessaron
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "blocks/BlockBase.h"
-#include "blocks/ParamSmoother.h"
-#include "engine/dsp/Buffer.h"
+#include "dsp/ParamSmoother.h"
+#include "dsp/Buffer.h"
 #include "foundation/Signal.h"
 
 #include <atomic>

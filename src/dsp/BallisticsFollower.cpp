@@ -1,6 +1,6 @@
-#include "engine/dsp/BallisticsFollower.h"
+#include "dsp/BallisticsFollower.h"
 
-#include "engine/dsp/Buffer.h"
+#include "dsp/Buffer.h"
 
 namespace tessaron
 {

@@ -1,6 +1,6 @@
-#include "engine/dsp/BandDynamics.h"
+#include "dsp/BandDynamics.h"
 
-#include "fx/SoftClip.h"
+#include "dsp/SoftClip.h"
 
 #include <algorithm>
 #include <cmath>

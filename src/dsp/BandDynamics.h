@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/Buffer.h"
+#include "dsp/Buffer.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "engine/dsp/Biquad.h"
+#include "dsp/Biquad.h"
 
-#include "engine/dsp/Waveshapers.h"
+#include "dsp/Waveshapers.h"
 
 #include <algorithm>
 #include <cmath>

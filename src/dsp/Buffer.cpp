@@ -1,4 +1,4 @@
-#include "engine/dsp/Buffer.h"
+#include "dsp/Buffer.h"
 
 #include <cmath>
 #include <cstring>

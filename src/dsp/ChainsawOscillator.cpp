@@ -1,4 +1,4 @@
-#include "fx/ChainsawOscillator.h"
+#include "dsp/ChainsawOscillator.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "fx/Compressor.h"
+#include "dsp/Compressor.h"
 
-#include "engine/dsp/Buffer.h"
+#include "dsp/Buffer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/dsp/HilbertTransformer.h"
-#include "engine/dsp/RingBuffer.h"
-#include "engine/dsp/Smoother.h"
+#include "dsp/HilbertTransformer.h"
+#include "dsp/RingBuffer.h"
+#include "dsp/Smoother.h"
 
 #include <juce_dsp/juce_dsp.h>
 

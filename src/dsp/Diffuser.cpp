@@ -1,4 +1,4 @@
-#include "fx/Diffuser.h"
+#include "dsp/Diffuser.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/dsp/Buffer.h"
-#include "engine/dsp/ModulatedAllpass.h"
+#include "dsp/Buffer.h"
+#include "dsp/ModulatedAllpass.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "engine/dsp/GainModulator.h"
+#include "dsp/GainModulator.h"
 
 #include <algorithm>
 #include <cmath>

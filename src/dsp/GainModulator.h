@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/Smoother.h"
+#include "dsp/Smoother.h"
 
 namespace tessaron
 {

@@ -1,4 +1,4 @@
-#include "fx/HighPassFilter.h"
+#include "dsp/HighPassFilter.h"
 
 namespace tessaron
 {

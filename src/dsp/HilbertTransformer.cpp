@@ -1,4 +1,4 @@
-#include "engine/dsp/HilbertTransformer.h"
+#include "dsp/HilbertTransformer.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "engine/dsp/ModulatedAllpass.h"
+#include "dsp/ModulatedAllpass.h"
 
-#include "engine/dsp/RingBuffer.h"
+#include "dsp/RingBuffer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "engine/dsp/MultibandDynamics.h"
+#include "dsp/MultibandDynamics.h"
 
-#include "engine/dsp/BandSplit.h"
-#include "fx/SoftClip.h"
+#include "dsp/BandSplit.h"
+#include "dsp/SoftClip.h"
 
 namespace tessaron
 {

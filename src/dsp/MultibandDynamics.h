@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/dsp/BandDynamics.h"
-#include "engine/dsp/Buffer.h"
+#include "dsp/BandDynamics.h"
+#include "dsp/Buffer.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,7 +1,7 @@
-#include "fx/OTT2.h"
+#include "dsp/OTT2.h"
 
-#include "engine/dsp/BandSplit.h"
-#include "fx/SoftClip.h"
+#include "dsp/BandSplit.h"
+#include "dsp/SoftClip.h"
 
 #include <algorithm>
 #include <cmath>

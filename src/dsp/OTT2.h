@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/dsp/Buffer.h"
-#include "engine/dsp/RingBuffer.h"
-#include "engine/dsp/Smoother.h"
+#include "dsp/Buffer.h"
+#include "dsp/RingBuffer.h"
+#include "dsp/Smoother.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,4 +1,4 @@
-#include "fx/Oversampler.h"
+#include "dsp/Oversampler.h"
 
 #include <cmath>
 

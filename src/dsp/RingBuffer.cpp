@@ -1,4 +1,4 @@
-#include "engine/dsp/RingBuffer.h"
+#include "dsp/RingBuffer.h"
 
 #include <juce_core/juce_core.h>
 

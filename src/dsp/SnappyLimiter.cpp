@@ -1,4 +1,4 @@
-#include "fx/SnappyLimiter.h"
+#include "dsp/SnappyLimiter.h"
 
 #include <algorithm>
 #include <cmath>

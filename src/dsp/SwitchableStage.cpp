@@ -1,4 +1,4 @@
-#include "engine/dsp/SwitchableStage.h"
+#include "dsp/SwitchableStage.h"
 
 #include <juce_core/juce_core.h>
 

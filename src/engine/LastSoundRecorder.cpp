@@ -1,7 +1,7 @@
 #include "engine/LastSoundRecorder.h"
 
 #include "foundation/TheLog.h"
-#include "plugin/DataFolders.h"
+#include "foundation/DataFolders.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>

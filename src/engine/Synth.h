@@ -2,11 +2,11 @@
 
 #include "engine/ChannelExpressionTracker.h"
 #include "engine/Voice.h"
-#include "engine/dsp/Buffer.h"
+#include "dsp/Buffer.h"
 #include "modulation/ISynth.h"
 #include "modulation/MonoNoteState.h"
-#include "plugin/ParamRegistry.h"
-#include "plugin/Playhead.h"
+#include "params/ParamRegistry.h"
+#include "foundation/Playhead.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
 #include "engine/TheOut.h"
 
-#include "plugin/ParamRegistry.h"
+#include "params/ParamRegistry.h"
 
 #include <cmath>
 

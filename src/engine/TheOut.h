@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/dsp/Buffer.h"
-#include "engine/dsp/Smoother.h"
-#include "engine/dsp/SwitchableStage.h"
-#include "fx/Compressor.h"
-#include "fx/DCBlocker.h"
-#include "fx/OTT2.h"
-#include "fx/PeakMeter.h"
-#include "fx/SnappyLimiter.h"
+#include "dsp/Buffer.h"
+#include "dsp/Smoother.h"
+#include "dsp/SwitchableStage.h"
+#include "dsp/Compressor.h"
+#include "dsp/DCBlocker.h"
+#include "dsp/OTT2.h"
+#include "dsp/PeakMeter.h"
+#include "dsp/SnappyLimiter.h"
 
 #include <atomic>
 #include <cstdint>

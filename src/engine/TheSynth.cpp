@@ -2,7 +2,7 @@
 
 #include "blocks/BlockChain.h"
 #include "engine/TheVoice.h"
-#include "plugin/TheInstanceVals.h"
+#include "state/TheInstanceVals.h"
 
 #include <algorithm>
 #include <cmath>

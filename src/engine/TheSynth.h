@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/Synth.h"
-#include "engine/dsp/RingBuffer.h"
-#include "engine/dsp/Smoother.h"
+#include "dsp/RingBuffer.h"
+#include "dsp/Smoother.h"
 #include "engine/osc/TheOsc.h"
 #include "foundation/Signal.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/MtsEsp.h"
 #include "modulation/MonoNoteState.h"
-#include "plugin/ParamRegistry.h"
+#include "params/ParamRegistry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "modulation/ModSrcProvider.h"
 #include "modulation/MonoNoteState.h"
-#include "plugin/ParamRegistry.h"
+#include "params/ParamRegistry.h"
 
 namespace tessaron
 {

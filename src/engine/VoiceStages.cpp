@@ -1,7 +1,7 @@
 #include "engine/VoiceStages.h"
 
-#include "engine/dsp/Waveshapers.h"
-#include "plugin/ParamRegistry.h"
+#include "dsp/Waveshapers.h"
+#include "params/ParamRegistry.h"
 
 #include <algorithm>
 #include <cmath>

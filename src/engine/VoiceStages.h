@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/dsp/Buffer.h"
-#include "engine/dsp/GainModulator.h"
-#include "engine/dsp/MultibandDynamics.h"
-#include "engine/dsp/Smoother.h"
-#include "engine/dsp/SwitchableStage.h"
+#include "dsp/Buffer.h"
+#include "dsp/GainModulator.h"
+#include "dsp/MultibandDynamics.h"
+#include "dsp/Smoother.h"
+#include "dsp/SwitchableStage.h"
 #include "engine/filter/FrequencyShifter.h"
 #include "engine/filter/StageSelector.h"
-#include "fx/Diffuser.h"
+#include "dsp/Diffuser.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,7 +1,7 @@
-#include "plugin/DataFolders.h"
+#include "foundation/DataFolders.h"
 
 #include "foundation/ProductInfo.h"
-#include "platform/SystemFolders.h"
+#include "foundation/SystemFolders.h"
 
 namespace tessaron
 {

@@ -1,4 +1,4 @@
-#include "plugin/Playhead.h"
+#include "foundation/Playhead.h"
 
 namespace tessaron
 {

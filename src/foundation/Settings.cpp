@@ -1,6 +1,6 @@
-#include "plugin/Settings.h"
+#include "foundation/Settings.h"
 
-#include "plugin/DataFolders.h"
+#include "foundation/DataFolders.h"
 
 namespace tessaron
 {

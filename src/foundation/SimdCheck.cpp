@@ -1,4 +1,4 @@
-#include "plugin/SimdCheck.h"
+#include "foundation/SimdCheck.h"
 
 namespace tessaron
 {

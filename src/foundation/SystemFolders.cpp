@@ -1,4 +1,4 @@
-#include "platform/SystemFolders.h"
+#include "foundation/SystemFolders.h"
 
 #include "foundation/ProductInfo.h"
 

@@ -1,8 +1,8 @@
 #include "foundation/TheLog.h"
 
 #include "foundation/ProductInfo.h"
-#include "plugin/SimdCheck.h"
-#include "platform/SystemFolders.h"
+#include "foundation/SimdCheck.h"
+#include "foundation/SystemFolders.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

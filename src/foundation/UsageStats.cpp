@@ -1,8 +1,8 @@
-#include "plugin/UsageStats.h"
+#include "foundation/UsageStats.h"
 
 #include "foundation/FileHelper.h"
 #include "foundation/TheLog.h"
-#include "plugin/DataFolders.h"
+#include "foundation/DataFolders.h"
 
 namespace tessaron
 {

@@ -1,4 +1,4 @@
-#include "plugin/UserMessage.h"
+#include "foundation/UserMessage.h"
 
 namespace tessaron
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/PluginParam.h"
+#include "params/PluginParam.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocks/ParamSmoother.h"
+#include "dsp/ParamSmoother.h"
 #include "fx/ConnectionGroup.h"
 #include "fx/IFx.h"
 

@@ -1,23 +1,23 @@
-#include "state/Model.h"
+#include "model/Model.h"
 
-#include "plugin/HostParameterLayout.h"
-#include "plugin/PluginProcessor.h"
+#include "params/HostParameterLayout.h"
+#include "model/ModelHost.h"
 #include "state/StateIds.h"
 
 namespace tessaron
 {
 
-Model::Model (PluginProcessor& processor_)
-    : undo_manager (processor_.undo_manager.get()),
-      processor (processor_),
-      output_left ((size_t) processor_.sub_block_size, 0.0f),
-      output_right ((size_t) processor_.sub_block_size, 0.0f),
-      max_block_size (processor_.sub_block_size),
-      num_voices (processor_.num_voices)
+Model::Model (ModelHost& host_)
+    : undo_manager (host_.get_undo_manager()),
+      host (host_),
+      output_left ((size_t) host_.get_sub_block_size(), 0.0f),
+      output_right ((size_t) host_.get_sub_block_size(), 0.0f),
+      max_block_size (host_.get_sub_block_size()),
+      num_voices (host_.get_num_voices())
 {
-    instance = processor_.instance;
+    instance = host_.get_instance();
 
-    parameter_state = std::make_shared<juce::AudioProcessorValueTreeState> (processor, undo_manager, "qx4_Plugin",
+    parameter_state = std::make_shared<juce::AudioProcessorValueTreeState> (host.get_audio_processor(), undo_manager, "qx4_Plugin",
                                                                            build_parameter_layout (this));
     mod_sys = std::make_shared<IModSys>();
     mod_src_registry = std::make_shared<ModSrcRegistry> (mod_sys);
@@ -34,8 +34,8 @@ Model::Model (PluginProcessor& processor_)
         if (auto r = registry.lock())
             r->reset_params_except (ids);
     };
-    state->open_editor_count = [&count = processor_.open_editor_count] { return count.load(); };
-    state->user_message = processor_.user_message;
+    state->open_editor_count = [&h = host_] { return h.get_open_editor_count(); };
+    state->user_message = host_.get_user_message();
 
     log_static ("Plugin has " + juce::String (param_registry->get_num_host_params()) + " host parameters.");
 }
@@ -80,9 +80,13 @@ std::shared_ptr<PluginParam> Model::get_param (const juce::String& id) const
     return param_registry->get_param (id);
 }
 
-std::shared_ptr<Playhead> Model::get_playhead() const { return processor.playhead; }
-double Model::get_host_bpm() const { return processor.playhead != nullptr ? processor.playhead->bpm : 120.0; }
-juce::PropertiesFile* Model::get_settings() const { return processor.settings.get(); }
+std::shared_ptr<Playhead> Model::get_playhead() const { return host.get_playhead(); }
+double Model::get_host_bpm() const
+{
+    const auto playhead = host.get_playhead();
+    return playhead != nullptr ? playhead->bpm : 120.0;
+}
+juce::PropertiesFile* Model::get_settings() const { return host.get_settings(); }
 
 std::shared_ptr<IModSrc> Model::get_mod_src_for_tree (const juce::ValueTree& tree) const
 {

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "foundation/TheLog.h"
-#include "modulation/IModSys.h"
+#include "params/IModSys.h"
 #include "modulation/ModSrcProvider.h"
 #include "modulation/ModSrcRegistry.h"
 #include "modulation/ModStripState.h"
 #include "modulation/ModulationRegistry.h"
 #include "modulation/ModulationUpdater.h"
-#include "plugin/ParamRegistry.h"
-#include "plugin/Playhead.h"
-#include "plugin/Value2StringAccessor.h"
+#include "params/ParamRegistry.h"
+#include "foundation/Playhead.h"
+#include "params/Value2StringAccessor.h"
 #include "state/LockWithCounter.h"
 #include "state/TheState.h"
 #include "state/VoskUndoManager.h"
@@ -24,7 +24,7 @@
 namespace tessaron
 {
 
-class PluginProcessor;
+class ModelHost;
 
 /** The generic half of an instance's model: the host-parameter state "qx4_Plugin", the parameter
     registry, the state and its lock, the modulation system (source kinds and provider, the
@@ -34,7 +34,7 @@ class Model : public Value2StringAccessor,
               public Logging
 {
 public:
-    explicit Model (PluginProcessor& processor);
+    explicit Model (ModelHost& host);
     ~Model() override;
 
     juce::String value_to_string (const juce::String& id, float value) override;
@@ -65,7 +65,7 @@ public:
                                           const ModSrcRegistry& registry, ModStripState& strip);
 
     VoskUndoManager* undo_manager;
-    PluginProcessor& processor;
+    ModelHost& host;
     std::vector<float> output_left, output_right;
     int max_block_size;
     int num_voices;

@@ -1,6 +1,6 @@
-#include "state/NameAlert.h"
+#include "model/NameAlert.h"
 
-#include "state/SubPresetListFile.h"
+#include "model/SubPresetListFile.h"
 
 namespace tessaron
 {

@@ -1,4 +1,4 @@
-#include "state/SourceLink.h"
+#include "model/SourceLink.h"
 
 namespace tessaron
 {

@@ -1,6 +1,6 @@
-#include "state/SubPresetListFile.h"
+#include "model/SubPresetListFile.h"
 
-#include "plugin/PluginParam.h"
+#include "params/PluginParam.h"
 #include "state/VoskUndoManager.h"
 
 namespace tessaron

@@ -1,7 +1,7 @@
-#include "state/SubPresetSaveMenu.h"
+#include "model/SubPresetSaveMenu.h"
 
 #include "foundation/TheLog.h"
-#include "plugin/UserMessage.h"
+#include "foundation/UserMessage.h"
 
 namespace tessaron
 {

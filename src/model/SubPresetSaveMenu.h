@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/SubPresetListFile.h"
+#include "model/SubPresetListFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,15 +1,15 @@
-#include "state/TheModel.h"
+#include "model/TheModel.h"
 
 #include "engine/TheVoice.h"
 #include "engine/filter/ModalBank.h"
 #include "foundation/FileHelper.h"
 #include "modulation/ModSrcADSR.h"
 #include "modulation/SourceIndexSanitizer.h"
-#include "plugin/DataFolders.h"
-#include "plugin/PluginProcessor.h"
-#include "plugin/TheProcessor.h"
-#include "plugin/Settings.h"
-#include "state/ModStripSanitizers.h"
+#include "foundation/DataFolders.h"
+#include "blocks/BlockChainDef.h"
+#include "model/ModelHost.h"
+#include "foundation/Settings.h"
+#include "modulation/ModStripSanitizers.h"
 #include "state/ObjectTree.h"
 #include "state/StateIds.h"
 
@@ -106,9 +106,9 @@ float TheModel::LinearGain::next() noexcept
 }
 
 //==============================================================================
-TheModel::TheModel (PluginProcessor& processor_)
-    : Model (processor_),
-      source_link (processor_.undo_manager.get())
+TheModel::TheModel (ModelHost& host_)
+    : Model (host_),
+      source_link (host_.get_undo_manager())
 {
     // The instance is not yet reachable by anyone else: the start patch is applied on this thread.
     state->building_thread = juce::Thread::getCurrentThreadId();
@@ -128,7 +128,7 @@ TheModel::TheModel (PluginProcessor& processor_)
     };
     block_registry = std::make_shared<BlockRegistry>();
     fx_registry = std::make_shared<FxRegistry>();
-    sequencer = std::make_shared<Sequencer> (processor_.playhead, *param_registry);
+    sequencer = std::make_shared<Sequencer> (host_.get_playhead(), *param_registry);
 
     fx_strip = std::make_shared<BlockStripState> (ids::fx1.toString(), state_lock, undo_manager, block_context);
     out = std::make_shared<TheOut> (param_registry.get());
@@ -321,11 +321,11 @@ void TheModel::connect_state_parts()
 
 void TheModel::create_block_chains()
 {
-    auto* processor_with_chains = dynamic_cast<TheProcessor*> (&processor);
-    if (processor_with_chains == nullptr || processor_with_chains->chain_defs == nullptr)
+    const auto* chain_defs = host.get_chain_defs();
+    if (chain_defs == nullptr)
         return;
 
-    const auto& defs = *processor_with_chains->chain_defs;
+    const auto& defs = *chain_defs;
     fx_chain = defs.fx1->create_block_chain (fx_strip.get(), block_context);
     const std::shared_ptr<BlockChainDef> exp_defs[] = { defs.exp1, defs.exp2, defs.exp3 };
     for (size_t i = 0; i < exp_chains.size(); ++i)
@@ -345,7 +345,7 @@ void TheModel::report_limiter_latency()
 {
     const auto limiter_on = get_param ("limiter_on");
     const bool on = limiter_on != nullptr && limiter_on->get_value01() > 0.5f;
-    processor._latency_samples = on ? (int) (sample_rate * (double) 0.005f) : 0;
+    host.set_latency_samples (on ? (int) (sample_rate * (double) 0.005f) : 0);
 }
 
 void TheModel::give_main_envelope_its_lasting_id()
@@ -369,7 +369,7 @@ void TheModel::create_synth_and_voices()
     {
         if ((float) hz != synth->shared.a4_frequency)
             synth->set_tuning ((float) hz);
-        processor.log ("Changed master_pitch of A to " + juce::String (hz) + " hz.");
+        log ("Changed master_pitch of A to " + juce::String (hz) + " hz.");
     });
     if ((float) setup->MasterTune.value != synth->shared.a4_frequency)
         synth->set_tuning ((float) setup->MasterTune.value);
@@ -377,14 +377,14 @@ void TheModel::create_synth_and_voices()
     setup->PBRange._on_change.connect (this, [this] (double semitones)
     {
         synth->set_pitch_bend_range ((float) semitones);
-        processor.log ("Changed pitchbend range to " + juce::String (semitones) + " semitones.");
+        log ("Changed pitchbend range to " + juce::String (semitones) + " semitones.");
     });
     synth->set_pitch_bend_range ((float) setup->PBRange.value);
 
     setup->GlideRange._on_change.connect (this, [this] (double semitones)
     {
         synth->set_glide_range ((float) semitones);
-        processor.log ("Changed glide range to " + juce::String (semitones) + " semitones.");
+        log ("Changed glide range to " + juce::String (semitones) + " semitones.");
     });
     synth->set_glide_range ((float) setup->GlideRange.value);
 }

@@ -10,16 +10,16 @@
 #include "engine/TheSynth.h"
 #include "engine/seq/Sequencer.h"
 #include "engine/NoteTransformer.h"
-#include "engine/dsp/Buffer.h"
+#include "dsp/Buffer.h"
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "modulation/PathData.h"
-#include "plugin/TheInstanceVals.h"
-#include "plugin/TheSetup.h"
-#include "plugin/UsageStats.h"
+#include "state/TheInstanceVals.h"
+#include "state/TheSetup.h"
+#include "foundation/UsageStats.h"
 #include "presets/TagGroups.h"
-#include "state/Model.h"
-#include "state/SourceLink.h"
-#include "state/ThePluginState.h"
+#include "model/Model.h"
+#include "model/SourceLink.h"
+#include "model/ThePluginState.h"
 #include "state/UixState.h"
 
 #include <atomic>
@@ -37,7 +37,7 @@ class TheModel final : public juce::Timer,
                        public Receiver
 {
 public:
-    explicit TheModel (PluginProcessor& processor);
+    explicit TheModel (ModelHost& host);
     ~TheModel() override;
 
     //==============================================================================

@@ -1,4 +1,4 @@
-#include "state/ThePluginState.h"
+#include "model/ThePluginState.h"
 
 #include "engine/filter/ModalBank.h"
 #include "engine/wavetable/TessaronWaveTable.h"

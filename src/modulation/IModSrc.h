@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/ModValueSource.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -14,7 +16,7 @@ class ISynth;
     synthesiser and answers one value per voice (by the voice's index), one global value and a
     display value. Always held by shared pointer; the events and value readings run on the audio
     thread, the rest on the message thread. */
-class IModSrc
+class IModSrc : public ModValueSource
 {
 public:
     explicit IModSrc (juce::String uuid = {}, ISynth* synth = nullptr);
@@ -47,9 +49,9 @@ public:
     virtual void pitch_wheel_changed (float /*bend*/) {}
 
     /** A slow test sine of the sample counter, so that a bare source moves visibly. */
-    virtual float get_voice_value (int voice);
-    virtual float get_value();
-    virtual float get_display_value() { return get_value(); }
+    float get_voice_value (int voice) override;
+    float get_value() override;
+    float get_display_value() override { return get_value(); }
     virtual bool is_bipolar() const { return true; }
     virtual juce::String get_type_name() const = 0;
     virtual void reset_params_to_default() {}

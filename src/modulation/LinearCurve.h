@@ -2,7 +2,7 @@
 
 #include "foundation/Signal.h"
 #include "foundation/ValueTreeSignals.h"
-#include "plugin/LockedSharedPtr.h"
+#include "foundation/LockedSharedPtr.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -2,10 +2,10 @@
 
 #include "modulation/ISynth.h"
 #include "modulation/ModSrcOutput.h"
-#include "modulation/ModSrcParamId.h"
+#include "state/ModSrcParamId.h"
 #include "modulation/ModSrcRegistry.h"
 #include "modulation/MonoNoteState.h"
-#include "plugin/PluginParam.h"
+#include "params/PluginParam.h"
 #include "state/StateIds.h"
 
 namespace tessaron

@@ -3,7 +3,7 @@
 #include "modulation/IModSrc.h"
 #include "modulation/LinearCurve.h"
 #include "modulation/ModSrcProvider.h"
-#include "plugin/PluginParam.h"
+#include "params/PluginParam.h"
 #include "state/StateIds.h"
 
 #include <cmath>

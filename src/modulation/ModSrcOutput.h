@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/BallisticsFollower.h"
+#include "dsp/BallisticsFollower.h"
 #include "modulation/ISynth.h"
 
 #include <juce_data_structures/juce_data_structures.h>

@@ -2,8 +2,8 @@
 
 #include "foundation/Signal.h"
 #include "modulation/IModSrc.h"
-#include "modulation/IModSys.h"
-#include "plugin/LockedSharedPtr.h"
+#include "params/IModSys.h"
+#include "foundation/LockedSharedPtr.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

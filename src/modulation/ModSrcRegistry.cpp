@@ -1,6 +1,6 @@
 #include "modulation/ModSrcRegistry.h"
 
-#include "modulation/DynParam.h"
+#include "params/DynParam.h"
 #include "state/ObjectTree.h"
 #include "state/StateIds.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "modulation/IModSrc.h"
-#include "modulation/IModSys.h"
+#include "params/IModSys.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,4 +1,4 @@
-#include "state/ModStripSanitizers.h"
+#include "modulation/ModStripSanitizers.h"
 
 #include "modulation/ModSrcRegistry.h"
 #include "state/StateIds.h"

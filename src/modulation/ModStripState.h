@@ -2,7 +2,7 @@
 
 #include "foundation/Property.h"
 #include "foundation/Signal.h"
-#include "modulation/IModSys.h"
+#include "params/IModSys.h"
 #include "state/LockWithCounter.h"
 #include "state/TheState.h"
 

@@ -2,7 +2,7 @@
 
 #include "foundation/TheLog.h"
 #include "modulation/ModSrcProvider.h"
-#include "plugin/ParamRegistry.h"
+#include "params/ParamRegistry.h"
 #include "state/ObjectTree.h"
 #include "state/StateIds.h"
 
@@ -275,7 +275,7 @@ std::vector<ModulationRegistry::Destination> ModulationRegistry::get_destination
 
 std::shared_ptr<ModValueOffsetComputer> ModulationRegistry::create_mod_value_offset_computer (const juce::String& dst) const
 {
-    std::vector<std::shared_ptr<IModSrc>> sources;
+    std::vector<std::shared_ptr<ModValueSource>> sources;
     std::vector<std::shared_ptr<ModulationDepthParam>> depths;
     auto* provider = hub != nullptr ? hub->mod_src_provider : nullptr;
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "foundation/Signal.h"
-#include "modulation/IModSys.h"
-#include "modulation/ModValueOffsets.h"
-#include "plugin/ValueTreeParameter.h"
+#include "params/IModSys.h"
+#include "params/ModValueOffsets.h"
+#include "params/ValueTreeParameter.h"
 #include "state/LockWithCounter.h"
 #include "state/TheState.h"
 #include "state/VoskUndoManager.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/Signal.h"
-#include "modulation/IModSys.h"
+#include "params/IModSys.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "plugin/FloatValue.h"
+#include "params/FloatValue.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "plugin/HostParameter.h"
+#include "params/HostParameter.h"
 
 namespace tessaron
 {

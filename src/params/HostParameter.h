@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/FloatValue.h"
+#include "params/FloatValue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

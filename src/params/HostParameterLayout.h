@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plugin/ParamDef.h"
-#include "plugin/Value2StringAccessor.h"
+#include "params/ParamDef.h"
+#include "params/Value2StringAccessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

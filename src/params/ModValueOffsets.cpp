@@ -1,6 +1,6 @@
-#include "modulation/ModValueOffsets.h"
+#include "params/ModValueOffsets.h"
 
-#include "plugin/ValueTreeParameter.h"
+#include "params/ValueTreeParameter.h"
 
 #include <cmath>
 
@@ -17,7 +17,7 @@ namespace
     }
 } // namespace
 
-ModValueOffsetComputer::ModValueOffsetComputer (std::vector<std::shared_ptr<IModSrc>> sources_,
+ModValueOffsetComputer::ModValueOffsetComputer (std::vector<std::shared_ptr<ModValueSource>> sources_,
                                                 std::vector<std::shared_ptr<ModulationDepthParam>> depths_)
     : sources (std::move (sources_)), depths (std::move (depths_))
 {

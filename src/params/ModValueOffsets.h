@@ -1,7 +1,7 @@
 #pragma once
 
-#include "modulation/IModSrc.h"
-#include "plugin/LockedSharedPtr.h"
+#include "foundation/LockedSharedPtr.h"
+#include "params/ModValueSource.h"
 
 #include <atomic>
 #include <memory>
@@ -18,7 +18,7 @@ class ModulationDepthParam;
 struct ModValueOffsetComputer
 {
     ModValueOffsetComputer() = default;
-    ModValueOffsetComputer (std::vector<std::shared_ptr<IModSrc>> sources,
+    ModValueOffsetComputer (std::vector<std::shared_ptr<ModValueSource>> sources,
                             std::vector<std::shared_ptr<ModulationDepthParam>> depths);
 
     /** Sum of depth x the source's value for the voice, in list order. */
@@ -30,7 +30,7 @@ struct ModValueOffsetComputer
     bool has_sources() const { return ! sources.empty(); }
     int get_num_sources() const { return (int) sources.size(); }
 
-    std::vector<std::shared_ptr<IModSrc>> sources;
+    std::vector<std::shared_ptr<ModValueSource>> sources;
     std::vector<std::shared_ptr<ModulationDepthParam>> depths;
 };
 

@@ -1,6 +1,6 @@
 // The modulated readings and the gesture-wrapped settings of a run-time parameter.
 
-#include "plugin/PluginParam.h"
+#include "params/PluginParam.h"
 
 namespace tessaron
 {

@@ -1,4 +1,4 @@
-#include "plugin/ParamDef.h"
+#include "params/ParamDef.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/ParamSpec.h"
+#include "params/ParamSpec.h"
 
 #include <juce_core/juce_core.h>
 

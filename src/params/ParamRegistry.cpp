@@ -1,7 +1,7 @@
-#include "plugin/ParamRegistry.h"
+#include "params/ParamRegistry.h"
 
-#include "modulation/DynParam.h"
-#include "plugin/HostParameter.h"
+#include "params/DynParam.h"
+#include "params/HostParameter.h"
 #include "state/ObjectTree.h"
 #include "state/StateIds.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "modulation/IModSys.h"
-#include "plugin/LockedSharedPtr.h"
-#include "plugin/PluginParam.h"
+#include "params/IModSys.h"
+#include "foundation/LockedSharedPtr.h"
+#include "params/PluginParam.h"
 #include "state/TheState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

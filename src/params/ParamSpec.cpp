@@ -1,4 +1,4 @@
-#include "plugin/ParamSpec.h"
+#include "params/ParamSpec.h"
 
 #include "foundation/StringUtils.h"
 

@@ -1,7 +1,7 @@
-#include "plugin/PluginParam.h"
+#include "params/PluginParam.h"
 
-#include "plugin/HostParameter.h"
-#include "plugin/ValueTreeParameter.h"
+#include "params/HostParameter.h"
+#include "params/ValueTreeParameter.h"
 #include "state/StateIds.h"
 
 namespace tessaron

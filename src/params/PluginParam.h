@@ -1,8 +1,8 @@
 #pragma once
 
-#include "modulation/ModValueOffsets.h"
-#include "plugin/FloatValue.h"
-#include "plugin/ParamDef.h"
+#include "params/ModValueOffsets.h"
+#include "params/FloatValue.h"
+#include "params/ParamDef.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

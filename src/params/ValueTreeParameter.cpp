@@ -1,4 +1,4 @@
-#include "plugin/ValueTreeParameter.h"
+#include "params/ValueTreeParameter.h"
 
 #include "state/ObjectTree.h"
 #include "state/StateIds.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/FloatValue.h"
+#include "params/FloatValue.h"
 #include "state/CachedValue.h"
 
 #include <juce_data_structures/juce_data_structures.h>

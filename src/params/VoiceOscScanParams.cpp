@@ -1,5 +1,5 @@
-#include "plugin/ParamDef.h"
-#include "plugin/ParamTables.h"
+#include "params/ParamDef.h"
+#include "params/ParamTables.h"
 
 namespace tessaron
 {

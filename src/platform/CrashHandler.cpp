@@ -1,7 +1,7 @@
 #include "platform/CrashHandler.h"
 
 #include "foundation/TheLog.h"
-#include "plugin/DataFolders.h"
+#include "foundation/DataFolders.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,9 +1,9 @@
 #include "plugin/PluginProcessor.h"
 
-#include "plugin/Settings.h"
-#include "plugin/SimdCheck.h"
+#include "foundation/Settings.h"
+#include "foundation/SimdCheck.h"
 #include "plugin/SimdSelfTest.h"
-#include "state/Model.h"
+#include "model/Model.h"
 
 namespace tessaron
 {

@@ -3,8 +3,9 @@
 #include "foundation/ReleasePool.h"
 #include "foundation/Signal.h"
 #include "foundation/TheLog.h"
-#include "plugin/Playhead.h"
-#include "plugin/UserMessage.h"
+#include "foundation/Playhead.h"
+#include "foundation/UserMessage.h"
+#include "model/ModelHost.h"
 #include "state/VoskUndoManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,6 +23,7 @@ class Model;
     sub-blocks of at most 32 samples with their MIDI moved to position 0. It renders nothing
     itself. */
 class PluginProcessor : public juce::AudioProcessor,
+                        public ModelHost,
                         public Logging,
                         public Receiver,
                         public juce::Timer
@@ -65,6 +67,18 @@ public:
     virtual std::shared_ptr<Model> get_model() = 0;
 
     static std::shared_ptr<juce::AudioParameterBool> create_bypass_parameter (bool default_value);
+
+    // What the model reads of its frame.
+    juce::AudioProcessor& get_audio_processor() override { return *this; }
+    VoskUndoManager* get_undo_manager() const override { return undo_manager.get(); }
+    int get_instance() const override { return instance; }
+    int get_sub_block_size() const override { return sub_block_size; }
+    int get_num_voices() const override { return num_voices; }
+    int get_open_editor_count() const override { return open_editor_count.load(); }
+    std::shared_ptr<Playhead> get_playhead() const override { return playhead; }
+    std::shared_ptr<UserMessage> get_user_message() const override { return user_message; }
+    juce::PropertiesFile* get_settings() const override { return settings.get(); }
+    void set_latency_samples (int samples) override { _latency_samples = samples; }
 
     void report_latency();
     void report_latency_from_timer();

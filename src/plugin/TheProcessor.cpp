@@ -1,9 +1,9 @@
 #include "plugin/TheProcessor.h"
 
 #include "platform/CrashHandler.h"
-#include "plugin/ParamDef.h"
-#include "plugin/ParamTables.h"
-#include "state/TheModel.h"
+#include "params/ParamDef.h"
+#include "params/ParamTables.h"
+#include "model/TheModel.h"
 
 namespace tessaron
 {

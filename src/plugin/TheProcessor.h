@@ -21,6 +21,7 @@ public:
 
     juce::AudioProcessorEditor* create_ui() override;
     std::shared_ptr<Model> get_model() override;
+    const BlockChainDefs* get_chain_defs() const override { return chain_defs.get(); }
 
     /** The four block-chain definitions; made before every other parameter definition. */
     std::shared_ptr<BlockChainDefs> chain_defs;

@@ -1,4 +1,4 @@
-#include "modulation/ModSrcParamId.h"
+#include "state/ModSrcParamId.h"
 
 namespace tessaron
 {

@@ -1,4 +1,4 @@
-#include "plugin/Setup.h"
+#include "state/Setup.h"
 
 #include "foundation/TheLog.h"
 #include "state/StateFile.h"

@@ -1,4 +1,4 @@
-#include "plugin/TheInstanceVals.h"
+#include "state/TheInstanceVals.h"
 
 #include "foundation/FileHelper.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plugin/Setup.h"
-#include "plugin/SetupIds.h"
+#include "state/Setup.h"
+#include "state/SetupIds.h"
 
 #include <atomic>
 

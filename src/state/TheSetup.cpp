@@ -1,4 +1,4 @@
-#include "plugin/TheSetup.h"
+#include "state/TheSetup.h"
 
 #include <cmath>
 

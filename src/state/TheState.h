@@ -2,7 +2,7 @@
 
 #include "foundation/Signal.h"
 #include "foundation/TheLog.h"
-#include "plugin/UserMessage.h"
+#include "foundation/UserMessage.h"
 #include "state/LockWithCounter.h"
 #include "state/VoskUndoManager.h"
 

@@ -1,6 +1,6 @@
 #include "state/TheState.h"
 
-#include "modulation/ModSrcParamId.h"
+#include "state/ModSrcParamId.h"
 #include "state/ObjectTree.h"
 #include "state/StateIds.h"
 

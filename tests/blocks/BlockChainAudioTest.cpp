@@ -1,6 +1,6 @@
 #include "BlockFixture.h"
 
-#include "engine/AllocationGuard.h"
+#include "support/AllocationGuard.h"
 
 namespace tessaron::test
 {

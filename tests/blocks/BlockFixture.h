@@ -5,7 +5,7 @@
 #include "blocks/BlockChain.h"
 #include "blocks/BlockChainDef.h"
 #include "blocks/BlockStripState.h"
-#include "plugin/ParamDef.h"
+#include "params/ParamDef.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "blocks/ParamSmoother.h"
+#include "dsp/ParamSmoother.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/AllocationGuard.h"
+#include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 

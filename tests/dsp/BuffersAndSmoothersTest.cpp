@@ -1,12 +1,12 @@
-#include "engine/AllocationGuard.h"
-#include "engine/DspTestSignals.h"
+#include "support/AllocationGuard.h"
+#include "support/DspTestSignals.h"
 
-#include "engine/dsp/Buffer.h"
-#include "engine/dsp/RingBuffer.h"
-#include "engine/dsp/Smoother.h"
-#include "engine/dsp/SwitchableStage.h"
-#include "engine/dsp/Waveshapers.h"
-#include "fx/SoftClip.h"
+#include "dsp/Buffer.h"
+#include "dsp/RingBuffer.h"
+#include "dsp/Smoother.h"
+#include "dsp/SwitchableStage.h"
+#include "dsp/Waveshapers.h"
+#include "dsp/SoftClip.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/DspTestSignals.h"
+#include "support/DspTestSignals.h"
 
-#include "fx/Compressor.h"
+#include "dsp/Compressor.h"
 
 #include <gtest/gtest.h>
 

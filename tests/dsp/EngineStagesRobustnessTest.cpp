@@ -1,13 +1,13 @@
-#include "engine/StageRobustness.h"
+#include "support/StageRobustness.h"
 
-#include "engine/dsp/BallisticsFollower.h"
-#include "engine/dsp/BandDynamics.h"
-#include "engine/dsp/Biquad.h"
-#include "engine/dsp/GainModulator.h"
-#include "engine/dsp/HilbertTransformer.h"
-#include "engine/dsp/ModulatedAllpass.h"
-#include "engine/dsp/MultibandDynamics.h"
-#include "engine/dsp/SwitchableStage.h"
+#include "dsp/BallisticsFollower.h"
+#include "dsp/BandDynamics.h"
+#include "dsp/Biquad.h"
+#include "dsp/GainModulator.h"
+#include "dsp/HilbertTransformer.h"
+#include "dsp/ModulatedAllpass.h"
+#include "dsp/MultibandDynamics.h"
+#include "dsp/SwitchableStage.h"
 
 namespace tessaron
 {

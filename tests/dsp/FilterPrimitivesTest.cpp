@@ -1,8 +1,8 @@
-#include "engine/DspTestSignals.h"
+#include "support/DspTestSignals.h"
 
-#include "engine/dsp/BallisticsFollower.h"
-#include "engine/dsp/Biquad.h"
-#include "engine/dsp/HilbertTransformer.h"
+#include "dsp/BallisticsFollower.h"
+#include "dsp/Biquad.h"
+#include "dsp/HilbertTransformer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "engine/StageRobustness.h"
+#include "support/StageRobustness.h"
 
-#include "engine/dsp/Waveshapers.h"
-#include "fx/Compressor.h"
-#include "fx/OTT2.h"
-#include "fx/Oversampler.h"
-#include "fx/SoftClip.h"
+#include "dsp/Waveshapers.h"
+#include "dsp/Compressor.h"
+#include "dsp/OTT2.h"
+#include "dsp/Oversampler.h"
+#include "dsp/SoftClip.h"
 
 namespace tessaron
 {

@@ -1,6 +1,6 @@
-#include "engine/DspTestSignals.h"
+#include "support/DspTestSignals.h"
 
-#include "engine/dsp/ModulatedAllpass.h"
+#include "dsp/ModulatedAllpass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/DspTestSignals.h"
+#include "support/DspTestSignals.h"
 
-#include "engine/dsp/BandDynamics.h"
-#include "engine/dsp/GainModulator.h"
-#include "engine/dsp/MultibandDynamics.h"
+#include "dsp/BandDynamics.h"
+#include "dsp/GainModulator.h"
+#include "dsp/MultibandDynamics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/DspTestSignals.h"
+#include "support/DspTestSignals.h"
 
-#include "fx/OTT2.h"
+#include "dsp/OTT2.h"
 
 #include <gtest/gtest.h>
 

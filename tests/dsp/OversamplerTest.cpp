@@ -1,6 +1,6 @@
-#include "engine/DspTestSignals.h"
+#include "support/DspTestSignals.h"
 
-#include "fx/Oversampler.h"
+#include "dsp/Oversampler.h"
 
 #include <gtest/gtest.h>
 

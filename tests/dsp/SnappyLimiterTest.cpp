@@ -1,5 +1,5 @@
-#include "fx/PeakMeter.h"
-#include "fx/SnappyLimiter.h"
+#include "dsp/PeakMeter.h"
+#include "dsp/SnappyLimiter.h"
 
 #include <gtest/gtest.h>
 

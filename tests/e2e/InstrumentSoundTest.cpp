@@ -1,7 +1,7 @@
 #include "InstrumentFixture.h"
 
 #include "plugin/TheProcessor.h"
-#include "state/TheModel.h"
+#include "model/TheModel.h"
 
 #include <gtest/gtest.h>
 

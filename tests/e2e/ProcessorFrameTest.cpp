@@ -1,8 +1,8 @@
 #include "BundleFixture.h"
 
 #include "blocks/BlockChainDef.h"
-#include "plugin/HostParameterLayout.h"
-#include "plugin/ParamTables.h"
+#include "params/HostParameterLayout.h"
+#include "params/ParamTables.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #include "engine/filter/FilterModels.h"
-#include "AllocationGuard.h"
+#include "support/AllocationGuard.h"
 #include "FilterTestSignals.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "support/SilentProcessor.h"
 #include "engine/filter/FilterSection.h"
-#include "plugin/HostParameterLayout.h"
-#include "plugin/ParamRegistry.h"
-#include "plugin/ParamTables.h"
+#include "params/HostParameterLayout.h"
+#include "params/ParamRegistry.h"
+#include "params/ParamTables.h"
 
 #include <gtest/gtest.h>
 

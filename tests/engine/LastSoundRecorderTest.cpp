@@ -1,6 +1,6 @@
-#include "engine/AllocationGuard.h"
+#include "support/AllocationGuard.h"
 #include "engine/LastSoundRecorder.h"
-#include "plugin/DataFolders.h"
+#include "foundation/DataFolders.h"
 #include "support/TempFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

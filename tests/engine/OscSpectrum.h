@@ -2,7 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "engine/dsp/Buffer.h"
+#include "dsp/Buffer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "engine/AllocationGuard.h"
+#include "support/AllocationGuard.h"
 #include "engine/seq/Sequencer.h"
-#include "plugin/HostParameterLayout.h"
-#include "plugin/ParamRegistry.h"
-#include "plugin/ParamTables.h"
+#include "params/HostParameterLayout.h"
+#include "params/ParamRegistry.h"
+#include "params/ParamTables.h"
 #include "support/SilentProcessor.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/AllocationGuard.h"
+#include "support/AllocationGuard.h"
 #include "engine/OscSpectrum.h"
 #include "engine/TheSynth.h"
 #include "engine/TheVoice.h"
@@ -8,9 +8,9 @@
 #include "foundation/TheLog.h"
 #include "modulation/ModSrcADSR.h"
 #include "modulation/ModSrcProvider.h"
-#include "plugin/HostParameterLayout.h"
-#include "plugin/ParamTables.h"
-#include "plugin/TheInstanceVals.h"
+#include "params/HostParameterLayout.h"
+#include "params/ParamTables.h"
+#include "state/TheInstanceVals.h"
 #include "support/SilentProcessor.h"
 #include "support/TempFolder.h"
 

@@ -1,11 +1,11 @@
 #include "support/SilentProcessor.h"
 #include "engine/TheOut.h"
-#include "plugin/HostParameterLayout.h"
-#include "plugin/ParamRegistry.h"
-#include "plugin/ParamTables.h"
-#include "AllocationGuard.h"
-#include "DspTestSignals.h"
-#include "StereoRun.h"
+#include "params/HostParameterLayout.h"
+#include "params/ParamRegistry.h"
+#include "params/ParamTables.h"
+#include "support/AllocationGuard.h"
+#include "support/DspTestSignals.h"
+#include "support/StereoRun.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/VoiceStages.h"
-#include "engine/dsp/Waveshapers.h"
-#include "DspTestSignals.h"
-#include "StereoRun.h"
+#include "dsp/Waveshapers.h"
+#include "support/DspTestSignals.h"
+#include "support/StereoRun.h"
 
 #include <gtest/gtest.h>
 

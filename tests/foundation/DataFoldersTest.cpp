@@ -1,5 +1,5 @@
-#include "plugin/DataFolders.h"
-#include "platform/SystemFolders.h"
+#include "foundation/DataFolders.h"
+#include "foundation/SystemFolders.h"
 #include "support/JucePrinters.h"
 #include "support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "plugin/LockedSharedPtr.h"
+#include "foundation/LockedSharedPtr.h"
 
 #include "support/MessageLoop.h"
 

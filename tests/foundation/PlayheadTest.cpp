@@ -1,4 +1,4 @@
-#include "plugin/Playhead.h"
+#include "foundation/Playhead.h"
 #include "support/SilentProcessor.h"
 
 #include <gtest/gtest.h>

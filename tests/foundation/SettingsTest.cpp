@@ -1,4 +1,4 @@
-#include "plugin/Settings.h"
+#include "foundation/Settings.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -397,7 +397,7 @@ TEST (EmitScope, MarksTheThreadAndIsClearedOnEveryPathOut)
 }
 
 //==============================================================================
-#include "engine/AllocationGuard.h"
+#include "support/AllocationGuard.h"
 
 // Parameter value signals are emitted on a host's audio thread: delivery must not allocate.
 TEST (SignalAllocation, EmittingToAFewSubscribersAllocatesNothing)

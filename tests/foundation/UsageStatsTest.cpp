@@ -1,7 +1,7 @@
-#include "plugin/UsageStats.h"
+#include "foundation/UsageStats.h"
 
 #include "foundation/TheLog.h"
-#include "plugin/DataFolders.h"
+#include "foundation/DataFolders.h"
 #include "state/VoskUndoManager.h"
 #include "support/TempFolder.h"
 

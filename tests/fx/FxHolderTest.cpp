@@ -1,6 +1,6 @@
-#include "engine/AllocationGuard.h"
+#include "support/AllocationGuard.h"
 #include "fx/FxHolder.h"
-#include "fx/HighPassFilter.h"
+#include "dsp/HighPassFilter.h"
 
 #include <gtest/gtest.h>
 

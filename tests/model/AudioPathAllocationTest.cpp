@@ -1,7 +1,7 @@
-#include "engine/AllocationGuard.h"
+#include "support/AllocationGuard.h"
 #include "plugin/TheProcessor.h"
-#include "state/TheModel.h"
-#include "StateTestSupport.h"
+#include "model/TheModel.h"
+#include "support/StateTestSupport.h"
 #include "support/FactorySet.h"
 #include "support/MessageLoop.h"
 

@@ -1,6 +1,6 @@
 #include "plugin/TheProcessor.h"
 #include "state/StateIds.h"
-#include "state/TheModel.h"
+#include "model/TheModel.h"
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 

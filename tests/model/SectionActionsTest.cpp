@@ -1,7 +1,7 @@
-#include "state/SectionHelper.h"
+#include "model/SectionHelper.h"
 
 #include "SectionTestSupport.h"
-#include "StateTestSupport.h"
+#include "support/StateTestSupport.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

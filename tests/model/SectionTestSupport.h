@@ -1,10 +1,10 @@
 #pragma once
 
 #include "support/SilentProcessor.h"
-#include "plugin/HostParameterLayout.h"
-#include "plugin/ParamRegistry.h"
-#include "plugin/ParamTables.h"
-#include "state/SectionHelper.h"
+#include "params/HostParameterLayout.h"
+#include "params/ParamRegistry.h"
+#include "params/ParamTables.h"
+#include "model/SectionHelper.h"
 #include "state/StateIds.h"
 #include "state/VoskUndoManager.h"
 #include "support/MessageLoop.h"

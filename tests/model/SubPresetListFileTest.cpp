@@ -1,9 +1,9 @@
-#include "state/SubPresetListFile.h"
-#include "state/SubPresetSaveMenu.h"
-#include "plugin/UserMessage.h"
+#include "model/SubPresetListFile.h"
+#include "model/SubPresetSaveMenu.h"
+#include "foundation/UserMessage.h"
 
 #include "SectionTestSupport.h"
-#include "StateTestSupport.h"
+#include "support/StateTestSupport.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

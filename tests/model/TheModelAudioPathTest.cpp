@@ -1,6 +1,6 @@
 #include "plugin/TheProcessor.h"
-#include "state/TheModel.h"
-#include "StateTestSupport.h"
+#include "model/TheModel.h"
+#include "support/StateTestSupport.h"
 #include "support/FactorySet.h"
 #include "support/MessageLoop.h"
 

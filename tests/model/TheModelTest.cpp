@@ -2,11 +2,11 @@
 #include <map>
 
 #include "engine/wavetable/TessaronWaveTable.h"
-#include "plugin/Settings.h"
+#include "foundation/Settings.h"
 #include "plugin/TheProcessor.h"
 #include "state/StateIds.h"
-#include "state/TheModel.h"
-#include "StateTestSupport.h"
+#include "model/TheModel.h"
+#include "support/StateTestSupport.h"
 #include "support/FactorySet.h"
 #include "support/MessageLoop.h"
 

@@ -2,8 +2,8 @@
 #include "modulation/PathData.h"
 #include "state/ObjectTree.h"
 #include "state/StateIds.h"
-#include "state/ThePluginState.h"
-#include "StateTestSupport.h"
+#include "model/ThePluginState.h"
+#include "support/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 

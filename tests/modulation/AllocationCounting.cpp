@@ -1,2 +1,2 @@
 // The counting replacement of the global allocation functions, shared with the engine's tests.
-#include "../engine/AllocationGuard.cpp"
+#include "support/AllocationGuard.cpp"

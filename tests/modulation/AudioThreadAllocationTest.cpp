@@ -1,4 +1,4 @@
-#include "../engine/AllocationGuard.h"
+#include "support/AllocationGuard.h"
 #include "FakeSynth.h"
 #include "ModulationFixture.h"
 

@@ -3,7 +3,7 @@
 #include "modulation/AnalogADSR.h"
 #include "modulation/ISynth.h"
 #include "modulation/MonoNoteState.h"
-#include "plugin/ParamRegistry.h"
+#include "params/ParamRegistry.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "modulation/DynParam.h"
+#include "params/DynParam.h"
 #include "modulation/ModSrcRegistry.h"
 #include "state/ObjectTree.h"
 #include "state/StateIds.h"

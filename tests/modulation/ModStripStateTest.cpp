@@ -1,6 +1,6 @@
 #include "ModulationFixture.h"
 
-#include "modulation/DynParam.h"
+#include "params/DynParam.h"
 #include "state/ObjectTree.h"
 
 namespace tessaron::test

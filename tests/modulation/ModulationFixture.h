@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plugin/ParamTestProcessor.h"
-#include "state/StateTestSupport.h"
+#include "support/ParamTestProcessor.h"
+#include "support/StateTestSupport.h"
 
 #include "foundation/ReleasePool.h"
 #include "modulation/ModSrcProvider.h"
@@ -9,9 +9,9 @@
 #include "modulation/ModStripState.h"
 #include "modulation/ModulationRegistry.h"
 #include "modulation/ModulationUpdater.h"
-#include "plugin/HostParameterLayout.h"
-#include "plugin/ParamRegistry.h"
-#include "plugin/ParamTables.h"
+#include "params/HostParameterLayout.h"
+#include "params/ParamRegistry.h"
+#include "params/ParamTables.h"
 #include "state/StateIds.h"
 
 #include <gtest/gtest.h>

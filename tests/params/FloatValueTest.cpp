@@ -1,7 +1,7 @@
-#include "ParamTestProcessor.h"
+#include "support/ParamTestProcessor.h"
 
-#include "plugin/HostParameter.h"
-#include "plugin/ValueTreeParameter.h"
+#include "params/HostParameter.h"
+#include "params/ValueTreeParameter.h"
 #include "state/StateIds.h"
 #include "support/MessageLoop.h"
 

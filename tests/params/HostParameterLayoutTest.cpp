@@ -1,4 +1,4 @@
-#include "plugin/HostParameterLayout.h"
+#include "params/HostParameterLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
-#include "ParamTestProcessor.h"
+#include "support/ParamTestProcessor.h"
 
-#include "modulation/DynParam.h"
-#include "plugin/ParamRegistry.h"
-#include "plugin/ParamTables.h"
-#include "plugin/ValueTreeParameter.h"
+#include "modulation/IModSrc.h"
+#include "params/DynParam.h"
+#include "params/ParamRegistry.h"
+#include "params/ParamTables.h"
+#include "params/ValueTreeParameter.h"
 #include "state/StateIds.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ std::shared_ptr<ModulationDepthParam> depth_of (float depth)
 
 std::shared_ptr<ModValueOffsetComputer> computer_of (std::vector<std::pair<std::shared_ptr<IModSrc>, float>> entries)
 {
-    std::vector<std::shared_ptr<IModSrc>> sources;
+    std::vector<std::shared_ptr<ModValueSource>> sources;
     std::vector<std::shared_ptr<ModulationDepthParam>> depths;
     for (auto& [source, depth] : entries)
     {

@@ -1,9 +1,9 @@
 #include "support/SilentProcessor.h"
 #include "ParamTableRows.h"
 
-#include "plugin/HostParameterLayout.h"
-#include "plugin/ParamDef.h"
-#include "plugin/ParamTables.h"
+#include "params/HostParameterLayout.h"
+#include "params/ParamDef.h"
+#include "params/ParamTables.h"
 
 #include <gtest/gtest.h>
 

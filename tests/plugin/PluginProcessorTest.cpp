@@ -1,6 +1,6 @@
 #include "plugin/PluginProcessor.h"
-#include "plugin/ParamTables.h"
-#include "state/Model.h"
+#include "params/ParamTables.h"
+#include "model/Model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plugin/SimdCheck.h"
+#include "foundation/SimdCheck.h"
 #include "plugin/SimdSelfTest.h"
 
 #include "foundation/TheLog.h"

@@ -1,5 +1,5 @@
 #include "state/NamedValueConversion.h"
-#include "StateTestSupport.h"
+#include "support/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 

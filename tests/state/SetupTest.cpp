@@ -1,5 +1,5 @@
 #include "foundation/TheLog.h"
-#include "plugin/TheSetup.h"
+#include "state/TheSetup.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

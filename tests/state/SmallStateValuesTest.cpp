@@ -1,5 +1,5 @@
 #include "state/CachedValue.h"
-#include "state/SourceLink.h"
+#include "model/SourceLink.h"
 #include "state/UixState.h"
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"

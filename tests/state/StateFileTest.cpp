@@ -2,7 +2,7 @@
 #include "state/StateFile.h"
 #include "state/StateIds.h"
 #include "state/TreeEquivalence.h"
-#include "StateTestSupport.h"
+#include "support/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "modulation/ModSrcParamId.h"
+#include "state/ModSrcParamId.h"
 #include "state/ObjectTree.h"
 #include "state/StateIds.h"
 #include "state/TheState.h"
-#include "StateTestSupport.h"
+#include "support/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 

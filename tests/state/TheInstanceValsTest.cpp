@@ -1,5 +1,5 @@
 #include "foundation/TheLog.h"
-#include "plugin/TheInstanceVals.h"
+#include "state/TheInstanceVals.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

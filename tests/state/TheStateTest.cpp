@@ -2,7 +2,7 @@
 #include "state/StateIds.h"
 #include "state/TheState.h"
 #include "state/TreeEquivalence.h"
-#include "StateTestSupport.h"
+#include "support/StateTestSupport.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

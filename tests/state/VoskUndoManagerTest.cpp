@@ -1,5 +1,5 @@
 #include "state/VoskUndoManager.h"
-#include "StateTestSupport.h"
+#include "support/StateTestSupport.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/HostParameterLayout.h"
+#include "params/HostParameterLayout.h"
 #include "support/SilentProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/AllocationGuard.h"
-#include "engine/DspTestSignals.h"
+#include "support/AllocationGuard.h"
+#include "support/DspTestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 //   tessaron-factory install FOLDER   copies FOLDER's content into the shared data folder
 
 #include "engine/wavetable/TessaronWaveTable.h"
-#include "plugin/DataFolders.h"
+#include "foundation/DataFolders.h"
 #include "plugin/TheProcessor.h"
-#include "state/TheModel.h"
+#include "model/TheModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

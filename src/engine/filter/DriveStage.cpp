@@ -1,6 +1,6 @@
 #include "engine/filter/DriveStage.h"
 
-#include "engine/dsp/Waveshapers.h"
+#include "dsp/Waveshapers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/dsp/Buffer.h"
-#include "engine/dsp/Smoother.h"
-#include "fx/Oversampler.h"
+#include "dsp/Buffer.h"
+#include "dsp/Smoother.h"
+#include "dsp/Oversampler.h"
 
 namespace tessaron
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/dsp/Buffer.h"
-#include "engine/dsp/Smoother.h"
-#include "engine/dsp/SwitchableStage.h"
+#include "dsp/Buffer.h"
+#include "dsp/Smoother.h"
+#include "dsp/SwitchableStage.h"
 #include "engine/filter/FilterModels.h"
 #include "engine/filter/StageSelector.h"
 

@@ -1,7 +1,7 @@
 #include "engine/filter/FilterModels.h"
 
-#include "engine/dsp/Waveshapers.h"
-#include "fx/SoftClip.h"
+#include "dsp/Waveshapers.h"
+#include "dsp/SoftClip.h"
 
 #include <algorithm>
 #include <cmath>

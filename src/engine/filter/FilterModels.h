@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/dsp/Smoother.h"
-#include "fx/DCBlocker.h"
-#include "fx/Oversampler.h"
+#include "dsp/Smoother.h"
+#include "dsp/DCBlocker.h"
+#include "dsp/Oversampler.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "engine/filter/FilterSection.h"
 
 #include "foundation/ReleasePool.h"
-#include "plugin/ParamRegistry.h"
-#include "plugin/PluginParam.h"
+#include "params/ParamRegistry.h"
+#include "params/PluginParam.h"
 
 #include <algorithm>
 #include <cmath>

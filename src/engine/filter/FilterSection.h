@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/dsp/Buffer.h"
-#include "engine/dsp/Smoother.h"
-#include "engine/dsp/SwitchableStage.h"
+#include "dsp/Buffer.h"
+#include "dsp/Smoother.h"
+#include "dsp/SwitchableStage.h"
 #include "engine/filter/DriveStage.h"
 #include "engine/filter/FilterChain.h"
 #include "engine/filter/FrequencyShifter.h"
@@ -10,8 +10,8 @@
 #include "engine/filter/ModalBankPlayer.h"
 #include "engine/filter/OrbModState.h"
 #include "engine/filter/StageSelector.h"
-#include "fx/DCBlocker.h"
-#include "plugin/LockedSharedPtr.h"
+#include "dsp/DCBlocker.h"
+#include "foundation/LockedSharedPtr.h"
 
 #include <juce_dsp/juce_dsp.h>
 

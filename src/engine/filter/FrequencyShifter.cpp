@@ -1,6 +1,6 @@
 #include "engine/filter/FrequencyShifter.h"
 
-#include "fx/ChainsawOscillator.h"
+#include "dsp/ChainsawOscillator.h"
 
 namespace tessaron
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/dsp/HilbertTransformer.h"
-#include "engine/dsp/Smoother.h"
+#include "dsp/HilbertTransformer.h"
+#include "dsp/Smoother.h"
 
 namespace tessaron
 {

@@ -1,6 +1,6 @@
 #include "engine/filter/ModalBank.h"
 
-#include "engine/dsp/Waveshapers.h"
+#include "dsp/Waveshapers.h"
 #include "engine/wavetable/LoadedAudio.h"
 #include "engine/wavetable/WavetableImport.h"
 #include "foundation/TheLog.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/dsp/Biquad.h"
-#include "engine/dsp/Smoother.h"
+#include "dsp/Biquad.h"
+#include "dsp/Smoother.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/dsp/Buffer.h"
-#include "engine/dsp/Smoother.h"
+#include "dsp/Buffer.h"
+#include "dsp/Smoother.h"
 #include "engine/filter/ModalBank.h"
-#include "plugin/LockedSharedPtr.h"
+#include "foundation/LockedSharedPtr.h"
 
 #include <memory>
 

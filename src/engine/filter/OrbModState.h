@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/dsp/Biquad.h"
-#include "engine/dsp/Buffer.h"
-#include "engine/dsp/HilbertTransformer.h"
-#include "engine/dsp/Smoother.h"
-#include "fx/ChainsawOscillator.h"
-#include "fx/DCBlocker.h"
+#include "dsp/Biquad.h"
+#include "dsp/Buffer.h"
+#include "dsp/HilbertTransformer.h"
+#include "dsp/Smoother.h"
+#include "dsp/ChainsawOscillator.h"
+#include "dsp/DCBlocker.h"
 
 namespace tessaron
 {

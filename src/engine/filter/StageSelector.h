@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/dsp/Buffer.h"
-#include "engine/dsp/Smoother.h"
+#include "dsp/Buffer.h"
+#include "dsp/Smoother.h"
 
 #include <functional>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "engine/osc/Osc2Block.h"
 
 #include "engine/osc/SharedRandom.h"
-#include "plugin/ParamRegistry.h"
+#include "params/ParamRegistry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "engine/osc/ScanGenerator.h"
 
 #include "engine/osc/SharedRandom.h"
-#include "plugin/ParamRegistry.h"
+#include "params/ParamRegistry.h"
 
 #include <algorithm>
 #include <array>

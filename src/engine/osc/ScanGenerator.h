@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/dsp/HilbertTransformer.h"
-#include "engine/dsp/Waveshapers.h"
-#include "engine/dsp/Smoother.h"
+#include "dsp/HilbertTransformer.h"
+#include "dsp/Waveshapers.h"
+#include "dsp/Smoother.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/dsp/Buffer.h"
-#include "engine/dsp/Smoother.h"
+#include "dsp/Buffer.h"
+#include "dsp/Smoother.h"
 #include "engine/osc/Osc2Block.h"
 #include "engine/osc/ScanGenerator.h"
 #include "engine/wavetable/TessaronWaveTable.h"
-#include "plugin/LockedSharedPtr.h"
+#include "foundation/LockedSharedPtr.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/seq/SequencerBase.h"
-#include "plugin/ParamRegistry.h"
+#include "params/ParamRegistry.h"
 
 #include <array>
 #include <atomic>

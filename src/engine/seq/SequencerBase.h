@@ -5,7 +5,7 @@
 #include "engine/StackedNoteFilter.h"
 #include "engine/seq/StepModifier.h"
 #include "foundation/Signal.h"
-#include "plugin/Playhead.h"
+#include "foundation/Playhead.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include "engine/wavetable/FloatArrays.h"
 #include "engine/wavetable/WavetableNames.h"
-#include "engine/dsp/Waveshapers.h"
+#include "dsp/Waveshapers.h"
 #include "foundation/Serializable.h"
 #include "foundation/TheLog.h"
 #include "foundation/ToString.h"

@@ -2,7 +2,7 @@
 
 #include "engine/wavetable/WavetableNames.h"
 #include "foundation/TheLog.h"
-#include "plugin/DataFolders.h"
+#include "foundation/DataFolders.h"
 
 #include <cmath>
 

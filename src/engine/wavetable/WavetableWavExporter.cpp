@@ -3,7 +3,7 @@
 #include "engine/wavetable/WavetableNames.h"
 #include "foundation/TheLog.h"
 #include "foundation/ToString.h"
-#include "plugin/DataFolders.h"
+#include "foundation/DataFolders.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
