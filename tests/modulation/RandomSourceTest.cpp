@@ -275,9 +275,13 @@ TEST_F (RandomSource, InMonoPlayTheClockMovesTheValueThatIsRead)
     synth.set_active ({ 3 });
     const auto rnd = make_random();
     rnd->start_voice (3);
+    run_block (*rnd, { 3 });
 
     EXPECT_EQ (rnd->slot_for (no_voice), 3);
-    EXPECT_EQ (changes (*rnd, 1501, { 3 }).size(), 2u) << "two clock values in 1 s";
+    const auto at = changes (*rnd, 1501, { 3 });
+    ASSERT_EQ (at.size(), 2u) << "two clock values in 1 s";
+    EXPECT_NEAR (at[0], 749, 1);
+    EXPECT_NEAR (at[1], 1499, 1);
     EXPECT_EQ (rnd->get_value(), rnd->get_voice_value (3));
 }
 
