@@ -145,6 +145,44 @@ TEST_F (ClockedSourcesRender, AnLFOOnTheCutoffMovesTheSpectrumWithItsPeriod)
     EXPECT_LT (around (0.75), unmodulated / 1.5);
 }
 
+namespace
+{
+    struct HostAt60Bpm : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (60.0);
+            info.setIsPlaying (true);
+            return info;
+        }
+    };
+} // namespace
+
+TEST_F (ClockedSourcesRender, ASyncedLFORunsAtTheTempoTheHostReports)
+{
+    const auto uuid = insert_source ("CFO");
+    auto lfo = std::dynamic_pointer_cast<ModSrcCFO> (model().mod_src_provider->get_mod_src (uuid));
+    ASSERT_NE (lfo, nullptr);
+    set01 ("cfo1_RETRIG", 0.0f);
+
+    HostAt60Bpm host;
+    processor.setPlayHead (&host);
+    auto cycles_in_one_second = [&]
+    {
+        const double before = lfo->phasor->phase (no_voice);
+        render (1.0);
+        return lfo->phasor->phase (no_voice) - before;
+    };
+
+    // RATE 1 is one cycle per bar: 0.5 at the BPM parameter's 120, 0.25 at the host's 60 (the render
+    // rounds up to whole host blocks).
+    EXPECT_NEAR (cycles_in_one_second(), 0.5, 0.005);
+    set01 ("cfo1_SYNC", 1.0f);
+    EXPECT_NEAR (cycles_in_one_second(), 0.25, 0.005);
+    processor.setPlayHead (nullptr);
+}
+
 TEST_F (ClockedSourcesRender, AClockedRandomSourceOnTheCutoffStepsTheSpectrumEachQuarterCycle)
 {
     const auto uuid = insert_source ("RND");
