@@ -51,6 +51,13 @@ void BallisticsFollowerBank::advance (int i, int n) noexcept
     f.filter.snapToZero();
 }
 
+void BallisticsFollowerBank::restart (int i, float value) noexcept
+{
+    auto& f = followers[(size_t) i];
+    f.filter.reset (value + 1.0f);
+    f.output = value + 1.0f;
+}
+
 void BallisticsFollowerBank::prepare_all (double rate)
 {
     for (auto& f : followers)

@@ -37,6 +37,8 @@ public:
 
     void prepare_all (double rate);
     void refill (int i) noexcept { followers[(size_t) i].refill_pending = true; }
+    /** State and output at the value (in -1..1) at once; the target stays. */
+    void restart (int i, float value) noexcept;
 
 private:
     std::vector<BallisticsFollower> followers;

@@ -157,6 +157,11 @@ void Synth::render_piece (juce::AudioBuffer<float>& output, int start, int n)
         mod_sources->post_process_global (n);
 }
 
+double Synth::get_host_bpm() const
+{
+    return playhead != nullptr ? playhead->bpm : 120.0;
+}
+
 bool Synth::is_voice_active (int voice) const
 {
     return juce::isPositiveAndBelow (voice, voice_list.size()) && voice_list.getUnchecked (voice)->is_active();

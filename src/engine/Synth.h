@@ -75,6 +75,8 @@ public:
     AnalogADSR* get_voice_envelope (int voice) override;
     std::shared_ptr<PluginParam> get_param (const juce::String& id) const override;
     ModSrcProvider* get_mod_src_provider() const override { return mod_sources.get(); }
+    double get_host_bpm() const override;
+    int get_held_note_count() const override { return get_held_notes(); }
 
     const int num_voices;
     double sample_rate = -1.0;

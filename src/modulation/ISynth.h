@@ -35,6 +35,10 @@ public:
     virtual std::shared_ptr<PluginParam> get_param (const juce::String& id) const = 0;
     /** The provider whose sources hear this synthesiser; may be null. */
     virtual ModSrcProvider* get_mod_src_provider() const = 0;
+    /** The host's tempo in beats per minute, 120 while the host reports none. */
+    virtual double get_host_bpm() const { return 120.0; }
+    /** Notes whose keys are down; a note counts before its sources hear its start. */
+    virtual int get_held_note_count() const { return 0; }
 
     bool is_mono();
     /** The sounding voice of mono play, -1 when mono mode is off or no voice sounds. */

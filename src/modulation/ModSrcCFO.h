@@ -1,0 +1,83 @@
+#pragma once
+
+#include "foundation/Signal.h"
+#include "foundation/ValueTreeSignals.h"
+#include "modulation/IModSrc.h"
+#include "modulation/LFOPhasor.h"
+#include "modulation/MSEG.h"
+#include "modulation/ModSrcOutput.h"
+#include "foundation/LockedSharedPtr.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+namespace tessaron
+{
+
+class PluginParam;
+
+/** The LFO: the multi-segment shape of the source's "MSEG" tree property, read at the phase of
+    an LFOPhasor that runs once for all voices or once per voice at a tempo-synced rate.
+    Unipolar (0..1) or bipolar (-0.5..0.5). Its parameters are the numbered host parameters
+    "cfo<index>_BPM" ... "cfo<index>_BIPOLAR". An index without a parameter set leaves the
+    source at 0.
+
+    A shape edit is built into a new MSEG on the message thread and handed over through `mseg`;
+    the audio side adopts it with a single try at the lock when it reads a value. */
+class ModSrcCFO : public IModSrc, public Receiver
+{
+public:
+    static constexpr const char* type_name = "CFO";
+
+    /** The predicate is asked at note starts while RETRIG is on; empty means "never hold". */
+    ModSrcCFO (juce::ValueTree tree, juce::String uuid, ISynth* synth, LFOPhasor::RetriggerPredicate predicate = {});
+    ~ModSrcCFO() override;
+
+    void reset_strip() override { output.reset_strip(); }
+    juce::StringArray get_param_ids() override { return param_ids; }
+    void start_voice (int voice) override;
+    void retrigger_voice (int voice) override;
+    void release_voice (int voice) override;
+    void kill_voice (int voice) override;
+    void process_voice (int voice, int num_samples) override;
+    void post_process_voice (int voice, int num_samples) override;
+    void process_global (int num_samples) override;
+    void post_process_global (int num_samples) override;
+    void set_sample_rate (double rate) override;
+    float get_voice_value (int voice) override;
+    float get_value() override;
+    bool is_bipolar() const override;
+    juce::String get_type_name() const override { return type_name; }
+
+    /** Message thread: reads the "MSEG" property and publishes a new shape (also as the current
+        one when initial). */
+    void reload_mseg (bool initial);
+
+    // Queries of the shape display (message thread).
+    struct DisplayPoint
+    {
+        float position = 0.0f;
+        float value = 0.0f;
+    };
+    float get_play_position (int voice) const;
+    /** Where the slot's voice (slot 24: none) stands and the newest shape's value there. */
+    DisplayPoint get_display_point (int slot) const;
+    bool is_slot_running (int slot) const;
+
+    /** False when the index has no parameter set: the source then ignores events and reads 0. */
+    bool is_complete() const { return phasor != nullptr; }
+
+    juce::ValueTree tree;
+    std::shared_ptr<LFOPhasor> phasor;
+    std::shared_ptr<PluginParam> bipolar_param;
+    LockedSharedPtr<MSEG> mseg;
+    juce::StringArray param_ids;
+    ModSrcOutput output;
+    ValueTreeSignals tree_signals;
+
+private:
+    std::shared_ptr<MSEG> audio_mseg;   // the audio side's adopted shape
+};
+
+} // namespace tessaron
