@@ -256,15 +256,12 @@ TEST (MidiSources, UniversalMidiPartFollowsItsTreeThroughItsCurve)
     EXPECT_EQ (source.get_kind(), midi_velocity);
 }
 
-TEST (MidiSources, RiseSlowsTheMidiPartsAttack)
+using MidiSourceParams = ModulationFixture;
+
+TEST_F (MidiSourceParams, RiseSlowsTheMidiPartsAttack)
 {
-    ParamTestProcessor processor { build_parameter_layout (nullptr) };
-    VoskUndoManager undo { 0, 30000, 500 };
-    auto hub = std::make_shared<IModSys>();
-    define_all_params();
-    ParamRegistry params (*processor.state, &undo, 24, hub);
-    FakeSynth synth (24, &params);
-    params.get_param ("midi1_RISE")->set_value (100.0f);
+    FakeSynth synth (24, params.get());
+    param ("midi1_RISE")->set_value (100.0f);
 
     ModSrcUniMidi source (uni_tree (midi_velocity), "MID_1", &synth);
     source.set_sample_rate (48000.0);
