@@ -9,6 +9,7 @@ BallisticsFollower::BallisticsFollower()
 {
     // Sized for one channel at once, so a follower used before prepare_all is still valid.
     filter.prepare ({ 44100.0, (juce::uint32) kSubBlockSize, 1 });
+    filter.reset (1.0f);
 }
 
 BallisticsFollowerBank::BallisticsFollowerBank (int count)
@@ -63,6 +64,8 @@ void BallisticsFollowerBank::prepare_all (double rate)
     for (auto& f : followers)
     {
         f.filter.prepare ({ rate, (juce::uint32) kSubBlockSize, 1 });
+        // The filter's state restarts at the value 0 as well, not at the shifted -1.
+        f.filter.reset (1.0f);
         f.refill_pending = true;
     }
 }

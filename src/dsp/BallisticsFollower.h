@@ -17,8 +17,9 @@ struct BallisticsFollower
     float last_attack_ms = -1.0f;
     float last_release_ms = -1.0f;
     bool refill_pending = false;
-    float input = 0.0f;
-    float output = 0.0f;
+    // Both shifted: 1 is the value 0, where every follower starts.
+    float input = 1.0f;
+    float output = 1.0f;
 };
 
 // A bank of followers, one per voice or slot. The owner reads the attack and release times

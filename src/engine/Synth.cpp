@@ -172,6 +172,28 @@ AnalogADSR* Synth::get_voice_envelope (int voice)
     return juce::isPositiveAndBelow (voice, voice_list.size()) ? &voice_list.getUnchecked (voice)->envelope : nullptr;
 }
 
+VoiceNote Synth::get_voice_note (int voice) const
+{
+    if (! juce::isPositiveAndBelow (voice, voice_list.size()))
+        return {};
+
+    const auto* v = voice_list.getUnchecked (voice);
+    const auto note = v->getCurrentlyPlayingNote();
+
+    if (! note.isValid())
+        return { -1, v->channel >= 1 && v->channel <= 16 ? v->channel : 1, 0, 0 };
+
+    const int channel = note.midiChannel >= 1 && note.midiChannel <= 16 ? note.midiChannel : 1;
+    return { note.initialNote, channel, note.noteOnVelocity.as14BitInt(),
+             note.noteOffVelocity.as14BitInt() };
+}
+
+void Synth::update_voice_offsets (int voice)
+{
+    if (params != nullptr)
+        params->update_voice_offsets (voice);
+}
+
 std::shared_ptr<PluginParam> Synth::get_param (const juce::String& id) const
 {
     return params != nullptr ? params->get_param (id) : nullptr;

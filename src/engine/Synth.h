@@ -42,7 +42,7 @@ public:
     void set_tuning (float a4);
 
     /** The channel's last bend in -1..1; 0 for channel 1, whose bend goes to the sources. */
-    float get_channel_pitch_bend (int channel) const noexcept { return shared.get_channel_pitch_bend (channel); }
+    float get_channel_pitch_bend (int channel) const noexcept override { return shared.get_channel_pitch_bend (channel); }
     void note_started() noexcept { shared.note_started(); }
     void note_released() noexcept { shared.note_released(); }
     void voice_ended() noexcept { shared.voice_ended(); }
@@ -77,6 +77,11 @@ public:
     ModSrcProvider* get_mod_src_provider() const override { return mod_sources.get(); }
     double get_host_bpm() const override;
     int get_held_note_count() const override { return get_held_notes(); }
+    VoiceNote get_voice_note (int voice) const override;
+    int get_channel_pressure14 (int channel) const override { return expression.get_pressure14 (channel); }
+    int get_channel_slide14 (int channel) const override { return expression.get_slide14 (channel); }
+    void update_voice_offsets (int voice) override;
+    const IStepSequencer* get_step_sequencer() const override { return step_sequencer; }
 
     const int num_voices;
     double sample_rate = -1.0;
@@ -89,6 +94,8 @@ public:
     ChannelExpressionTracker expression;
     /** Whether render follows channel expression itself; the instrument's model does it. */
     bool track_channel_expression = true;
+    /** The sequencer whose steps the sources follow; set by the owner before playback. */
+    const IStepSequencer* step_sequencer = nullptr;
     /** What the voices share: counters, buses, channel bends, tuning and ranges. */
     SynthShared shared;
 

@@ -3,7 +3,13 @@
 #include "engine/TheVoice.h"
 #include "engine/filter/ModalBank.h"
 #include "foundation/FileHelper.h"
+#include "blocks/BlockChainModStrip.h"
 #include "modulation/ModSrcADSR.h"
+#include "modulation/ModSrcCFO.h"
+#include "modulation/ModSrcMacro.h"
+#include "modulation/ModSrcMidi.h"
+#include "modulation/ModSrcRandom2.h"
+#include "modulation/ModSrcUniversal.h"
 #include "modulation/SourceIndexSanitizer.h"
 #include "foundation/DataFolders.h"
 #include "blocks/BlockChainDef.h"
@@ -20,29 +26,6 @@ namespace tessaron
 
 namespace
 {
-    /** A source of a kind whose engine is not built: it stands in the strip, moves nothing. */
-    struct InertModSrc final : IModSrc
-    {
-        InertModSrc (juce::String id, ISynth* synth, juce::String type) : IModSrc (std::move (id), synth), type_name (std::move (type)) {}
-
-        float get_voice_value (int) override { return 0.0f; }
-        float get_value() override { return 0.0f; }
-        juce::String get_type_name() const override { return type_name; }
-
-        juce::String type_name;
-    };
-
-    ModSrcRegistry::Factory inert_factory (const juce::String& type)
-    {
-        return [type] (juce::ValueTree, juce::String id, ISynth* synth) -> IModSrc*
-        { return new InertModSrc (std::move (id), synth, type); };
-    }
-
-    juce::ValueTree make_default_universal_tree()
-    {
-        return make_object_tree (ids::UNI);
-    }
-
     std::unique_ptr<juce::PropertiesFile> open_record (const juce::String& file_name)
     {
         juce::PropertiesFile::Options options;
@@ -293,10 +276,40 @@ void TheModel::apply_microtuning_mode()
 
 void TheModel::connect_state_parts()
 {
+    // The factories run once the chains and the synthesiser exist (the provider is filled last).
     mod_src_registry->register_main_adsr_kind (create_main_adsr_source);
-    mod_src_registry->register_expression_kind (inert_factory (ids::EXP.toString()));
-    mod_src_registry->register_macro_kind (inert_factory (ids::MAC.toString()));
-    mod_src_registry->register_universal_kind (make_default_universal_tree(), inert_factory (ids::UNI.toString()));
+    mod_src_registry->register_expression_kind ([this] (juce::ValueTree tree, juce::String id, ISynth* s) -> IModSrc*
+    {
+        ModSrcExp::Strips strips;
+        for (size_t i = 0; i < strips.size(); ++i)
+            if (exp_chains[i] != nullptr)
+                strips[i] = std::make_shared<BlockChainModStrip> (exp_chains[i]);
+        return create_expression_source (std::move (tree), std::move (id), s, setup_tree->tree, std::move (strips));
+    });
+    mod_src_registry->register_macro_kind (create_macro_source);
+    // A universal slot's LFO and random kinds are the clocked sources on the slot's own tree.
+    universal_parts.make_lfo = [] (juce::ValueTree tree, juce::String id, ISynth* s, UniversalPartMakers::SequencerHold hold)
+    {
+        auto lfo = std::make_shared<ModSrcCFO> (std::move (tree), std::move (id), s, std::move (hold));
+        auto* const raw = lfo.get();
+        UniversalPartMakers::LfoPart part;
+        part.source = std::move (lfo);
+        part.restart_shared_phase = [raw]
+        {
+            if (raw->phasor != nullptr)
+                raw->phasor->reset_global_phase();
+        };
+        return part;
+    };
+    universal_parts.make_random = [] (juce::ValueTree tree, juce::String id, ISynth* s) -> std::shared_ptr<IModSrc>
+    {
+        return std::make_shared<ModSrcRandom2> (std::move (tree), std::move (id), s);
+    };
+    mod_src_registry->register_universal_kind (make_default_universal_tree (to_var (make_sine_shape())),
+                                               [this] (juce::ValueTree tree, juce::String id, ISynth* s)
+    {
+        return create_universal_source (std::move (tree), std::move (id), s, universal_parts);
+    });
 
     // The parameter registry is a listener of the state since the base was built.
 
@@ -306,12 +319,12 @@ void TheModel::connect_state_parts()
     mod_strip->add_sanitizer (new MainAdsrSanitizer());
     // Numbered sources that point past their parameter sets, or share an index, go before the
     // missing indices are filled in.
-    mod_strip->add_sanitizer (new SourceIndexSanitizer (ids::EXP, 3));
-    mod_strip->add_sanitizer (new SourceIndexSanitizer (ids::MAC, 3));
-    mod_strip->add_sanitizer (new SourceIndexSanitizer (ids::UNI, 5));
+    mod_strip->add_sanitizer (new SourceIndexSanitizer (ids::EXP, 3, true));
+    mod_strip->add_sanitizer (new SourceIndexSanitizer (ids::MAC, 3, true));
+    mod_strip->add_sanitizer (new SourceIndexSanitizer (ids::UNI, 5, true));
     mod_strip->add_sanitizer (new ModSrcExpSanitizer());
     mod_strip->add_sanitizer (new ModSrcMacroSanitizer());
-    mod_strip->add_sanitizer (new ModSrcUniSanitizer());
+    mod_strip->add_sanitizer (new ModSrcUniSanitizer (fill_universal_defaults));
 
     state->add_part (plugin_state.get());
     state->add_part (modulation_registry.get());
@@ -361,6 +374,7 @@ void TheModel::create_synth_and_voices()
 {
     synth = std::make_shared<TheSynth> (get_playhead(), mod_src_provider, param_registry, fx_chain, instance_values);
     synth->shared.tuning = &mts_esp;
+    synth->step_sequencer = sequencer.get();
 
     for (int i = 0; i < num_voices; ++i)
         synth->add_voice (new TheVoice (synth->shared, i));

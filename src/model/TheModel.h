@@ -12,6 +12,7 @@
 #include "engine/NoteTransformer.h"
 #include "dsp/Buffer.h"
 #include "engine/wavetable/TessaronWaveTable.h"
+#include "modulation/ModSrcUniversal.h"
 #include "modulation/PathData.h"
 #include "state/TheInstanceVals.h"
 #include "state/TheSetup.h"
@@ -149,6 +150,8 @@ public:
     std::shared_ptr<TheOut> out;
     std::array<std::shared_ptr<BlockStripState>, 3> exp_strips;
     std::array<std::shared_ptr<BlockChain>, 3> exp_chains;
+    /** The universal sources' LFO and random parts; until they are given, those parts are still. */
+    UniversalPartMakers universal_parts;
     /** The wave-drag recording: the last phrase played, from its first note on. */
     LastSoundRecorder recording { RECORDING_SECONDS };
     std::shared_ptr<ThePluginState> plugin_state;

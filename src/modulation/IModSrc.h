@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace tessaron
 {
 
 class ISynth;
+class PluginParam;
 
 /** A modulation source: it hears the voice, expression, controller and timing events of the
     synthesiser and answers one value per voice (by the voice's index), one global value and a
@@ -60,8 +62,12 @@ public:
     ISynth* synth;
     const std::int64_t* sample_counter = nullptr;
     int index = -1;
-    /** Written by the interface, read by the audio thread. */
+    /** Read by the sources that can be paused; the provider sets it from pause_param at the
+        start of every sub-block, the interface may set it too. */
     std::atomic<bool> paused { false };
+    /** The switch that pauses the source ("z11_EXP_1_pause" ...); none for sources without one.
+        Set before the source is published. */
+    std::shared_ptr<PluginParam> pause_param;
 
 private:
     float test_sine() const;

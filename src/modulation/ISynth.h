@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace tessaron
@@ -11,6 +12,29 @@ class AnalogADSR;
 class ModSrcProvider;
 class MonoNoteState;
 class PluginParam;
+
+/** What sources read of the step sequencer. Audio thread. */
+class IStepSequencer
+{
+public:
+    virtual ~IStepSequencer() = default;
+
+    /** Whether the sequencer found its switch on at the start of the current block. */
+    virtual bool is_running() const = 0;
+    /** Steps since the sequencer last restarted. */
+    virtual int get_step_counter() const = 0;
+    /** Every step ever taken; never goes back, so a reader can tell that steps passed. Any thread. */
+    virtual std::uint64_t get_steps_taken() const = 0;
+};
+
+/** The note a voice plays, as the sources read it. */
+struct VoiceNote
+{
+    int initial_note = -1;         // -1 without a note
+    int channel = 1;               // 1..16
+    int velocity14 = 0;            // note-on velocity, 0..16383
+    int release_velocity14 = 0;    // note-off velocity, 0..16383
+};
 
 /** What the modulation sources read of the synthesiser. The synthesiser implements it; sources
     hold a pointer to it and address voices by index (a voice's index is its position in the
@@ -39,6 +63,20 @@ public:
     virtual double get_host_bpm() const { return 120.0; }
     /** Notes whose keys are down; a note counts before its sources hear its start. */
     virtual int get_held_note_count() const { return 0; }
+
+    // Played data; a synthesiser without it answers as if nothing was played.
+    /** The note of a voice; a default record for an index outside the voice list. */
+    virtual VoiceNote get_voice_note (int /*voice*/) const { return {}; }
+    /** A channel's pressure with the master channel's (channel 1) added, as a 14-bit value. */
+    virtual int get_channel_pressure14 (int /*channel*/) const { return 0; }
+    /** A channel's slide (controller 74) as a 14-bit value. */
+    virtual int get_channel_slide14 (int /*channel*/) const { return 0; }
+    /** A channel's pitch bend in -1..1; 0 for channel 1, whose bend is the pitch wheel. */
+    virtual float get_channel_pitch_bend (int /*channel*/) const noexcept { return 0.0f; }
+    /** Recomputes at once the voice's offsets of every modulated parameter. */
+    virtual void update_voice_offsets (int /*voice*/) {}
+    /** The step sequencer; null when there is none. */
+    virtual const IStepSequencer* get_step_sequencer() const { return nullptr; }
 
     bool is_mono();
     /** The sounding voice of mono play, -1 when mono mode is off or no voice sounds. */

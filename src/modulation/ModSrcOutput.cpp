@@ -80,7 +80,7 @@ void ModSrcOutput::set_strip (std::shared_ptr<IModStrip> s)
     if (strip == nullptr)
         return;
 
-    strip->set_bipolar (bipolar);
+    strip->set_bipolar (is_bipolar());
 
     if (sample_rate > 0.0)
         strip->prepare (sample_rate);
@@ -88,7 +88,7 @@ void ModSrcOutput::set_strip (std::shared_ptr<IModStrip> s)
 
 void ModSrcOutput::set_bipolar (bool b)
 {
-    bipolar = b;
+    bipolar.store (b, std::memory_order_relaxed);
 
     if (strip != nullptr)
         strip->set_bipolar (b);
@@ -179,7 +179,7 @@ float ModSrcOutput::get_value (int voice)
     float x = values[(size_t) entry];
 
     if (! curve_bypass && curve != nullptr)
-        x = bipolar ? curve->get_bipolar_value (x) : curve->get_value (x);
+        x = is_bipolar() ? curve->get_bipolar_value (x) : curve->get_value (x);
 
     if (strip != nullptr)
         x = strip->modulate (strip_voice, x);
@@ -208,6 +208,7 @@ float ModSrcOutput::get_mono_value()
 
     const int active = synth->get_active_voice_count();
     const int voices = std::min (synth->get_voice_count(), global_entry());
+    const bool signed_values = is_bipolar();
     float best = 0.0f;
     int counted = 0;
 
@@ -217,7 +218,7 @@ float ModSrcOutput::get_mono_value()
             continue;
 
         const float x = get_value (v);
-        if ((bipolar && std::abs (x) > std::abs (best)) || x > best)
+        if ((signed_values && std::abs (x) > std::abs (best)) || x > best)
             best = x;
 
         ++counted;

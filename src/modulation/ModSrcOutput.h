@@ -5,6 +5,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -79,7 +80,7 @@ public:
     void set_slew (std::shared_ptr<ModSlewLimiterADRegistry> s) { slew = std::move (s); }
     void set_strip (std::shared_ptr<IModStrip> s);
     void set_bipolar (bool b);
-    bool is_bipolar() const { return bipolar; }
+    bool is_bipolar() const { return bipolar.load (std::memory_order_relaxed); }
     void prepare (double rate);
     void reset_strip();
 
@@ -109,6 +110,7 @@ public:
     double get_sample_rate() const { return sample_rate; }
     IModSrc* get_owner() const { return owner; }
 
+    /** Set while the source is built, before it is published. */
     bool curve_bypass = false;
 
 private:
@@ -119,7 +121,7 @@ private:
     std::shared_ptr<IModStrip> strip;
     std::shared_ptr<ModSlewLimiterADRegistry> slew;
     ISynth* const synth;
-    bool bipolar = false;
+    std::atomic<bool> bipolar { false };   // set on the message thread, read by the audio thread
     double sample_rate = -1.0;
     IModSrc* const owner;
 };

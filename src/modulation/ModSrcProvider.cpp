@@ -1,10 +1,13 @@
 #include "modulation/ModSrcProvider.h"
 
 #include "foundation/TheLog.h"
+#include "modulation/ISynth.h"
 #include "modulation/ModSrcRegistry.h"
 #include "modulation/ModStripState.h"
 #include "modulation/ModulationRegistry.h"
+#include "params/PluginParam.h"
 #include "state/ObjectTree.h"
+#include "state/StateIds.h"
 
 #include <set>
 
@@ -110,14 +113,35 @@ int ModSrcProvider::next_free_index (const juce::String& type_name) const
     return i;
 }
 
+juce::String ModSrcProvider::pause_param_id (const juce::ValueTree& child, const IModSrc& source)
+{
+    const auto type = child.getType().toString();
+
+    if (type == ids::MAIN_ADSR.toString())
+        return "z11_MAIN_ADSR_pause";
+
+    return "z11_" + type + "_" + juce::String (source.index) + "_pause";
+}
+
 void ModSrcProvider::follow_strip (ModStripState& strip, const ModSrcRegistry& registry, ISynth* synth)
 {
-    for (const auto& child : strip.tree)
-        add_mod_src (registry.create_mod_src (child, synth));
-
-    strip._on_fx_inserted.connect (this, [this, &registry, synth] (juce::ValueTree child, int)
+    const auto create = [&registry, synth] (const juce::ValueTree& child)
     {
-        add_mod_src (registry.create_mod_src (child, synth));
+        auto source = registry.create_mod_src (child, synth);
+
+        // The pause switch is followed here, with or without an editor.
+        if (source != nullptr && synth != nullptr)
+            source->pause_param = synth->get_param (pause_param_id (child, *source));
+
+        return source;
+    };
+
+    for (const auto& child : strip.tree)
+        add_mod_src (create (child));
+
+    strip._on_fx_inserted.connect (this, [this, create] (juce::ValueTree child, int)
+    {
+        add_mod_src (create (child));
     });
 
     strip._on_fx_removed.connect (this, [this] (juce::ValueTree child, int)
@@ -143,7 +167,16 @@ void ModSrcProvider::note_key_state_changed (int v)  { for_each_source ([v] (IMo
 
 void ModSrcProvider::process_voice (int v, int n)      { for_each_source ([v, n] (IModSrc& s) { s.process_voice (v, n); }); }
 void ModSrcProvider::post_process_voice (int v, int n) { for_each_source ([v, n] (IModSrc& s) { s.post_process_voice (v, n); }); }
-void ModSrcProvider::process_global (int n)            { for_each_source ([n] (IModSrc& s) { s.process_global (n); }); }
+void ModSrcProvider::process_global (int n)
+{
+    for_each_source ([n] (IModSrc& s)
+    {
+        if (s.pause_param != nullptr)
+            s.paused.store (s.pause_param->get_value01() > 0.5f, std::memory_order_relaxed);
+
+        s.process_global (n);
+    });
+}
 
 void ModSrcProvider::post_process_global (int n)
 {

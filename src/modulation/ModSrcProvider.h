@@ -41,11 +41,16 @@ public:
     /** The smallest index from 1 up that no published source of the type uses. */
     int next_free_index (const juce::String& type_name) const;
     /** Adds a source for every child of the strip, then follows the strip: each child inserted
-        becomes a source, each child removed takes its source away. */
+        becomes a source, each child removed takes its source away. Each source is tied to its
+        pause switch, if it has one. */
     void follow_strip (ModStripState& strip, const ModSrcRegistry& registry, ISynth* synth);
 
     /** The newest published list. */
     std::shared_ptr<const ModSrcList> get_sources() const { return list.load(); }
+
+    /** The id of the pause switch of a strip child's source: "z11_MAIN_ADSR_pause" for the main
+        envelope, "z11_" + tree type + "_" + index + "_pause" for the numbered slots. */
+    static juce::String pause_param_id (const juce::ValueTree& child, const IModSrc& source);
 
     // Audio thread: each forwards to every source of the adopted list, in list order.
     void start_voice (int voice);
@@ -58,6 +63,7 @@ public:
     void note_key_state_changed (int voice);
     void process_voice (int voice, int num_samples);
     void post_process_voice (int voice, int num_samples);
+    /** First copies every source's pause switch into its pause flag. */
     void process_global (int num_samples);
     /** Then advances the sample counter by the sub-block's length. */
     void post_process_global (int num_samples);

@@ -74,6 +74,8 @@ void ModSrcMacroSanitizer::sanitize_tree (ModStripState& strip, juce::ValueTree 
     add_missing_indexes (strip, tree, ids::MAC, 3, true);
 }
 
+ModSrcUniSanitizer::ModSrcUniSanitizer (std::function<void (juce::ValueTree)> complete_) : complete (std::move (complete_)) {}
+
 void ModSrcUniSanitizer::sanitize (ModStripState& strip)
 {
     on_live_tree (strip, [this, &strip] (juce::ValueTree t) { sanitize_tree (strip, t); });
@@ -82,6 +84,16 @@ void ModSrcUniSanitizer::sanitize (ModStripState& strip)
 void ModSrcUniSanitizer::sanitize_tree (ModStripState& strip, juce::ValueTree tree)
 {
     add_missing_indexes (strip, tree, ids::UNI, 5, true);
+
+    if (! complete || ! tree.isValid())
+        return;
+
+    for (auto child : tree)
+    {
+        const int index = child.hasType (ids::UNI) ? (int) child.getProperty (ids::MOD_SRC_INDEX, 0) : 0;
+        if (index >= 1 && index <= 5)
+            complete (child);
+    }
 }
 
 } // namespace tessaron

@@ -2,6 +2,8 @@
 
 #include "modulation/ModStripState.h"
 
+#include <functional>
+
 namespace tessaron
 {
 
@@ -23,11 +25,16 @@ struct ModSrcMacroSanitizer final : ModStripState::ISanitizer
     void sanitize_tree (ModStripState& strip, juce::ValueTree tree) override;
 };
 
-/** Universal sources with the indexes 1 to 5, ids "UNI_" + index. */
+/** Universal sources with the indexes 1 to 5, ids "UNI_" + index; every one of them, present
+    or added, is completed by the given function (the universal source's own defaults). */
 struct ModSrcUniSanitizer final : ModStripState::ISanitizer
 {
+    explicit ModSrcUniSanitizer (std::function<void (juce::ValueTree)> complete = {});
+
     void sanitize (ModStripState& strip) override;
     void sanitize_tree (ModStripState& strip, juce::ValueTree tree) override;
+
+    std::function<void (juce::ValueTree)> complete;
 };
 
 } // namespace tessaron

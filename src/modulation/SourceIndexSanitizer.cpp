@@ -8,8 +8,8 @@
 namespace tessaron
 {
 
-SourceIndexSanitizer::SourceIndexSanitizer (juce::Identifier type_, int max_index_)
-    : type (type_), max_index (max_index_)
+SourceIndexSanitizer::SourceIndexSanitizer (juce::Identifier type_, int max_index_, bool fixed_slots_)
+    : type (type_), max_index (max_index_), fixed_slots (fixed_slots_)
 {
 }
 
@@ -56,6 +56,36 @@ void SourceIndexSanitizer::sanitize_tree (ModStripState&, juce::ValueTree tree)
             continue;
         }
 
+        ++i;
+    }
+
+    if (! fixed_slots)
+        return;
+
+    // Numbered after every stored index is known, so that a stored one keeps its slot.
+    for (int i = 0; i < tree.getNumChildren();)
+    {
+        auto child = tree.getChild (i);
+
+        if (! child.hasType (type) || child.hasProperty (ids::MOD_SRC_INDEX))
+        {
+            ++i;
+            continue;
+        }
+
+        int free = 1;
+        while (taken.count (free) != 0)
+            ++free;
+
+        if (free > max_index)
+        {
+            log_static_error ("Removed modulation source " + type.toString() + " without index: every slot is taken");
+            tree.removeChild (i, nullptr);
+            continue;
+        }
+
+        taken.insert (free);
+        child.setProperty (ids::MOD_SRC_INDEX, free, nullptr);
         ++i;
     }
 }

@@ -67,6 +67,9 @@ inline const juce::Identifier UNI { "UNI" };
 inline const juce::Identifier MIDI_SRC { "MIDI_SRC" };
 inline const juce::Identifier CC_NUM { "CC_NUM" };
 inline const juce::Identifier LINEAR_CURVE { "LINEAR_CURVE" };
+inline const juce::Identifier UNI_KBD_CURVE { "UNI_KBD_CURVE" };
+inline const juce::Identifier UNI_MIDI_CURVE { "UNI_MIDI_CURVE" };
+inline const juce::Identifier UNI_FUN_CURVE { "UNI_FUN_CURVE" };
 
 // The instrument's own part.
 inline const juce::Identifier QX4_SPECIFIC_STATE { "QX4_SPECIFIC_STATE" };

@@ -133,8 +133,10 @@ TEST (BallisticsFollower, RefillStartsFromZeroAndTheFollowerSlewsTowardsTheInput
     EXPECT_GT (1.0f - bank.get_output (1), 0.0f);
     EXPECT_LT (1.0f - bank.get_output (1), 1.0f - early);
 
-    // The other followers were never touched.
-    EXPECT_FLOAT_EQ (bank.get_output (0), -1.0f);
+    // The other followers were never touched: they read 0, where every slot starts.
+    EXPECT_FLOAT_EQ (bank.get_output (0), 0.0f);
+    bank.advance (2, 32);
+    EXPECT_FLOAT_EQ (bank.get_output (2), 0.0f) << "a block before any input stays at 0";
 }
 
 TEST (BallisticsFollower, ZeroTimesFollowAtOnce)

@@ -117,6 +117,7 @@ void SequencerBase::advance (const juce::MidiBuffer& midi, int n)
             fire_step (p);
             last_step_time = now;
             ++step_counter;
+            steps_taken.fetch_add (1, std::memory_order_relaxed);
             next = timed ? now + sps : HUGE_VAL;
         }
 

@@ -6,9 +6,11 @@
 #include "engine/seq/StepModifier.h"
 #include "foundation/Signal.h"
 #include "foundation/Playhead.h"
+#include "modulation/ISynth.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <memory>
 
 namespace tessaron
@@ -17,7 +19,7 @@ namespace tessaron
 /** The clock, note handling and MIDI plumbing of the step sequencer. While on, it swallows the
     played notes and on every step sends one note built from the most recent held key; the
     settings come from the subclass. Audio thread only, except construction. */
-class SequencerBase
+class SequencerBase : public IStepSequencer
 {
 public:
     enum RetrigMode
@@ -31,7 +33,7 @@ public:
     static constexpr int output_reserve_bytes = 12296;
 
     explicit SequencerBase (std::shared_ptr<Playhead> playhead);
-    virtual ~SequencerBase() = default;
+    ~SequencerBase() override = default;
 
     SequencerBase (const SequencerBase&) = delete;
     SequencerBase& operator= (const SequencerBase&) = delete;
@@ -59,6 +61,11 @@ public:
         jump of the host position while it plays. */
     void sync_to_host();
 
+    // What the modulation sources read.
+    bool is_running() const override { return was_on; }
+    int get_step_counter() const override { return step_counter; }
+    std::uint64_t get_steps_taken() const override { return steps_taken.load (std::memory_order_relaxed); }
+
     /** The tempo in use: the host's when synced, else the own one. */
     double get_current_bpm();
     double samples_per_step();
@@ -77,6 +84,8 @@ public:
     StackedNoteFilter filter;
     MidiEventQueue queue;
     bool was_on = false;
+    /** Counts every step the clock or a restart fires. */
+    std::atomic<std::uint64_t> steps_taken { 0 };
     Signal<int> on_step { "SequencerBase::on_step" };
     /** The draws of the random direction and the probability lane: seeded at random, and
         seedable for a run that repeats (the framework's shared generator cannot be seeded).
