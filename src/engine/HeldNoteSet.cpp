@@ -13,7 +13,11 @@ NoteKey NoteKey::from_message (const juce::MidiMessage& message) noexcept
 HeldNoteSet::HeldNoteSet()
 {
     notes.ensureStorageAllocated (reserved_keys);
-    arrival.ensureStorageAllocated (reserved_keys);
+    // Exactly the reserve, which the list never shrinks below (asking for room gives half as much
+    // again, which the first removal would give back).
+    arrival.resize (reserved_keys);
+    arrival.minimiseStorageOverheads();
+    arrival.clearQuick();
 }
 
 void HeldNoteSet::add (const NoteKey& key)

@@ -45,7 +45,8 @@ struct HeldNoteSet
 
     juce::SortedSet<NoteKey> notes;
     bool ordered = false;
-    juce::Array<NoteKey> arrival;
+    // Never shrunk below its reserve: a removal on the audio thread would reallocate it.
+    juce::Array<NoteKey, juce::DummyCriticalSection, reserved_keys> arrival;
 };
 
 } // namespace tessaron

@@ -5,7 +5,11 @@ namespace tessaron
 
 MidiEventQueue::MidiEventQueue()
 {
-    events.ensureStorageAllocated (reserved_events);
+    // Exactly the reserve, which the list never shrinks below (asking for room gives half as much
+    // again, which the first removal would give back).
+    events.resize (reserved_events);
+    events.minimiseStorageOverheads();
+    events.clearQuick();
 }
 
 void MidiEventQueue::push (juce::int64 delay, const juce::MidiMessage& message)

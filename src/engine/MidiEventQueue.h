@@ -36,7 +36,8 @@ struct MidiEventQueue
     static constexpr int reserved_events = 1504;
 
     juce::int64 now = 0;
-    juce::Array<TimedEvent> events;
+    // Never shrunk below its reserve: a removal on the audio thread would reallocate it.
+    juce::Array<TimedEvent, juce::DummyCriticalSection, reserved_events> events;
 };
 
 } // namespace tessaron

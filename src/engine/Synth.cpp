@@ -7,7 +7,8 @@ namespace tessaron
 
 Synth::Synth (int num_voices_, int block_length_, std::shared_ptr<ModSrcProvider> mod_sources_,
               std::shared_ptr<ParamRegistry> params_, std::shared_ptr<Playhead> playhead_)
-    : num_voices (num_voices_),
+    : juce::MPESynthesiser (steady_instrument),
+      num_voices (num_voices_),
       mod_sources (std::move (mod_sources_)),
       block_length (block_length_),
       params (std::move (params_)),
@@ -71,6 +72,9 @@ void Synth::set_sample_rate (double rate)
 
     sample_rate = rate;
     setCurrentPlaybackSampleRate (rate);
+    // The framework empties the note list for the new rate and frees it: room for notes is
+    // reserved here, not on the first note-on of the audio thread.
+    steady_instrument.keep_storage();
     expression.set_sample_rate (rate);
     prepare (rate);
 

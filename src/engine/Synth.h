@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ChannelExpressionTracker.h"
+#include "engine/SteadyMpeInstrument.h"
 #include "engine/Voice.h"
 #include "dsp/Buffer.h"
 #include "modulation/ISynth.h"
@@ -24,7 +25,15 @@ class ModSrcProvider;
 
     Audio thread: render and everything it calls. Message thread: construction, add_voice,
     set_tuning. set_sample_rate runs while no block renders. */
-class Synth : public juce::MPESynthesiser,
+/** Holds the note tracker of a synthesiser, so that it exists before the framework's synthesiser
+    base, which keeps a reference to it. */
+struct SynthNoteTracker
+{
+    SteadyMpeInstrument steady_instrument;
+};
+
+class Synth : private SynthNoteTracker,
+              public juce::MPESynthesiser,
               public ISynth
 {
 public:

@@ -89,6 +89,21 @@ juce::StringArray list_sub_preset_names (const juce::File& folder)
     return names;
 }
 
+juce::File find_sub_preset_file (const juce::File& folder, const juce::String& name)
+{
+    if (folder == juce::File() || name.isEmpty())
+        return {};
+
+    if (const auto exact = folder.getChildFile (name); exact.existsAsFile())
+        return exact;
+
+    for (const auto& file : FileHelper::find_files (folder, false, true))
+        if (name_before_last_dot (file.getFileName()).toUpperCase() == name)
+            return file;
+
+    return {};
+}
+
 juce::ValueTree make_named_values_tree (const juce::NamedValueSet& named_values)
 {
     juce::ValueTree tree (ids::NAMED_VALUES);
@@ -482,18 +497,20 @@ juce::StringArray SectionHelper::list_user_sub_presets (const juce::String& sect
 bool SectionHelper::matches_sub_preset_file (const SectionData& current, const juce::File& folder,
                                              const juce::String& section, const juce::String& name) const
 {
-    const auto stored = read_section_file (section, folder == juce::File() ? juce::File() : folder.getChildFile (name), model);
+    const auto stored = read_section_file (section, find_sub_preset_file (folder, name), model);
     return stored.valid && section_data_equal (current, stored, model.get_param_registry());
 }
 
 void SectionHelper::apply_sub_preset (const juce::File& folder, const juce::String& section, const juce::String& name,
                                       const SectionCallback& callback)
 {
-    const auto file = folder == juce::File() ? juce::File() : folder.getChildFile (name);
+    // The menus list names cut and upper-cased: find the file the name stands for.
+    const auto file = find_sub_preset_file (folder, name);
 
     if (file == juce::File() || ! file.existsAsFile())
     {
-        log_static_error_parts ("Cant read section as the file", file.getFullPathName(), "does not exist");
+        log_static_error_parts ("Cant read section as the file",
+                                folder == juce::File() ? name : folder.getChildFile (name).getFullPathName(), "does not exist");
         return;
     }
 

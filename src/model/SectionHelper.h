@@ -91,6 +91,11 @@ juce::String section_menu_title (const juce::String& title);
     before its last "." and upper-cased. */
 juce::StringArray list_sub_preset_names (const juce::File& folder);
 
+/** The file a listed sub-preset name stands for: the file of exactly that name, else the first
+    file of the listing whose cut, upper-cased name it is ("bass" for "BASS", "pad.v2" for "PAD").
+    A nonexistent file when there is none. */
+juce::File find_sub_preset_file (const juce::File& folder, const juce::String& name);
+
 juce::ValueTree make_named_values_tree (const juce::NamedValueSet& named_values);
 
 SectionData collect_section_data (const juce::String& section, SectionModel& model);

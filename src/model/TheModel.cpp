@@ -251,11 +251,42 @@ void TheModel::create_setups()
         };
     };
 
-    state->set_setup_slot (setup_ids::synth_setup_type, [s = setup_tree] { return s->tree; }, after_apply_for (setup_tree));
+    // Values from a host chunk pass the same checker as those of a setup file.
+    auto apply_for = [] (std::weak_ptr<Setup> weak)
+    {
+        return [weak] (const juce::ValueTree& incoming)
+        {
+            if (auto s = weak.lock())
+                s->copy_properties_from (incoming);
+        };
+    };
+
+    state->set_setup_slot (setup_ids::synth_setup_type, [s = setup_tree] { return s->tree; }, apply_for (setup_tree),
+                           after_apply_for (setup_tree));
     setup = std::make_shared<TheSetup> (setup_tree);
 
     instance_values_tree = std::make_shared<Setup> (setup_ids::instance_vals_type);
-    state->set_instance_values_slot (setup_ids::instance_vals_type, [s = instance_values_tree] { return s->tree; },
+    // A host's project keeps the bypass with the instance values (a preset file carries neither):
+    // a project saved bypassed comes back bypassed, one saved playing comes back playing.
+    auto values_with_bypass = [this, s = instance_values_tree]
+    {
+        auto values = s->tree.createCopy();
+        if (processor.bypass != nullptr)
+            values.setProperty (setup_ids::Bypass, processor.bypass->get() ? 1 : 0, nullptr);
+        return values;
+    };
+    auto apply_values_and_bypass = [this, apply = apply_for (instance_values_tree)] (const juce::ValueTree& incoming)
+    {
+        auto values = incoming.createCopy();
+        const auto flag = values.getProperty (setup_ids::Bypass, 0);
+        values.removeProperty (setup_ids::Bypass, nullptr);
+        apply (values);
+
+        const bool bypassed = (flag.isInt() || flag.isInt64() || flag.isDouble() || flag.isBool()) && (double) flag >= 0.5;
+        if (processor.bypass != nullptr && processor.bypass->get() != bypassed)
+            processor.bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+    };
+    state->set_instance_values_slot (setup_ids::instance_vals_type, values_with_bypass, apply_values_and_bypass,
                                      after_apply_for (instance_values_tree));
     instance_values = std::make_shared<TheInstanceVals> (instance_values_tree, *get_settings());
 
@@ -881,6 +912,29 @@ juce::ValueTree TheModel::upgrade_expression_strips (juce::ValueTree incoming)
 }
 
 //==============================================================================
+juce::ValueTree TheModel::get_state_tree()
+{
+    // Copying the state makes the parameter state write every parameter's value into its tree.
+    parameter_state->copyState();
+    return parameter_state->state;
+}
+
+juce::String TheModel::get_patch_name()
+{
+    return state->get_patch_name();
+}
+
+void TheModel::set_plugin_state (juce::ValueTree new_state, const juce::String& transaction_name)
+{
+    state->set_plugin_state (new_state, transaction_name, {}, true);
+}
+
+void TheModel::remove_all_modules (const juce::String& strip)
+{
+    if (auto* found = find_block_strip (strip))
+        found->remove_all_modules();
+}
+
 juce::NamedValueSet TheModel::get_named_values (const juce::String& section)
 {
     juce::NamedValueSet values;

@@ -19,6 +19,7 @@
 #include "foundation/UsageStats.h"
 #include "presets/TagGroups.h"
 #include "model/Model.h"
+#include "model/SectionHelper.h"
 #include "model/SourceLink.h"
 #include "model/ThePluginState.h"
 #include "state/UixState.h"
@@ -35,6 +36,7 @@ namespace tessaron
     the state. The processor drives it per sub-block of at most 32 samples. */
 class TheModel final : public juce::Timer,
                        public Model,
+                       public SectionModel,
                        public Receiver
 {
 public:
@@ -53,6 +55,24 @@ public:
     juce::NamedValueSet get_named_values (const juce::String& section) override;
     void set_named_values (const juce::String& section, const juce::NamedValueSet& values) override;
     juce::NamedValueSet get_default_named_values (const juce::String& section) override;
+
+    //==============================================================================
+    // The section model: sub-presets of the oscillator, filter and sequencer sections read and
+    // restore the live state through these (message thread).
+    /** The live state tree, first brought up to date with every parameter's present value (the
+        parameter state copies values into its tree only on a timer). */
+    juce::ValueTree get_state_tree() override;
+    ParamRegistry& get_param_registry() override { return *param_registry; }
+    juce::NamedValueSet get_section_named_values (const juce::String& section) override { return get_named_values (section); }
+    juce::NamedValueSet get_default_section_named_values (const juce::String& section) override { return get_default_named_values (section); }
+    void set_section_named_values (const juce::String& section, const juce::NamedValueSet& values) override { set_named_values (section, values); }
+    VoskUndoManager& get_undo_manager() override { return *undo_manager; }
+    juce::String get_patch_name() override;
+    void set_plugin_state (juce::ValueTree new_state, const juce::String& transaction_name) override;
+    void emit_before_sound_change() override { _on_before_sound_change.emit(); }
+    void emit_sound_changed() override { _on_sound_changed.emit(); }
+    bool has_block_strip (const juce::String& strip) override { return find_block_strip (strip) != nullptr; }
+    void remove_all_modules (const juce::String& strip) override;
 
     //==============================================================================
     // Audio path (audio thread, except prepare).

@@ -4,7 +4,13 @@ namespace tessaron
 {
 
 HostParameter::HostParameter (juce::AudioParameterFloat& parameter_, int decimals, bool automatable_)
-    : parameter (&parameter_), automatable (automatable_)
+    : HostParameter (parameter_, decimals, automatable_, parameter_.getNormalisableRange())
+{
+}
+
+HostParameter::HostParameter (juce::AudioParameterFloat& parameter_, int decimals, bool automatable_,
+                              const juce::NormalisableRange<float>& steps)
+    : parameter (&parameter_), automatable (automatable_), step_range (steps)
 {
     parameter->addListener (this);
     type_id = parameter->getParameterID();
@@ -23,8 +29,7 @@ void HostParameter::detach()
     if (parameter == nullptr)
         return;
 
-    last_plain = parameter->get();
-    detached_range = parameter->getNormalisableRange();
+    last_plain = get_value();
     detached_default01 = static_cast<juce::AudioProcessorParameter*> (parameter)->getDefaultValue();
     parameter->removeListener (this);
     parameter = nullptr;
@@ -32,7 +37,11 @@ void HostParameter::detach()
 
 float HostParameter::get_value()
 {
-    return parameter != nullptr ? parameter->get() : last_plain;
+    if (parameter == nullptr)
+        return last_plain;
+
+    const float plain = parameter->get();
+    return step_range.interval > 0.0f ? step_range.snapToLegalValue (plain) : plain;
 }
 
 float HostParameter::get_default_value01()
@@ -84,7 +93,7 @@ void HostParameter::end_gesture()
 
 const juce::NormalisableRange<float>& HostParameter::get_range()
 {
-    return parameter != nullptr ? parameter->getNormalisableRange() : detached_range;
+    return step_range;
 }
 
 void HostParameter::parameterValueChanged (int, float new_value)

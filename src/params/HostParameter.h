@@ -13,7 +13,11 @@ namespace tessaron
 class HostParameter final : public FloatValue, private juce::AudioProcessorParameter::Listener
 {
 public:
+    /** steps: the range the model reads the value in, with its steps; the parameter itself may
+        hold a value between them (as the host set it). By default the parameter's own range. */
     HostParameter (juce::AudioParameterFloat& parameter, int decimals, bool automatable);
+    HostParameter (juce::AudioParameterFloat& parameter, int decimals, bool automatable,
+                   const juce::NormalisableRange<float>& steps);
     ~HostParameter() override;
 
     float get_value() override;
@@ -35,7 +39,7 @@ public:
 
 private:
     float last_plain = 0.0f;
-    juce::NormalisableRange<float> detached_range;
+    juce::NormalisableRange<float> step_range;
     float detached_default01 = 0.0f;
 
     void parameterValueChanged (int index, float new_value) override;

@@ -51,9 +51,15 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::Parameter> create_host_param
         .withDiscrete (false)
         .withBoolean (false);
 
+    // The host parameter keeps the value a host set, between the steps of a stepped range too:
+    // what the host reads back live is then what a saved project gives back. The model snaps it
+    // where it reads it (HostParameter), so live and restored instances sound the same.
+    auto stored_range = def.range;
+    stored_range.interval = 0.0f;
+
     return std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (juce::ParameterID { def.id, def.version_hint },
                                                                             def.name,
-                                                                            def.range,
+                                                                            stored_range,
                                                                             def.range.convertFrom0to1 (def.default01),
                                                                             attributes);
 }

@@ -32,7 +32,7 @@ std::shared_ptr<PluginParam> PluginParam::from_host_param (juce::AudioParameterF
                                                            int num_voices)
 {
     auto def = get_param_def (parameter.getParameterID());
-    auto value = std::make_shared<HostParameter> (parameter, decimals, def.automatable);
+    auto value = std::make_shared<HostParameter> (parameter, decimals, def.automatable, def.range);
     return std::make_shared<PluginParam> (std::move (def), std::move (value), num_voices);
 }
 

@@ -26,6 +26,8 @@ inline constexpr const char* Microtuning = "Microtuning";
 
 // Instance values.
 inline constexpr const char* PolyCap = "PolyCap";
+// Carried with the instance values in a host chunk only: the processor's bypass.
+inline constexpr const char* Bypass = "Bypass";
 
 // Global settings read and written here.
 inline constexpr const char* LAST_SET_CAP_VALUE = "LAST_SET_CAP_VALUE";

@@ -223,14 +223,16 @@ void TheState::begin_undo_redo_delay()
     });
 }
 
-void TheState::set_setup_slot (juce::String type_name, std::function<juce::ValueTree()> getter, std::function<void (bool)> after_apply)
+void TheState::set_setup_slot (juce::String type_name, std::function<juce::ValueTree()> getter,
+                               std::function<void (const juce::ValueTree&)> apply, std::function<void (bool)> after_apply)
 {
-    setup_slot = { std::move (type_name), std::move (getter), std::move (after_apply) };
+    setup_slot = { std::move (type_name), std::move (getter), std::move (apply), std::move (after_apply) };
 }
 
-void TheState::set_instance_values_slot (juce::String type_name, std::function<juce::ValueTree()> getter, std::function<void (bool)> after_apply)
+void TheState::set_instance_values_slot (juce::String type_name, std::function<juce::ValueTree()> getter,
+                                         std::function<void (const juce::ValueTree&)> apply, std::function<void (bool)> after_apply)
 {
-    instance_values_slot = { std::move (type_name), std::move (getter), std::move (after_apply) };
+    instance_values_slot = { std::move (type_name), std::move (getter), std::move (apply), std::move (after_apply) };
 }
 
 //==============================================================================

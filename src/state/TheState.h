@@ -79,6 +79,8 @@ public:
     {
         juce::String type_name;
         std::function<juce::ValueTree()> getter;
+        /** Takes the tree that arrived, vetting each value as a file's would be vetted. */
+        std::function<void (const juce::ValueTree&)> apply;
         std::function<void (bool)> after_apply;
     };
 
@@ -113,8 +115,13 @@ public:
     void enter_undo_redo_mode();
     void begin_undo_redo_delay();
 
-    void set_setup_slot (juce::String type_name, std::function<juce::ValueTree()> getter, std::function<void (bool)> after_apply);
-    void set_instance_values_slot (juce::String type_name, std::function<juce::ValueTree()> getter, std::function<void (bool)> after_apply);
+    /** The slots of the setup and the instance values: getter gives the live tree for a host
+        chunk; apply takes the tree a chunk brought (through the values' checker, never straight
+        into the live tree). */
+    void set_setup_slot (juce::String type_name, std::function<juce::ValueTree()> getter,
+                         std::function<void (const juce::ValueTree&)> apply, std::function<void (bool)> after_apply);
+    void set_instance_values_slot (juce::String type_name, std::function<juce::ValueTree()> getter,
+                                   std::function<void (const juce::ValueTree&)> apply, std::function<void (bool)> after_apply);
 
     // Host chunks and preset files. Every load ends in set_plugin_state, which edits the live
     // tree on the message thread only; a load from another thread is handed over and waited for.

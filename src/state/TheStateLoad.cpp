@@ -44,7 +44,7 @@ void apply_extra_slot (const TheState::ExtraStateSlot& slot, juce::ValueTree& tr
 
     tree.removeChild (child, nullptr);
 
-    if (! slot.getter)
+    if (! slot.apply)
         return;
 
     if (is_setup)
@@ -52,12 +52,8 @@ void apply_extra_slot (const TheState::ExtraStateSlot& slot, juce::ValueTree& tr
     else
         state.log ("Received instance vals");
 
-    auto live = slot.getter();
-    for (int i = 0; i < child.getNumProperties(); ++i)
-    {
-        const auto name = child.getPropertyName (i);
-        live.setProperty (name, child.getProperty (name), nullptr);
-    }
+    // The values come from outside: the slot vets each one as it vets a file's.
+    slot.apply (child);
 
     if (slot.after_apply)
         slot.after_apply (false);
@@ -474,6 +470,13 @@ bool TheState::set_parameter_if_changed (const juce::String& id, float value)
     auto* param = parameter_state.getParameter (id);
     if (param == nullptr)
         return false;
+
+    // A value from a chunk or file that is no number would reach the engine as one.
+    if (! std::isfinite (value))
+    {
+        log_error ("param_id=" + id + " ignored: its value is not a finite number");
+        return false;
+    }
 
     const auto& range = param->getNormalisableRange();
     const float new01 = range.convertTo0to1 (range.snapToLegalValue (value));

@@ -1,5 +1,7 @@
 #include "support/AllocationGuard.h"
 
+#include <juce_core/juce_core.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -54,6 +56,26 @@ TEST (AllocationGuard, NestedGuardsCountFromTheirOwnStart)
     sink = c.get();
     EXPECT_EQ (outer.allocations(), 3u);
 }
+
+#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+// The framework's containers take their storage from the C allocator: a shrinking array
+// reallocates, and that is an allocation as much as a new is.
+TEST (AllocationGuard, CountsBlocksOfTheCAllocator)
+{
+    juce::Array<int> values;
+    for (int i = 0; i < 100; ++i)
+        values.add (i);
+
+    AllocationGuard guard;
+    values.removeRange (0, 90);
+    EXPECT_EQ (values.size(), 10);
+    EXPECT_GE (guard.allocations(), 1u);
+
+    juce::HeapBlock<char> block (64);
+    sink = block.get();
+    EXPECT_GE (guard.allocations(), 2u);
+}
+#endif
 
 } // namespace
 } // namespace tessaron::test

@@ -59,51 +59,85 @@ TEST (Phrase, RendersSampleIdenticallyAgainAndWhateverTheHostBlock)
     }
 }
 
-TEST (Preset, SavedFromTheBundleRendersTheSameInAFreshInstance)
+namespace
 {
-    test::InstrumentFolders folders;
-    const auto phrase = host::built_in_phrase();
 
-    auto first = test::load_bundle (48000.0, 256);
-    ASSERT_NE (first, nullptr);
-    // An edit, so that the saved state differs from what a fresh instance has.
-    for (auto* p : first->instance().getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->getParameterID() == "osc_tune")
-            ranged->setValueNotifyingHost (0.6f);
-
-    const auto saved = first->get_state();
-    const auto expected = first->render (phrase, 3.0, 256);
-
-    auto second = test::load_bundle (48000.0, 256);
-    ASSERT_NE (second, nullptr);
-    second->set_state (saved);
-    const auto out = second->render (phrase, 3.0, 256);
-
-    ASSERT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.01f);
+void expect_same_samples (const juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& expected)
+{
+    ASSERT_EQ (out.getNumSamples(), expected.getNumSamples());
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < out.getNumSamples(); ++i)
             ASSERT_EQ (out.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " sample " << i;
 }
 
+/** The largest difference between two renders of the same length. */
+float largest_difference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
+            largest = juce::jmax (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return largest;
+}
+
+/** A fresh instance's render of the phrase: what an edit must differ from. */
+juce::AudioBuffer<float> fresh_render (const juce::MidiMessageSequence& phrase, int block)
+{
+    auto fresh = test::load_bundle (48000.0, block);
+    return fresh != nullptr ? fresh->render (phrase, 3.0, block) : juce::AudioBuffer<float>();
+}
+
+} // namespace
+
+TEST (Preset, SavedFromTheBundleRendersTheSameInAFreshInstance)
+{
+    test::InstrumentFolders folders;
+    const auto phrase = host::built_in_phrase();
+    const auto unedited = fresh_render (phrase, 256);
+
+    auto first = test::load_bundle (48000.0, 256);
+    ASSERT_NE (first, nullptr);
+    // An edit through the host's own parameter, so that the saved state differs from a fresh one.
+    auto* tune = first->find_parameter ("osc_tune");
+    ASSERT_NE (tune, nullptr);
+    tune->setValueNotifyingHost (0.6f);
+
+    const auto saved = first->get_state();
+    const auto expected = first->render (phrase, 3.0, 256);
+    ASSERT_GT (expected.getMagnitude (0, expected.getNumSamples()), 0.01f);
+    ASSERT_GT (largest_difference (expected, unedited), 0.01f) << "the edit did not reach the sound";
+
+    auto second = test::load_bundle (48000.0, 256);
+    ASSERT_NE (second, nullptr);
+    second->set_state (saved);
+    EXPECT_EQ (second->find_parameter ("osc_tune")->getValue(), tune->getValue());
+    expect_same_samples (second->render (phrase, 3.0, 256), expected);
+}
+
 // A preset file written by an instance (as the patch bar saves it) and given to a fresh bundle
-// instance (as tessaron-render --preset does) plays exactly what the saving instance played.
+// instance inside the host's wrapper (as tessaron-render --preset does) plays exactly what the
+// saving instance played.
 TEST (Preset, FileSavedByAnInstanceRendersTheSameInAFreshBundleInstance)
 {
     test::InstrumentFolders folders;
     const auto phrase = host::built_in_phrase();
     const auto file = folders.user.folder.getChildFile ("Edited.tessaron");
+    const auto unedited = fresh_render (phrase, 128);
 
     auto first = test::load_bundle (48000.0, 128);
     ASSERT_NE (first, nullptr);
-    for (auto* p : first->instance().getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->getParameterID() == "osc_oct")
-            ranged->setValueNotifyingHost (0.7f);
+    auto* octave = first->find_parameter (host::vst3_parameter_id ("osc_oct"));
+    ASSERT_NE (octave, nullptr);
+    octave->setValueNotifyingHost (4.0f / 6.0f);   // one octave up
     const auto expected = first->render (phrase, 3.0, 128);
+    ASSERT_GT (largest_difference (expected, unedited), 0.01f) << "the edit did not reach the sound";
 
     // The bundle's own save: a preset file holds the state tree the host chunk carries.
     {
         tessaron::TheProcessor saver;
-        saver.setStateInformation (first->get_state().getData(), (int) first->get_state().getSize());
+        const auto chunk = first->get_chunk();
+        saver.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        ASSERT_NEAR (saver.model->get_param ("osc_oct")->value->get_value(), 1.0f, 1e-5f);
         saver.model->save_patch_file (file);
     }
     juce::MemoryBlock preset;
@@ -111,10 +145,6 @@ TEST (Preset, FileSavedByAnInstanceRendersTheSameInAFreshBundleInstance)
 
     auto second = test::load_bundle (48000.0, 128);
     ASSERT_NE (second, nullptr);
-    second->set_state (preset);
-    const auto out = second->render (phrase, 3.0, 128);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < out.getNumSamples(); ++i)
-            ASSERT_EQ (out.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " sample " << i;
+    second->set_chunk (preset);
+    expect_same_samples (second->render (phrase, 3.0, 128), expected);
 }

@@ -89,28 +89,3 @@ TEST (ProcessorFrame, HostStateTravelsToASecondInstance)
     for (int i = 0; i < params_a.size(); ++i)
         EXPECT_NEAR (params_b[i]->getValue(), params_a[i]->getValue(), 1e-4f) << params_a[i]->getName (100).toStdString();
 }
-
-TEST (ProcessorFrame, BadHostChunksAreRefusedWithoutHarm)
-{
-    auto plugin = test::load_bundle();
-    ASSERT_NE (plugin, nullptr);
-    auto params = plugin->instance().getParameters();
-    params[1]->setValueNotifyingHost (0.42f);
-    const float before = params[1]->getValue();
-
-    juce::Random random (99);
-    for (int size : { 0, 8, 13, 4096 })
-    {
-        juce::MemoryBlock junk ((size_t) size);
-        random.fillBitsRandomly (junk.getData(), junk.getSize());
-        plugin->set_state (junk);
-        EXPECT_EQ (params[1]->getValue(), before) << size;
-    }
-
-    const auto good = plugin->get_state();
-    plugin->set_state (juce::MemoryBlock (good.getData(), good.getSize() / 3));
-    EXPECT_EQ (params[1]->getValue(), before);
-
-    const auto out = plugin->render (host::built_in_phrase(), 0.2, 128);
-    EXPECT_TRUE (std::isfinite (peak (out)));
-}

@@ -15,17 +15,36 @@ using namespace tessaron;
 namespace
 {
 
+/** Every voice busy, then the note list's churn: note-offs, notes struck again while they sound,
+    the same keys on other channels (MPE), a sustain pedal that ends the notes it held, per-channel
+    bends, pressure and timbre. */
 juce::MidiMessageSequence chord_phrase (double seconds)
 {
     juce::MidiMessageSequence seq;
     for (int i = 0; i < 24; ++i)
     {
         const double t = 0.05 * i;
-        seq.addEvent (juce::MidiMessage::noteOn (1 + i % 16, 36 + 2 * i, (juce::uint8) 90), t);
-        seq.addEvent (juce::MidiMessage::noteOff (1 + i % 16, 36 + 2 * i), t + seconds * 0.6);
-        seq.addEvent (juce::MidiMessage::pitchWheel (1 + i % 16, 9000), t + 0.01);
-        seq.addEvent (juce::MidiMessage::controllerEvent (1, 74, i * 5), t + 0.02);
+        const int channel = 2 + i % 15, note = 36 + 2 * i;
+        seq.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 90), t);
+        seq.addEvent (juce::MidiMessage::noteOff (channel, note), t + seconds * 0.6);
+        seq.addEvent (juce::MidiMessage::pitchWheel (channel, 9000), t + 0.01);
+        seq.addEvent (juce::MidiMessage::controllerEvent (channel, 74, i * 5), t + 0.02);
+        seq.addEvent (juce::MidiMessage::channelPressureChange (channel, 40 + i), t + 0.03);
     }
+
+    for (int i = 0; i < 8; ++i)
+    {
+        // Struck again while sounding: the old note ends, a new one starts.
+        seq.addEvent (juce::MidiMessage::noteOn (2 + i % 15, 36 + 2 * i, (juce::uint8) 70), 0.45 + 0.02 * i);
+        // The same key on another channel, briefly.
+        const int channel = 2 + (i + 5) % 15;
+        seq.addEvent (juce::MidiMessage::noteOn (channel, 36 + 2 * i, (juce::uint8) 80), 0.9 + 0.03 * i);
+        seq.addEvent (juce::MidiMessage::noteOff (channel, 36 + 2 * i), 1.0 + 0.03 * i);
+    }
+
+    // The zone's sustain pedal holds the notes released under it and ends them when it lifts.
+    seq.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0.2);
+    seq.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), seconds * 0.8);
     seq.updateMatchedPairs();
     return seq;
 }

@@ -31,7 +31,13 @@ struct Instance
     Instance()
     {
         state().add_part (&part);
-        state().set_setup_slot ("VoskSynthSetup", [this] { return setup; }, [this] (bool) { ++setup_applied; });
+        state().set_setup_slot ("VoskSynthSetup", [this] { return setup; },
+                                [this] (const juce::ValueTree& incoming)
+                                {
+                                    for (int i = 0; i < incoming.getNumProperties(); ++i)
+                                        setup.setProperty (incoming.getPropertyName (i), incoming[incoming.getPropertyName (i)], nullptr);
+                                },
+                                [this] (bool) { ++setup_applied; });
     }
 
     ~Instance() { state().remove_listener (&part); }

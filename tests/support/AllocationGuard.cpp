@@ -3,6 +3,15 @@
 #include <cstdlib>
 #include <new>
 
+// Blocks the framework takes from the C allocator (HeapBlock, the storage of its arrays) count as
+// well: malloc, calloc and realloc are replaced too, over glibc's own entry points. The
+// sanitizers replace the C allocator themselves; under them only operator new counts.
+#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+ #define TESSARON_COUNT_C_ALLOCATIONS 1
+#else
+ #define TESSARON_COUNT_C_ALLOCATIONS 0
+#endif
+
 namespace
 {
     thread_local bool counting = false;
@@ -10,7 +19,8 @@ namespace
 
     void* allocate (std::size_t size)
     {
-        if (counting)
+        // With the C allocator counted, malloc below counts this one.
+        if (counting && ! TESSARON_COUNT_C_ALLOCATIONS)
             ++count;
         if (size == 0)
             size = 1;
@@ -30,6 +40,36 @@ namespace
         throw std::bad_alloc();
     }
 }
+
+#if TESSARON_COUNT_C_ALLOCATIONS
+extern "C"
+{
+    void* __libc_malloc (std::size_t size);
+    void* __libc_calloc (std::size_t n, std::size_t size);
+    void* __libc_realloc (void* p, std::size_t size);
+
+    void* malloc (std::size_t size) noexcept
+    {
+        if (counting)
+            ++count;
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t n, std::size_t size) noexcept
+    {
+        if (counting)
+            ++count;
+        return __libc_calloc (n, size);
+    }
+
+    void* realloc (void* p, std::size_t size) noexcept
+    {
+        if (counting)
+            ++count;
+        return __libc_realloc (p, size);
+    }
+}
+#endif
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
