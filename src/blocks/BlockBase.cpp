@@ -127,6 +127,9 @@ void BlockWithParams::reset_to_defaults()
         to_default (p);
 
     to_default (on_param);
+
+    for (const auto& [property_name, default_value] : get_extra_properties())
+        set_property (property_name, default_value);
 }
 
 } // namespace tessaron

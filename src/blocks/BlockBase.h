@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/BlockContext.h"
+#include "blocks/BlockPreset.h"
 #include "params/ParamSpec.h"
 #include "params/PluginParam.h"
 
@@ -80,8 +81,25 @@ public:
     float get_modulated_param (int i, int for_voice) const;
     float get_modulated_param (int i) const { return get_modulated_param (i, voice); }
 
-    /** Every parameter, then the on switch, back to its default, each in its own gesture. */
+    /** Every parameter, then the on switch, back to its default, each in its own gesture; then
+        every extra property back to its default. */
     void reset_to_defaults();
+
+    // Module presets (message thread).
+    BlockPreset make_block_preset (const juce::String& preset_name) const;
+    void apply_block_preset (const BlockPreset& preset);
+    /** Generic id to plain value, in table order; parameters the registry lacks are skipped. */
+    juce::NamedValueSet get_param_values() const;
+    /** Each value snapped to its parameter's range and set in a gesture of its own. */
+    void set_param_values (const juce::NamedValueSet& values);
+    /** The id this instance's parameter of the generic id has; the generic id outside a chain. */
+    juce::String to_specific_id (const juce::String& generic_id) const;
+
+    // Extra properties, kept in the strip tree as module_id + "_" + name (message thread).
+    void set_property (const juce::String& property_name, const juce::var& value);
+    juce::var get_property (const juce::String& property_name) const;
+    juce::NamedValueSet collect_properties() const;
+    void restore_properties (const juce::NamedValueSet& values);
 
     std::vector<std::shared_ptr<PluginParam>> params;
     int num_smoothed = 0;

@@ -113,6 +113,15 @@ public:
     std::function<int()> make_clip_state_getter();
 
     //==============================================================================
+    // Module presets of the blocks of the live strips (message thread). Each apply or reset is
+    // one undoable step; a failure is logged, shown on the message line and changes nothing.
+    VoiceBlock* find_live_block (const juce::String& strip_name, const juce::String& instance_id) const;
+    bool save_block_preset (const juce::String& strip_name, const juce::String& instance_id, const juce::String& name);
+    bool apply_block_preset (const juce::String& strip_name, const juce::String& instance_id, const juce::String& name,
+                             bool factory);
+    bool reset_block_to_defaults (const juce::String& strip_name, const juce::String& instance_id);
+
+    //==============================================================================
     // Reactions (message thread).
     void on_wave_table_changed();
     void apply_wave_table();

@@ -1,0 +1,313 @@
+#include "presets/BlockPresets.h"
+
+#include "blocks/BlockBase.h"
+#include "foundation/DataFolders.h"
+#include "foundation/StringUtils.h"
+#include "foundation/TheLog.h"
+#include "foundation/ToString.h"
+#include "state/NamedValueConversion.h"
+
+namespace tessaron
+{
+
+namespace
+{
+    juce::String detail (const juce::String& name, const juce::var& value)
+    {
+        return to_string_concat (name, "=", debug_string_of_var (value));
+    }
+
+    /** True when brackets outside strings nest deeper than the limit. */
+    bool json_nesting_exceeds (const juce::String& text, int limit)
+    {
+        int depth = 0;
+        bool in_string = false;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (in_string)
+            {
+                if (c == '\\')
+                {
+                    ++p;
+                    if (p.isEmpty())
+                        break;
+                }
+                else if (c == '"')
+                {
+                    in_string = false;
+                }
+            }
+            else if (c == '"')
+            {
+                in_string = true;
+            }
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > limit)
+                    return true;
+            }
+            else if (c == ']' || c == '}')
+            {
+                --depth;
+            }
+        }
+
+        return false;
+    }
+
+    juce::String detail_text (const juce::String& name, const juce::String& value)
+    {
+        return to_string_concat (name, "=", value);
+    }
+}
+
+//==============================================================================
+juce::StringArray BlockPresetList::valid_names() const
+{
+    juce::StringArray names;
+
+    for (const auto& entry : presets)
+    {
+        if (block_preset_from_var (entry.value).is_valid())
+            names.add (entry.name.toString());
+        else
+            log_static_error (to_string ("Ignored preset because its invalid", detail_text ("name", entry.name.toString()),
+                                         detail ("prs", entry.value)));
+    }
+
+    return names;
+}
+
+int BlockPresetList::index_of (const BlockPreset& preset) const
+{
+    int first_match = -1;
+    int index = 0;
+
+    for (const auto& entry : presets)
+    {
+        if (block_preset_from_var (entry.value).equals (preset))
+        {
+            if (entry.name.toString() == preset._preset_name)
+                return index;
+
+            if (first_match < 0)
+                first_match = index;
+        }
+
+        ++index;
+    }
+
+    return first_match;
+}
+
+int BlockPresetList::index_of_name (const juce::String& name) const
+{
+    int index = 0;
+
+    for (const auto& entry : presets)
+    {
+        if (block_preset_from_var (entry.value)._preset_name == name && name.isNotEmpty())
+            return index;
+
+        ++index;
+    }
+
+    return -1;
+}
+
+//==============================================================================
+BlockPresets::BlockPresets (juce::String block_type_id)
+    : _block_tid (std::move (block_type_id))
+{
+    load();
+}
+
+juce::File BlockPresets::get_user_file() const { return get_user_block_presets_file (_block_tid); }
+juce::File BlockPresets::get_factory_file() const { return get_factory_block_presets_file (_block_tid); }
+
+void BlockPresets::load()
+{
+    if (_block_tid.isEmpty())
+        return;
+
+    read_block_presets (get_user_file(), _user_presets);
+    read_block_presets (get_factory_file(), _factory_presets);
+}
+
+void BlockPresets::read_block_presets (const juce::File& file, BlockPresetList& list) const
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return;
+
+    if (file.getSize() > max_file_bytes)
+    {
+        log_static_error (to_string ("Cant read block presets as file is too large", detail_text ("file", file.getFullPathName()),
+                                     detail_text ("size", juce::String (file.getSize()))));
+        return;
+    }
+
+    const auto text = file.loadFileAsString();
+
+    // The parser descends once per open bracket: a deep enough nest would exhaust the stack.
+    if (json_nesting_exceeds (text, max_nesting))
+    {
+        log_static_error (to_string ("Cant read block presets as content is nested too deeply",
+                                     detail_text ("file", file.getFullPathName())));
+        return;
+    }
+
+    const auto all = juce::JSON::parse (text);
+    const auto* arr = all.getArray();
+
+    if (arr == nullptr)
+    {
+        log_static_error (to_string ("Cant read block presets as content is not an array", detail ("all", all)));
+        return;
+    }
+
+    if (arr->size() != 3)
+    {
+        log_static_error (to_string ("Cant read block presets as array has invalid size", detail ("all", all),
+                                     detail_text ("arr->size()", juce::String (arr->size()))));
+        return;
+    }
+
+    const int mid = (int) arr->getReference (0);
+
+    if (mid != file_magic)
+    {
+        log_static_error (to_string ("Cant read block presets as magic value is wrong", detail_text ("mid", juce::String (mid)),
+                                     detail ("all", all)));
+        return;
+    }
+
+    const auto file_block_type = arr->getReference (1).toString();
+
+    if (file_block_type != _block_tid)
+    {
+        log_static_error (to_string ("Cant read block presets as block_type does not match",
+                                     detail_text ("file_block_type", file_block_type), detail_text ("_block_tid", _block_tid)));
+        return;
+    }
+
+    bool ok = false;
+    auto presets = var_to_named_value_set (arr->getReference (2), ok);
+
+    if (! ok)
+    {
+        log_static_error (to_string ("Cant read block preset as content is not a NamedValueSet",
+                                     detail ("arr->getUnchecked( 2 )", arr->getReference (2))));
+        return;
+    }
+
+    list.presets = std::move (presets);
+}
+
+bool BlockPresets::save_user_block_presets() const
+{
+    juce::Array<juce::var> all;
+    all.add (file_magic);
+    all.add (_block_tid);
+    all.add (named_value_set_to_var (_user_presets.presets));
+
+    const auto user = get_user_file();
+
+    if (user == juce::File())
+    {
+        log_static_error (to_string ("Cant save user presets as file is invalid", detail_text ("_block_tid", _block_tid),
+                                     detail_text ("user.getFullPathName()", user.getFullPathName())));
+        return false;
+    }
+
+    const auto text = juce::JSON::toString (juce::var (all), false, 15).replace ("\r\n", "\n");
+
+    juce::TemporaryFile temporary (user, juce::TemporaryFile::useHiddenFile);
+    const bool written = temporary.getFile().replaceWithText (text, false, false, "\r\n")
+                         && temporary.overwriteTargetFileWithTemporary();
+
+    if (! written)
+        log_static_error (to_string ("Cant save user presets as file could not be written", detail_text ("_block_tid", _block_tid),
+                                     detail_text ("user.getFullPathName()", user.getFullPathName())));
+
+    return written;
+}
+
+bool BlockPresets::add_user_preset (const BlockPreset& preset)
+{
+    if (! preset.is_valid())
+    {
+        log_static_error (to_string ("Can't add block_preset as it is invalid",
+                                     detail_text ("block_preset._preset_name", preset._preset_name)));
+        return false;
+    }
+
+    const auto before = _user_presets.presets;
+    _user_presets.presets.set (preset._preset_name, preset.to_var());
+
+    if (save_user_block_presets())
+        return true;
+
+    _user_presets.presets = before;
+    return false;
+}
+
+bool BlockPresets::add_block_as_user_preset (const BlockWithParams& block, const juce::String& name)
+{
+    return add_user_preset (block.make_block_preset (name));
+}
+
+bool BlockPresets::apply_preset (const BlockPresetList& list, BlockWithParams& block, const juce::String& name,
+                                 const char* failure) const
+{
+    const auto preset = block_preset_from_var (name.isNotEmpty() ? list.presets[juce::Identifier (name)] : juce::var());
+
+    if (! preset.is_valid())
+    {
+        log_static_error (to_string (juce::String (failure), detail_text ("preset_name", name)));
+        return false;
+    }
+
+    block.set_param_values (preset._named_params);
+    block.restore_properties (preset._properties);
+    return true;
+}
+
+bool BlockPresets::apply_factory_preset (BlockWithParams& block, const juce::String& name) const
+{
+    return apply_preset (_factory_presets, block, name, "cant load factory preset as it is not valid");
+}
+
+bool BlockPresets::apply_user_preset (BlockWithParams& block, const juce::String& name) const
+{
+    return apply_preset (_user_presets, block, name, "cant load user preset as it is not valid");
+}
+
+bool BlockPresets::contains (const BlockPreset& preset) const
+{
+    for (const auto* list : { &_factory_presets, &_user_presets })
+        for (const auto& entry : list->presets)
+            if (block_preset_from_var (entry.value).equals (preset) && entry.name.toString() == preset._preset_name)
+                return true;
+
+    return false;
+}
+
+juce::String BlockPresets::make_unique_name (const BlockWithParams& block) const
+{
+    const auto base = block.get_name();
+    const auto user = _user_presets.valid_names();
+    const auto factory = _factory_presets.valid_names();
+
+    for (int i = 1;; ++i)
+    {
+        const auto candidate = i == 1 ? base : base + " " + juce::String (i);
+
+        if (! user.contains (candidate) && ! factory.contains (candidate))
+            return candidate;
+    }
+}
+
+} // namespace tessaron
