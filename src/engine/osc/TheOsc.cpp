@@ -113,9 +113,10 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
 
     pan_smoother.set_target (s.pan);
 
-    const float rate = (float) sample_rate;
-    const float level = std::max (0.0f, std::log2 (frequency / 27.1f * 48000.0f / rate) + (s.blur - 2.0f) + std::max (boost, 0.0f));
-    level_smoother.set_target (level);
+    // The richest level whose partials stay below Nyquist at the block's highest pitch (the
+    // scanline's boost multiplies it); each step of blur reads one level duller.
+    const float clean = wt.clean_level (frequency * std::exp2 (std::max (boost, 0.0f)), sample_rate);
+    level_smoother.set_target (clean + std::max (s.blur, 0.0f));
 
     contrast_smoother.set_target (s.contrast);
     const float g = contrast_smoother.next();
@@ -130,7 +131,7 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        const float lv = level_smoother.next();
+        const float lv = std::max (level_smoother.next(), clean); // a rising pitch never waits for the glide
         const float c = pan_smoother.next();
         const float x = wt.get_sample (phases.data[i], frames.data[i], lv);
         float y = fast_tanh (g * x) * KE + D * x;
