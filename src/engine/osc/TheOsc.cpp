@@ -168,6 +168,7 @@ void TheOsc::prepare (double rate)
     for (auto* x : { &a, &b, &c })
         x->prepare (rate);
     osc2.prepare (rate);
+    display.prepare (rate);
 }
 
 void TheOsc::set_reference (float a4) noexcept
@@ -189,6 +190,7 @@ void TheOsc::start_note() noexcept
 {
     for (auto* x : { &a, &b, &c })
         x->start_note();
+    display.start_note();
     osc2.start_note();
 }
 
@@ -196,6 +198,21 @@ void TheOsc::set_global_path (const float* x, const float* y) noexcept
 {
     for (auto* block : { &a, &b, &c })
         block->get_scan().set_global_path (x, y);
+}
+
+void TheOsc::set_path (PathSlot* slot, const float* x, const float* y) noexcept
+{
+    for (auto* block : { &a, &b, &c })
+    {
+        block->get_scan().set_path_slot (slot);
+        block->get_scan().set_global_path (x, y);
+    }
+}
+
+void TheOsc::set_path_playback (bool on) noexcept
+{
+    for (auto* block : { &a, &b, &c })
+        block->get_scan().path.set_enabled (on);
 }
 
 void TheOsc::process (StereoBuffer& io, int n) noexcept
@@ -207,10 +224,12 @@ void TheOsc::process (StereoBuffer& io, int n) noexcept
     {
         case 1:
             b.process (io, n);
+            display.feed (b.get_phases(), b.get_frames(), n);
             c.process (io, n);
             break;
         case 2:
             a.process (io, n);
+            display.feed (a.get_phases(), a.get_frames(), n);
             b.process (io, n);
             c.process (io, n);
             Buffer::apply_gain (io.l, 0.707f, n);
@@ -218,6 +237,7 @@ void TheOsc::process (StereoBuffer& io, int n) noexcept
             break;
         default:
             a.process (io, n);
+            display.feed (a.get_phases(), a.get_frames(), n);
             break;
     }
 }
