@@ -251,7 +251,9 @@ void TheVoice::render_block (StereoBuffer&, int n)
     const float p = update_pitch (false);
     filter.set_note_frequency (pitch_to_frequency (p));
 
-    if (mono != nullptr && ! mono->may_render (index))
+    // A killed voice always plays its fade to the end and then frees itself, also when mono
+    // play has no place for it.
+    if (! fading && mono != nullptr && ! mono->may_render (index))
         return;
 
     buffer.clear (n);

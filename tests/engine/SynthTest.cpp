@@ -252,19 +252,41 @@ TEST_F (SynthFixture, APolyphonyCapOfFourReleasesOneVoicePerSubBlockSparingTheOu
     EXPECT_EQ (notes, (std::vector<int> { 60, 65, 67, 69 }));
 }
 
-TEST_F (SynthFixture, SwitchingMonoSilencesTheSoundingNotesAtTheNextSubBlock)
+// A change of mode kills every voice; killed voices fade out over 5 ms and free themselves, also
+// once mono play has no place for them (a held key and a note ringing out alike).
+TEST_F (SynthFixture, SwitchingToMonoFadesEveryVoiceOutAndFreesIt)
 {
+    set ("z00_main_adsr_R", 3.0f);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
     midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.8f), 0);
+    render (20, midi);
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOff (1, 64), 0);
     render (4, midi);
-    ASSERT_EQ (sounding_voices(), 2);
+    ASSERT_EQ (synth.get_active_voice_count(), 2);
+
+    auto energy = [this] { float e = 0; for (int i = 0; i < 32; ++i) e += out.l[i] * out.l[i] + out.r[i] * out.r[i]; return e; };
+    const float before = energy();
+    ASSERT_GT (before, 0.0f);
 
     set ("mono_mode", 1);
-    render (2);
+    render (1);
     EXPECT_TRUE (synth.mono_state.is_on());
-    EXPECT_EQ (sounding_voices(), 0);
+    EXPECT_GT (energy(), 0.1f * before) << "cut instead of faded";
+    EXPECT_EQ (synth.get_active_voice_count(), 2) << "killed voices count until they are free";
+
+    render (48000 / 100 / 32); // 10 ms
+    EXPECT_EQ (synth.get_active_voice_count(), 0);
+    EXPECT_EQ (synth.get_held_notes(), 0);
     EXPECT_EQ (synth.mono_state.held_count(), 0);
+    EXPECT_EQ (energy(), 0.0f);
+
+    // The key held through the switch is released later without reviving anything.
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    render (2, midi);
+    EXPECT_EQ (synth.get_active_voice_count(), 0);
 }
 
 TEST_F (SynthFixture, GlideTimeAndLegatoFollowTheirParametersEverySubBlock)
