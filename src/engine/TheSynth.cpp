@@ -27,12 +27,16 @@ TheSynth::TheSynth (std::shared_ptr<Playhead> playhead_, std::shared_ptr<ModSrcP
         porta_mode = get ("porta_mode");
         legato_time = get ("legato_time");
         fx_wet = get ("fx_wet");
+        path_mode = get ("path_mode");
+        path_rate = get ("path_rate");
+        path_poly = get ("path_poly");
         params_found = get.all_found();
         // The strip's on switch belongs to the strip: without a strip there is none.
         fx1_on = params->get_param ("fx1_on");
     }
 
     shared.wavetable = &wavetable;
+    shared.scan_data = scan_data.get();
     shared.fx1_on = fx1_on;
     the_voices.ensureStorageAllocated (max_voices);
     steal_candidates.ensureStorageAllocated (max_voices);
@@ -45,7 +49,13 @@ TheSynth::~TheSynth()
 
 void TheSynth::on_voice_added (Voice* voice)
 {
-    the_voices.add (dynamic_cast<TheVoice*> (voice));
+    auto* v = dynamic_cast<TheVoice*> (voice);
+    if (v != nullptr)
+    {
+        v->osc.set_path (&path_data, path_x, path_y);
+        v->osc.set_path_playback (path_reader.is_enabled());
+    }
+    the_voices.add (v);
     steal_candidates.ensureStorageAllocated (voice_list.size());
 }
 
@@ -69,6 +79,39 @@ void TheSynth::prepare (double rate)
 
     if (fx1 != nullptr)
         fx1->reset_blocks();
+
+    path_reader.set_sample_rate (rate);
+    path_rate_smoother.prepare (rate);
+    path_rate_smoother.set_jump();
+}
+
+void TheSynth::set_path_data (std::shared_ptr<const PathData> path)
+{
+    path_data.store (std::make_shared<PathStreamData> (std::move (path)));
+}
+
+void TheSynth::set_path_playback (bool on)
+{
+    path_reader.set_enabled (on);
+    for (auto* voice : the_voices)
+        if (voice != nullptr)
+            voice->osc.set_path_playback (on);
+}
+
+void TheSynth::render_global_path (int n) noexcept
+{
+    // "POLY": every voice reads the path itself.
+    if (path_poly == nullptr || path_poly->get_value01() > 0.5f)
+        return;
+
+    path_rate_smoother.set_target (std::exp2 (path_rate != nullptr ? path_rate->get_modulated_value() : 0.0f));
+    path_reader.speed = path_rate_smoother.next();
+    path_rate_smoother.skip (n);
+    path_reader.mode = path_mode != nullptr ? (int) path_mode->get_modulated_value() : PathReader::loop;
+
+    // A finished one-shot starts again with the next phrase.
+    const bool idle = shared.active_voices.load() == 0;
+    path_reader.render_block (path_x, path_y, std::min (n, kSubBlockSize), idle);
 }
 
 void TheSynth::prepare_sub_block (StereoBuffer&, const juce::MidiBuffer&, int)
@@ -95,6 +138,10 @@ void TheSynth::clear_buses (StereoBuffer&, int n)
 
     shared.main_bus.clear (n);
     shared.fx_bus.clear (n);
+
+    // Read here, once per rendered piece, so that the block of path values lines up with the
+    // piece the voices render next.
+    render_global_path (n);
 }
 
 void TheSynth::process_fx_bus (StereoBuffer& out, int n)

@@ -4,6 +4,8 @@
 #include "dsp/RingBuffer.h"
 #include "dsp/Smoother.h"
 #include "engine/osc/TheOsc.h"
+#include "engine/osc/ScanVisuData.h"
+#include "modulation/PathReader.h"
 #include "foundation/Signal.h"
 
 #include <memory>
@@ -59,21 +61,37 @@ public:
     void set_glide_range (float semitones) noexcept { shared.glide_range = semitones; }
     void kill_all_voices();
 
+    /** Builds the playback tables of a recorded path and publishes them to every reader
+        (message thread; the replaced tables are released through the release pool). */
+    void set_path_data (std::shared_ptr<const PathData> path);
+    /** Playback of the path on the global reader and every voice's readers (off while a path
+        is recorded). */
+    void set_path_playback (bool on);
+
     /** The table the oscillators read; the model publishes each new one here. */
     WavetableSlot wavetable;
 
     std::shared_ptr<BlockChain> fx1;
     std::shared_ptr<const TheInstanceVals> instance_vals;
-    std::shared_ptr<PluginParam> mono_mode, porta_mode, legato_time, fx1_on, fx_wet;
+    std::shared_ptr<PluginParam> mono_mode, porta_mode, legato_time, fx1_on, fx_wet, path_mode, path_rate, path_poly;
     RingBuffer dry_delay_left { dry_delay_size, 0 }, dry_delay_right { dry_delay_size, 0 };
     Smoother wet { 0.02f };
     /** The voices by index as the instrument's own kind; empty where another kind was added. */
     juce::Array<TheVoice*> the_voices;
+    /** The scan display's data, which every voice feeds. */
+    std::shared_ptr<ScanVisuData> scan_data = std::make_shared<ScanVisuData>();
+    /** The recorded path's tables, and the reader that plays them for all voices at once
+        ("GLOBAL") into one block of x and y values. */
+    PathSlot path_data;
+    PathReader path_reader { &path_data };
+    float path_x[kSubBlockSize] {}, path_y[kSubBlockSize] {};
+    Smoother path_rate_smoother { 0.02f };
     /** Whether every parameter id was found. */
     bool params_found = false;
 
 private:
     bool is_killed (int voice) const noexcept;
+    void render_global_path (int n) noexcept;
     juce::Array<Voice*> steal_candidates;
 };
 

@@ -22,6 +22,7 @@ TheVoice::TheVoice (SynthShared& s, int voiceIndex)
       stages (s.params)
 {
     index = voiceIndex;
+    osc.set_display (s.scan_data);
     if (s.params != nullptr)
     {
         ParamLookup get (*s.params);
@@ -92,6 +93,8 @@ void TheVoice::reset()
     killed.exchange (false);
     stages.reset();
 }
+
+void TheVoice::release_display_slot() { osc.stop_display(); }
 
 void TheVoice::on_note_cleared()
 {
@@ -248,7 +251,9 @@ void TheVoice::render_block (StereoBuffer&, int n)
     const float p = update_pitch (false);
     filter.set_note_frequency (pitch_to_frequency (p));
 
-    if (mono != nullptr && ! mono->may_render (index))
+    // A killed voice always plays its fade to the end and then frees itself, also when mono
+    // play has no place for it.
+    if (! fading && mono != nullptr && ! mono->may_render (index))
         return;
 
     buffer.clear (n);
@@ -277,8 +282,8 @@ void TheVoice::render_block (StereoBuffer&, int n)
     float v = envelope.get_level() * envelope_amount.get_current() * gain.get_current();
     if (switch_on (params.o2_on))
         v *= 1.0f - voice_value (params.o2_mix, 0.5f);
-    if (index >= 0 && index < SynthShared::max_voices)
-        shared.activity[(size_t) index].store (std::clamp (v, 0.1f, 1.0f), std::memory_order_relaxed);
+    if (shared.scan_data != nullptr && index >= 0 && index < ScanVisuData::rows)
+        shared.scan_data->value[(size_t) index].store (std::clamp (v, 0.1f, 1.0f), std::memory_order_relaxed);
 }
 
 } // namespace tessaron

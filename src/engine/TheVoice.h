@@ -46,6 +46,7 @@ public:
     int get_note_number (bool noteStart) override;
     void render_block (StereoBuffer& out, int n) override;
     void on_note_cleared() override;
+    void release_display_slot() override;
 
     float update_pitch (bool noteStart) noexcept;
     void render_sources (StereoBuffer& buf, int n) noexcept;

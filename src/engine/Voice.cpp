@@ -73,7 +73,12 @@ void Voice::noteStopped (bool allowTailOff)
     if (allowTailOff)
         state.exchange (released);
     else
+    {
+        // Counted as released here already: the clearing must not count it again.
+        int was_held = held;
+        state.compare_exchange_strong (was_held, released);
         clear_note();
+    }
 
     const bool monoOn = mono_on();
     if (monoOn)
@@ -136,8 +141,12 @@ void Voice::clear_note()
         return;
 
     on_note_cleared();
-    // Only a voice that was counted as started may be counted as ended.
-    if (state.exchange (free) != free)
+    // Only a voice that was counted as started may be counted as ended; a key still down
+    // whose voice is taken away (killed, or its envelope ran out) no longer counts as held.
+    const int previous = state.exchange (free);
+    if (previous == held)
+        shared.note_released();
+    if (previous != free)
         shared.voice_ended();
     if (shared.sources != nullptr)
         shared.sources->kill_voice (index);

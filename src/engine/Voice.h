@@ -18,6 +18,7 @@ class MtsEsp;
 class ParamRegistry;
 class PluginParam;
 class Synth;
+struct ScanVisuData;
 class TessaronWaveTable;
 template <typename T>
 class LockedSharedPtr;
@@ -53,8 +54,8 @@ struct SynthShared
     std::atomic<int> active_voices { 0 };
     int held_notes = 0;
 
-    // Per voice 0.1..1 while it renders: how present it is, for the scan display.
-    std::array<std::atomic<float>, max_voices> activity {};
+    // The scan display the voices feed (their trails and how present each is); none: no display.
+    ScanVisuData* scan_data = nullptr;
 
     void note_started() noexcept
     {

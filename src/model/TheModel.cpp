@@ -821,6 +821,8 @@ void TheModel::apply_mouse_path()
         path = PathData::make_default();
     }
 
+    if (synth != nullptr)
+        synth->set_path_data (path);
     _on_path_data.emit (path);
     log ("Path Data Signal");
 }

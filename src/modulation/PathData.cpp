@@ -1,6 +1,8 @@
 #include "modulation/PathData.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessaron
 {
@@ -50,6 +52,38 @@ bool PathData::is_valid() const
     }
 
     return true;
+}
+
+int PathData::duration_ms() const
+{
+    return time.isEmpty() ? 0 : (int) (time.getLast() * 1000.0f);
+}
+
+float PathData::value_at_phase (float phase, bool from_x) const
+{
+    const int n = time.size();
+    if (n < 2)
+        return 0.0f;
+
+    // Kept within the recorded time: in single precision the whole length can land a hair past
+    // the last point, which would read as no point at all.
+    const float t = std::min ((float) duration_ms() * (phase * 0.001f), time.getLast());
+
+    int k = -1;
+    for (int i = 1; i < n; ++i)
+        if (time.getUnchecked (i) >= t)
+        {
+            k = i - 1;
+            break;
+        }
+
+    const auto& a = from_x ? x : y;
+    const int j = k < a.size() - 1 ? k + 1 : k;
+    auto at = [] (const juce::Array<float>& values, int i) { return i >= 0 && i < values.size() ? values.getUnchecked (i) : 0.0f; };
+
+    const float t0 = at (time, k), t1 = at (time, j);
+    const float f = std::abs (t1 - t0) <= std::numeric_limits<float>::min() ? 0.0f : (t - t0) / (t1 - t0);
+    return at (a, k) + (at (a, j) - at (a, k)) * f;
 }
 
 void PathData::serialize (VarArchive& archive)

@@ -28,6 +28,13 @@ public:
         not decreasing. */
     bool is_valid() const;
 
+    /** The last time entry in whole milliseconds; 0 for an empty path. */
+    int duration_ms() const;
+
+    /** x (from_x) or y of the path at a phase 0..1 of its length, linearly interpolated
+        between the recorded points; 0 for a path of fewer than two points or past its end. */
+    float value_at_phase (float phase, bool from_x) const;
+
     void serialize (VarArchive& archive) override;
 
     juce::Array<float> x, y, time;

@@ -5,6 +5,8 @@
 #include "plugin/SimdSelfTest.h"
 #include "model/Model.h"
 
+#include <limits>
+
 namespace tessaron
 {
 
@@ -41,6 +43,7 @@ PluginProcessor::PluginProcessor()
         log_error ("Implementation error(s) in SIMD. ");
 
     chunk_midi.ensureSize (512);
+    carried_midi.ensureSize (512);
     startTimer (1000);
 }
 
@@ -112,14 +115,37 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     if (! active)
         buffer.clear();
 
+    // A block without samples has nowhere to play its events: they wait for the next block.
+    if (num_samples <= 0)
+    {
+        carried_midi.addEvents (midi, std::numeric_limits<int>::min(), -1, 0);
+        midi.clear();
+        return;
+    }
+
     int start = 0;
     int remaining = num_samples;
     while (remaining > 0)
     {
         const int n = std::min (sub_block_size, remaining);
+        const bool first = start == 0, last = remaining == n;
 
+        // Events outside the block (a host may put a note-off at the block's length) are moved
+        // into its first or last sample, never dropped: a lost note-off would hang its note.
         chunk_midi.clear();
-        chunk_midi.addEvents (midi, start, n, -start);
+        if (first)
+        {
+            for (const auto event : carried_midi)
+                chunk_midi.addEvent (event.data, event.numBytes, 0);
+            carried_midi.clear();
+        }
+        for (auto it = first ? midi.cbegin() : midi.findNextSamplePosition (start); it != midi.cend(); ++it)
+        {
+            const auto event = *it;
+            if (! last && event.samplePosition >= start + n)
+                break;
+            chunk_midi.addEvent (event.data, event.numBytes, juce::jlimit (0, n - 1, event.samplePosition - start));
+        }
 
         model->process_block (chunk_midi, n);
 

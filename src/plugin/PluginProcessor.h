@@ -93,6 +93,8 @@ public:
     std::shared_ptr<Playhead> playhead;
     std::shared_ptr<UserMessage> user_message;
     juce::MidiBuffer chunk_midi;
+    // Events of a block without samples, played at the start of the next block.
+    juce::MidiBuffer carried_midi;
     std::shared_ptr<juce::AudioParameterBool> bypass;
     std::atomic<int> open_editor_count { 0 };
     std::atomic<int> _latency_samples { 0 };

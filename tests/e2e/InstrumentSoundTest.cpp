@@ -148,3 +148,54 @@ TEST (Preset, FileSavedByAnInstanceRendersTheSameInAFreshBundleInstance)
     second->set_chunk (preset);
     expect_same_samples (second->render (phrase, 3.0, 128), expected);
 }
+
+namespace
+{
+
+/** Drives the hosted instance block by block with the given events in the first block; the
+    loudest sample of the run. */
+float process_blocks (juce::AudioPluginInstance& p, int blocks, int block_size, juce::MidiBuffer events = {})
+{
+    juce::AudioBuffer<float> buffer (2, block_size);
+    float loudest = 0.0f;
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        p.processBlock (buffer, events);
+        events.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            loudest = std::max (loudest, buffer.getMagnitude (ch, 0, block_size));
+    }
+    return loudest;
+}
+
+} // namespace
+
+// A host may place a note-off at the very end of a block, its position equal to the block's
+// length: the note still ends (and the same for a position past the end).
+TEST (HostEvents, ANoteOffAtTheBlocksLengthEndsTheNote)
+{
+    test::InstrumentFolders folders;
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+
+    for (int position : { block, block + 40 })
+    {
+        auto plugin = test::load_bundle (rate, block);
+        ASSERT_NE (plugin, nullptr);
+        auto& p = plugin->instance();
+
+        juce::MidiBuffer on;
+        on.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        ASSERT_GT (process_blocks (p, 50, block, on), 0.01f) << "the note is silent";
+
+        juce::MidiBuffer off;
+        off.addEvent (juce::MidiMessage::noteOff (1, 60), position);
+        process_blocks (p, 1, block, off);
+        process_blocks (p, (int) (3.0 * rate) / block, block);
+        const float tail = process_blocks (p, (int) (0.5 * rate) / block, block);
+        std::cout << "note-off at " << position << ": tail 3 s later at "
+                  << juce::Decibels::gainToDecibels (tail, -200.0f) << " dBFS\n";
+        EXPECT_LT (tail, juce::Decibels::decibelsToGain (-90.0f)) << "the note hangs (note-off at " << position << ")";
+    }
+}

@@ -70,15 +70,22 @@ TEST_P (OscPitch, OneFrameSineAt440IsWithinOneCent)
 
 INSTANTIATE_TEST_SUITE_P (Rates, OscPitch, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0));
 
-TEST (OscCore, SawTableSweptOverTheKeyboardDoesNotAlias)
+class SawAtBlurZero : public ::testing::TestWithParam<double>
+{
+};
+
+// At blur 0 (the factory patches' setting) the levels read must keep every folded partial of the
+// brightest table far below the note, over the whole keyboard.
+TEST_P (SawAtBlurZero, FoldsBackNothingWithinSeventyDecibelsOverTheKeyboard)
 {
     // A plain saw frame: every partial up to the frame's limit, the hardest case for the levels.
-    auto saw = make_table (1, [] (int, float p) { return p < 0.5f ? 2.0f * p : 2.0f * p - 2.0f; });
-    const double rate = 48000.0;
+    static const auto saw = make_table (1, [] (int, float p) { return p < 0.5f ? 2.0f * p : 2.0f * p - 2.0f; });
+    const double rate = GetParam();
     double worst = -400.0, worstNote = 0;
-    for (float note = 24.3f; note < 127.0f; note += 4.1f)
+    for (int note = 0; note < 128; ++note)
     {
-        OscRig rig (saw, rate, note);
+        OscRig rig (saw, rate, (float) note);
+        rig.osc.a.settings.blur = 0.0f;
         rig.run (4096);
         const auto out = rig.run (32768).first;
         const double f = rig.osc.a.get_frequency();
@@ -86,8 +93,27 @@ TEST (OscCore, SawTableSweptOverTheKeyboardDoesNotAlias)
         if (db > worst)
             worst = db, worstNote = note;
     }
-    std::cout << "saw table: worst inharmonic component " << worst << " dB (note " << worstNote << ")\n";
-    EXPECT_LT (worst, -60.0);
+    std::cout << "saw table at blur 0, " << rate << " Hz: worst folded component " << worst << " dB (note "
+              << worstNote << ")\n";
+    EXPECT_LT (worst, -70.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, SawAtBlurZero, ::testing::Values (44100.0, 48000.0, 96000.0));
+
+// Blur keeps its meaning above the clean level: each step reads one level duller.
+TEST (OscCore, EachStepOfBlurReadsOneLevelDuller)
+{
+    auto saw = make_table (1, [] (int, float p) { return p < 0.5f ? 2.0f * p : 2.0f * p - 2.0f; });
+    const float clean = saw->clean_level (1000.0, 48000.0);
+    EXPECT_GT (clean, 0.0f);
+    EXPECT_EQ (sine_table()->clean_level (1000.0, 48000.0), 0.0f);
+    for (float blur : { 0.0f, 1.0f, 2.5f })
+    {
+        OscRig rig (saw, 48000.0, 83.21f); // about 1000 Hz
+        rig.osc.a.settings.blur = blur;
+        rig.run (4800);
+        EXPECT_NEAR (rig.osc.a.get_level(), clean + blur, 0.05f) << blur;
+    }
 }
 
 // Each block at its own pitch shows which blocks a unison mode plays.

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 #include <set>
 #include <vector>
 
@@ -65,6 +67,7 @@ protected:
                 midi.addEvent (it->second, (int) (it->first - clock));
 
             seq.process (midi, 32);
+            seq.dispatch_signals();
 
             for (const auto m : midi)
                 out.push_back ({ clock + m.samplePosition, m.getMessage() });
@@ -437,6 +440,52 @@ TEST_F (SequencerFixture, RunningStepsAllocatesNothing)
         seq.process (midi, 32);
     }
     EXPECT_EQ (guard.allocations(), 0u);
+}
+
+// The step and retrigger signals reach their subscribers on the message thread, so pages and
+// sources may subscribe and unsubscribe there while the audio thread runs the sequencer (the
+// ThreadSanitizer build checks this for races).
+TEST_F (SequencerFixture, SubscribersComeAndGoWhileTheSequencerRunsOnAnotherThread)
+{
+    switch_on();
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::MidiBuffer midi;
+        midi.ensureSize (256);
+        for (int block = 0; ! stop.load(); ++block)
+        {
+            midi.clear();
+            if (block % 50 == 0)   // a new key restarts the steps and retriggers
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block % 5, 1.0f), 0);
+            seq.process (midi, 32);
+            blocks.fetch_add (1);
+        }
+    });
+
+    std::vector<int> seen;
+    int retriggered = 0;
+    for (int round = 0; round < 400 || blocks.load() < 5000; ++round)
+    {
+        Receiver page;
+        seq.on_step.connect (&page, [&seen] (int counter) { seen.push_back (counter); });
+        seq.retrigger.connect (&page, [&retriggered] { ++retriggered; });
+        seq.dispatch_signals();
+        if (round % 2 == 0)
+            page.disconnect();
+        std::this_thread::yield();
+    }
+
+    stop.store (true);
+    audio.join();
+    seq.dispatch_signals();
+
+    EXPECT_FALSE (seen.empty());
+    EXPECT_GT (retriggered, 0);
+    for (int counter : seen)
+        EXPECT_GE (counter, 0);
 }
 
 TEST (StepModifierText, PercentAndNoteNames)

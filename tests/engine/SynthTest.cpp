@@ -252,19 +252,41 @@ TEST_F (SynthFixture, APolyphonyCapOfFourReleasesOneVoicePerSubBlockSparingTheOu
     EXPECT_EQ (notes, (std::vector<int> { 60, 65, 67, 69 }));
 }
 
-TEST_F (SynthFixture, SwitchingMonoSilencesTheSoundingNotesAtTheNextSubBlock)
+// A change of mode kills every voice; killed voices fade out over 5 ms and free themselves, also
+// once mono play has no place for them (a held key and a note ringing out alike).
+TEST_F (SynthFixture, SwitchingToMonoFadesEveryVoiceOutAndFreesIt)
 {
+    set ("z00_main_adsr_R", 3.0f);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
     midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.8f), 0);
+    render (20, midi);
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOff (1, 64), 0);
     render (4, midi);
-    ASSERT_EQ (sounding_voices(), 2);
+    ASSERT_EQ (synth.get_active_voice_count(), 2);
+
+    auto energy = [this] { float e = 0; for (int i = 0; i < 32; ++i) e += out.l[i] * out.l[i] + out.r[i] * out.r[i]; return e; };
+    const float before = energy();
+    ASSERT_GT (before, 0.0f);
 
     set ("mono_mode", 1);
-    render (2);
+    render (1);
     EXPECT_TRUE (synth.mono_state.is_on());
-    EXPECT_EQ (sounding_voices(), 0);
+    EXPECT_GT (energy(), 0.1f * before) << "cut instead of faded";
+    EXPECT_EQ (synth.get_active_voice_count(), 2) << "killed voices count until they are free";
+
+    render (48000 / 100 / 32); // 10 ms
+    EXPECT_EQ (synth.get_active_voice_count(), 0);
+    EXPECT_EQ (synth.get_held_notes(), 0);
     EXPECT_EQ (synth.mono_state.held_count(), 0);
+    EXPECT_EQ (energy(), 0.0f);
+
+    // The key held through the switch is released later without reviving anything.
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    render (2, midi);
+    EXPECT_EQ (synth.get_active_voice_count(), 0);
 }
 
 TEST_F (SynthFixture, GlideTimeAndLegatoFollowTheirParametersEverySubBlock)
@@ -419,6 +441,74 @@ TEST_F (SynthFixture, ALongerBlockIsRenderedInPiecesTheBusesHold)
     for (int i = 64; i < 100; ++i)
         tail = std::max (tail, std::abs (long_out.l[i]));
     EXPECT_GT (tail, 0.0f);
+}
+
+// A path that moves x from 0 to 0.5 over one second, y staying at 0.
+std::shared_ptr<PathData> sideways_path()
+{
+    auto path = std::make_shared<PathData>();
+    for (int i = 0; i <= 1000; ++i)
+        path->add_point (0.0005f * (float) i, 0.0f, 0.001f * (float) i);
+    return path;
+}
+
+class PathPlayback : public SynthFixture, public ::testing::WithParamInterface<const char*>
+{
+};
+
+// The recorded path moves the scan position in both modes: read per voice ("POLY") or once for
+// all voices by the synthesiser ("GLOBAL"); rendering it allocates nothing.
+TEST_P (PathPlayback, MovesTheScanPositionAlongThePath)
+{
+    synth.set_path_data (sideways_path());
+    set ("path_on", 1);
+    auto poly = registry->get_param ("path_poly");
+    poly->set_choice_index (poly->def.choices.indexOf (GetParam()));
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    render (2, midi);
+    const float* frames = synth.the_voices[0]->osc.a.get_frames();
+    EXPECT_NEAR (frames[31], 0.5f, 0.01f);
+
+    test::AllocationGuard guard;
+    render (48000 * 6 / 10 / 32 - 2);   // 0.6 s into the note
+    EXPECT_EQ (guard.allocations(), 0u);
+    EXPECT_NEAR (frames[31], 0.5f + 0.3f, 0.02f);
+
+    // Playback off (while a path is recorded): the scan position is its own again.
+    synth.set_path_playback (false);
+    render (2);
+    EXPECT_NEAR (frames[31], 0.5f, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Modes, PathPlayback, ::testing::Values ("POLY", "GLOBAL"));
+
+// A sounding voice is on the scan display's list and writes its trail; it leaves the list when
+// its note ends.
+TEST_F (SynthFixture, SoundingVoicesFeedTheScanDisplayAndLeaveItWhenTheyEnd)
+{
+    auto& display = *synth.scan_data;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 67, 0.8f), 0);
+    render (10, midi);
+    midi.clear();
+    ASSERT_EQ (display.list_count.load(), 2);
+    EXPECT_EQ (display.display_list[0].load(), 0);
+    EXPECT_EQ (display.display_list[1].load(), 1);
+    EXPECT_GE (display.write_counter[0].load(), 320);   // every point at 48 kHz
+    EXPECT_GT (display.value[1].load(), 0.0f);
+    const auto word = display.points[5].load();
+    EXPECT_NEAR ((float) (word & 0xFFFFu) / 65535.0f, 0.5f, 0.01f);   // frame coordinate
+
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    render (1, midi);
+    render (48000 / 32);
+    EXPECT_EQ (display.list_count.load(), 1);
+    EXPECT_EQ (display.display_list[0].load(), 1);   // the last entry moved into the gap
+    EXPECT_EQ (display.display_list[1].load(), -1);
+    EXPECT_EQ (display.write_counter[0].load(), 0);
 }
 
 TEST_F (SynthFixture, RenderingSubBlocksAllocatesNothing)

@@ -130,6 +130,26 @@ TEST_F (ModelFixture, MalformedStoredValuesFallBackToDefaultsWithALogLine)
     EXPECT_GE (log.count_containing ("Recorded mouse path is not readable"), 1);
 }
 
+TEST_F (ModelFixture, AStoredMousePathIsHandedToTheSynthesiser)
+{
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+
+    // The default path a fresh patch carries is published at once.
+    auto published = model().synth->path_data.load();
+    ASSERT_NE (published, nullptr);
+    EXPECT_FLOAT_EQ (published->duration, 2.0f);
+
+    PathData path;
+    path.add_point (0.0f, 0.0f, 0.0f);
+    path.add_point (0.5f, -0.5f, 0.75f);
+    model().plugin_state->set_mouse_path (path.to_var(), true);
+
+    published = model().synth->path_data.load();
+    ASSERT_NE (published, nullptr);
+    EXPECT_FLOAT_EQ (published->duration, 0.75f);
+    EXPECT_NEAR (published->x_at (1.0f), 0.5f, 1e-4f);
+}
+
 TEST_F (ModelFixture, HeaderPropertiesAreWrittenIntoEverySavedPreset)
 {
     model().plugin_state->set_tags ({ "BASS", "DARK" });

@@ -170,8 +170,7 @@ void ScanGenerator::prepare (double rate) noexcept
     inv_rate = (float) (1.0 / rate);
     for (auto& s : sm)
         s.prepare (rate);
-    path_rate_smoother.prepare (rate);
-    path_scale_smoother.prepare (rate);
+    path.prepare (rate);
 }
 
 void ScanGenerator::start_note() noexcept
@@ -189,26 +188,14 @@ void ScanGenerator::start_note() noexcept
         rotation = 0.0f;
     for (int i = 0; i < s_pwm; ++i)
         sm[i].set_jump();
-    path_rate_smoother.set_jump();
-    path_scale_smoother.set_jump();
+    path.start_note();
     held_x = -1.0f;
 }
 
 void ScanGenerator::path_source (int i, float& x, float& y) noexcept
 {
-    x = y = 0.0f;
-    if (! settings.path_on)
-        return;
-    if (settings.path_poly)
-        path_rate_smoother.next(); // the voice's own path reader is not part of this unit yet
-    else if (global_path_x != nullptr && global_path_y != nullptr)
-    {
-        x = global_path_x[i];
-        y = global_path_y[i];
-    }
-    const float scale = std::exp2 (2.0f * path_scale_smoother.next());
-    x *= scale;
-    y *= scale;
+    x = path.x[i];
+    y = path.y[i];
 }
 
 float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
@@ -236,8 +223,7 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
     sm[s_rot_speed].set_target (s.rot);
     sm[s_pwm].set_target (s.pwm);
     sm[s_rose_shape].set_target (s.rose_shape);
-    path_rate_smoother.set_target (std::exp2 (s.path_rate));
-    path_scale_smoother.set_target (s.path_scale);
+    path.fill ({ s.path_on, s.path_poly, s.path_mode, s.path_rate, s.path_scale }, n);
 
     float sync = s.sync;
     if (! bit8)

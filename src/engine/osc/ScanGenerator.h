@@ -3,6 +3,7 @@
 #include "dsp/HilbertTransformer.h"
 #include "dsp/Waveshapers.h"
 #include "dsp/Smoother.h"
+#include "engine/osc/ScanPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,7 +56,9 @@ public:
     void set_frequency (double hz) noexcept { frequency = hz; }
 
     // The synth's path for the current block (one x and one y per sample), or null for none.
-    void set_global_path (const float* x, const float* y) noexcept { global_path_x = x; global_path_y = y; }
+    void set_global_path (const float* x, const float* y) noexcept { path.set_global (x, y); }
+    // The published path the voice's own reader plays.
+    void set_path_slot (PathSlot* slot) noexcept { path.reader.set_source (slot); }
 
     // Fills n (at most 32) phase and frame coordinates and the sine buffer; returns the level
     // boost in octaves: how much the scanline multiplies the harmonic content.
@@ -71,6 +74,8 @@ public:
     float get_petals() const noexcept { return petals; }
 
     Settings settings;
+    // The recorded path's offsets, one block at a time.
+    ScanPath path;
 
     // The polynomial cosine of t turns (peak 0.9975).
     static float fast_cos (float t) noexcept
@@ -147,9 +152,6 @@ private:
     HilbertTransformer hilbert;
 
     Smoother sm[smoother_count];
-    Smoother path_rate_smoother { 0.02f }, path_scale_smoother { 0.02f };
-    const float* global_path_x = nullptr;
-    const float* global_path_y = nullptr;
 };
 
 } // namespace tessaron

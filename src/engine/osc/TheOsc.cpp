@@ -113,9 +113,10 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
 
     pan_smoother.set_target (s.pan);
 
-    const float rate = (float) sample_rate;
-    const float level = std::max (0.0f, std::log2 (frequency / 27.1f * 48000.0f / rate) + (s.blur - 2.0f) + std::max (boost, 0.0f));
-    level_smoother.set_target (level);
+    // The richest level whose partials stay below Nyquist at the block's highest pitch (the
+    // scanline's boost multiplies it); each step of blur reads one level duller.
+    const float clean = wt.clean_level (frequency * std::exp2 (std::max (boost, 0.0f)), sample_rate);
+    level_smoother.set_target (clean + std::max (s.blur, 0.0f));
 
     contrast_smoother.set_target (s.contrast);
     const float g = contrast_smoother.next();
@@ -130,7 +131,7 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        const float lv = level_smoother.next();
+        const float lv = std::max (level_smoother.next(), clean); // a rising pitch never waits for the glide
         const float c = pan_smoother.next();
         const float x = wt.get_sample (phases.data[i], frames.data[i], lv);
         float y = fast_tanh (g * x) * KE + D * x;
@@ -167,6 +168,7 @@ void TheOsc::prepare (double rate)
     for (auto* x : { &a, &b, &c })
         x->prepare (rate);
     osc2.prepare (rate);
+    display.prepare (rate);
 }
 
 void TheOsc::set_reference (float a4) noexcept
@@ -188,6 +190,7 @@ void TheOsc::start_note() noexcept
 {
     for (auto* x : { &a, &b, &c })
         x->start_note();
+    display.start_note();
     osc2.start_note();
 }
 
@@ -195,6 +198,21 @@ void TheOsc::set_global_path (const float* x, const float* y) noexcept
 {
     for (auto* block : { &a, &b, &c })
         block->get_scan().set_global_path (x, y);
+}
+
+void TheOsc::set_path (PathSlot* slot, const float* x, const float* y) noexcept
+{
+    for (auto* block : { &a, &b, &c })
+    {
+        block->get_scan().set_path_slot (slot);
+        block->get_scan().set_global_path (x, y);
+    }
+}
+
+void TheOsc::set_path_playback (bool on) noexcept
+{
+    for (auto* block : { &a, &b, &c })
+        block->get_scan().path.set_enabled (on);
 }
 
 void TheOsc::process (StereoBuffer& io, int n) noexcept
@@ -206,10 +224,12 @@ void TheOsc::process (StereoBuffer& io, int n) noexcept
     {
         case 1:
             b.process (io, n);
+            display.feed (b.get_phases(), b.get_frames(), n);
             c.process (io, n);
             break;
         case 2:
             a.process (io, n);
+            display.feed (a.get_phases(), a.get_frames(), n);
             b.process (io, n);
             c.process (io, n);
             Buffer::apply_gain (io.l, 0.707f, n);
@@ -217,6 +237,7 @@ void TheOsc::process (StereoBuffer& io, int n) noexcept
             break;
         default:
             a.process (io, n);
+            display.feed (a.get_phases(), a.get_frames(), n);
             break;
     }
 }

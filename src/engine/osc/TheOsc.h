@@ -4,6 +4,7 @@
 #include "dsp/Smoother.h"
 #include "engine/osc/Osc2Block.h"
 #include "engine/osc/ScanGenerator.h"
+#include "engine/osc/ScanVisuData.h"
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "foundation/LockedSharedPtr.h"
 
@@ -49,6 +50,9 @@ public:
     float get_frequency() const noexcept { return frequency; }
     float get_level() const noexcept { return level_smoother.get_current(); }
     ScanGenerator& get_scan() noexcept { return scan; }
+    // The scan points of the last block.
+    const float* get_phases() const noexcept { return phases.data; }
+    const float* get_frames() const noexcept { return frames.data; }
 
     // Octave folding below 0.4 x rate and the 2 Hz floor.
     static float fold (float frequency, double rate) noexcept;
@@ -92,6 +96,15 @@ public:
     void process_osc2 (StereoBuffer& io, int n) noexcept { osc2.process (io, n); }
 
     void set_global_path (const float* x, const float* y) noexcept;
+    // The published path the voices' own readers play, and the synth's block of global values.
+    void set_path (PathSlot* slot, const float* global_x, const float* global_y) noexcept;
+    // Playback of the path on the three blocks' readers (off while a path is recorded).
+    void set_path_playback (bool on) noexcept;
+
+    // The scan display this voice feeds; none by default.
+    void set_display (ScanVisuData* data) noexcept { display.set_data (data, voice_index); }
+    // The voice gives up its display slot as it stops.
+    void stop_display() noexcept { display.stop(); }
 
     // 0 "OFF", 1 "UNI 2", 2 "UNI 3"; read every block when bound.
     int unison = 0;
@@ -101,6 +114,7 @@ public:
 
 private:
     std::shared_ptr<PluginParam> unison_param;
+    ScanDisplayFeed display;
     int voice_index;
     float main_frequency = -1.0f;
     double sample_rate = -1.0;

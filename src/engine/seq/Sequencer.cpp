@@ -70,9 +70,15 @@ Sequencer::Sequencer (std::shared_ptr<Playhead> playhead_, const ParamRegistry& 
         position = -1;
 
     make_modifiers();
+
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        pump.startTimerHz (30);
 }
 
-Sequencer::~Sequencer() = default;
+Sequencer::~Sequencer()
+{
+    pump.stopTimer();
+}
 
 void Sequencer::make_modifiers()
 {
@@ -93,7 +99,7 @@ bool Sequencer::is_on()
     return seq_on != nullptr && seq_on->get_bool();
 }
 
-void Sequencer::emit_retrigger()
+void Sequencer::deliver_retrigger()
 {
     retrigger.emit();
 }

@@ -3,6 +3,8 @@
 #include "engine/seq/SequencerBase.h"
 #include "params/ParamRegistry.h"
 
+#include <juce_events/juce_events.h>
+
 #include <array>
 #include <atomic>
 #include <map>
@@ -25,7 +27,6 @@ public:
 
     int get_retrig_mode() override;
     bool is_on() override;
-    void emit_retrigger() override;
     bool is_step_enabled (int step_counter) override;
     int get_transpose (int step) override;
     float get_probability (int step) override;
@@ -60,12 +61,26 @@ public:
     std::map<juce::String, std::shared_ptr<StepModifier>> lanes;
     // Read by the pages while the audio thread writes them.
     std::array<std::atomic<int>, num_lanes> lane_positions;
+    /** Emitted on the message thread (see dispatch_signals) for each retrigger. */
     Signal<> retrigger { "Sequencer::retrigger" };
     /** Whether every parameter id was found. */
     bool params_found = false;
 
+protected:
+    void deliver_retrigger() override;
+
 private:
+    // Drains the audio thread's reports on the message thread while a message loop runs.
+    struct SignalPump final : juce::Timer
+    {
+        explicit SignalPump (SequencerBase& s) : sequencer (s) {}
+        void timerCallback() override { sequencer.dispatch_signals(); }
+        SequencerBase& sequencer;
+    };
+
     const std::vector<std::shared_ptr<PluginParam>>* lane_list (int lane) const;
+
+    SignalPump pump { *this };
 };
 
 } // namespace tessaron

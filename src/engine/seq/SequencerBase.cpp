@@ -194,7 +194,45 @@ void SequencerBase::fire_step (int p)
         add_note_event (channel, note.note, velocity, note.duration, p);
     }
 
-    on_step.emit (step_counter);
+    post_signal (step_counter);
+}
+
+void SequencerBase::emit_retrigger()
+{
+    retrigger_count.fetch_add (1, std::memory_order_acq_rel);
+    post_signal (retrigger_mark);
+}
+
+void SequencerBase::post_signal (int value) noexcept
+{
+    const auto scope = signal_fifo.write (1);
+    if (scope.blockSize1 > 0)
+        signal_ring[(size_t) scope.startIndex1] = value;
+    else if (scope.blockSize2 > 0)
+        signal_ring[(size_t) scope.startIndex2] = value;
+}
+
+void SequencerBase::dispatch_signals()
+{
+    // Read one at a time: a subscriber may take its time, and the ring frees up as it goes.
+    for (;;)
+    {
+        int value = 0;
+        {
+            const auto scope = signal_fifo.read (1);
+            if (scope.blockSize1 > 0)
+                value = signal_ring[(size_t) scope.startIndex1];
+            else if (scope.blockSize2 > 0)
+                value = signal_ring[(size_t) scope.startIndex2];
+            else
+                return;
+        }
+
+        if (value == retrigger_mark)
+            deliver_retrigger();
+        else
+            on_step.emit (value);
+    }
 }
 
 void SequencerBase::add_note_event (int channel, int note, int velocity, float duration, int p)

@@ -10,7 +10,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace tessaron
@@ -40,7 +42,9 @@ public:
 
     virtual int get_retrig_mode() = 0;
     virtual bool is_on() = 0;
-    virtual void emit_retrigger() {}
+    /** Audio thread: a retrigger happened (reported to the message thread, counted for
+        audio-side readers). */
+    virtual void emit_retrigger();
     virtual bool is_step_enabled (int step_counter) = 0;
     virtual int get_transpose (int step) = 0;
     virtual float get_probability (int step) = 0;
@@ -70,6 +74,14 @@ public:
     double get_current_bpm();
     double samples_per_step();
 
+    /** Message thread: emits `on_step` and the retrigger signal for what the audio thread
+        reported since the last call, in order. The signals are never emitted on the audio
+        thread, so subscribing on the message thread is safe while the sequencer runs. */
+    void dispatch_signals();
+
+    /** Retriggers so far; audio-side readers compare it with the count they saw last. */
+    std::uint32_t get_retrigger_count() const noexcept { return retrigger_count.load (std::memory_order_acquire); }
+
     /** Forgets held keys and pending note-offs without sending anything and restarts the clock;
         the first step follows one step length later. */
     void reset();
@@ -86,13 +98,25 @@ public:
     bool was_on = false;
     /** Counts every step the clock or a restart fires. */
     std::atomic<std::uint64_t> steps_taken { 0 };
+    /** Emitted on the message thread, by dispatch_signals, with the counter of each step. */
     Signal<int> on_step { "SequencerBase::on_step" };
     /** The draws of the random direction and the probability lane: seeded at random, and
         seedable for a run that repeats (the framework's shared generator cannot be seeded).
         Audio thread only. */
     juce::Random random;
 
+protected:
+    /** Message thread: one reported retrigger. */
+    virtual void deliver_retrigger() {}
+
 private:
+    static constexpr int signal_capacity = 1024;
+    static constexpr int retrigger_mark = -1;
+
+    /** Audio thread: a step counter, or the retrigger mark, for the message thread. When the
+        message thread has fallen behind by a whole ring, the report is dropped. */
+    void post_signal (int value) noexcept;
+
     struct InputAnswer
     {
         bool restart = false;
@@ -103,6 +127,11 @@ private:
     InputAnswer handle_input_event (const juce::MidiMessageMetadata& event, int p, int mode);
     void fire_step (int p);
     void add_note_event (int channel, int note, int velocity, float duration, int p);
+
+    // Single producer (audio thread), single consumer (message thread), lock-free.
+    juce::AbstractFifo signal_fifo { signal_capacity };
+    std::array<int, signal_capacity> signal_ring {};
+    std::atomic<std::uint32_t> retrigger_count { 0 };
 };
 
 } // namespace tessaron

@@ -27,6 +27,8 @@ void TessaronWaveTable::become_none()
     name = names::none_name;
     frame_length = frames = levels = -1;
     sample_rate = 44100.0;
+    partial_tails.clear();
+    tail_bins = 0;
 }
 
 TessaronWaveTable::TessaronWaveTable (const juce::var& stored)
@@ -95,6 +97,7 @@ juce::Result TessaronWaveTable::read_var_checked (const juce::var& stored)
         frames = stored_frames;
         levels = stored_levels;
         name = stored_name;
+        measure_partials();
         return juce::Result::ok();
     }
 
@@ -238,7 +241,99 @@ juce::Result TessaronWaveTable::build_levels (const juce::Array<float>& input, i
     frame_length = length;
     frames = frame_count;
     levels = level_count;
+    measure_partials();
     return juce::Result::ok();
+}
+
+void TessaronWaveTable::measure_partials()
+{
+    partial_tails.clear();
+    tail_bins = 0;
+    if (samples.isEmpty() || frame_length < 2 || ! juce::isPowerOfTwo (frame_length))
+        return;
+
+    // What a level sounds like when read: each partial h of the frame, and the images that the
+    // linear interpolation between table samples adds at L - h, L + h and 2L - h (L the frame
+    // length), each weighted by the interpolation's response sinc^2. An image that lands above
+    // Nyquist folds back like any partial.
+    const int length = frame_length, bins = length / 2 + 1, played = 2 * length + 1;
+    auto response = [length] (int harmonic)
+    {
+        if (harmonic == 0)
+            return 1.0f;
+        const double x = juce::MathConstants<double>::pi * harmonic / length;
+        const double s = std::sin (x) / x;
+        return (float) (s * s);
+    };
+
+    juce::dsp::FFT fft (juce::roundToInt (std::log2 (length)));
+    std::vector<float> work ((size_t) length * 2);
+    std::vector<float> spectra ((size_t) frames * (size_t) played);
+    partial_tails.assign ((size_t) levels * (size_t) played, 0.0f);
+    tail_bins = played;
+
+    for (int k = 0; k < levels; ++k)
+    {
+        float level_peak = 0.0f;
+        for (int f = 0; f < frames; ++f)
+        {
+            std::fill (work.begin(), work.end(), 0.0f);
+            std::copy_n (samples.begin() + length * (f + frames * k), length, work.begin());
+            fft.performFrequencyOnlyForwardTransform (work.data(), true);
+
+            auto* e = spectra.data() + (size_t) f * (size_t) played;
+            std::fill (e, e + played, 0.0f);
+            for (int h = 1; h < bins; ++h) // the offset never folds
+            {
+                const float m = work[(size_t) h];
+                for (int at : { h, length - h, length + h, 2 * length - h })
+                    e[at] = std::max (e[at], m * response (at));
+            }
+            level_peak = std::max (level_peak, *std::max_element (e, e + played));
+        }
+
+        // A frame far quieter than the level's loudest is measured against the loudest one's
+        // hundredth, so that its faint partials do not count as loud ones.
+        auto* tails = partial_tails.data() + (size_t) k * (size_t) played;
+        for (int f = 0; f < frames; ++f)
+        {
+            const auto* e = spectra.data() + (size_t) f * (size_t) played;
+            const float reference = std::max (*std::max_element (e, e + played), 0.01f * level_peak);
+            if (reference <= 0.0f)
+                continue;
+            float above = 0.0f;
+            for (int h = played - 1; h >= 0; --h)
+            {
+                tails[h] = std::max (tails[h], above);
+                above = std::max (above, e[h] / reference);
+            }
+        }
+    }
+}
+
+float TessaronWaveTable::clean_level (double highest_hz, double rate) const noexcept
+{
+    if (tail_bins == 0 || levels < 1 || ! (highest_hz > 0.0) || ! (rate > 0.0))
+        return 0.0f;
+
+    // Partials above harmonic h fold back.
+    const double nyquist_harmonic = 0.5 * rate / highest_hz;
+    const int h = nyquist_harmonic >= (double) (tail_bins - 1) ? tail_bins - 1 : (int) nyquist_harmonic;
+    auto folding = [this, h] (int k) { return partial_tails[(size_t) k * (size_t) tail_bins + (size_t) h]; };
+
+    float richer = folding (0);
+    if (richer <= fold_limit)
+        return 0.0f;
+
+    // Between two levels the read blends them, and with them their folding partials.
+    for (int k = 1; k < levels; ++k)
+    {
+        const float duller = folding (k);
+        if (duller <= fold_limit)
+            return (float) (k - 1) + (richer - fold_limit) / (richer - duller);
+        richer = duller;
+    }
+    return (float) (levels - 1);
 }
 
 namespace

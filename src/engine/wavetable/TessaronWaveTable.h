@@ -4,6 +4,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
+#include <vector>
 
 namespace tessaron
 {
@@ -49,6 +50,16 @@ public:
     /** Trilinear read; phase and frame position in 0..1, level in 0..levels-1. 0 when empty. */
     float get_sample (float phase, float frame_position, float level) const noexcept;
 
+    /** The richest level, fractional between two, that can be played with its partials
+        folding back at most `fold_limit` below the strongest one: every partial of the levels
+        read lies below half of `rate` when the table plays at `highest_hz` (the highest pitch
+        of the block, harmonic boosts included), or is fainter than the limit. 0 for a table
+        whose partials all fit, the last level when none fits. */
+    float clean_level (double highest_hz, double rate) const noexcept;
+
+    /** How far below a level's strongest partial a partial may fold back: -80 dB. */
+    static constexpr float fold_limit = 1.0e-4f;
+
     /** The grey value (0..255) a width x height picture of the table shows at (column, row):
         the top row is phase 1, the left column the first frame. A drive of 0 or more shapes the
         value with a soft clip and a gain; -1 turns that off. */
@@ -76,6 +87,7 @@ public:
 private:
     void become_none();
     juce::Result read_var_checked (const juce::var& stored);
+    void measure_partials();
 
     juce::Array<float> samples; // level-major: phase + frame_length x (frame + frames x level)
     juce::String name;
@@ -83,6 +95,11 @@ private:
     int frames = -1;
     int levels = -1;
     double sample_rate = 44100.0;
+    // Per level and harmonic h: the strongest partial above h of any frame as it is read
+    // (interpolation images included), relative to that frame's strongest partial
+    // (level-major, 2 x frame_length + 1 entries per level).
+    std::vector<float> partial_tails;
+    int tail_bins = 0;
 };
 
 } // namespace tessaron
