@@ -48,6 +48,8 @@ public:
 
     /** Trilinear read; phase and frame position in 0..1, level in 0..levels-1. 0 when empty. */
     float get_sample (float phase, float frame_position, float level) const noexcept;
+    /** get_sample for n points at once. */
+    void get_samples (const float* phase, const float* frame_position, const float* level, float* out, int n) const noexcept;
 
     /** The grey value (0..255) a width x height picture of the table shows at (column, row):
         the top row is phase 1, the left column the first frame. A drive of 0 or more shapes the
