@@ -256,6 +256,7 @@ int main (int argc, char** argv)
         tessaron::test::pump_messages (50);
         processor.prepareToPlay (rate, block);
 
+        std::vector<std::pair<int, double>> costs; // voices, CPU s per s
         for (const auto& v : voice_list)
         {
             const int voices = v.getIntValue();
@@ -268,6 +269,7 @@ int main (int argc, char** argv)
                       << juce::String (1.0e6 * r.onset_worst, 1).paddedLeft (' ', 14)
                       << juce::String (1.0e6 * r.median, 1).paddedLeft (' ', 11)
                       << juce::String (r.median > 0.0 ? r.onset_worst / r.median : 0.0, 2).paddedLeft (' ', 7) << "\n";
+            costs.emplace_back (voices, r.cpu_per_second);
             if (wav_dir.isNotEmpty())
             {
                 const auto dir = cwd.getChildFile (wav_dir);
@@ -277,6 +279,12 @@ int main (int argc, char** argv)
                            capture, rate);
             }
         }
+        // What one more voice costs, without the instance's own share (the master section).
+        if (costs.size() >= 2 && costs.back().first > costs.front().first)
+            std::cout << patch.name.paddedRight (' ', 8) << " per added voice: "
+                      << juce::String (1.0e9 * (costs.back().second - costs.front().second)
+                                           / ((costs.back().first - costs.front().first) * rate), 1)
+                      << " ns per voice-sample\n";
     }
     return 0;
 }
