@@ -137,6 +137,157 @@ void HostedPlugin::set_state (const juce::MemoryBlock& state)
     plugin->setStateInformation (state.getData(), (int) state.getSize());
 }
 
+juce::MemoryBlock HostedPlugin::get_chunk()
+{
+    juce::MemoryBlock chunk;
+    unwrap_component_chunk (get_state(), chunk);
+    return chunk;
+}
+
+void HostedPlugin::set_chunk (const juce::MemoryBlock& chunk)
+{
+    set_state (wrap_component_chunk (chunk));
+}
+
+namespace
+{
+
+constexpr const char* host_state_tag = "VST3PluginState";
+constexpr const char* component_tag = "IComponent";
+
+/** The type of the tree a plug-in chunk holds, read without parsing the rest: the tag of the
+    framework's XML wrapper, or the first string of its binary tree stream. Empty when neither. */
+juce::String tree_type_of (const juce::MemoryBlock& chunk)
+{
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize()))
+        return xml->getTagName();
+
+    const auto* bytes = static_cast<const char*> (chunk.getData());
+    const auto limit = std::min<size_t> (chunk.getSize(), 256);
+    for (size_t i = 0; i < limit; ++i)
+    {
+        if (bytes[i] != 0)
+            continue;
+
+        // A tree's type is an identifier: anything else is not a tree stream.
+        const auto type = juce::String::fromUTF8 (bytes, (int) i);
+        return juce::Identifier::isValidIdentifier (type) ? type : juce::String();
+    }
+
+    return {};
+}
+
+} // namespace
+
+bool HostedPlugin::load_state_file (const juce::File& file, juce::String& error)
+{
+    const auto path = file.getFullPathName();
+    juce::MemoryBlock data;
+
+    if (! file.existsAsFile() || ! file.loadFileAsData (data))
+    {
+        error = "cannot read " + path;
+        return false;
+    }
+
+    if (data.isEmpty())
+    {
+        error = path + " is empty";
+        return false;
+    }
+
+    // A host state holds the chunk in the framework's wrapper; anything else is taken for the
+    // plug-in's own chunk (a host chunk written by the instrument, or a preset file).
+    juce::MemoryBlock chunk;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+
+    if (xml != nullptr && xml->hasTagName (host_state_tag))
+    {
+        if (! unwrap_component_chunk (data, chunk))
+        {
+            error = path + " is a host state without the instrument's chunk";
+            return false;
+        }
+    }
+    else
+    {
+        chunk = data;
+    }
+
+    const auto before = get_chunk();
+    const auto expected = tree_type_of (before);
+    const auto found = tree_type_of (chunk);
+
+    if (found.isEmpty())
+    {
+        error = path + " is neither a host state nor a preset file";
+        return false;
+    }
+
+    if (expected.isNotEmpty() && found != expected)
+    {
+        error = path + " holds a '" + found + "' tree, not the instrument's state ('" + expected + "')";
+        return false;
+    }
+
+    set_chunk (chunk);
+
+    // The framework's hosting reports nothing back; a state the instrument refused leaves its own
+    // exactly as it was.
+    if (get_chunk() == before && chunk != before)
+    {
+        error = "the instrument refused " + path;
+        return false;
+    }
+
+    return true;
+}
+
+juce::AudioProcessorParameter* HostedPlugin::find_parameter (const juce::String& id_or_name)
+{
+    const auto numeric = vst3_parameter_id (id_or_name);
+
+    for (auto* param : plugin->getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+            if (hosted->getParameterID() == id_or_name || hosted->getParameterID() == numeric)
+                return param;
+
+    for (auto* param : plugin->getParameters())
+        if (param->getName (1024) == id_or_name)
+            return param;
+
+    return nullptr;
+}
+
+juce::String vst3_parameter_id (const juce::String& param_id)
+{
+    // As the framework's VST3 client numbers parameters: the hash of the string id with the top
+    // bit cleared (some hosts refuse negative ids).
+    const auto hash = (juce::uint32) param_id.hashCode() & 0x7fffffffu;
+    return juce::String (hash);
+}
+
+juce::MemoryBlock wrap_component_chunk (const juce::MemoryBlock& chunk)
+{
+    juce::XmlElement state (host_state_tag);
+    state.createNewChildElement (component_tag)->addTextElement (chunk.toBase64Encoding());
+
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+    return wrapped;
+}
+
+bool unwrap_component_chunk (const juce::MemoryBlock& host_state, juce::MemoryBlock& chunk)
+{
+    chunk.reset();
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (host_state.getData(), (int) host_state.getSize());
+    if (xml == nullptr || ! xml->hasTagName (host_state_tag))
+        return false;
+
+    auto* component = xml->getChildByName (component_tag);
+    return component != nullptr && chunk.fromBase64Encoding (component->getAllSubText()) && ! chunk.isEmpty();
+}
+
 juce::MidiMessageSequence built_in_phrase()
 {
     // 120 bpm: an arpeggio of eighth notes, then a held four-note chord, then a release tail.

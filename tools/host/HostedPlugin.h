@@ -42,8 +42,25 @@ public:
     juce::AudioBuffer<float> render (const juce::MidiMessageSequence& sequence,
                                      double seconds, int block_size);
 
+    /** The state as a host stores it: the framework's wrapper around the plug-in's chunk. */
     juce::MemoryBlock get_state();
+    /** Hands a host state to the framework as a host does (anything but its wrapper is dropped). */
     void set_state (const juce::MemoryBlock& state);
+
+    /** The plug-in's own chunk, taken out of the host state. */
+    juce::MemoryBlock get_chunk();
+    /** Gives the plug-in this chunk of its own, inside the wrapper the framework expects. */
+    void set_chunk (const juce::MemoryBlock& chunk);
+
+    /** Loads a host state (the framework's wrapper, as get_state() makes it) or the plug-in's own
+        chunk (a host chunk or a preset file) from a file. False with an error when the file cannot
+        be read, is neither, holds a tree of another kind than the instrument's state, or the
+        instrument refused it (its state did not change). */
+    bool load_state_file (const juce::File& file, juce::String& error);
+
+    /** A hosted parameter by its VST3 id, by the plug-in's string id (which the framework's VST3
+        client turns into that number), or by its name; null when there is none. */
+    juce::AudioProcessorParameter* find_parameter (const juce::String& id_or_name);
 
 private:
     HostedPlugin() = default;
@@ -55,6 +72,16 @@ private:
     int prepared_block = 0;
     juce::int64 position = 0;
 };
+
+/** The VST3 id the framework's client gives a parameter of the given string id. */
+juce::String vst3_parameter_id (const juce::String& param_id);
+
+/** The framework's host state around a plug-in chunk: XML "VST3PluginState" with the chunk as
+    base64 in "IComponent". */
+juce::MemoryBlock wrap_component_chunk (const juce::MemoryBlock& chunk);
+
+/** The plug-in's chunk out of a host state; false when the data is no such wrapper or holds none. */
+bool unwrap_component_chunk (const juce::MemoryBlock& host_state, juce::MemoryBlock& chunk);
 
 /** A short phrase of notes (an arpeggio, then a held chord) for renders without a MIDI file. */
 juce::MidiMessageSequence built_in_phrase();

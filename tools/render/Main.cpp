@@ -16,8 +16,10 @@ void print_usage()
         "usage: tessaron-render BUNDLE.vst3 [options]\n"
         "  --out FILE.wav      where to write (default: tessaron-render.wav)\n"
         "  --midi FILE.mid     play this MIDI file (default: a built-in phrase)\n"
-        "  --state FILE        host state to load before playing\n"
+        "  --state FILE        host state to load before playing (as a host stores it, or the\n"
+        "                      instrument's own chunk)\n"
         "  --preset FILE       preset file to load before playing\n"
+        "  --save-state FILE   write the host state, as a host stores it, before playing\n"
         "  --rate HZ           sample rate (default 48000)\n"
         "  --block N           host block size (default 512)\n"
         "  --seconds S         length (default: the phrase plus 1.5 s)\n";
@@ -64,14 +66,21 @@ int run (const juce::StringArray& args)
         if (path.isEmpty())
             continue;
 
-        juce::MemoryBlock data;
-        if (! cwd.getChildFile (path).loadFileAsData (data))
+        if (! plugin->load_state_file (cwd.getChildFile (path), error))
         {
-            std::cerr << "tessaron-render: cannot read " << path << "\n";
+            std::cerr << "tessaron-render: " << kind << ": " << error << "\n";
             return 1;
         }
+    }
 
-        plugin->set_state (data);
+    if (const auto path = option ("--save-state", {}); path.isNotEmpty())
+    {
+        const auto state = plugin->get_state();
+        if (! cwd.getChildFile (path).replaceWithData (state.getData(), state.getSize()))
+        {
+            std::cerr << "tessaron-render: cannot write " << path << "\n";
+            return 1;
+        }
     }
 
     juce::MidiMessageSequence sequence;
