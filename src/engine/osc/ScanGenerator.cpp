@@ -1,5 +1,6 @@
 #include "engine/osc/ScanGenerator.h"
 
+#include "engine/osc/ScanKernel.h"
 #include "engine/osc/SharedRandom.h"
 #include "plugin/ParamRegistry.h"
 
@@ -210,6 +211,85 @@ void ScanGenerator::path_source (int i, float& x, float& y) noexcept
     const float scale = std::exp2 (2.0f * path_scale_smoother.next());
     x *= scale;
     y *= scale;
+}
+
+void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX, const float* fixed, float* xs, float* ys,
+                                          float* verticals, float* horizontals) noexcept
+{
+    const auto& s = settings;
+    float phases[max_block], rotations[max_block], fm_phases[max_block], rose_phases[max_block];
+
+    // The recursions, sample by sample: phase, held x, rotation, brute, the modulation phases.
+    const float rs = fixed[s_rot_speed] * inv_rate, f = fixed[s_fm_freq], np = fixed[s_petals];
+    for (int i = 0; i < n; ++i)
+    {
+        double pd = phase + increment;
+        bool wrapped = false;
+        if (pd > 1.0)
+        {
+            pd -= 1.0;
+            wrapped = true;
+        }
+        phase = pd;
+        const float p = (float) pd;
+        phases[i] = p;
+        if (sine_needed)
+            sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * p);
+
+        if (held_x == -1.0f || wrapped)
+        {
+            float px, py;
+            path_source (i, px, py);
+            held_x = s.scan_x + px;
+        }
+
+        rotation += rs;
+        if (rs == 0.0f && rotation > 0.0f)
+        {
+            rotation += inv_rate;
+            if (rotation > 1.0f)
+                rotation = 0.0f;
+        }
+        rotations[i] = rotation;
+
+        if (--brute_countdown < 0)
+        {
+            brute_countdown = (int) std::floor (sample_rate / 41.36526870727539);
+            brute_value = s.angle_brute * system_random.next_float();
+        }
+
+        fm_phase += f * inv_rate;
+        fm_phases[i] = fm_phase;
+        rose_phase = rose_phase + f * inv_rate * np;
+        rose_phases[i] = rose_phase;
+
+        float pathX, pathY;
+        path_source (i, pathX, pathY);
+        verticals[i] = fixed[s_y] + pathY;
+        horizontals[i] = smoothX ? fixed[s_x] + pathX : held_x;
+    }
+
+    // The geometry, every sample at once.
+    ScanGeometry g;
+    g.pwm = fixed[s_pwm];
+    g.sync = fixed[s_sync];
+    g.circle = fixed[s_circle];
+    g.crush = fixed[s_crush];
+    g.grid = s.grid;
+    g.size_bend = fixed[s_size_bend];
+    g.size_line = fixed[s_size_line];
+    g.size = fixed[s_size];
+    g.angle = fixed[s_angle];
+    g.fm_depth = fixed[s_fm_depth];
+    g.rose_amount = fixed[s_rose_amount];
+    g.rose_shape = fixed[s_rose_shape];
+    g.rose_shape_tanh = fast_tanh (fixed[s_rose_shape]);
+    g.square = fixed[s_square];
+    g.square_norm = fixed[s_square_norm];
+    g.noise_amount = fixed[s_noise_amount];
+    g.noise_density = fixed[s_noise_density];
+    g.noise_shape = noise_shape_values;
+    scan_geometry (g, phases, rotations, fm_phases, rose_phases, xs, ys, n);
 }
 
 float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
@@ -449,10 +529,36 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
         }
     };
 
-    if (settled)
+    if (settled && inharmonic && ! s.path_on)
+        run_settled_in_lanes (n, increment, smoothX, fixed, xs, ys, verticals, horizontals);
+    else if (settled)
         run (std::true_type {});
     else
         run (std::false_type {});
+
+    if (settled && inharmonic && ! s.path_on)
+    {
+        // The analytic pair and the coordinates, as in the second pass above.
+        const float b2 = fixed[s_bio], k = fixed[s_crush];
+        for (int i = 0; i < n; ++i)
+        {
+            const float xn = xs[i], yn = ys[i];
+            const auto [A, B] = hilbert.process (xn);
+            const float X = (1.0f - b2) * xn + b2 * A;
+            const float Y = (1.0f - b2) * yn + b2 * B;
+            float vv = verticals[i] + X + 0.5f;
+            float hpos = Y * 0.27f + 0.5f + horizontals[i];
+            if (wrapY)
+                vv -= floor_fast (vv);
+            if (grid && k > 0.0f)
+            {
+                vv = round_fast (vv / k) * k;
+                hpos = round_fast (hpos * 3.6666667f / k) * k / 3.6666667f;
+            }
+            phaseOut[i] = std::clamp (vv, 0.0f, 1.0f);
+            frameOut[i] = std::clamp (hpos, 0.0f, 1.0f);
+        }
+    }
 
     fm_phase -= std::floor (fm_phase);
     rose_phase -= std::floor (rose_phase);

@@ -130,6 +130,10 @@ private:
     };
 
     float fm_amount_to_plain (float v01) const noexcept;
+    // A block whose controls are all settled, its geometry computed in vector lanes: fills the
+    // noisy points (xs, ys) and what the coordinates add to them.
+    void run_settled_in_lanes (int n, double increment, bool smoothX, const float* fixed, float* xs, float* ys,
+                               float* verticals, float* horizontals) noexcept;
     void path_source (int i, float& x, float& y) noexcept;
 
     int voice_index;
