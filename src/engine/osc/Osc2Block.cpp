@@ -38,7 +38,10 @@ void Osc2Voice::reset (float startPhase) noexcept
     // the same noise on both channels.
     const uint32_t seed = pair ? (uint32_t) (int64_t) (startPhase * 3724823808.0)
                                : seed_random.next_uint();
-    generator.seed (seed);
+    // Seeding fills the generator's whole state: it waits for the first noise sample, so that a
+    // chord's note starts do not seed ten generators per voice that play no noise.
+    pending_seed = seed;
+    seed_pending = true;
     has_spare = false;
     hold_countdown = 0.0f;
     held = 0.0f;
@@ -51,6 +54,12 @@ float Osc2Voice::next_normal() noexcept
     {
         has_spare = false;
         return spare_normal;
+    }
+
+    if (seed_pending)
+    {
+        generator.seed (pending_seed);
+        seed_pending = false;
     }
 
     constexpr float scale = 1.0f / 4294967296.0f;

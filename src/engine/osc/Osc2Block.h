@@ -66,6 +66,8 @@ private:
     std::shared_ptr<const BandlimitedWaveLookupTables> tables;
 
     std::mt19937 generator { 5489u };
+    uint32_t pending_seed = 0;
+    bool seed_pending = false;
     float spare_normal = 0.0f;
     bool has_spare = false;
     float hold_countdown = 0.0f;
