@@ -7,7 +7,7 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config ccache git
     juce-modules-source
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    libsoxr-dev libstb-dev
+    libsoxr-dev libstb-dev libhwy-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils

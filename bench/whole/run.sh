@@ -2,7 +2,10 @@
 # Whole-bundle benchmark: renders 1, 8 and 24 held notes of a heavy patch (unison on the
 # oscillators, both filters, the resonator) through the built VST3 bundle with tessaron-render
 # at 44.1, 48 and 96 kHz in host blocks of 32, 128 and 1024 samples, and prints the CPU time per
-# second of audio, in total and per voice.
+# second of audio, in total and per voice, and the nanoseconds per voice-sample. Then the cost of a
+# voice measured in the instance itself (tessaron-voice-cost: thread CPU time of the audio
+# callbacks, the INIT and the heavy patch at 1, 8 and 24 voices, the dearest chord-onset callback
+# beside the median one, and the time to create an instance).
 #
 #   bench/whole/run.sh [BUILD_FOLDER]      (default: build/release, built here in Release)
 set -euo pipefail
@@ -11,7 +14,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="${1:-$ROOT/build/release}"
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARON_BUILD_TESTS=OFF > /dev/null
-cmake --build "$BUILD" --parallel "${JOBS:-3}" --target Tessaron_VST3 tessaron-render tessaron-bench-patch > /dev/null
+cmake --build "$BUILD" --parallel "${JOBS:-3}" --target Tessaron_VST3 tessaron-render tessaron-bench-patch tessaron-voice-cost > /dev/null
 
 BUNDLE="$BUILD/Tessaron_artefacts/Release/VST3/Tessaron.vst3"
 WORK="$(mktemp -d)"
@@ -24,7 +27,7 @@ mkdir -p "$TESSARON_SHARED_DATA_DIR/Quorvale/Tessaron"
 cp -r "$ROOT/resources/factory/." "$TESSARON_SHARED_DATA_DIR/Quorvale/Tessaron/"
 "$BUILD/bench/whole/tessaron-bench-patch" "$ROOT/resources/factory" "$WORK" > /dev/null
 
-printf "%-8s %-6s %-7s %16s %16s\n" "rate" "block" "voices" "ms per s audio" "ms per voice"
+printf "%-8s %-6s %-7s %16s %16s %16s\n" "rate" "block" "voices" "ms per s audio" "ms per voice" "ns/voice-sample"
 for rate in 44100 48000 96000; do
     for block in 32 128 1024; do
         for voices in 1 8 24; do
@@ -32,7 +35,16 @@ for rate in 44100 48000 96000; do
                     --midi "$WORK/voices_$voices.mid" --rate "$rate" --block "$block" --seconds 4 \
                     --out "$WORK/out.wav" | sed -n 's/^time: *\([0-9.]*\) ms.*/\1/p')
             per_voice=$(awk -v m="$ms" -v v="$voices" 'BEGIN { printf "%.2f", m / v }')
-            printf "%-8s %-6s %-7s %16s %16s\n" "$rate" "$block" "$voices" "$ms" "$per_voice"
+            ns=$(awk -v m="$ms" -v v="$voices" -v r="$rate" 'BEGIN { printf "%.1f", m * 1.0e6 / (v * r) }')
+            printf "%-8s %-6s %-7s %16s %16s %16s\n" "$rate" "$block" "$voices" "$ms" "$per_voice" "$ns"
         done
+    done
+done
+
+echo
+for rate in 48000 96000; do
+    for block in 256 32; do
+        "$BUILD/bench/whole/tessaron-voice-cost" "$ROOT/resources/factory" --patches init,heavy --rate "$rate" --block "$block"
+        echo
     done
 done

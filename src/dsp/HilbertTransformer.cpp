@@ -7,23 +7,20 @@ namespace tessaron
 
 void HilbertTransformer::reset() noexcept
 {
-    for (auto* chain : { &chain1, &chain2 })
-        for (auto& s : *chain)
-            s.x1 = s.x2 = s.y1 = s.y2 = 0.0f;
+    for (int s = 0; s < sections; ++s)
+        for (auto* lanes : { &x1s[s], &x2s[s], &y1s[s], &y2s[s] })
+            for (auto& v : lanes->v)
+                v = 0.0f;
     delayed = 0.0f;
 }
 
 void HilbertTransformer::snap_to_zero() noexcept
 {
     auto snap = [] (float& v) { if (std::abs (v) < 1.0e-15f) v = 0.0f; };
-    for (auto* chain : { &chain1, &chain2 })
-        for (auto& s : *chain)
-        {
-            snap (s.x1);
-            snap (s.x2);
-            snap (s.y1);
-            snap (s.y2);
-        }
+    for (int s = 0; s < sections; ++s)
+        for (auto* lanes : { &x1s[s], &x2s[s], &y1s[s], &y2s[s] })
+            for (auto& v : lanes->v)
+                snap (v);
     snap (delayed);
 }
 

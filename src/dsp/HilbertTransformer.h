@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessaron
 {
 
@@ -15,8 +19,8 @@ public:
     // (chain 1 output delayed by one sample, chain 2 output)
     std::pair<float, float> process (float x) noexcept
     {
-        const float a = run_chain (chain1, x);
-        const float b = run_chain (chain2, x);
+        float a, b;
+        run_chains (x, a, b);
         const float delayedA = delayed;
         delayed = a;
         return { delayedA, b };
@@ -27,30 +31,58 @@ public:
     void snap_to_zero() noexcept;
 
 private:
-    struct Section
+    static constexpr int sections = 4;
+    // Per section, lane 0 is chain 1 and lane 1 chain 2 (lanes 2 and 3 are unused): both chains
+    // take the same input, so one vector operation steps a section of each. Each lane computes
+    // exactly what the scalar form y = c (x + y2) - x2 computes.
+    struct alignas (16) Lanes
     {
-        float c;
-        float x1, x2, y1, y2;
+        float v[4];
     };
 
-    using Chain = Section[4];
+    static constexpr float c1[sections] = { 0.4794009f, 0.8762185f, 0.9765975f, 0.9974992f };
+    static constexpr float c2[sections] = { 0.1617585f, 0.7330289f, 0.9453496f, 0.9905992f };
 
-    static float run_chain (Chain& chain, float x) noexcept
+    void run_chains (float x, float& a, float& b) noexcept
     {
-        for (auto& s : chain)
+#if defined(__SSE2__)
+        __m128 in = _mm_set1_ps (x);
+        for (int s = 0; s < sections; ++s)
         {
-            const float y = s.c * (x + s.y2) - s.x2;
-            s.x2 = s.x1;
-            s.x1 = x;
-            s.y2 = s.y1;
-            s.y1 = y;
-            x = y;
+            const __m128 c = _mm_load_ps (coefficient[s].v);
+            const __m128 x1 = _mm_load_ps (x1s[s].v), x2 = _mm_load_ps (x2s[s].v);
+            const __m128 y1 = _mm_load_ps (y1s[s].v), y2 = _mm_load_ps (y2s[s].v);
+            const __m128 y = _mm_sub_ps (_mm_mul_ps (c, _mm_add_ps (in, y2)), x2);
+            _mm_store_ps (x2s[s].v, x1);
+            _mm_store_ps (x1s[s].v, in);
+            _mm_store_ps (y2s[s].v, y1);
+            _mm_store_ps (y1s[s].v, y);
+            in = y;
         }
-        return x;
+        alignas (16) float out[4];
+        _mm_store_ps (out, in);
+        a = out[0];
+        b = out[1];
+#else
+        float in[2] = { x, x };
+        for (int s = 0; s < sections; ++s)
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                const float y = coefficient[s].v[lane] * (in[lane] + y2s[s].v[lane]) - x2s[s].v[lane];
+                x2s[s].v[lane] = x1s[s].v[lane];
+                x1s[s].v[lane] = in[lane];
+                y2s[s].v[lane] = y1s[s].v[lane];
+                y1s[s].v[lane] = y;
+                in[lane] = y;
+            }
+        a = in[0];
+        b = in[1];
+#endif
     }
 
-    Chain chain1 { { 0.4794009f, 0, 0, 0, 0 }, { 0.8762185f, 0, 0, 0, 0 }, { 0.9765975f, 0, 0, 0, 0 }, { 0.9974992f, 0, 0, 0, 0 } };
-    Chain chain2 { { 0.1617585f, 0, 0, 0, 0 }, { 0.7330289f, 0, 0, 0, 0 }, { 0.9453496f, 0, 0, 0, 0 }, { 0.9905992f, 0, 0, 0, 0 } };
+    Lanes coefficient[sections] { { { c1[0], c2[0], 0, 0 } }, { { c1[1], c2[1], 0, 0 } }, { { c1[2], c2[2], 0, 0 } },
+                                  { { c1[3], c2[3], 0, 0 } } };
+    Lanes x1s[sections] {}, x2s[sections] {}, y1s[sections] {}, y2s[sections] {};
     float delayed = 0.0f;
 };
 

@@ -27,7 +27,7 @@ float PluginParam::get_modulated_value01() const
 
 float PluginParam::get_modulated_value() const
 {
-    return to_real (get_modulated_value01());
+    return cached_to_real (get_modulated_value01(), 0);
 }
 
 float PluginParam::get_voice_modulated_value (int voice) const
@@ -35,7 +35,7 @@ float PluginParam::get_voice_modulated_value (int voice) const
     if (voice < 0)
         return get_modulated_value();
 
-    return to_real (modulated01 (offsets.get_voice_offset (voice)));
+    return cached_to_real (modulated01 (offsets.get_voice_offset (voice)), voice + 1);
 }
 
 float PluginParam::get_voice_modulated_value (int voice, float extra_offset) const
@@ -43,7 +43,7 @@ float PluginParam::get_voice_modulated_value (int voice, float extra_offset) con
     if (voice < 0)
         return get_modulated_value();
 
-    return to_real (modulated01 (offsets.get_voice_offset (voice) + extra_offset));
+    return cached_to_real (modulated01 (offsets.get_voice_offset (voice) + extra_offset), voice + 1);
 }
 
 void PluginParam::set_in_gesture (float v)

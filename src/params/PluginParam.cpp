@@ -4,6 +4,8 @@
 #include "params/ValueTreeParameter.h"
 #include "state/StateIds.h"
 
+#include <cstring>
+
 namespace tessaron
 {
 
@@ -11,6 +13,7 @@ PluginParam::PluginParam (ParamDef def_, std::shared_ptr<FloatValue> value_, int
     : def (std::move (def_)), value (std::move (value_)), offsets (num_voices)
 {
     jassert (value != nullptr);
+    init_real_cache();
 }
 
 namespace
@@ -26,6 +29,7 @@ PluginParam::PluginParam (juce::ValueTree tree, juce::UndoManager* undo_manager,
       value (std::make_shared<ValueTreeParameter> (tree, def.range, def.default01, undo_manager, def.short_name)),
       offsets (num_voices)
 {
+    init_real_cache();
 }
 
 std::shared_ptr<PluginParam> PluginParam::from_host_param (juce::AudioParameterFloat& parameter, int decimals,
@@ -34,6 +38,42 @@ std::shared_ptr<PluginParam> PluginParam::from_host_param (juce::AudioParameterF
     auto def = get_param_def (parameter.getParameterID());
     auto value = std::make_shared<HostParameter> (parameter, decimals, def.automatable, def.range);
     return std::make_shared<PluginParam> (std::move (def), std::move (value), num_voices);
+}
+
+void PluginParam::init_real_cache()
+{
+    real_cache_slots = offsets.get_num_voices() + 1;
+    real_cache = std::make_unique<std::atomic<uint64_t>[]> ((size_t) real_cache_slots);
+    const float zero = 0.0f, plain = to_real (zero);
+    uint32_t in = 0, out = 0;
+    std::memcpy (&in, &zero, sizeof in);
+    std::memcpy (&out, &plain, sizeof out);
+    for (int i = 0; i < real_cache_slots; ++i)
+        real_cache[(size_t) i].store (((uint64_t) out << 32) | in, std::memory_order_relaxed);
+}
+
+float PluginParam::cached_to_real (float v, int slot) const noexcept
+{
+    if (slot < 0 || slot >= real_cache_slots)
+        return to_real (v);
+
+    uint32_t in = 0;
+    std::memcpy (&in, &v, sizeof in);
+    auto& entry = real_cache[(size_t) slot];
+    const uint64_t e = entry.load (std::memory_order_relaxed);
+    float plain = 0.0f;
+    if ((uint32_t) e == in)
+    {
+        const auto out = (uint32_t) (e >> 32);
+        std::memcpy (&plain, &out, sizeof plain);
+        return plain;
+    }
+
+    plain = to_real (v);
+    uint32_t out = 0;
+    std::memcpy (&out, &plain, sizeof out);
+    entry.store (((uint64_t) out << 32) | in, std::memory_order_relaxed);
+    return plain;
 }
 
 bool PluginParam::has_modulation() const

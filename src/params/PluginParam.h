@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace tessaron
@@ -66,6 +68,15 @@ public:
 private:
     float modulated01 (float offset) const;
     void set_in_gesture (float value01);
+    void init_real_cache();
+    float cached_to_real (float value01, int slot) const noexcept;
+
+    // The plain value last converted per reader (slot 0: the mono form, 1 + v: voice v), packed
+    // as (plain bits << 32 | normalised bits). The range's conversion runs through function
+    // objects and libm; an unchanged normalised value is answered from here. Any thread may
+    // read and fill a slot: both halves travel in one word, and every writer writes a true pair.
+    std::unique_ptr<std::atomic<uint64_t>[]> real_cache;
+    int real_cache_slots = 0;
 };
 
 } // namespace tessaron

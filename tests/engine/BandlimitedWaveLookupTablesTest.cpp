@@ -108,6 +108,46 @@ INSTANTIATE_TEST_SUITE_P (Frequencies, BandChoice, ::testing::Values (
     BandCase { std::numeric_limits<float>::quiet_NaN(), 0 },
     BandCase { 1.0e6f, 41 }));
 
+// The tables sum every band's partials in one pass over the bands; each point must be the
+// Fourier sum of its own band's partials (in double, summed from the first partial up).
+TEST (BandTables, EveryBandHoldsTheSumOfItsOwnPartials)
+{
+    const double rate = 48000.0;
+    const auto tables = Tables::get_for_sample_rate (rate);
+    const double two_pi = 2.0 * juce::MathConstants<double>::pi;
+
+    for (int band : { 0, 7, 20, 33, 41 })
+    {
+        const float f = Tables::band_frequency (band);
+        const int saws = Tables::partial_count (f, rate, false), odds = Tables::partial_count (f, rate, true);
+        for (int i = 0; i < Tables::table_points - 1; i += 31)
+        {
+            const float x = (float) i / (float) (Tables::table_points - 1);
+            double saw = 0.0, triangle = 0.0;
+            for (int k = 1; k <= saws; ++k)
+                saw += ((k & 1) ? 1.0 : -1.0) * std::sin (two_pi * k * (double) x) / k;
+            for (int j = 0; j < odds; ++j)
+            {
+                const int k = 2 * j + 1;
+                triangle += ((j & 1) ? -1.0 : 1.0) * std::sin (two_pi * k * (double) x) / ((double) k * k);
+            }
+            const float expected_saw = (float) (saw * 2.0 / juce::MathConstants<double>::pi);
+            const float expected_triangle = (float) (triangle * 8.0 / (juce::MathConstants<double>::pi * juce::MathConstants<double>::pi));
+            ASSERT_NEAR (tables->get_rising_saw (band)->processSampleUnchecked (x), expected_saw, 2.0e-6f) << "band " << band << " point " << i;
+            ASSERT_NEAR (tables->get_falling_saw (band)->processSampleUnchecked (x), -expected_saw, 2.0e-6f) << "band " << band << " point " << i;
+            ASSERT_NEAR (tables->get_triangle (band)->processSampleUnchecked (x), expected_triangle, 2.0e-6f) << "band " << band << " point " << i;
+        }
+    }
+}
+
+// Instances that come and go at one rate find its set made: it is built once per process.
+TEST (BandTables, TheSetOfTheLastRateOutlivesItsHolders)
+{
+    const Tables* first = Tables::get_for_sample_rate (22050.0).get();
+    EXPECT_EQ (Tables::get_for_sample_rate (22050.0).get(), first);
+    EXPECT_EQ (Tables::instance_count(), 1);
+}
+
 TEST (BandTables, OneSetPerRateSharedAndReleasedAfterARateChange)
 {
     auto a = Tables::get_for_sample_rate (44100.0);

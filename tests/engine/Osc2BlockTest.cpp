@@ -217,5 +217,30 @@ TEST (Osc2Block, ChangingTheWaveReachesEveryVoiceAtTheNextBlock)
         EXPECT_EQ (v.wave, Osc2Voice::triangle);
 }
 
+// Switched off, the oscillator reads no table, yet its voices move on exactly as when heard, so
+// it comes back in at the phase it would have had.
+TEST (Osc2Block, SwitchedOffItsVoicesMoveOnAsIfTheyPlayed)
+{
+    for (int wave : { (int) Osc2Voice::saw, (int) Osc2Voice::square, (int) Osc2Voice::sine, (int) Osc2Voice::triangle })
+    {
+        Osc2Render heard (48000.0, wave, 50.3f), silent (48000.0, wave, 50.3f);
+        for (auto* o : { &heard, &silent })
+        {
+            o->block.settings.pwm = 0.7f;
+            o->block.settings.unison = 2;
+            o->block.settings.detune = 0.3f;
+        }
+        silent.block.settings.on = false;
+        const auto played = heard.run (32 * 37);
+        const auto skipped = silent.run (32 * 37);
+        EXPECT_TRUE (std::all_of (skipped.first.begin(), skipped.first.end(), [] (float x) { return x == 0.0f; }));
+
+        for (int v = 0; v < 6; ++v)
+            ASSERT_EQ (heard.block.get_unison().voices[v].phase, silent.block.get_unison().voices[v].phase)
+                << "wave " << wave << " voice " << v;
+        juce::ignoreUnused (played);
+    }
+}
+
 } // namespace
 } // namespace tessaron

@@ -85,11 +85,26 @@ void DriveStage::process (StereoBuffer& io, int n) noexcept
     }
     else
     {
-        const float d = amount_smoother.get_target();
-        for (int i = 0; i < m; ++i)
+        // A settled amount: the curve's scale is found once, and the curve is chosen once per block.
+        const int t = std::clamp (type, 0, 4);
+        const float kd = curve_factor (t, false) * amount_smoother.get_target();
+        const float norm = curve (t, kd);
+        if (std::abs (norm) >= 1.0e-6f)
         {
-            upL.data[i] = shape (type, d, upL.data[i], false);
-            upR.data[i] = shape (type, d, upR.data[i], false);
+            auto run = [&] (auto shaper) {
+                for (int i = 0; i < m; ++i)
+                {
+                    upL.data[i] = shaper (kd * upL.data[i]) / norm;
+                    upR.data[i] = shaper (kd * upR.data[i]) / norm;
+                }
+            };
+            switch (t)
+            {
+                case subtle:
+                case warm: run ([] (float u) { return fast_tanh (u); }); break;
+                case strong: run ([] (float u) { return soft_clip_parabolic (u); }); break;
+                default: run ([t] (float u) { return curve (t, u); }); break;
+            }
         }
     }
 

@@ -137,9 +137,17 @@ void FilterChain::process (StereoBuffer& io, int n) noexcept
     last_cutoff_a = g;
     const float r3 = r * r * r;
     const float resonances[num_models] = { 0.7f * r3, r, 0.99f * r, r3, r };
+    // Only the models that can sound in this block get their coefficients: the one playing, the
+    // one being switched to, and the one the switch will choose. The others are set when chosen
+    // and then warm up before they are heard.
     for (int m = 0; m < num_models; ++m)
-        for (auto& model : models[(size_t) m])
-            model->set (g, resonances[m]);
+    {
+        const bool used = m == model_index || m == selectors[0].get_current() || m == selectors[0].get_target()
+                       || m == selectors[1].get_current() || m == selectors[1].get_target();
+        if (used)
+            for (auto& model : models[(size_t) m])
+                model->set (g, resonances[m]);
+    }
 
     switch_a.set_on (a_on);
     switch_a.process (io, n);

@@ -28,15 +28,6 @@ void OversampledFilterModel::set (float cutoffHz, float r) noexcept
     compute ((double) cutoffHz, std::tan (kPi * fc / fs), (double) r);
 }
 
-void OversampledFilterModel::process (float* channel, int n) noexcept
-{
-    dc_blocker.process_in_place (channel, n);
-    auto up = oversampler.process_up (channel, n);
-    for (int i = 0; i < up.size; ++i)
-        up.data[i] = (float) tick ((double) up.data[i]);
-    oversampler.process_down (channel, n);
-}
-
 void OversampledFilterModel::reset() noexcept
 {
     clear();
@@ -74,7 +65,12 @@ void Oberheim1Filter::compute (double, double g, double r) noexcept
     alpha0 = 1.0 / (1.0 + K * Gamma);
 }
 
-double Oberheim1Filter::tick (double x) noexcept
+void Oberheim1Filter::process (float* channel, int n) noexcept
+{
+    run (*this, channel, n);
+}
+
+inline double Oberheim1Filter::tick (double x) noexcept
 {
     double S = 0.0;
     for (int i = 0; i < 4; ++i)
@@ -111,7 +107,12 @@ void SteinerParker1Filter::compute (double, double g, double r) noexcept
     c5 = f * d * w;
 }
 
-double SteinerParker1Filter::tick (double x) noexcept
+void SteinerParker1Filter::process (float* channel, int n) noexcept
+{
+    run (*this, channel, n);
+}
+
+inline double SteinerParker1Filter::tick (double x) noexcept
 {
     const double u = tanh_d (4.0 * x);
     const double y = c2 * s2 + c3 * s1 + c4 * u;
@@ -172,7 +173,12 @@ void DiodeFilter::compute (double fc, double g, double r) noexcept
     output_gain.set_target ((float) ((k + 1.0) * 0.5 + 1.0));
 }
 
-double DiodeFilter::tick (double x) noexcept
+void DiodeFilter::process (float* channel, int n) noexcept
+{
+    run (*this, channel, n);
+}
+
+inline double DiodeFilter::tick (double x) noexcept
 {
     const double k = k_smoother.next();
     auto& s1 = stages[0];
@@ -228,7 +234,12 @@ void Korg1Filter::compute (double, double g, double r) noexcept
     alpha0 = 1.0 / (1.0 - K * G + K * G * G);
 }
 
-double Korg1Filter::tick (double x) noexcept
+void Korg1Filter::process (float* channel, int n) noexcept
+{
+    run (*this, channel, n);
+}
+
+inline double Korg1Filter::tick (double x) noexcept
 {
     const double y1 = one_pole (x, G, z[0]);
     const double S = clamp2 (beta3 * z[2]) + clamp2 (beta2 * z[1]);

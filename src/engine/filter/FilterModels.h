@@ -24,12 +24,12 @@ public:
 };
 
 // The frame shared by the oversampled zero-delay-feedback models: a DC blocker, then the
-// model's tick at twice the rate below 88 kHz. Subclasses keep their state in double.
+// model's tick at twice the rate below 88 kHz. Subclasses keep their state in double; each runs
+// its own tick through `run`, so the per-sample step is an inlined call, not a virtual one.
 class OversampledFilterModel : public FilterModel
 {
 public:
     void set (float cutoffHz, float resonance) noexcept override;
-    void process (float* channel, int n) noexcept override;
     void reset() noexcept override;
     void prepare (double rate) override;
     int get_latency_samples() const noexcept override;
@@ -39,8 +39,17 @@ public:
 protected:
     // g = tan(pi fc / fs) with fc already clamped to the model's range.
     virtual void compute (double fc, double g, double r) noexcept = 0;
-    virtual double tick (double x) noexcept = 0;
     virtual void clear() noexcept = 0;
+
+    template <typename Model>
+    void run (Model& model, float* channel, int n) noexcept
+    {
+        dc_blocker.process_in_place (channel, n);
+        auto up = oversampler.process_up (channel, n);
+        for (int i = 0; i < up.size; ++i)
+            up.data[i] = (float) model.tick ((double) up.data[i]);
+        oversampler.process_down (channel, n);
+    }
     virtual double upper_cutoff_ratio() const noexcept { return 0.48; }
     // Runs once the oversampled rate is known, before the coefficients are recomputed.
     virtual void on_prepare() noexcept {}
@@ -63,11 +72,14 @@ protected:
     double fs = -1.0;
 };
 
-class Oberheim1Filter : public OversampledFilterModel
+class Oberheim1Filter final : public OversampledFilterModel
 {
+public:
+    void process (float* channel, int n) noexcept override;
+    double tick (double x) noexcept;
+
 protected:
     void compute (double fc, double g, double r) noexcept override;
-    double tick (double x) noexcept override;
     void clear() noexcept override;
 
 private:
@@ -75,11 +87,14 @@ private:
     double K = 0.0, Gamma = 0.0, alpha0 = 1.0;
 };
 
-class SteinerParker1Filter : public OversampledFilterModel
+class SteinerParker1Filter final : public OversampledFilterModel
 {
+public:
+    void process (float* channel, int n) noexcept override;
+    double tick (double x) noexcept;
+
 protected:
     void compute (double fc, double g, double r) noexcept override;
-    double tick (double x) noexcept override;
     void clear() noexcept override;
 
 private:
@@ -87,12 +102,15 @@ private:
     double s1 = 0.0, s2 = 0.0;
 };
 
-class DiodeFilter : public OversampledFilterModel
+class DiodeFilter final : public OversampledFilterModel
 {
+public:
+    void process (float* channel, int n) noexcept override;
+    double tick (double x) noexcept;
+
 protected:
     void on_prepare() noexcept override;
     void compute (double fc, double g, double r) noexcept override;
-    double tick (double x) noexcept override;
     void clear() noexcept override;
 
 private:
@@ -106,11 +124,14 @@ private:
     Smoother alpha0 { 0.02f }, output_gain { 0.02f }, k_smoother { 0.02f };
 };
 
-class Korg1Filter : public OversampledFilterModel
+class Korg1Filter final : public OversampledFilterModel
 {
+public:
+    void process (float* channel, int n) noexcept override;
+    double tick (double x) noexcept;
+
 protected:
     void compute (double fc, double g, double r) noexcept override;
-    double tick (double x) noexcept override;
     void clear() noexcept override;
     double upper_cutoff_ratio() const noexcept override { return 0.49; }
 

@@ -8,6 +8,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <cmath>
 
 namespace tessaron
@@ -181,6 +182,24 @@ void ModalBank::process (float* channel, int n) noexcept
     const int count = get_num_modes();
     auto& hp = highpass;
 
+    // The modes' coefficients and memories in arrays for the block, so that the update of every
+    // mode, which depends on no other, runs in vector lanes; the sum keeps the modes' order.
+    // Unused lanes hold zeros, stay zero and are never summed; a fixed lane count lets the
+    // compiler vectorise the update.
+    alignas (32) float b0[max_modes] {}, a1[max_modes] {}, a2[max_modes] {}, s1[max_modes] {}, s2[max_modes] {},
+        y[max_modes] {};
+    const int m = std::min (count, (int) max_modes);
+    for (int i = 0; i < m; ++i)
+    {
+        const auto& mode = modes[(size_t) i];
+        b0[i] = mode.b0;
+        a1[i] = mode.a1;
+        a2[i] = mode.a2;
+        s1[i] = mode.s1;
+        s2[i] = mode.s2;
+    }
+    const float* g = gains.data();
+
     for (int s = 0; s < n; ++s)
     {
         const float x = channel[s];
@@ -188,18 +207,35 @@ void ModalBank::process (float* channel, int n) noexcept
         const int j = (int) d;
         const float lastWeight = (d - (float) j) * (d - (float) j);
 
-        float sum = 0.0f;
-        for (int i = 0; i < count; ++i)
+        auto update = [&] (auto lanes) noexcept
         {
-            auto& m = modes[(size_t) i];
-            const float y = std::clamp (m.b0 * x + m.s1, -1.0f, 1.0f);
-            m.s1 = m.s2 - m.a1 * y;
-            m.s2 = -m.b0 * x - m.a2 * y;
+            for (int i = 0; i < decltype (lanes)::value; ++i)
+            {
+                const float v = b0[i] * x + s1[i];
+                const float yi = v < -1.0f ? -1.0f : (1.0f < v ? 1.0f : v);
+                s1[i] = s2[i] - a1[i] * yi;
+                s2[i] = -b0[i] * x - a2[i] * yi;
+                y[i] = yi;
+            }
+        };
+        if (m <= 16)
+            update (std::integral_constant<int, 16> {});
+        else
+            update (std::integral_constant<int, max_modes> {});
 
-            if (count < 2 || i < j - 1)
-                sum += gains[(size_t) i] * y;
-            else if (i == j - 1)
-                sum += gains[(size_t) i] * y * lastWeight;
+        float sum = 0.0f;
+        if (m < 2)
+        {
+            for (int i = 0; i < m; ++i)
+                sum += g[i] * y[i];
+        }
+        else
+        {
+            const int full = std::min (j - 1, m);
+            for (int i = 0; i < full; ++i)
+                sum += g[i] * y[i];
+            if (j - 1 >= 0 && j - 1 < m)
+                sum += g[j - 1] * y[j - 1] * lastWeight;
         }
 
         sum *= gain_smoother.next();
@@ -210,6 +246,12 @@ void ModalBank::process (float* channel, int n) noexcept
         hp.s1 = hp.b1 * sum - hp.a1 * B + hp.s2;
         hp.s2 = hp.b2 * sum - hp.a2 * B;
         channel[s] = soft_clip_parabolic (B);
+    }
+
+    for (int i = 0; i < m; ++i)
+    {
+        modes[(size_t) i].s1 = s1[i];
+        modes[(size_t) i].s2 = s2[i];
     }
 }
 

@@ -71,6 +71,9 @@ void OrbModState::process (StereoBuffer& io, int n) noexcept
     float* channels[] = { io.l, io.r };
     HilbertTransformer* hilberts[] = { &hilbert_left, &hilbert_right };
 
+    // A mix settled at 0 leaves the processed signal unheard for the whole block.
+    const bool silent = ! mix_smoother.is_smoothing() && mix_smoother.get_target() == 0.0f;
+
     for (int i = 0; i < n; ++i)
     {
         float m1, m2;
@@ -100,6 +103,13 @@ void OrbModState::process (StereoBuffer& io, int n) noexcept
         }
 
         const float mix = mix_smoother.next();
+        if (silent)
+        {
+            // Mixed out: the output is the shifted input itself, (1 - 0) I + 0 x processed.
+            for (int c = 0; c < 2; ++c)
+                channels[c][i] = hilberts[c]->process (channels[c][i]).first;
+            continue;
+        }
         for (int c = 0; c < 2; ++c)
         {
             const auto [I, Q] = hilberts[c]->process (channels[c][i]);

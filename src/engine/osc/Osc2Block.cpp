@@ -38,7 +38,10 @@ void Osc2Voice::reset (float startPhase) noexcept
     // the same noise on both channels.
     const uint32_t seed = pair ? (uint32_t) (int64_t) (startPhase * 3724823808.0)
                                : seed_random.next_uint();
-    generator.seed (seed);
+    // Seeding fills the generator's whole state: it waits for the first noise sample, so that a
+    // chord's note starts do not seed ten generators per voice that play no noise.
+    pending_seed = seed;
+    seed_pending = true;
     has_spare = false;
     hold_countdown = 0.0f;
     held = 0.0f;
@@ -51,6 +54,12 @@ float Osc2Voice::next_normal() noexcept
     {
         has_spare = false;
         return spare_normal;
+    }
+
+    if (seed_pending)
+    {
+        generator.seed (pending_seed);
+        seed_pending = false;
     }
 
     constexpr float scale = 1.0f / 4294967296.0f;
@@ -77,7 +86,8 @@ int Osc2Voice::safe_band (const BandlimitedWaveLookupTables& tables, float frequ
     return (int) std::clamp (b, 0.0f, (float) (tables.band_count() - 1));
 }
 
-void Osc2Voice::render (float* out, int n) noexcept
+template <bool Audible>
+void Osc2Voice::run (float* out, int n) noexcept
 {
     if (tables == nullptr || sample_rate <= 0.0)
         return;
@@ -96,8 +106,9 @@ void Osc2Voice::render (float* out, int n) noexcept
             for (int i = 0; i < n; ++i)
             {
                 const float s = stretch.next();
-                if (table != nullptr)
-                    out[i] += table->processSampleUnchecked (std::min (s * phase, 1.0f)) * g;
+                if constexpr (Audible)
+                    if (table != nullptr)
+                        out[i] += table->processSampleUnchecked (std::min (s * phase, 1.0f)) * g;
                 advance (inc);
             }
             break;
@@ -118,13 +129,16 @@ void Osc2Voice::render (float* out, int n) noexcept
             for (int i = 0; i < n; ++i)
             {
                 const float h = width.next() * 0.5f;
-                float a = phase + h;
-                if (a > 1.0f)
-                    a -= 1.0f;
-                float b = phase - h;
-                if (b < 0.0f)
-                    b += 1.0f;
-                out[i] += (rising->processSampleUnchecked (a) + falling->processSampleUnchecked (b)) * g;
+                if constexpr (Audible)
+                {
+                    float a = phase + h;
+                    if (a > 1.0f)
+                        a -= 1.0f;
+                    float b = phase - h;
+                    if (b < 0.0f)
+                        b += 1.0f;
+                    out[i] += (rising->processSampleUnchecked (a) + falling->processSampleUnchecked (b)) * g;
+                }
                 advance (inc);
             }
             break;
@@ -146,8 +160,11 @@ void Osc2Voice::render (float* out, int n) noexcept
             for (int i = 0; i < n; ++i)
             {
                 const float w = warp.next();
-                const float x = w == 1.0f ? phase : std::pow (phase, w);
-                out[i] += table.processSampleUnchecked (x) * gain;
+                if constexpr (Audible)
+                {
+                    const float x = w == 1.0f ? phase : std::pow (phase, w);
+                    out[i] += table.processSampleUnchecked (x) * gain;
+                }
                 advance (inc);
             }
             break;
@@ -161,7 +178,7 @@ void Osc2Voice::render (float* out, int n) noexcept
             for (int i = 0; i < n; ++i)
             {
                 const float w = warp.next();
-                if (table != nullptr)
+                if (Audible && table != nullptr)
                 {
                     const float x = w == 1.0f ? phase : std::pow (phase, w);
                     out[i] += table->processSampleUnchecked (x) * gain;
@@ -176,7 +193,8 @@ void Osc2Voice::render (float* out, int n) noexcept
             float hold = pulse * pulse * rate / frequency * 0.5f;
             if (! (hold > 0.0f))
                 hold = 0.0f; // white noise for 0, negative or undefined hold times
-            for (int i = 0; i < n; ++i)
+            // Silent noise draws nothing: its values are random whenever they are heard.
+            for (int i = 0; i < (Audible ? n : 0); ++i)
             {
                 const float x = next_normal();
                 hold_countdown -= 1.0f;
@@ -198,6 +216,9 @@ void Osc2Voice::render (float* out, int n) noexcept
     }
 }
 
+template void Osc2Voice::run<true> (float*, int) noexcept;
+template void Osc2Voice::run<false> (float*, int) noexcept;
+
 //==============================================================================
 Osc2Unison::Osc2Unison()
     : voices { Osc2Voice (true), Osc2Voice (true), Osc2Voice(), Osc2Voice(), Osc2Voice(),
@@ -205,8 +226,15 @@ Osc2Unison::Osc2Unison()
 {
 }
 
-void Osc2Unison::render (float* left, float* right, int n) noexcept
+void Osc2Unison::render (float* left, float* right, int n, bool audible) noexcept
 {
+    auto play = [n, audible] (Osc2Voice& v, float* out) {
+        if (audible)
+            v.render (out, n);
+        else
+            v.skip (n);
+    };
+
     if (count <= 1)
     {
         for (int i = 0; i < 2; ++i)
@@ -214,8 +242,8 @@ void Osc2Unison::render (float* left, float* right, int n) noexcept
             voices[i].frequency = base_frequency;
             voices[i].gain = 0.25f;
         }
-        voices[0].render (left, n);
-        voices[1].render (right, n);
+        play (voices[0], left);
+        play (voices[1], right);
         return;
     }
 
@@ -234,7 +262,7 @@ void Osc2Unison::render (float* left, float* right, int n) noexcept
         auto& v = voices[i];
         v.frequency = start + (float) k * step;
         v.gain = g / (float) c * 0.5f;
-        v.render (i % 2 == 0 ? left : right, n);
+        play (v, i % 2 == 0 ? left : right);
     }
 }
 
@@ -290,6 +318,7 @@ float Osc2Block::inharm_factor (float inharm, float fine) noexcept
 float Osc2Block::set_pitch (float note) noexcept
 {
     read_parameters();
+    settings_fresh = true;
     const auto& s = settings;
 
     main_frequency = std::exp2 ((note - 69.0f) / 12.0f) * reference;
@@ -326,7 +355,10 @@ void Osc2Block::start_note() noexcept
 
 void Osc2Block::process (StereoBuffer& io, int n) noexcept
 {
-    read_parameters();
+    // The voice sets the pitch before every block, which reads the parameters of this block.
+    if (! settings_fresh)
+        read_parameters();
+    settings_fresh = false;
     const auto& s = settings;
 
     const int wave = std::clamp (s.wave, 0, (int) Osc2Voice::noise);
@@ -345,11 +377,18 @@ void Osc2Block::process (StereoBuffer& io, int n) noexcept
     unison.spread = std::clamp (s.spread, 0.0f, 1.0f);
     unison.count = std::clamp (s.unison + 1, 1, Osc2Unison::max_count);
 
+    mix_smoother.set_target (s.mix * (s.on ? 1.0f : 0.0f));
+    if (! mix_smoother.is_smoothing() && mix_smoother.get_target() == 0.0f)
+    {
+        // Switched off (or mixed out) and faded: io stays as it is; the voices only move on, so
+        // that they are where they would be when the oscillator comes back.
+        unison.render (work.l, work.r, n, false);
+        return;
+    }
+
     std::fill (work.l, work.l + n, 0.0f);
     std::fill (work.r, work.r + n, 0.0f);
     unison.render (work.l, work.r, n);
-
-    mix_smoother.set_target (s.mix * (s.on ? 1.0f : 0.0f));
     for (int i = 0; i < n; ++i)
     {
         const float m = mix_smoother.next();

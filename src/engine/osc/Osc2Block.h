@@ -26,7 +26,10 @@ public:
     // Not on the audio thread: may build the tables of a new rate.
     void prepare (double rate);
     void reset (float startPhase) noexcept;
-    void render (float* out, int n) noexcept;
+    void render (float* out, int n) noexcept { run<true> (out, n); }
+    // Moves the voice on by n samples as render does (phase, smoothers), without reading or
+    // writing a sample: for an oscillator that is switched off and faded out.
+    void skip (int n) noexcept { run<false> (nullptr, n); }
 
     // The band whose every partial stays below half the rate at this frequency: the lowest band
     // tuned at or above it.
@@ -42,6 +45,8 @@ public:
     const BandlimitedWaveLookupTables* get_tables() const noexcept { return tables.get(); }
 
 private:
+    template <bool Audible>
+    void run (float* out, int n) noexcept;
     float next_normal() noexcept;
     void advance (float inc) noexcept
     {
@@ -61,6 +66,8 @@ private:
     std::shared_ptr<const BandlimitedWaveLookupTables> tables;
 
     std::mt19937 generator { 5489u };
+    uint32_t pending_seed = 0;
+    bool seed_pending = false;
     float spare_normal = 0.0f;
     bool has_spare = false;
     float hold_countdown = 0.0f;
@@ -75,7 +82,8 @@ public:
 
     Osc2Unison();
 
-    void render (float* left, float* right, int n) noexcept;
+    // Without `audible` the voices only move on (see Osc2Voice::skip).
+    void render (float* left, float* right, int n, bool audible = true) noexcept;
 
     Osc2Voice voices[2 * max_count];
     int count = 1;
@@ -136,6 +144,7 @@ private:
     Params params;
     bool bound = false;
     bool first_block_done = false;
+    bool settings_fresh = false;
     Osc2Unison unison;
     StereoBuffer work { kSubBlockSize };
     Smoother mix_smoother { 0.02f };

@@ -1,11 +1,13 @@
 #include "engine/osc/ScanGenerator.h"
 
+#include "engine/osc/ScanKernel.h"
 #include "engine/osc/SharedRandom.h"
 #include "params/ParamRegistry.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 
 namespace tessaron
 {
@@ -198,6 +200,85 @@ void ScanGenerator::path_source (int i, float& x, float& y) noexcept
     y = path.y[i];
 }
 
+void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX, const float* fixed, float* xs, float* ys,
+                                          float* verticals, float* horizontals) noexcept
+{
+    const auto& s = settings;
+    float phases[max_block], rotations[max_block], fm_phases[max_block], rose_phases[max_block];
+
+    // The recursions, sample by sample: phase, held x, rotation, brute, the modulation phases.
+    const float rs = fixed[s_rot_speed] * inv_rate, f = fixed[s_fm_freq], np = fixed[s_petals];
+    for (int i = 0; i < n; ++i)
+    {
+        double pd = phase + increment;
+        bool wrapped = false;
+        if (pd > 1.0)
+        {
+            pd -= 1.0;
+            wrapped = true;
+        }
+        phase = pd;
+        const float p = (float) pd;
+        phases[i] = p;
+        if (sine_needed)
+            sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * p);
+
+        if (held_x == -1.0f || wrapped)
+        {
+            float px, py;
+            path_source (i, px, py);
+            held_x = s.scan_x + px;
+        }
+
+        rotation += rs;
+        if (rs == 0.0f && rotation > 0.0f)
+        {
+            rotation += inv_rate;
+            if (rotation > 1.0f)
+                rotation = 0.0f;
+        }
+        rotations[i] = rotation;
+
+        if (--brute_countdown < 0)
+        {
+            brute_countdown = (int) std::floor (sample_rate / 41.36526870727539);
+            brute_value = s.angle_brute * system_random.next_float();
+        }
+
+        fm_phase += f * inv_rate;
+        fm_phases[i] = fm_phase;
+        rose_phase = rose_phase + f * inv_rate * np;
+        rose_phases[i] = rose_phase;
+
+        float pathX, pathY;
+        path_source (i, pathX, pathY);
+        verticals[i] = fixed[s_y] + pathY;
+        horizontals[i] = smoothX ? fixed[s_x] + pathX : held_x;
+    }
+
+    // The geometry, every sample at once.
+    ScanGeometry g;
+    g.pwm = fixed[s_pwm];
+    g.sync = fixed[s_sync];
+    g.circle = fixed[s_circle];
+    g.crush = fixed[s_crush];
+    g.grid = s.grid;
+    g.size_bend = fixed[s_size_bend];
+    g.size_line = fixed[s_size_line];
+    g.size = fixed[s_size];
+    g.angle = fixed[s_angle];
+    g.fm_depth = fixed[s_fm_depth];
+    g.rose_amount = fixed[s_rose_amount];
+    g.rose_shape = fixed[s_rose_shape];
+    g.rose_shape_tanh = fast_tanh (fixed[s_rose_shape]);
+    g.square = fixed[s_square];
+    g.square_norm = fixed[s_square_norm];
+    g.noise_amount = fixed[s_noise_amount];
+    g.noise_density = fixed[s_noise_density];
+    g.noise_shape = noise_shape_values;
+    scan_geometry (g, phases, rotations, fm_phases, rose_phases, xs, ys, n);
+}
+
 float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
 {
     read_parameters();
@@ -268,131 +349,201 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
     const bool smoothX = s.smooth_x, wrapY = s.wrap_y;
     const float rotFinish = inv_rate;
 
-    for (int i = 0; i < n; ++i)
+    // With every smoother settled (the usual case) each value is the same for the whole block:
+    // the loop reads it as a constant rather than stepping 21 smoothers per sample.
+    bool settled = true;
+    float fixed[smoother_count];
+    for (int k = 0; k < smoother_count; ++k)
     {
-        // 1. phase
-        double pd = phase + increment;
-        bool wrapped = false;
-        if (pd > 1.0)
+        settled = settled && ! sm[k].is_smoothing();
+        fixed[k] = sm[k].get_target();
+    }
+
+    n = std::min (n, max_block);
+    float xs[max_block], ys[max_block], bios[max_block], verticals[max_block], horizontals[max_block], crushes[max_block];
+
+    auto run = [&] (auto settledTag) noexcept
+    {
+        constexpr bool Settled = decltype (settledTag)::value;
+        auto next = [&] (int k) noexcept -> float
         {
-            pd -= 1.0;
-            wrapped = true;
-        }
-        phase = pd;
-        const float p = (float) pd;
-        sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * p);
+            if constexpr (Settled)
+                return fixed[k];
+            else
+                return sm[k].next();
+        };
 
-        // 2. held x, taken at each cycle start
-        if (held_x == -1.0f || wrapped)
+        for (int i = 0; i < n; ++i)
         {
-            float px, py;
-            path_source (i, px, py);
-            held_x = s.scan_x + px;
+            // 1. phase
+            double pd = phase + increment;
+            bool wrapped = false;
+            if (pd > 1.0)
+            {
+                pd -= 1.0;
+                wrapped = true;
+            }
+            phase = pd;
+            const float p = (float) pd;
+            if (sine_needed)
+                sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * p);
+
+            // 2. held x, taken at each cycle start
+            if (held_x == -1.0f || wrapped)
+            {
+                float px, py;
+                path_source (i, px, py);
+                held_x = s.scan_x + px;
+            }
+
+            // 3. pulse width and sync: position along the scanline
+            const float w = next (s_pwm), sy = next (s_sync);
+            float c = sy * std::min (p / (1.0f - w), 1.0f);
+            c -= floor_fast (c);
+
+            // 4. bend with crushed position
+            const float b = next (s_circle), k = next (s_crush);
+            const float Q = grid ? 1.00008f * 32768.0f : (1.00008f - k) * 32768.0f;
+            const float u = round_fast (Q * (b + 1.0f) * c * 0.5f) / Q;
+
+            // 5, 6. unrotated, scaled point
+            float across = -b * fast_cos (u);
+            float along = b * (1.0f - fast_cos (u - 0.25f)) + 2.0f * (1.0f - b) * c - 1.0f;
+            across *= next (s_size_bend);
+            along *= next (s_size_line) * 1.0019f;
+
+            // 7. polar form
+            const float angle0 = turn_angle (along, across);
+            const float radius = std::sqrt (along * along + across * across);
+
+            // 8. rotation; at speed 0 a started turn completes at one turn per second
+            const float rs = next (s_rot_speed) * inv_rate;
+            rotation += rs;
+            if (rs == 0.0f && rotation > 0.0f)
+            {
+                rotation += rotFinish;
+                if (rotation > 1.0f)
+                    rotation = 0.0f;
+            }
+
+            // 9. angle
+            float theta = angle0 + rotation + next (s_angle);
+
+            // 10. brute
+            if (--brute_countdown < 0)
+            {
+                brute_countdown = (int) std::floor (sample_rate / 41.36526870727539);
+                brute_value = s.angle_brute * system_random.next_float();
+            }
+
+            // 11. phase modulation
+            const float m = next (s_fm_depth), f = next (s_fm_freq);
+            fm_phase += f * inv_rate;
+            if (m != 0.0f)
+                theta += m * fast_cos (fm_phase);
+
+            // 12. rose
+            const float z = heldPhase ? 0.0f : rose_offset;
+            const float np = next (s_petals);
+            rose_phase = inharmonic ? rose_phase + f * inv_rate * np : (z + angle0) * np;
+            const float t = next (s_rose_amount), sq = next (s_rose_shape);
+            float rose = 0.0f; // without rose amount the shape does not enter the radius
+            if (t != 0.0f)
+            {
+                const float e = fast_cos (rose_phase);
+                const float tsq = fast_tanh (sq);
+                rose = tsq != 0.0f ? fast_tanh (e * sq) / tsq : e;
+            }
+
+            // 13, 14. direction, squared towards the axes
+            float cx = fast_cos (theta), cy = fast_cos (theta - 0.25f);
+            const float g = next (s_square), h = next (s_square_norm);
+            if (g != 0.0f)
+            {
+                cx = (1.0f - g) * cx + fast_tanh (50.0f * g * cx) * h;
+                cy = (1.0f - g) * cy + fast_tanh (50.0f * g * cy) * h;
+            }
+
+            // 15. radius
+            const float R = (rose * t + (1.0f - t) * radius) * next (s_size) * 0.5f;
+            const float x = cx * R, y = cy * R;
+
+            // 16. noise
+            const float na = next (s_noise_amount), nd = next (s_noise_density);
+            float xn = x, yn = y;
+            if (na != 0.0f)
+            {
+                xn = (noise_shape (std::clamp (x * nd, 0.0f, 1.0f)) * na + x) / (na + 1.0f);
+                yn = (noise_shape (std::clamp (y * nd, 0.0f, 1.0f)) * na + y) / (na + 1.0f);
+            }
+
+            // 17. path
+            float pathX, pathY;
+            path_source (i, pathX, pathY);
+
+            // What steps 18 - 22 need, for the second pass.
+            xs[i] = xn;
+            ys[i] = yn;
+            bios[i] = next (s_bio);
+            verticals[i] = next (s_y) + pathY;
+            horizontals[i] = smoothX ? next (s_x) + pathX : held_x;
+            crushes[i] = k;
         }
 
-        // 3. pulse width and sync: position along the scanline
-        const float w = sm[s_pwm].next(), sy = sm[s_sync].next();
-        float c = sy * std::min (p / (1.0f - w), 1.0f);
-        c -= std::floor (c);
-
-        // 4. bend with crushed position
-        const float b = sm[s_circle].next(), k = sm[s_crush].next();
-        const float Q = grid ? 1.00008f * 32768.0f : (1.00008f - k) * 32768.0f;
-        const float u = std::round (Q * (b + 1.0f) * c * 0.5f) / Q;
-
-        // 5, 6. unrotated, scaled point
-        float across = -b * fast_cos (u);
-        float along = b * (1.0f - fast_cos (u - 0.25f)) + 2.0f * (1.0f - b) * c - 1.0f;
-        across *= sm[s_size_bend].next();
-        along *= sm[s_size_line].next() * 1.0019f;
-
-        // 7. polar form
-        const float angle0 = turn_angle (along, across);
-        const float radius = std::sqrt (along * along + across * across);
-
-        // 8. rotation; at speed 0 a started turn completes at one turn per second
-        const float rs = sm[s_rot_speed].next() * inv_rate;
-        rotation += rs;
-        if (rs == 0.0f && rotation > 0.0f)
+        // The analytic pair runs in a loop of its own: its sections' recursions overlap from
+        // sample to sample instead of waiting on the geometry of each.
+        for (int i = 0; i < n; ++i)
         {
-            rotation += rotFinish;
-            if (rotation > 1.0f)
-                rotation = 0.0f;
+            // 18. bio: blend towards the analytic pair of x
+            const float xn = xs[i], yn = ys[i], b2 = bios[i], k = crushes[i];
+            const auto [A, B] = hilbert.process (xn);
+            const float X = (1.0f - b2) * xn + b2 * A;
+            const float Y = (1.0f - b2) * yn + b2 * B;
+
+            // 19 - 22. coordinates
+            float vv = verticals[i] + X + 0.5f;
+            float hpos = Y * 0.27f + 0.5f + horizontals[i];
+            if (wrapY)
+                vv -= floor_fast (vv);
+            if (grid && k > 0.0f)
+            {
+                vv = round_fast (vv / k) * k;
+                hpos = round_fast (hpos * 3.6666667f / k) * k / 3.6666667f;
+            }
+            phaseOut[i] = std::clamp (vv, 0.0f, 1.0f);
+            frameOut[i] = std::clamp (hpos, 0.0f, 1.0f);
         }
+    };
 
-        // 9. angle
-        float theta = angle0 + rotation + sm[s_angle].next();
+    if (settled && inharmonic && ! s.path_on)
+        run_settled_in_lanes (n, increment, smoothX, fixed, xs, ys, verticals, horizontals);
+    else if (settled)
+        run (std::true_type {});
+    else
+        run (std::false_type {});
 
-        // 10. brute
-        if (--brute_countdown < 0)
+    if (settled && inharmonic && ! s.path_on)
+    {
+        // The analytic pair and the coordinates, as in the second pass above.
+        const float b2 = fixed[s_bio], k = fixed[s_crush];
+        for (int i = 0; i < n; ++i)
         {
-            brute_countdown = (int) std::floor (sample_rate / 41.36526870727539);
-            brute_value = s.angle_brute * system_random.next_float();
+            const float xn = xs[i], yn = ys[i];
+            const auto [A, B] = hilbert.process (xn);
+            const float X = (1.0f - b2) * xn + b2 * A;
+            const float Y = (1.0f - b2) * yn + b2 * B;
+            float vv = verticals[i] + X + 0.5f;
+            float hpos = Y * 0.27f + 0.5f + horizontals[i];
+            if (wrapY)
+                vv -= floor_fast (vv);
+            if (grid && k > 0.0f)
+            {
+                vv = round_fast (vv / k) * k;
+                hpos = round_fast (hpos * 3.6666667f / k) * k / 3.6666667f;
+            }
+            phaseOut[i] = std::clamp (vv, 0.0f, 1.0f);
+            frameOut[i] = std::clamp (hpos, 0.0f, 1.0f);
         }
-
-        // 11. phase modulation
-        const float m = sm[s_fm_depth].next(), f = sm[s_fm_freq].next();
-        fm_phase += f * inv_rate;
-        if (m != 0.0f)
-            theta += m * fast_cos (fm_phase);
-
-        // 12. rose
-        const float z = heldPhase ? 0.0f : rose_offset;
-        const float np = sm[s_petals].next();
-        rose_phase = inharmonic ? rose_phase + f * inv_rate * np : (z + angle0) * np;
-        const float t = sm[s_rose_amount].next(), sq = sm[s_rose_shape].next();
-        float rose = 0.0f; // without rose amount the shape does not enter the radius
-        if (t != 0.0f)
-        {
-            const float e = fast_cos (rose_phase);
-            const float tsq = fast_tanh (sq);
-            rose = tsq != 0.0f ? fast_tanh (e * sq) / tsq : e;
-        }
-
-        // 13, 14. direction, squared towards the axes
-        float cx = fast_cos (theta), cy = fast_cos (theta - 0.25f);
-        const float g = sm[s_square].next(), h = sm[s_square_norm].next();
-        if (g != 0.0f)
-        {
-            cx = (1.0f - g) * cx + fast_tanh (50.0f * g * cx) * h;
-            cy = (1.0f - g) * cy + fast_tanh (50.0f * g * cy) * h;
-        }
-
-        // 15. radius
-        const float R = (rose * t + (1.0f - t) * radius) * sm[s_size].next() * 0.5f;
-        const float x = cx * R, y = cy * R;
-
-        // 16. noise
-        const float na = sm[s_noise_amount].next(), nd = sm[s_noise_density].next();
-        float xn = x, yn = y;
-        if (na != 0.0f)
-        {
-            xn = (noise_shape (std::clamp (x * nd, 0.0f, 1.0f)) * na + x) / (na + 1.0f);
-            yn = (noise_shape (std::clamp (y * nd, 0.0f, 1.0f)) * na + y) / (na + 1.0f);
-        }
-
-        // 17. path
-        float pathX, pathY;
-        path_source (i, pathX, pathY);
-
-        // 18. bio: blend towards the analytic pair of x
-        const float b2 = sm[s_bio].next();
-        const auto [A, B] = hilbert.process (xn);
-        const float X = (1.0f - b2) * xn + b2 * A;
-        const float Y = (1.0f - b2) * yn + b2 * B;
-
-        // 19 - 22. coordinates
-        float vv = sm[s_y].next() + pathY + X + 0.5f;
-        float hpos = Y * 0.27f + 0.5f + (smoothX ? sm[s_x].next() + pathX : held_x);
-        if (wrapY)
-            vv -= std::floor (vv);
-        if (grid && k > 0.0f)
-        {
-            vv = std::round (vv / k) * k;
-            hpos = std::round (hpos * 3.6666667f / k) * k / 3.6666667f;
-        }
-        phaseOut[i] = std::clamp (vv, 0.0f, 1.0f);
-        frameOut[i] = std::clamp (hpos, 0.0f, 1.0f);
     }
 
     fm_phase -= std::floor (fm_phase);

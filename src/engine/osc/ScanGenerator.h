@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/FastMath.h"
 #include "dsp/HilbertTransformer.h"
 #include "dsp/Waveshapers.h"
 #include "dsp/Smoother.h"
@@ -23,6 +24,7 @@ class ScanGenerator
 public:
     static constexpr int sine_buffer_size = 2000;
     static constexpr int smoother_count = 21;
+    static constexpr int max_block = 32;
 
     // The scan parameters as read for the voice once per block (plain values unless named 01).
     // Without a registry the caller fills them; the defaults leave the scanline at rest.
@@ -60,13 +62,15 @@ public:
     // The published path the voice's own reader plays.
     void set_path_slot (PathSlot* slot) noexcept { path.reader.set_source (slot); }
 
-    // Fills n (at most 32) phase and frame coordinates and the sine buffer; returns the level
+    // Fills n (at most max_block) phase and frame coordinates and the sine buffer; returns the level
     // boost in octaves: how much the scanline multiplies the harmonic content.
     float process (float* phaseOut, float* frameOut, int n) noexcept;
 
     void read_parameters() noexcept;
 
     const float* get_sine() const noexcept { return sine; }
+    // Whether process fills the sine buffer; a caller that reads no sine turns it off.
+    void set_sine_needed (bool needed) noexcept { sine_needed = needed; }
     float get_spread_factor() const noexcept { return spread_factor; }
     double get_phase() const noexcept { return phase; }
     float get_rotation() const noexcept { return rotation; }
@@ -81,7 +85,7 @@ public:
     static float fast_cos (float t) noexcept
     {
         const float a = std::abs (t);
-        const float s = a - std::floor (a) - 0.5f;
+        const float s = a - floor_fast (a) - 0.5f;
         const float q = s * s;
         return -(((59.87f - 55.9f * q) * q - 19.45375f) * q + 0.9975f);
     }
@@ -131,6 +135,10 @@ private:
     };
 
     float fm_amount_to_plain (float v01) const noexcept;
+    // A block whose controls are all settled, its geometry computed in vector lanes: fills the
+    // noisy points (xs, ys) and what the coordinates add to them.
+    void run_settled_in_lanes (int n, double increment, bool smoothX, const float* fixed, float* xs, float* ys,
+                               float* verticals, float* horizontals) noexcept;
     void path_source (int i, float& x, float& y) noexcept;
 
     int voice_index;
@@ -149,6 +157,7 @@ private:
     float brute_value = 0.0f;
     int brute_countdown = -1;
     float sine[sine_buffer_size] {};
+    bool sine_needed = true;
     HilbertTransformer hilbert;
 
     Smoother sm[smoother_count];

@@ -77,6 +77,7 @@ void OscBlock::prepare (double rate) noexcept
 void OscBlock::set_pitch (float x) noexcept
 {
     read_parameters();
+    settings_fresh = true;
     const auto& s = settings;
     note = x + s.tune * 0.01f;
     float f = std::exp2 ((note - 69.0f) / 12.0f) * reference;
@@ -103,11 +104,19 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
     if (table == nullptr)
         return;
 
-    read_parameters();
+    // The voice sets the pitch before every block, which reads the parameters of this block.
+    if (! settings_fresh)
+        read_parameters();
+    settings_fresh = false;
     const auto& s = settings;
     const auto& wt = *table;
 
+    const bool eight = s.bit8, mask = s.sync_sine;
+    const float fade = std::clamp ((frequency - 2500.0f) / 2500.0f, 0.0f, 1.0f);
+    const bool fadeToSine = ! eight && frequency > 2500.0f;
+
     scan.set_frequency (frequency);
+    scan.set_sine_needed (eight || mask || fadeToSine);
     const float boost = scan.process (phases.data, frames.data, n);
     const float* sine = scan.get_sine();
 
@@ -125,15 +134,16 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
     const float D = std::max (0.0f, 2.0f - g);
     const float KE = K * (1.0f - D);
 
-    const bool eight = s.bit8, mask = s.sync_sine;
-    const float fade = std::clamp ((frequency - 2500.0f) / 2500.0f, 0.0f, 1.0f);
-    const bool fadeToSine = ! eight && frequency > 2500.0f;
+    float levels[kSubBlockSize], read[kSubBlockSize];
+    n = std::min (n, kSubBlockSize);
+    for (int i = 0; i < n; ++i)
+        levels[i] = std::max (level_smoother.next(), clean); // a rising pitch never waits for the glide
+    wt.get_samples (phases.data, frames.data, levels, read, n);
 
     for (int i = 0; i < n; ++i)
     {
-        const float lv = std::max (level_smoother.next(), clean); // a rising pitch never waits for the glide
         const float c = pan_smoother.next();
-        const float x = wt.get_sample (phases.data[i], frames.data[i], lv);
+        const float x = read[i];
         float y = fast_tanh (g * x) * KE + D * x;
 
         if (eight)

@@ -75,6 +75,7 @@ private:
     Buffer phases { kSubBlockSize }, frames { kSubBlockSize };
     Smoother pan_smoother { 0.02f }, level_smoother { 0.002f }, contrast_smoother { 0.005f };
     float note = -1.0f, frequency = -1.0f;
+    bool settings_fresh = false;
 };
 
 // The oscillator section of one voice: main blocks A (centre), B and C (spread apart) and the

@@ -17,48 +17,64 @@ namespace
     constexpr double saw_scale = 0.63661975;  // 2 / pi
     constexpr double triangle_scale = 0.8105694; // 8 / pi^2
 
-    // Sums of sin (2 pi k x) run by the Chebyshev recurrence in double: tens of thousands of
-    // partials per point for the lowest band would otherwise cost one sine call each.
-    float saw_value (float x, int partials)
+    // The points x = i / (points - 1) as the framework's table places them.
+    std::vector<float> table_inputs (size_t points)
     {
-        const double theta = two_pi * (double) x;
-        const double twice_cos = 2.0 * std::cos (theta);
-        double previous = 0.0, current = std::sin (theta), sum = 0.0;
-
-        for (int k = 1; k <= partials; ++k)
-        {
-            sum += ((k & 1) ? current : -current) / k;
-            const double next = twice_cos * current - previous;
-            previous = current;
-            current = next;
-        }
-
-        return (float) (saw_scale * sum);
+        std::vector<float> x (points);
+        for (size_t i = 0; i < points; ++i)
+            x[i] = juce::jlimit (0.0f, 1.0f, juce::jmap ((float) i, 0.0f, (float) (points - 1), 0.0f, 1.0f));
+        return x;
     }
 
-    float triangle_value (float x, int odd_partials)
+    // Partial sums of a Fourier series at every point, taken at each of the given partial counts
+    // (ascending) in one pass: the sum for n partials is the same sum, term by term, as a sum run
+    // to n on its own, and the lowest band's tens of thousands of partials are summed once for
+    // all bands. sin (k t) runs by the Chebyshev recurrence in double, one multiply per term.
+    //   saw:      sum over k of (-1)^(k+1) sin (k t) / k
+    //   triangle: sum over odd k = 2i + 1 of (-1)^i sin (k t) / k^2, stepping t by 2t
+    // `store (index, sums)` receives the sums for counts[index].
+    template <typename Store>
+    void partial_sums (const std::vector<float>& x, bool triangle, const std::vector<int>& counts, Store&& store)
     {
-        // sin ((k + 2) t) = 2 cos (2 t) sin (k t) - sin ((k - 2) t), over odd k.
-        const double theta = two_pi * (double) x;
-        const double twice_cos2 = 2.0 * std::cos (2.0 * theta);
-        double previous = -std::sin (theta), current = std::sin (theta), sum = 0.0;
-
-        for (int i = 0; i < odd_partials; ++i)
+        const size_t points = x.size();
+        std::vector<double> twice_cos (points), previous (points), current (points), sum (points, 0.0);
+        for (size_t p = 0; p < points; ++p)
         {
-            const int k = 2 * i + 1;
-            sum += ((i & 1) ? -current : current) / ((double) k * k);
-            const double next = twice_cos2 * current - previous;
-            previous = current;
-            current = next;
+            const double theta = two_pi * (double) x[p];
+            twice_cos[p] = triangle ? 2.0 * std::cos (2.0 * theta) : 2.0 * std::cos (theta);
+            previous[p] = triangle ? -std::sin (theta) : 0.0;
+            current[p] = std::sin (theta);
         }
 
-        return (float) (triangle_scale * sum);
+        size_t next_count = 0;
+        while (next_count < counts.size() && counts[next_count] <= 0)
+            store (next_count++, sum);
+
+        const int last = counts.empty() ? 0 : counts.back();
+        for (int n = 1; n <= last; ++n)
+        {
+            // Term n: the saw's partial k = n, the triangle's odd partial k = 2n - 1.
+            const bool negative = triangle ? ((n - 1) & 1) != 0 : (n & 1) == 0;
+            const double divisor = triangle ? (double) (2 * n - 1) * (double) (2 * n - 1) : (double) n;
+            for (size_t p = 0; p < points; ++p)
+            {
+                sum[p] += (negative ? -current[p] : current[p]) / divisor;
+                const double next = twice_cos[p] * current[p] - previous[p];
+                previous[p] = current[p];
+                current[p] = next;
+            }
+            while (next_count < counts.size() && counts[next_count] == n)
+                store (next_count++, sum);
+        }
     }
 
     struct Registry
     {
         std::mutex lock;
         std::vector<std::weak_ptr<const BandlimitedWaveLookupTables>> sets;
+        // The set of the rate last asked for outlives its holders: instances that come and go at
+        // one rate build it once per process. A set of another rate dies with its last holder.
+        std::shared_ptr<const BandlimitedWaveLookupTables> kept;
 
         void drop_expired()
         {
@@ -103,27 +119,69 @@ BandlimitedWaveLookupTables::BandlimitedWaveLookupTables (double rate) : sample_
 {
     const auto started = juce::Time::getMillisecondCounter();
     constexpr auto points = (size_t) table_points;
+    const auto x = table_inputs (points);
 
-    sine.initialise ([] (float x) { return (float) std::sin (two_pi * (double) x); }, 0.0f, 1.0f, points);
+    // The framework's table asks for its points by input value; each is answered from the values
+    // computed here.
+    auto fill = [&x] (Table& table, const std::vector<float>& values)
+    {
+        table.initialise ([&x, &values] (float input) {
+            const auto i = (size_t) std::min ((long) (points - 1), std::max (0L, std::lround (input * (float) (points - 1))));
+            jassert (x[i] == input);
+            return values[i];
+        }, 0.0f, 1.0f, points);
+    };
 
-    for (int band = 0; band < total_band_count(); ++band)
+    std::vector<float> values (points);
+    for (size_t i = 0; i < points; ++i)
+        values[i] = (float) std::sin (two_pi * (double) x[i]);
+    fill (sine, values);
+
+    const int bands = total_band_count();
+    std::vector<int> saw_counts, triangle_counts;
+    for (int band = 0; band < bands; ++band)
     {
         const float f = band_frequency (band);
-        const int saw_partials = partial_count (f, sample_rate, false);
-        const int triangle_partials = partial_count (f, sample_rate, true);
+        saw_counts.push_back (partial_count (f, sample_rate, false));
+        triangle_counts.push_back (partial_count (f, sample_rate, true));
+        triangle.push_back (std::make_unique<Table>());
+        rising_saw.push_back (std::make_unique<Table>());
+        falling_saw.push_back (std::make_unique<Table>());
+    }
 
-        auto tri = std::make_unique<Table>();
-        tri->initialise ([=] (float x) { return triangle_value (x, triangle_partials); }, 0.0f, 1.0f, points);
+    // Bands rise in frequency, so their partial counts fall: run the sums over the bands from
+    // the highest down, and fill every band whose count the running sum reaches.
+    auto by_count = [bands] (const std::vector<int>& counts)
+    {
+        std::vector<int> order ((size_t) bands);
+        for (int b = 0; b < bands; ++b)
+            order[(size_t) b] = bands - 1 - b;
+        std::stable_sort (order.begin(), order.end(), [&counts] (int a, int b) { return counts[(size_t) a] < counts[(size_t) b]; });
+        std::vector<int> sorted;
+        for (int b : order)
+            sorted.push_back (counts[(size_t) b]);
+        return std::make_pair (order, sorted);
+    };
 
-        auto rise = std::make_unique<Table>();
-        rise->initialise ([=] (float x) { return saw_value (x, saw_partials); }, 0.0f, 1.0f, points);
-
-        auto fall = std::make_unique<Table>();
-        fall->initialise ([=] (float x) { return -saw_value (x, saw_partials); }, 0.0f, 1.0f, points);
-
-        triangle.push_back (std::move (tri));
-        rising_saw.push_back (std::move (rise));
-        falling_saw.push_back (std::move (fall));
+    {
+        const auto [order, counts] = by_count (saw_counts);
+        partial_sums (x, false, counts, [&] (size_t index, const std::vector<double>& sums) {
+            const int band = order[index];
+            for (size_t i = 0; i < points; ++i)
+                values[i] = (float) (saw_scale * sums[i]);
+            fill (*rising_saw[(size_t) band], values);
+            for (auto& v : values)
+                v = -v;
+            fill (*falling_saw[(size_t) band], values);
+        });
+    }
+    {
+        const auto [order, counts] = by_count (triangle_counts);
+        partial_sums (x, true, counts, [&] (size_t index, const std::vector<double>& sums) {
+            for (size_t i = 0; i < points; ++i)
+                values[i] = (float) (triangle_scale * sums[i]);
+            fill (*triangle[(size_t) order[index]], values);
+        });
     }
 
     const auto elapsed = (int) (juce::Time::getMillisecondCounter() - started);
@@ -138,11 +196,16 @@ std::shared_ptr<const BandlimitedWaveLookupTables> BandlimitedWaveLookupTables::
 
     for (auto& weak : r.sets)
         if (auto set = weak.lock(); set != nullptr && set->get_sample_rate() == rate)
+        {
+            r.kept = set;
             return set;
+        }
 
+    r.kept.reset();
     r.drop_expired();
     auto set = std::make_shared<const BandlimitedWaveLookupTables> (rate);
     r.sets.push_back (set);
+    r.kept = set;
     return set;
 }
 

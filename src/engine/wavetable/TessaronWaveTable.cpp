@@ -1,6 +1,7 @@
 #include "engine/wavetable/TessaronWaveTable.h"
 
 #include "engine/wavetable/FloatArrays.h"
+#include "engine/wavetable/WavetableReader.h"
 #include "engine/wavetable/WavetableNames.h"
 #include "dsp/Waveshapers.h"
 #include "foundation/Serializable.h"
@@ -364,31 +365,49 @@ namespace
     inline float blend (float a, float b, float t) noexcept { return a * (1.0f - t) + b * t; }
 } // namespace
 
+namespace
+{
+    inline float read_point (const float* data, int frame_length, int frames, int levels, float phase,
+                             float frame_position, float level) noexcept
+    {
+        // NaN fails every comparison, so it is read as 0 rather than reaching an index.
+        if (! (phase >= 0.0f)) phase = 0.0f;
+        if (! (frame_position >= 0.0f)) frame_position = 0.0f;
+        if (! (level >= 0.0f)) level = 0.0f;
+
+        const auto p = locate (phase * (float) (frame_length - 1), frame_length, true);
+        const auto f = locate (frame_position * (float) (frames - 1), frames, false);
+        const auto l = locate (level, levels, false);
+
+        const auto at = [&] (int ph, int fr, int lv) { return data[ph + frame_length * (fr + frames * lv)]; };
+
+        const auto level_value = [&] (int lv)
+        {
+            const float lower = blend (at (p.lower, f.lower, lv), at (p.upper, f.lower, lv), p.fraction);
+            const float upper = blend (at (p.lower, f.upper, lv), at (p.upper, f.upper, lv), p.fraction);
+            return blend (lower, upper, f.fraction);
+        };
+
+        return blend (level_value (l.lower), level_value (l.upper), l.fraction);
+    }
+} // namespace
+
 float TessaronWaveTable::get_sample (float phase, float frame_position, float level) const noexcept
 {
     if (samples.isEmpty())
         return 0.0f;
+    return read_point (samples.begin(), frame_length, frames, levels, phase, frame_position, level);
+}
 
-    // NaN fails every comparison, so it is read as 0 rather than reaching an index.
-    if (! (phase >= 0.0f)) phase = 0.0f;
-    if (! (frame_position >= 0.0f)) frame_position = 0.0f;
-    if (! (level >= 0.0f)) level = 0.0f;
-
-    const auto p = locate (phase * (float) (frame_length - 1), frame_length, true);
-    const auto f = locate (frame_position * (float) (frames - 1), frames, false);
-    const auto l = locate (level, levels, false);
-
-    const float* data = samples.begin();
-    const auto at = [&] (int ph, int fr, int lv) { return data[ph + frame_length * (fr + frames * lv)]; };
-
-    const auto level_value = [&] (int lv)
+void TessaronWaveTable::get_samples (const float* phase, const float* frame_position, const float* level, float* out,
+                                     int n) const noexcept
+{
+    if (samples.isEmpty())
     {
-        const float lower = blend (at (p.lower, f.lower, lv), at (p.upper, f.lower, lv), p.fraction);
-        const float upper = blend (at (p.lower, f.upper, lv), at (p.upper, f.upper, lv), p.fraction);
-        return blend (lower, upper, f.fraction);
-    };
-
-    return blend (level_value (l.lower), level_value (l.upper), l.fraction);
+        std::fill (out, out + n, 0.0f);
+        return;
+    }
+    read_wavetable_points (samples.begin(), frame_length, frames, levels, phase, frame_position, level, out, n);
 }
 
 int TessaronWaveTable::get_pixel_value (int column, int row, float level, float drive, float gain,

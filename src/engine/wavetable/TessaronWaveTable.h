@@ -49,6 +49,8 @@ public:
 
     /** Trilinear read; phase and frame position in 0..1, level in 0..levels-1. 0 when empty. */
     float get_sample (float phase, float frame_position, float level) const noexcept;
+    /** get_sample for n points at once. */
+    void get_samples (const float* phase, const float* frame_position, const float* level, float* out, int n) const noexcept;
 
     /** The richest level, fractional between two, that can be played with its partials
         folding back at most `fold_limit` below the strongest one: every partial of the levels

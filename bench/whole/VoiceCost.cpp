@@ -1,0 +1,290 @@
+// tessaron-voice-cost: the cost of a voice in a whole instance. Builds the processor over scratch
+// data folders that hold the factory set, plays the INIT patch, the start patch and the heavy
+// patch (unison on the oscillators, both filters and the resonator switched on) with 1, 8 and 24
+// held notes, and prints per patch and voice count the thread CPU time of the audio callbacks per
+// second of audio, the nanoseconds per voice-sample, and the dearest callback of the chord onset
+// beside the median callback. Also the time to create an instance. The state is applied to the
+// processor directly (no plug-in host between), and every render can be written to a WAV file so
+// that two builds can be compared sample by sample (`compare A.wav B.wav`).
+//
+//   tessaron-voice-cost FACTORY_SET_FOLDER [--rate HZ] [--block N] [--seconds S]
+//                       [--patches init,start,heavy] [--voices 1,8,24] [--wav-dir DIR]
+//   tessaron-voice-cost compare A.wav B.wav
+
+#include "plugin/TheProcessor.h"
+#include "model/TheModel.h"
+#include "support/MessageLoop.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <vector>
+
+namespace
+{
+
+double thread_cpu_seconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+juce::String option (const juce::StringArray& args, const char* name, const juce::String& fallback)
+{
+    const int i = args.indexOf (name);
+    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
+}
+
+bool write_wav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned int) audio.getNumChannels(), 32, {}, 0));
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+bool read_wav (const juce::File& file, juce::AudioBuffer<float>& audio)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return false;
+    audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    return reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
+}
+
+// Peak of the difference of two renders in dBFS; prints it and fails above the given limit.
+int compare (const juce::File& a, const juce::File& b, double limit_db)
+{
+    juce::AudioBuffer<float> x, y;
+    if (! read_wav (a, x) || ! read_wav (b, y))
+    {
+        std::cerr << "compare: cannot read both files\n";
+        return 2;
+    }
+    if (x.getNumChannels() != y.getNumChannels() || x.getNumSamples() != y.getNumSamples())
+    {
+        std::cerr << "compare: lengths or channel counts differ\n";
+        return 1;
+    }
+    double peak = 0.0, signal = 0.0;
+    for (int c = 0; c < x.getNumChannels(); ++c)
+        for (int i = 0; i < x.getNumSamples(); ++i)
+        {
+            peak = std::max (peak, (double) std::abs (x.getSample (c, i) - y.getSample (c, i)));
+            signal = std::max (signal, (double) std::abs (x.getSample (c, i)));
+        }
+    const double db = peak > 0.0 ? 20.0 * std::log10 (peak) : -999.0;
+    std::cout << a.getFileName() << ": peak " << juce::String (signal, 4) << ", difference "
+              << (peak > 0.0 ? juce::String (db, 1) + " dBFS" : juce::String ("none (identical)")) << "\n";
+    return db <= limit_db ? 0 : 1;
+}
+
+struct Patch
+{
+    juce::String name;
+    std::vector<std::pair<const char*, float>> settings; // normalised values set after the load
+    bool init = false;
+};
+
+// Notes spread over channels so that each keeps its own voice under MPE.
+juce::MidiBuffer chord (int voices, bool on)
+{
+    juce::MidiBuffer midi;
+    for (int i = 0; i < voices; ++i)
+    {
+        const int channel = 2 + i % 15, note = 36 + (i * 7) % 48;
+        midi.addEvent (on ? juce::MidiMessage::noteOn (channel, note, (juce::uint8) 96)
+                          : juce::MidiMessage::noteOff (channel, note),
+                       0);
+    }
+    return midi;
+}
+
+struct Result
+{
+    double cpu_per_second = 0.0;   // s of thread CPU per s of audio
+    double ns_per_voice_sample = 0.0;
+    double onset_worst = 0.0, median = 0.0; // s per callback
+};
+
+Result play (tessaron::TheProcessor& processor, int voices, double rate, int block, double seconds,
+             juce::AudioBuffer<float>* capture)
+{
+    const int total = (int) (seconds * rate);
+    juce::AudioBuffer<float> buffer (2, block);
+    std::vector<double> costs;
+    costs.reserve ((size_t) (total / block + 2));
+
+    // A quiet stretch first, so that nothing of the load is left to settle.
+    for (int done = 0; done < (int) (0.1 * rate); done += block)
+    {
+        juce::MidiBuffer none;
+        buffer.clear();
+        processor.processBlock (buffer, none);
+    }
+
+    for (int done = 0; done < total; done += block)
+    {
+        auto midi = chord (voices, true);
+        if (done > 0)
+            midi.clear();
+        buffer.clear();
+        const double started = thread_cpu_seconds();
+        processor.processBlock (buffer, midi);
+        costs.push_back (thread_cpu_seconds() - started);
+        if (capture != nullptr)
+            for (int c = 0; c < 2; ++c)
+                capture->copyFrom (c, done, buffer, c, 0, std::min (block, total - done));
+    }
+
+    auto off = chord (voices, false);
+    buffer.clear();
+    processor.processBlock (buffer, off);
+    // Let the releases end so the next run starts from free voices.
+    for (int done = 0; done < (int) (3.0 * rate); done += block)
+    {
+        juce::MidiBuffer none;
+        buffer.clear();
+        processor.processBlock (buffer, none);
+    }
+
+    Result r;
+    double sum = 0.0;
+    for (auto c : costs)
+        sum += c;
+    r.cpu_per_second = sum / ((double) costs.size() * block / rate);
+    r.ns_per_voice_sample = 1.0e9 * sum / ((double) costs.size() * block * voices);
+    // The onset: the callbacks of the first 256 samples (the notes' warm-up lands there).
+    const size_t onset = std::max<size_t> (1, (size_t) (256 / block));
+    for (size_t i = 0; i < onset && i < costs.size(); ++i)
+        r.onset_worst = std::max (r.onset_worst, costs[i]);
+    auto sorted = costs;
+    std::nth_element (sorted.begin(), sorted.begin() + (long) sorted.size() / 2, sorted.end());
+    r.median = sorted[sorted.size() / 2];
+    return r;
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    if (args.size() >= 3 && args[0] == "compare")
+        return compare (cwd.getChildFile (args[1]), cwd.getChildFile (args[2]), option (args, "--limit", "-100").getDoubleValue());
+
+    if (args.isEmpty() || args.contains ("--help"))
+    {
+        std::cerr << "usage: tessaron-voice-cost FACTORY_SET_FOLDER [--rate HZ] [--block N] [--seconds S]\n"
+                     "                           [--patches init,start,heavy] [--voices 1,8,24] [--wav-dir DIR]\n"
+                     "       tessaron-voice-cost compare A.wav B.wav [--limit DB]\n";
+        return 2;
+    }
+
+    const auto factory_set = cwd.getChildFile (args[0]);
+    const double rate = option (args, "--rate", "48000").getDoubleValue();
+    const int block = option (args, "--block", "256").getIntValue();
+    const double seconds = option (args, "--seconds", "4").getDoubleValue();
+    const auto patch_names = juce::StringArray::fromTokens (option (args, "--patches", "init,start,heavy"), ",", {});
+    const auto voice_list = juce::StringArray::fromTokens (option (args, "--voices", "1,8,24"), ",", {});
+    const auto wav_dir = option (args, "--wav-dir", {});
+
+    const auto scratch = juce::File::createTempFile ("tessaron-voice-cost");
+    const juce::ScopeGuard remove_scratch { [scratch] { scratch.deleteRecursively(); } };
+    factory_set.copyDirectoryTo (scratch.getChildFile ("shared/Quorvale/Tessaron"));
+    ::setenv ("TESSARON_USER_DATA_DIR", scratch.getChildFile ("user").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("TESSARON_SHARED_DATA_DIR", scratch.getChildFile ("shared").getFullPathName().toRawUTF8(), 1);
+
+    const std::vector<Patch> patches {
+        { "init", {}, true },
+        { "start", {}, false },
+        { "heavy", { { "unison", 1.0f }, { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f },
+                     { "fil_second_fil_on", 1.0f }, { "fil_res_on", 1.0f } }, false },
+    };
+
+    // Instance creation and preparation (where the band-limited tables of a rate are built): the
+    // first instance of the process, then a second one after the first has gone.
+    for (int round = 0; round < 2; ++round)
+    {
+        using clock = std::chrono::steady_clock;
+        auto ms_since = [] (clock::time_point t) { return std::chrono::duration<double, std::milli> (clock::now() - t).count(); };
+        const auto started = clock::now();
+        tessaron::TheProcessor processor;
+        const double created = ms_since (started);
+        const auto preparing = clock::now();
+        processor.prepareToPlay (rate, block);
+        const double prepared = ms_since (preparing);
+        std::cout << "instance " << (round + 1) << ": created in " << juce::String (created, 1) << " ms, prepared in "
+                  << juce::String (prepared, 1) << " ms\n";
+    }
+
+    std::cout << "rate " << rate << " Hz, host block " << block << ", " << seconds << " s per run; thread CPU time\n";
+    std::cout << juce::String ("patch").paddedRight (' ', 8) << juce::String ("voices").paddedLeft (' ', 7)
+              << juce::String ("CPU s/s").paddedLeft (' ', 10) << juce::String ("ns/voice-smp").paddedLeft (' ', 14)
+              << juce::String ("onset max us").paddedLeft (' ', 14) << juce::String ("median us").paddedLeft (' ', 11)
+              << juce::String ("ratio").paddedLeft (' ', 7) << "\n";
+
+    for (const auto& patch : patches)
+    {
+        if (! patch_names.contains (patch.name))
+            continue;
+
+        tessaron::TheProcessor processor;
+        auto& model = *processor.model;
+        if (patch.init)
+            model.load_patch_file (factory_set.getChildFile ("FACTORY/INIT.tessaron"), {}, [] {});
+        for (const auto& [id, value01] : patch.settings)
+            if (auto param = model.get_param (id))
+                param->set_value01 (value01);
+        model.instance_values->PolyCap.set (24);
+        // The load's grace time ends on the message thread.
+        tessaron::test::pump_until ([&model] { return ! model.is_loading(); }, 2000);
+        tessaron::test::pump_messages (50);
+        processor.prepareToPlay (rate, block);
+
+        std::vector<std::pair<int, double>> costs; // voices, CPU s per s
+        for (const auto& v : voice_list)
+        {
+            const int voices = v.getIntValue();
+            juce::AudioBuffer<float> capture (2, (int) (seconds * rate));
+            capture.clear();
+            const auto r = play (processor, voices, rate, block, seconds, wav_dir.isNotEmpty() ? &capture : nullptr);
+            std::cout << patch.name.paddedRight (' ', 8) << juce::String (voices).paddedLeft (' ', 7)
+                      << juce::String (r.cpu_per_second, 4).paddedLeft (' ', 10)
+                      << juce::String (r.ns_per_voice_sample, 1).paddedLeft (' ', 14)
+                      << juce::String (1.0e6 * r.onset_worst, 1).paddedLeft (' ', 14)
+                      << juce::String (1.0e6 * r.median, 1).paddedLeft (' ', 11)
+                      << juce::String (r.median > 0.0 ? r.onset_worst / r.median : 0.0, 2).paddedLeft (' ', 7) << "\n";
+            costs.emplace_back (voices, r.cpu_per_second);
+            if (wav_dir.isNotEmpty())
+            {
+                const auto dir = cwd.getChildFile (wav_dir);
+                dir.createDirectory();
+                write_wav (dir.getChildFile (patch.name + "_" + juce::String (voices) + "_" + juce::String ((int) rate)
+                                             + "_" + juce::String (block) + ".wav"),
+                           capture, rate);
+            }
+        }
+        // What one more voice costs, without the instance's own share (the master section).
+        if (costs.size() >= 2 && costs.back().first > costs.front().first)
+            std::cout << patch.name.paddedRight (' ', 8) << " per added voice: "
+                      << juce::String (1.0e9 * (costs.back().second - costs.front().second)
+                                           / ((costs.back().first - costs.front().first) * rate), 1)
+                      << " ns per voice-sample\n";
+    }
+    return 0;
+}

@@ -1,0 +1,241 @@
+// The scanline's geometry over a block, compiled once per vector instruction set (Highway's
+// foreach_target) and dispatched at run time. Each lane does the scalar code's operations in the
+// scalar code's order, with no fused multiply-add, so every machine gives the same samples.
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/osc/ScanKernel.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include "engine/osc/ScanKernel.h"
+
+#include "dsp/FastMath.h"
+#include "dsp/Waveshapers.h"
+#include "engine/osc/ScanGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#ifndef TESSARON_SCAN_KERNEL_SCALAR
+#define TESSARON_SCAN_KERNEL_SCALAR
+namespace tessaron::scan_detail
+{
+// One sample, as ScanGenerator's per-sample loop computes it with settled controls.
+inline void point (const ScanGeometry& g, float p, float rotation, float fm_phase, float rose_phase, float& xo,
+                   float& yo) noexcept
+{
+    using S = ScanGenerator;
+    float c = g.sync * std::min (p / (1.0f - g.pwm), 1.0f);
+    c -= floor_fast (c);
+
+    const float b = g.circle, k = g.crush;
+    const float Q = g.grid ? 1.00008f * 32768.0f : (1.00008f - k) * 32768.0f;
+    const float u = round_fast (Q * (b + 1.0f) * c * 0.5f) / Q;
+
+    float across = -b * S::fast_cos (u);
+    float along = b * (1.0f - S::fast_cos (u - 0.25f)) + 2.0f * (1.0f - b) * c - 1.0f;
+    across *= g.size_bend;
+    along *= g.size_line * 1.0019f;
+
+    const float angle0 = S::turn_angle (along, across);
+    const float radius = std::sqrt (along * along + across * across);
+
+    float theta = angle0 + rotation + g.angle;
+    if (g.fm_depth != 0.0f)
+        theta += g.fm_depth * S::fast_cos (fm_phase);
+
+    const float t = g.rose_amount, sq = g.rose_shape;
+    float rose = 0.0f;
+    if (t != 0.0f)
+    {
+        const float e = S::fast_cos (rose_phase);
+        const float tsq = g.rose_shape_tanh;
+        rose = tsq != 0.0f ? fast_tanh (e * sq) / tsq : e;
+    }
+
+    float cx = S::fast_cos (theta), cy = S::fast_cos (theta - 0.25f);
+    const float q = g.square, h = g.square_norm;
+    if (q != 0.0f)
+    {
+        cx = (1.0f - q) * cx + fast_tanh (50.0f * q * cx) * h;
+        cy = (1.0f - q) * cy + fast_tanh (50.0f * q * cy) * h;
+    }
+
+    const float R = (rose * t + (1.0f - t) * radius) * g.size * 0.5f;
+    const float x = cx * R, y = cy * R;
+
+    const float na = g.noise_amount, nd = g.noise_density;
+    float xn = x, yn = y;
+    if (na != 0.0f)
+    {
+        xn = (S::noise_shape (std::clamp (x * nd, 0.0f, 1.0f)) * na + x) / (na + 1.0f);
+        yn = (S::noise_shape (std::clamp (y * nd, 0.0f, 1.0f)) * na + y) / (na + 1.0f);
+    }
+    xo = xn;
+    yo = yn;
+}
+} // namespace tessaron::scan_detail
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace tessaron::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
+                        const float* rose_phase, float* x_out, float* y_out, int n)
+{
+    const hn::ScalableTag<float> d;
+    const hn::RebindToSigned<decltype (d)> di;
+    using V = hn::Vec<decltype (d)>;
+    const int lanes = (int) hn::Lanes (d);
+
+    const V zero = hn::Zero (d), one = hn::Set (d, 1.0f), half = hn::Set (d, 0.5f), quarter = hn::Set (d, 0.25f);
+
+    // std::min, std::max and std::clamp as the library defines them (which operand wins when
+    // one is NaN), not as the vector unit's min and max instructions do.
+    auto std_min = [] (V a, V b) { return hn::IfThenElse (hn::Lt (b, a), b, a); };
+    auto std_max = [] (V a, V b) { return hn::IfThenElse (hn::Lt (a, b), b, a); };
+    auto clamp01 = [&] (V v) { return hn::IfThenElse (hn::Lt (v, zero), zero, hn::IfThenElse (hn::Lt (one, v), one, v)); };
+
+    // ScanGenerator::fast_cos: a polynomial in the distance from the half turn.
+    auto fast_cos = [&] (V t) {
+        const V a = hn::Abs (t);
+        const V s = hn::Sub (hn::Sub (a, hn::Floor (a)), half);
+        const V q = hn::Mul (s, s);
+        V r = hn::Sub (hn::Set (d, 59.87f), hn::Mul (hn::Set (d, 55.9f), q));
+        r = hn::Sub (hn::Mul (r, q), hn::Set (d, 19.45375f));
+        r = hn::Add (hn::Mul (r, q), hn::Set (d, 0.9975f));
+        return hn::Neg (r);
+    };
+    // fast_tanh: the rational form, exactly +-1 beyond +-3.647.
+    auto fast_tanh = [&] (V x) {
+        const V x2 = hn::Mul (x, x);
+        const V num = hn::Mul (x, hn::Add (hn::Set (d, 945.0f), hn::Mul (x2, hn::Add (hn::Set (d, 105.0f), x2))));
+        const V den = hn::Add (hn::Set (d, 945.0f), hn::Mul (x2, hn::Add (hn::Set (d, 420.0f), hn::Mul (hn::Set (d, 15.0f), x2))));
+        const V r = hn::Div (num, den);
+        const V limit = hn::Set (d, 3.647f);
+        return hn::IfThenElse (hn::Gt (x, limit), one, hn::IfThenElse (hn::Lt (x, hn::Neg (limit)), hn::Neg (one), r));
+    };
+    // turn_angle: the angle of (a, b) in turns, 0 for the origin.
+    auto turn_angle = [&] (V a, V b) {
+        const V aa = hn::Abs (a), ab = hn::Abs (b);
+        const V m = hn::Div (std_min (aa, ab), std_max (aa, ab));
+        const V q = hn::Mul (m, m);
+        V poly = hn::Sub (hn::Set (d, 0.15931422f), hn::Mul (hn::Set (d, 0.046496473f), q));
+        poly = hn::Add (hn::Set (d, -0.32762277f), hn::Mul (q, poly));
+        poly = hn::Add (one, hn::Mul (q, poly));
+        V w = hn::Mul (hn::Mul (m, poly), hn::Set (d, 0.15915494f));
+        w = hn::IfThenElse (hn::Gt (ab, aa), hn::Sub (quarter, w), w);
+        w = hn::IfThenElse (hn::Lt (a, zero), hn::Sub (half, w), w);
+        w = hn::IfThenElse (hn::Lt (b, zero), hn::Sub (one, w), w);
+        return hn::IfThenElse (hn::And (hn::Eq (aa, zero), hn::Eq (ab, zero)), zero, w);
+    };
+    // std::round: halves away from zero.
+    auto round_away = [&] (V v) {
+        V t = hn::Trunc (v);
+        const V frac = hn::Sub (v, t);
+        t = hn::IfThenElse (hn::Ge (frac, half), hn::Add (t, one), t);
+        t = hn::IfThenElse (hn::Le (frac, hn::Neg (half)), hn::Sub (t, one), t);
+        return hn::CopySign (t, v);
+    };
+    auto noise_shape = [&] (V x) {
+        const V pos = hn::Mul (clamp01 (x), hn::Set (d, 99.0f));
+        const auto i = hn::Min (hn::ConvertTo (di, pos), hn::Set (di, 98));
+        const V t = hn::Sub (pos, hn::ConvertTo (d, i));
+        const V lo = hn::GatherIndex (d, g.noise_shape, i);
+        const V hi = hn::GatherIndex (d, g.noise_shape, hn::Add (i, hn::Set (di, 1)));
+        return hn::Add (lo, hn::Mul (t, hn::Sub (hi, lo)));
+    };
+
+    const float Qs = g.grid ? 1.00008f * 32768.0f : (1.00008f - g.crush) * 32768.0f;
+    const V sync = hn::Set (d, g.sync), width = hn::Sub (one, hn::Set (d, g.pwm));
+    const V b = hn::Set (d, g.circle), Q = hn::Set (d, Qs), bPlusOne = hn::Add (b, one);
+    const V twoOneMinusB = hn::Mul (hn::Set (d, 2.0f), hn::Sub (one, b));
+    const V sizeBend = hn::Set (d, g.size_bend), sizeLine = hn::Mul (hn::Set (d, g.size_line), hn::Set (d, 1.0019f));
+    const V angle = hn::Set (d, g.angle), fmDepth = hn::Set (d, g.fm_depth);
+    const V t = hn::Set (d, g.rose_amount), sq = hn::Set (d, g.rose_shape), tsq = hn::Set (d, g.rose_shape_tanh);
+    const V q = hn::Set (d, g.square), h = hn::Set (d, g.square_norm), fifty = hn::Mul (hn::Set (d, 50.0f), q);
+    const V size = hn::Set (d, g.size), na = hn::Set (d, g.noise_amount), nd = hn::Set (d, g.noise_density);
+
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        const V p = hn::LoadU (d, phase + i);
+        V c = hn::Mul (sync, std_min (hn::Div (p, width), one));
+        c = hn::Sub (c, hn::Floor (c));
+
+        const V u = hn::Div (round_away (hn::Mul (hn::Mul (hn::Mul (Q, bPlusOne), c), half)), Q);
+        V across = hn::Mul (hn::Neg (b), fast_cos (u));
+        V along = hn::Add (hn::Mul (b, hn::Sub (one, fast_cos (hn::Sub (u, quarter)))), hn::Mul (twoOneMinusB, c));
+        along = hn::Sub (along, one);
+        across = hn::Mul (across, sizeBend);
+        along = hn::Mul (along, sizeLine);
+
+        const V angle0 = turn_angle (along, across);
+        const V radius = hn::Sqrt (hn::Add (hn::Mul (along, along), hn::Mul (across, across)));
+
+        V theta = hn::Add (hn::Add (angle0, hn::LoadU (d, rotation + i)), angle);
+        if (g.fm_depth != 0.0f)
+            theta = hn::Add (theta, hn::Mul (fmDepth, fast_cos (hn::LoadU (d, fm_phase + i))));
+
+        V rose = zero;
+        if (g.rose_amount != 0.0f)
+        {
+            const V e = fast_cos (hn::LoadU (d, rose_phase + i));
+            rose = g.rose_shape_tanh != 0.0f ? hn::Div (fast_tanh (hn::Mul (e, sq)), tsq) : e;
+        }
+
+        V cx = fast_cos (theta), cy = fast_cos (hn::Sub (theta, quarter));
+        if (g.square != 0.0f)
+        {
+            const V keep = hn::Sub (one, q);
+            cx = hn::Add (hn::Mul (keep, cx), hn::Mul (fast_tanh (hn::Mul (fifty, cx)), h));
+            cy = hn::Add (hn::Mul (keep, cy), hn::Mul (fast_tanh (hn::Mul (fifty, cy)), h));
+        }
+
+        const V R = hn::Mul (hn::Mul (hn::Add (hn::Mul (rose, t), hn::Mul (hn::Sub (one, t), radius)), size), half);
+        V x = hn::Mul (cx, R), y = hn::Mul (cy, R);
+        if (g.noise_amount != 0.0f)
+        {
+            const V norm = hn::Add (na, one);
+            x = hn::Div (hn::Add (hn::Mul (noise_shape (clamp01 (hn::Mul (x, nd))), na), x), norm);
+            y = hn::Div (hn::Add (hn::Mul (noise_shape (clamp01 (hn::Mul (y, nd))), na), y), norm);
+        }
+        hn::StoreU (x, d, x_out + i);
+        hn::StoreU (y, d, y_out + i);
+    }
+
+    for (; i < n; ++i)
+        scan_detail::point (g, phase[i], rotation[i], fm_phase[i], rose_phase[i], x_out[i], y_out[i]);
+}
+
+} // namespace tessaron::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "dsp/VectorDispatch.h"
+
+namespace tessaron
+{
+namespace
+{
+// Chosen when the library loads, never on the audio thread.
+const auto geometry_block = TESSARON_VECTOR_CHOICE (ScanGeometryBlock);
+} // namespace
+
+void scan_geometry (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
+                    const float* rose_phase, float* x_out, float* y_out, int n) noexcept
+{
+    geometry_block (g, phase, rotation, fm_phase, rose_phase, x_out, y_out, n);
+}
+
+void scan_geometry_scalar (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
+                           const float* rose_phase, float* x_out, float* y_out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        scan_detail::point (g, phase[i], rotation[i], fm_phase[i], rose_phase[i], x_out[i], y_out[i]);
+}
+} // namespace tessaron
+#endif

@@ -1,0 +1,29 @@
+#pragma once
+
+namespace tessaron
+{
+
+// The geometry of the scanline for a block whose controls are all settled: from each sample's
+// position along the cycle (and its rotation, phase-modulation and rose phases) to the noisy
+// point (x, y) before the analytic pair. The arithmetic is ScanGenerator's, operation for
+// operation; the block runs in the widest vector unit the machine offers.
+struct ScanGeometry
+{
+    float pwm = 0.0f, sync = 1.0f, circle = 0.0f, crush = 0.0f;
+    bool grid = false;
+    float size_bend = 1.0f, size_line = 1.0f, size = 1.0f, angle = 0.0f;
+    float fm_depth = 0.0f;
+    float rose_amount = 0.0f, rose_shape = 0.0f, rose_shape_tanh = 0.0f;
+    float square = 0.0f, square_norm = 0.0f;
+    float noise_amount = 0.0f, noise_density = 0.0f;
+    const float* noise_shape = nullptr; // 100 entries
+};
+
+void scan_geometry (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
+                    const float* rose_phase, float* x_out, float* y_out, int n) noexcept;
+
+// The same, one sample at a time without vector lanes: what every vector build must match.
+void scan_geometry_scalar (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
+                           const float* rose_phase, float* x_out, float* y_out, int n) noexcept;
+
+} // namespace tessaron

@@ -1,0 +1,67 @@
+#include "dsp/VectorDispatch.h"
+#include "engine/osc/ScanGenerator.h"
+#include "engine/osc/ScanKernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace tessaron;
+
+// The scanline's geometry in vector lanes gives the one-sample arithmetic's points bit for bit,
+// over random controls that switch every stage in and out (bend, crush and grid, rotation, phase
+// modulation, rose, squaring, noise), with blocks of every length up to 32.
+TEST (ScanKernel, VectorLanesGiveTheScalarPointsBitForBit)
+{
+    std::mt19937 random (2024);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f), wide (-3.0f, 3.0f);
+    auto sometimes = [&] (float v) { return unit (random) < 0.5f ? 0.0f : v; };
+
+    for (int round = 0; round < 400; ++round)
+    {
+        ScanGeometry g;
+        g.pwm = sometimes (0.9f * unit (random));
+        g.sync = 1.0f + sometimes (7.0f * unit (random));
+        g.circle = sometimes (2.0f * unit (random) - 1.0f);
+        g.crush = sometimes (unit (random));
+        g.grid = unit (random) < 0.3f;
+        g.size_bend = 2.0f * unit (random);
+        g.size_line = 2.0f * unit (random);
+        g.size = 2.0f * unit (random);
+        g.angle = wide (random);
+        g.fm_depth = sometimes (8.0f * unit (random));
+        g.rose_amount = sometimes (unit (random));
+        g.rose_shape = sometimes (20.0f * unit (random));
+        g.rose_shape_tanh = fast_tanh (g.rose_shape);
+        g.square = sometimes (unit (random));
+        g.square_norm = g.square / (g.square + 1.0f);
+        g.noise_amount = sometimes (4.0f * unit (random));
+        g.noise_density = 4.0f * unit (random);
+        g.noise_shape = ScanGenerator::noise_shape_values;
+
+        const int n = 1 + round % 32;
+        std::vector<float> phase (32), rotation (32), fm (32), rose (32);
+        for (int i = 0; i < 32; ++i)
+        {
+            phase[(size_t) i] = unit (random);
+            rotation[(size_t) i] = unit (random);
+            fm[(size_t) i] = wide (random);
+            rose[(size_t) i] = wide (random);
+        }
+        if (round % 7 == 0)
+            phase[0] = 0.0f; // the start of the cycle, where the bend meets the origin
+
+        std::vector<float> xv (32), yv (32), xs (32), ys (32);
+        scan_geometry (g, phase.data(), rotation.data(), fm.data(), rose.data(), xv.data(), yv.data(), n);
+        scan_geometry_scalar (g, phase.data(), rotation.data(), fm.data(), rose.data(), xs.data(), ys.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (std::memcmp (&xv[(size_t) i], &xs[(size_t) i], sizeof (float)), 0)
+                << "round " << round << " sample " << i << ": " << xv[(size_t) i] << " vs " << xs[(size_t) i] << " (" << vector_level_name() << ")";
+            ASSERT_EQ (std::memcmp (&yv[(size_t) i], &ys[(size_t) i], sizeof (float)), 0)
+                << "round " << round << " sample " << i << ": " << yv[(size_t) i] << " vs " << ys[(size_t) i];
+        }
+    }
+}
