@@ -88,6 +88,14 @@ juce::StringArray var_to_string_array (const juce::var& value)
     return result;
 }
 
+juce::var string_array_to_var (const juce::StringArray& items)
+{
+    juce::Array<juce::var> values;
+    for (const auto& item : items)
+        values.add (item);
+    return values;
+}
+
 juce::String string_array_to_text (const juce::StringArray& items)
 {
     return "{ " + items.joinIntoString (", ") + " }";

@@ -18,6 +18,9 @@ juce::Array<juce::int16> var_to_int16_array (const juce::var& value);
 /** One text per element of an array var; a var holding no array gives an empty list. */
 juce::StringArray var_to_string_array (const juce::var& value);
 
+/** An array var with one text element per entry, in order. */
+juce::var string_array_to_var (const juce::StringArray& items);
+
 /** "{ a, b, c }". */
 juce::String string_array_to_text (const juce::StringArray& items);
 

@@ -135,9 +135,10 @@ TheModel::TheModel (ModelHost& host_)
     state->_on_child_added.connect (this, [this] (juce::ValueTree t) { on_child_added (t); });
     state->_on_child_removed.connect (this, [this] (juce::ValueTree t) { on_child_removed (t); });
 
-    tag_groups->add_group ("TYPE", { "BASS", "LEAD", "PAD", "KEYS", "ARP/SEQ", "PERC", "FX", "DRONE" });
-    tag_groups->add_group ("TIMBRE", { "SUSTAINED", "PLUCKY", "EVOLVING", "COMPLEX", "SYNTHETIC", "ATMOSPHERIC",
-                                       "PURE", "WARM", "COLD", "BRIGHT", "DARK", "INHARMONIC", "NOISY" });
+    tag_groups->add_type_group();
+    tag_groups->add_timbre_group();
+    // Reads every installed preset's header now; its folder observer stops once closing is set.
+    all_presets = std::make_shared<AllPresets> (&closing);
 
     create_setups();
     log ("User/Author name: " + get_author_name (*author_file));
@@ -195,6 +196,8 @@ TheModel::~TheModel()
 {
     log ("TheModel::dtor...");
     stopTimer();
+    closing = true;
+    all_presets.reset();
     Receiver::disconnect();
 
     UsageStats::log (usage_stats.counts(), "session");

@@ -17,6 +17,7 @@
 #include "state/TheInstanceVals.h"
 #include "state/TheSetup.h"
 #include "foundation/UsageStats.h"
+#include "presets/AllPresets.h"
 #include "presets/TagGroups.h"
 #include "model/Model.h"
 #include "model/SectionHelper.h"
@@ -192,6 +193,8 @@ public:
     LinearGain loading_gain;
     Signal<> _on_wave_table_applied;
     std::shared_ptr<TagGroups> tag_groups;
+    /** The information of every installed preset, kept current while the instance lives. */
+    std::shared_ptr<AllPresets> all_presets;
     std::unique_ptr<juce::PropertiesFile> last_saved_file;
     juce::int64 last_time = 0;
     std::atomic<bool> closing { false };

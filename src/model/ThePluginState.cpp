@@ -13,14 +13,6 @@ namespace tessaron
 
 namespace
 {
-    juce::var string_array_to_var (const juce::StringArray& list)
-    {
-        juce::Array<juce::var> values;
-        for (const auto& s : list)
-            values.add (s);
-        return values;
-    }
-
     bool is_module_preset_key (const juce::Identifier& key)
     {
         return key.toString().startsWith (ThePluginState::module_preset_prefix);

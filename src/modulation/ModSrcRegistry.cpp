@@ -116,7 +116,7 @@ bool ModSrcRegistry::conform_tree (juce::ValueTree tree) const
     if (it == kinds.end())
         return false;
 
-    sync_dyn_params (tree, it->second.default_tree);
+    sync_dyn_param_nodes (tree, it->second.default_tree);
     return true;
 }
 

@@ -32,10 +32,10 @@ void add_dyn_param_node (juce::ValueTree tree, const juce::String& definition_id
     tree.appendChild (make_dyn_param_node (definition_id), nullptr);
 }
 
-void sync_dyn_params (juce::ValueTree tree, const juce::ValueTree& reference)
+void sync_dyn_param_nodes (juce::ValueTree tree, const juce::ValueTree& reference)
 {
     auto wanted = collect_dyn_param_types (reference);
-    juce::StringArray unwanted;
+    juce::StringArray stale;
 
     for (const auto& child : tree)
     {
@@ -43,19 +43,20 @@ void sync_dyn_params (juce::ValueTree tree, const juce::ValueTree& reference)
             continue;
 
         const auto type_id = get_dyn_param_type_id (child);
-        const int at = wanted.indexOf (type_id);
 
-        if (at >= 0)
-            wanted.remove (at);
+        // A child strikes every mention of its parameter: a reference naming one twice still
+        // asks for one node.
+        if (wanted.contains (type_id))
+            wanted.removeString (type_id);
         else
-            unwanted.add (type_id);
+            stale.add (type_id);
     }
 
-    for (const auto& type_id : unwanted)
+    for (const auto& type_id : stale)
     {
         for (const auto& child : tree)
         {
-            if (child.hasType (ids::DYN_PARAM) && get_dyn_param_type_id (child) == type_id)
+            if (get_dyn_param_type_id (child) == type_id)
             {
                 tree.removeChild (child, nullptr);
                 break;

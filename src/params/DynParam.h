@@ -19,7 +19,8 @@ juce::ValueTree make_dyn_param_node (const juce::String& definition_id);
 void add_dyn_param_node (juce::ValueTree tree, const juce::String& definition_id);
 
 /** Makes the direct DYN_PARAM children of the tree match the DYN_PARAM nodes found anywhere in
-    the reference: unlisted ones go, missing ones are appended. No undo. */
-void sync_dyn_params (juce::ValueTree tree, const juce::ValueTree& reference);
+    the reference: unlisted ones go (first match first), missing ones are appended, the others
+    keep their place and properties. No undo. */
+void sync_dyn_param_nodes (juce::ValueTree tree, const juce::ValueTree& reference);
 
 } // namespace tessaron

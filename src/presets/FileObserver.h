@@ -4,6 +4,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <map>
+
 namespace tessaron
 {
 
@@ -12,7 +15,11 @@ namespace tessaron
 class FileObserver : private juce::Timer
 {
 public:
-    explicit FileObserver (juce::File file, int interval_ms = 2);
+    /** A second between looks: quick enough for a user saving a file elsewhere, cheap enough to
+        leave running for the life of an instance. */
+    static constexpr int default_interval_ms = 1000;
+
+    explicit FileObserver (juce::File file, int interval_ms = default_interval_ms);
     ~FileObserver() override;
 
     const juce::File& get_file() const noexcept { return file; }
@@ -25,6 +32,44 @@ private:
 
     juce::File file;
     juce::int64 last_time;
+};
+
+/** Watches folder trees from a background thread of its own: it remembers the modification time
+    of every non-hidden file and folder below the watched folders, looks again after every pause,
+    and reports what was added, changed and removed on the message thread. Symbolic links are
+    followed unless they lead back into a folder being walked. */
+class FolderObserver : private juce::ThreadPoolJob
+{
+public:
+    /** The owner sets the flag before it lets the observer go; the flag must outlive it. */
+    explicit FolderObserver (const std::atomic<bool>* closing_flag, int pause_ms = default_pause_ms);
+    ~FolderObserver() override;
+
+    static constexpr int default_pause_ms = 2500;
+    static constexpr int pause_step_ms = 100;
+
+    /** Remembers what lies below an existing folder now and watches it from the next pass on.
+        A missing path or a file does nothing. */
+    void add_folder (const juce::File& folder);
+
+    /** One pass over the watched folders (run by the background thread). */
+    void scan();
+
+    Signal<juce::File> _on_file_added { "FolderObserver::_on_file_added" };
+    Signal<juce::File> _on_file_removed { "FolderObserver::_on_file_removed" };
+    Signal<juce::File> _on_file_changed { "FolderObserver::_on_file_changed" };
+    Signal<juce::File> _on_folder_changed { "FolderObserver::_on_folder_changed" };
+
+private:
+    JobStatus runJob() override;
+    bool is_closing() const noexcept { return closing_flag != nullptr && closing_flag->load(); }
+
+    juce::Array<juce::File> folders;
+    std::map<juce::File, juce::int64> mod_times;
+    const std::atomic<bool>* closing_flag;
+    const int pause_ms;
+    juce::CriticalSection lock;
+    juce::ThreadPool pool { 1, 0, juce::Thread::Priority::background };
 };
 
 } // namespace tessaron

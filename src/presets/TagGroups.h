@@ -2,37 +2,32 @@
 
 #include <juce_core/juce_core.h>
 
-#include <vector>
-
 namespace tessaron
 {
 
-/** The named groups of tags the preset browser filters by, each without duplicate tags. */
+struct TagGroup
+{
+    juce::String name;
+    juce::StringArray tags;
+
+    int get_num_tags() const noexcept { return tags.size(); }
+    /** The tag at the index, or an empty text outside the list. */
+    juce::String tag (int index) const { return tags[index]; }
+};
+
+/** The named groups of tags the preset browser filters by, in the order added. */
 struct TagGroups
 {
-    struct Group
-    {
-        juce::String name;
-        juce::StringArray tags;
-    };
+    /** Appends a group; repeated tags keep their first place only (letter case counts). */
+    void add_group (const juce::String& name, const juce::StringArray& tags);
+    void add_type_group();
+    void add_timbre_group();
 
-    void add_group (const juce::String& name, const juce::StringArray& tags)
-    {
-        Group group { name, {} };
-        for (const auto& tag : tags)
-            group.tags.addIfNotAlreadyThere (tag);
-        groups.push_back (std::move (group));
-    }
+    int get_num_groups() const noexcept { return groups.size(); }
+    /** The caller keeps the index within range. */
+    const TagGroup& group (int index) const { return groups.getReference (index); }
 
-    const Group* find (const juce::String& name) const
-    {
-        for (const auto& g : groups)
-            if (g.name == name)
-                return &g;
-        return nullptr;
-    }
-
-    std::vector<Group> groups;
+    juce::Array<TagGroup> groups;
 };
 
 } // namespace tessaron

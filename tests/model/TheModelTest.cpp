@@ -59,8 +59,18 @@ TEST_F (ModelFixture, AFreshInstanceLoadsTheFactoryStartPatchAndForgetsTheLoadIn
         part_types.add (part.getType().toString());
     EXPECT_EQ (part_types.joinIntoString (","), "fx1,exp1,exp2,exp3,mod_strip,QX4_SPECIFIC_STATE,MODS");
 
-    EXPECT_EQ (model().tag_groups->find ("TYPE")->tags.size(), 8);
-    EXPECT_EQ (model().tag_groups->find ("TIMBRE")->tags.size(), 13);
+    ASSERT_EQ (model().tag_groups->get_num_groups(), 2);
+    EXPECT_EQ (model().tag_groups->group (0).name, "TYPE");
+    EXPECT_EQ (model().tag_groups->group (0).tags.joinIntoString (","), "BASS,LEAD,PAD,KEYS,ARP/SEQ,PERC,FX,DRONE");
+    EXPECT_EQ (model().tag_groups->group (1).name, "TIMBRE");
+    EXPECT_EQ (model().tag_groups->group (1).get_num_tags(), 13);
+
+    // The installed factory set, read when the instance was made.
+    juce::StringArray presets;
+    for (const auto& info : model().all_presets->get_presets())
+        presets.add (info->location_key);
+    presets.sort (false);
+    EXPECT_EQ (presets.joinIntoString (","), "FACTORY:INIT.tessaron,FACTORY:Quorvale Sound Design:RANDOM ROLLER.tessaron");
     EXPECT_EQ (model().UiState.main_tab.get(), "scan_btn");
     EXPECT_EQ (model().UiState.preset_folder.get(), model().get_user_patch_save_dir());
 }

@@ -168,7 +168,7 @@ TEST (DynParamNodes, SyncRemovesOnlyOneOfTwoDuplicatesWhenOneIsWanted)
     add_dyn_param_node (tree, "a");
     add_dyn_param_node (tree, "a");
 
-    sync_dyn_params (tree, reference);
+    sync_dyn_param_nodes (tree, reference);
     EXPECT_EQ (dyn_types (tree), juce::StringArray ({ "a" }));
 }
 
