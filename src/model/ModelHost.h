@@ -33,6 +33,8 @@ public:
     virtual juce::PropertiesFile* get_settings() const = 0;
     /** Any thread: the latency the frame reports to the host next. */
     virtual void set_latency_samples (int samples) = 0;
+    /** The frame's bypass switch, or null when it has none. */
+    virtual juce::AudioParameterBool* get_bypass() const { return nullptr; }
     /** The strips' chain definitions, or null when the frame made none. */
     virtual const BlockChainDefs* get_chain_defs() const { return nullptr; }
 };

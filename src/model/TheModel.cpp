@@ -274,8 +274,8 @@ void TheModel::create_setups()
     auto values_with_bypass = [this, s = instance_values_tree]
     {
         auto values = s->tree.createCopy();
-        if (processor.bypass != nullptr)
-            values.setProperty (setup_ids::Bypass, processor.bypass->get() ? 1 : 0, nullptr);
+        if (auto* bypass = host.get_bypass())
+            values.setProperty (setup_ids::Bypass, bypass->get() ? 1 : 0, nullptr);
         return values;
     };
     auto apply_values_and_bypass = [this, apply = apply_for (instance_values_tree)] (const juce::ValueTree& incoming)
@@ -286,8 +286,9 @@ void TheModel::create_setups()
         apply (values);
 
         const bool bypassed = (flag.isInt() || flag.isInt64() || flag.isDouble() || flag.isBool()) && (double) flag >= 0.5;
-        if (processor.bypass != nullptr && processor.bypass->get() != bypassed)
-            processor.bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+        auto* bypass = host.get_bypass();
+        if (bypass != nullptr && bypass->get() != bypassed)
+            bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
     };
     state->set_instance_values_slot (setup_ids::instance_vals_type, values_with_bypass, apply_values_and_bypass,
                                      after_apply_for (instance_values_tree));

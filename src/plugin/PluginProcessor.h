@@ -79,6 +79,7 @@ public:
     std::shared_ptr<UserMessage> get_user_message() const override { return user_message; }
     juce::PropertiesFile* get_settings() const override { return settings.get(); }
     void set_latency_samples (int samples) override { _latency_samples = samples; }
+    juce::AudioParameterBool* get_bypass() const override { return bypass.get(); }
 
     void report_latency();
     void report_latency_from_timer();
