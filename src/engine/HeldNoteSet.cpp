@@ -19,7 +19,13 @@ HeldNoteSet::HeldNoteSet()
 void HeldNoteSet::add (const NoteKey& key)
 {
     // An equal key already present only takes the new velocity.
-    notes.add (key);
+    int at = 0;
+    while (at < notes.size() && notes.getReference (at) < key)
+        ++at;
+    if (at < notes.size() && notes.getReference (at) == key)
+        notes.getReference (at) = key;
+    else
+        notes.insert (at, key);
 
     if (ordered)
     {
@@ -30,7 +36,7 @@ void HeldNoteSet::add (const NoteKey& key)
 
 void HeldNoteSet::remove (const NoteKey& key)
 {
-    notes.removeValue (key);
+    notes.removeFirstMatchingValue (key);
 
     if (ordered)
         arrival.removeAllInstancesOf (key);

@@ -27,7 +27,8 @@ struct NoteKey
 };
 
 /** The notes held right now, sorted, and optionally in the order they arrived. Storage for 200
-    keys is reserved up front so that the usual block does not allocate. */
+    keys is reserved up front and never given back on removal, so that the usual block does not
+    allocate. */
 struct HeldNoteSet
 {
     HeldNoteSet();
@@ -43,9 +44,13 @@ struct HeldNoteSet
 
     static constexpr int reserved_keys = 200;
 
-    juce::SortedSet<NoteKey> notes;
+    // Arrays whose least storage is above what the reserve makes: removals never shrink them.
+    using Keys = juce::Array<NoteKey, juce::DummyCriticalSection, 2 * reserved_keys>;
+
+    /** Sorted; an equal key is held once. */
+    Keys notes;
     bool ordered = false;
-    juce::Array<NoteKey> arrival;
+    Keys arrival;
 };
 
 } // namespace tessaron

@@ -36,7 +36,9 @@ struct MidiEventQueue
     static constexpr int reserved_events = 1504;
 
     juce::int64 now = 0;
-    juce::Array<TimedEvent> events;
+    /** Its least storage is above what the reserve makes: removals never shrink it (which
+        allocates, as would the next push). */
+    juce::Array<TimedEvent, juce::DummyCriticalSection, 2 * reserved_events> events;
 };
 
 } // namespace tessaron
