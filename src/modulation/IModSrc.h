@@ -24,7 +24,7 @@ public:
     IModSrc& operator= (const IModSrc&) = delete;
 
     virtual bool is_special() const { return false; }
-    virtual void set_sample_counter (const std::int64_t* counter) { sample_counter = counter; }
+    virtual void set_sample_counter (const std::atomic<std::int64_t>* counter) { sample_counter = counter; }
     virtual void on_created() {}
     virtual void reset_strip() {}
     /** The ids of the source's own parameters. */
@@ -56,7 +56,7 @@ public:
 
     juce::String uuid;
     ISynth* synth;
-    const std::int64_t* sample_counter = nullptr;
+    const std::atomic<std::int64_t>* sample_counter = nullptr;
     int index = -1;
     /** Written by the interface, read by the audio thread. */
     std::atomic<bool> paused { false };
