@@ -49,7 +49,13 @@ namespace
 
 #if TESSARON_ALLOCATION_HOOK
 
- #include <sanitizer/allocator_interface.h>
+// The sanitizer runtimes' allocation hooks (declared here: not every compiler ships the header).
+extern "C"
+{
+    int __sanitizer_install_malloc_and_free_hooks (void (*malloc_hook) (const volatile void*, std::size_t),
+                                                   void (*free_hook) (const volatile void*));
+    std::size_t __sanitizer_get_allocated_size (const volatile void* p);
+}
 
 namespace
 {
@@ -62,7 +68,7 @@ namespace
     void on_free (const volatile void* p)
     {
         if (counting && p != nullptr)
-            note_bytes (-(long long) __sanitizer_get_allocated_size (const_cast<const void*> (p)));
+            note_bytes (-(long long) __sanitizer_get_allocated_size (p));
     }
 
     const int hooks_installed = __sanitizer_install_malloc_and_free_hooks (on_malloc, on_free);
