@@ -44,6 +44,14 @@ BlockChain::~BlockChain()
 const FxSequence* BlockChain::adopt() noexcept
 {
     sequence.adopt (audio_sequence);
+
+    // Blocks inserted since the last sequence taken over start here, between two sub-blocks.
+    if (audio_sequence != nullptr && audio_sequence->generation != taken_generation)
+    {
+        audio_sequence->start_blocks (taken_generation);
+        taken_generation = audio_sequence->generation;
+    }
+
     return audio_sequence.get();
 }
 

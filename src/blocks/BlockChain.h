@@ -86,8 +86,10 @@ private:
     const FxSequence* adopt() noexcept;
     void publish (std::shared_ptr<FxSequence> next);
 
-    /** The audio thread's copy of the current sequence. */
+    /** The audio thread's copy of the current sequence, and the generation whose block starts
+        it has performed. */
     std::shared_ptr<FxSequence> audio_sequence;
+    int taken_generation = 0;
 };
 
 } // namespace tessaron

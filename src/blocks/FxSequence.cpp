@@ -3,6 +3,7 @@
 #include "blocks/VoiceBlock.h"
 #include "foundation/TheLog.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaron
@@ -88,8 +89,12 @@ std::shared_ptr<FxSequence> FxSequence::remove (int index) const
         return copy;
     }
 
-    copy->blocks[(size_t) index]->in_use = false;
+    auto* removed = copy->blocks[(size_t) index];
+    removed->in_use = false;
     copy->blocks.erase (copy->blocks.begin() + index);
+    copy->starts.erase (std::remove_if (copy->starts.begin(), copy->starts.end(),
+                                        [removed] (const StartRequest& r) { return r.block == removed; }),
+                        copy->starts.end());
     return copy;
 }
 
@@ -111,8 +116,13 @@ std::shared_ptr<FxSequence> FxSequence::insert (int index, VoiceBlock* block) co
         return clone();
     }
 
-    block->set_in_use (true);
-    block->reset();
+    // The fade and the block's state are restarted by the audio thread when it takes the
+    // sequence over (start_blocks).
+    block->in_use = true;
+    copy->starts.erase (std::remove_if (copy->starts.begin(), copy->starts.end(),
+                                        [block] (const StartRequest& r) { return r.block == block; }),
+                        copy->starts.end());
+    copy->starts.push_back ({ block, copy->generation });
     return copy;
 }
 
@@ -151,6 +161,18 @@ int FxSequence::get_latency_samples() const noexcept
             total += b->get_latency_samples();
 
     return total;
+}
+
+void FxSequence::start_blocks (int taken) const noexcept
+{
+    for (const auto& request : starts)
+    {
+        if (request.generation <= taken)
+            continue;
+
+        request.block->fade.restart_from_zero();
+        request.block->reset();
+    }
 }
 
 void FxSequence::process (StereoBuffer& buffer, int n, bool chain_on) const noexcept

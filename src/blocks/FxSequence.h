@@ -36,7 +36,22 @@ public:
         Audio thread. */
     void process (StereoBuffer& buffer, int n, bool chain_on) const noexcept;
 
+    /** A block this sequence (or an earlier one not yet taken over) inserted: it starts from
+        silence and a reset when the audio thread takes the sequence over. */
+    struct StartRequest
+    {
+        VoiceBlock* block = nullptr;
+        int generation = 0;
+    };
+
+    /** Audio thread, when it takes this sequence over from one of generation `taken`: restarts
+        the fade of, and resets, every block inserted after that. The message thread never
+        touches a block's audio state: a block can be running while the edit is made. */
+    void start_blocks (int taken) const noexcept;
+
     std::vector<VoiceBlock*> blocks;
+    /** One entry per block still in the sequence, the latest insertion's generation. */
+    std::vector<StartRequest> starts;
     int generation = 0;
 };
 

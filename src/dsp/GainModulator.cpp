@@ -14,11 +14,22 @@ void GainModulator::set (float periodExponent, float riseAmount, float tailAmoun
     mix.set_target (mixAmount);
 }
 
+namespace
+{
+    // Above half the sample rate the window only aliases; a rate past it (a note frequency after a
+    // wide bend) or one that is not a number would only make the phase wrap costlier.
+    float increment_for (float hz, double sample_rate) noexcept
+    {
+        if (! (sample_rate > 0.0) || ! (hz > 0.0f))
+            return 0.0f;
+        return (float) std::min ((double) hz / sample_rate, 0.5);
+    }
+}
+
 void GainModulator::set_rate (float hz) noexcept
 {
     rate = hz;
-    if (sample_rate > 0.0)
-        increment = (float) (rate / sample_rate);
+    increment = increment_for (rate, sample_rate);
 }
 
 void GainModulator::prepare (double newRate)
@@ -26,8 +37,7 @@ void GainModulator::prepare (double newRate)
     sample_rate = newRate;
     mix.prepare (newRate);
     mix.set_jump();
-    if (newRate > 0.0)
-        increment = (float) (rate / newRate);
+    increment = increment_for (rate, newRate);
 }
 
 void GainModulator::reset() noexcept
@@ -50,9 +60,12 @@ void GainModulator::process (float* channel, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
+        // Wrapped in constant time, whatever the period and the increment.
         phase += increment;
-        while (phase >= p)
-            phase -= p;
+        if (phase >= p)
+            phase -= p * std::floor (phase / p);
+        if (! (phase >= 0.0f && phase < p))
+            phase = 0.0f;
 
         const float q = std::clamp (std::min ((phase - f) / riseSpan, (p - phase) / fallSpan), 0.0f, 1.0f);
         const float window = 0.5f + 0.5f * std::cos (kPi * q - kPi);

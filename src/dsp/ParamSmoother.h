@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Smoother.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,8 +10,8 @@ namespace tessaron
 {
 
 /** The linear smoother of every block parameter, block fade and chain fade. The ramp length is
-    floor (ramp_time x rate) with the float ramp time widened to double, so a 0.02 s ramp lasts
-    959 samples at 48 kHz; the last step lands exactly on the target. */
+    the DSP smoothers' rule (ramp_steps_for): a 0.02 s ramp lasts 959 samples at 48 kHz; the last
+    step lands exactly on the target. */
 struct ParamSmoother
 {
     float value = 0.0f;
@@ -90,7 +92,7 @@ struct ParamSmoother
 
     void retime (double new_rate) noexcept
     {
-        ramp_length = (int) std::floor ((double) ramp_time * new_rate);
+        ramp_length = ramp_steps_for (ramp_time, new_rate);
         value = target;
         steps_left = 0;
         rate = new_rate;

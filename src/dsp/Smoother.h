@@ -6,6 +6,15 @@
 namespace tessaron
 {
 
+/** The length of every linear parameter ramp in samples: floor (seconds x rate), the float
+    time widened to double. 0.02f is a hair below 0.02, so 0.02 s lasts 959 samples at 48 kHz
+    and 19 at 1000 Hz. */
+inline int ramp_steps_for (float seconds, double rate) noexcept
+{
+    const double steps = std::floor ((double) seconds * rate);
+    return steps > 0.0 && steps < 2147483647.0 ? (int) steps : 0;
+}
+
 // Linear parameter smoother. The first target after construction (or after set_jump) is taken
 // at once; later targets ramp over ramp_steps samples.
 class Smoother
@@ -66,8 +75,7 @@ public:
 
     void prepare (double rate) noexcept
     {
-        // 0.02f is a hair below 0.02: without the nudge 0.02 s at 1000 Hz would give 19 steps.
-        ramp_steps = (int) std::floor ((double) ramp_seconds * rate + 1.0e-4);
+        ramp_steps = ramp_steps_for (ramp_seconds, rate);
         steps_left = 0;
         current = target;
         sample_rate = rate;

@@ -2,6 +2,7 @@
 
 #include "foundation/ProductInfo.h"
 #include "foundation/SystemFolders.h"
+#include "foundation/TheLog.h"
 
 namespace tessaron
 {
@@ -77,9 +78,10 @@ juce::File get_wavetables_dir()
 
     if (! folder.isDirectory() && ! folder.createDirectory())
     {
-        // Something other than a folder stands in the way: replace it.
-        folder.deleteFile();
-        folder.createDirectory();
+        // Whatever stands in the way may be the user's own: it is left where it is.
+        log_static_error ("Can't make the wavetable folder " + folder.getFullPathName()
+                          + (folder.exists() ? " - a file of that name is in the way" : ""));
+        return {};
     }
 
     return folder;

@@ -18,6 +18,8 @@ juce::File get_user_presets_dir();
 juce::File get_factory_init_preset_file();
 juce::File get_random_roller_preset_file();
 juce::File get_packs_dir();
+/** The factory "WAVETABLES" folder, made when missing; an empty File (and a logged line) when it
+    cannot be made. Nothing standing at its place is ever removed. */
 juce::File get_wavetables_dir();
 juce::File get_resonators_dir();
 juce::File get_factory_block_presets_file (const juce::String& name);

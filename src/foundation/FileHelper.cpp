@@ -1,5 +1,6 @@
 #include "foundation/FileHelper.h"
 
+#include "foundation/PictureFile.h"
 #include "foundation/SortHelper.h"
 
 #include <filesystem>
@@ -352,7 +353,8 @@ juce::String get_top_subfolder_name (const juce::File& root, const juce::File& f
 
 juce::Image load_image (const juce::File& file)
 {
-    return juce::ImageFileFormat::loadFrom (file);
+    juce::String reason;
+    return read_picture_file (file, reason);
 }
 
 } // namespace FileHelper

@@ -1,5 +1,7 @@
 #include "foundation/ReleasePool.h"
 
+#include <mutex>
+
 namespace tessaron
 {
 
@@ -9,20 +11,71 @@ namespace
     // object released by the dying pool must not reach for the pool again on that thread.
     thread_local bool pool_is_being_deleted = false;
 
+    // The pool a sweep on this thread is running for. Objects released by the sweep that add to
+    // the pool go straight to it: reaching for the shared pool would take the framework's holder
+    // lock, which a thread deleting the pool holds while it waits for this sweep to end.
+    thread_local ReleasePool* sweeping_pool = nullptr;
+
     bool same_object (const std::shared_ptr<void>& a, const std::shared_ptr<void>& b)
     {
         return ! a.owner_before (b) && ! b.owner_before (a);
     }
 } // namespace
 
-ReleasePool::ReleasePool()
+/** Calls the pool's sweep on the message thread until the pool lets go of it. A sweep holds the
+    sweeper's lock throughout, so letting go waits for a running sweep; a tick that comes after it
+    finds no pool. */
+class ReleasePool::Sweeper : public juce::Timer
 {
-    startTimer (1000);
+public:
+    explicit Sweeper (ReleasePool& p) : pool (&p) {}
+    ~Sweeper() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (pool == nullptr)
+            return;
+
+        sweeping_pool = pool;
+        pool->timerCallback();
+        sweeping_pool = nullptr;
+    }
+
+    void detach()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        pool = nullptr;
+    }
+
+private:
+    std::mutex lock;
+    ReleasePool* pool;
+};
+
+ReleasePool::ReleasePool (int sweep_interval_ms) : sweeper (new Sweeper (*this))
+{
+    sweeper->startTimer (sweep_interval_ms);
 }
 
 ReleasePool::~ReleasePool()
 {
-    stopTimer();
+    sweeper->detach();
+
+    // A timer must stop and die on the message thread: off it, the (now idle) sweeper is handed
+    // there; without a message loop no tick can come any more, and it dies here.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && ! mm->isThisTheMessageThread())
+    {
+        auto* idle = sweeper;
+        if (! juce::MessageManager::callAsync ([idle] { delete idle; }))
+            delete idle;
+    }
+    else
+    {
+        delete sweeper;
+    }
+    sweeper = nullptr;
 
     juce::Array<std::shared_ptr<void>> remaining;
     {
@@ -41,6 +94,12 @@ void ReleasePool::add_void (const std::shared_ptr<void>& object)
     // The caller's own reference keeps the object; it dies where the caller drops it.
     if (pool_is_being_deleted)
         return;
+
+    if (sweeping_pool != nullptr)
+    {
+        sweeping_pool->push (object);
+        return;
+    }
 
     juce::SharedResourcePointer<ReleasePool> pool;
     pool->push (object);

@@ -12,11 +12,13 @@ namespace tessaron
     once nobody else holds it, so that no destructor ever runs on the audio thread.
 
     One pool per process, held through juce::SharedResourcePointer<ReleasePool> by every
-    processor. */
-struct ReleasePool : juce::Timer
+    processor. The last holder may let go on any thread (a host closes its last instance where it
+    likes): the pool's destruction then waits for a sweep already running on the message thread,
+    and no sweep starts after it. */
+struct ReleasePool
 {
-    ReleasePool();
-    ~ReleasePool() override;
+    explicit ReleasePool (int sweep_interval_ms = 1000);
+    virtual ~ReleasePool();
 
     /** Registers an object from any thread. An object registered twice is held once. */
     template <typename T>
@@ -28,7 +30,8 @@ struct ReleasePool : juce::Timer
     /** Holds a copy of the reference; nothing happens when the object is held already. */
     void push (const std::shared_ptr<void>& object);
 
-    void timerCallback() override;
+    /** The message thread's periodic sweep. */
+    virtual void timerCallback();
 
     /** Releases every object that only the pool still holds; returns how many. */
     int drop_unused();
@@ -40,6 +43,10 @@ struct ReleasePool : juce::Timer
 
 private:
     static void add_void (const std::shared_ptr<void>& object);
+
+    class Sweeper;
+    /** The timer of the sweeps; it may outlive the pool briefly, to die on the message thread. */
+    Sweeper* sweeper = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (ReleasePool)
 };

@@ -158,6 +158,17 @@ const char* get_breadcrumb()
     return breadcrumb.load (std::memory_order_relaxed);
 }
 
+ScopedBreadcrumb::ScopedBreadcrumb (const char* t) noexcept
+    : text (t), previous (breadcrumb.exchange (t, std::memory_order_relaxed))
+{
+}
+
+ScopedBreadcrumb::~ScopedBreadcrumb()
+{
+    auto expected = text;
+    breadcrumb.compare_exchange_strong (expected, previous, std::memory_order_relaxed);
+}
+
 float sum_of_floats (const juce::Array<float>& values)
 {
     float sum = 0.0f;

@@ -23,9 +23,25 @@ juce::String debug_string_of_value_tree (const juce::ValueTree& tree);
 void debug_string_of_value_tree_node (const juce::ValueTree& tree, juce::String& out, const juce::String& indent);
 
 /** Names the code section now running, so that a crash dump shows where it happened. The text
-    must live as long as the process. */
+    must live as long as the process. Any thread, the audio thread included (one atomic store). */
 void set_breadcrumb (const char* text);
 const char* get_breadcrumb();
+
+/** Names a section for as long as it lives; on leaving, the name before it comes back unless
+    another section (of another thread) has been named since. */
+class ScopedBreadcrumb
+{
+public:
+    explicit ScopedBreadcrumb (const char* text) noexcept;
+    ~ScopedBreadcrumb();
+
+    ScopedBreadcrumb (const ScopedBreadcrumb&) = delete;
+    ScopedBreadcrumb& operator= (const ScopedBreadcrumb&) = delete;
+
+private:
+    const char* text;
+    const char* previous;
+};
 
 /** 0 plus every element in index order, in single precision. */
 float sum_of_floats (const juce::Array<float>& values);

@@ -4,6 +4,10 @@
 #include "foundation/TheLog.h"
 #include "foundation/DataFolders.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace tessaron
 {
 
@@ -73,7 +77,16 @@ namespace
                 return false;
         }
 
-        return temporary.overwriteTargetFileWithTemporary();
+        // rename() replaces the target in one step. The framework's overwrite falls back to
+        // deleting the target and copying when a rename fails: a crash or kill in between loses
+        // the running totals. Here a failed rename keeps the old file and the save fails.
+        if (std::rename (temporary.getFile().getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+        {
+            log_static_error ("Can't save the user stats - failed to replace " + file.getFullPathName()
+                              + ": " + juce::String (std::strerror (errno)));
+            return false;
+        }
+        return true;
     }
 
     // Keeps what stands at the file's place under a free sibling name; false when that failed.

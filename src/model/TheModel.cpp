@@ -4,6 +4,8 @@
 #include "engine/filter/ModalBank.h"
 #include "foundation/FileHelper.h"
 #include "blocks/BlockChainModStrip.h"
+#include "foundation/PictureFile.h"
+#include "foundation/StringUtils.h"
 #include "modulation/ModSrcADSR.h"
 #include "modulation/ModSrcCFO.h"
 #include "modulation/ModSrcMacro.h"
@@ -493,9 +495,15 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
 
     auto io = StereoBuffer::view (output_left.data(), output_right.data(), n);
     if (n > 0)
+    {
+        const ScopedBreadcrumb section ("audio: voices and effects");
         synth->render (io, midi, n);   // clears the buffers first; runs the effect strip inside
+    }
 
-    out->process (io, n);
+    {
+        const ScopedBreadcrumb section ("audio: master output");
+        out->process (io, n);
+    }
 
     recording.process (io, n);
     apply_loading_gain (n);
@@ -804,9 +812,13 @@ void TheModel::reload_wavetable_from_source_link()
     if (! file.existsAsFile() || ! is_image_file (file))
         return;
 
-    const auto image = juce::ImageFileFormat::loadFrom (file);
+    juce::String reason;
+    const auto image = read_picture_file (file, reason);
     if (! image.isValid())
+    {
+        log ("Linked wavetable picture not read: " + reason + " - " + path);
         return;
+    }
 
     TessaronWaveTable table;
     if (! table.from_image (image, TessaronWaveTable::import_levels, file.getFileName()).wasOk())

@@ -246,7 +246,7 @@ void AnalogADSR::render_curve (EnvelopeCurve& curve, double rate, float attack_s
     env.start();
     int hold = hold_samples;
 
-    while (env.stage != EnvelopeStage::idle)
+    while (env.stage != EnvelopeStage::idle && curve.points.size() < max_curve_points)
     {
         const auto before = env.stage;
         const bool sustaining = before == EnvelopeStage::sustain && hold >= 2;

@@ -72,9 +72,12 @@ public:
     bool is_releasing() const { return stage == EnvelopeStage::release; }
     float get_level() const { return (float) value; }
 
+    /** At most max_curve_points points: longer envelopes (times are not bounded here) end
+        their curve early, before idle. */
     static void render_curve (EnvelopeCurve& curve, double rate, float attack_s, float decay_s, float sustain_level,
                               int hold_samples, float release_s, float attack_ratio_value,
                               float decay_release_ratio_value);
+    static constexpr int max_curve_points = 1 << 20;
 
     static double calc_coef (double n, double ratio);
 

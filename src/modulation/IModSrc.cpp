@@ -18,7 +18,7 @@ float IModSrc::test_sine() const
     if (sample_counter == nullptr)
         return 0.0f;
 
-    const float c = (float) *sample_counter;
+    const float c = (float) sample_counter->load (std::memory_order_relaxed);
     return std::sin (c / 44100.0f);
 }
 

@@ -28,7 +28,7 @@ public:
     IModSrc& operator= (const IModSrc&) = delete;
 
     virtual bool is_special() const { return false; }
-    virtual void set_sample_counter (const std::int64_t* counter) { sample_counter = counter; }
+    virtual void set_sample_counter (const std::atomic<std::int64_t>* counter) { sample_counter = counter; }
     virtual void on_created() {}
     virtual void reset_strip() {}
     /** The ids of the source's own parameters. */
@@ -60,7 +60,7 @@ public:
 
     juce::String uuid;
     ISynth* synth;
-    const std::int64_t* sample_counter = nullptr;
+    const std::atomic<std::int64_t>* sample_counter = nullptr;
     int index = -1;
     /** Read by the sources that can be paused; the provider sets it from pause_param at the
         start of every sub-block, the interface may set it too. */

@@ -181,7 +181,7 @@ void ModSrcProvider::process_global (int n)
 void ModSrcProvider::post_process_global (int n)
 {
     for_each_source ([n] (IModSrc& s) { s.post_process_global (n); });
-    sample_counter += n;
+    sample_counter.store (sample_counter.load (std::memory_order_relaxed) + n, std::memory_order_relaxed);
 }
 
 void ModSrcProvider::set_sample_rate (double rate)   { for_each_source ([rate] (IModSrc& s) { s.set_sample_rate (rate); }); }

@@ -71,7 +71,8 @@ public:
     void controller_changed (int channel, int controller, int value);
     void pitch_wheel_changed (float bend);
 
-    std::int64_t get_sample_counter() const { return sample_counter; }
+    /** Any thread. */
+    std::int64_t get_sample_counter() const { return sample_counter.load (std::memory_order_relaxed); }
 
     std::shared_ptr<IModSys> hub;
 
@@ -88,7 +89,8 @@ private:
 
     LockedSharedPtr<ModSrcList> list;
     std::shared_ptr<ModSrcList> audio_list;   // the audio thread's adopted list
-    std::int64_t sample_counter = 0;          // written by the audio thread only
+    // Written by the audio thread only, read by any (the sources' values are shown on screen).
+    std::atomic<std::int64_t> sample_counter { 0 };
 };
 
 } // namespace tessaron

@@ -1,5 +1,6 @@
 #include "platform/CrashHandler.h"
 
+#include "foundation/StringUtils.h"
 #include "foundation/TheLog.h"
 #include "foundation/DataFolders.h"
 
@@ -11,6 +12,7 @@
 #include <mutex>
 
 #include <execinfo.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -150,11 +152,20 @@ namespace
     std::mutex install_mutex;
     int install_count = 0;
 
-    // The alternate stack lets the handler run after a stack overflow on the installing thread.
-    // Other threads keep whatever stack set-up they have: an alternate stack is per thread.
-    void* alt_stack_memory = nullptr;
-    long alt_stack_thread = 0;
-    bool alt_stack_ours = false;
+    // Alternate stacks let the handler run after a stack overflow. A signal stack belongs to one
+    // thread: every thread that installs, and the audio thread, takes its own slot of a pool
+    // mapped once (on the first install) and kept for the life of the process, so that no thread
+    // is ever left pointing at unmapped memory. A slot goes back to the pool when its thread ends
+    // (or, for the thread of the last uninstall, then).
+    constexpr int stack_slots = 32;
+    char* stack_pool = nullptr;
+    std::atomic<bool> slot_taken[stack_slots] {};
+
+    // The calling thread's slot + 1 (0: none yet), or thread_has_own_stack. A key rather than a
+    // thread_local: a library's thread-locals may allocate on a thread's first use.
+    pthread_key_t stack_key {};
+    std::atomic<bool> stack_key_made { false };
+    void* const thread_has_own_stack = reinterpret_cast<void*> (static_cast<std::intptr_t> (-1));
 
     long current_thread_id() noexcept
     {
@@ -407,6 +418,18 @@ namespace
         ::close (scratch);
     }
 
+    // The section the program said it was running (set_breadcrumb): a text that lives as long as
+    // the process, read through one atomic load.
+    void put_section (FdWriter& out) noexcept
+    {
+        const char* section = get_breadcrumb();
+        if (section == nullptr || section[0] == 0)
+            return;
+        out.put ("section: ");
+        out.put (section);
+        out.put ('\n');
+    }
+
     void put_registers (FdWriter& out, const void* context) noexcept
     {
         if (context == nullptr)
@@ -494,6 +517,7 @@ namespace
             out.put_pointer (info->si_addr);
             out.put ('\n');
         }
+        put_section (out);
         out.put ("process: ");
         out.put_dec (::getpid());
         out.put ("\nthread: ");
@@ -576,6 +600,7 @@ namespace
                 out.put (" crashed: ");
                 put_exception_text (out, signal_number, info);
                 out.put ('\n');
+                put_section (out);
                 put_backtrace (out, frames, frame_count);
             }
             ::close (log_fd);
@@ -646,54 +671,64 @@ namespace
         ::raise (signal_number);
     }
 
-    void install_alt_stack()
+    char* slot_memory (int slot) noexcept
     {
-        stack_t current {};
-        if (::sigaltstack (nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
-            return; // the thread already has one: leave it be
+        return stack_pool + static_cast<std::size_t> (slot) * alt_stack_size;
+    }
 
-        if (alt_stack_memory == nullptr)
+    // Takes the thread's alternate stack away when it is one of ours, and frees its slot.
+    void release_slot (void* value) noexcept
+    {
+        if (value == nullptr || value == thread_has_own_stack)
+            return;
+
+        const int slot = static_cast<int> (reinterpret_cast<std::intptr_t> (value)) - 1;
+        if (slot < 0 || slot >= stack_slots)
+            return;
+
+        stack_t current {};
+        if (::sigaltstack (nullptr, &current) == 0 && current.ss_sp == slot_memory (slot))
         {
-            void* memory = ::mmap (nullptr, alt_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            stack_t off {};
+            off.ss_flags = SS_DISABLE;
+            if (::sigaltstack (&off, nullptr) != 0)
+                return; // still in use (inside the handler): the slot stays taken
+        }
+        slot_taken[slot].store (false);
+    }
+
+    // Runs when a thread that has a slot ends.
+    void on_thread_end (void* value)
+    {
+        release_slot (value);
+    }
+
+    void make_stack_pool()
+    {
+        if (stack_pool == nullptr)
+        {
+            void* memory = ::mmap (nullptr, alt_stack_size * stack_slots, PROT_READ | PROT_WRITE,
+                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
             if (memory == MAP_FAILED)
                 return;
-            alt_stack_memory = memory;
+            stack_pool = static_cast<char*> (memory);
         }
 
-        stack_t ours {};
-        ours.ss_sp = alt_stack_memory;
-        ours.ss_size = alt_stack_size;
-        ours.ss_flags = 0;
-        if (::sigaltstack (&ours, nullptr) == 0)
-        {
-            alt_stack_ours = true;
-            alt_stack_thread = current_thread_id();
-        }
+        if (! stack_key_made.load() && ::pthread_key_create (&stack_key, &on_thread_end) == 0)
+            stack_key_made.store (true);
     }
 
-    void remove_alt_stack()
+    void remove_stack_key()
     {
-        if (! alt_stack_ours)
+        if (! stack_key_made.exchange (false))
             return;
 
-        // Only the thread that set it can take it away; elsewhere the memory simply stays mapped
-        // so that the installing thread never points at freed memory.
-        if (alt_stack_thread != current_thread_id())
-            return;
-
-        stack_t current {};
-        if (::sigaltstack (nullptr, &current) != 0 || current.ss_sp != alt_stack_memory)
-            return;
-
-        stack_t off {};
-        off.ss_flags = SS_DISABLE;
-        if (::sigaltstack (&off, nullptr) == 0)
-        {
-            ::munmap (alt_stack_memory, alt_stack_size);
-            alt_stack_memory = nullptr;
-            alt_stack_ours = false;
-        }
+        // Threads that still hold a slot keep it (and its memory) for good: the key's end-of-thread
+        // call must not outlive this library.
+        release_slot (::pthread_getspecific (stack_key));
+        ::pthread_key_delete (stack_key);
     }
+
 } // namespace
 
 //==============================================================================
@@ -711,7 +746,10 @@ void CrashHandler::install (const juce::File& crashlogs_folder, const juce::File
     utc_offset.store (local_utc_offset(), std::memory_order_relaxed);
 
     if (install_count++ > 0)
+    {
+        prepare_thread();
         return;
+    }
 
     copy_path (prepared.folder, crashlogs_folder.getFullPathName());
     copy_path (prepared.log_file, log_file == juce::File() ? juce::String() : log_file.getFullPathName());
@@ -723,7 +761,7 @@ void CrashHandler::install (const juce::File& crashlogs_folder, const juce::File
     handling_thread.store (0);
     handling_done.store (false);
 
-    install_alt_stack();
+    make_stack_pool();
 
     struct sigaction ours {};
     ours.sa_sigaction = &CrashHandler::handle_crash;
@@ -734,6 +772,60 @@ void CrashHandler::install (const juce::File& crashlogs_folder, const juce::File
         saved_previous[signal_number] = ::sigaction (signal_number, &ours, &previous_actions[signal_number]) == 0;
 
     active.store (true);
+    prepare_thread();
+}
+
+void CrashHandler::prepare_thread() noexcept
+{
+    if (! stack_key_made.load() || stack_pool == nullptr)
+        return;
+
+    if (::pthread_getspecific (stack_key) != nullptr)
+        return;
+
+    stack_t current {};
+    if (::sigaltstack (nullptr, &current) != 0)
+        return;
+    if ((current.ss_flags & SS_DISABLE) == 0)
+    {
+        // The thread has a stack of its own set-up: leave it be.
+        ::pthread_setspecific (stack_key, thread_has_own_stack);
+        return;
+    }
+
+    for (int slot = 0; slot < stack_slots; ++slot)
+    {
+        if (slot_taken[slot].exchange (true))
+            continue;
+
+        stack_t ours {};
+        ours.ss_sp = slot_memory (slot);
+        ours.ss_size = alt_stack_size;
+        ours.ss_flags = 0;
+        if (::sigaltstack (&ours, nullptr) != 0)
+        {
+            slot_taken[slot].store (false);
+            return;
+        }
+
+        if (::pthread_setspecific (stack_key, reinterpret_cast<void*> (static_cast<std::intptr_t> (slot + 1))) != 0)
+        {
+            // Without the key the slot could never be given back: take the stack away again.
+            stack_t off {};
+            off.ss_flags = SS_DISABLE;
+            ::sigaltstack (&off, nullptr);
+            slot_taken[slot].store (false);
+        }
+        return;
+    }
+}
+
+int CrashHandler::alternate_stacks_in_use()
+{
+    int n = 0;
+    for (const auto& taken : slot_taken)
+        n += taken.load() ? 1 : 0;
+    return n;
 }
 
 void CrashHandler::install()
@@ -769,7 +861,7 @@ void CrashHandler::uninstall()
     }
 
     active.store (false);
-    remove_alt_stack();
+    remove_stack_key();
 }
 
 int CrashHandler::installed_count()

@@ -18,7 +18,8 @@ namespace tessaron
 
     Each plug-in instance calls install() when it is built and uninstall() when it goes. The first
     install replaces the actions of the fatal signals and keeps the previous ones; the last
-    uninstall puts them back. After writing its files the handler hands the signal on to the
+    uninstall puts them back. The section last named with set_breadcrumb() is written into both
+    files ("section: ..."), so that the record says what was running. After writing its files the handler hands the signal on to the
     action that was there before it (the default action ends the process).
 
     The handler itself makes only async-signal-safe calls (open, write, read, close, mkdir,
@@ -44,6 +45,16 @@ public:
 
     /** The signals the handler takes over. */
     static const std::vector<int>& handled_signals();
+
+    /** Gives the calling thread an alternate signal stack of its own, so that a stack overflow
+        there still leaves a record: install() does it for its caller, the audio thread calls it
+        at the start of each block (after the first time it only looks). Nothing while no install
+        is in force, nor for a thread that has an alternate stack of another's. The stack goes
+        back to a pool when the thread ends. Never allocates. */
+    static void prepare_thread() noexcept;
+
+    /** How many threads hold one of the handler's alternate stacks. */
+    static int alternate_stacks_in_use();
 
     /** The signal handler itself (a sigaction handler with SA_SIGINFO). */
     static void handle_crash (int signal_number, siginfo_t* info, void* context);

@@ -2,6 +2,8 @@
 
 #include "foundation/Settings.h"
 #include "foundation/SimdCheck.h"
+#include "foundation/StringUtils.h"
+#include "platform/CrashHandler.h"
 #include "plugin/SimdSelfTest.h"
 #include "model/Model.h"
 
@@ -38,7 +40,7 @@ PluginProcessor::PluginProcessor()
     if (! cpu_supports_plugin_variant())
         log_error ("CPU does not support SIMD version of the plugin. ");
 
-    run_simd_self_test();
+    // Once per process, however many instances the host makes.
     if (simd_test_failed())
         log_error ("Implementation error(s) in SIMD. ");
 
@@ -84,6 +86,11 @@ void PluginProcessor::reset()
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // A stack overflow on the audio thread still leaves a crash record (only looks after the
+    // first block), and the record names the section.
+    CrashHandler::prepare_thread();
+    const ScopedBreadcrumb section ("audio: host block");
+
     // get_model() hands out a shared pointer; the model outlives every audio callback, so the
     // copy is never the last one and nothing is freed here.
     auto model = get_model();

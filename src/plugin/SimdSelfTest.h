@@ -36,8 +36,11 @@ private:
 /** The process's self-check: runs it the first time, then gives whether it found an error. */
 bool simd_test_failed();
 
-/** Runs the process's checks. */
+/** Runs the process's checks, once per process: later calls only give the result. */
 void run_simd_self_test();
+
+/** How many checks the process's self-check has performed. */
+int simd_checks_performed();
 
 /** Counts one check of the process's self-check (see SimdSelfTest::report). */
 bool report_simd_test_error (bool ok, const juce::String& name);

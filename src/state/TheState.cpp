@@ -134,27 +134,57 @@ void TheState::set_patch_filename (const juce::String& path)
 
 bool TheState::is_unsaved() const
 {
-    return (bool) parts.getProperty (ids::dirty, false);
+    return unsaved.load();
 }
 
 void TheState::set_unsaved (bool flag)
 {
-    const LockWithCounter::Scoped hold (*lock);
+    unsaved.store (flag);
 
-    if (is_unsaved() != flag)
-        parts.setProperty (ids::dirty, flag, undo_manager);
+    if (may_edit_on_this_thread())
+    {
+        const LockWithCounter::Scoped hold (*lock);
+        write_unsaved_to_tree();
+    }
+    else
+    {
+        post_unsaved_to_tree();
+    }
 }
 
 void TheState::mark_unsaved_if_idle()
 {
-    if (is_setting_state || dirty_flag_counter != 0 || undo_redo_mode)
+    if (is_setting_state.load() || dirty_flag_counter.load() != 0 || undo_redo_mode.load())
+        return;
+
+    if (unsaved.exchange (true))
         return;
 
     // Runs inside a change of the tree, often under the parameter tree's own lock (its flush of
     // parameter values): taking the state lock here would order the two locks the reverse way
     // of a host thread that saves the state (state lock, then the flush) and could deadlock it.
-    if (! is_unsaved())
-        parts.setProperty (ids::dirty, true, undo_manager);
+    // Off the message thread (a host thread's flush of parameter values) the tree is not
+    // touched at all: its property follows on the message thread.
+    if (may_edit_on_this_thread())
+        write_unsaved_to_tree();
+    else
+        post_unsaved_to_tree();
+}
+
+void TheState::write_unsaved_to_tree()
+{
+    const bool flag = unsaved.load();
+    if ((bool) parts.getProperty (ids::dirty, false) != flag)
+        parts.setProperty (ids::dirty, flag, undo_manager);
+}
+
+void TheState::post_unsaved_to_tree()
+{
+    call_later (0, [] (TheState& state)
+    {
+        const LockWithCounter::Scoped hold (*state.lock);
+        state.write_unsaved_to_tree();
+    });
 }
 
 void TheState::call_later (int delay_ms, std::function<void (TheState&)> function)
@@ -195,7 +225,7 @@ void TheState::schedule_unsaved_check (bool flag)
             --state.dirty_flag_counter;
             state.set_unsaved (flag);
         }
-        log_static ("dirty flag counter after delay reached " + to_string (state.dirty_flag_counter));
+        log_static ("dirty flag counter after delay reached " + to_string (state.dirty_flag_counter.load()));
     });
 }
 
@@ -253,9 +283,11 @@ void TheState::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Iden
 
     if (tree == parts && property == ids::dirty)
     {
-        const auto unsaved = is_unsaved();
-        log ("unsaved state property changed to " + to_string (unsaved));
-        _on_unsaved_state_change.emit (unsaved);
+        // The tree's property also changes by undo and by loads: the flag follows it.
+        const bool now_unsaved = (bool) parts.getProperty (ids::dirty, false);
+        unsaved.store (now_unsaved);
+        log ("unsaved state property changed to " + to_string (now_unsaved));
+        _on_unsaved_state_change.emit (now_unsaved);
     }
     else
     {

@@ -8,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -102,9 +103,13 @@ public:
     juce::String get_patch_filename() const;
     void set_patch_filename (const juce::String& path);
 
+    /** Any thread. */
     bool is_unsaved() const;
+    /** Any thread: the flag changes at once, the tree's "dirty" property on the message thread
+        (at once when called there). */
     void set_unsaved (bool flag);
-    /** Marks the state unsaved unless a load, a delayed check or an undo/redo is under way. */
+    /** Marks the state unsaved unless a load, a delayed check or an undo/redo is under way. Runs
+        on whatever thread changes the tree. */
     void mark_unsaved_if_idle();
     /** Sets the flag after the current message and again 500 ms later; no edit in between marks
         the state unsaved. */
@@ -139,15 +144,19 @@ public:
     bool set_parameter_if_changed (const juce::String& id, float value);
 
     /** Runs the function on the message thread: at once when called there, else posted and
-        waited for (at most host_load_timeout_ms, logged when it runs out). False when it could
-        not be posted or did not finish in time. */
-    bool run_on_message_thread_and_wait (std::function<void()> function);
+        waited for (at most timeout_ms). False when it could not be posted or did not start in
+        time: it is then cancelled (logged) and never runs. A call that started in time is waited
+        for to its end. */
+    bool run_on_message_thread_and_wait (std::function<void()> function, int timeout_ms = host_load_timeout_ms);
 
     /** The message thread, a thread holding the message manager's lock, or the thread that is
         building the instance: nothing else can reach an instance before it is built, and a
         plug-in host may build it away from the plug-in's message thread while that thread waits
         for the host. */
     bool may_edit_on_this_thread() const;
+    /** The tree's "dirty" property set to the flag (message thread), or that posted there. */
+    void write_unsaved_to_tree();
+    void post_unsaved_to_tree();
     juce::Thread::ThreadID building_thread = nullptr;
 
     static constexpr int host_load_timeout_ms = 60000;
@@ -201,10 +210,14 @@ public:
     bool host_is_pluginval = false;
 
     bool _any_property_not_updated = false;
-    bool is_setting_state = false;
-    bool undo_redo_mode = false;
+    // Read by whatever thread changes the tree (mark_unsaved_if_idle); changed on the message thread.
+    std::atomic<bool> is_setting_state { false };
+    std::atomic<bool> undo_redo_mode { false };
     int undo_redo_delay_count = 0;
-    int dirty_flag_counter = 0;
+    std::atomic<int> dirty_flag_counter { 0 };
+    /** The unsaved flag itself, written from any thread; the tree's "dirty" property follows it on
+        the message thread. */
+    std::atomic<bool> unsaved { false };
 
     ExtraStateSlot setup_slot;
     ExtraStateSlot instance_values_slot;

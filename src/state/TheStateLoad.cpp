@@ -6,6 +6,7 @@
 #include "state/StateFile.h"
 #include "state/StateIds.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace tessaron
@@ -70,7 +71,7 @@ bool TheState::may_edit_on_this_thread() const
     return mm != nullptr && (mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager());
 }
 
-bool TheState::run_on_message_thread_and_wait (std::function<void()> function)
+bool TheState::run_on_message_thread_and_wait (std::function<void()> function, int timeout_ms)
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm == nullptr)
@@ -82,11 +83,23 @@ bool TheState::run_on_message_thread_and_wait (std::function<void()> function)
         return true;
     }
 
-    auto done = std::make_shared<juce::WaitableEvent> (true);
-    const bool posted = juce::MessageManager::callAsync ([function = std::move (function), done]
+    // The posted call and the waiting caller agree on one outcome: either the call starts before
+    // the time runs out, or the caller cancels it and it never runs (a late load could otherwise
+    // land after a newer one). The caller holds no lock while it waits.
+    enum : int { waiting, started, cancelled };
+    struct Handover
     {
-        function();
-        done->signal();
+        std::atomic<int> stage { waiting };
+        juce::WaitableEvent done { true };
+    };
+    auto handover = std::make_shared<Handover>();
+
+    const bool posted = juce::MessageManager::callAsync ([function = std::move (function), handover]
+    {
+        int expected = waiting;
+        if (handover->stage.compare_exchange_strong (expected, started))
+            function();
+        handover->done.signal();
     });
 
     if (! posted)
@@ -95,11 +108,19 @@ bool TheState::run_on_message_thread_and_wait (std::function<void()> function)
         return false;
     }
 
-    if (! done->wait (host_load_timeout_ms))
+    if (handover->done.wait (timeout_ms))
+        return handover->stage.load() == started;
+
+    int expected = waiting;
+    if (handover->stage.compare_exchange_strong (expected, cancelled))
     {
-        log_error ("the message thread did not apply the state within " + juce::String (host_load_timeout_ms) + " ms");
+        log_error ("the message thread did not apply the state within " + juce::String (timeout_ms)
+                   + " ms - the load is cancelled");
         return false;
     }
+
+    // It started just as the time ran out: it is applied, and finished before this returns.
+    handover->done.wait (-1);
     return true;
 }
 
@@ -313,6 +334,7 @@ void TheState::set_plugin_state (juce::ValueTree tree, const juce::String& trans
         return;
     }
 
+    const ScopedBreadcrumb section ("state load");
     log ("TheState::set_plugin_state starts ...");
 
     for (auto* listener : listeners)

@@ -2,6 +2,9 @@
 
 #include "support/AllocationGuard.h"
 
+#include <atomic>
+#include <thread>
+
 namespace tessaron::test
 {
 namespace
@@ -164,6 +167,96 @@ TEST_F (ChainAudio, OutputAboveFullScaleMarksClippedForItsWindow)
     EXPECT_TRUE (gain.clipped_recently());
     settle (64);
     EXPECT_FALSE (gain.clipped_recently());
+}
+
+TEST_F (ChainAudio, OutputAboveFullScaleDuringABlocksCrossfadeMarksClipped)
+{
+    add ("GainTest_1");
+    set_gain ("GainTest_1", 2.0f);
+    auto& gain = block ("GainTest_1");
+
+    // The block fades in over 959 samples: 0.9 in, up to 1.8 out well before the fade ends.
+    bool clipped_while_fading = false;
+    for (int done = 0; done < 900; done += 32)
+    {
+        run (32, 0.9f);
+        clipped_while_fading = clipped_while_fading || (gain.fade.is_ramping() && gain.clipped_recently());
+    }
+    EXPECT_TRUE (gain.fade.is_ramping());
+    EXPECT_TRUE (clipped_while_fading);
+}
+
+// A state load removes and re-inserts the blocks it keeps while the audio thread may be running
+// them: the message thread leaves their fade and state alone, the audio thread restarts them
+// when it takes the new sequence over.
+TEST_F (ChainAudio, ABlockReinsertedByALoadRestartsOnTheAudioThreadOnly)
+{
+    add ("PassThru_1");
+    settle();
+    auto& pass = block<PassBlock> ("PassThru_1");
+    ASSERT_TRUE (pass.is_fully_on());
+    const int resets = pass.resets;
+    const int generation = fx_chain->get_sequence()->generation;
+
+    juce::MemoryBlock chunk;
+    state->get_plugin_state (chunk, false);
+    state->set_plugin_state (juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()), "switch sound", {}, false);
+    ASSERT_GT (fx_chain->get_sequence()->generation, generation) << "the load did not re-insert the block";
+    ASSERT_EQ (sequence_ids (*fx_chain), juce::StringArray ({ "PassThru_1" }));
+
+    EXPECT_TRUE (pass.is_fully_on()) << "the message thread restarted a running block's fade";
+    EXPECT_EQ (pass.resets, resets) << "the message thread reset a running block";
+
+    run (32);
+    EXPECT_EQ (pass.resets, resets + 1);
+    EXPECT_TRUE (pass.fade.is_ramping());
+    EXPECT_LT (pass.fade.value, 0.05f);
+
+    // Taken over once: later sub-blocks do not restart it again.
+    run (32);
+    EXPECT_EQ (pass.resets, resets + 1);
+}
+
+// The audio thread renders the strip while the message thread loads states that remove and
+// re-insert the same blocks (run under ThreadSanitizer, TSAN=1, to see the hand-over hold).
+TEST_F (ChainAudio, LoadsWhileTheStripRendersTouchNoRunningBlock)
+{
+    add ("GainTest_1");
+    add ("PassThru_1");
+    settle (3200);
+
+    juce::MemoryBlock with_both, with_one;
+    state->get_plugin_state (with_both, false);
+    fx_strip->remove_module_at (1);
+    state->get_plugin_state (with_one, false);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> rendered { 0 };
+    std::thread audio ([&]
+    {
+        std::vector<float> l (32, 0.5f), r (32, 0.5f);
+        while (! stop.load())
+        {
+            auto buffer = StereoBuffer::view (l.data(), r.data(), 32);
+            fx_chain->process (buffer, 32, 1.0f);
+            rendered.fetch_add (1);
+        }
+    });
+
+    for (int i = 0; i <= 40; ++i) // ends with both blocks
+    {
+        const auto& chunk = i % 2 == 0 ? with_both : with_one;
+        state->set_plugin_state (juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()), "switch sound", {}, false);
+        const int seen = rendered.load();
+        while (rendered.load() < seen + 2)
+            std::this_thread::yield();
+    }
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ (sequence_ids (*fx_chain), juce::StringArray ({ "GainTest_1", "PassThru_1" }));
+    run (32);
+    EXPECT_TRUE (std::isfinite (last_left.back()));
 }
 
 TEST_F (ChainAudio, LongCallsAreSplitIntoSubBlocks)

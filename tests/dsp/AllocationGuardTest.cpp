@@ -1,8 +1,9 @@
 #include "support/AllocationGuard.h"
 
-#include <juce_core/juce_core.h>
-
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <memory>
 #include <thread>
@@ -57,25 +58,63 @@ TEST (AllocationGuard, NestedGuardsCountFromTheirOwnStart)
     EXPECT_EQ (outer.allocations(), 3u);
 }
 
-#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
-// The framework's containers take their storage from the C allocator: a shrinking array
-// reallocates, and that is an allocation as much as a new is.
-TEST (AllocationGuard, CountsBlocksOfTheCAllocator)
+// The framework's containers allocate with the C functions rather than operator new: each one of
+// them is an allocation the audio thread must not make.
+TEST (AllocationGuard, CountsTheCAllocationFunctionsAndTheFrameworksContainers)
 {
-    juce::Array<int> values;
-    for (int i = 0; i < 100; ++i)
-        values.add (i);
+    struct Case
+    {
+        const char* what;
+        void (*allocate)();
+    };
+    const Case cases[] = {
+        { "malloc", [] { void* p = std::malloc (64); sink = p; std::free (p); } },
+        { "calloc", [] { void* p = std::calloc (8, 8); sink = p; std::free (p); } },
+        { "realloc", [] { void* p = std::realloc (nullptr, 64); sink = p; std::free (p); } },
+        { "aligned_alloc", [] { void* p = std::aligned_alloc (64, 128); sink = p; std::free (p); } },
+        { "posix_memalign", [] { void* p = nullptr; if (posix_memalign (&p, 64, 128) == 0) sink = p; std::free (p); } },
+        { "juce::HeapBlock", [] { juce::HeapBlock<float> block (256); sink = block.get(); } },
+        { "juce::Array growth", [] { juce::Array<int> a; a.add (1); sink = a.data(); } },
+        { "juce::MidiBuffer event", [] { juce::MidiBuffer m; m.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0); sink = &m; } },
+        { "juce::AudioBuffer", [] { juce::AudioBuffer<float> b (2, 64); sink = b.getWritePointer (0); } },
+    };
+    for (const auto& c : cases)
+    {
+        AllocationGuard guard;
+        c.allocate();
+        EXPECT_GE (guard.allocations(), 1u) << c.what;
+    }
 
-    AllocationGuard guard;
-    values.removeRange (0, 90);
-    EXPECT_EQ (values.size(), 10);
-    EXPECT_GE (guard.allocations(), 1u);
-
-    juce::HeapBlock<char> block (64);
-    sink = block.get();
-    EXPECT_GE (guard.allocations(), 2u);
+    // Growing an existing block is counted too.
+    void* p = std::malloc (16);
+    {
+        AllocationGuard guard;
+        p = std::realloc (p, 1 << 20);
+        sink = p;
+        EXPECT_EQ (guard.allocations(), 1u);
+    }
+    std::free (p);
 }
-#endif
+
+TEST (AllocationGuard, PeakBytesIsTheMostHeldAtOnce)
+{
+    AllocationGuard guard;
+    for (int i = 0; i < 4; ++i)
+    {
+        juce::HeapBlock<char> block ((size_t) 8 << 20);
+        sink = block.get();
+    }
+    EXPECT_GE (guard.peak_bytes(), (size_t) 8 << 20);
+    EXPECT_LT (guard.peak_bytes(), (size_t) 9 << 20) << "freed blocks are not added up";
+
+    {
+        AllocationGuard inner;
+        std::vector<char> big ((size_t) 32 << 20);
+        sink = big.data();
+        EXPECT_GE (inner.peak_bytes(), (size_t) 32 << 20);
+    }
+    EXPECT_GE (guard.peak_bytes(), (size_t) 32 << 20) << "an inner guard's peak is the outer one's too";
+}
 
 } // namespace
 } // namespace tessaron::test

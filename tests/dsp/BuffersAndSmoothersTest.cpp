@@ -7,6 +7,7 @@
 #include "dsp/SwitchableStage.h"
 #include "dsp/Waveshapers.h"
 #include "dsp/SoftClip.h"
+#include "dsp/ParamSmoother.h"
 
 #include <gtest/gtest.h>
 
@@ -142,13 +143,13 @@ INSTANTIATE_TEST_SUITE_P (Samples, BufferZapInvalid,
 TEST (Smoother, FirstTargetJumpsLaterTargetsRampLinearly)
 {
     Smoother s;
-    s.prepare (1000.0); // 20 steps
+    s.prepare (1000.0); // 19 steps: 0.02f is a hair below 0.02
     s.set_target (1.0f);
     EXPECT_EQ (s.next(), 1.0f);
 
     s.set_target (3.0f);
-    for (int i = 1; i <= 20; ++i)
-        EXPECT_NEAR (s.next(), 1.0f + 2.0f * i / 20.0f, 1e-5f);
+    for (int i = 1; i <= 19; ++i)
+        EXPECT_NEAR (s.next(), 1.0f + 2.0f * i / 19.0f, 1e-5f);
     EXPECT_EQ (s.get_current(), 3.0f) << "the last step lands exactly on the target";
     EXPECT_EQ (s.next(), 3.0f);
 }
@@ -162,8 +163,8 @@ TEST (Smoother, SameTargetAgainDoesNotRestartTheRamp)
     for (int i = 0; i < 10; ++i)
         s.next();
     s.set_target (1.0f + 1.0e-8f);
-    EXPECT_EQ (s.steps_left, 10);
-    EXPECT_NEAR (s.next(), 0.55f, 1e-6f);
+    EXPECT_EQ (s.steps_left, 9);
+    EXPECT_NEAR (s.next(), 11.0f / 19.0f, 1e-6f);
 }
 
 TEST (Smoother, SkipAdvancesOrLandsAndJumpFlagTakesTheNextTargetAtOnce)
@@ -173,7 +174,7 @@ TEST (Smoother, SkipAdvancesOrLandsAndJumpFlagTakesTheNextTargetAtOnce)
     s.set_target (0.0f);
     s.set_target (2.0f);
     s.skip (5);
-    EXPECT_NEAR (s.get_current(), 0.5f, 1e-6f);
+    EXPECT_NEAR (s.get_current(), 10.0f / 19.0f, 1e-6f);
     s.skip (100);
     EXPECT_EQ (s.get_current(), 2.0f);
     EXPECT_FALSE (s.is_smoothing());
@@ -182,6 +183,23 @@ TEST (Smoother, SkipAdvancesOrLandsAndJumpFlagTakesTheNextTargetAtOnce)
     s.set_target (-4.0f);
     EXPECT_EQ (s.get_current(), -4.0f);
     EXPECT_EQ (s.next(), -4.0f);
+}
+
+// Every linear ramp of the system, the DSP smoother and the block smoother alike, lasts
+// floor (seconds x rate) samples with the float time widened to double.
+TEST (Smoother, RampLengthsFollowOneRuleForTheDspAndTheBlockSmoother)
+{
+    struct Case { float seconds; double rate; int steps; };
+    for (const auto& c : { Case { 0.02f, 48000.0, 959 }, Case { 0.02f, 44100.0, 881 }, Case { 0.02f, 1000.0, 19 },
+                           Case { 0.1f, 48000.0, 4800 }, Case { 0.005f, 96000.0, 479 }, Case { 0.0f, 48000.0, 0 } })
+    {
+        Smoother dsp (c.seconds);
+        dsp.prepare (c.rate);
+        ParamSmoother block (c.seconds);
+        block.retime (c.rate);
+        EXPECT_EQ (dsp.get_ramp_steps(), c.steps) << c.seconds << " s at " << c.rate;
+        EXPECT_EQ (block.ramp_length, c.steps) << c.seconds << " s at " << c.rate;
+    }
 }
 
 //==============================================================================

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <limits>
+
 namespace tessaron
 {
 namespace
@@ -246,18 +249,54 @@ TEST (GainModulator, MixZeroIsDryAndDegenerateShapesStayFinite)
         }
 }
 
+// The DIGITAL vibe runs at the note's frequency, which a wide bend takes far past any sample rate:
+// every block must still cost what a block costs, for 24 stereo voices well inside real time.
+TEST (GainModulator, ExtremeRatesCostAnOrdinaryBlockAndKeepThePhaseInItsPeriod)
+{
+    constexpr double rate = 48000.0;
+    constexpr int channels = 48;
+    constexpr int blocks = 100; // 67 ms of audio
+    for (float hz : { 5.5e8f, 3.0e38f, std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::quiet_NaN(), -5.5e8f })
+    {
+        for (float exponent : { 1.0f, -3.0f })
+        {
+            std::vector<GainModulator> mods ((size_t) channels);
+            for (auto& g : mods)
+            {
+                g.prepare (rate);
+                g.set_rate (hz);
+                g.set (exponent, 0.0f, 0.0f, 1.0f);
+            }
+
+            std::vector<float> y (kSubBlockSize, 0.5f);
+            const auto start = std::chrono::steady_clock::now();
+            for (int b = 0; b < blocks; ++b)
+                for (auto& g : mods)
+                    g.process (y.data(), kSubBlockSize);
+            const auto elapsed = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+
+            EXPECT_LT (elapsed, 30.0) << hz << " Hz, exponent " << exponent;
+            const float period = std::exp2 (exponent);
+            for (const auto& g : mods)
+                EXPECT_TRUE (g.phase >= 0.0f && g.phase < period) << hz << " Hz: phase " << g.phase;
+            EXPECT_EQ (count_unclean (y), 0) << hz;
+        }
+    }
+}
+
 TEST (GainModulator, MixRampsAfterTheFirstTargetAndResetRestartsThePhase)
 {
     GainModulator g;
-    g.prepare (1000.0); // 20 steps of ramp
+    g.prepare (1000.0); // 19 steps of ramp
     g.set_rate (0.0f);
     g.set (1.0f, 0.0f, 0.0f, 0.0f);
     g.set (1.0f, 0.0f, 0.0f, 1.0f);
     std::vector<float> y (32, 1.0f);
     g.process (y.data(), 32);
     // Phase stays at 0 (rate 0): the window is 0, so the output is 1 - mix.
-    EXPECT_NEAR (y[0], 1.0f - 1.0f / 20.0f, 1e-5f);
-    EXPECT_NEAR (y[19], 0.0f, 1e-5f);
+    EXPECT_NEAR (y[0], 1.0f - 1.0f / 19.0f, 1e-5f);
+    EXPECT_NEAR (y[18], 0.0f, 1e-5f);
 
     g.set_rate (10.0f);
     g.process (y.data(), 32);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tessaron
 {
 namespace
@@ -32,6 +35,41 @@ double settled_band_output_db (OTT2Band& band, float amount, double inputDb, dou
         band.process (io, k);
     });
     return to_db (std::abs (l.back()));
+}
+
+// The level a band settles at for a steady input of the given peak level, from the band's
+// equations in double precision: each sample the upward stage and then the downward stage move
+// the shared envelope; this runs them at a constant level until the envelope stands still.
+double expected_settled_db (float amount, double inputDb, double rate)
+{
+    const double W = 10.0;
+    const auto knee = [W] (double d, double slope) {
+        if (d < -0.5 * W)
+            return 0.0;
+        if (d <= 0.5 * W)
+            return slope * (d + 0.5 * W) * (d + 0.5 * W) / (2.0 * W);
+        return slope * d;
+    };
+    const auto coefficient = [rate] (double ms) { return std::exp (-1.0 / (rate * ms * 0.001)); };
+    const double uA = coefficient (20.0), uB = coefficient (1.0), dA = coefficient (20.0), dB = coefficient (60.0);
+    const double pi = 3.14159265358979323846;
+    const auto sine_clip = [pi] (double x) { return std::abs (x) >= 2.0 / 3.0 ? std::copysign (1.0, x) : std::sin (0.75 * pi * x); };
+
+    const double a = amount;
+    const double T = -60.0 * a;
+    const double makeup = std::max (0.0, -T / 2.0 - 2.0);
+    const double x = std::pow (10.0, inputDb / 20.0);
+    const double boost = knee (-120.0 - inputDb - 120.0 * a, 0.95);
+
+    double e = 0.0;
+    for (int i = 0; i < (int) rate * 20; ++i)
+    {
+        e = boost > e ? (1.0 - uA) * boost + uA * e : (1.0 - uB) * boost + uB * e;
+        const double up = 2.0 * sine_clip (0.5 * std::pow (10.0, e / 20.0) * x);
+        const double reduction = knee (20.0 * std::log10 (std::max (std::abs (up), 0.000001)) - T, -0.5);
+        e = reduction > e ? (1.0 - dA) * reduction + dA * e : (1.0 - dB) * reduction + dB * e;
+    }
+    return inputDb + e + makeup;
 }
 
 //==============================================================================
@@ -100,6 +138,35 @@ TEST (OTT2Band, NegativeAmountRaisesQuietLevels)
     EXPECT_GT (at80, -80.0 + 6.0);
     EXPECT_NEAR (at20, -20.0, 0.01);
 }
+
+// The band's settled level against its equations: thresholds, knee, slope, make-up and the
+// envelope the two stages share, within 0.1 dB.
+struct BandLevelCase
+{
+    float amount;
+    double inputDb;
+};
+
+class OTT2BandLevels : public ::testing::TestWithParam<BandLevelCase> {};
+
+TEST_P (OTT2BandLevels, SettleWhereTheBandsEquationsPutThem)
+{
+    const auto c = GetParam();
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        OTT2Band band;
+        const double got = settled_band_output_db (band, c.amount, c.inputDb, rate);
+        EXPECT_NEAR (got, expected_settled_db (c.amount, c.inputDb, rate), 0.1)
+            << "amount " << c.amount << ", " << c.inputDb << " dB in, " << rate << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Levels, OTT2BandLevels,
+                          ::testing::Values (BandLevelCase { 0.5f, -40.0 }, BandLevelCase { 0.5f, -20.0 },
+                                             BandLevelCase { 0.5f, -10.0 }, BandLevelCase { 0.5f, 0.0 },
+                                             BandLevelCase { 1.0f, -30.0 }, BandLevelCase { 1.0f, -6.0 },
+                                             BandLevelCase { 0.0f, -20.0 }, BandLevelCase { -0.5f, -80.0 },
+                                             BandLevelCase { -0.5f, -20.0 }, BandLevelCase { -1.0f, -60.0 }));
 
 TEST (OTT2Band, AmountIsClampedAndResetDropsTheEnvelope)
 {

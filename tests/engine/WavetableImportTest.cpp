@@ -3,9 +3,13 @@
 #include "engine/wavetable/WavetableImport.h"
 
 #include "WavetableTestSupport.h"
+#include "support/AllocationGuard.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
 
 using namespace tessaron;
 using namespace tessaron::test;
@@ -311,6 +315,64 @@ juce::MemoryBlock png_header (juce::uint32 width, juce::uint32 height)
     return out.getMemoryBlock();
 }
 
+//==============================================================================
+// Compressed files whose headers lie: a short real stream that claims a huge length (and, for
+// FLAC, 655 kHz stereo). Their bytes bound nothing, so only what decoding yields may.
+constexpr juce::uint32 lying_rate = 655350;
+
+juce::MemoryBlock compressed_tone (const juce::String& extension)
+{
+    TempFolder temp;
+    const auto file = temp / ("tone" + extension);
+    const auto tone = sine_wave (22050, 441.0, 44100.0, 0.5f);
+    if (! write_audio (file, { tone, tone }, 44100.0, 16))
+        return {};
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+juce::MemoryBlock lying_flac()
+{
+    auto block = compressed_tone (".flac");
+    auto* b = static_cast<juce::uint8*> (block.getData());
+    if (block.getSize() < 42 || std::memcmp (b, "fLaC", 4) != 0 || (b[4] & 0x7f) != 0)
+        return {};
+
+    // STREAMINFO from byte 18: rate (20 bits), channels - 1 (3), bits - 1 (5), total frames (36).
+    juce::uint64 packed = 0;
+    for (int i = 0; i < 8; ++i)
+        packed = (packed << 8) | b[18 + i];
+    const juce::uint64 bits_field = (packed >> 36) & 0x1f;
+    packed = ((juce::uint64) lying_rate << 44) | ((juce::uint64) 1 << 41) | (bits_field << 36) | 0xfffffffffull;
+    for (int i = 7; i >= 0; --i, packed >>= 8)
+        b[18 + i] = (juce::uint8) (packed & 0xff);
+    return block;
+}
+
+// MPEG-1 layer III frames at 44.1 kHz and 128 kbit/s (417 bytes) holding silence; the first
+// carries a "Xing" header that claims two thousand million frames.
+juce::MemoryBlock lying_mp3()
+{
+    constexpr int frame_bytes = 417;
+    constexpr int frames = 200;
+    juce::MemoryBlock block ((size_t) frame_bytes * frames, true);
+    auto* b = static_cast<juce::uint8*> (block.getData());
+    for (int f = 0; f < frames; ++f)
+    {
+        auto* frame = b + f * frame_bytes;
+        frame[0] = 0xff;
+        frame[1] = 0xfb;
+        frame[2] = 0x90;
+        frame[3] = 0x00;
+    }
+    std::memcpy (b + 36, "Xing", 4);
+    b[43] = 1; // flags: frame count present
+    b[44] = 0x7f;
+    b[45] = b[46] = b[47] = 0xff;
+    return block;
+}
+
 struct BadFile
 {
     const char* label;
@@ -326,8 +388,13 @@ TEST_P (HostileWavetableFiles, RefusedWithAClearMessage)
     TempFolder temp;
     const auto file = temp / GetParam().file_name;
     ASSERT_TRUE (GetParam().write (file));
+    ASSERT_TRUE (juce::String (GetParam().file_name) == "missing.wav" || file.getSize() < ((juce::int64) 1 << 20));
 
+    AllocationGuard memory;
     const auto imported = import_wavetable_file (file);
+    // None of these small files may make the import hold much: nothing is sized by a claim.
+    EXPECT_LT (memory.peak_bytes(), (size_t) 32 << 20) << "bytes held at once";
+
     EXPECT_EQ (imported.table, nullptr);
     ASSERT_TRUE (imported.result.failed());
     EXPECT_TRUE (imported.result.getErrorMessage().startsWith ("Can't import " + file.getFileName() + " - "))
@@ -382,8 +449,28 @@ INSTANTIATE_TEST_SUITE_P (Files, HostileWavetableFiles, ::testing::Values (
     BadFile { "PictureOf100000Pixels", "huge.png", write_bytes (png_header (100000, 100000)), "far too large" },
     BadFile { "PictureWideAsARoad", "road.png", write_bytes (png_header (100000, 1)), "largest side" },
     BadFile { "PictureHeaderOnly", "header.png", write_bytes (png_header (64, 64)), "cannot be decoded" },
+    BadFile { "FlacClaiming655kHzFor100Seconds", "liar.flac", [] (const juce::File& f) {
+        const auto block = lying_flac();
+        return ! block.isEmpty() && f.replaceWithData (block.getData(), block.getSize()); }, "less audio than its header says" },
+    BadFile { "Mp3ClaimingTwoThousandMillionFrames", "liar.mp3", write_bytes (lying_mp3()), "less audio than its header says" },
     BadFile { "Missing", "missing.wav", [] (const juce::File&) { return true; }, "does not exist" }),
     [] (const auto& info) { return std::string (info.param.label); });
+
+// A long recording whose pitch decides the slicing (220 Hz at 192 kHz): only what the largest
+// table can use is resampled, however long the input.
+TEST (WavetableImport, ThePitchPathResamplesOnlyWhatTheTableCanUse)
+{
+    constexpr double rate = 192000.0;
+    const auto long_tone = sine_wave ((int) (100 * rate), 220.0, rate, 0.5f); // 100 s, 77 MB
+
+    TessaronWaveTable table;
+    AllocationGuard memory;
+    ASSERT_TRUE (table.import_audio_file (long_tone, TessaronWaveTable::import_levels, "long", rate).wasOk());
+    // The table itself (1024 frames of ten levels) and its working copies take about 150 MB;
+    // resampling the whole input would add 90 MB more.
+    EXPECT_LT (memory.peak_bytes(), (size_t) 168 << 20) << "bytes held at once";
+    EXPECT_EQ (table.get_frames(), TessaronWaveTable::max_frames);
+}
 
 TEST (WavetableImport, FailedImportLeavesTheTableUntouched)
 {

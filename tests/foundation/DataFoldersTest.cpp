@@ -52,13 +52,15 @@ TEST_F (DataFolders, FactoryFolderIsCreatedButAFileInItsPlaceIsLeftAlone)
     EXPECT_TRUE (factory_folder().existsAsFile());
 }
 
-TEST_F (DataFolders, AFileNamedWavetablesIsReplacedByAFolder)
+TEST_F (DataFolders, AUsersFileWhereTheWavetableFolderBelongsIsKeptAndNoFolderIsGiven)
 {
     const auto blocker = factory_folder().getChildFile ("WAVETABLES");
-    ASSERT_TRUE (blocker.create());
-    ASSERT_TRUE (blocker.existsAsFile());
+    ASSERT_TRUE (blocker.getParentDirectory().createDirectory());
+    ASSERT_TRUE (blocker.replaceWithText ("the user's own notes"));
 
-    EXPECT_TRUE (get_wavetables_dir().isDirectory());
+    EXPECT_EQ (get_wavetables_dir(), juce::File());
+    EXPECT_TRUE (blocker.existsAsFile());
+    EXPECT_EQ (blocker.loadFileAsString(), "the user's own notes");
 }
 
 TEST_F (DataFolders, UsageStatsFileIsLeftBehindEmpty)

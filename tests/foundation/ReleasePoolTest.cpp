@@ -181,3 +181,53 @@ TEST (ReleasePoolLife, AddWithoutAHolderKeepsTheCallersObject)
     EXPECT_EQ (deaths.count, 0);
     EXPECT_EQ (object.use_count(), 1);
 }
+
+// The last instance may close on a host thread while the message thread is inside a sweep: the
+// pool must not be gone under the sweep.
+namespace
+{
+    std::atomic<bool> sweep_started { false };
+    std::atomic<double> sweep_ended_at { 0.0 };
+
+    struct SlowSweepPool final : ReleasePool
+    {
+        SlowSweepPool() : ReleasePool (20) {}
+
+        void timerCallback() override
+        {
+            if (! sweep_started.exchange (true))
+            {
+                juce::Thread::sleep (300);
+                sweep_ended_at = juce::Time::getMillisecondCounterHiRes();
+            }
+            ReleasePool::timerCallback();
+        }
+    };
+} // namespace
+
+TEST (ReleasePoolLife, ReleasedOffTheMessageThreadItWaitsForARunningSweep)
+{
+    sweep_started = false;
+    sweep_ended_at = 0.0;
+    Deaths deaths;
+    auto* pool = new SlowSweepPool();
+    pool->push (std::make_shared<Tracked> (deaths));
+
+    std::atomic<double> deleted_at { 0.0 };
+    std::thread host ([&]
+    {
+        while (! sweep_started.load())
+            juce::Thread::sleep (1);
+        delete pool;
+        deleted_at = juce::Time::getMillisecondCounterHiRes();
+    });
+
+    // This thread runs the message loop, and with it the sweep.
+    EXPECT_TRUE (test::pump_until ([&] { return deleted_at.load() > 0.0; }, 5000));
+    host.join();
+    test::pump_messages (100); // the sweeper's own timer ends on the message thread
+
+    EXPECT_GT (sweep_ended_at.load(), 0.0);
+    EXPECT_GE (deleted_at.load(), sweep_ended_at.load()) << "the pool was deleted while its sweep ran";
+    EXPECT_EQ (deaths.count, 1);
+}

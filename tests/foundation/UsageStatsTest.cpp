@@ -4,6 +4,7 @@
 #include "foundation/DataFolders.h"
 #include "state/VoskUndoManager.h"
 #include "support/TempFolder.h"
+#include "foundation/FileCallFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,31 @@ TEST_F (UsageFile, AnInstanceWithoutEditsRewritesTheTotalsUnchanged)
     ::stat (file.getFullPathName().toRawUTF8(), &after);
     EXPECT_NE (before.st_ino, after.st_ino);
     EXPECT_TRUE (others().isEmpty());
+}
+
+// The running totals must never be absent from disk: they are replaced in one step or not at all.
+TEST_F (UsageFile, TotalsAreNeverDeletedToBeReplaced)
+{
+    UsageStats::save ({ { "Change Param", 4 } }, file);
+    const auto path = file.getFullPathName().toStdString();
+
+    {
+        test::FileCallFaults calls (false);
+        EXPECT_TRUE (UsageStats::save ({ { "Change Param", 1 } }, file));
+        for (const auto& removed : calls.removed())
+            EXPECT_NE (removed, path) << "the totals were deleted before their replacement was in place";
+    }
+    EXPECT_EQ (stored(), (UsageStats::Counts { { "Change Param", 5 } }));
+
+    // When the replacement cannot be moved into place, the old totals stay as they were.
+    {
+        test::FileCallFaults calls (true);
+        EXPECT_FALSE (UsageStats::save ({ { "Change Param", 1 } }, file));
+        for (const auto& removed : calls.removed())
+            EXPECT_NE (removed, path) << "the totals were deleted before their replacement was in place";
+    }
+    EXPECT_EQ (stored(), (UsageStats::Counts { { "Change Param", 5 } }));
+    EXPECT_TRUE (others().isEmpty()) << "the temporary file is not left behind";
 }
 
 TEST_F (UsageFile, MissingFileCountsAsFirstRun)

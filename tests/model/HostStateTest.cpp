@@ -1,3 +1,4 @@
+#include "foundation/StringUtils.h"
 #include "plugin/TheProcessor.h"
 #include "state/StateIds.h"
 #include "model/TheModel.h"
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace tessaron;
 
@@ -254,6 +256,84 @@ TEST (HostState, LoadFromAHostThreadIsAppliedOnTheMessageThreadBeforeItReturns)
     host.join();
     EXPECT_TRUE (name_seen_on_return);
     EXPECT_EQ (fingerprint (b), fingerprint (a));
+}
+
+TEST (HostState, AStateLoadNamesItsSectionForTheCrashRecord)
+{
+    Instance a;
+    const auto chunk = a.host_chunk();
+    Instance b;
+
+    struct Seen : Receiver
+    {
+        ~Seen() override { Receiver::disconnect(); }
+        juce::String section;
+    } seen;
+    b.state()._on_before_set_state.connect (&seen, [&seen] { seen.section = get_breadcrumb(); });
+
+    b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (seen.section, "state load");
+    EXPECT_STREQ (get_breadcrumb(), "");
+}
+
+// A host saving on its own thread flushes parameter values into the tree there, which marks the
+// state unsaved: the flag changes at once, the tree's property only on the message thread.
+TEST (HostState, AnUnsavedMarkFromAHostThreadReachesTheTreeOnTheMessageThread)
+{
+    Instance b;
+    test::pump_messages (700); // the start's delayed checks are over
+    b.state().set_unsaved (false);
+    ASSERT_FALSE (b.state().is_unsaved());
+
+    struct DirtyWatch : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
+        {
+            if (property == ids::dirty)
+                on_message_thread.push_back (juce::MessageManager::getInstance()->isThisTheMessageThread());
+        }
+        std::vector<bool> on_message_thread;
+    } watch;
+    b.state().parts.addListener (&watch);
+
+    b.param (linear_id).setValueNotifyingHost (0.3f); // not yet written into the tree
+    std::thread host ([&]
+    {
+        juce::MemoryBlock chunk;
+        b.processor.getStateInformation (chunk);
+    });
+    host.join();
+    EXPECT_TRUE (b.state().is_unsaved());
+
+    EXPECT_TRUE (test::pump_until ([&] { return ! watch.on_message_thread.empty(); }, 2000));
+    b.state().parts.removeListener (&watch);
+    for (bool on_message_thread : watch.on_message_thread)
+        EXPECT_TRUE (on_message_thread) << "the tree was changed on the host thread";
+    EXPECT_TRUE ((bool) b.state().parts.getProperty (ids::dirty, false));
+}
+
+// A host thread that gave up waiting must never see its load applied later, possibly over a
+// newer one.
+TEST (HostState, ALoadThatTimesOutIsCancelledAndNeverApplied)
+{
+    Instance b;
+    std::atomic<bool> applied { false };
+    std::atomic<bool> returned { false };
+    bool result = true;
+    std::thread host ([&]
+    {
+        result = b.state().run_on_message_thread_and_wait ([&] { applied = true; }, 100);
+        returned = true;
+    });
+
+    // The message thread is busy elsewhere (this thread does not run its loop) until the host gave up.
+    while (! returned.load())
+        juce::Thread::sleep (5);
+    host.join();
+    test::pump_messages (300);
+
+    EXPECT_FALSE (result);
+    EXPECT_FALSE (applied) << "the cancelled load ran after the host had been told it failed";
 }
 
 TEST (Presets, SavedPresetRestoresTheSoundAsOneUndoableStep)

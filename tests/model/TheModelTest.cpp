@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <map>
 
+#include "support/AllocationGuard.h"
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "foundation/Settings.h"
 #include "plugin/TheProcessor.h"
@@ -39,6 +40,49 @@ struct ModelFixture : ::testing::Test
     std::unique_ptr<TheProcessor> processor;
 };
 
+/** A PNG whose header claims a picture of the given size and whose pixel data is damaged. */
+juce::MemoryBlock damaged_png (juce::uint32 width, juce::uint32 height)
+{
+    const auto crc32 = [] (const juce::uint8* data, size_t size)
+    {
+        juce::uint32 crc = 0xffffffffu;
+        for (size_t i = 0; i < size; ++i)
+        {
+            crc ^= data[i];
+            for (int k = 0; k < 8; ++k)
+                crc = (crc & 1u) != 0 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+        }
+        return crc ^ 0xffffffffu;
+    };
+
+    juce::MemoryOutputStream out;
+    const juce::uint8 signature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    out.write (signature, sizeof (signature));
+
+    const auto chunk = [&] (const char* type, const juce::MemoryBlock& body)
+    {
+        juce::MemoryBlock typed (type, 4);
+        typed.append (body.getData(), body.getSize());
+        out.writeIntBigEndian ((int) body.getSize());
+        out.write (typed.getData(), typed.getSize());
+        out.writeIntBigEndian ((int) crc32 (static_cast<const juce::uint8*> (typed.getData()), typed.getSize()));
+    };
+
+    juce::MemoryOutputStream header;
+    header.writeIntBigEndian ((int) width);
+    header.writeIntBigEndian ((int) height);
+    const juce::uint8 rest[] = { 8, 6, 0, 0, 0 }; // 8-bit RGBA
+    header.write (rest, sizeof (rest));
+    chunk ("IHDR", header.getMemoryBlock());
+
+    juce::MemoryBlock garbage (4096);
+    for (size_t i = 0; i < garbage.getSize(); ++i)
+        garbage[i] = (char) (i * 37 + 11);
+    chunk ("IDAT", garbage);
+    chunk ("IEND", {});
+    return out.getMemoryBlock();
+}
+
 struct Events : Receiver
 {
     ~Events() override { Receiver::disconnect(); }
@@ -73,6 +117,24 @@ TEST_F (ModelFixture, AFreshInstanceLoadsTheFactoryStartPatchAndForgetsTheLoadIn
     EXPECT_EQ (presets.joinIntoString (","), "FACTORY:INIT.tessaron,FACTORY:Quorvale Sound Design:RANDOM ROLLER.tessaron");
     EXPECT_EQ (model().UiState.main_tab.get(), "scan_btn");
     EXPECT_EQ (model().UiState.preset_folder.get(), model().get_user_patch_save_dir());
+}
+
+// A linked picture is read again when it changes on disk: through the same checked reader as an
+// import, so a damaged picture claiming a huge size is refused from its header.
+TEST_F (ModelFixture, ALinkedPictureIsReadThroughTheCheckedPictureReader)
+{
+    const auto picture = user.folder.getChildFile ("linked.png");
+    const auto bytes = damaged_png (16000, 16000);
+    ASSERT_TRUE (picture.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto before = model().get_wavetable()->get_name();
+
+    test::AllocationGuard memory;
+    model().source_link.set_file (picture.getFullPathName());
+    model().reload_wavetable_from_source_link();
+    EXPECT_LT (memory.peak_bytes(), (size_t) 64 << 20) << "bytes held at once";
+
+    EXPECT_EQ (model().get_wavetable()->get_name(), before);
+    EXPECT_TRUE (test::pump_until ([this] { return log.count_containing ("Linked wavetable picture not read") > 0; }, 2000));
 }
 
 TEST_F (ModelFixture, LoadingAPatchSignalsAtOnceAndAgainAfterTheGraceTimeAndNamesThePatchFirst)

@@ -293,6 +293,16 @@ TEST (AnalogADSR, RenderedCurveMarksItsStagesAndHoldsTheSustain)
     }
 }
 
+// The curve's length follows the times, which nothing bounds: a very long envelope stops at the
+// curve's limit instead of running (and growing) for hours.
+TEST (AnalogADSR, RenderedCurveOfAnEndlessEnvelopeStopsAtItsLimit)
+{
+    EnvelopeCurve curve;
+    AnalogADSR::render_curve (curve, 48000.0, 1.0e4f, 1.0e4f, 0.5f, 3, 1.0e30f, 0.3f, 0.0001f);
+    EXPECT_EQ (curve.points.size(), AnalogADSR::max_curve_points);
+    EXPECT_GT (curve.points.getLast(), 0.0f);
+}
+
 TEST (AnalogADSR, RenderedCurveOfZeroSustainEntersReleaseAndIdleTogether)
 {
     EnvelopeCurve curve;

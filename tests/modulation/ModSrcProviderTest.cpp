@@ -1,6 +1,9 @@
 #include "ModulationFixture.h"
 #include "state/ObjectTree.h"
 
+#include <atomic>
+#include <thread>
+
 namespace tessaron::test
 {
 namespace
@@ -54,6 +57,37 @@ TEST_F (Provider, EventsReachEverySourceInOrder)
     EXPECT_EQ (journal, juce::StringArray ({ "A:kill0", "C:kill0" }));
 }
 
+// The audio thread advances the counter while the interface reads it (and the sources' values
+// built on it); under ThreadSanitizer (TSAN=1) an unguarded counter is reported here.
+TEST_F (Provider, TheCounterIsReadWhileTheAudioThreadAdvancesIt)
+{
+    juce::StringArray journal;
+    auto source = std::make_shared<RecordingSource> ("S", journal);
+    provider->add_mod_src (source);
+
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+    {
+        for (int i = 0; i < 20000; ++i)
+            provider->post_process_global (32);
+        done = true;
+    });
+
+    std::int64_t last = 0;
+    bool never_back = true;
+    while (! done.load())
+    {
+        const auto now = provider->get_sample_counter();
+        never_back = never_back && now >= last;
+        last = now;
+        (void) source->get_value(); // a value the interface shows, read from the counter
+    }
+    audio.join();
+
+    EXPECT_TRUE (never_back);
+    EXPECT_EQ (provider->get_sample_counter(), 20000 * 32);
+}
+
 TEST_F (Provider, SourcesShareTheCounterThatSubBlocksAdvance)
 {
     juce::StringArray journal;
@@ -64,7 +98,7 @@ TEST_F (Provider, SourcesShareTheCounterThatSubBlocksAdvance)
     for (int n : { 32, 32, 17 })
         provider->post_process_global (n);
 
-    EXPECT_EQ (*source->sample_counter, 81);
+    EXPECT_EQ (source->sample_counter->load(), 81);
     EXPECT_FLOAT_EQ (source->get_value(), std::sin (81.0f / 44100.0f));
 }
 

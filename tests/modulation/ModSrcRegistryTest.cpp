@@ -44,7 +44,7 @@ TEST (ModSrcBase, TestSineFollowsTheCounterAndIsTheSameForEveryVoice)
     BareSource source ("u", nullptr);
     EXPECT_EQ (source.get_value(), 0.0f);   // no counter yet
 
-    std::int64_t counter = 0;
+    std::atomic<std::int64_t> counter { 0 };
     source.set_sample_counter (&counter);
     EXPECT_EQ (source.get_value(), 0.0f);
 

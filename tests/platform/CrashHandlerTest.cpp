@@ -1,5 +1,6 @@
 #include "platform/CrashHandler.h"
 
+#include "foundation/StringUtils.h"
 #include "foundation/TheLog.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -178,6 +180,38 @@ INSTANTIATE_TEST_SUITE_P (Faults, CrashRecord,
                                              CrashCase { "DivideByZero", divide_by_zero, SIGFPE, "SIGFPE" },
                                              CrashCase { "StackOverflow", overflow_the_stack, SIGSEGV, "SIGSEGV" }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// The audio thread overflows its stack inside a named section: the handler still runs there, on
+// the thread's own alternate stack, and the record names the section.
+TEST (CrashRecordOnAnotherThread, StackOverflowOnTheAudioThreadLeavesARecordNamingTheSection)
+{
+    const auto root = fresh_folder();
+    const auto crashlogs = root.getChildFile ("crashlogs");
+    const auto log_file = root.getChildFile ("log.txt");
+
+    const auto child = run_crashing_child (crashlogs, log_file, []
+    {
+        std::thread audio ([]
+        {
+            CrashHandler::prepare_thread();
+            const ScopedBreadcrumb section ("audio: voices and effects");
+            overflow_the_stack();
+        });
+        audio.join();
+    });
+
+    ASSERT_TRUE (child.signalled()) << "exit code " << child.exit_code();
+    EXPECT_EQ (child.signal(), SIGSEGV);
+    const auto logs = files_matching (crashlogs, "crashlog_*.txt");
+    const auto dumps = files_matching (crashlogs, "dump_*.dmp");
+    ASSERT_EQ (logs.size(), 1) << "no record of the audio thread's overflow";
+    ASSERT_EQ (dumps.size(), 1);
+    EXPECT_TRUE (logs[0].loadFileAsString().contains ("\r\nsection: audio: voices and effects\r\n"))
+        << logs[0].loadFileAsString().substring (0, 300);
+    EXPECT_TRUE (dumps[0].loadFileAsString().contains ("\r\nsection: audio: voices and effects\r\n"));
+
+    root.deleteRecursively();
+}
 
 //==============================================================================
 // A handler that was there before ours: it leaves a mark and ends the process its own way.
@@ -448,6 +482,60 @@ TEST_F (CrashHandlerInstall, InstallGivesTheThreadAnAlternateStackAndUninstallTa
     stack_t after {};
     ::sigaltstack (nullptr, &after);
     EXPECT_NE (after.ss_flags & SS_DISABLE, 0);
+}
+
+// A signal stack belongs to one thread: every installing thread and the audio thread get one of
+// their own, and it goes back when the thread ends.
+TEST_F (CrashHandlerInstall, EveryInstallingThreadAndTheAudioThreadGetAStackOfTheirOwn)
+{
+    CrashHandler::install (folder);
+    stack_t mine {};
+    ::sigaltstack (nullptr, &mine);
+    ASSERT_EQ (mine.ss_flags & SS_DISABLE, 0);
+    const int in_use = CrashHandler::alternate_stacks_in_use();
+
+    struct Seen
+    {
+        bool has_stack = false;
+        void* stack = nullptr;
+    };
+    const auto stack_of_this_thread = []
+    {
+        stack_t s {};
+        ::sigaltstack (nullptr, &s);
+        return Seen { (s.ss_flags & SS_DISABLE) == 0, s.ss_sp };
+    };
+
+    Seen host, audio, plain;
+    std::thread host_thread ([&]
+    {
+        CrashHandler::install (folder); // a second instance built on a host thread
+        host = stack_of_this_thread();
+        EXPECT_EQ (CrashHandler::alternate_stacks_in_use(), in_use + 1);
+        CrashHandler::uninstall();
+    });
+    host_thread.join();
+    std::thread audio_thread ([&]
+    {
+        CrashHandler::prepare_thread();
+        CrashHandler::prepare_thread(); // every block: only the first takes a stack
+        audio = stack_of_this_thread();
+        EXPECT_EQ (CrashHandler::alternate_stacks_in_use(), in_use + 1);
+    });
+    audio_thread.join();
+    std::thread plain_thread ([&] { plain = stack_of_this_thread(); });
+    plain_thread.join();
+
+    EXPECT_TRUE (host.has_stack);
+    EXPECT_NE (host.stack, mine.ss_sp);
+    EXPECT_TRUE (audio.has_stack);
+    EXPECT_NE (audio.stack, mine.ss_sp);
+    EXPECT_FALSE (plain.has_stack) << "a thread that asked for nothing keeps its set-up";
+    EXPECT_EQ (CrashHandler::alternate_stacks_in_use(), in_use) << "ended threads give their stacks back";
+
+    stack_t still {};
+    ::sigaltstack (nullptr, &still);
+    EXPECT_EQ (still.ss_sp, mine.ss_sp) << "the first thread's stack is untouched";
 }
 
 //==============================================================================

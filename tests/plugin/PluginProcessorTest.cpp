@@ -1,6 +1,8 @@
 #include "plugin/PluginProcessor.h"
 #include "params/ParamTables.h"
 #include "model/Model.h"
+#include "plugin/SimdSelfTest.h"
+#include "foundation/StringUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,7 @@ struct RecordingModel final : Model
 
     void process_block (juce::MidiBuffer& midi, int n) override
     {
+        section = get_breadcrumb();
         Call call { n, {} };
         for (const auto event : midi)
             call.event_positions.push_back (event.samplePosition);
@@ -39,6 +42,7 @@ struct RecordingModel final : Model
     }
 
     std::vector<Call> calls;
+    const char* section = nullptr;
     float level = 0.25f;
     int latency = 0;
 };
@@ -71,6 +75,33 @@ protected:
 
     RecordingProcessor processor;
 };
+
+// The arithmetic self-check belongs to the process: a host opening several instances runs it once.
+TEST_F (PluginProcessorTest, TheSelfCheckRunsOncePerProcessHoweverManyInstances)
+{
+    {
+        RecordingProcessor second;
+        RecordingProcessor third;
+    }
+    run_simd_self_test();
+    EXPECT_FALSE (simd_test_failed());
+    EXPECT_EQ (simd_checks_performed(), 23);
+}
+
+// A crash record names the section that was running: the host block names itself while it runs.
+TEST_F (PluginProcessorTest, TheHostBlockNamesItsSectionForTheCrashRecordWhileItRuns)
+{
+    processor.prepareToPlay (48000.0, 64);
+    set_breadcrumb ("before");
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    ASSERT_NE (processor.model->section, nullptr);
+    EXPECT_STREQ (processor.model->section, "audio: host block");
+    EXPECT_STREQ (get_breadcrumb(), "before") << "the section ends with the block";
+    set_breadcrumb ("");
+}
 
 TEST_F (PluginProcessorTest, HostBlockIsCutIntoSubBlocksWithTheirOwnEvents)
 {

@@ -5,13 +5,12 @@
 #include "engine/wavetable/Resample.h"
 #include "engine/wavetable/WavetableNames.h"
 #include "foundation/FileHelper.h"
+#include "foundation/PictureFile.h"
 #include "foundation/TheLog.h"
 #include "foundation/ToString.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
-
-#include <stb_image.h>
 
 #include <cmath>
 
@@ -26,6 +25,9 @@ namespace
     constexpr int frame_size = TessaronWaveTable::frame_size;
     constexpr double max_import_rate = 600000.0;
     constexpr double image_rate = 44100.0;
+    // Samples kept past what a resampled piece needs (on either side of the resampler), so that
+    // the filter's reach at the cut stays out of what is used.
+    constexpr juce::int64 resampler_margin = 4096;
 
     bool is_id (const char* bytes, const char* id) { return std::memcmp (bytes, id, 4) == 0; }
 
@@ -419,8 +421,13 @@ juce::Result TessaronWaveTable::import_audio_file (const juce::Array<float>& inp
     const double target = m * pitch.frequency;
     log_static (to_string (names::resample_with_target, target));
 
-    const auto resampled = resample (input, rate, target);
+    // Only what the slicing and the largest table can use is resampled (with room for the
+    // resampler's filter at the cut), however long the input.
     const int longest = (int) (1.5 * m);
+    const auto used_output = (juce::int64) (max_frames + 2) * longest;
+    const auto used_input = (juce::int64) std::ceil ((double) (used_output + resampler_margin) * rate / target)
+                          + resampler_margin;
+    const auto resampled = resample (first_samples (input, used_input), rate, target);
     const int o = best_slice_length (first_samples (resampled, (juce::int64) (max_frames + 2) * longest),
                                      (int) (0.7 * m), longest);
     log_static (to_string (names::optimal_slice, o));
@@ -480,68 +487,14 @@ namespace
         return juce::Result::fail ("Can't import " + file.getFileName() + " - " + reason);
     }
 
-    // Decoded with stb rather than the framework: the framework's PNG reader, built against the
-    // system's libpng, crashes on a damaged file instead of reporting it.
-    juce::Image decode_picture (const juce::MemoryBlock& data)
-    {
-        int width = 0, height = 0, components = 0;
-        auto* pixels = stbi_load_from_memory (static_cast<const stbi_uc*> (data.getData()), (int) data.getSize(),
-                                              &width, &height, &components, 3);
-        if (pixels == nullptr)
-            return {};
-
-        juce::Image image (juce::Image::RGB, width, height, false);
-        {
-            juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                {
-                    const auto* p = pixels + 3 * ((size_t) y * (size_t) width + (size_t) x);
-                    out.setPixelColour (x, y, juce::Colour (p[0], p[1], p[2]));
-                }
-        }
-        stbi_image_free (pixels);
-        return image;
-    }
-
     WavetableImport import_image (const juce::File& file)
     {
         WavetableImport out;
-        const auto size = file.getSize();
-        if (size <= 0 || size > Limits::max_image_file_bytes)
-        {
-            out.result = refuse (file, size <= 0 ? "the file is empty" : "the file is too large");
-            return out;
-        }
-
-        juce::MemoryBlock data;
-        if (! file.loadFileAsData (data))
-        {
-            out.result = refuse (file, "the file cannot be read");
-            return out;
-        }
-
-        // The header's size is checked before decoding: a picture that claims to be huge would
-        // otherwise be allocated in full.
-        int width = 0, height = 0, components = 0;
-        if (stbi_info_from_memory (static_cast<const stbi_uc*> (data.getData()), (int) data.getSize(),
-                                   &width, &height, &components) == 0)
-        {
-            out.result = refuse (file, "not a picture that can be read, or one far too large");
-            return out;
-        }
-        if (width < 1 || height < 1 || width > Limits::max_image_side || height > Limits::max_image_side
-            || (juce::int64) width * height > Limits::max_image_pixels)
-        {
-            out.result = refuse (file, "the picture is " + juce::String (width) + " x " + juce::String (height)
-                                       + " pixels, the largest side allowed is " + juce::String (Limits::max_image_side));
-            return out;
-        }
-
-        const auto image = decode_picture (data);
+        juce::String reason;
+        const auto image = read_picture_file (file, reason);
         if (! image.isValid())
         {
-            out.result = refuse (file, "the picture cannot be decoded");
+            out.result = refuse (file, reason);
             return out;
         }
 
@@ -570,6 +523,11 @@ namespace
         if (! audio.read)
         {
             out.result = refuse (file, "not an audio file that can be read");
+            return out;
+        }
+        if (audio.refusal.isNotEmpty())
+        {
+            out.result = refuse (file, audio.refusal);
             return out;
         }
         if (audio.claims_more_than_file)

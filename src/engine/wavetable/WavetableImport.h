@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/wavetable/LoadedAudio.h"
 #include "engine/wavetable/TessaronWaveTable.h"
+#include "foundation/PictureFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -79,12 +81,12 @@ struct WavetableImportLimits
 {
     static constexpr double max_audio_seconds = 100.0;
     static constexpr int min_audio_length = 5000;          // shorter audio is padded with silence
-    static constexpr double min_sample_rate = 1000.0;
-    static constexpr double max_sample_rate = 1536000.0;
+    static constexpr double min_sample_rate = LoadedAudio::min_sample_rate;
+    static constexpr double max_sample_rate = LoadedAudio::max_sample_rate;
     static constexpr int max_clm_chunk_bytes = 16384;
-    static constexpr int max_image_side = 16384;
-    static constexpr juce::int64 max_image_pixels = (juce::int64) 1 << 25;
-    static constexpr juce::int64 max_image_file_bytes = (juce::int64) 256 << 20;
+    static constexpr int max_image_side = PictureLimits::max_side;
+    static constexpr juce::int64 max_image_pixels = PictureLimits::max_pixels;
+    static constexpr juce::int64 max_image_file_bytes = PictureLimits::max_file_bytes;
 };
 
 } // namespace tessaron
