@@ -144,4 +144,26 @@ void LFOPhasor::reset_global_phase()
     slots[(size_t) global_slot].phase = 0.0;
 }
 
+float loudest_active_voice_value (const ISynth& synth, bool bipolar, const std::function<float (int voice)>& voice_value)
+{
+    const int active = synth.get_active_voice_count();
+    const int voices = synth.get_voice_count();
+    float best = 0.0f;
+    int counted = 0;
+
+    for (int v = 0; v < voices && counted < active; ++v)
+    {
+        if (! synth.is_voice_active (v))
+            continue;
+
+        const float x = voice_value (v);
+        if (x > best || (bipolar && std::abs (x) > std::abs (best)))
+            best = x;
+
+        ++counted;
+    }
+
+    return best;
+}
+
 } // namespace tessaron

@@ -17,6 +17,10 @@ class PluginParam;
     voice when its POLY switch is on and the synthesiser is not in mono mode; it restarts on
     note starts (RETRIG) and either loops or holds at the end of the cycle (LOOPS off).
     Audio thread only, except construction and set_sample_rate. */
+/** The global value of a per-voice clocked source: the largest value over the active voices
+    (by magnitude when bipolar), 0 when none sounds. */
+float loudest_active_voice_value (const ISynth& synth, bool bipolar, const std::function<float (int voice)>& voice_value);
+
 class LFOPhasor
 {
 public:

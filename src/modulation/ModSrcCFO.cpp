@@ -182,25 +182,7 @@ float ModSrcCFO::get_value()
     if (! phasor->is_polyphonic())
         return get_voice_value (no_voice);
 
-    const bool bipolar = is_bipolar();
-    const int active = synth->get_active_voice_count();
-    const int voices = synth->get_voice_count();
-    float best = 0.0f;
-    int counted = 0;
-
-    for (int v = 0; v < voices && counted < active; ++v)
-    {
-        if (! synth->is_voice_active (v))
-            continue;
-
-        const float x = get_voice_value (v);
-        if (x > best || (bipolar && std::abs (x) > std::abs (best)))
-            best = x;
-
-        ++counted;
-    }
-
-    return best;
+    return loudest_active_voice_value (*synth, is_bipolar(), [this] (int v) { return get_voice_value (v); });
 }
 
 float ModSrcCFO::get_play_position (int voice) const
