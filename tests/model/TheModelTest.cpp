@@ -135,6 +135,8 @@ TEST_F (ModelFixture, ALinkedPictureIsReadThroughTheCheckedPictureReader)
 
     EXPECT_EQ (model().get_wavetable()->get_name(), before);
     EXPECT_TRUE (test::pump_until ([this] { return log.count_containing ("Linked wavetable picture not read") > 0; }, 2000));
+    // The checked reader refuses it from the size its header claims, before any decoding.
+    EXPECT_GT (log.count_containing ("16000 x 16000"), 0);
 }
 
 TEST_F (ModelFixture, LoadingAPatchSignalsAtOnceAndAgainAfterTheGraceTimeAndNamesThePatchFirst)
