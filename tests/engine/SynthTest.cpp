@@ -273,7 +273,9 @@ TEST_F (SynthFixture, SwitchingToMonoFadesEveryVoiceOutAndFreesIt)
     set ("mono_mode", 1);
     render (1);
     EXPECT_TRUE (synth.mono_state.is_on());
-    EXPECT_GT (energy(), 0.1f * before) << "cut instead of faded";
+    // One block of two notes can sit near a trough of their beat: a cut gives silence, a fade
+    // keeps most of the level, so the bound is far below any phase the notes can take.
+    EXPECT_GT (energy(), 1e-3f * before) << "cut instead of faded";
     EXPECT_EQ (synth.get_active_voice_count(), 2) << "killed voices count until they are free";
 
     render (48000 / 100 / 32); // 10 ms
