@@ -362,6 +362,26 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
     n = std::min (n, max_block);
     float xs[max_block], ys[max_block], bios[max_block], verticals[max_block], horizontals[max_block], crushes[max_block];
 
+    // 18 - 22: the analytic pair of x blended in by bio, then the scan coordinates.
+    auto write_coordinates = [&] (int i, float b2, float k) noexcept
+    {
+        const float xn = xs[i], yn = ys[i];
+        const auto [A, B] = hilbert.process (xn);
+        const float X = (1.0f - b2) * xn + b2 * A;
+        const float Y = (1.0f - b2) * yn + b2 * B;
+        float vv = verticals[i] + X + 0.5f;
+        float hpos = Y * 0.27f + 0.5f + horizontals[i];
+        if (wrapY)
+            vv -= floor_fast (vv);
+        if (grid && k > 0.0f)
+        {
+            vv = round_fast (vv / k) * k;
+            hpos = round_fast (hpos * 3.6666667f / k) * k / 3.6666667f;
+        }
+        phaseOut[i] = std::clamp (vv, 0.0f, 1.0f);
+        frameOut[i] = std::clamp (hpos, 0.0f, 1.0f);
+    };
+
     auto run = [&] (auto settledTag) noexcept
     {
         constexpr bool Settled = decltype (settledTag)::value;
@@ -493,26 +513,7 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
         // The analytic pair runs in a loop of its own: its sections' recursions overlap from
         // sample to sample instead of waiting on the geometry of each.
         for (int i = 0; i < n; ++i)
-        {
-            // 18. bio: blend towards the analytic pair of x
-            const float xn = xs[i], yn = ys[i], b2 = bios[i], k = crushes[i];
-            const auto [A, B] = hilbert.process (xn);
-            const float X = (1.0f - b2) * xn + b2 * A;
-            const float Y = (1.0f - b2) * yn + b2 * B;
-
-            // 19 - 22. coordinates
-            float vv = verticals[i] + X + 0.5f;
-            float hpos = Y * 0.27f + 0.5f + horizontals[i];
-            if (wrapY)
-                vv -= floor_fast (vv);
-            if (grid && k > 0.0f)
-            {
-                vv = round_fast (vv / k) * k;
-                hpos = round_fast (hpos * 3.6666667f / k) * k / 3.6666667f;
-            }
-            phaseOut[i] = std::clamp (vv, 0.0f, 1.0f);
-            frameOut[i] = std::clamp (hpos, 0.0f, 1.0f);
-        }
+            write_coordinates (i, bios[i], crushes[i]);
     };
 
     if (settled && inharmonic && ! s.path_on)
@@ -525,25 +526,8 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
     if (settled && inharmonic && ! s.path_on)
     {
         // The analytic pair and the coordinates, as in the second pass above.
-        const float b2 = fixed[s_bio], k = fixed[s_crush];
         for (int i = 0; i < n; ++i)
-        {
-            const float xn = xs[i], yn = ys[i];
-            const auto [A, B] = hilbert.process (xn);
-            const float X = (1.0f - b2) * xn + b2 * A;
-            const float Y = (1.0f - b2) * yn + b2 * B;
-            float vv = verticals[i] + X + 0.5f;
-            float hpos = Y * 0.27f + 0.5f + horizontals[i];
-            if (wrapY)
-                vv -= floor_fast (vv);
-            if (grid && k > 0.0f)
-            {
-                vv = round_fast (vv / k) * k;
-                hpos = round_fast (hpos * 3.6666667f / k) * k / 3.6666667f;
-            }
-            phaseOut[i] = std::clamp (vv, 0.0f, 1.0f);
-            frameOut[i] = std::clamp (hpos, 0.0f, 1.0f);
-        }
+            write_coordinates (i, fixed[s_bio], fixed[s_crush]);
     }
 
     fm_phase -= std::floor (fm_phase);
