@@ -97,6 +97,10 @@ TEST (FolderObserver, SymbolicLinkCyclesAreWalkedOnce)
 
     watched.getChildFile ("a/new.txt").replaceWithText ("x");
     observer.scan();
+    // The observer's own first pass may start late on a loaded machine and find the file before
+    // this scan does; its report then comes through the message loop. Either way it comes once.
+    pump_until ([&] { return recorder.events.size() >= 2; }, 2000);
+    pump_messages (100);
     EXPECT_EQ (recorder.events.joinIntoString ("; "), "added new.txt; folder watched");
     closing = true;
 }
