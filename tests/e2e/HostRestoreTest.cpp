@@ -103,6 +103,19 @@ TEST (HostRestore, DamagedChunksLeaveFiniteSoundAndTheGoodStateLoadsAfterThem)
         ASSERT_TRUE (all_finite (out)) << bad;
     }
 
+    // A state whose module preset names differ from the good one's, one of them under a module id
+    // the good state lacks.
+    {
+        auto tree = tree_of (good);
+        auto own = tree.getChildWithName ("PARTS").getChildWithName ("QX4_SPECIFIC_STATE");
+        ASSERT_TRUE (own.isValid());
+        for (int i = 0; i < own.getNumProperties(); ++i)
+            if (own.getPropertyName (i).toString().startsWith ("module_preset_name_for_"))
+                own.setProperty (own.getPropertyName (i), "FROM THE DAMAGED STATE", nullptr);
+        own.setProperty ("module_preset_name_for_exp3_ModSsAmt_1", "MANGLED", nullptr);
+        plugin->set_chunk (chunk_of (tree));
+    }
+
     // The good state after all of them: every parameter as a fresh instance has it from the same
     // chunk, and the same parts.
     auto fresh = test::load_bundle (48000.0, 256);
@@ -118,7 +131,21 @@ TEST (HostRestore, DamagedChunksLeaveFiniteSoundAndTheGoodStateLoadsAfterThem)
     auto fresh_parts = tree_of (fresh->get_chunk()).getChildWithName ("PARTS");
     parts.removeProperty ("object_id", nullptr);
     fresh_parts.removeProperty ("object_id", nullptr);
-    EXPECT_TRUE (parts.isEquivalentTo (fresh_parts));
+
+    // A module preset name that a loaded state lacks keeps its live value by design, and a
+    // damaged chunk can leave one under a mangled module id: those names are no part of the
+    // comparison, every name the good state has is.
+    auto own = parts.getChildWithName ("QX4_SPECIFIC_STATE");
+    const auto fresh_own = fresh_parts.getChildWithName ("QX4_SPECIFIC_STATE");
+    for (int i = own.getNumProperties(); --i >= 0;)
+    {
+        const auto name = own.getPropertyName (i);
+        if (name.toString().startsWith ("module_preset_name_for_") && ! fresh_own.hasProperty (name))
+            own.removeProperty (name, nullptr);
+    }
+
+    EXPECT_TRUE (parts.isEquivalentTo (fresh_parts))
+        << "after the damaged chunks:\n" << parts.toXmlString() << "\nfresh:\n" << fresh_parts.toXmlString();
     EXPECT_TRUE (all_finite (plugin->render (test::held_note (57, 0.5), 0.5, 256)));
 }
 
