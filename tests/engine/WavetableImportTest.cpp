@@ -320,11 +320,11 @@ juce::MemoryBlock png_header (juce::uint32 width, juce::uint32 height)
 // FLAC, 655 kHz stereo). Their bytes bound nothing, so only what decoding yields may.
 constexpr juce::uint32 lying_rate = 655350;
 
-juce::MemoryBlock compressed_tone (const juce::String& extension)
+juce::MemoryBlock compressed_tone (const juce::String& extension, int frames = 22050)
 {
     TempFolder temp;
     const auto file = temp / ("tone" + extension);
-    const auto tone = sine_wave (22050, 441.0, 44100.0, 0.5f);
+    const auto tone = sine_wave (frames, 441.0, 44100.0, 0.5f);
     if (! write_audio (file, { tone, tone }, 44100.0, 16))
         return {};
     juce::MemoryBlock block;
@@ -370,6 +370,53 @@ juce::MemoryBlock lying_mp3()
     b[43] = 1; // flags: frame count present
     b[44] = 0x7f;
     b[45] = b[46] = b[47] = 0xff;
+    return block;
+}
+
+/** The CRC of an Ogg page: polynomial 0x04c11db7, nothing reflected, over the page with its CRC
+    field zeroed. */
+juce::uint32 ogg_page_crc (const juce::uint8* page, size_t size)
+{
+    juce::uint32 crc = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= (juce::uint32) page[i] << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+// A short Ogg Vorbis stream whose last page claims the given granule position, its CRC made
+// good again so that the decoder believes it. The stream spans several pages: the decoder takes
+// the first audio page's position for where the stream starts, so that page cannot lie.
+juce::MemoryBlock lying_ogg (juce::uint64 claimed_frames)
+{
+    auto block = compressed_tone (".ogg", 4 * 44100);
+    auto* b = static_cast<juce::uint8*> (block.getData());
+    const auto size = block.getSize();
+
+    size_t last = size;
+    for (size_t i = 0; i + 27 <= size; ++i)
+        if (std::memcmp (b + i, "OggS", 4) == 0)
+            last = i;
+    if (last == size)
+        return {};
+
+    auto* page = b + last;
+    const int segments = page[26];
+    size_t page_size = 27 + (size_t) segments;
+    for (int s = 0; s < segments; ++s)
+        page_size += page[27 + s];
+    if (last + page_size != size)
+        return {};
+
+    for (int i = 0; i < 8; ++i)
+        page[6 + i] = (juce::uint8) ((claimed_frames >> (8 * i)) & 0xff);
+    std::memset (page + 22, 0, 4);
+    const auto crc = ogg_page_crc (page, page_size);
+    for (int i = 0; i < 4; ++i)
+        page[22 + i] = (juce::uint8) ((crc >> (8 * i)) & 0xff);
     return block;
 }
 
@@ -453,6 +500,7 @@ INSTANTIATE_TEST_SUITE_P (Files, HostileWavetableFiles, ::testing::Values (
         const auto block = lying_flac();
         return ! block.isEmpty() && f.replaceWithData (block.getData(), block.getSize()); }, "less audio than its header says" },
     BadFile { "Mp3ClaimingTwoThousandMillionFrames", "liar.mp3", write_bytes (lying_mp3()), "less audio than its header says" },
+    BadFile { "OggClaimingFourThousandMillionFrames", "liar.ogg", write_bytes (lying_ogg (0xfffffff0ull)), "less audio than its header says" },
     BadFile { "Missing", "missing.wav", [] (const juce::File&) { return true; }, "does not exist" }),
     [] (const auto& info) { return std::string (info.param.label); });
 
