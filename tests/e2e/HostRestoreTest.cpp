@@ -299,3 +299,25 @@ INSTANTIATE_TEST_SUITE_P (Parameters, SteppedValue,
                                              BetweenSteps { "unison", 0.61f },
                                              BetweenSteps { "vibe_mode", 0.45f }),
                           [] (const auto& info) { return std::string (info.param.id); });
+
+// A host that restores the same project many times, a note played after each restore: the
+// instrument sounds after every one, the last as loud as the first.
+TEST (HostRestore, ManyRestoresInARowLeaveTheInstrumentPlaying)
+{
+    test::InstrumentFolders folders;
+    auto plugin = test::load_bundle (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    const auto chunk = plugin->get_chunk();
+
+    float first = 0.0f;
+    for (int round = 0; round < 40; ++round)
+    {
+        plugin->set_chunk (chunk);
+        const auto out = plugin->render (test::held_note (57, 0.1), 0.4, 256);
+        const auto level = peak (out);
+        if (round == 0)
+            first = level;
+        ASSERT_GT (first, 0.01f);
+        ASSERT_GT (level, 0.5f * first) << "round " << round;
+    }
+}

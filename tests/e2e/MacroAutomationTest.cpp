@@ -81,9 +81,8 @@ TEST (MacroAutomation, HostMovesTheMacroAndTheDestinationFollowsInTheAudio)
             if (automated == 1)
                 macro->setValueNotifyingHost (macro_values[segment]);
 
-            // Times are the host's, from the start of play; the note ends inside its segment.
-            auto note = test::held_note (57, 0.9);
-            note.addTimeToMessages ((double) segment);
+            // Each render is a second of its own; the note ends inside it.
+            const auto note = test::held_note (57, 0.9);
             const auto out = plugin->render (note, 1.0, 256);
             const float level = rms (out, half / 2, half / 2);
             if (automated == 0)

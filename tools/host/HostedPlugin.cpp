@@ -99,7 +99,9 @@ juce::AudioBuffer<float> HostedPlugin::render (const juce::MidiMessageSequence& 
         block.clear();
         midi.clear();
 
-        const auto block_start = position + start;
+        // The sequence's times count from the start of this render; the host's position runs on
+        // across renders.
+        const auto block_start = (juce::int64) start;
         const auto block_end = block_start + n;
 
         while (next_event < sequence.getNumEvents())
@@ -114,7 +116,7 @@ juce::AudioBuffer<float> HostedPlugin::render (const juce::MidiMessageSequence& 
             ++next_event;
         }
 
-        playhead->set_position (block_start);
+        playhead->set_position (position + start);
         plugin->processBlock (block, midi);
 
         for (int ch = 0; ch < 2; ++ch)

@@ -37,8 +37,9 @@ public:
     const juce::PluginDescription& description() const { return desc; }
     double sample_rate() const { return rate; }
 
-    /** Renders the sequence (time stamps in seconds) into a stereo buffer of the given length,
-        cutting it into host blocks of block_size samples. */
+    /** Renders the sequence (time stamps in seconds from the start of this render) into a stereo
+        buffer of the given length, cutting it into host blocks of block_size samples. The host's
+        play position runs on from the previous render. */
     juce::AudioBuffer<float> render (const juce::MidiMessageSequence& sequence,
                                      double seconds, int block_size);
 
