@@ -2,6 +2,8 @@
 
 #include "engine/MidiUtils.h"
 
+#include <algorithm>
+
 namespace tessaron
 {
 
@@ -10,20 +12,33 @@ NoteKey NoteKey::from_message (const juce::MidiMessage& message) noexcept
     return { midi_channel_of (message), message.getNoteNumber(), message.getFloatVelocity() };
 }
 
-HeldNoteSet::HeldNoteSet()
+namespace
 {
-    notes.ensureStorageAllocated (reserved_keys);
     // Exactly the reserve, which the list never shrinks below (asking for room gives half as much
     // again, which the first removal would give back).
-    arrival.resize (reserved_keys);
-    arrival.minimiseStorageOverheads();
-    arrival.clearQuick();
+    template <typename List>
+    void allocate_exactly_the_reserve (List& list)
+    {
+        list.resize (HeldNoteSet::reserved_keys);
+        list.minimiseStorageOverheads();
+        list.clearQuick();
+    }
+} // namespace
+
+HeldNoteSet::HeldNoteSet()
+{
+    allocate_exactly_the_reserve (notes);
+    allocate_exactly_the_reserve (arrival);
 }
 
 void HeldNoteSet::add (const NoteKey& key)
 {
     // An equal key already present only takes the new velocity.
-    notes.add (key);
+    auto* place = std::lower_bound (notes.begin(), notes.end(), key);
+    if (place != notes.end() && *place == key)
+        place->velocity = key.velocity;
+    else
+        notes.insert ((int) (place - notes.begin()), key);
 
     if (ordered)
     {
@@ -34,7 +49,9 @@ void HeldNoteSet::add (const NoteKey& key)
 
 void HeldNoteSet::remove (const NoteKey& key)
 {
-    notes.removeValue (key);
+    auto* place = std::lower_bound (notes.begin(), notes.end(), key);
+    if (place != notes.end() && *place == key)
+        notes.remove ((int) (place - notes.begin()));
 
     if (ordered)
         arrival.removeAllInstancesOf (key);

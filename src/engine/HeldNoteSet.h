@@ -43,9 +43,11 @@ struct HeldNoteSet
 
     static constexpr int reserved_keys = 200;
 
-    juce::SortedSet<NoteKey> notes;
+    /** Sorted, without equal keys. Like the arrival list, never shrunk below its reserve: the
+        framework's sorted set gives storage back on removal, which on the audio thread would
+        reallocate. */
+    juce::Array<NoteKey, juce::DummyCriticalSection, reserved_keys> notes;
     bool ordered = false;
-    // Never shrunk below its reserve: a removal on the audio thread would reallocate it.
     juce::Array<NoteKey, juce::DummyCriticalSection, reserved_keys> arrival;
 };
 

@@ -3,6 +3,7 @@
 #include "engine/MidiEventQueue.h"
 #include "engine/MidiUtils.h"
 #include "engine/StackedNoteFilter.h"
+#include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,29 @@ TEST (HeldNoteSet, EqualKeysMergeAndTheArrivalOrderFollowsTheLastPress)
     held.clear();
     EXPECT_EQ (held.count(), 0);
     EXPECT_EQ (held.most_recent(), nullptr);
+}
+
+// Notes pressed and released on the audio thread, up to the reserve, in both kinds of set: the
+// storage neither grows nor gives anything back.
+TEST (HeldNoteSet, PressingAndReleasingWithinTheReserveAllocatesNothing)
+{
+    for (const bool ordered : { false, true })
+    {
+        HeldNoteSet held;
+        held.ordered = ordered;
+
+        const test::AllocationGuard guard;
+        for (int round = 0; round < 3; ++round)
+        {
+            for (int i = 0; i < HeldNoteSet::reserved_keys; ++i)
+                held.add ({ 1 + i % 16, i / 16 + 20, 0.5f });
+            ASSERT_EQ (held.count(), HeldNoteSet::reserved_keys);
+            for (int i = 0; i < HeldNoteSet::reserved_keys; ++i)
+                held.remove ({ 1 + i % 16, i / 16 + 20, 0.0f });
+            ASSERT_EQ (held.count(), 0);
+        }
+        EXPECT_EQ (guard.allocations(), 0u) << (ordered ? "ordered" : "unordered");
+    }
 }
 
 //==============================================================================
