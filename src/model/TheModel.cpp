@@ -637,16 +637,31 @@ bool TheModel::load_patch_file (const juce::File& file, const juce::StringArray&
     }
     else
     {
-        juce::WeakReference<Receiver> weak (this);
-        juce::Timer::callAfterDelay (grace_ms, [weak]
-        {
-            if (auto* model = dynamic_cast<TheModel*> (weak.get()))
-                model->end_load();
-        });
+        end_load_at (juce::Time::getMillisecondCounterHiRes() + grace_ms);
     }
 
     patch_name_updater.disconnect();
     return result;
+}
+
+void TheModel::end_load_at (double deadline_ms)
+{
+    // The framework's timer thread can fire a timer that was started while it slept early (it
+    // takes the whole sleep off the new timer's countdown): a callback before the deadline waits
+    // out the rest.
+    const auto remaining = deadline_ms - juce::Time::getMillisecondCounterHiRes();
+    if (remaining <= 0.0)
+    {
+        end_load();
+        return;
+    }
+
+    juce::WeakReference<Receiver> weak (this);
+    juce::Timer::callAfterDelay (juce::jmax (1, (int) std::ceil (remaining)), [weak, deadline_ms]
+    {
+        if (auto* model = dynamic_cast<TheModel*> (weak.get()))
+            model->end_load_at (deadline_ms);
+    });
 }
 
 void TheModel::end_load()

@@ -221,6 +221,8 @@ private:
     void count_added_mod_src (const juce::ValueTree& tree, const juce::String& word, juce::int32& counter);
     void store_last_tutorial (const juce::File& file);
     void end_load();
+    /** Ends a load once the deadline (in the millisecond counter's time) has passed. */
+    void end_load_at (double deadline_ms);
     bool load_patch_file (const juce::File& file, const juce::StringArray& skip_list, std::function<void()> on_done, int grace_ms);
 
     void reset_engine (juce::MidiBuffer& midi, int n);

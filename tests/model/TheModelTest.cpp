@@ -2,6 +2,8 @@
 #include <map>
 
 #include "support/AllocationGuard.h"
+#include "engine/filter/FilterSection.h"
+#include "engine/TheVoice.h"
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "foundation/Settings.h"
 #include "plugin/TheProcessor.h"
@@ -331,6 +333,12 @@ TEST (ModelLifetime, ThreeCyclesEndWithoutModulationsOrUndoSteps)
 // falls back to the defaults with log lines, and the instance still plays.
 TEST_F (ModelFixture, AHostChunkWithBrokenInstrumentValuesFallsBackAndStillPlays)
 {
+    // A bank of its own first, so that the fallback shows in the voices (its log line is written
+    // once per process).
+    const auto custom = ModalBank::from_arrays ({ 1.0f, 2.5f }, { 1.0f, 0.5f }, "CUSTOM")->to_var();
+    model().plugin_state->set_modal_coeffs (custom, custom, false);
+    ASSERT_EQ (get_modal_bank_name (model().synth->the_voices[0]->filter), "CUSTOM");
+
     juce::MemoryBlock chunk;
     processor->getStateInformation (chunk);
     auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
@@ -347,7 +355,8 @@ TEST_F (ModelFixture, AHostChunkWithBrokenInstrumentValuesFallsBackAndStillPlays
 
     EXPECT_EQ (model().get_wavetable()->get_name(), "None");
     EXPECT_GE (log.count_containing ("Recorded mouse path is not readable"), 1);
-    EXPECT_GE (log.count_containing ("Modal bank - "), 1);
+    for (auto* voice : model().synth->the_voices)
+        EXPECT_EQ (get_modal_bank_name (voice->filter), "OVERTONES");
 
     processor->setPlayConfigDetails (0, 2, 48000.0, 64);
     processor->prepareToPlay (48000.0, 64);
