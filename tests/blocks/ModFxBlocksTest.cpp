@@ -170,6 +170,13 @@ TEST_F (ModFxBlocks, SweetPassesItsInputThroughTheWarmUpThenFadesTheWetSignalIn)
 {
     auto& sweet = use<DiffusorBlock> ("Diffuser_1", 44100.0);
     EXPECT_EQ (sweet.warmup_length, 2205);
+    // Its diffuser's seeded spread: two stages per side, the right side seeded 247126 further on.
+    ASSERT_NE (sweet.diffuser, nullptr);
+    EXPECT_EQ (sweet.diffuser->left.stage_count(), 2);
+    EXPECT_NEAR (sweet.diffuser->left.depth_factors[0], 0.912268f, 1.0e-6f);
+    EXPECT_NEAR (sweet.diffuser->left.rate_factors[1], 0.788832f, 1.0e-6f);
+    EXPECT_NEAR (sweet.diffuser->right.depth_factors[0], 0.953631f, 1.0e-6f);
+    EXPECT_NEAR (sweet.diffuser->right.rate_factors[1], 0.992658f, 1.0e-6f);
     ASSERT_NE (sweet.dry_copy, nullptr);
     EXPECT_EQ (sweet.dry_copy->size(), 32);
     set_plain ("fx1_Diffuser_1_Wet", 1.0f);
