@@ -110,6 +110,11 @@ struct BlockCase
     float automated_plain;
 };
 
+void PrintTo (const BlockCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::vector<BlockCase> block_cases()
 {
     return {
