@@ -1,11 +1,20 @@
 #include "blocks/FxCatalogue.h"
 
+#include "blocks/DiffusorBlock.h"
+#include "blocks/FxChorusBlock.h"
+#include "blocks/FxPhaserBlock.h"
+#include "blocks/Juno60ChorusBlock.h"
+
 namespace tessaron
 {
 
-std::vector<BlockTypeEntry> fx_catalogue_entries (const juce::String& /*category*/)
+std::vector<BlockTypeEntry> fx_catalogue_entries (const juce::String& category)
 {
     // The effect types join here, category by category, as their blocks are written.
+    if (category == "MOD FX")
+        return { Juno60ChorusBlock::catalogue_entry(), DiffusorBlock::catalogue_entry(),
+                 FxPhaserBlock::catalogue_entry(), FxChorusBlock::catalogue_entry() };
+
     return {};
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "blocks/BlockChainDef.h"
+#include "blocks/VoiceBlock.h"
+#include "fx/Juno60ChorusEngine.h"
+
+namespace tessaron
+{
+
+/** J-60 CHORUS: the ensemble chorus with its three modes; the engine is a member and its amount
+    is the mix. */
+class Juno60ChorusBlock final : public VoiceBlock
+{
+public:
+    explicit Juno60ChorusBlock (const BlockTypeEntry::Args& args);
+    ~Juno60ChorusBlock() override;
+
+    static BlockTypeEntry catalogue_entry();
+    static ParamSpecList param_table();
+
+    juce::String get_widget_name() const override { return "Juno60ChorusWidget"; }
+    ParamSpecList get_param_defs() const override { return param_table(); }
+    ExtraProperties get_extra_properties() const override { return {}; }
+
+    void reset() override { engine.reset(); }
+    void prepare (double rate) override { engine.prepare (rate); }
+    void process (StereoBuffer& buffer, int n) override;
+    void start_note (float /*value*/) override { reset(); }
+
+    Juno60ChorusEngine engine;
+};
+
+} // namespace tessaron

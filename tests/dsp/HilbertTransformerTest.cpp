@@ -1,0 +1,114 @@
+#include "dsp/HilbertTransformer.h"
+#include "support/DspTestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tessaron::test
+{
+namespace
+{
+
+const double chain_a[] = { 0.47940090, 0.87621850, 0.97659755, 0.99749923 };
+const double chain_b[] = { 0.16175850, 0.73302889, 0.94534963, 0.99059916 };
+
+/** The first two terms, in powers of z^-2, of a chain of sections (c - z^-2) / (1 - c z^-2):
+    the product of the c, and the sum over sections of (c^2 - 1) times the other sections' c. */
+std::pair<double, double> chain_start (const double (&c)[4])
+{
+    double product = 1.0, second = 0.0;
+    for (int i = 0; i < 4; ++i)
+    {
+        double others = 1.0;
+        for (int j = 0; j < 4; ++j)
+            if (j != i)
+                others *= c[j];
+        product *= c[i];
+        second += (c[i] * c[i] - 1.0) * others;
+    }
+    return { product, second };
+}
+
+TEST (HilbertTransformer, AnImpulseGivesTheChainsResponsesTheFirstOneSampleLate)
+{
+    HilbertTransformer h;
+    std::vector<std::pair<float, float>> out;
+    for (int i = 0; i < 6; ++i)
+        out.push_back (h.process (i == 0 ? 1.0f : 0.0f));
+
+    const auto a = chain_start (chain_a);
+    const auto b = chain_start (chain_b);
+    EXPECT_NEAR (b.first, 0.11104, 1.0e-5);
+
+    // Second output: b0, 0, b2, 0 ...; first output: 0, a0, 0, a2, 0 ...
+    EXPECT_EQ (out[0].first, 0.0f);
+    EXPECT_NEAR (out[0].second, b.first, 1.0e-6);
+    EXPECT_NEAR (out[1].first, a.first, 1.0e-6);
+    EXPECT_NEAR (out[1].second, 0.0, 1.0e-7);
+    EXPECT_NEAR (out[2].first, 0.0, 1.0e-7);
+    EXPECT_NEAR (out[2].second, b.second, 1.0e-6);
+    EXPECT_NEAR (out[3].first, a.second, 1.0e-6);
+    EXPECT_NEAR (out[3].second, 0.0, 1.0e-7);
+}
+
+TEST (HilbertTransformer, ResetClearsTheHistoryButKeepsTheNetwork)
+{
+    HilbertTransformer fresh, used;
+    const auto noise = make_signal (SignalKind::noise, 500, 9);
+    for (const float x : noise)
+        used.process (x);
+    used.reset();
+
+    for (int i = 0; i < 64; ++i)
+    {
+        const float x = i == 0 ? 1.0f : 0.25f;
+        const auto p = fresh.process (x);
+        const auto q = used.process (x);
+        ASSERT_EQ (p, q) << i;
+    }
+
+    // A constant settles to the constant on both outputs (each section has unit gain at DC).
+    std::pair<float, float> last;
+    for (int i = 0; i < 20000; ++i)
+        last = fresh.process (0.25f);
+    EXPECT_NEAR (last.first, 0.25f, 1.0e-4f);
+    EXPECT_NEAR (last.second, 0.25f, 1.0e-4f);
+}
+
+class HilbertFlatness : public ::testing::TestWithParam<double> {};
+
+TEST_P (HilbertFlatness, BothOutputsKeepTheAmplitudeAndThePairItsMagnitude)
+{
+    constexpr double rate = 44100.0;
+    HilbertTransformer h;
+    const auto x = make_sine (GetParam(), rate, 1.0f, 44100);
+    std::vector<float> first, second;
+    double lo = 10.0, hi = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const auto [p, q] = h.process (x[i]);
+        first.push_back (p);
+        second.push_back (q);
+        if (i >= 22050)
+        {
+            const double m = std::hypot ((double) p, (double) q);
+            lo = std::min (lo, m);
+            hi = std::max (hi, m);
+        }
+    }
+
+    // Each output is an all-pass of the input: its level within 0.5 %.
+    const int from = 22050, to = 22050 + (int) (rate / GetParam() * std::floor (22050.0 / (rate / GetParam())));
+    EXPECT_NEAR (sine_amplitude (first, from, to), 1.0, 0.005) << GetParam();
+    EXPECT_NEAR (sine_amplitude (second, from, to), 1.0, 0.005) << GetParam();
+    // The quarter turn between them holds to within a degree, so the pair's magnitude stays
+    // within about half a percent over the period (0.54 % at 50 Hz).
+    EXPECT_GT (lo, 0.994) << GetParam();
+    EXPECT_LT (hi, 1.006) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P (Frequencies, HilbertFlatness, ::testing::Values (50.0, 1000.0, 10000.0));
+
+} // namespace
+} // namespace tessaron::test
