@@ -5,6 +5,9 @@
 #include "fx/Shimmer2.h"
 #include "fx/SimpleReverb.h"
 #include "support/AllocationGuard.h"
+#include "support/DspTestSignals.h"
+
+#include <map>
 
 #include <cmath>
 
@@ -98,6 +101,151 @@ TEST (ReverbRegistration, BlocksNameTheirPanelsAndTails)
     EXPECT_EQ (FxCloudsBlock (args).get_widget_name(), "GenericFxBlockWidget");
     EXPECT_EQ (FxReverbBlock (args).get_widget_name(), "GenericFxBlockWidget3");
     EXPECT_EQ (FxCloudsBlock (args).get_tail_seconds(), 120.0);
+}
+
+} // namespace
+} // namespace tessaron::test
+
+namespace tessaron::test
+{
+namespace
+{
+
+/** The real reverb blocks, made by the effect strip's own factories, in the test strip. */
+class ReverbBlockAudio : public BlockFixture
+{
+protected:
+    ReverbBlockAudio()
+    {
+        set01 ("fx1_on", 1.0f);
+        const auto& defs = *test_chain_defs().fx1;
+        for (int i = 0; i < 6; ++i)
+        {
+            auto b = defs.factories[(size_t) i] (-1, context);
+            blocks[b->instance_id] = b;
+            fx_chain->add_block_instance (b, "REVERB");
+        }
+        fx_chain->prepare (rate);
+    }
+
+    std::shared_ptr<VoiceBlock> insert (const juce::String& instance_id)
+    {
+        set01 ("fx1_" + instance_id + "_IsOn", 1.0f);
+        fx_chain->insert_block (instance_id, 0);
+        return blocks[instance_id];
+    }
+
+    /** Runs a stereo signal through the chain in sub-blocks, in place. */
+    void render (std::vector<float>& l, std::vector<float>& r)
+    {
+        render_blocks (l, r, 32, [&] (float* a, float* b, int n)
+        {
+            auto io = StereoBuffer::view (a, b, n);
+            fx_chain->process (io, n, 1.0f);
+        });
+    }
+
+    static constexpr double rate = 48000.0;
+    std::map<juce::String, std::shared_ptr<VoiceBlock>> blocks;
+};
+
+class ReverbBlockWetZero : public ReverbBlockAudio, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P (ReverbBlockWetZero, PassesItsInputBitForBit)
+{
+    const juce::String id = GetParam();
+    insert (id);
+    set01 ("fx1_" + id + "_Wet", 0.0f);
+
+    // Past the strip's fade-in the block alone shapes the output.
+    auto l = make_signal (SignalKind::noise, (int) rate, 41), r = make_signal (SignalKind::noise, (int) rate, 42);
+    const auto in_l = l, in_r = r;
+    render (l, r);
+    const auto start = (size_t) (rate / 10);
+    EXPECT_TRUE (std::equal (l.begin() + (long) start, l.end(), in_l.begin() + (long) start));
+    EXPECT_TRUE (std::equal (r.begin() + (long) start, r.end(), in_r.begin() + (long) start));
+
+    // The same with the block fully wet is a different sound.
+    set01 ("fx1_" + id + "_Wet", 1.0f);
+    auto l2 = in_l, r2 = in_r;
+    render (l2, r2);
+    EXPECT_FALSE (std::equal (l2.begin() + (long) start, l2.end(), in_l.begin() + (long) start));
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, ReverbBlockWetZero, ::testing::Values ("ShimmerFx_1", "CloudsFx_2", "ReverbFx_1"));
+
+TEST_F (ReverbBlockAudio, TheDarkControlReachesTheShimmerLoopThroughItsRange)
+{
+    auto b = std::dynamic_pointer_cast<FxShimmerBlock> (insert ("ShimmerFx_1"));
+    ASSERT_NE (b, nullptr);
+    for (auto [value01, cutoff] : { std::pair { 0.0f, 20000.0f }, std::pair { 0.5f, 1000.0f }, std::pair { 1.0f, 100.0f } })
+    {
+        set01 ("fx1_ShimmerFx_1_Dark", value01);
+        run (32);
+        EXPECT_NEAR (b->engine->cutoff, cutoff, 0.5f);
+    }
+}
+
+/** rests: the engine's tail ends in exact zeros, so the holder stops it. The framework's room
+    reverb keeps a limit cycle near 1e-6 that the holder's flush (1e-7) lets through. */
+struct TailCase { const char* id; const char* size_param; float size01; double max_tail_seconds; double faded_by_seconds; bool rests; };
+class ReverbBlockTail : public ReverbBlockAudio, public ::testing::WithParamInterface<TailCase> {};
+
+TEST_P (ReverbBlockTail, RingsOnThenStopsTheEngineAfterTheSilenceTail)
+{
+    const auto& c = GetParam();
+    auto b = std::dynamic_pointer_cast<FxHolderReverbBlock> (insert (c.id));
+    ASSERT_NE (b, nullptr);
+    set01 (juce::String ("fx1_") + c.id + "_Wet", 1.0f);
+    set01 (juce::String ("fx1_") + c.id + "_" + c.size_param, c.size01);
+
+    // A burst after the fade-in, then silence.
+    const int n = (int) (rate * c.max_tail_seconds);
+    std::vector<float> l ((size_t) n, 0.0f);
+    for (int i = (int) (rate * 0.1); i < (int) (rate * 0.15); ++i)
+        l[(size_t) i] = (i % 7 == 0) ? 0.5f : -0.1f;
+    auto r = l;
+    render (l, r);
+
+    float ringing = 0.0f;
+    for (int i = (int) (rate * 0.3); i < (int) (rate * 0.4); ++i)
+        ringing = std::max (ringing, std::abs (l[(size_t) i]));
+    EXPECT_GT (ringing, 1.0e-3f) << "the tail rings on after the input stopped";
+
+    float late = 0.0f;
+    for (int i = (int) (rate * c.faded_by_seconds); i < n; ++i)
+        late = std::max (late, std::abs (l[(size_t) i]));
+    EXPECT_LT (late, 1.0e-5f) << "the tail has faded below -100 dB";
+
+    if (c.rests)
+    {
+        EXPECT_TRUE (b->holder->idle) << "input and tail silent for two seconds: the engine is reset and rests";
+        EXPECT_EQ (l.back(), 0.0f);
+    }
+    EXPECT_EQ (b->get_tail_seconds(), 120.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, ReverbBlockTail, ::testing::Values (
+    TailCase { "ReverbFx_2", "Size", 0.3f, 4.0, 2.0, false },
+    TailCase { "ShimmerFx_2", "Size", 0.0f, 10.0, 7.0, true },
+    TailCase { "CloudsFx_1", "Size", 0.0f, 5.0, 2.0, true }));
+
+TEST_F (ReverbBlockAudio, TheStripWithAllThreeProcessesWithoutAllocating)
+{
+    insert ("ReverbFx_1");
+    insert ("CloudsFx_1");
+    insert ("ShimmerFx_1");
+    auto l = make_signal (SignalKind::noise, (int) rate / 2, 51), r = make_signal (SignalKind::noise, (int) rate / 2, 52);
+
+    std::size_t allocations = 0;
+    {
+        AllocationGuard guard;
+        render (l, r);
+        allocations = guard.allocations();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (count_unclean (l), 0);
+    EXPECT_EQ (count_unclean (r), 0);
 }
 
 } // namespace
