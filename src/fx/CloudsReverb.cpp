@@ -31,7 +31,8 @@ ModDelay::ModDelay (int rate, Random15& random) : phase (random.next_phase())
 
 void ModDelay::resize (int rate)
 {
-    const size_t wanted = (size_t) std::max (2 * rate, 16);
+    // The longest line delay is 1.5 s (a line value of 1 on 1000 ms), plus the modulation's reach.
+    const size_t wanted = (size_t) (1.51 * rate) + 64;
     if (buffer.size() == wanted)
         return;
     buffer.assign (wanted, 0.0);
@@ -76,8 +77,8 @@ void ModDelay::clear() noexcept
 //==============================================================================
 int AllpassStage::size_for (int rate) noexcept
 {
-    // 100 ms of base delay plus the modulation's reach; never below the 192 kHz size.
-    return std::max (19200, (int) (0.11 * rate) + 8);
+    // 100 ms of base delay plus the modulation's reach.
+    return (int) (0.11 * rate) + 8;
 }
 
 AllpassStage::AllpassStage (int rate, Random15& random) : phase (random.next_phase())

@@ -50,7 +50,7 @@ struct AllpassStage
 
     static int size_for (int rate) noexcept;
 
-    int size = 19200;
+    int size = 0;
     std::vector<double> buffer;
     std::array<double, chunk> output {};
     int write = 0;

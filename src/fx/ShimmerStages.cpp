@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace tessaron
 {
@@ -123,7 +124,26 @@ juce::AudioBuffer<float> Conv::make_impulse_response()
     return ir;
 }
 
+namespace
+{
+std::shared_ptr<juce::dsp::ConvolutionMessageQueue> shared_loader()
+{
+    static std::mutex mutex;
+    static std::weak_ptr<juce::dsp::ConvolutionMessageQueue> current;
+    const std::lock_guard<std::mutex> hold (mutex);
+    auto loader = current.lock();
+    if (loader == nullptr)
+    {
+        loader = std::make_shared<juce::dsp::ConvolutionMessageQueue>();
+        current = loader;
+    }
+    return loader;
+}
+} // namespace
+
 Conv::Conv()
+    : loader (shared_loader()),
+      convolution (juce::dsp::Convolution::Latency { 512 }, *loader)
 {
     convolution.loadImpulseResponse (make_impulse_response(), ir_rate, juce::dsp::Convolution::Stereo::no,
                                      juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::yes);

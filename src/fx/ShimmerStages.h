@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tessaron
@@ -86,7 +87,9 @@ public:
     double sample_rate = -1.0;
     DelayLine delay;
     DelayTime tap;
-    juce::dsp::Convolution convolution { juce::dsp::Convolution::Latency { 512 } };
+    /** One loader thread for every convolution stage of the process, alive while any stage is. */
+    std::shared_ptr<juce::dsp::ConvolutionMessageQueue> loader;
+    juce::dsp::Convolution convolution;
     Buffer scratch { kSubBlockSize };
     bool prepared = false;
 };

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -138,6 +139,32 @@ TEST_P (ReverbEngineBadInput, ANonFiniteSampleDoesNotPoisonTheMemories)
 
 INSTANTIATE_TEST_SUITE_P (Engines, ReverbEngineBadInput, ::testing::ValuesIn (reverb_engines()),
                           [] (const auto& info) { return info.param.name; });
+
+// Start phases and grain jitter come from each engine's own generator: the process's shared
+// one is left alone, and two engines given the same input sound the same.
+template <typename Engine>
+std::vector<float> render_fresh (int seed_shared_generator)
+{
+    std::srand ((unsigned) seed_shared_generator);
+    Engine engine;
+    engine.prepare (48000.0);
+    auto l = make_signal (SignalKind::noise, 24000, 61), r = make_signal (SignalKind::noise, 24000, 62);
+    run_engine (engine, l, r);
+    return l;
+}
+
+template <typename Engine>
+void expect_own_generator()
+{
+    std::srand (77);
+    const int expected_next = std::rand();
+    const auto first = render_fresh<Engine> (77);
+    EXPECT_EQ (std::rand(), expected_next) << "the shared generator was drawn from";
+    EXPECT_EQ (render_fresh<Engine> (12345), first);
+}
+
+TEST (ReverbEngineRandomness, CloudsDrawsFromItsOwnGenerator) { expect_own_generator<CloudsReverb>(); }
+TEST (ReverbEngineRandomness, ShimmerDrawsFromItsOwnGenerator) { expect_own_generator<Shimmer2>(); }
 
 //==============================================================================
 // REVERB
