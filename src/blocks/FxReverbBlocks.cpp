@@ -67,11 +67,6 @@ void FxHolderReverbBlock::process (StereoBuffer& buffer, int n)
         h->process_replacing (buffer, n);
 }
 
-void FxHolderReverbBlock::request_clear()
-{
-    reset();
-}
-
 void FxHolderReverbBlock::bind_holder (int wet_index, std::initializer_list<std::pair<int, float*>> fields)
 {
     auto param_at = [this] (int i) -> std::shared_ptr<PluginParam>

@@ -24,7 +24,6 @@ public:
     void reset() override;
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) override;
-    void request_clear() override;
 
     std::shared_ptr<FxHolder> holder;
 
@@ -47,6 +46,8 @@ public:
     ParamSpecList get_param_defs() const override { return param_table(); }
     void process (StereoBuffer& buffer, int n) override;
     void create_engine() override;
+    /** The panel's clear: the engine starts from silence at the next sub-block. */
+    void request_clear() override { reset(); }
 
     std::shared_ptr<Shimmer2> engine;
 };
@@ -63,6 +64,8 @@ public:
     juce::String get_widget_name() const override { return "GenericFxBlockWidget"; }
     ParamSpecList get_param_defs() const override { return param_table(); }
     void create_engine() override;
+    /** The panel's clear: the engine starts from silence at the next sub-block. */
+    void request_clear() override { reset(); }
 };
 
 /** REVERB: the framework's room reverb. */

@@ -230,6 +230,34 @@ INSTANTIATE_TEST_SUITE_P (Blocks, ReverbBlockTail, ::testing::Values (
     TailCase { "ShimmerFx_2", "Size", 0.0f, 10.0, 7.0, true },
     TailCase { "CloudsFx_1", "Size", 0.0f, 5.0, 2.0, true }));
 
+struct ClearCase { const char* id; bool clears; };
+class ReverbBlockClear : public ReverbBlockAudio, public ::testing::WithParamInterface<ClearCase> {};
+
+TEST_P (ReverbBlockClear, ThePanelsClearSilencesTheTailAtTheNextSubBlock)
+{
+    const auto& c = GetParam();
+    auto b = insert (c.id);
+    set01 (juce::String ("fx1_") + c.id + "_Wet", 1.0f);
+
+    auto l = make_signal (SignalKind::noise, (int) rate / 2, 71), r = make_signal (SignalKind::noise, (int) rate / 2, 72);
+    render (l, r);
+    b->request_clear();
+
+    std::vector<float> quiet_l ((size_t) rate / 4, 0.0f), quiet_r (quiet_l.size(), 0.0f);
+    render (quiet_l, quiet_r);
+    float tail = 0.0f;
+    for (size_t i = 0; i < quiet_l.size(); ++i)
+        tail = std::max ({ tail, std::abs (quiet_l[i]), std::abs (quiet_r[i]) });
+
+    if (c.clears)
+        EXPECT_EQ (tail, 0.0f);
+    else
+        EXPECT_GT (tail, 1.0e-3f) << "REVERB has no clear of its own";
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, ReverbBlockClear, ::testing::Values (
+    ClearCase { "ShimmerFx_2", true }, ClearCase { "CloudsFx_1", true }, ClearCase { "ReverbFx_1", false }));
+
 TEST_F (ReverbBlockAudio, TheStripWithAllThreeProcessesWithoutAllocating)
 {
     insert ("ReverbFx_1");
