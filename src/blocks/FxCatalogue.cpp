@@ -3,6 +3,7 @@
 #include "blocks/DiffusorBlock.h"
 #include "blocks/FxChorusBlock.h"
 #include "blocks/FxPhaserBlock.h"
+#include "blocks/FxReverbBlocks.h"
 #include "blocks/Juno60ChorusBlock.h"
 
 namespace tessaron
@@ -11,6 +12,8 @@ namespace tessaron
 std::vector<BlockTypeEntry> fx_catalogue_entries (const juce::String& category)
 {
     // The effect types join here, category by category, as their blocks are written.
+    if (category == "REVERB")
+        return { FxShimmerBlock::catalogue_entry(), FxCloudsBlock::catalogue_entry(), FxReverbBlock::catalogue_entry() };
     if (category == "MOD FX")
         return { Juno60ChorusBlock::catalogue_entry(), DiffusorBlock::catalogue_entry(),
                  FxPhaserBlock::catalogue_entry(), FxChorusBlock::catalogue_entry() };

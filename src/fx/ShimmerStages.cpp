@@ -1,0 +1,205 @@
+#include "fx/ShimmerStages.h"
+
+#include "fx/FxSamples.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace tessaron
+{
+
+PitchShift::PitchShift()
+{
+    for (int j = 0; j < grain_count; ++j)
+        grains[(size_t) j].position = (float) j * 4.0f / (float) grain_count;
+}
+
+void PitchShift::make_lowpass() noexcept
+{
+    const double cutoff = std::min ({ 20000.0, 20000.0 / (double) ratio, (double) max_stable_cutoff (sample_rate) });
+    in_lowpass.setCoefficients (juce::IIRCoefficients::makeLowPass (sample_rate, cutoff));
+}
+
+void PitchShift::set_semitones (float s) noexcept
+{
+    if (s == semitones)
+        return;
+    semitones = std::clamp (s, -12.0f, 12.0f);
+    ratio = std::pow (2.0f, semitones / 12.0f);
+    if (sample_rate > 0.0)
+        make_lowpass();
+}
+
+void PitchShift::prepare (double rate)
+{
+    if (rate == sample_rate)
+        return;
+
+    sample_rate = rate;
+    max_delay_ms = std::max (max_delay_ms, reach_ms() + 10.0f);
+    delay.prepare (rate, max_delay_ms);
+    set_grain_ms (grain_ms);
+    out_highpass.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, 10.0));
+    // The low-pass follows the new rate too.
+    if (semitones != -666.0f)
+        make_lowpass();
+    reset();
+}
+
+void PitchShift::set_grain_ms (int ms)
+{
+    grain_ms = ms;
+    grain_length = std::max (2, (int) (ms * sample_rate * 0.001));
+    window.resize ((size_t) grain_length);
+    const double scale = 4.0 / grain_count;
+    for (int i = 0; i < grain_length; ++i)
+        window[(size_t) i] = (float) ((0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / (grain_length - 1))) * scale);
+    for (int j = 0; j < grain_count; ++j)
+        grains[(size_t) j].step = (int) ((float) grain_length * (float) j / (float) grain_count);
+}
+
+void PitchShift::reset() noexcept
+{
+    delay.clear();
+    in_lowpass.reset();
+    out_highpass.reset();
+}
+
+int PitchShift::next_jitter() noexcept
+{
+    random_state = random_state * 1664525u + 1013904223u;
+    return (int) ((random_state >> 8) % 1000u);
+}
+
+void PitchShift::process (const float* src, float* dst, int n) noexcept
+{
+    const auto& line = delay.samples;
+    const int mask = delay.mask;
+    const int length = grain_length;
+
+    for (int k = 0; k < n; ++k)
+    {
+        const float x = src[k];
+        float sum = 0.0f;
+
+        for (auto& g : grains)
+        {
+            const float w = g.step >= 0 && g.step < length ? window[(size_t) g.step] : 0.0f;
+            const float p = g.position;
+            const int i = (int) p;
+            const float f = p - (float) i;
+            const float a = line[(size_t) (i & mask)];
+            const float b = line[(size_t) ((i + 1) & mask)];
+            sum += (a + (b - a) * f) * w;
+
+            ++g.step;
+            g.position = p + g.increment;
+
+            if (g.step >= length)
+            {
+                g.step = 0;
+                g.increment = ratio;
+                const float jitter = (float) (sample_rate / 1000.0 * (next_jitter() / 1000.0) * jitter_ms);
+                g.position = (float) (delay.size + delay.write_position) - (float) length * ratio - jitter;
+            }
+        }
+
+        const float y = in_lowpass.processSingleSampleRaw (x);
+        delay.write (y);
+        const float e = (1.0f - mix) * y + mix * sum;
+        dst[k] = out_highpass.processSingleSampleRaw (e);
+    }
+}
+
+//==============================================================================
+juce::AudioBuffer<float> Conv::make_impulse_response()
+{
+    juce::AudioBuffer<float> ir (1, ir_length);
+    juce::Random random (1);
+    auto* s = ir.getWritePointer (0);
+    const double k = std::log (1000.0) / ir_length;
+    for (int i = 0; i < ir_length; ++i)
+        s[i] = (2.0f * random.nextFloat() - 1.0f) * (float) std::exp (-i * k);
+    return ir;
+}
+
+namespace
+{
+std::shared_ptr<juce::dsp::ConvolutionMessageQueue> shared_loader()
+{
+    static std::mutex mutex;
+    static std::weak_ptr<juce::dsp::ConvolutionMessageQueue> current;
+    const std::lock_guard<std::mutex> hold (mutex);
+    auto loader = current.lock();
+    if (loader == nullptr)
+    {
+        loader = std::make_shared<juce::dsp::ConvolutionMessageQueue>();
+        current = loader;
+    }
+    return loader;
+}
+} // namespace
+
+Conv::Conv()
+    : loader (shared_loader()),
+      convolution (juce::dsp::Convolution::Latency { 512 }, *loader)
+{
+    convolution.loadImpulseResponse (make_impulse_response(), ir_rate, juce::dsp::Convolution::Stereo::no,
+                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::yes);
+}
+
+void Conv::prepare (double rate)
+{
+    if (rate == sample_rate)
+        return;
+
+    sample_rate = rate;
+    tap.set_ms (rate, (float) delay_ms);
+    delay.prepare (rate, (float) delay_ms);
+    convolution.prepare ({ rate, (juce::uint32) kSubBlockSize, 1 });
+    prepared = true;
+    reset();
+}
+
+void Conv::reset() noexcept
+{
+    delay.clear();
+    convolution.reset();
+}
+
+void Conv::process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept
+{
+    n = std::min (n, kSubBlockSize);
+    float* s = scratch.data;
+    copy_samples (in.l, s, n);
+
+    if (prepared)
+    {
+        float* channels[] = { s };
+        juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
+        convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+
+    const float w = std::clamp (wet, 0.0f, 1.0f);
+    const float sw = std::sqrt (std::clamp (width, 0.0f, 1.0f));
+    const float sd = std::sqrt (1.0f - std::clamp (width, 0.0f, 1.0f));
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = 6.0f * w * s[i] + (1.0f - w) * in.l[i];
+        out.l[i] = l;
+        if (width > 0.0f)
+        {
+            const float r = delay.read (tap.whole, tap.frac);
+            out.r[i] = r * sw + l * sd;
+            delay.write (l);
+        }
+        else
+        {
+            out.r[i] = l;
+        }
+    }
+}
+
+} // namespace tessaron
