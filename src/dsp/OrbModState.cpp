@@ -1,4 +1,4 @@
-#include "engine/filter/OrbModState.h"
+#include "dsp/OrbModState.h"
 
 #include <algorithm>
 #include <cmath>
