@@ -54,6 +54,7 @@ struct Instrument : test::InstrumentFolders
 
     TheProcessor processor;
     std::vector<float> out;
+    int added_at = 0;
 };
 
 struct EditCase
@@ -92,6 +93,7 @@ TEST_P (DistortStripEdits, AddMoveAndRemoveWhileANotePlays)
 
         if (edit)
         {
+            instrument->added_at = (int) instrument->out.size();
             auto b = model.fx_chain->get_block_by_instance_id (instance_id);
             // Before the neutral block, so that moving it has somewhere to go.
             model.fx_strip->add_module (*b);
@@ -127,6 +129,27 @@ TEST_P (DistortStripEdits, AddMoveAndRemoveWhileANotePlays)
     ASSERT_GT (plain_step, 1.0e-3f) << "the note plays";
     const float settled = std::max (plain_step, effect_step);
     EXPECT_LE (added_step, 1.25f * settled) << "adding the block clicks";
+
+    // Until the block is added both runs are the same sound; then the difference the block
+    // makes grows over its fade, never at once.
+    auto largest_difference = [&] (int from, int to)
+    {
+        float d = 0.0f;
+        for (int i = from; i < to; ++i)
+            d = std::max (d, std::abs (edited->out[(size_t) i] - reference->out[(size_t) i]));
+        return d;
+    };
+    const int at = edited->added_at;
+    ASSERT_EQ (largest_difference (0, at), 0.0f);
+    int first_change = at;
+    while (first_change < (int) edited->out.size() && edited->out[(size_t) first_change] == reference->out[(size_t) first_change])
+        ++first_change;
+    ASSERT_LT (first_change, at + 1024) << "the block joins within a few host blocks";
+    const float first_millisecond = largest_difference (first_change, first_change + (int) (0.001 * rate));
+    const float faded_in = largest_difference (at + (int) (0.5 * rate), at + (int) (0.8 * rate));
+    std::printf ("%s: difference in the first millisecond %.4f, once faded in %.4f\n", c.type, first_millisecond, faded_in);
+    EXPECT_GT (faded_in, 1.0e-3f) << "the block changes the sound";
+    EXPECT_LT (first_millisecond, 0.2f * faded_in) << "the block cuts in instead of fading in";
     EXPECT_LE (moved_step, 1.25f * std::max (effect_step, edited->largest_step (1.7, 2.2))) << "moving the block clicks";
 
     // Once removed, the strip plays the instrument's own sound again: the same waveform as
