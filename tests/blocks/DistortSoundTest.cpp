@@ -214,6 +214,24 @@ TEST_F (DistortSound, SaturatorReportsTheDelayOfItsDryPath)
     EXPECT_EQ (y[0], 1.0f);
 }
 
+// Outside a chain nothing builds its engine: the block shapes at the host rate, without delay.
+TEST (SaturatorOutsideAChain, ShapesAtTheHostRateWithoutLatency)
+{
+    BlockTypeEntry::Args args;
+    args.module_id = "fx1_Saturate_9";
+    args.instance_id = "Saturate_9";
+    SaturationBlockOS sat (args);
+    EXPECT_EQ (sat.factor, 1);
+    sat.prepare (44100.0);
+    EXPECT_EQ (sat.get_latency_samples(), 0);
+    EXPECT_EQ (sat.left.get_oversampled_rate(), 44100.0);
+
+    sat.create_engine();
+    EXPECT_EQ (sat.factor, 8);
+    EXPECT_EQ (sat.left.get_oversampled_rate(), 8 * 44100.0) << "joining a chain rebuilds at the known rate";
+    EXPECT_GT (sat.get_latency_samples(), 0);
+}
+
 TEST_F (DistortSound, SaturatorHardestCurveMakesANearSquareAndAttenuationLowersIt)
 {
     auto& sat = block<SaturationBlockOS> ("Saturate_1");
