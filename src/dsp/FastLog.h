@@ -8,7 +8,7 @@ namespace tessaron
 
 /** log2 of a positive, finite float without a library call: the exponent from the bits and
     the mantissa m in [1, 2) by the odd series of atanh in t = (m - 1) / (m + 1) to t^9
-    (|t| < 1/3; absolute error below 2e-6). Zero, negative and non-finite inputs give -128. */
+    (|t| < 1/3; absolute error below 3e-6 with the rounding of the sum). Zero, negative and non-finite inputs give -128. */
 inline float fast_log2 (float x) noexcept
 {
     if (! (x > 0.0f) || ! (x < 3.0e38f))
