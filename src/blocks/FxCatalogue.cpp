@@ -5,6 +5,7 @@
 #include "blocks/FxPhaserBlock.h"
 #include "blocks/FxReverbBlocks.h"
 #include "blocks/Juno60ChorusBlock.h"
+#include "blocks/distort/DistortCatalogue.h"
 
 namespace tessaron
 {
@@ -17,6 +18,8 @@ std::vector<BlockTypeEntry> fx_catalogue_entries (const juce::String& category)
     if (category == "MOD FX")
         return { Juno60ChorusBlock::catalogue_entry(), DiffusorBlock::catalogue_entry(),
                  FxPhaserBlock::catalogue_entry(), FxChorusBlock::catalogue_entry() };
+    if (category == "DISTORT")
+        return distort_catalogue_entries();
 
     return {};
 }

@@ -44,8 +44,10 @@ float ChainsawOscillator::next() noexcept
 
     phase_a += a_is_slow ? inc_slow : inc_fast;
     phase_b += a_is_slow ? inc_fast : inc_slow;
-    phase_a -= std::floor (phase_a);
-    phase_b -= std::floor (phase_b);
+    // Wrapped in double precision, so a long note keeps its pitch; truncation keeps the value
+    // modulo 1 (the sines read the magnitude) and costs no library call.
+    phase_a -= (double) (long long) phase_a;
+    phase_b -= (double) (long long) phase_b;
 
     const double slow = a_is_slow ? phase_a : phase_b;
     const double fast = a_is_slow ? phase_b : phase_a;

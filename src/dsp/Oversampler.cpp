@@ -1,5 +1,6 @@
 #include "dsp/Oversampler.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaron
@@ -35,6 +36,20 @@ void Oversampler::prepare (double rate)
             1, (size_t) order, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, integer_latency);
         oversampling->initProcessing ((size_t) kSubBlockSize);
     }
+}
+
+void Oversampler::set_order (int requestedOrder, bool integerLatency)
+{
+    integer_latency = integerLatency;
+    const int clamped = std::clamp (requestedOrder, 0, 4);
+
+    if (clamped == requested_order)
+        return;
+
+    requested_order = clamped;
+
+    if (sample_rate > 0.0)
+        prepare (sample_rate);
 }
 
 void Oversampler::reset() noexcept

@@ -18,6 +18,10 @@ public:
 
     // Allocates; a rate of -1 (or any non-positive rate) prepares nothing.
     void prepare (double rate);
+    // Clamps the order to 0..4 and rebuilds (at the stored rate) only when that changes it;
+    // the flag alone rebuilds nothing.
+    void set_order (int requestedOrder, bool integerLatency);
+    void set_sample_rate (double rate) { prepare (rate); }
     void reset() noexcept;
 
     // The upsampled block (2^order x n samples), or the channel itself without oversampling.
@@ -28,6 +32,7 @@ public:
     static int effective_order (int requestedOrder, double rate) noexcept;
 
     int get_order() const noexcept { return order; }
+    int get_requested_order() const noexcept { return requested_order; }
     double get_oversampled_rate() const noexcept { return oversampled_rate; }
     float get_latency_samples() const noexcept;
 

@@ -1,6 +1,6 @@
 #include "engine/filter/DriveStage.h"
 
-#include "dsp/Waveshapers.h"
+#include "dsp/SaturationCurves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,34 +10,8 @@ namespace tessaron
 
 namespace
 {
-float curve (int type, float u) noexcept
-{
-    constexpr float kThreeQuarterPi = 2.35619449f;
-    switch (type)
-    {
-        case DriveStage::subtle:
-        case DriveStage::warm:
-            return fast_tanh (u);
-        case DriveStage::soft:
-            return u >= 2.0f / 3.0f ? 1.0f : (u <= -2.0f / 3.0f ? -1.0f : std::sin (u * kThreeQuarterPi));
-        case DriveStage::strong:
-            return soft_clip_parabolic (u);
-        default:
-            return u >= 2.0f / 3.0f ? 1.0f : (u <= -2.0f / 3.0f ? -1.0f : 2.25f * u - 1.6875f * u * u * u);
-    }
-}
-
-float curve_factor (int type, bool ramping) noexcept
-{
-    switch (type)
-    {
-        case DriveStage::subtle: return 0.1f;
-        case DriveStage::warm: return 0.5f;
-        case DriveStage::soft: return 0.7f;
-        case DriveStage::strong: return ramping ? 1.1f : 1.2f;
-        default: return 3.0f;
-    }
-}
+float curve (int type, float u) noexcept { return saturation::curve (type, u); }
+float curve_factor (int type, bool ramping) noexcept { return saturation::gain (type, ramping); }
 } // namespace
 
 float DriveStage::shape (int type, float d, float x, bool ramping) noexcept

@@ -8,7 +8,7 @@
 #include "engine/filter/FrequencyShifter.h"
 #include "engine/filter/ModalBank.h"
 #include "engine/filter/ModalBankPlayer.h"
-#include "engine/filter/OrbModState.h"
+#include "dsp/OrbModState.h"
 #include "engine/filter/StageSelector.h"
 #include "dsp/DCBlocker.h"
 #include "foundation/LockedSharedPtr.h"

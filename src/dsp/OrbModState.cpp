@@ -1,4 +1,4 @@
-#include "engine/filter/OrbModState.h"
+#include "dsp/OrbModState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,11 +113,12 @@ void OrbModState::process (StereoBuffer& io, int n) noexcept
         for (int c = 0; c < 2; ++c)
         {
             const auto [I, Q] = hilberts[c]->process (channels[c][i]);
-            const float A = std::hypot (I, Q);
+            // Audio levels cannot overflow the squares: no library call per sample.
+            const float A = std::sqrt (I * I + Q * Q);
             const float uI = A > 0.0f ? I / A : I;
             const float uQ = A > 0.0f ? Q / A : Q;
             const float vI = uI + k * m1, vQ = uQ + k * m2;
-            const float len = std::hypot (vI, vQ);
+            const float len = std::sqrt (vI * vI + vQ * vQ);
             const float processed = len > 0.0f ? A * vQ / len : A * vQ;
             channels[c][i] = I * (1.0f - mix) + mix * processed;
         }

@@ -22,6 +22,12 @@ public:
     void prepare (double rate) noexcept;
     void reset() noexcept;
     void set (float amount, float control, float baseHz, float octaveOffset, float offsetHz, float mix) noexcept;
+    /** The effect block's view of set: the character is the amount, the ratio the control in
+        octaves over the note, the inharmonicity the octave offset and the flux the offset in Hz. */
+    void set_params (float character, float ratio, float noteHz, float inharm, float flux, float wet) noexcept
+    {
+        set (character, ratio, noteHz, inharm, flux, wet);
+    }
     void process (StereoBuffer& io, int n) noexcept;
 
     bool modulator_through_hilbert = false;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "blocks/BlockChainDef.h"
+#include "blocks/VoiceBlock.h"
+#include "dsp/Biquad.h"
+
+namespace tessaron
+{
+
+/** ASYM: a tanh drive around a movable operating point, so that the two half-waves clip
+    differently; a 10 Hz high-pass (its output soft-clipped) takes the offset away. Its on/off
+    fade lasts 0.4 s. */
+class AsymDriveBlock final : public VoiceBlock
+{
+public:
+    enum Param { drive = 0, asym, wet };
+
+    explicit AsymDriveBlock (const BlockTypeEntry::Args& args);
+    ~AsymDriveBlock() override;
+
+    static BlockTypeEntry catalogue_entry();
+    static ParamSpecList param_table();
+
+    juce::String get_widget_name() const override { return "AsymBlock"; }
+    ParamSpecList get_param_defs() const override { return param_table(); }
+    ExtraProperties get_extra_properties() const override { return {}; }
+
+    void reset() override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) override;
+    void start_note (float) override { reset(); }
+
+    /** The curve for drive l and operating point m, before the high-pass. */
+    static float shape (float x, float l, float m) noexcept;
+
+    Biquad high_pass_left, high_pass_right;
+    ParamSmoother asym_ramp { 0.02f };
+};
+
+} // namespace tessaron

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "blocks/BlockChainDef.h"
+#include "blocks/VoiceBlock.h"
+#include "dsp/OrbModState.h"
+
+namespace tessaron
+{
+
+/** ORBIT: drives the orbit modulator with its controls and the note (200 Hz unless a caller
+    sets another). The modes pick the modulator's path: PARABEL the chainsaw sine with its
+    complement, CIRCLE the chainsaw through a Hilbert pair, ELLIPSE the quadrature oscillator.
+    Latency 9 samples at every rate. */
+class OrbModBlock final : public VoiceBlock
+{
+public:
+    enum Param { character = 0, ratio, flux, inharm, wet };
+    enum Mode { parabel = 0, circle, ellipse };
+
+    explicit OrbModBlock (const BlockTypeEntry::Args& args);
+    ~OrbModBlock() override;
+
+    static BlockTypeEntry catalogue_entry();
+    static ParamSpecList param_table();
+
+    juce::String get_widget_name() const override { return "OrbitModule"; }
+    ParamSpecList get_param_defs() const override { return param_table(); }
+    ExtraProperties get_extra_properties() const override { return {}; }
+
+    void reset() override;
+    void prepare (double rate) override { orbit.prepare (rate); }
+    void process (StereoBuffer& buffer, int n) override;
+    void start_note (float value) override { note = value; }
+    void set_note_value (float value) override { note = value; }
+    int get_latency_samples() const override { return OrbModState::latency_samples; }
+
+    /** What the engine receives for a Flux control: 100 x flux^3 (Hz). */
+    static float flux_to_engine (float flux) noexcept { return 100.0f * flux * flux * flux; }
+
+    OrbModState orbit;
+    float note = 200.0f;
+};
+
+} // namespace tessaron

@@ -1,0 +1,70 @@
+#include "dsp/ChainsawOscillator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+
+namespace tessaron
+{
+namespace
+{
+
+// Control 0 plays the base frequency, 1 an octave up, and in between both sines.
+struct ControlCase
+{
+    float control;
+    double low_share;
+};
+
+class ChainsawControl : public ::testing::TestWithParam<ControlCase> {};
+
+TEST_P (ChainsawControl, MixesTheOctavesByTheFraction)
+{
+    const auto c = GetParam();
+    constexpr double rate = 48000.0, base = 100.0;
+    ChainsawOscillator osc;
+    osc.prepare (rate);
+    osc.reset();
+    osc.set (c.control, 0.0f, (float) base, 0.0f);
+
+    std::complex<double> low = 0.0, high = 0.0;
+    const int n = 4800;
+    for (int i = 0; i < n; ++i)
+    {
+        const double y = osc.next();
+        low += y * std::polar (1.0, -2.0 * M_PI * base * i / rate);
+        high += y * std::polar (1.0, -4.0 * M_PI * base * i / rate);
+    }
+    EXPECT_NEAR (2.0 * std::abs (low) / n, 0.9975 * c.low_share, 0.01);
+    EXPECT_NEAR (2.0 * std::abs (high) / n, 0.9975 * (1.0 - c.low_share), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P (Controls, ChainsawControl, ::testing::Values (
+    ControlCase { 0.0f, 1.0 }, ControlCase { 0.5f, 0.5 }, ControlCase { 0.75f, 0.25 }, ControlCase { 1.0f, 0.0 }));
+
+// After half an hour of play at 20 kHz the phase is still exact: it is wrapped in double
+// precision, so the increment never drowns in the accumulator's rounding.
+TEST (ChainsawPhase, StaysExactAfterLongPlay)
+{
+    constexpr double rate = 48000.0, hz = 20000.0;
+    ChainsawOscillator osc;
+    osc.prepare (rate);
+    osc.reset();
+    osc.set (0.0f, 0.0f, (float) hz, 0.0f);
+
+    const long long samples = 48000LL * 1800;
+    for (long long i = 0; i < samples; ++i)
+        osc.next();
+
+    // The base frequency as the oscillator stores it (single precision).
+    const double increment = (double) (float) hz / rate;
+    for (int k = 1; k <= 64; ++k)
+    {
+        const double phase = std::fmod (increment * (double) (samples + k), 1.0);
+        ASSERT_NEAR (osc.next(), poly_sin_cycles (phase), 2.0e-3) << k;
+    }
+}
+
+} // namespace
+} // namespace tessaron
