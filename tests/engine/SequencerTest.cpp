@@ -467,7 +467,12 @@ TEST_F (SequencerFixture, SubscribersComeAndGoWhileTheSequencerRunsOnAnotherThre
 
     std::vector<int> seen;
     int retriggered = 0;
-    for (int round = 0; round < 400 || blocks.load() < 5000; ++round)
+    // At least 400 rounds over 5000 blocks; on a loaded machine the rounds go on until both
+    // signals have reached a page (for at most 20 s).
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    for (int round = 0; round < 400 || blocks.load() < 5000
+                        || ((seen.empty() || retriggered == 0) && juce::Time::getMillisecondCounterHiRes() < deadline);
+         ++round)
     {
         Receiver page;
         seq.on_step.connect (&page, [&seen] (int counter) { seen.push_back (counter); });
