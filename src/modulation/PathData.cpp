@@ -32,7 +32,7 @@ std::shared_ptr<PathData> PathData::from_stored (const juce::var& stored)
         return nullptr;
     for (int i = 1; i <= 3; ++i)
     {
-        const auto* block = (*elements)[i].getBinaryData();
+        const auto* block = elements->getReference (i).getBinaryData();
         if (block == nullptr || block->getSize() % sizeof (float) != 0 || block->getSize() > (size_t) max_points * sizeof (float))
             return nullptr;
     }

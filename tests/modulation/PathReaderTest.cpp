@@ -178,7 +178,7 @@ TEST_P (PathReaderModes, AnyStepKeepsThePhaseWithinThePath)
     for (const float speed : { std::numeric_limits<float>::infinity(), 1.0e30f, 3.0e6f, 47999.0f,
                                std::numeric_limits<float>::quiet_NaN(), -5.0f })
     {
-        ReaderRig rig (ramp_path (0.0015f), GetParam());
+        ReaderRig rig (ramp_path (0.002f), GetParam());
         rig.reader.speed = speed;
         for (int i = 0; i < 2000; ++i)
         {
