@@ -49,6 +49,13 @@ void PathData::add_point (float px, float py, float pt)
     last_time = pt;
 }
 
+void PathData::clear()
+{
+    x.clearQuick();
+    y.clearQuick();
+    time.clearQuick();
+}
+
 bool PathData::is_valid() const
 {
     auto in_time = [] (float t) { return std::isfinite (t) && t >= 0.0f && t <= max_duration; };

@@ -28,6 +28,8 @@ public:
     static std::shared_ptr<PathData> from_stored (const juce::var& stored);
 
     void add_point (float x, float y, float time);
+    /** Empties the three lists; the last time stays as it was. */
+    void clear();
     int size() const noexcept { return x.size(); }
 
     /** At least one and at most `max_points` points, the three lists of one length, every
