@@ -56,6 +56,48 @@ void Buffer::apply_gain (float* buffer, float gain, int n) noexcept
         buffer[i] *= gain;
 }
 
+namespace
+{
+    bool overlaps (const float* x, const float* y, int n) noexcept
+    {
+        return x < y + n && y < x + n;
+    }
+
+    // One step of `width` samples: all of them read before any is written.
+    template <int width>
+    inline void mix_step (float* d, const float* a, const float* b, float ga, float gb) noexcept
+    {
+        float out[width];
+        for (int k = 0; k < width; ++k)
+            out[k] = ga * a[k] + gb * b[k];
+        for (int k = 0; k < width; ++k)
+            d[k] = out[k];
+    }
+} // namespace
+
+void Buffer::mix (Buffer& destination, const Buffer& a, const Buffer& b, float gain_a, float gain_b, int n) noexcept
+{
+    mix (destination.data, a.data, b.data, gain_a, gain_b, n);
+}
+
+void Buffer::mix (float* d, const float* a, const float* b, float gain_a, float gain_b, int n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    int i = 0;
+
+    if (n >= 16 && ! overlaps (d, a, n) && ! overlaps (d, b, n))
+        for (; i + 16 <= n; i += 16)
+            mix_step<16> (d + i, a + i, b + i, gain_a, gain_b);
+
+    for (; i + 4 <= n; i += 4)
+        mix_step<4> (d + i, a + i, b + i, gain_a, gain_b);
+
+    for (; i < n; ++i)
+        mix_step<1> (d + i, a + i, b + i, gain_a, gain_b);
+}
+
 void Buffer::zap_invalid (float* buffer, int n) noexcept
 {
     for (int i = 0; i < n; ++i)

@@ -30,6 +30,12 @@ public:
     // Zeroes every sample that is NaN, infinite, denormal or zero, or louder than 1024.
     static void zap_invalid (float* buffer, int n) noexcept;
 
+    /** destination[i] = gain_a * a[i] + gain_b * b[i] for the first n samples; nothing for n <= 0.
+        The destination may be a or b (an in-place crossfade): every path reads a sample before
+        writing it and gives the same bits. A stereo buffer is mixed channel by channel. */
+    static void mix (Buffer& destination, const Buffer& a, const Buffer& b, float gain_a, float gain_b, int n) noexcept;
+    static void mix (float* destination, const float* a, const float* b, float gain_a, float gain_b, int n) noexcept;
+
     float* data = nullptr;
     int size = 0;
     float* read = nullptr;

@@ -8,11 +8,6 @@ NoteTransformer::NoteTransformer() : note_map ((size_t) reserved_map_entries)
     output.ensureSize (output_reserve_bytes);
 }
 
-std::uint8_t& NoteTransformer::counter (int channel, int note) noexcept
-{
-    return counters[(size_t) (juce::jlimit (0, channels - 1, channel) * notes + (note & 0x7F))];
-}
-
 void NoteTransformer::process (juce::MidiBuffer& midi)
 {
     output.clear();
@@ -57,19 +52,12 @@ void NoteTransformer::release (const juce::MidiMessageMetadata& event, int chann
         }
 
         const int sounding = entry.sounding;
-        auto& count = counter (channel, sounding);
 
-        if (count > 0)
+        // Another played key may still hold the same sounding note: only the last one ends it.
+        if (counts.decrement (juce::jlimit (0, channels - 1, channel), sounding & 0x7F))
         {
-            --count;
-            --total;
-
-            // Another played key may still hold the same sounding note: only the last one ends it.
-            if (count == 0)
-            {
-                const juce::uint8 bytes[] = { event.data[0], (juce::uint8) (sounding & 0x7F), event.data[2] };
-                output.addEvent (bytes, 3, position);
-            }
+            const juce::uint8 bytes[] = { event.data[0], (juce::uint8) (sounding & 0x7F), event.data[2] };
+            output.addEvent (bytes, 3, position);
         }
 
         // The last entry in use moves into the freed place and is examined next.
@@ -93,16 +81,8 @@ void NoteTransformer::emit_note_on (int channel, int played, int sounding, float
 
     ++note_map_count;
 
-    auto& count = counter (channel, sounding);
-
-    // Saturates rather than wraps, so a pile of stacked notes cannot silence the counter.
-    if (count < 255)
-    {
-        ++count;
-        ++total;
-    }
-
-    if (count > 1)
+    // Only the first note-on of a sounding note goes out.
+    if (! counts.increment (juce::jlimit (0, channels - 1, channel), sounding & 0x7F))
         return;
 
     const int status = 0x90 | juce::jlimit (0, 15, channel - 1);
@@ -114,8 +94,7 @@ void NoteTransformer::emit_note_on (int channel, int played, int sounding, float
 void NoteTransformer::reset() noexcept
 {
     note_map_count = 0;
-    counters.fill (0);
-    total = 0;
+    counts.clear();
 }
 
 //==============================================================================

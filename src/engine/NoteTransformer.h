@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/MidiUtils.h"
+#include "modulation/NoteCountTable.h"
 
 #include <array>
 #include <cstdint>
@@ -39,8 +40,7 @@ public:
     static constexpr int reserved_map_entries = 500;
     static constexpr int output_reserve_bytes = 12296;
 
-    std::array<std::uint8_t, (size_t) (channels * notes)> counters {};
-    int total = 0;
+    NoteCountTable counts; // per sounding note
     std::vector<MapEntry> note_map;
     int note_map_count = 0;
     juce::MidiBuffer output;
@@ -57,7 +57,6 @@ protected:
 
 private:
     void release (const juce::MidiMessageMetadata& event, int channel, int played);
-    std::uint8_t& counter (int channel, int note) noexcept;
 };
 
 /** Snaps notes whose pitch class is not in the mask to the nearest allowed one, upwards first. */

@@ -25,27 +25,18 @@ void StackedNoteFilter::process (juce::MidiBuffer& midi)
             continue;
         }
 
-        auto& counter = counters[(size_t) (midi_channel_of_status (status) * notes + (data[1] & 0x7F))];
+        const int row = midi_channel_of_status (status), key = data[1] & 0x7F;
         const bool note_on = kind == 0x90 && data[2] > 0;
 
+        // Every note-on passes; of stacked notes only the note-off that ends the last one does.
         if (note_on)
         {
-            // Saturates rather than wraps, so 256 stacked notes cannot silence the counter.
-            if (counter < 255)
-            {
-                ++counter;
-                ++total;
-            }
-
+            counts.increment (row, key);
             output.addEvent (data, metadata.numBytes, metadata.samplePosition);
         }
-        else if (counter > 0)
+        else if (counts.decrement (row, key))
         {
-            --counter;
-            --total;
-
-            if (counter == 0)
-                output.addEvent (data, metadata.numBytes, metadata.samplePosition);
+            output.addEvent (data, metadata.numBytes, metadata.samplePosition);
         }
     }
 
@@ -56,7 +47,7 @@ void StackedNoteFilter::all_notes_off (juce::MidiBuffer& midi)
 {
     for (int channel = 1; channel <= 16; ++channel)
         for (int note = 0; note < notes; ++note)
-            if (counters[(size_t) (channel * notes + note)] > 0)
+            if (counts.get (channel, note) > 0)
                 midi.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 127), 0);
 
     reset();
@@ -64,8 +55,7 @@ void StackedNoteFilter::all_notes_off (juce::MidiBuffer& midi)
 
 void StackedNoteFilter::reset() noexcept
 {
-    counters.fill (0);
-    total = 0;
+    counts.clear();
 }
 
 } // namespace tessaron

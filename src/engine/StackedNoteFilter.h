@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/MidiUtils.h"
+#include "modulation/NoteCountTable.h"
 
 #include <array>
 #include <cstdint>
@@ -28,8 +29,7 @@ struct StackedNoteFilter
     static constexpr int notes = midi_note_count;
     static constexpr int output_reserve_bytes = 12296;
 
-    std::array<std::uint8_t, (size_t) (channels * notes)> counters {};
-    int total = 0;
+    NoteCountTable counts;
     juce::MidiBuffer output;
 };
 

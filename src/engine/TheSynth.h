@@ -4,7 +4,7 @@
 #include "dsp/RingBuffer.h"
 #include "dsp/Smoother.h"
 #include "engine/osc/TheOsc.h"
-#include "engine/osc/ScanVisuData.h"
+#include "modulation/ScanVisuData.h"
 #include "modulation/PathReader.h"
 #include "foundation/Signal.h"
 

@@ -282,8 +282,8 @@ void TheVoice::render_block (StereoBuffer&, int n)
     float v = envelope.get_level() * envelope_amount.get_current() * gain.get_current();
     if (switch_on (params.o2_on))
         v *= 1.0f - voice_value (params.o2_mix, 0.5f);
-    if (shared.scan_data != nullptr && index >= 0 && index < ScanVisuData::rows)
-        shared.scan_data->value[(size_t) index].store (std::clamp (v, 0.1f, 1.0f), std::memory_order_relaxed);
+    if (shared.scan_data != nullptr)
+        shared.scan_data->set_level (index, std::clamp (v, 0.1f, 1.0f));
 }
 
 } // namespace tessaron

@@ -188,6 +188,7 @@ TheModel::TheModel (ModelHost& host_)
 
     plugin_state->_on_mouse_path_changed.connect (this, [this] { apply_mouse_path(); });
     apply_mouse_path();
+    connect_path_recorder();
     plugin_state->_on_modal_coeffs_left_changed.connect (this, [this] { apply_modal_coeffs_left(); });
     apply_modal_coeffs_left();
     plugin_state->_on_modal_coeffs_right_changed.connect (this, [this] { apply_modal_coeffs_right(); });
@@ -856,6 +857,30 @@ void TheModel::apply_mouse_path()
         synth->set_path_data (path);
     _on_path_data.emit (path);
     log ("Path Data Signal");
+}
+
+void TheModel::connect_path_recorder()
+{
+    path_recorder = std::make_shared<PathRecorder> (*param_registry, undo_manager);
+    path_recorder->set_unbounded_mouse = [] (bool on)
+    {
+        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+            juce::Desktop::getInstance().getMainMouseSource().enableUnboundedMouseMovement (on);
+    };
+
+    path_recorder->_on_recording_started.connect (this, [this]
+    {
+        if (synth != nullptr)
+            synth->set_path_playback (false);
+    });
+    path_recorder->_on_recording_finished.connect (this, [this]
+    {
+        // A gesture without the scan parameters recorded nothing: the stored path stays.
+        if (const auto path = path_recorder->get_path(); path != nullptr && path->size() > 0)
+            plugin_state->set_mouse_path (std::const_pointer_cast<PathData> (path)->to_var(), true);
+        if (synth != nullptr)
+            synth->set_path_playback (true);
+    });
 }
 
 void TheModel::apply_modal_coeffs_left()

@@ -14,6 +14,7 @@
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "modulation/ModSrcUniversal.h"
 #include "modulation/PathData.h"
+#include "modulation/PathRecorder.h"
 #include "state/TheInstanceVals.h"
 #include "state/TheSetup.h"
 #include "foundation/UsageStats.h"
@@ -128,6 +129,7 @@ public:
     void apply_wave_table();
     void reload_wavetable_from_source_link();
     void apply_mouse_path();
+    void connect_path_recorder();
     void apply_modal_coeffs_left();
     void apply_modal_coeffs_right();
     void on_child_added (juce::ValueTree tree);
@@ -204,6 +206,10 @@ public:
     bool wave_table_locked = false;
     std::atomic<bool> engine_reset_requested { false };
     Signal<std::shared_ptr<PathData>> _on_path_data;
+    /** The mouse gestures of the wavetable display's overlay: while a recording runs the
+        synthesiser's path playback is off; a finished recording becomes the state's path as the
+        undoable step "Set Mouse Path". */
+    std::shared_ptr<PathRecorder> path_recorder;
 
 
 private:

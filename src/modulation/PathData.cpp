@@ -26,6 +26,17 @@ std::shared_ptr<PathData> PathData::from_stored (const juce::var& stored)
     if (! path->has_var_valid_format (stored))
         return nullptr;
 
+    // The three lists are blocks of 4-byte floats: sizes are checked before anything is decoded.
+    const auto* elements = stored.getArray();
+    if (elements == nullptr || elements->size() < 5)
+        return nullptr;
+    for (int i = 1; i <= 3; ++i)
+    {
+        const auto* block = elements->getReference (i).getBinaryData();
+        if (block == nullptr || block->getSize() % sizeof (float) != 0 || block->getSize() > (size_t) max_points * sizeof (float))
+            return nullptr;
+    }
+
     path->from_var (stored);
     return path->is_valid() ? path : nullptr;
 }
@@ -38,14 +49,23 @@ void PathData::add_point (float px, float py, float pt)
     last_time = pt;
 }
 
+void PathData::clear()
+{
+    x.clearQuick();
+    y.clearQuick();
+    time.clearQuick();
+}
+
 bool PathData::is_valid() const
 {
-    if (x.isEmpty() || x.size() != y.size() || x.size() != time.size() || ! std::isfinite (last_time))
+    auto in_time = [] (float t) { return std::isfinite (t) && t >= 0.0f && t <= max_duration; };
+
+    if (x.isEmpty() || x.size() > max_points || x.size() != y.size() || x.size() != time.size() || ! in_time (last_time))
         return false;
 
     for (int i = 0; i < x.size(); ++i)
     {
-        if (! std::isfinite (x[i]) || ! std::isfinite (y[i]) || ! std::isfinite (time[i]))
+        if (! std::isfinite (x[i]) || ! std::isfinite (y[i]) || ! in_time (time[i]))
             return false;
         if (i > 0 && time[i] < time[i - 1])
             return false;

@@ -18,14 +18,23 @@ public:
         two seconds. */
     static std::shared_ptr<PathData> make_default();
 
-    /** A path read from its stored form; null when the data is not a usable path. */
+    /** The longest path kept: ten minutes, and at most a point per millisecond of it. */
+    static constexpr float max_duration = 600.0f;
+    static constexpr int max_points = 600000;
+
+    /** A path read from its stored form; null when the data is not a usable path (format id,
+        three lists of floats of one length within `max_points`, finite times that do not
+        decrease, from 0 up to `max_duration`). Lists too long are refused before decoding. */
     static std::shared_ptr<PathData> from_stored (const juce::var& stored);
 
     void add_point (float x, float y, float time);
+    /** Empties the three lists; the last time stays as it was. */
+    void clear();
     int size() const noexcept { return x.size(); }
 
-    /** At least one point, the three lists of one length, every number finite and the times
-        not decreasing. */
+    /** At least one and at most `max_points` points, the three lists of one length, every
+        number finite, the times not decreasing and within 0 .. `max_duration`, as the last
+        time is. */
     bool is_valid() const;
 
     /** The last time entry in whole milliseconds; 0 for an empty path. */

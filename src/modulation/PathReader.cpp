@@ -13,6 +13,8 @@ PathStreamData::PathStreamData (std::shared_ptr<const PathData> p) : path (std::
 
     points = std::max (2, source.duration_ms());
     duration = source.last_time;
+    first_x = source.x.isEmpty() ? 0.0f : source.x.getFirst();
+    first_y = source.y.isEmpty() ? 0.0f : source.y.getFirst();
     x_table.initialise ([&source] (float phase) { return source.value_at_phase (phase, true); }, 0.0f, 1.0f, (size_t) points);
     y_table.initialise ([&source] (float phase) { return source.value_at_phase (phase, false); }, 0.0f, 1.0f, (size_t) points);
 }
@@ -61,11 +63,21 @@ void PathReader::read_next (float& x, float& y) noexcept
         return;
     }
 
+    // A path of a millisecond or less (a click without a drag) holds its first point.
+    if (! (d.duration > shortest_duration))
+    {
+        x = d.first_x;
+        y = d.first_y;
+        return;
+    }
+
     x = d.x_at (phase);
     y = d.y_at (phase);
 
-    // A path of no length holds its first point.
-    const float increment = d.duration > 0.0f ? speed * inverse_sample_rate / d.duration : 0.0f;
+    // At most the whole path per sample, and nothing for a speed that is no finite number, so
+    // that every mode stays within 0..1 in a bounded number of steps.
+    float increment = speed * inverse_sample_rate / d.duration;
+    increment = increment > 0.0f ? std::min (increment, 1.0f) : 0.0f;
 
     switch (mode)
     {

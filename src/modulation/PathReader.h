@@ -26,6 +26,7 @@ public:
     juce::dsp::LookupTableTransform<float> x_table, y_table;
     float duration = 0.0f; // seconds
     int points = 2;
+    float first_x = 0.0f, first_y = 0.0f; // the path's first point; 0 for an empty path
 
 private:
     static float read (const juce::dsp::LookupTableTransform<float>& table, float phase) noexcept
@@ -63,11 +64,15 @@ public:
         stays in use when the try fails. The owner calls it once per block, before reading. */
     void adopt() noexcept;
 
-    /** The next pair; (0, 0) with no path or playback off. */
+    /** The next pair; (0, 0) with no path or playback off. The phase stays within 0..1 for any
+        speed (a step is at most the whole path, and a step that is no number is none). */
     void read_next (float& x, float& y) noexcept;
 
     /** adopt, then n pairs; a finished one-shot starts again from 0 when `retrigger` is set. */
     void render_block (float* x, float* y, int n, bool retrigger) noexcept;
+
+    /** Seconds; a path this short or shorter plays its first point. */
+    static constexpr float shortest_duration = 0.001f;
 
     float phase = 0.0f;
     float inverse_sample_rate = 0.0f;

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace tessaron
 {
@@ -110,6 +113,70 @@ TEST (Buffer, BlockOperations)
     clear_filter_states (states);
     for (float v : states)
         EXPECT_EQ (v, 0.0f);
+}
+
+class BufferMix : public ::testing::TestWithParam<int> {};
+
+// Every length crosses a different mix of 16-wide, 4-wide and single steps.
+TEST_P (BufferMix, InPlaceGivesTheBitsOfOutOfPlace)
+{
+    const int n = GetParam();
+    std::mt19937 random ((unsigned) n + 1u);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+    std::vector<float> a ((size_t) n + 1), b ((size_t) n + 1);
+    for (int i = 0; i <= n; ++i)
+    {
+        a[(size_t) i] = sample (random);
+        b[(size_t) i] = sample (random);
+    }
+
+    for (const auto& [ga, gb] : { std::pair { 0.25f, 0.75f }, std::pair { 0.3f, 0.7f }, std::pair { -1.7f, 0.013f } })
+    {
+        std::vector<float> apart ((size_t) n + 1, 99.0f);
+        Buffer::mix (apart.data(), a.data(), b.data(), ga, gb, n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (apart[(size_t) i], ga * a[(size_t) i] + gb * b[(size_t) i]) << i;
+        EXPECT_EQ (apart[(size_t) n], 99.0f) << "nothing past n";
+
+        auto into_b = b;
+        Buffer::mix (into_b.data(), a.data(), into_b.data(), ga, gb, n);
+        auto into_a = a;
+        Buffer::mix (into_a.data(), into_a.data(), b.data(), ga, gb, n);
+        EXPECT_EQ (std::memcmp (into_b.data(), apart.data(), sizeof (float) * (size_t) n), 0) << "destination = b";
+        EXPECT_EQ (std::memcmp (into_a.data(), apart.data(), sizeof (float) * (size_t) n), 0) << "destination = a";
+        EXPECT_EQ (into_b[(size_t) n], b[(size_t) n]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Lengths, BufferMix, ::testing::Values (0, 1, 3, 4, 7, 15, 16, 17, 20, 32, 35, 100));
+
+TEST (BufferMix, GainsOneAndZeroCopyAndAStereoCrossfadeMixesBothChannels)
+{
+    Buffer a (20), b (20), d (20);
+    for (int i = 0; i < 20; ++i)
+    {
+        a[i] = (float) i;
+        b[i] = 100.0f + (float) i;
+    }
+    Buffer::mix (d, a, b, 1.0f, 0.0f, 20);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ (d[i], a[i]);
+
+    Buffer::mix (d, a, b, 0.5f, 0.5f, -3);
+    EXPECT_EQ (d[5], 5.0f) << "n <= 0 leaves the destination";
+
+    // The dry copy fades out as the processed signal fades in, in place.
+    StereoBuffer dry (32), wet (32);
+    for (int i = 0; i < 32; ++i)
+    {
+        dry.l[i] = 1.0f, dry.r[i] = -1.0f;
+        wet.l[i] = 0.5f, wet.r[i] = 0.25f;
+    }
+    const float f = 0.75f;
+    Buffer::mix (wet.left, dry.left, wet.left, 1.0f - f, f, 32);
+    Buffer::mix (wet.right, dry.right, wet.right, 1.0f - f, f, 32);
+    EXPECT_EQ (wet.l[31], 0.25f * 1.0f + 0.75f * 0.5f);
+    EXPECT_EQ (wet.r[0], 0.25f * -1.0f + 0.75f * 0.25f);
 }
 
 struct ZapCase

@@ -281,7 +281,7 @@ TEST (StackedNoteFilter, OnlyTheLastNoteOffOfStackedNotesPasses)
                            juce::MidiMessage::controllerEvent (1, 1, 5) });
     filter.process (on);
     EXPECT_EQ (on.getNumEvents(), 3);
-    EXPECT_EQ (filter.total, 2);
+    EXPECT_EQ (filter.counts.get_total(), 2);
 
     auto first_off = buffer_of ({ juce::MidiMessage::noteOff (1, 60) });
     filter.process (first_off);
@@ -294,7 +294,29 @@ TEST (StackedNoteFilter, OnlyTheLastNoteOffOfStackedNotesPasses)
     auto stray_off = buffer_of ({ juce::MidiMessage::noteOff (1, 60) });
     filter.process (stray_off);
     EXPECT_EQ (stray_off.getNumEvents(), 0);
-    EXPECT_EQ (filter.total, 0);
+    EXPECT_EQ (filter.counts.get_total(), 0);
+}
+
+TEST (StackedNoteFilter, APileOf256NoteOnsStillLetsOneNoteOffThrough)
+{
+    StackedNoteFilter filter;
+    int passed = 0;
+    for (int i = 0; i < 256; ++i)
+    {
+        auto on = buffer_of ({ juce::MidiMessage::noteOn (5, 33, (juce::uint8) 100) });
+        filter.process (on);
+        passed += on.getNumEvents();
+    }
+    EXPECT_EQ (passed, 256) << "every note-on passes";
+
+    passed = 0;
+    for (int i = 0; i < 256; ++i)
+    {
+        auto off = buffer_of ({ juce::MidiMessage::noteOff (5, 33) });
+        filter.process (off);
+        passed += off.getNumEvents();
+    }
+    EXPECT_EQ (passed, 1) << "the count may not wrap to 0 and swallow the note-off";
 }
 
 TEST (StackedNoteFilter, AllNotesOffEndsEverySoundingNoteInOrder)
@@ -316,7 +338,7 @@ TEST (StackedNoteFilter, AllNotesOffEndsEverySoundingNoteInOrder)
     EXPECT_EQ (events[1].message.getNoteNumber(), 70);
     EXPECT_EQ (events[2].message.getChannel(), 3);
     EXPECT_EQ (events[2].message.getVelocity(), 127);
-    EXPECT_EQ (filter.total, 0);
+    EXPECT_EQ (filter.counts.get_total(), 0);
 
     juce::MidiBuffer again;
     filter.all_notes_off (again);

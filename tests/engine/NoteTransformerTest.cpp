@@ -84,7 +84,7 @@ TEST (MPScale, TheNoteOffOfThePlayedKeyReleasesTheSoundingNote)
     EXPECT_EQ (out[0].getChannel(), 2);
     EXPECT_EQ (out[0].getVelocity(), 33);
     EXPECT_EQ (scale.note_map_count, 0);
-    EXPECT_EQ (scale.total, 0);
+    EXPECT_EQ (scale.counts.get_total(), 0);
 }
 
 TEST (MPScale, TwoKeysOnOneSoundingNoteStartItOnceAndEndItWithTheLastRelease)
@@ -153,7 +153,7 @@ TEST (MPScale, ManyHeldNotesGrowTheMapAndAllRelease)
     }
 
     EXPECT_EQ (scale.note_map_count, 0);
-    EXPECT_EQ (scale.total, 0);
+    EXPECT_EQ (scale.counts.get_total(), 0);
     EXPECT_EQ (offs, 16 * 24); // 24 distinct C-major notes in 40..79 per channel
 }
 

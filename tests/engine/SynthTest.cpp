@@ -496,21 +496,21 @@ TEST_F (SynthFixture, SoundingVoicesFeedTheScanDisplayAndLeaveItWhenTheyEnd)
     midi.addEvent (juce::MidiMessage::noteOn (1, 67, 0.8f), 0);
     render (10, midi);
     midi.clear();
-    ASSERT_EQ (display.list_count.load(), 2);
-    EXPECT_EQ (display.display_list[0].load(), 0);
-    EXPECT_EQ (display.display_list[1].load(), 1);
-    EXPECT_GE (display.write_counter[0].load(), 320);   // every point at 48 kHz
-    EXPECT_GT (display.value[1].load(), 0.0f);
-    const auto word = display.points[5].load();
+    ASSERT_EQ (display.stack_size(), 2);
+    EXPECT_EQ (display.stack_entry (0), 0);
+    EXPECT_EQ (display.stack_entry (1), 1);
+    EXPECT_GE (display.write_count[0].load(), 320);   // every point at 48 kHz
+    EXPECT_GE (display.get_level (1), 0.1f);
+    const auto word = display.get_point (0, 5);
     EXPECT_NEAR ((float) (word & 0xFFFFu) / 65535.0f, 0.5f, 0.01f);   // frame coordinate
 
     midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
     render (1, midi);
     render (48000 / 32);
-    EXPECT_EQ (display.list_count.load(), 1);
-    EXPECT_EQ (display.display_list[0].load(), 1);   // the last entry moved into the gap
-    EXPECT_EQ (display.display_list[1].load(), -1);
-    EXPECT_EQ (display.write_counter[0].load(), 0);
+    EXPECT_EQ (display.stack_size(), 1);
+    EXPECT_EQ (display.stack_entry (0), 1);   // the last entry moved into the gap
+    EXPECT_EQ (display.stack_entry (1), -1);
+    EXPECT_EQ (display.point_count (0), 0);
 }
 
 TEST_F (SynthFixture, RenderingSubBlocksAllocatesNothing)

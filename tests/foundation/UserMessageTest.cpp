@@ -1,4 +1,5 @@
 #include "foundation/UserMessage.h"
+#include "foundation/UserMessageDisplay.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -108,3 +109,37 @@ TEST (UserMessage, PostsFromOtherThreadsAreShownOnTheMessageThread)
     EXPECT_TRUE (line.on_message_thread.front());
     EXPECT_EQ (m.error_countdown, 20);
 }
+
+TEST (UserMessageDisplay, AnErrorShowsInRedAndTheNextInformationInGreenAgain)
+{
+    UserMessage line;
+    int repaints = 0;
+    std::vector<juce::String> seen;
+    {
+        UserMessageDisplay display;
+        display.repaint = [&] { ++repaints, seen.push_back (display.colour_name + ":" + display.text); };
+        display.listen_to (line);
+
+        line.show_error ("Can't load - invalid format!");
+        EXPECT_EQ (display.colour_name, "dialog_red");
+        EXPECT_EQ (display.text, "Can't load - invalid format!");
+        ticks (line, 21);
+        EXPECT_EQ (display.colour_name, "dialog_green") << "the error's end clears the line";
+        EXPECT_EQ (display.text, "");
+        line.show_error ("Disk full");
+        line.show_message ("Saved");
+        EXPECT_EQ (display.colour_name, "dialog_red") << "an information text waits behind an error";
+        ticks (line, 21);
+        line.show_message ("Saved");
+        EXPECT_EQ (display.colour_name, "dialog_green");
+        EXPECT_EQ (display.text, "Saved");
+    }
+    // The subscription ended with the display.
+    const int before = repaints;
+    line.show_error ("gone");
+    EXPECT_EQ (repaints, before);
+    ASSERT_GE (seen.size(), 2u);
+    EXPECT_EQ (seen.front(), "dialog_red:Can't load - invalid format!");
+    EXPECT_EQ (seen.back(), "dialog_green:Saved");
+}
+

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 using namespace tessaron;
 
 namespace
@@ -256,4 +259,47 @@ TEST (PathDataRecord, RoundTripsAndRefusesWhatIsNotAPath)
     PathData nan_path;
     nan_path.add_point (std::nanf (""), 0.0f, 0.0f);
     EXPECT_EQ (PathData::from_stored (nan_path.to_var()), nullptr);
+}
+
+TEST (PathDataRecord, RefusesTimesOutOfOrderOrRangeAndPathsTooLong)
+{
+    auto stored_with = [] (std::function<void (PathData&)> change)
+    {
+        PathData path;
+        path.add_point (0.0f, 0.0f, 0.0f);
+        path.add_point (0.5f, 0.5f, 1.0f);
+        change (path);
+        return PathData::from_stored (path.to_var());
+    };
+
+    EXPECT_NE (stored_with ([] (PathData&) {}), nullptr);
+    EXPECT_NE (stored_with ([] (PathData& p) { p.add_point (0.1f, 0.1f, 1.0f); }), nullptr) << "equal times are fine";
+    EXPECT_NE (stored_with ([] (PathData& p) { p.add_point (0.1f, 0.1f, 600.0f); }), nullptr) << "ten minutes";
+    EXPECT_EQ (stored_with ([] (PathData& p) { p.add_point (0.1f, 0.1f, 0.5f); }), nullptr) << "time going back";
+    EXPECT_EQ (stored_with ([] (PathData& p) { p.add_point (0.1f, 0.1f, 600.5f); }), nullptr) << "past ten minutes";
+    EXPECT_EQ (stored_with ([] (PathData& p) { p.time.set (0, -0.5f); }), nullptr) << "a negative time";
+    EXPECT_EQ (stored_with ([] (PathData& p) { p.last_time = std::numeric_limits<float>::infinity(); }), nullptr);
+    EXPECT_EQ (stored_with ([] (PathData& p) { p.last_time = 1.0e6f; }), nullptr);
+
+    // One point per millisecond of ten minutes at most; a block of the wrong size is no list of floats.
+    auto crowded = stored_with ([] (PathData& p)
+    {
+        for (int i = 2; i < PathData::max_points; ++i)
+            p.add_point (0.0f, 0.0f, 1.0f);
+    });
+    EXPECT_NE (crowded, nullptr);
+    EXPECT_EQ (stored_with ([] (PathData& p)
+    {
+        for (int i = 2; i <= PathData::max_points; ++i)
+            p.add_point (0.0f, 0.0f, 1.0f);
+    }), nullptr);
+
+    PathData path;
+    path.add_point (0.0f, 0.0f, 0.0f);
+    auto stored = path.to_var();
+    stored.getArray()->set (2, juce::var (juce::MemoryBlock (6)));
+    EXPECT_EQ (PathData::from_stored (stored), nullptr);
+    stored.getArray()->remove (4);
+    stored.getArray()->set (2, stored[1]);
+    EXPECT_EQ (PathData::from_stored (stored), nullptr) << "the last time is missing";
 }

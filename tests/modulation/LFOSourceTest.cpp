@@ -1,6 +1,8 @@
 #include "ClockedSourceFixture.h"
 
+#include "modulation/MSEGEdit.h"
 #include "modulation/ModSrcCFO.h"
+#include "state/VoskUndoManager.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +238,47 @@ TEST_F (LFOSource, AShapeEditReachesTheAudioSideAtItsNextFreeHandOver)
     EXPECT_FLOAT_EQ (lfo->get_value(), 1.0f);
     tree.removeProperty (ids::MSEG, nullptr);
     EXPECT_NEAR (lfo->get_value(), 0.25f, 1e-3f) << "no stored shape: the ramp";
+}
+
+TEST_F (LFOSource, EditorStepsReachTheShapeAndUndoOneAtATime)
+{
+    const auto lfo = make_lfo();
+    VoskUndoManager undo { 0, 30000, 500 };
+    MSEGShapeEditor editor (tree, &undo);
+    auto points = [&] { return lfo->mseg.load()->get_points(); };
+
+    ASSERT_TRUE (editor.apply_preset ("TRI"));
+    EXPECT_EQ (points(), make_triangle_shape());
+    EXPECT_FALSE (editor.apply_preset ("NOISE"));
+
+    // A drag is one step however many moves it makes; its curvature is limited to -4..4.
+    editor.begin_drag (1);
+    editor.drag_to (0.3f, 0.6f, 0);
+    editor.drag_to (0.4f, 0.8f, 0);
+    editor.end_drag();
+    editor.set_segment_curvature (0, 9.0f);
+    EXPECT_EQ (points(), (MSEGPoints { { 0, 0, 4 }, { 0.4f, 0.8f, 0 }, { 1, 0, 0 } }));
+    EXPECT_EQ (undo.getUndoDescription(), "Move MSEG-curvature point");
+
+    editor.flop_shape();
+    EXPECT_EQ (undo.getUndoDescription(), "Flop MSEG curve");
+    undo.undo();
+    undo.undo();
+    EXPECT_EQ (undo.getUndoDescription(), "Drag MSEG-point in MSEG");
+    undo.undo();
+    EXPECT_EQ (points(), make_triangle_shape()) << "the whole drag went in one step";
+    EXPECT_EQ (undo.getUndoDescription(), "Change MSEG curve to TRI");
+
+    // A click on the curve adds a point and holds it; a click on a point only holds it.
+    EXPECT_EQ (editor.click (0.25f, 0.2f), 1);
+    EXPECT_EQ (undo.getUndoDescription(), "Add MSEG-point");
+    EXPECT_EQ (points().size(), 4u);
+    undo.clearUndoHistory();
+    EXPECT_EQ (editor.click (0.5f, 1.0f), 2);
+    EXPECT_FALSE (undo.canUndo()) << "nothing changed, nothing to undo";
+    editor.remove (1);
+    EXPECT_EQ (points(), make_triangle_shape());
+    EXPECT_EQ (undo.getUndoDescription(), "Remove MSEG-point");
 }
 
 TEST_F (LFOSource, AFreshSourceTakesAFreeIndexAndResetsItsParameters)

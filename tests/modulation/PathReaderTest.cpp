@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace tessaron
@@ -144,6 +146,53 @@ TEST (PathReader, LoopCrossfadesOverTwentyMillisecondsWhileThePhaseStands)
     for (size_t i = 1; i < fade.size(); ++i)
         EXPECT_LE (fade[i], fade[i - 1] + 1e-6f);
 }
+
+class PathReaderModes : public ::testing::TestWithParam<int> {};
+
+// A click without a drag records one point (or a few within a millisecond): every mode holds the
+// first point instead of racing through a path of no length.
+TEST_P (PathReaderModes, APathOfAMillisecondOrLessHoldsItsFirstPoint)
+{
+    for (const float last : { 0.0f, 0.0005f, 0.001f })
+    {
+        auto path = std::make_shared<PathData>();
+        path->add_point (0.3f, -0.2f, 0.0f);
+        if (last > 0.0f)
+            path->add_point (0.9f, 0.8f, last);
+
+        ReaderRig rig (path, GetParam());
+        for (int i = 0; i < 200; ++i)
+        {
+            float x, y;
+            rig.reader.read_next (x, y);
+            ASSERT_FLOAT_EQ (x, 0.3f) << last << " s, sample " << i;
+            ASSERT_FLOAT_EQ (y, -0.2f) << last << " s, sample " << i;
+        }
+        EXPECT_EQ (rig.reader.phase, 0.0f);
+    }
+}
+
+// Speeds no control should give still keep the phase inside the path and the output finite.
+TEST_P (PathReaderModes, AnyStepKeepsThePhaseWithinThePath)
+{
+    for (const float speed : { std::numeric_limits<float>::infinity(), 1.0e30f, 3.0e6f, 47999.0f,
+                               std::numeric_limits<float>::quiet_NaN(), -5.0f })
+    {
+        ReaderRig rig (ramp_path (0.002f), GetParam());
+        rig.reader.speed = speed;
+        for (int i = 0; i < 2000; ++i)
+        {
+            float x, y;
+            rig.reader.read_next (x, y);
+            ASSERT_TRUE (std::isfinite (x) && std::isfinite (y)) << speed << ", sample " << i;
+            ASSERT_GE (rig.reader.phase, 0.0f) << speed << ", sample " << i;
+            ASSERT_LE (rig.reader.phase, 1.0f) << speed << ", sample " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (AllModes, PathReaderModes,
+                          ::testing::Values ((int) PathReader::one_shot, (int) PathReader::loop, (int) PathReader::ping_pong));
 
 } // namespace
 } // namespace tessaron

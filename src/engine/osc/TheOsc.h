@@ -4,7 +4,7 @@
 #include "dsp/Smoother.h"
 #include "engine/osc/Osc2Block.h"
 #include "engine/osc/ScanGenerator.h"
-#include "engine/osc/ScanVisuData.h"
+#include "engine/osc/ScanDisplayFeed.h"
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "foundation/LockedSharedPtr.h"
 

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace tessaron
+{
+
+/** The voices that have started and not ended, in no particular order: entries 0 .. top - 1,
+    -1 marks a free entry. The audio thread pushes and removes; a display reads without a lock
+    and skips an entry of -1 that a removal freed meanwhile. A voice is held at most once, and a
+    push onto a full stack is ignored. */
+template <int capacity>
+class VoiceStack
+{
+public:
+    VoiceStack()
+    {
+        for (auto& e : entries)
+            e.store (-1, std::memory_order_relaxed);
+    }
+
+    /** The entry is written before top grows, so a reader below top never meets a stale one. */
+    void push (int v) noexcept
+    {
+        const int n = top.load (std::memory_order_relaxed);
+        if (n >= capacity)
+            return;
+        for (int i = 0; i < n; ++i)
+            if (entries[(std::size_t) i].load (std::memory_order_relaxed) == v)
+                return;
+        entries[(std::size_t) n].store (v, std::memory_order_relaxed);
+        top.fetch_add (1, std::memory_order_release);
+    }
+
+    /** Takes every entry of v away; the top entry moves into a freed place. */
+    void remove (int v) noexcept
+    {
+        for (int i = 0; i < top.load (std::memory_order_relaxed); ++i)
+        {
+            if (entries[(std::size_t) i].load (std::memory_order_relaxed) != v)
+                continue;
+
+            const int last = top.load (std::memory_order_relaxed) - 1;
+            if (i == last)
+            {
+                top.fetch_sub (1, std::memory_order_release);
+                entries[(std::size_t) i].store (-1, std::memory_order_relaxed);
+                return;
+            }
+
+            entries[(std::size_t) i].store (entries[(std::size_t) last].load (std::memory_order_relaxed), std::memory_order_relaxed);
+            entries[(std::size_t) last].store (-1, std::memory_order_relaxed);
+            top.fetch_sub (1, std::memory_order_release);
+        }
+    }
+
+    /** Entry i; -1 for a free entry or an index outside the stack. */
+    int get (int i) const noexcept
+    {
+        return i >= 0 && i < capacity ? entries[(std::size_t) i].load (std::memory_order_relaxed) : -1;
+    }
+
+    int size() const noexcept { return top.load (std::memory_order_acquire); }
+
+private:
+    std::array<std::atomic<int>, (std::size_t) capacity> entries;
+    std::atomic<int> top { 0 };
+};
+
+/** The voices' scan trails for the display: per voice a ring of its 1024 most recent scan
+    positions as packed points, its activity level, and the stack of sounding voices. The voices
+    write it on the audio thread; the display reads it on its own thread without a lock (a frame
+    may mix old and new points of a row). Fixed size: nothing allocates after construction.
+
+    A packed point is one 32-bit word: bits 0..15 x, bits 16..31 y, each 0..1 times 65535
+    truncated, i.e. in memory the pair (x, y) of unsigned 16-bit values. */
+struct ScanVisuData
+{
+    static constexpr int voice_count = 24;
+    static constexpr int shift = 10;
+    static constexpr int length = 1 << shift;
+    static constexpr int mask = length - 1;
+
+    static std::uint32_t pack (float x, float y) noexcept;
+
+    /** A note starts on voice v: its level is 0 until it renders, and it joins the stack. */
+    void push_voice (int v) noexcept;
+    /** Voice v's note is cleared: it leaves the stack, and its level and point count are 0. */
+    void remove_voice (int v) noexcept;
+    /** Writes the next point of voice v's ring; x and y are clamped to 0..1. */
+    void add_point (int v, float x, float y) noexcept;
+    void set_level (int v, float value) noexcept;
+
+    // Readers; a voice outside 0 .. voice_count - 1 reads as empty.
+    std::uint32_t get_point (int v, int i) const noexcept;
+    /** The first point of voice v's row (the vertex data the display uploads as it is). */
+    const std::atomic<std::uint32_t>* row (int v) const noexcept;
+    bool has_points (int v) const noexcept;
+    /** How many points of the row hold this note's trail: at most `length`. */
+    int point_count (int v) const noexcept;
+    float get_level (int v) const noexcept;
+    int stack_entry (int i) const noexcept { return stack.get (i); }
+    int stack_size() const noexcept { return stack.size(); }
+
+    static bool is_voice (int v) noexcept { return v >= 0 && v < voice_count; }
+
+    std::array<std::atomic<std::uint32_t>, (std::size_t) voice_count * length> points {};
+    std::array<std::atomic<int>, voice_count> write_count {};   // since the last push or removal; not wrapped
+    std::array<std::atomic<float>, voice_count> level {};
+    VoiceStack<voice_count> stack;
+};
+
+} // namespace tessaron
