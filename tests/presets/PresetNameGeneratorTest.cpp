@@ -193,15 +193,18 @@ TEST (NameGenerator, TrainedOnTheBuiltInListMakesNamesFromSeenContexts)
         EXPECT_TRUE (name.length() <= 25 || ! name.containsChar (' ')) << name;
     }
 
-    // Every step of a word that ends within the cap continues a context of the list.
+    // Every step of a word continues a context of the list. Its last context was followed by
+    // the end mark, or by a blank where a word too many was cut off.
     for (int i = 0; i < 300; ++i)
     {
         const auto word = g.generate_word (0.0f);
-        if (word.containsChar (' ') && word.length() >= 27)
-            continue;   // may have been shortened
-        const auto whole = word + "#";
-        for (int k = 0; k + 4 <= whole.length(); ++k)
-            EXPECT_EQ (seen_grams.count (whole.substring (k, k + 4)), 1u) << whole;
+        for (int k = 0; k + 4 <= word.length(); ++k)
+            EXPECT_EQ (seen_grams.count (word.substring (k, k + 4)), 1u) << word;
+        const auto last = word.getLastCharacters (3);
+        if (word.length() < 3)
+            EXPECT_TRUE (g.starts.contains (word + "#")) << word;   // a phrase of two letters
+        else
+            EXPECT_TRUE (seen_grams.count (last + "#") + seen_grams.count (last + " ") > 0) << word;
     }
 }
 
