@@ -141,6 +141,8 @@ TheModel::TheModel (ModelHost& host_)
     tag_groups->add_timbre_group();
     // Reads every installed preset's header now; its folder observer stops once closing is set.
     all_presets = std::make_shared<AllPresets> (&closing);
+    wavetable_browser = make_wavetable_browser();
+    reso_browser = make_reso_browser();
 
     create_setups();
     log ("User/Author name: " + get_author_name (*author_file));

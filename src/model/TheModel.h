@@ -19,6 +19,7 @@
 #include "state/TheSetup.h"
 #include "foundation/UsageStats.h"
 #include "presets/AllPresets.h"
+#include "presets/SampleBrowsers.h"
 #include "presets/TagGroups.h"
 #include "model/Model.h"
 #include "model/SectionHelper.h"
@@ -197,6 +198,8 @@ public:
     std::shared_ptr<TagGroups> tag_groups;
     /** The information of every installed preset, kept current while the instance lives. */
     std::shared_ptr<AllPresets> all_presets;
+    std::shared_ptr<WavetableBrowser> wavetable_browser;
+    std::shared_ptr<ResoBrowser> reso_browser;
     std::unique_ptr<juce::PropertiesFile> last_saved_file;
     juce::int64 last_time = 0;
     std::atomic<bool> closing { false };

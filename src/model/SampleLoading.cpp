@@ -1,0 +1,119 @@
+#include "model/SampleLoading.h"
+
+#include "engine/filter/ModalBank.h"
+#include "engine/wavetable/WavetableImport.h"
+#include "foundation/FileHelper.h"
+#include "foundation/ToString.h"
+#include "model/TheModel.h"
+#include "presets/SampleBrowsers.h"
+
+namespace tessaron
+{
+
+namespace
+{
+    bool is_existing_file (const juce::String& path)
+    {
+        return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+    }
+
+    /** Steps the browser from the key until an entry loads; every entry is tried at most once, so
+        a listing of files that all fail to load ends the walk. */
+    template <typename Browser, typename MakeKey, typename KeyOf, typename Load>
+    bool step_until_loaded (Browser& browser, const juce::String& start_key, bool forward, MakeKey make_key,
+                            KeyOf key_of, Load load)
+    {
+        auto key = make_key (start_key);
+        for (int tries = juce::jmax (1, browser.entries.size()); tries > 0; --tries)
+        {
+            const auto entry = forward ? browser.next (key) : browser.previous (key);
+            if (! is_existing_file (entry.path))
+                return false;
+            if (load (juce::File (entry.path)))
+                return true;
+            key = make_key (key_of (entry));
+        }
+        return false;
+    }
+} // namespace
+
+bool SampleLoading::load_wavetable_file (TheModel& model, const juce::File& file)
+{
+    const bool image = is_image_file (file);
+    if (! is_audio_file (file) && ! image)
+        return true;
+
+    const auto import = import_wavetable_file (file);
+    if (import.table == nullptr)
+    {
+        model.log (image ? "wt browser - invalid image: " + file.getFileName()
+                         : "wt browser - invalid audio: " + file.getFileName() + " - " + import.result.getErrorMessage());
+        if (auto messages = model.state->user_message)
+            messages->show_error (import.result.getErrorMessage());
+        return false;
+    }
+
+    model.plugin_state->set_wave_table (import.table->to_var());
+    if (image)
+        model.source_link.set_file (file.getFullPathName());
+    return true;
+}
+
+bool SampleLoading::open_wavetable_file (TheModel& model, const juce::File& file)
+{
+    if (! load_wavetable_file (model, file))
+        return false;
+
+    if (model.wavetable_browser != nullptr)
+        model.wavetable_browser->open_folder (file.getFullPathName());
+    return true;
+}
+
+bool SampleLoading::step_wavetable (TheModel& model, bool forward, const juce::String& name)
+{
+    if (model.wavetable_browser == nullptr)
+        return false;
+
+    return step_until_loaded (*model.wavetable_browser, name, forward,
+                              [] (const juce::String& text) { return make_browser_entry (text); },
+                              [] (const WavetableEntry& entry) { return entry.name; },
+                              [&model] (const juce::File& f) { return load_wavetable_file (model, f); });
+}
+
+bool SampleLoading::load_resonator_file (TheModel& model, const juce::File& file)
+{
+    if (! is_audio_file (file))
+    {
+        model.log ("Reso Broswer invalid audio: " + file.getFileName());
+        return false;
+    }
+
+    const auto banks = ModalBank::train_from_audio (file);
+    model.plugin_state->set_modal_coeffs (banks.left->to_var(), banks.right->to_var(), true);
+    if (model.reso_browser != nullptr)
+        model.reso_browser->current_name = path_stem (file.getFullPathName());
+    return true;
+}
+
+bool SampleLoading::open_resonator_file (TheModel& model, const juce::File& file)
+{
+    if (! load_resonator_file (model, file))
+        return false;
+
+    if (model.reso_browser != nullptr)
+        model.reso_browser->open_folder (file.getFullPathName());
+    return true;
+}
+
+bool SampleLoading::step_resonator (TheModel& model, bool forward)
+{
+    if (model.reso_browser == nullptr)
+        return false;
+
+    return step_until_loaded (*model.reso_browser, model.reso_browser->current_name, forward,
+                              [] (const juce::String& stem) { return make_reso_entry (stem); },
+                              [] (const BrowserEntry& entry) { return entry.stem; },
+                              [&model] (const juce::File& f) { return load_resonator_file (model, f); });
+}
+
+} // namespace tessaron

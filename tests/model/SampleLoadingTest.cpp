@@ -1,0 +1,170 @@
+#include "engine/TheVoice.h"
+#include "engine/filter/FilterSection.h"
+#include "model/SampleLoading.h"
+#include "model/TheModel.h"
+#include "plugin/TheProcessor.h"
+#include "support/FactorySet.h"
+#include "support/SampleFiles.h"
+#include "support/StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaron;
+
+namespace
+{
+
+/** An instance whose shared data folder holds a small wavetable library and resonator folder,
+    there before the instance is made. */
+struct SampleFolders : ::testing::Test
+{
+    SampleFolders()
+    {
+        const auto data = factory.shared.folder.getChildFile ("Quorvale/Tessaron");
+        wavetables = data.getChildFile ("WAVETABLES");
+        resonators = data.getChildFile ("RESONATORS");
+
+        EXPECT_TRUE (test::write_pulse_wavetable (wavetables.getChildFile ("Pulses/Narrowing.wav")));
+        EXPECT_TRUE (test::write_pulse_wavetable (wavetables.getChildFile ("Pulses/Wide.wav"), 0.9f));
+        EXPECT_TRUE (wavetables.getChildFile ("Pulses/Broken.wav").replaceWithText ("not a wave file"));
+        EXPECT_TRUE (test::write_struck_sample (resonators.getChildFile ("Bar.wav"), { 1.0, 2.76, 5.4 }));
+        EXPECT_TRUE (test::write_struck_sample (resonators.getChildFile ("Bowl.wav"), { 1.0, 2.1, 3.6, 5.1 }));
+        EXPECT_TRUE (resonators.getChildFile ("Read me.txt").replaceWithText ("words"));
+
+        processor = std::make_unique<TheProcessor>();
+    }
+
+    TheModel& model() { return *processor->model; }
+    juce::String wavetable_name() { return model().get_wavetable()->get_name(); }
+    juce::String voice_bank_name() { return get_modal_bank_name (model().synth->the_voices[0]->filter); }
+
+    test::LogCapture log;
+    test::TempFolder user;
+    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    test::InstalledFactorySet factory;
+    juce::File wavetables, resonators;
+    std::unique_ptr<TheProcessor> processor;
+};
+
+juce::StringArray names_of (const juce::Array<WavetableEntry>& entries)
+{
+    juce::StringArray names;
+    for (const auto& e : entries)
+        names.add (e.name);
+    return names;
+}
+
+} // namespace
+
+TEST_F (SampleFolders, TheModelBrowsesItsDataFolders)
+{
+    ASSERT_NE (model().wavetable_browser, nullptr);
+    ASSERT_NE (model().reso_browser, nullptr);
+    EXPECT_EQ (names_of (model().wavetable_browser->entries), juce::StringArray ({ "Broken.wav", "Narrowing.wav", "Wide.wav" }));
+    EXPECT_EQ (model().wavetable_browser->current_folder, wavetables.getFullPathName());
+    EXPECT_EQ (model().reso_browser->entries.size(), 2);
+    EXPECT_EQ (model().reso_browser->root, resonators.getFullPathName());
+}
+
+// From the current wavetable (not listed) the step forward lands on the broken file first,
+// which fails, and goes on to the next one; backwards from there wraps round past the start.
+TEST_F (SampleFolders, SteppingWavetablesLoadsIntoTheEngineAndSkipsFailures)
+{
+    const auto before = wavetable_name();
+    ASSERT_TRUE (SampleLoading::step_wavetable (model(), true, before));
+    EXPECT_EQ (wavetable_name(), "Narrowing.wav");
+    EXPECT_EQ (model().get_wavetable()->get_frames(), 4);
+
+    ASSERT_TRUE (SampleLoading::step_wavetable (model(), true, wavetable_name()));
+    EXPECT_EQ (wavetable_name(), "Wide.wav");
+    ASSERT_TRUE (SampleLoading::step_wavetable (model(), true, wavetable_name()));
+    EXPECT_EQ (wavetable_name(), "Narrowing.wav");   // wrapped, past the broken file
+    ASSERT_TRUE (SampleLoading::step_wavetable (model(), false, wavetable_name()));
+    EXPECT_EQ (wavetable_name(), "Wide.wav");
+
+    // The load is an undoable change of the state.
+    model().get_undo_manager().undo();
+    EXPECT_EQ (wavetable_name(), "Narrowing.wav");
+}
+
+TEST_F (SampleFolders, SteppingEndsWhenNoFileLoads)
+{
+    test::TempFolder outside;
+    const auto only_broken = outside.folder.getChildFile ("Bad.wav");
+    ASSERT_TRUE (only_broken.replaceWithText ("still not a wave file"));
+    ASSERT_TRUE (outside.folder.getChildFile ("Worse.wav").replaceWithText ("nor this"));
+    const auto before = wavetable_name();
+
+    model().wavetable_browser->open_folder (only_broken.getFullPathName());
+    EXPECT_FALSE (SampleLoading::step_wavetable (model(), true, "Bad.wav"));
+    EXPECT_FALSE (SampleLoading::step_wavetable (model(), false, "Bad.wav"));
+    EXPECT_EQ (wavetable_name(), before);
+}
+
+TEST_F (SampleFolders, OpeningAWavetableListsItsFolder)
+{
+    test::TempFolder outside;
+    const auto mine = outside.folder.getChildFile ("Mine.wav");
+    ASSERT_TRUE (test::write_pulse_wavetable (mine, 0.3f));
+    ASSERT_TRUE (test::write_pulse_wavetable (outside.folder.getChildFile ("Yours.wav"), 0.6f));
+
+    ASSERT_TRUE (SampleLoading::open_wavetable_file (model(), mine));
+    EXPECT_EQ (wavetable_name(), "Mine.wav");
+    EXPECT_EQ (names_of (model().wavetable_browser->entries), juce::StringArray ({ "Mine.wav", "Yours.wav" }));
+
+    ASSERT_TRUE (SampleLoading::step_wavetable (model(), true, wavetable_name()));
+    EXPECT_EQ (wavetable_name(), "Yours.wav");
+
+    // A file that fails changes neither the table nor the listing.
+    EXPECT_FALSE (SampleLoading::open_wavetable_file (model(), wavetables.getChildFile ("Pulses/Broken.wav")));
+    EXPECT_EQ (wavetable_name(), "Yours.wav");
+    EXPECT_EQ (model().wavetable_browser->current_folder, outside.folder.getFullPathName());
+}
+
+TEST_F (SampleFolders, AResonatorSampleTrainsBothChannelsAsOneUndoableStep)
+{
+    const auto left_before = model().plugin_state->get_modal_coeffs_left();
+    const auto default_name = voice_bank_name();
+
+    ASSERT_TRUE (SampleLoading::step_resonator (model(), true));
+    EXPECT_EQ (model().reso_browser->current_name, "Bar");
+    EXPECT_EQ (voice_bank_name(), "Bar");
+    EXPECT_NE (model().plugin_state->get_modal_coeffs_left(), left_before);
+    EXPECT_EQ (model().plugin_state->get_modal_coeffs_right(), model().plugin_state->get_modal_coeffs_left());
+
+    ASSERT_TRUE (SampleLoading::step_resonator (model(), true));
+    EXPECT_EQ (voice_bank_name(), "Bowl");
+    ASSERT_TRUE (SampleLoading::step_resonator (model(), true));
+    EXPECT_EQ (voice_bank_name(), "Bar");   // wrapped
+    ASSERT_TRUE (SampleLoading::step_resonator (model(), false));
+    EXPECT_EQ (voice_bank_name(), "Bowl");
+
+    model().get_undo_manager().undo();
+    EXPECT_EQ (voice_bank_name(), "Bar");
+
+    // Only audio trains a resonator.
+    EXPECT_FALSE (SampleLoading::load_resonator_file (model(), resonators.getChildFile ("Read me.txt")));
+    EXPECT_EQ (voice_bank_name(), "Bar");
+    EXPECT_NE (default_name, "Bar");
+}
+
+TEST_F (SampleFolders, OpeningAResonatorListsItsFolder)
+{
+    test::TempFolder outside;
+    const auto gong = outside.folder.getChildFile ("Gong.wav");
+    ASSERT_TRUE (test::write_struck_sample (gong, { 1.0, 1.5, 2.3 }));
+
+    ASSERT_TRUE (SampleLoading::open_resonator_file (model(), gong));
+    EXPECT_EQ (model().reso_browser->current_folder, outside.folder.getFullPathName());
+    EXPECT_EQ (model().reso_browser->current_name, "Gong");
+    ASSERT_EQ (model().reso_browser->entries.size(), 1);
+
+    // The only file of the folder: stepping stays on it.
+    ASSERT_TRUE (SampleLoading::step_resonator (model(), true));
+    EXPECT_EQ (voice_bank_name(), "Gong");
+
+    // With its folder gone, stepping stops and the resonator stays.
+    outside.folder.deleteRecursively();
+    EXPECT_FALSE (SampleLoading::step_resonator (model(), true));
+    EXPECT_EQ (voice_bank_name(), "Gong");
+}
