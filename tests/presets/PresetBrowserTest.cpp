@@ -210,10 +210,20 @@ TEST_F (BrowserFixture, NextAndPreviousWalkTheShownListRound)
     make();
     ASSERT_EQ (shown(), "INIT,ORGAN,PAD 2,PAD 10,WOBBLE");
 
-    EXPECT_EQ (browser->next_preset (factory ("Init")), factory ("Keys/Organ"));
-    EXPECT_EQ (browser->next_preset (user ("Bass/Deep/Wobble")), factory ("Init"));
-    EXPECT_EQ (browser->previous_preset (factory ("Init")), user ("Bass/Deep/Wobble"));
-    EXPECT_EQ (browser->previous_preset (user ("Pad 10")), user ("Pad 2"));
+    // A whole round either way visits every shown preset once, in the shown order.
+    const auto walk = [this] (bool forward)
+    {
+        juce::StringArray visited;
+        auto file = factory ("Init");
+        for (int step = 0; step < 5; ++step)
+        {
+            file = forward ? browser->next_preset (file) : browser->previous_preset (file);
+            visited.add (file.getFileNameWithoutExtension().toUpperCase());
+        }
+        return visited.joinIntoString (",");
+    };
+    EXPECT_EQ (walk (true), "ORGAN,PAD 2,PAD 10,WOBBLE,INIT");
+    EXPECT_EQ (walk (false), "WOBBLE,PAD 10,PAD 2,ORGAN,INIT");
     // Not shown: next gives the first, previous the last.
     EXPECT_EQ (browser->next_preset (pack ("Night Pack/Drone")), factory ("Init"));
     EXPECT_EQ (browser->previous_preset (juce::File()), user ("Bass/Deep/Wobble"));
