@@ -19,9 +19,15 @@ PresetCollection::PresetCollection (const juce::String& name_)
 bool PresetCollection::reload()
 {
     // A member the user chose is never dropped for want of a write: the change goes to disk
-    // first, and while it cannot, the keys in memory stay as they are.
-    if (unsaved && ! save())
-        return false;
+    // first, and while it cannot, the keys in memory stay as they are. The failure was logged
+    // when it happened; a rebuild of the browser retries quietly.
+    if (unsaved)
+    {
+        if (write_keys().isNotEmpty())
+            return false;
+
+        unsaved = false;
+    }
 
     keys.clear();
 
@@ -33,38 +39,45 @@ bool PresetCollection::reload()
 
 bool PresetCollection::save()
 {
-    const auto fail = [this] (const juce::String& what, const juce::String& reason)
-    {
-        unsaved = true;
-        log_static_error ("Can't save collection " + name + " - " + what + " " + file.getFullPathName() + ": " + reason);
-        return false;
-    };
+    const auto error = write_keys();
+    unsaved = error.isNotEmpty();
 
+    if (unsaved)
+        log_static_error ("Can't save collection " + name + " - " + error);
+
+    return ! unsaved;
+}
+
+juce::String PresetCollection::write_keys() const
+{
     // Hidden, so that no listing shows a half-written collection.
     juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
     const auto temp_file = temporary.getFile();
+    const auto failed = [this] (const juce::String& what, const juce::String& reason)
+    {
+        return what + " " + file.getFullPathName() + ": " + reason;
+    };
 
     {
         juce::FileOutputStream out (temp_file, 16384);
 
         if (! out.openedOk())
-            return fail ("failed to open", out.getStatus().getErrorMessage());
+            return failed ("failed to open", out.getStatus().getErrorMessage());
 
         if (! out.writeText (keys.joinIntoString ("\n"), false, false, "\r\n"))
-            return fail ("failed to write", out.getStatus().getErrorMessage());
+            return failed ("failed to write", out.getStatus().getErrorMessage());
 
         out.flush();
 
         if (out.getStatus().failed())
-            return fail ("failed to write", out.getStatus().getErrorMessage());
+            return failed ("failed to write", out.getStatus().getErrorMessage());
     }
 
     // rename() replaces the target in one step; the temporary file object removes a leftover.
     if (std::rename (temp_file.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
-        return fail ("failed to replace", juce::String (std::strerror (errno)));
+        return failed ("failed to replace", juce::String (std::strerror (errno)));
 
-    unsaved = false;
-    return true;
+    return {};
 }
 
 bool PresetCollection::contains (const juce::File& preset, bool reload_first)

@@ -49,6 +49,9 @@ struct PresetCollection
     bool default_member = false;
 
 private:
+    /** Empty on success, else what went wrong. */
+    juce::String write_keys() const;
+
     bool unsaved = false;
 };
 

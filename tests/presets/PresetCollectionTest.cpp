@@ -161,8 +161,10 @@ TEST_F (CollectionFixture, AFailedSaveIsReportedAndTheMemberIsKeptUntilItCanBeWr
     // Reading the collection again must not drop the member that could not be written.
     EXPECT_FALSE (faved.reload());
     EXPECT_TRUE (faved.contains (pad, true));
+    EXPECT_EQ (log.count_containing ("Can't save collection FAVED"), 1) << "a quiet retry on reading";
     EXPECT_FALSE (faved.set_member (user ("Lead"), true));
     EXPECT_TRUE (faved.contains (pad, true));
+    EXPECT_EQ (log.count_containing ("Can't save collection FAVED"), 2);
 
     // Once the file can be written, the next reading writes both members first.
     ASSERT_TRUE (faved.file.deleteRecursively());
