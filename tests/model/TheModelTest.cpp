@@ -120,7 +120,7 @@ TEST_F (ModelFixture, AFreshInstanceLoadsTheFactoryStartPatchAndForgetsTheLoadIn
     const auto& browser = *model().preset_browser;
     juce::StringArray slots;
     for (int slot = 0; slot < browser.slots.size(); ++slot)
-        slots.add (browser.filter_in_slot (slot)->name);
+        slots.add (browser.filter_in_slot (slot) != nullptr ? browser.filter_in_slot (slot)->name : "-");
     EXPECT_EQ (slots.joinIntoString (","), "PACK,TYPE,TIMBRE,AUTHOR");
     EXPECT_EQ (browser.disabled_filter_names().joinIntoString (","), "SUBDIR");
     EXPECT_EQ (browser.find_filter ("PACK")->selected.joinIntoString (","), "USER,FACTORY");
