@@ -107,9 +107,9 @@ private:
     int index_of_shown (const juce::File& file) const;
 };
 
-/** What the model does with its browser once made: sort by name alone; the filters "PACK",
-    "SUBDIR", one per tag group, and "AUTHOR"; the first four of them, less "SUBDIR", in the four
-    slots; user and factory presets selected. */
+/** What the model does with its browser once made: sorts by name alone; adds the filters "PACK",
+    "SUBDIR", one per tag group and "AUTHOR"; enables all but "SUBDIR" in the four slots; selects
+    the user and factory presets. */
 void set_up_browser (PresetBrowser& browser, const TagGroups& tag_groups);
 
 } // namespace tessaron
