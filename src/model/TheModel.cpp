@@ -139,8 +139,12 @@ TheModel::TheModel (ModelHost& host_)
 
     tag_groups->add_type_group();
     tag_groups->add_timbre_group();
-    // Reads every installed preset's header now; its folder observer stops once closing is set.
-    all_presets = std::make_shared<AllPresets> (&closing);
+    // The browser reads every installed preset's header now; its folder observer and the
+    // collections' stop once closing is set.
+    collections = std::make_shared<PresetCollectionGroup> (&closing);
+    collections->load();
+    preset_browser = std::make_shared<PresetBrowser> (collections->get_favourites(), collections, &closing, 4);
+    set_up_browser (*preset_browser, *tag_groups);
     wavetable_browser = make_wavetable_browser();
     reso_browser = make_reso_browser();
 
@@ -202,7 +206,8 @@ TheModel::~TheModel()
     log ("TheModel::dtor...");
     stopTimer();
     closing = true;
-    all_presets.reset();
+    preset_browser.reset();
+    collections.reset();
     Receiver::disconnect();
 
     UsageStats::log (usage_stats.counts(), "session");

@@ -18,7 +18,8 @@
 #include "state/TheInstanceVals.h"
 #include "state/TheSetup.h"
 #include "foundation/UsageStats.h"
-#include "presets/AllPresets.h"
+#include "presets/PresetBrowser.h"
+#include "presets/PresetCollection.h"
 #include "presets/SampleBrowsers.h"
 #include "presets/TagGroups.h"
 #include "model/Model.h"
@@ -196,13 +197,15 @@ public:
     LinearGain loading_gain;
     Signal<> _on_wave_table_applied;
     std::shared_ptr<TagGroups> tag_groups;
-    /** The information of every installed preset, kept current while the instance lives. */
-    std::shared_ptr<AllPresets> all_presets;
     std::shared_ptr<WavetableBrowser> wavetable_browser;
     std::shared_ptr<ResoBrowser> reso_browser;
     std::unique_ptr<juce::PropertiesFile> last_saved_file;
     juce::int64 last_time = 0;
     std::atomic<bool> closing { false };
+    /** The user's collections, the favourites among them, watched on disk while the instance lives. */
+    std::shared_ptr<PresetCollectionGroup> collections;
+    /** Every installed preset, kept current, filtered and sorted for the preset pages. */
+    std::shared_ptr<PresetBrowser> preset_browser;
     std::atomic<juce::int16> preview_note_request { -1 };
     std::atomic<juce::int32> preview_note { -1 };
     std::atomic<juce::int32> preview_channel { 1 };

@@ -113,10 +113,25 @@ TEST_F (ModelFixture, AFreshInstanceLoadsTheFactoryStartPatchAndForgetsTheLoadIn
 
     // The installed factory set, read when the instance was made.
     juce::StringArray presets;
-    for (const auto& info : model().all_presets->get_presets())
+    for (const auto& info : model().preset_browser->all_presets.get_presets())
         presets.add (info->location_key);
     presets.sort (false);
     EXPECT_EQ (presets.joinIntoString (","), "FACTORY:INIT.tessaron,FACTORY:Quorvale Sound Design:RANDOM ROLLER.tessaron");
+
+    // The browser as the preset pages find it: four facets, user and factory presets by name.
+    const auto& browser = *model().preset_browser;
+    juce::StringArray slots;
+    for (int slot = 0; slot < browser.slots.size(); ++slot)
+        slots.add (browser.filter_in_slot (slot) != nullptr ? browser.filter_in_slot (slot)->name : "-");
+    EXPECT_EQ (slots.joinIntoString (","), "PACK,TYPE,TIMBRE,AUTHOR");
+    EXPECT_EQ (browser.disabled_filter_names().joinIntoString (","), "SUBDIR");
+    EXPECT_EQ (browser.find_filter ("PACK")->selected.joinIntoString (","), "USER,FACTORY");
+    juce::StringArray shown;
+    for (const auto& info : browser.get_shown())
+        shown.add (info->name);
+    EXPECT_EQ (shown.joinIntoString (","), "INIT,RANDOM ROLLER");
+    ASSERT_NE (model().collections->get_favourites(), nullptr);
+    EXPECT_EQ (browser.sorter.favourites, model().collections->get_favourites());
     EXPECT_EQ (model().UiState.main_tab.get(), "scan_btn");
     EXPECT_EQ (model().UiState.preset_folder.get(), model().get_user_patch_save_dir());
 }
