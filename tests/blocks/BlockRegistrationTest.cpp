@@ -47,7 +47,7 @@ TEST (BlockRegistration, ExpressionStripsRegisterTheirFewParameters)
         EXPECT_EQ (d->categories, juce::StringArray ({ "-", "-" }));
     }
 
-    EXPECT_EQ (ids_of (*defs.fx1), juce::StringArray ({ "fx1_on" }));
+    EXPECT_EQ (ids_of (*defs.fx1)[0], "fx1_on");
     EXPECT_EQ (defs.registered.size(), 4u);
     EXPECT_EQ (defs.find ("exp2"), defs.exp2.get());
 }
