@@ -26,7 +26,8 @@ struct Grain
 
 /** Records the stereo input into a ring and plays many short, overlapping grains of it, each
     read backwards at a pitch of its own, with random detune, octave jumps, start positions and
-    stereo placement. Writes the wet signal only. Each engine draws from a generator of its own. */
+    stereo placement. Writes the wet signal only. Each engine draws from a generator of its own,
+    so that no other user of random numbers changes its sound. */
 class GrainFxImpl
 {
 public:
@@ -58,7 +59,8 @@ public:
     int active = 0;
     std::vector<Grain> grains;
     ParamSmoother normaliser { 0.002f };
-    juce::Random random;
+    /** The engine's own generator, seeded alike in every engine so that renders repeat. */
+    juce::Random random { 20231 };
 };
 
 /** The engine behind the grain block, run by its holder. */
