@@ -324,14 +324,14 @@ TEST (DelayStripEdits, AddingFadesInRemovingLeavesExactlyTheRestAndAReaddedDelay
 
     // Added again, fully wet: its line was cleared, so once the dry share has faded out (and the
     // master's DC blocker has settled) nothing sounds until the first echo, 5 s later, though the
-    // note keeps playing into it.
+    // note keeps playing into it. The second it played before its removal lies 4 s back.
     const float level = edited.peak (edited.size() - (int) (0.2 * rate), edited.size());
     ASSERT_GT (level, 0.05f);
     at = edited.size();
     edited.add ("DelayFx_1");
     edited.set ("fx1_DelayFx_1_Wet", 1.0f);
     edited.set ("fx1_DelayFx_1_Rate", 0.0f);
-    edited.render (3.0);
+    edited.render (4.6);   // what the line held before would come back after 4 s
     EXPECT_LT (edited.peak (at + (int) (2.0 * rate), edited.size()), 1.0e-3f * level);
 
     // Moved in front of the looper and back: the sound stays finite and the strip plays on.
