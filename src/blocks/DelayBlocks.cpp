@@ -75,12 +75,12 @@ namespace
     }
 } // namespace
 
-#define TESSARON_BLOCK_ARGS                                                                                     \
-    a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order, a.description, a.voice, \
-        a.on_param_id, a.smoothed_ids, a.switch_ids, a.model
-
 //==============================================================================
-FxGrainsBlock::FxGrainsBlock (const BlockTypeEntry::Args& a) : VoiceBlock (TESSARON_BLOCK_ARGS) {}
+FxGrainsBlock::FxGrainsBlock (const BlockTypeEntry::Args& a)
+    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
+                  a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model)
+{
+}
 
 FxGrainsBlock::~FxGrainsBlock()
 {
@@ -186,7 +186,11 @@ void FxGrainsBlock::process (StereoBuffer& buffer, int n)
 }
 
 //==============================================================================
-FxDelayBlock::FxDelayBlock (const BlockTypeEntry::Args& a) : VoiceBlock (TESSARON_BLOCK_ARGS) {}
+FxDelayBlock::FxDelayBlock (const BlockTypeEntry::Args& a)
+    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
+                  a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model)
+{
+}
 
 FxDelayBlock::~FxDelayBlock()
 {
@@ -289,7 +293,11 @@ juce::String FxDelayBlock::describe_rate() const
 }
 
 //==============================================================================
-DualDelayBlock::DualDelayBlock (const BlockTypeEntry::Args& a) : VoiceBlock (TESSARON_BLOCK_ARGS) {}
+DualDelayBlock::DualDelayBlock (const BlockTypeEntry::Args& a)
+    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
+                  a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model)
+{
+}
 
 DualDelayBlock::~DualDelayBlock()
 {
@@ -392,7 +400,11 @@ juce::String DualDelayBlock::describe_right_rate() const
 }
 
 //==============================================================================
-FxLoophole::FxLoophole (const BlockTypeEntry::Args& a) : VoiceBlock (TESSARON_BLOCK_ARGS) {}
+FxLoophole::FxLoophole (const BlockTypeEntry::Args& a)
+    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
+                  a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model)
+{
+}
 
 FxLoophole::~FxLoophole()
 {
@@ -485,8 +497,6 @@ std::vector<int> FxLoophole::window_progress (int cells) const
 
     return cells_played;
 }
-
-#undef TESSARON_BLOCK_ARGS
 
 //==============================================================================
 std::vector<BlockTypeEntry> delay_catalogue_entries()

@@ -72,8 +72,6 @@ public:
     std::shared_ptr<StereoDelay2> engine;
     std::shared_ptr<FxHolder> holder;
     std::shared_ptr<BpmSync> sync;
-    float rate_cache = -1.0f;
-    float tempo_cache = -1.0f;
 };
 
 /** DUAL DELAY: one delay per channel with its own rate and feedback, a shared tone, a spill of
@@ -104,8 +102,6 @@ public:
 
     std::shared_ptr<DualDelay> engine;
     std::shared_ptr<BpmSync> sync_left, sync_right;
-    float rate_left_cache = -1.0f, rate_right_cache = -1.0f, tempo_cache = -1.0f;
-    bool was_linked = false;
 };
 
 /** LOOPHOLE: a grid of micro-loopers whose windows open on irregular rhythms. */
