@@ -29,6 +29,10 @@ struct BlockContext
     /** Stores the name of a module's preset in the instrument's own part; the model sets it. */
     std::function<void (const juce::String& module_id, const juce::String& name, bool undoable)> set_module_preset_name;
 
+    /** The host's tempo in beats per minute, read on the audio thread (tempo-synced blocks);
+        the model sets it. */
+    std::function<double()> host_tempo;
+
     /** Every block object alive; each block adds itself when built and leaves when destroyed. */
     juce::Array<VoiceBlock*> live_blocks;
 

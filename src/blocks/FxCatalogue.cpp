@@ -1,5 +1,6 @@
 #include "blocks/FxCatalogue.h"
 
+#include "blocks/DelayBlocks.h"
 #include "blocks/DiffusorBlock.h"
 #include "blocks/FxChorusBlock.h"
 #include "blocks/FxPhaserBlock.h"
@@ -15,6 +16,8 @@ std::vector<BlockTypeEntry> fx_catalogue_entries (const juce::String& category)
     // The effect types join here, category by category, as their blocks are written.
     if (category == "REVERB")
         return { FxShimmerBlock::catalogue_entry(), FxCloudsBlock::catalogue_entry(), FxReverbBlock::catalogue_entry() };
+    if (category == "DELAY")
+        return delay_catalogue_entries();
     if (category == "MOD FX")
         return { Juno60ChorusBlock::catalogue_entry(), DiffusorBlock::catalogue_entry(),
                  FxPhaserBlock::catalogue_entry(), FxChorusBlock::catalogue_entry() };

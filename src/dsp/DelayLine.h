@@ -1,45 +1,26 @@
 #pragma once
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace tessaron
 {
 
-/** A power-of-two delay line with linear interpolation. Sized in prepare (the only allocation);
-    write and read wrap with one mask. */
+/** A power-of-two ring of samples read with linear interpolation. A default line holds four
+    zero samples; its owner sizes it with prepare (which allocates) before the audio runs.
+    write and read never allocate. */
 struct DelayLine
 {
-    int size = 4;
-    int mask = 3;
-    float longest = 3.0f;
-    int write_position = 0;
-    std::vector<float> samples = std::vector<float> (4, 0.0f);
+    DelayLine() : samples (4, 0.0f) {}
+    DelayLine (double sample_rate, float longest_ms) { prepare (sample_rate, longest_ms); }
+    explicit DelayLine (int size_in_samples) { prepare_samples (size_in_samples); }
 
-    DelayLine() = default;
-    DelayLine (double rate, float longest_ms) { prepare (rate, longest_ms); }
-    explicit DelayLine (int n) { prepare_samples (n); }
-
-    /** Room for longest_ms plus 32 samples, rounded up to a power of two; keeps old samples. */
-    void prepare (double rate, float longest_ms)
-    {
-        prepare_samples ((int) ((double) longest_ms * rate * (double) 0.001f + 32.0));
-    }
-
-    void prepare_samples (int n)
-    {
-        write_position = 0;
-        int s = 1;
-        while (s < n)
-            s <<= 1;
-        size = s;
-        mask = s - 1;
-        longest = (float) mask;
-        samples.resize ((size_t) s, 0.0f);
-    }
-
-    void clear() noexcept { std::fill (samples.begin(), samples.end(), 0.0f); }
+    /** Room for longest_ms plus 32 samples, rounded up to a power of two; write position 0.
+        Samples already in the line stay, new slots are 0. */
+    void prepare (double sample_rate, float longest_ms);
+    void prepare_samples (int n);
+    /** Every slot 0; the write position stays. */
+    void clear() noexcept;
 
     void write (float x) noexcept
     {
@@ -47,7 +28,8 @@ struct DelayLine
         write_position = (write_position + 1) & mask;
     }
 
-    /** The slot written whole + 1 writes ago, interpolated towards the one before it. */
+    /** The slot written whole + 1 writes ago, plus frac times its step to the one before it:
+        read after this sample's write it delays by whole + frac, read before it by one more. */
     float read (int whole, float frac) const noexcept
     {
         const int p = (mask + write_position - whole) & mask;
@@ -55,33 +37,22 @@ struct DelayLine
         const float b = samples[(size_t) ((p - 1) & mask)];
         return a + frac * (b - a);
     }
+
+    int size = 4;
+    int mask = 3;
+    float longest = 3.0f;
+    int write_position = 0;
+    std::vector<float> samples;
 };
 
-/** A delay in samples that glides towards its target by at most `slew` samples per step. -1 in
-    current and target means unset: the next target is taken at once. */
+/** A delay in samples whose changes glide by at most `slew` samples per step. -1 marks an unset
+    current or target value: the first target after construction or reset is taken at once. */
 struct DelayTime
 {
-    float delay = 0.0f;
-    float frac = 0.0f;
-    int whole = 0;
-    float current = -1.0f;
-    float target = -1.0f;
-    float slew = 0.3f;
-
-    DelayTime() = default;
-    explicit DelayTime (float x)
+    explicit DelayTime (float initial = 0.0f)
     {
-        if (x != 0.0f)
-            set_delay (std::abs (x));
-    }
-
-    void set_delay (float d) noexcept
-    {
-        if (d == delay)
-            return;
-        delay = d;
-        whole = (int) d;
-        frac = d - (float) whole;
+        if (initial != 0.0f)
+            set_delay (std::abs (initial));
     }
 
     void reset() noexcept { current = target = -1.0f; }
@@ -89,6 +60,7 @@ struct DelayTime
     void set_target (float x) noexcept
     {
         target = x;
+
         if (current == -1.0f)
         {
             current = x;
@@ -100,18 +72,34 @@ struct DelayTime
     {
         if (current == target)
             return;
-        const float diff = target - current;
-        if (std::abs (diff) <= slew)
-            current = target;
-        else
-            current += diff > 0.0f ? slew : -slew;
+
+        const float distance = target - current;
+        current = std::abs (distance) <= slew ? target : current + (distance > 0.0f ? slew : -slew);
+
         if (std::abs (current) != delay)
             set_delay (std::abs (current));
     }
 
     void set_samples (float x) noexcept { set_delay (std::abs (x)); }
-    void set_ms (double rate, float ms) noexcept { set_delay (std::abs ((float) ((double) ms * rate * 0.001))); }
+    void set_ms (double sample_rate, float ms) noexcept { set_delay (std::abs ((float) ((double) ms * sample_rate * 0.001))); }
     void add (float x) noexcept { set_delay (std::abs (delay + x)); }
+
+    void set_delay (float d) noexcept
+    {
+        if (d == delay)
+            return;
+
+        delay = d;
+        whole = (int) d;
+        frac = d - (float) whole;
+    }
+
+    float delay = 0.0f;
+    float frac = 0.0f;
+    int whole = 0;
+    float current = -1.0f;
+    float target = -1.0f;
+    float slew = 0.3f;
 };
 
 } // namespace tessaron

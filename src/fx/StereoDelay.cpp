@@ -5,8 +5,38 @@
 namespace tessaron
 {
 
-StereoDelay::StereoDelay (int max_ms) : max_delay_ms ((float) max_ms)
+StereoDelay::StereoDelay (int max_ms)
+    : max_delay_ms ((float) max_ms)
 {
+    for (auto* r : { &mix_ramp, &feedback_left_ramp, &feedback_right_ramp })
+        r->ramp_time = 0.02f;
+}
+
+void StereoDelay::set_tap_times (float out_left, float out_right, float fb_left, float fb_right)
+{
+    auto to_samples = [this] (float t)
+    {
+        t = t < 1.0f ? 1.0f : std::min (t, max_delay_ms);
+        return (float) ((double) t * sample_rate * 0.001);
+    };
+
+    out_tap_left.set_target (to_samples (out_left));
+    out_tap_right.set_target (to_samples (out_right));
+    fb_tap_left.set_target (to_samples (fb_left));
+    fb_tap_right.set_target (to_samples (fb_right));
+}
+
+void StereoDelay::set_mix_feedback (float new_mix, float feedback)
+{
+    mix = new_mix;
+    feedback_left = feedback_right = feedback * 0.95f;
+}
+
+void StereoDelay::set_levels (float new_mix, float feedback_l, float feedback_r)
+{
+    mix = new_mix;
+    feedback_left = feedback_l * 0.95f;
+    feedback_right = feedback_r * 0.95f;
 }
 
 void StereoDelay::prepare (double rate)
@@ -17,8 +47,10 @@ void StereoDelay::prepare (double rate)
     sample_rate = rate;
     line_left.prepare (rate, max_delay_ms);
     line_right.prepare (rate, max_delay_ms);
+
     for (auto* r : { &mix_ramp, &feedback_left_ramp, &feedback_right_ramp })
         r->set_time (0.01f, rate);
+
     reset();
 }
 
@@ -26,33 +58,9 @@ void StereoDelay::reset()
 {
     line_left.clear();
     line_right.clear();
-    mix_ramp.jump = feedback_left_ramp.jump = feedback_right_ramp.jump = true;
-}
 
-void StereoDelay::set_tap_times (float out_left, float out_right, float fb_left, float fb_right) noexcept
-{
-    auto samples = [this] (float t)
-    {
-        t = t < 1.0f ? 1.0f : std::min (t, max_delay_ms);
-        return (float) ((double) t * sample_rate * 0.001);
-    };
-    out_tap_left.set_target (samples (out_left));
-    out_tap_right.set_target (samples (out_right));
-    fb_tap_left.set_target (samples (fb_left));
-    fb_tap_right.set_target (samples (fb_right));
-}
-
-void StereoDelay::set_mix_feedback (float new_mix, float feedback) noexcept
-{
-    mix = new_mix;
-    feedback_left = feedback_right = feedback * 0.95f;
-}
-
-void StereoDelay::set_levels (float new_mix, float feedback_l, float feedback_r) noexcept
-{
-    mix = new_mix;
-    feedback_left = feedback_l * 0.95f;
-    feedback_right = feedback_r * 0.95f;
+    for (auto* r : { &mix_ramp, &feedback_left_ramp, &feedback_right_ramp })
+        r->jump = true;
 }
 
 void StereoDelay::process (const StereoBuffer& in, StereoBuffer& out, int n)
@@ -76,11 +84,13 @@ void StereoDelay::process (const StereoBuffer& in, StereoBuffer& out, int n)
 
         const float a = line_left.read (fb_tap_left.whole, fb_tap_left.frac);
         const float b = line_right.read (fb_tap_right.whole, fb_tap_right.frac);
+
         line_left.write (xl - gl * (crossed ? b : a));
         line_right.write (xr - gr * (crossed ? a : b));
 
         const float ol = line_left.read (out_tap_left.whole, out_tap_left.frac);
         const float orr = line_right.read (out_tap_right.whole, out_tap_right.frac);
+
         out.l[i] = xl * (1.0f - m) + m * (crossed ? orr : ol);
         out.r[i] = xr * (1.0f - m) + m * (crossed ? ol : orr);
     }

@@ -7,8 +7,9 @@
 namespace tessaron
 {
 
-/** Two delay lines with an output tap and a feedback tap each. The feedback is subtracted from
-    the input; the cross switch makes feedback and outputs ping-pong between the channels. */
+/** Two delay lines, one per channel, each with an output tap and a feedback tap of its own. The
+    feedback is subtracted from the input; the cross switch turns feedback and outputs into a
+    ping-pong between the channels; mix blends the dry input with the output taps. */
 class StereoDelay final : public IFx
 {
 public:
@@ -18,11 +19,11 @@ public:
     void prepare (double rate) override;
     void reset() override;
 
-    /** Times in ms, each clamped to 1 .. max_delay_ms. */
-    void set_tap_times (float out_left, float out_right, float fb_left, float fb_right) noexcept;
-    void set_mix_feedback (float new_mix, float feedback) noexcept;
-    void set_levels (float new_mix, float feedback_l, float feedback_r) noexcept;
-    void set_cross (float value) noexcept { cross = value; }
+    /** Milliseconds; each time is raised to 1 and cut to the maximum. */
+    void set_tap_times (float out_left, float out_right, float fb_left, float fb_right);
+    void set_mix_feedback (float mix, float feedback);
+    void set_levels (float mix, float feedback_l, float feedback_r);
+    void set_cross (float value) { cross = value; }
 
     float cross = 0.0f;
     float mix = 0.5f;

@@ -2,6 +2,7 @@
 
 #include "engine/TheVoice.h"
 #include "engine/filter/ModalBank.h"
+#include "foundation/Playhead.h"
 #include "foundation/FileHelper.h"
 #include "blocks/BlockChainModStrip.h"
 #include "foundation/PictureFile.h"
@@ -110,6 +111,10 @@ TheModel::TheModel (ModelHost& host_)
     {
         if (plugin_state != nullptr)
             plugin_state->set_module_preset_name (module, name, undoable);
+    };
+    block_context->host_tempo = [playhead = host_.get_playhead()]
+    {
+        return playhead != nullptr ? playhead->bpm : 120.0;
     };
     block_registry = std::make_shared<BlockRegistry>();
     fx_registry = std::make_shared<FxRegistry>();

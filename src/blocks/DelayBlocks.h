@@ -1,0 +1,143 @@
+#pragma once
+
+#include "blocks/BlockChainDef.h"
+#include "blocks/VoiceBlock.h"
+#include "fx/DualDelay.h"
+#include "fx/FxHolder.h"
+#include "fx/GrainFx.h"
+#include "fx/MicroLooper.h"
+#include "fx/StereoDelay2.h"
+#include "modulation/BpmSync.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace tessaron
+{
+
+/** GRAINS: the strip's signal replayed as a cloud of reversed, octave-jumping, detuned grains. */
+class FxGrainsBlock final : public VoiceBlock
+{
+public:
+    explicit FxGrainsBlock (const BlockTypeEntry::Args& args);
+    ~FxGrainsBlock() override;
+
+    static BlockTypeEntry catalogue_entry();
+    static ParamSpecList param_table();
+
+    juce::String get_widget_name() const override { return "FxGrainsBlock"; }
+    ParamSpecList get_param_defs() const override { return param_table(); }
+    ExtraProperties get_extra_properties() const override { return {}; }
+    double get_tail_seconds() const override { return 120.0; }
+
+    void reset() override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) override;
+    void create_engine() override;
+    void request_clear() override;
+
+    /** Glitter (-2 .. 2) as the engine's pitch in semitones and octave probability. */
+    static void glitter_to_pitch (float glitter, float& pitch, float& probability) noexcept;
+
+    std::shared_ptr<FxHolder> holder;
+    std::shared_ptr<GrainFx> engine;
+};
+
+/** DELAY: a stereo feedback delay at a rate in repeats per bar, with a low and a high cut in the
+    feedback path and a ping-pong mode. */
+class FxDelayBlock final : public VoiceBlock
+{
+public:
+    explicit FxDelayBlock (const BlockTypeEntry::Args& args);
+    ~FxDelayBlock() override;
+
+    static BlockTypeEntry catalogue_entry();
+    static ParamSpecList param_table();
+
+    juce::String get_widget_name() const override { return "DelayFxBlockWidget"; }
+    ParamSpecList get_param_defs() const override { return param_table(); }
+    ExtraProperties get_extra_properties() const override { return {}; }
+    double get_tail_seconds() const override { return 120.0; }
+
+    void reset() override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) override;
+    void create_engine() override;
+    void on_user_added() override;
+
+    /** The tooltip text of the rate control (message thread). */
+    juce::String describe_rate() const;
+
+    std::shared_ptr<StereoDelay2> engine;
+    std::shared_ptr<FxHolder> holder;
+    std::shared_ptr<BpmSync> sync;
+};
+
+/** DUAL DELAY: one delay per channel with its own rate and feedback, a shared tone, a spill of
+    each channel's feedback into the other line and a link of the two feedbacks. */
+class DualDelayBlock final : public VoiceBlock
+{
+public:
+    explicit DualDelayBlock (const BlockTypeEntry::Args& args);
+    ~DualDelayBlock() override;
+
+    static BlockTypeEntry catalogue_entry();
+    static ParamSpecList param_table();
+
+    juce::String get_widget_name() const override { return "DualDelayBlock"; }
+    ParamSpecList get_param_defs() const override { return param_table(); }
+    ExtraProperties get_extra_properties() const override { return {}; }
+    double get_tail_seconds() const override { return 120.0; }
+
+    void reset() override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) override;
+    void create_engine() override;
+
+    bool is_linked() const;
+    /** The tooltip texts of the two rate controls (message thread). */
+    juce::String describe_left_rate() const;
+    juce::String describe_right_rate() const;
+
+    std::shared_ptr<DualDelay> engine;
+    std::shared_ptr<BpmSync> sync_left, sync_right;
+};
+
+/** LOOPHOLE: a grid of micro-loopers whose windows open on irregular rhythms. */
+class FxLoophole final : public VoiceBlock
+{
+public:
+    explicit FxLoophole (const BlockTypeEntry::Args& args);
+    ~FxLoophole() override;
+
+    static BlockTypeEntry catalogue_entry();
+    static ParamSpecList param_table();
+
+    juce::String get_widget_name() const override { return "LoopholeWidget"; }
+    ParamSpecList get_param_defs() const override { return param_table(); }
+    ExtraProperties get_extra_properties() const override { return {}; }
+    double get_tail_seconds() const override { return 120.0; }
+
+    void reset() override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) override;
+    void create_engine() override;
+    /** Asks the audio thread to clear the loops before its next block; any thread. */
+    void request_clear() override;
+
+    /** Density 0 .. 1 as the looper's hold and gap scales in milliseconds. */
+    static void density_to_scales (float dense, float& hold_scale, float& gap_scale) noexcept;
+
+    /** For the window display (message thread): one entry per left line, the played cells of
+        its open window or -1; empty without a looper. */
+    std::vector<int> window_progress (int cells) const;
+
+    std::shared_ptr<MicroLooper> looper;
+    std::atomic<bool> clear_requested { false };
+};
+
+/** The four blocks of the "DELAY" category, in catalogue order. */
+std::vector<BlockTypeEntry> delay_catalogue_entries();
+
+} // namespace tessaron

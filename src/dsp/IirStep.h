@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+/** One second-order section in transposed direct form II, stepped one sample at a time with the
+    framework filter's arithmetic (outputs of magnitude 1e-8 or less become 0), but without its
+    lock: coefficients are plain fields the owner writes on its own thread. */
+struct IirStep
+{
+    void set (const juce::IIRCoefficients& c) noexcept
+    {
+        b0 = c.coefficients[0];
+        b1 = c.coefficients[1];
+        b2 = c.coefficients[2];
+        a1 = c.coefficients[3];
+        a2 = c.coefficients[4];
+    }
+
+    float process (float x) noexcept
+    {
+        float y = b0 * x + s1;
+
+        if (! (y < -1.0e-8f || y > 1.0e-8f))
+            y = 0.0f;
+
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void reset() noexcept { s1 = s2 = 0.0f; }
+
+    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f;
+};
+
+/** A filter cutoff kept inside what the rate can hold: at least 1 Hz and below half the rate;
+    a cutoff that is not a number becomes the fallback (clamped the same way). */
+inline double clamp_cutoff (double hz, double sample_rate, double fallback) noexcept
+{
+    const double top = sample_rate > 2.0 ? 0.49 * sample_rate : 1.0;
+    return std::clamp (std::isnan (hz) ? fallback : hz, 1.0, top);
+}
+
+} // namespace tessaron
