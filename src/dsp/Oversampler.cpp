@@ -127,6 +127,44 @@ void flush_tail (float* channel, int n) noexcept
 }
 } // namespace
 
+void Oversampler::ThiranDelay::set (float delayInSamples) noexcept
+{
+    on = true;
+    const float d = juce::jlimit (0.0f, 2.0f, delayInSamples);
+    whole = (int) std::floor (d);
+    fraction = d - (float) whole;
+    if (fraction < 0.618f && whole >= 1)
+    {
+        fraction++;
+        whole--;
+    }
+    alpha = (1 - fraction) / (1 + fraction);
+    clear();
+}
+
+void Oversampler::ThiranDelay::clear() noexcept
+{
+    for (auto& h : history)
+        std::fill (std::begin (h), std::end (h), 0.0f);
+    previous[0] = previous[1] = 0.0f;
+}
+
+void Oversampler::ThiranDelay::process (int channel, float* x, int n) noexcept
+{
+    float* h = history[channel];
+    float v = previous[channel];
+    for (int i = 0; i < n; ++i)
+    {
+        h[2] = h[1];
+        h[1] = h[0];
+        h[0] = x[i];
+        const float value1 = h[whole], value2 = h[whole + 1];
+        v = fraction == 0 ? value1 : value2 + alpha * (value1 - v);
+        x[i] = v;
+    }
+    previous[channel] = v;
+}
+
 Oversampler::Oversampler (int requestedOrder, bool integerLatency, int numChannels)
     : requested_order (requestedOrder), integer_latency (integerLatency), num_channels (std::clamp (numChannels, 1, 2))
 {
@@ -154,7 +192,7 @@ void Oversampler::prepare (double rate)
     order = effective_order (requested_order, rate);
     oversampled_rate = (double) (1 << order) * rate;
     halfband.reset();
-    delay.reset();
+    delay = {};
     cascade.reset();
     latency = 0.0f;
 
@@ -187,12 +225,7 @@ void Oversampler::prepare (double rate)
         else if (fraction < 0.618f)
             fraction += 1.0f;
         if (fraction > 0.0f)
-        {
-            delay = std::make_unique<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran>> (8);
-            delay->prepare ({ 0.0, (juce::uint32) kSubBlockSize, (juce::uint32) num_channels });
-            delay->setDelay (fraction);
-            delay->reset();
-        }
+            delay.set (fraction);
     }
 }
 
@@ -200,8 +233,7 @@ void Oversampler::reset() noexcept
 {
     if (halfband != nullptr)
         halfband->clear();
-    if (delay != nullptr)
-        delay->reset();
+    delay.clear();
     if (cascade != nullptr)
         cascade->reset();
 }
@@ -244,15 +276,11 @@ void Oversampler::down (float* left, float* right, int n) noexcept
     h.delay_down[1] = delayR;
     h.down.snap_to_zero();
 
-    if (delay != nullptr)
+    if (delay.on)
     {
-        float* channels[] = { left, right };
-        for (int c = 0; c < num_channels; ++c)
-            for (int i = 0; i < n; ++i)
-            {
-                delay->pushSample (c, channels[c][i]);
-                channels[c][i] = delay->popSample (c);
-            }
+        delay.process (0, left, n);
+        if (right != nullptr)
+            delay.process (1, right, n);
     }
 }
 
@@ -261,8 +289,9 @@ Buffer Oversampler::process_up (float* channel, int n) noexcept
     if (halfband == nullptr && cascade == nullptr)
         return Buffer::view (channel, n);
 
-    // The buffers hold one sub-block; never let a longer block run past them.
-    jassert (n <= kSubBlockSize && num_channels == 1);
+    // The buffers hold one sub-block; never let a longer block run past them. An oversampler
+    // made for two channels carries one alone as its left channel.
+    jassert (n <= kSubBlockSize);
     n = juce::jmin (n, kSubBlockSize);
 
     if (halfband != nullptr)
@@ -302,7 +331,7 @@ void Oversampler::process_down (float* channel, int n) noexcept
     if (halfband == nullptr && cascade == nullptr)
         return;
 
-    jassert (n <= kSubBlockSize && num_channels == 1);
+    jassert (n <= kSubBlockSize);
     n = juce::jmin (n, kSubBlockSize);
 
     if (halfband != nullptr)

@@ -46,6 +46,21 @@ public:
 
     struct Halfband;
 
+    // The framework's first-order Thiran delay line for a constant delay: the same arithmetic
+    // per sample, kept in a few registers' worth of history.
+    struct ThiranDelay
+    {
+        bool on = false;
+        int whole = 0;               // whole samples of the delay (0 to 2)
+        float fraction = 0.0f, alpha = 0.0f;
+        float history[2][3] {};      // the last three inputs per channel, newest first
+        float previous[2] {};        // the last output per channel
+
+        void set (float delayInSamples) noexcept;
+        void clear() noexcept;
+        void process (int channel, float* x, int n) noexcept;
+    };
+
 private:
     void up (float* left, float* right, int n) noexcept;
     void down (float* left, float* right, int n) noexcept;
@@ -58,7 +73,7 @@ private:
     double oversampled_rate = -1.0;
     float latency = 0.0f;
     std::unique_ptr<Halfband> halfband;
-    std::unique_ptr<juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Thiran>> delay;
+    ThiranDelay delay;
     std::unique_ptr<juce::dsp::Oversampling<float>> cascade;
 };
 
