@@ -97,10 +97,8 @@ class Oberheim1Filter final : public OversampledFilterModel
 {
 public:
     void process (float* channel, int n) noexcept override;
-    void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept override
-    {
-        run_pair (*this, static_cast<Oberheim1Filter&> (right), left, rightChannel, n);
-    }
+    // Both channels' ticks in the two lanes of one double vector, each lane the scalar tick.
+    void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept override;
     double tick (double x) noexcept;
 
 protected:
