@@ -1,15 +1,178 @@
 #include "dsp/Oversampler.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace tessaron
 {
 
-Oversampler::Oversampler (int requestedOrder, bool integerLatency)
-    : requested_order (requestedOrder), integer_latency (integerLatency)
+// One 2x stage. Lanes: 0 left direct path, 1 right direct path, 2 left delayed path, 3 right
+// delayed path. The framework splits its list of allpass coefficients into a first half for
+// the direct path and the rest for the delayed one; stage k of the vector runs coefficient k on
+// the direct lanes and coefficient (direct + k) on the delayed lanes. Where the delayed path has
+// one stage fewer, its lanes pass that stage's input on unchanged.
+struct Oversampler::Halfband
+{
+    static constexpr int max_stages = 12;
+
+    struct Path
+    {
+        int stages = 0, full = 0; // vector stages; stages below `full` exist on every lane
+        alignas (16) float alpha[max_stages][4] {};
+        alignas (16) float keep[max_stages][4] {}; // all bits set on lanes that run the stage
+        alignas (16) float state[max_stages][4] {};
+
+        void set (const std::vector<float>& coefficients)
+        {
+            jassert ((int) coefficients.size() <= 2 * max_stages);
+            const int total = std::min ((int) coefficients.size(), 2 * max_stages);
+            const int delayed = total / 2, direct = total - delayed;
+            stages = direct;
+            full = delayed;
+            const float on = [] {
+                float f;
+                const unsigned int bits = 0xffffffffu;
+                std::memcpy (&f, &bits, sizeof f);
+                return f;
+            }();
+            for (int k = 0; k < max_stages; ++k)
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    const bool isDirect = lane < 2;
+                    const bool runs = isDirect ? k < direct : k < delayed;
+                    alpha[k][lane] = runs ? coefficients[(size_t) (isDirect ? k : direct + k)] : 0.0f;
+                    keep[k][lane] = runs ? on : 0.0f;
+                }
+            clear();
+        }
+
+        void clear() noexcept
+        {
+            for (auto& s : state)
+                std::fill (std::begin (s), std::end (s), 0.0f);
+        }
+
+        __m128 run (__m128 x) noexcept
+        {
+            int k = 0;
+            for (; k < full; ++k)
+            {
+                const __m128 a = _mm_load_ps (alpha[k]);
+                const __m128 s = _mm_load_ps (state[k]);
+                const __m128 out = _mm_add_ps (_mm_mul_ps (a, x), s);
+                _mm_store_ps (state[k], _mm_sub_ps (x, _mm_mul_ps (a, out)));
+                x = out;
+            }
+            for (; k < stages; ++k)
+            {
+                const __m128 a = _mm_load_ps (alpha[k]);
+                const __m128 s = _mm_load_ps (state[k]);
+                const __m128 m = _mm_load_ps (keep[k]);
+                const __m128 out = _mm_add_ps (_mm_mul_ps (a, x), s);
+                _mm_store_ps (state[k], _mm_sub_ps (x, _mm_mul_ps (a, out)));
+                x = _mm_or_ps (_mm_and_ps (m, out), _mm_andnot_ps (m, x));
+            }
+            return x;
+        }
+
+        // The framework's guard against denormals: memories within 1e-8 of zero become zero.
+        void snap_to_zero() noexcept
+        {
+            for (int k = 0; k < stages; ++k)
+                for (auto& v : state[k])
+                    if (! (v < -1.0e-8f || v > 1.0e-8f))
+                        v = 0.0f;
+        }
+    };
+
+    Path up, down;
+    float delay_down[2] {};
+    alignas (16) float buffer[2][2 * kSubBlockSize] {};
+
+    void clear() noexcept
+    {
+        up.clear();
+        down.clear();
+        delay_down[0] = delay_down[1] = 0.0f;
+        for (auto& b : buffer)
+            std::fill (std::begin (b), std::end (b), 0.0f);
+    }
+};
+
+namespace
+{
+// The coefficients of one of the framework's 2x stages, in the framework's order: the direct
+// path's allpasses, then the delayed path's after its unit delay.
+std::vector<float> halfband_coefficients (float transitionWidth, float stopbandDb)
+{
+    auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth, stopbandDb);
+    std::vector<float> c;
+    for (int i = 0; i < structure.directPath.size(); ++i)
+        c.push_back (structure.directPath.getObjectPointer (i)->coefficients[0]);
+    for (int i = 1; i < structure.delayedPath.size(); ++i)
+        c.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
+    return c;
+}
+
+// The framework's latency-compensating delay does not flush its decaying tail.
+void flush_tail (float* channel, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (std::abs (channel[i]) < 1.0e-15f)
+            channel[i] = 0.0f;
+}
+} // namespace
+
+void Oversampler::ThiranDelay::set (float delayInSamples) noexcept
+{
+    on = true;
+    const float d = juce::jlimit (0.0f, 2.0f, delayInSamples);
+    whole = (int) std::floor (d);
+    fraction = d - (float) whole;
+    if (fraction < 0.618f && whole >= 1)
+    {
+        fraction++;
+        whole--;
+    }
+    alpha = (1 - fraction) / (1 + fraction);
+    clear();
+}
+
+void Oversampler::ThiranDelay::clear() noexcept
+{
+    for (auto& h : history)
+        std::fill (std::begin (h), std::end (h), 0.0f);
+    previous[0] = previous[1] = 0.0f;
+}
+
+void Oversampler::ThiranDelay::process (int channel, float* x, int n) noexcept
+{
+    float* h = history[channel];
+    float v = previous[channel];
+    for (int i = 0; i < n; ++i)
+    {
+        h[2] = h[1];
+        h[1] = h[0];
+        h[0] = x[i];
+        const float value1 = h[whole], value2 = h[whole + 1];
+        v = fraction == 0 ? value1 : value2 + alpha * (value1 - v);
+        x[i] = v;
+    }
+    previous[channel] = v;
+}
+
+Oversampler::Oversampler (int requestedOrder, bool integerLatency, int numChannels)
+    : requested_order (requestedOrder), integer_latency (integerLatency), num_channels (std::clamp (numChannels, 1, 2))
 {
 }
+
+Oversampler::~Oversampler() = default;
+Oversampler::Oversampler (Oversampler&&) noexcept = default;
+Oversampler& Oversampler::operator= (Oversampler&&) noexcept = default;
 
 int Oversampler::effective_order (int requestedOrder, double rate) noexcept
 {
@@ -28,13 +191,41 @@ void Oversampler::prepare (double rate)
     sample_rate = rate;
     order = effective_order (requested_order, rate);
     oversampled_rate = (double) (1 << order) * rate;
-    oversampling.reset();
+    halfband.reset();
+    delay = {};
+    cascade.reset();
+    latency = 0.0f;
 
-    if (order >= 1)
+    if (order < 1)
+        return;
+
+    using Os = juce::dsp::Oversampling<float>;
+    auto framework = std::make_unique<Os> ((size_t) num_channels, (size_t) order, Os::filterHalfBandPolyphaseIIR, true, integer_latency);
+    framework->initProcessing ((size_t) kSubBlockSize);
+    latency = framework->getLatencyInSamples();
+    if (order > 1)
     {
-        oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
-            1, (size_t) order, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, integer_latency);
-        oversampling->initProcessing ((size_t) kSubBlockSize);
+        cascade = std::move (framework);
+        return;
+    }
+
+    // The framework's maximum-quality first stage (transition widths and stop-band levels).
+    halfband = std::make_unique<Halfband>();
+    halfband->up.set (halfband_coefficients (0.10f * 0.5f, -90.0f));
+    halfband->down.set (halfband_coefficients (0.12f * 0.5f, -75.0f));
+    halfband->clear();
+
+    if (integer_latency)
+    {
+        // The framework's fractional delay that rounds the latency up to whole samples.
+        const float uncompensated = Os ((size_t) 1, (size_t) 1, Os::filterHalfBandPolyphaseIIR, true, false).getLatencyInSamples();
+        float fraction = 1.0f - (uncompensated - std::floor (uncompensated));
+        if (fraction == 1.0f)
+            fraction = 0.0f;
+        else if (fraction < 0.618f)
+            fraction += 1.0f;
+        if (fraction > 0.0f)
+            delay.set (fraction);
     }
 }
 
@@ -54,46 +245,138 @@ void Oversampler::set_order (int requestedOrder, bool integerLatency)
 
 void Oversampler::reset() noexcept
 {
-    if (oversampling != nullptr)
-        oversampling->reset();
+    if (halfband != nullptr)
+        halfband->clear();
+    delay.clear();
+    if (cascade != nullptr)
+        cascade->reset();
+}
+
+void Oversampler::up (float* left, float* right, int n) noexcept
+{
+    auto& h = *halfband;
+    float* outL = h.buffer[0];
+    float* outR = h.buffer[1];
+    alignas (16) float lanes[4];
+    for (int i = 0; i < n; ++i)
+    {
+        const float l = left[i], r = right != nullptr ? right[i] : 0.0f;
+        _mm_store_ps (lanes, h.up.run (_mm_setr_ps (l, r, l, r)));
+        outL[2 * i] = lanes[0];
+        outR[2 * i] = lanes[1];
+        outL[2 * i + 1] = lanes[2];
+        outR[2 * i + 1] = lanes[3];
+    }
+    h.up.snap_to_zero();
+}
+
+void Oversampler::down (float* left, float* right, int n) noexcept
+{
+    auto& h = *halfband;
+    const float* inL = h.buffer[0];
+    const float* inR = h.buffer[1];
+    alignas (16) float lanes[4];
+    float delayL = h.delay_down[0], delayR = h.delay_down[1];
+    for (int i = 0; i < n; ++i)
+    {
+        _mm_store_ps (lanes, h.down.run (_mm_setr_ps (inL[2 * i], inR[2 * i], inL[2 * i + 1], inR[2 * i + 1])));
+        left[i] = (delayL + lanes[0]) * 0.5f;
+        delayL = lanes[2];
+        if (right != nullptr)
+            right[i] = (delayR + lanes[1]) * 0.5f;
+        delayR = lanes[3];
+    }
+    h.delay_down[0] = delayL;
+    h.delay_down[1] = delayR;
+    h.down.snap_to_zero();
+
+    if (delay.on)
+    {
+        delay.process (0, left, n);
+        if (right != nullptr)
+            delay.process (1, right, n);
+    }
 }
 
 Buffer Oversampler::process_up (float* channel, int n) noexcept
 {
-    if (oversampling == nullptr)
+    if (halfband == nullptr && cascade == nullptr)
         return Buffer::view (channel, n);
 
-    // The framework's buffers hold one sub-block; never let a longer block run past them.
+    // The buffers hold one sub-block; never let a longer block run past them. An oversampler
+    // made for two channels carries one alone as its left channel.
     jassert (n <= kSubBlockSize);
     n = juce::jmin (n, kSubBlockSize);
 
+    if (halfband != nullptr)
+    {
+        up (channel, nullptr, n);
+        return Buffer::view (halfband->buffer[0], 2 * n);
+    }
+
     float* channels[] = { channel };
     const juce::dsp::AudioBlock<const float> in (channels, 1, (size_t) n);
-    auto up = oversampling->processSamplesUp (in);
-    return Buffer::view (up.getChannelPointer (0), (int) up.getNumSamples());
+    auto block = cascade->processSamplesUp (in);
+    return Buffer::view (block.getChannelPointer (0), (int) block.getNumSamples());
+}
+
+StereoBuffer Oversampler::process_up (float* left, float* right, int n) noexcept
+{
+    if (halfband == nullptr && cascade == nullptr)
+        return StereoBuffer::view (left, right, n);
+
+    jassert (n <= kSubBlockSize && num_channels == 2);
+    n = juce::jmin (n, kSubBlockSize);
+
+    if (halfband != nullptr)
+    {
+        up (left, right, n);
+        return StereoBuffer::view (halfband->buffer[0], halfband->buffer[1], 2 * n);
+    }
+
+    float* channels[] = { left, right };
+    const juce::dsp::AudioBlock<const float> in (channels, 2, (size_t) n);
+    auto block = cascade->processSamplesUp (in);
+    return StereoBuffer::view (block.getChannelPointer (0), block.getChannelPointer (1), (int) block.getNumSamples());
 }
 
 void Oversampler::process_down (float* channel, int n) noexcept
 {
-    if (oversampling == nullptr)
+    if (halfband == nullptr && cascade == nullptr)
         return;
 
     jassert (n <= kSubBlockSize);
     n = juce::jmin (n, kSubBlockSize);
 
-    float* channels[] = { channel };
-    juce::dsp::AudioBlock<float> out (channels, 1, (size_t) n);
-    oversampling->processSamplesDown (out);
-
-    // The framework's latency-compensating delay does not flush its decaying tail.
-    for (int i = 0; i < n; ++i)
-        if (std::abs (channel[i]) < 1.0e-15f)
-            channel[i] = 0.0f;
+    if (halfband != nullptr)
+        down (channel, nullptr, n);
+    else
+    {
+        float* channels[] = { channel };
+        juce::dsp::AudioBlock<float> out (channels, 1, (size_t) n);
+        cascade->processSamplesDown (out);
+    }
+    flush_tail (channel, n);
 }
 
-float Oversampler::get_latency_samples() const noexcept
+void Oversampler::process_down (float* left, float* right, int n) noexcept
 {
-    return oversampling != nullptr ? oversampling->getLatencyInSamples() : 0.0f;
+    if (halfband == nullptr && cascade == nullptr)
+        return;
+
+    jassert (n <= kSubBlockSize && num_channels == 2);
+    n = juce::jmin (n, kSubBlockSize);
+
+    if (halfband != nullptr)
+        down (left, right, n);
+    else
+    {
+        float* channels[] = { left, right };
+        juce::dsp::AudioBlock<float> out (channels, 2, (size_t) n);
+        cascade->processSamplesDown (out);
+    }
+    flush_tail (left, n);
+    flush_tail (right, n);
 }
 
 } // namespace tessaron

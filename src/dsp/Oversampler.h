@@ -9,12 +9,20 @@
 namespace tessaron
 {
 
-// Optional mono oversampling. The requested order is lowered for high host rates, so that
-// order 1 oversamples 2x below 88 kHz and not at all from 88 kHz up.
+// Optional oversampling of one or two channels. The requested order is lowered for high host
+// rates, so that order 1 oversamples 2x below 88 kHz and not at all from 88 kHz up.
+//
+// Twice the rate runs the framework's half-band polyphase IIR design (its maximum-quality
+// coefficients and the same arithmetic per sample, so the samples are the framework's) with both
+// channels and both allpass paths in the four lanes of one vector; higher orders go through the
+// framework's own cascade.
 class Oversampler
 {
 public:
-    explicit Oversampler (int requestedOrder = 0, bool integerLatency = false);
+    explicit Oversampler (int requestedOrder = 0, bool integerLatency = false, int numChannels = 1);
+    ~Oversampler();
+    Oversampler (Oversampler&&) noexcept;
+    Oversampler& operator= (Oversampler&&) noexcept;
 
     // Allocates; a rate of -1 (or any non-positive rate) prepares nothing.
     void prepare (double rate);
@@ -29,20 +37,49 @@ public:
     // Writes the downsampled block back into the channel; nothing without oversampling.
     void process_down (float* channel, int n) noexcept;
 
+    // Both channels at once (an oversampler made for two channels).
+    StereoBuffer process_up (float* left, float* right, int n) noexcept;
+    void process_down (float* left, float* right, int n) noexcept;
+
     static int effective_order (int requestedOrder, double rate) noexcept;
 
     int get_order() const noexcept { return order; }
     int get_requested_order() const noexcept { return requested_order; }
+    int get_num_channels() const noexcept { return num_channels; }
     double get_oversampled_rate() const noexcept { return oversampled_rate; }
-    float get_latency_samples() const noexcept;
+    float get_latency_samples() const noexcept { return latency; }
+
+    struct Halfband;
+
+    // The framework's first-order Thiran delay line for a constant delay: the same arithmetic
+    // per sample, kept in a few registers' worth of history.
+    struct ThiranDelay
+    {
+        bool on = false;
+        int whole = 0;               // whole samples of the delay (0 to 2)
+        float fraction = 0.0f, alpha = 0.0f;
+        float history[2][3] {};      // the last three inputs per channel, newest first
+        float previous[2] {};        // the last output per channel
+
+        void set (float delayInSamples) noexcept;
+        void clear() noexcept;
+        void process (int channel, float* x, int n) noexcept;
+    };
 
 private:
+    void up (float* left, float* right, int n) noexcept;
+    void down (float* left, float* right, int n) noexcept;
+
     int requested_order;
     bool integer_latency;
+    int num_channels;
     int order = 0;
     double sample_rate = -1.0;
     double oversampled_rate = -1.0;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
+    float latency = 0.0f;
+    std::unique_ptr<Halfband> halfband;
+    ThiranDelay delay;
+    std::unique_ptr<juce::dsp::Oversampling<float>> cascade;
 };
 
 } // namespace tessaron

@@ -12,17 +12,14 @@ FloatValue::FloatValue()
 
 float FloatValue::get_value01()
 {
-    const float plain = get_value();
-    const float cached = plain_cache.load();
+    return value01_of_plain (get_value());
+}
 
-    if (plain != cached || std::isnan (plain) || std::isnan (cached))
-    {
-        // value01 first: a reader who sees the new plain_cache also sees its normalised value.
-        value01.store (get_range().convertTo0to1 (plain));
-        plain_cache.store (plain);
-    }
-
-    return value01.load();
+void FloatValue::refresh_value01 (float plain)
+{
+    // value01 first: a reader who sees the new plain_cache also sees its normalised value.
+    value01.store (get_range().convertTo0to1 (plain));
+    plain_cache.store (plain);
 }
 
 void FloatValue::set_decimals (int n)

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 
 namespace tessaron
@@ -27,6 +28,16 @@ public:
 
     /** The normalised value, recomputed only when the plain value changed; any thread. */
     virtual float get_value01();
+
+    /** get_value01's work for a plain value just read (a subclass that knows its own get_value
+        can read without a virtual call). */
+    float value01_of_plain (float plain)
+    {
+        const float cached = plain_cache.load();
+        if (plain != cached || std::isnan (plain) || std::isnan (cached))
+            refresh_value01 (plain);
+        return value01.load();
+    }
     virtual float get_value() = 0;
     virtual float get_default_value01() = 0;
     virtual void set_value01 (float value01) = 0;
@@ -53,6 +64,8 @@ public:
     juce::String object_id;
 
 protected:
+    void refresh_value01 (float plain);
+
     /** At once on the message thread; from any other thread posted there, without waiting. */
     void emit_value01_on_message_thread (float v);
 };

@@ -35,15 +35,6 @@ void HostParameter::detach()
     parameter = nullptr;
 }
 
-float HostParameter::get_value()
-{
-    if (parameter == nullptr)
-        return last_plain;
-
-    const float plain = parameter->get();
-    return step_range.interval > 0.0f ? step_range.snapToLegalValue (plain) : plain;
-}
-
 float HostParameter::get_default_value01()
 {
     return parameter != nullptr ? static_cast<juce::AudioProcessorParameter*> (parameter)->getDefaultValue() : detached_default01;

@@ -20,7 +20,7 @@ public:
                    const juce::NormalisableRange<float>& steps);
     ~HostParameter() override;
 
-    float get_value() override;
+    float get_value() override { return read_plain(); }
     float get_default_value01() override;
     void set_value01 (float value01) override;
     void begin_gesture() override;
@@ -34,10 +34,21 @@ public:
         plain value it read and setting it does nothing. Message thread. */
     void detach();
 
+    /** get_value01 without a virtual call (the audio thread's parameter reads). */
+    float get_value01_direct() { return value01_of_plain (read_plain()); }
+
     juce::AudioParameterFloat* parameter;
     bool automatable;
 
 private:
+    float read_plain() const
+    {
+        if (parameter == nullptr)
+            return last_plain;
+        const float plain = parameter->get();
+        return step_range.interval > 0.0f ? step_range.snapToLegalValue (plain) : plain;
+    }
+
     float last_plain = 0.0f;
     juce::NormalisableRange<float> step_range;
     float detached_default01 = 0.0f;

@@ -126,14 +126,6 @@ void ModValueOffsets::update_voice_locked (int voice)
         set_voice_offset (voice, c->compute_voice_offset (voice));
 }
 
-float ModValueOffsets::get_voice_offset (int voice) const
-{
-    if (voice < 0 || voice >= num_voices)
-        return 0.0f;
-
-    return voice_offsets[(size_t) voice].load (std::memory_order_relaxed);
-}
-
 void ModValueOffsets::set_voice_offset (int voice, float offset)
 {
     if (voice >= 0 && voice < num_voices)

@@ -64,7 +64,12 @@ public:
     /** Audio thread: adopts the newest computer if the lock is free; the adopted computer. */
     const ModValueOffsetComputer* adopt_computer();
 
-    float get_voice_offset (int voice) const;
+    float get_voice_offset (int voice) const
+    {
+        if (voice < 0 || voice >= num_voices)
+            return 0.0f;
+        return voice_offsets[(size_t) voice].load (std::memory_order_relaxed);
+    }
     void set_voice_offset (int voice, float offset);
     int get_num_voices() const { return num_voices; }
 

@@ -5,11 +5,6 @@
 namespace tessaron
 {
 
-float PluginParam::modulated01 (float offset) const
-{
-    return juce::jlimit (0.0f, 1.0f, offset * def.mod_scale + get_value01());
-}
-
 float PluginParam::to_value01 (float plain) const
 {
     return def.range.convertTo0to1 (def.range.snapToLegalValue (plain));
@@ -28,22 +23,6 @@ float PluginParam::get_modulated_value01() const
 float PluginParam::get_modulated_value() const
 {
     return cached_to_real (get_modulated_value01(), 0);
-}
-
-float PluginParam::get_voice_modulated_value (int voice) const
-{
-    if (voice < 0)
-        return get_modulated_value();
-
-    return cached_to_real (modulated01 (offsets.get_voice_offset (voice)), voice + 1);
-}
-
-float PluginParam::get_voice_modulated_value (int voice, float extra_offset) const
-{
-    if (voice < 0)
-        return get_modulated_value();
-
-    return cached_to_real (modulated01 (offsets.get_voice_offset (voice) + extra_offset), voice + 1);
 }
 
 void PluginParam::set_in_gesture (float v)

@@ -10,7 +10,8 @@ namespace tessaron
 {
 
 PluginParam::PluginParam (ParamDef def_, std::shared_ptr<FloatValue> value_, int num_voices)
-    : def (std::move (def_)), value (std::move (value_)), offsets (num_voices)
+    : def (std::move (def_)), value (std::move (value_)), offsets (num_voices),
+      host (dynamic_cast<HostParameter*> (value.get()))
 {
     jassert (value != nullptr);
     init_real_cache();
@@ -27,7 +28,8 @@ namespace
 PluginParam::PluginParam (juce::ValueTree tree, juce::UndoManager* undo_manager, int num_voices)
     : def (definition_of_node (tree)),
       value (std::make_shared<ValueTreeParameter> (tree, def.range, def.default01, undo_manager, def.short_name)),
-      offsets (num_voices)
+      offsets (num_voices),
+      host (nullptr)
 {
     init_real_cache();
 }
@@ -52,27 +54,12 @@ void PluginParam::init_real_cache()
         real_cache[(size_t) i].store (((uint64_t) out << 32) | in, std::memory_order_relaxed);
 }
 
-float PluginParam::cached_to_real (float v, int slot) const noexcept
+float PluginParam::convert_and_cache (float v, uint32_t in, int slot) const noexcept
 {
-    if (slot < 0 || slot >= real_cache_slots)
-        return to_real (v);
-
-    uint32_t in = 0;
-    std::memcpy (&in, &v, sizeof in);
-    auto& entry = real_cache[(size_t) slot];
-    const uint64_t e = entry.load (std::memory_order_relaxed);
-    float plain = 0.0f;
-    if ((uint32_t) e == in)
-    {
-        const auto out = (uint32_t) (e >> 32);
-        std::memcpy (&plain, &out, sizeof plain);
-        return plain;
-    }
-
-    plain = to_real (v);
+    const float plain = to_real (v);
     uint32_t out = 0;
     std::memcpy (&out, &plain, sizeof out);
-    entry.store (((uint64_t) out << 32) | in, std::memory_order_relaxed);
+    real_cache[(size_t) slot].store (((uint64_t) out << 32) | in, std::memory_order_relaxed);
     return plain;
 }
 
@@ -81,14 +68,5 @@ bool PluginParam::has_modulation() const
     return offsets.has_modulation();
 }
 
-float PluginParam::get_value01() const
-{
-    return value->get_value01();
-}
-
-bool PluginParam::get_bool() const
-{
-    return get_value01() > 0.5f;
-}
 
 } // namespace tessaron

@@ -2,12 +2,14 @@
 
 #include "params/ModValueOffsets.h"
 #include "params/FloatValue.h"
+#include "params/HostParameter.h"
 #include "params/ParamDef.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace tessaron
@@ -31,18 +33,28 @@ public:
     PluginParam& operator= (const PluginParam&) = delete;
 
     bool has_modulation() const;
-    float get_value01() const;
-    bool get_bool() const;
+    float get_value01() const { return host != nullptr ? host->get_value01_direct() : value->get_value01(); }
+    bool get_bool() const { return get_value01() > 0.5f; }
 
     // Readings and settings with modulation; any thread for readings, message thread for settings.
     float get_modulated_value01() const;
     float get_modulated_value() const;
 
     /** With the voice's offset in place of the mono offset; a negative voice reads the mono form. */
-    float get_voice_modulated_value (int voice) const;
+    float get_voice_modulated_value (int voice) const
+    {
+        if (voice < 0)
+            return get_modulated_value();
+        return cached_to_real (modulated01 (offsets.get_voice_offset (voice)), voice + 1);
+    }
 
     /** The same with a further offset added to the voice's offset before the scaling. */
-    float get_voice_modulated_value (int voice, float extra_offset) const;
+    float get_voice_modulated_value (int voice, float extra_offset) const
+    {
+        if (voice < 0)
+            return get_modulated_value();
+        return cached_to_real (modulated01 (offsets.get_voice_offset (voice) + extra_offset), voice + 1);
+    }
 
     float to_value01 (float plain) const;
     float to_real (float value01) const;
@@ -66,10 +78,28 @@ public:
     ModValueOffsets offsets;
 
 private:
-    float modulated01 (float offset) const;
+    float modulated01 (float offset) const { return juce::jlimit (0.0f, 1.0f, offset * def.mod_scale + get_value01()); }
     void set_in_gesture (float value01);
     void init_real_cache();
-    float cached_to_real (float value01, int slot) const noexcept;
+
+    float cached_to_real (float v, int slot) const noexcept
+    {
+        if (slot < 0 || slot >= real_cache_slots)
+            return to_real (v);
+        uint32_t in = 0;
+        std::memcpy (&in, &v, sizeof in);
+        const uint64_t e = real_cache[(size_t) slot].load (std::memory_order_relaxed);
+        if ((uint32_t) e != in)
+            return convert_and_cache (v, in, slot);
+        const auto out = (uint32_t) (e >> 32);
+        float plain = 0.0f;
+        std::memcpy (&plain, &out, sizeof plain);
+        return plain;
+    }
+    float convert_and_cache (float v, uint32_t bits, int slot) const noexcept;
+
+    // The value's host parameter when it is one: read without a virtual call.
+    HostParameter* const host;
 
     // The plain value last converted per reader (slot 0: the mono form, 1 + v: voice v), packed
     // as (plain bits << 32 | normalised bits). The range's conversion runs through function

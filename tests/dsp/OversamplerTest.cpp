@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace tessaron
 {
 namespace
@@ -94,6 +97,93 @@ TEST_P (OversamplerRoundTrip, UpAndDownKeepsTheLevelAndReportsItsLatency)
 }
 
 INSTANTIATE_TEST_SUITE_P (LatencyKinds, OversamplerRoundTrip, ::testing::Bool());
+
+// The vector stage against the framework's own oversampling, sample for sample: one and two
+// channels, both latency kinds, blocks of changing length, a saturating step at the doubled rate
+// (so the downsampler sees content above the host band), then a reset in the middle.
+struct SameAsFrameworkCase
+{
+    int order, channels;
+    bool integerLatency;
+    double rate;
+};
+
+class OversamplerSameAsFramework : public ::testing::TestWithParam<SameAsFrameworkCase> {};
+
+TEST_P (OversamplerSameAsFramework, GivesTheFrameworksSamples)
+{
+    const auto c = GetParam();
+    Oversampler ours (c.order, c.integerLatency, c.channels);
+    ours.prepare (c.rate);
+    using Os = juce::dsp::Oversampling<float>;
+    Os theirs ((size_t) c.channels, (size_t) ours.get_order(), Os::filterHalfBandPolyphaseIIR, true, c.integerLatency);
+    theirs.initProcessing ((size_t) kSubBlockSize);
+    EXPECT_EQ (ours.get_latency_samples(), theirs.getLatencyInSamples());
+
+    std::vector<std::vector<float>> a, b;
+    for (int ch = 0; ch < c.channels; ++ch)
+    {
+        a.push_back (make_signal (SignalKind::noise, 4000, (std::uint32_t) (7 + ch)));
+        for (auto& v : a.back())
+            v *= 1.5f;
+    }
+    b = a;
+
+    int mismatches = 0;
+    bool wasReset = false;
+    for (int start = 0, k = 0; start < 4000; ++k)
+    {
+        const int n = std::min (1 + (k * 7) % kSubBlockSize, 4000 - start);
+        if (start >= 2000 && ! wasReset)
+        {
+            wasReset = true;
+            ours.reset();
+            theirs.reset();
+        }
+        float* mine[2] = { a[0].data() + start, c.channels > 1 ? a[1].data() + start : nullptr };
+        float* ref[2] = { b[0].data() + start, c.channels > 1 ? b[1].data() + start : nullptr };
+
+        auto shape = [] (float* x, int m) {
+            for (int i = 0; i < m; ++i)
+                x[i] = std::tanh (2.0f * x[i]);
+        };
+        if (c.channels == 1)
+        {
+            auto up = ours.process_up (mine[0], n);
+            shape (up.data, up.size);
+            ours.process_down (mine[0], n);
+        }
+        else
+        {
+            auto up = ours.process_up (mine[0], mine[1], n);
+            shape (up.l, up.size());
+            shape (up.r, up.size());
+            ours.process_down (mine[0], mine[1], n);
+        }
+
+        const juce::dsp::AudioBlock<const float> in (ref, (size_t) c.channels, (size_t) n);
+        auto up = theirs.processSamplesUp (in);
+        for (int ch = 0; ch < c.channels; ++ch)
+            shape (up.getChannelPointer ((size_t) ch), (int) up.getNumSamples());
+        juce::dsp::AudioBlock<float> out (ref, (size_t) c.channels, (size_t) n);
+        theirs.processSamplesDown (out);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                float& r = ref[ch][i];
+                if (std::abs (r) < 1.0e-15f)
+                    r = 0.0f;
+                mismatches += mine[ch][i] != r ? 1 : 0;
+            }
+        start += n;
+    }
+    EXPECT_EQ (mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Kinds, OversamplerSameAsFramework,
+                          ::testing::Values (SameAsFrameworkCase { 1, 1, false, 48000.0 }, SameAsFrameworkCase { 1, 1, true, 44100.0 },
+                                             SameAsFrameworkCase { 1, 2, true, 48000.0 }, SameAsFrameworkCase { 1, 2, false, 44100.0 },
+                                             SameAsFrameworkCase { 2, 1, false, 48000.0 }, SameAsFrameworkCase { 2, 2, true, 48000.0 }));
 
 } // namespace
 } // namespace tessaron

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -188,6 +190,46 @@ TEST (FilterModels, CutoffBelowTenHertzActsAsTenHertz)
         render (*b, y, 10.0f, 0.3f);
         EXPECT_EQ (x, y) << kNames[model];
     }
+}
+
+// Two channels through a pair of models give, sample for sample, what each channel gives
+// through a model of its own: every model, both rates (2x and no oversampling), a loud signal
+// that drives the saturation and the clamps, a gliding cutoff, blocks of changing length and a
+// reset in the middle.
+TEST (FilterModels, APairGivesWhatEachChannelGivesAlone)
+{
+    for (double rate : { 48000.0, 96000.0 })
+        for (int model = 0; model < 5; ++model)
+        {
+            auto left = make_model (model), right = make_model (model), alone_l = make_model (model), alone_r = make_model (model);
+            for (auto* m : { left.get(), right.get(), alone_l.get(), alone_r.get() })
+                m->prepare (rate);
+            std::mt19937 rng (5);
+            std::uniform_real_distribution<float> noise (-3.0f, 3.0f);
+            std::vector<float> l (6000), r (6000);
+            for (size_t i = 0; i < l.size(); ++i)
+            {
+                l[i] = noise (rng) * (i % 1500 < 750 ? 1.0f : 0.01f);
+                r[i] = 0.5f * std::sin (0.01f * (float) i) + 0.1f * noise (rng);
+            }
+            auto l2 = l, r2 = r;
+            for (int start = 0, k = 0; start < (int) l.size(); ++k)
+            {
+                const int n = std::min (1 + (k * 5) % 32, (int) l.size() - start);
+                if (k == 150)
+                    for (auto* m : { left.get(), right.get(), alone_l.get(), alone_r.get() })
+                        m->reset();
+                const float cutoff = 200.0f + 30.0f * (float) (k % 200), reso = 0.95f;
+                for (auto* m : { left.get(), right.get(), alone_l.get(), alone_r.get() })
+                    m->set (cutoff, reso);
+                left->process_pair (*right, l.data() + start, r.data() + start, n);
+                alone_l->process (l2.data() + start, n);
+                alone_r->process (r2.data() + start, n);
+                start += n;
+            }
+            EXPECT_EQ (l, l2) << kNames[model] << " left at " << rate;
+            EXPECT_EQ (r, r2) << kNames[model] << " right at " << rate;
+        }
 }
 
 TEST (FilterModels, LadderIgnoresACutoffOfZeroOrBelow)

@@ -203,5 +203,36 @@ TEST (ModalBank, RingsAtItsModesAndStaysBounded)
         ASSERT_LE (std::abs (s), 1.0f);
 }
 
+
+// Every mode of a bank rings, wherever it sits among the modes processed together: banks of 10
+// and of 24 harmonic modes (at fraction 1 the last mode is silent), probed at modes at the start,
+// in the middle and at the end, against a tone halfway to the next mode.
+TEST (ModalBank, EveryModeOfALargeBankRings)
+{
+    const double rate = 48000;
+    for (int count : { 10, 24 })
+    {
+        std::vector<float> ratios, gains;
+        for (int i = 0; i < count; ++i)
+        {
+            ratios.push_back ((float) (i + 1));
+            gains.push_back (1.0f);
+        }
+        auto level = [&] (double f) {
+            auto b = ModalBank::from_arrays (ratios, gains, "harmonic");
+            b->prepare (rate);
+            b->set (200, 0.5f, 0.0f, 1.0f);
+            auto x = sine (f, rate, (int) rate / 2, 0.01f);
+            run_blocks (x, 32, [&] (float* p, int n) { b->process (p, n); });
+            return tone_amplitude (x, f, rate, (size_t) (rate / 4));
+        };
+        for (int mode : { 0, 3, 4, 7, count / 2, count - 2 })
+        {
+            const double f = 200.0 * (mode + 1);
+            EXPECT_GT (level (f), 10.0 * level (f + 100.0)) << count << " modes, mode " << mode;
+        }
+    }
+}
+
 } // namespace
 } // namespace tessaron

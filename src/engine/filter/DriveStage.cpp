@@ -29,23 +29,22 @@ float DriveStage::shape (int type, float d, float x, bool ramping) noexcept
 void DriveStage::prepare (double rate)
 {
     sample_rate = rate;
-    left.prepare (rate);
-    right.prepare (rate);
-    amount_smoother.prepare (left.get_oversampled_rate() > 0.0 ? left.get_oversampled_rate() : rate);
+    oversampler.prepare (rate);
+    amount_smoother.prepare (oversampler.get_oversampled_rate() > 0.0 ? oversampler.get_oversampled_rate() : rate);
 }
 
 void DriveStage::reset() noexcept
 {
-    left.reset();
-    right.reset();
+    oversampler.reset();
     amount_smoother.set_jump();
 }
 
 void DriveStage::process (StereoBuffer& io, int n) noexcept
 {
-    auto upL = left.process_up (io.l, n);
-    auto upR = right.process_up (io.r, n);
-    const int m = std::min (upL.size, upR.size);
+    auto up = oversampler.process_up (io.l, io.r, n);
+    auto& upL = up.left;
+    auto& upR = up.right;
+    const int m = up.size();
 
     if (amount_smoother.is_smoothing())
     {
@@ -82,13 +81,12 @@ void DriveStage::process (StereoBuffer& io, int n) noexcept
         }
     }
 
-    left.process_down (io.l, n);
-    right.process_down (io.r, n);
+    oversampler.process_down (io.l, io.r, n);
 }
 
 int DriveStage::get_latency_samples() const noexcept
 {
-    return left.get_order() > 0 ? (int) std::lround (left.get_latency_samples()) : 0;
+    return oversampler.get_order() > 0 ? (int) std::lround (oversampler.get_latency_samples()) : 0;
 }
 
 } // namespace tessaron

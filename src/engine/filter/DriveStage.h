@@ -27,7 +27,7 @@ public:
 
 private:
     double sample_rate = -1.0;
-    Oversampler left { 1, true }, right { 1, true };
+    Oversampler oversampler { 1, true, 2 };
     int requested_order = 1;
     Smoother amount_smoother { 0.02f };
 };

@@ -33,11 +33,9 @@ float FilterChain::tracked (float cutoff, float factor) noexcept
 
 FilterChain::FilterChain()
     : switch_a ([this] (StereoBuffer& io, int n) {
-          for (auto& s : selectors)
-              if (model_index != s.get_current())
-                  s.select (model_index);
-          selectors[0].process (io.l, n);
-          selectors[1].process (io.r, n);
+          if (model_index != selector.get_current())
+              selector.select (model_index);
+          selector.process (io, n);
       }),
       switch_b ([this] (StereoBuffer& io, int n) {
           if (serial)
@@ -56,15 +54,15 @@ FilterChain::FilterChain()
       })
 {
     for (int m = 0; m < num_models; ++m)
+    {
         for (int c = 0; c < 2; ++c)
-        {
             models[(size_t) m][(size_t) c] = make_model (m);
-            auto* model = models[(size_t) m][(size_t) c].get();
-            selectors[c].add_step ([model] (float* x, int n) { model->process (x, n); });
-        }
+        auto* left = models[(size_t) m][0].get();
+        auto* right = models[(size_t) m][1].get();
+        selector.add_step ([left, right] (StereoBuffer& io, int n) { left->process_pair (*right, io.l, io.r, n); });
+    }
 
-    for (auto& s : selectors)
-        s.set_warm_up (model_warm_up_samples);
+    selector.set_warm_up (model_warm_up_samples);
 
     filter_b[0] = std::make_shared<MoogFilter>();
     filter_b[1] = std::make_shared<MoogFilter>();
@@ -82,8 +80,7 @@ void FilterChain::prepare (double rate)
             m->prepare (rate);
     for (auto& b : filter_b)
         b->prepare (rate);
-    for (auto& s : selectors)
-        s.prepare (rate);
+    selector.prepare (rate);
     switch_a.prepare (rate);
     switch_b.prepare (rate);
     for (auto* s : { &cutoff_a, &resonance_a, &cutoff_b, &resonance_b })
@@ -115,8 +112,7 @@ void FilterChain::reset (float noteHz, bool trackingOn, float cutoffA, float res
 
     switch_a.set_jump();
     switch_b.set_jump();
-    for (auto& s : selectors)
-        s.set_now (model_index);
+    selector.set_now (model_index);
 }
 
 void FilterChain::process (StereoBuffer& io, int n) noexcept
@@ -142,8 +138,7 @@ void FilterChain::process (StereoBuffer& io, int n) noexcept
     // and then warm up before they are heard.
     for (int m = 0; m < num_models; ++m)
     {
-        const bool used = m == model_index || m == selectors[0].get_current() || m == selectors[0].get_target()
-                       || m == selectors[1].get_current() || m == selectors[1].get_target();
+        const bool used = m == model_index || m == selector.get_current() || m == selector.get_target();
         if (used)
             for (auto& model : models[(size_t) m])
                 model->set (g, resonances[m]);

@@ -42,7 +42,8 @@ public:
     void set_resonance_b (float r) noexcept { resonance_b.set_target (r); }
 
     int get_model_index() const noexcept { return model_index; }
-    const ChannelStageSelector& get_selector (int channel) const noexcept { return selectors[channel]; }
+    // Both channels switch models together: one selector serves both.
+    const StageSelector& get_selector (int) const noexcept { return selector; }
     // The cutoff the A models were last given, after tracking and clamping.
     float get_tracked_cutoff_a() const noexcept { return last_cutoff_a; }
 
@@ -52,7 +53,7 @@ public:
 private:
     bool a_on = true;
     std::array<std::array<std::shared_ptr<FilterModel>, 2>, num_models> models;
-    ChannelStageSelector selectors[2];
+    StageSelector selector;
     SwitchableStage switch_a;
     Smoother cutoff_a { 0.02f }, resonance_a { 0.02f };
     std::shared_ptr<MoogFilter> filter_b[2];

@@ -3,6 +3,8 @@
 #include "dsp/Waveshapers.h"
 #include "dsp/SoftClip.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -86,6 +88,89 @@ inline double Oberheim1Filter::tick (double x) noexcept
             in = y + m * clamp2 (beta[i + 1] * z[i + 1]);
     }
     return y;
+}
+
+namespace
+{
+// fast_tanh on two doubles as the scalar path computes it: rounded to float, the float curve,
+// widened back.
+inline __m128d tanh_pair (__m128d x) noexcept
+{
+    const __m128 f = _mm_cvtpd_ps (x);
+    const __m128 f2 = _mm_mul_ps (f, f);
+    const __m128 numerator = _mm_add_ps (_mm_set1_ps (945.0f), _mm_mul_ps (f2, _mm_add_ps (_mm_set1_ps (105.0f), f2)));
+    const __m128 denominator = _mm_add_ps (_mm_set1_ps (945.0f),
+                                           _mm_mul_ps (f2, _mm_add_ps (_mm_set1_ps (420.0f), _mm_mul_ps (_mm_set1_ps (15.0f), f2))));
+    __m128 y = _mm_div_ps (_mm_mul_ps (f, numerator), denominator);
+    const __m128 above = _mm_cmpgt_ps (f, _mm_set1_ps (3.647f));
+    const __m128 below = _mm_cmplt_ps (f, _mm_set1_ps (-3.647f));
+    y = _mm_or_ps (_mm_and_ps (below, _mm_set1_ps (-1.0f)), _mm_andnot_ps (below, y));
+    y = _mm_or_ps (_mm_and_ps (above, _mm_set1_ps (1.0f)), _mm_andnot_ps (above, y));
+    return _mm_cvtps_pd (y);
+}
+
+// clamp2 on two lanes: max (-2, v) is "v < -2 ? -2 : v", min (2, t) is "t > 2 ? 2 : t".
+inline __m128d clamp2_pair (__m128d v) noexcept
+{
+    return _mm_min_pd (_mm_set1_pd (2.0), _mm_max_pd (_mm_set1_pd (-2.0), v));
+}
+
+inline __m128d one_pole_pair (__m128d x, __m128d G, __m128d& z) noexcept
+{
+    const __m128d v = _mm_mul_pd (_mm_sub_pd (x, z), G);
+    const __m128d y = _mm_add_pd (z, v);
+    z = _mm_add_pd (y, v);
+    return y;
+}
+
+inline __m128d pair_of (double left, double right) noexcept { return _mm_set_pd (right, left); }
+} // namespace
+
+void Oberheim1Filter::process_pair (FilterModel& rightModel, float* l, float* r, int n) noexcept
+{
+    auto& right = static_cast<Oberheim1Filter&> (rightModel);
+    dc_blocker.process_in_place (l, n);
+    right.dc_blocker.process_in_place (r, n);
+    auto up = oversampler.process_up (l, r, n);
+
+    const __m128d g = pair_of (G, right.G), mm = pair_of (m, right.m), k = pair_of (K, right.K);
+    const __m128d onePlusK = _mm_add_pd (_mm_set1_pd (1.0), k), a0 = pair_of (alpha0, right.alpha0);
+    __m128d b[4], zz[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        b[i] = pair_of (beta[i], right.beta[i]);
+        zz[i] = pair_of (z[i], right.z[i]);
+    }
+    alignas (16) float out[4];
+    for (int s = 0; s < up.size(); ++s)
+    {
+        const __m128d x = _mm_cvtps_pd (_mm_setr_ps (up.l[s], up.r[s], 0.0f, 0.0f));
+        __m128d S = _mm_setzero_pd();
+        for (int i = 0; i < 4; ++i)
+            S = _mm_add_pd (S, clamp2_pair (_mm_mul_pd (b[i], zz[i])));
+
+        const __m128d drive = _mm_mul_pd (_mm_mul_pd (_mm_sub_pd (_mm_mul_pd (onePlusK, x), _mm_mul_pd (k, S)), a0), _mm_set1_pd (1.0));
+        const __m128d u = tanh_pair (drive);
+        __m128d in = _mm_add_pd (u, _mm_mul_pd (mm, clamp2_pair (_mm_mul_pd (b[0], zz[0]))));
+        __m128d y = _mm_setzero_pd();
+        for (int i = 0; i < 4; ++i)
+        {
+            y = one_pole_pair (in, g, zz[i]);
+            if (i < 3)
+                in = _mm_add_pd (y, _mm_mul_pd (mm, clamp2_pair (_mm_mul_pd (b[i + 1], zz[i + 1]))));
+        }
+        _mm_store_ps (out, _mm_cvtpd_ps (y));
+        up.l[s] = out[0];
+        up.r[s] = out[1];
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        alignas (16) double lanes[2];
+        _mm_store_pd (lanes, zz[i]);
+        z[i] = lanes[0];
+        right.z[i] = lanes[1];
+    }
+    oversampler.process_down (l, r, n);
 }
 
 void Oberheim1Filter::clear() noexcept

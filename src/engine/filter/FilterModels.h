@@ -18,6 +18,12 @@ public:
 
     virtual void set (float cutoffHz, float resonance) noexcept = 0;
     virtual void process (float* channel, int n) noexcept = 0;
+    // Two channels through this model (left) and `right`, a model of the same kind set alike.
+    virtual void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept
+    {
+        process (left, n);
+        right.process (rightChannel, n);
+    }
     virtual void reset() noexcept = 0;
     virtual void prepare (double rate) = 0;
     virtual int get_latency_samples() const noexcept = 0;
@@ -50,6 +56,21 @@ protected:
             up.data[i] = (float) model.tick ((double) up.data[i]);
         oversampler.process_down (channel, n);
     }
+
+    // A pair of channels: each model keeps its own DC blocker and state, the left model's
+    // oversampler carries both channels (the right model's stays idle).
+    template <typename Model>
+    static void run_pair (Model& left, Model& right, float* l, float* r, int n) noexcept
+    {
+        left.dc_blocker.process_in_place (l, n);
+        right.dc_blocker.process_in_place (r, n);
+        auto up = left.oversampler.process_up (l, r, n);
+        for (int i = 0; i < up.size(); ++i)
+            up.l[i] = (float) left.tick ((double) up.l[i]);
+        for (int i = 0; i < up.size(); ++i)
+            up.r[i] = (float) right.tick ((double) up.r[i]);
+        left.oversampler.process_down (l, r, n);
+    }
     virtual double upper_cutoff_ratio() const noexcept { return 0.48; }
     // Runs once the oversampled rate is known, before the coefficients are recomputed.
     virtual void on_prepare() noexcept {}
@@ -66,7 +87,7 @@ protected:
     }
 
     DCBlocker dc_blocker { 0.995f };
-    Oversampler oversampler { 1, false };
+    Oversampler oversampler { 1, false, 2 };
     float cutoff = 350.0f;
     float resonance = 0.0f;
     double fs = -1.0;
@@ -76,6 +97,8 @@ class Oberheim1Filter final : public OversampledFilterModel
 {
 public:
     void process (float* channel, int n) noexcept override;
+    // Both channels' ticks in the two lanes of one double vector, each lane the scalar tick.
+    void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept override;
     double tick (double x) noexcept;
 
 protected:
@@ -91,6 +114,10 @@ class SteinerParker1Filter final : public OversampledFilterModel
 {
 public:
     void process (float* channel, int n) noexcept override;
+    void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept override
+    {
+        run_pair (*this, static_cast<SteinerParker1Filter&> (right), left, rightChannel, n);
+    }
     double tick (double x) noexcept;
 
 protected:
@@ -106,6 +133,10 @@ class DiodeFilter final : public OversampledFilterModel
 {
 public:
     void process (float* channel, int n) noexcept override;
+    void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept override
+    {
+        run_pair (*this, static_cast<DiodeFilter&> (right), left, rightChannel, n);
+    }
     double tick (double x) noexcept;
 
 protected:
@@ -128,6 +159,10 @@ class Korg1Filter final : public OversampledFilterModel
 {
 public:
     void process (float* channel, int n) noexcept override;
+    void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept override
+    {
+        run_pair (*this, static_cast<Korg1Filter&> (right), left, rightChannel, n);
+    }
     double tick (double x) noexcept;
 
 protected:

@@ -7,8 +7,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
-#include <type_traits>
 #include <cmath>
 
 namespace tessaron
@@ -177,18 +178,49 @@ void ModalBank::recompute() noexcept
     gain_smoother.set_target (G <= -100.0f ? 0.0f : std::max ((float) n - gain_sum, 1.0f) * std::pow (10.0f, G / 20.0f));
 }
 
+namespace
+{
+// The update of every mode for one input sample, four modes to a vector: the band-pass step
+// with its output clamped to [-1, 1] (a NaN passes as the scalar comparison lets it), each lane
+// the arithmetic of one mode alone.
+template <int Vectors>
+void update_modes (__m128 (&b0)[Vectors], __m128 (&a1)[Vectors], __m128 (&a2)[Vectors], __m128 (&s1)[Vectors],
+                   __m128 (&s2)[Vectors], float x, float* y) noexcept
+{
+    const __m128 xv = _mm_set1_ps (x);
+    const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
+    const __m128 sign = _mm_set1_ps (-0.0f);
+    for (int k = 0; k < Vectors; ++k)
+    {
+        const __m128 v = _mm_add_ps (_mm_mul_ps (b0[k], xv), s1[k]);
+        // max (-1, v) is "v < -1 ? -1 : v", min (1, t) is "1 < t ? 1 : t", NaN included.
+        const __m128 yi = _mm_min_ps (one, _mm_max_ps (minusOne, v));
+        s1[k] = _mm_sub_ps (s2[k], _mm_mul_ps (a1[k], yi));
+        s2[k] = _mm_sub_ps (_mm_mul_ps (_mm_xor_ps (b0[k], sign), xv), _mm_mul_ps (a2[k], yi));
+        _mm_storeu_ps (y + 4 * k, yi);
+    }
+}
+} // namespace
+
 void ModalBank::process (float* channel, int n) noexcept
+{
+    if (get_num_modes() <= 16)
+        run<4> (channel, n);
+    else
+        run<max_modes / 4> (channel, n);
+}
+
+template <int Vectors>
+void ModalBank::run (float* channel, int n) noexcept
 {
     const int count = get_num_modes();
     auto& hp = highpass;
 
-    // The modes' coefficients and memories in arrays for the block, so that the update of every
-    // mode, which depends on no other, runs in vector lanes; the sum keeps the modes' order.
-    // Unused lanes hold zeros, stay zero and are never summed; a fixed lane count lets the
-    // compiler vectorise the update.
-    alignas (32) float b0[max_modes] {}, a1[max_modes] {}, a2[max_modes] {}, s1[max_modes] {}, s2[max_modes] {},
+    // The modes' coefficients and memories in vectors for the block. Unused lanes hold zeros,
+    // stay zero and are never summed; the sum keeps the modes' order.
+    alignas (16) float b0[max_modes] {}, a1[max_modes] {}, a2[max_modes] {}, s1[max_modes] {}, s2[max_modes] {},
         y[max_modes] {};
-    const int m = std::min (count, (int) max_modes);
+    const int m = std::min (count, 4 * Vectors);
     for (int i = 0; i < m; ++i)
     {
         const auto& mode = modes[(size_t) i];
@@ -197,6 +229,15 @@ void ModalBank::process (float* channel, int n) noexcept
         a2[i] = mode.a2;
         s1[i] = mode.s1;
         s2[i] = mode.s2;
+    }
+    __m128 B0[Vectors], A1[Vectors], A2[Vectors], S1[Vectors], S2[Vectors];
+    for (int k = 0; k < Vectors; ++k)
+    {
+        B0[k] = _mm_load_ps (b0 + 4 * k);
+        A1[k] = _mm_load_ps (a1 + 4 * k);
+        A2[k] = _mm_load_ps (a2 + 4 * k);
+        S1[k] = _mm_load_ps (s1 + 4 * k);
+        S2[k] = _mm_load_ps (s2 + 4 * k);
     }
     const float* g = gains.data();
 
@@ -207,21 +248,7 @@ void ModalBank::process (float* channel, int n) noexcept
         const int j = (int) d;
         const float lastWeight = (d - (float) j) * (d - (float) j);
 
-        auto update = [&] (auto lanes) noexcept
-        {
-            for (int i = 0; i < decltype (lanes)::value; ++i)
-            {
-                const float v = b0[i] * x + s1[i];
-                const float yi = v < -1.0f ? -1.0f : (1.0f < v ? 1.0f : v);
-                s1[i] = s2[i] - a1[i] * yi;
-                s2[i] = -b0[i] * x - a2[i] * yi;
-                y[i] = yi;
-            }
-        };
-        if (m <= 16)
-            update (std::integral_constant<int, 16> {});
-        else
-            update (std::integral_constant<int, max_modes> {});
+        update_modes<Vectors> (B0, A1, A2, S1, S2, x, y);
 
         float sum = 0.0f;
         if (m < 2)
@@ -248,6 +275,11 @@ void ModalBank::process (float* channel, int n) noexcept
         channel[s] = soft_clip_parabolic (B);
     }
 
+    for (int k = 0; k < Vectors; ++k)
+    {
+        _mm_store_ps (s1 + 4 * k, S1[k]);
+        _mm_store_ps (s2 + 4 * k, S2[k]);
+    }
     for (int i = 0; i < m; ++i)
     {
         modes[(size_t) i].s1 = s1[i];

@@ -65,6 +65,8 @@ private:
     };
 
     void recompute() noexcept;
+    template <int Vectors>
+    void run (float* channel, int n) noexcept;
 
     double sample_rate = -1.0;
     float max_frequency = -1.0f;
