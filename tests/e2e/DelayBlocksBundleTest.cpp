@@ -23,22 +23,6 @@ constexpr double rate = 48000.0;
 
 using Settings = std::map<juce::String, float>;
 
-/** The host's own form of a state with the given plug-in chunk in its "IComponent" element. */
-juce::MemoryBlock as_host_state (const juce::MemoryBlock& host_form, const juce::MemoryBlock& chunk)
-{
-    auto xml = juce::AudioProcessor::getXmlFromBinary (host_form.getData(), (int) host_form.getSize());
-    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-        return {};
-
-    auto* component = xml->getChildByName ("IComponent");
-    component->deleteAllTextElements();
-    component->addTextElement (chunk.toBase64Encoding());
-
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*xml, result);
-    return result;
-}
-
 /** The start patch with the effect strip on, the given block instance in it and the given
     parameters (normalised values), as the instrument stores it for a host. */
 juce::MemoryBlock state_with (const juce::String& instance_id, const Settings& settings)
@@ -66,7 +50,7 @@ juce::AudioBuffer<float> render_in_bundle (const juce::MemoryBlock& state, const
     if (plugin == nullptr)
         return {};
 
-    plugin->set_state (as_host_state (plugin->get_state(), state));
+    plugin->set_state (test::as_host_state (plugin->get_state(), state));
     test::pump_messages (400);   // a loaded state mutes the instrument for its grace time
 
     for (const auto& [id, value] : automation)

@@ -18,6 +18,24 @@ struct InstrumentFolders
     InstalledFactorySet factory;
 };
 
+/** The host's own form of a state with the given plug-in chunk: the framework's VST3 hosting
+    keeps the chunk base64-encoded in the "IComponent" element of its XML, beside whatever else
+    the host form holds. Empty when the host form has no such element. */
+inline juce::MemoryBlock as_host_state (const juce::MemoryBlock& host_form, const juce::MemoryBlock& chunk)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (host_form.getData(), (int) host_form.getSize());
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+        return {};
+
+    auto* component = xml->getChildByName ("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement (chunk.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
 /** A held note from time 0 to the given length, then released. */
 inline juce::MidiMessageSequence held_note (int note, double seconds, juce::uint8 velocity = 100)
 {

@@ -19,22 +19,6 @@ namespace
         return nullptr;
     }
 
-    /** The host's own form of a state: the framework's VST3 hosting keeps the plug-in's chunk
-        base64-encoded in the "IComponent" element of its XML. */
-    juce::MemoryBlock as_host_state (const juce::MemoryBlock& host_form, const juce::MemoryBlock& chunk)
-    {
-        auto xml = juce::AudioProcessor::getXmlFromBinary (host_form.getData(), (int) host_form.getSize());
-        if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-            return {};
-
-        auto* component = xml->getChildByName ("IComponent");
-        component->deleteAllTextElements();
-        component->addTextElement (chunk.toBase64Encoding());
-
-        juce::MemoryBlock result;
-        juce::AudioProcessor::copyXmlToBinary (*xml, result);
-        return result;
-    }
 
     float rms (const juce::AudioBuffer<float>& buffer, int start, int length)
     {
@@ -70,7 +54,7 @@ TEST (MacroAutomation, HostMovesTheMacroAndTheDestinationFollowsInTheAudio)
     {
         auto plugin = test::load_bundle (rate, 256);
         ASSERT_NE (plugin, nullptr);
-        plugin->set_state (as_host_state (plugin->get_state(), state));
+        plugin->set_state (test::as_host_state (plugin->get_state(), state));
         // A loaded state mutes the instrument for its grace time; the timer ends it.
         test::pump_messages (400);
         auto* macro = find_by_name (plugin->instance(), "Macro 1");

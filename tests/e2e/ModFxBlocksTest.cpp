@@ -19,22 +19,6 @@ using namespace tessaron;
 namespace
 {
 
-/** The framework's host form of a state with the plug-in's chunk replaced. */
-juce::MemoryBlock as_host_state (const juce::MemoryBlock& host_form, const juce::MemoryBlock& chunk)
-{
-    auto xml = juce::AudioProcessor::getXmlFromBinary (host_form.getData(), (int) host_form.getSize());
-    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-        return {};
-
-    auto* component = xml->getChildByName ("IComponent");
-    component->deleteAllTextElements();
-    component->addTextElement (chunk.toBase64Encoding());
-
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*xml, result);
-    return result;
-}
-
 /** An instrument state, made as the editor makes it: the blocks added to "fx1" in order, the
     strip switched on, then the given parameters set to plain values. */
 juce::MemoryBlock state_with (const juce::StringArray& blocks, const std::map<juce::String, float>& plain_values)
@@ -137,7 +121,7 @@ std::pair<juce::AudioBuffer<float>, juce::AudioBuffer<float>> render_pair (const
         auto plugin = test::load_bundle (48000.0, 256);
         if (plugin == nullptr)
             return {};
-        plugin->set_state (as_host_state (plugin->get_state(), state));
+        plugin->set_state (test::as_host_state (plugin->get_state(), state));
         test::pump_messages (400);   // the loaded state's grace time
 
         const auto first = plugin->render (test::held_note (45, 10.0), 1.0, 256);
