@@ -105,12 +105,10 @@ void DiffusorBlock::process (StereoBuffer& buffer, int n)
 
     if (! wet.is_ramping() && ! wet_fade.is_ramping())
     {
+        // Settled: fixed gains, mixed in place in vector steps.
         const float e = wet_fade.value * wet.value;
-        for (int i = 0; i < n; ++i)
-        {
-            buffer.l[i] = (1.0f - e) * dry_in.l[i] + e * buffer.l[i];
-            buffer.r[i] = (1.0f - e) * dry_in.r[i] + e * buffer.r[i];
-        }
+        Buffer::mix (buffer.l, dry_in.l, buffer.l, 1.0f - e, e, n);
+        Buffer::mix (buffer.r, dry_in.r, buffer.r, 1.0f - e, e, n);
         return;
     }
 
