@@ -67,7 +67,11 @@ public:
     virtual ExtraProperties get_extra_properties() const = 0;
 
     PluginParam& get_param (int i) const { return *params[(size_t) i]; }
-    std::shared_ptr<PluginParam> get_param_shared (int i) const { return params[(size_t) i]; }
+    /** The parameter at i; nullptr when the block has no such parameter (no engine binds it). */
+    std::shared_ptr<PluginParam> get_param_shared (int i) const
+    {
+        return i >= 0 && i < (int) params.size() ? params[(size_t) i] : nullptr;
+    }
     std::shared_ptr<PluginParam> get_switch_param (int i) const;
     juce::String get_switch_param_id (int i) const;
     int get_switch_value (int i) const;

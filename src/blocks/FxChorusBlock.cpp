@@ -49,14 +49,13 @@ void FxChorusBlock::create_engine()
     auto engine = std::make_shared<Chorus>();
     holder = std::make_shared<FxHolder> (engine);
 
-    auto param = [this] (int i) { return i < (int) params.size() ? params[(size_t) i] : nullptr; };
     auto& c = *holder->connections;
-    c.bind_param (&holder->params->wet, param (4));
+    c.bind_param (&holder->params->wet, get_param_shared (4));
     c.bind_param (&holder->params->on, on_param);
-    c.bind_param (&engine->rate, param (0));
-    c.bind_param (&engine->depth, param (1));
-    c.bind_param (&engine->thick, param (3));
-    c.bind_param (&engine->feedback, param (2));
+    c.bind_param (&engine->rate, get_param_shared (0));
+    c.bind_param (&engine->depth, get_param_shared (1));
+    c.bind_param (&engine->thick, get_param_shared (3));
+    c.bind_param (&engine->feedback, get_param_shared (2));
 
     holder->set_silence_tail (2.0);
     holder->set_output_flush (1.0e-7f);

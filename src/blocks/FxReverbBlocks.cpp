@@ -69,16 +69,11 @@ void FxHolderReverbBlock::process (StereoBuffer& buffer, int n)
 
 void FxHolderReverbBlock::bind_holder (int wet_index, std::initializer_list<std::pair<int, float*>> fields)
 {
-    auto param_at = [this] (int i) -> std::shared_ptr<PluginParam>
-    {
-        return i >= 0 && i < (int) params.size() ? params[(size_t) i] : nullptr;
-    };
-
     auto& c = *holder->connections;
-    c.bind_param (&holder->params->wet, param_at (wet_index));
+    c.bind_param (&holder->params->wet, get_param_shared (wet_index));
     c.bind_param (&holder->params->on, on_param);
     for (const auto& [index, field] : fields)
-        c.bind_param (field, param_at (index));
+        c.bind_param (field, get_param_shared (index));
 
     holder->set_silence_tail (holder_silence_tail);
     holder->set_output_flush (holder_output_flush);
