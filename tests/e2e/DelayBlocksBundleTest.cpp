@@ -1,7 +1,7 @@
 // The delay category's blocks as a host meets them: a host state with the block in the effect
 // strip, its host parameters automated, and the strip edited while notes play.
 
-#include "InstrumentFixture.h"
+#include "InProcessInstrument.h"
 #include "support/MessageLoop.h"
 
 #include "blocks/BlockChain.h"
@@ -178,24 +178,16 @@ namespace
 
 /** The instrument in this process, driven block by block as a host drives it, so that the
     test can edit the strip between blocks. */
-struct InProcess : test::InstrumentFolders
+struct InProcess : test::InProcessInstrument
 {
-    static constexpr int block = 64;
-
     InProcess()
     {
-        processor.setPlayConfigDetails (0, 2, rate, block);
-        processor.prepareToPlay (rate, block);
         // The strip's output alone, through a master section without memory of its own.
         for (auto* id : { "fx1_on", "fx_wet" })
             set (id, 1.0f);
         for (auto* id : { "limiter_on", "out_comp", "out_ott" })
             set (id, 0.0f);
     }
-
-    ~InProcess() { processor.releaseResources(); }
-
-    TheModel& model() { return *processor.model; }
 
     void add (const juce::String& instance_id)
     {
@@ -216,49 +208,7 @@ struct InProcess : test::InstrumentFolders
 
     void set (const juce::String& id, float value01) { model().get_param (id)->set_value01 (value01); }
 
-    void render (double seconds, juce::MidiBuffer events = {})
-    {
-        juce::AudioBuffer<float> buffer (2, block);
-        for (int b = 0, blocks = (int) (seconds * rate) / block; b < blocks; ++b)
-        {
-            buffer.clear();
-            processor.processBlock (buffer, events);
-            events.clear();
-            for (int ch = 0; ch < 2; ++ch)
-                out[(size_t) ch].insert (out[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + block);
-        }
-    }
-
-    static juce::MidiBuffer note_on (int note)
-    {
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-        return midi;
-    }
-
-    int size() const { return (int) out[0].size(); }
-
-    /** The largest step between neighbouring samples in [from, to). */
-    float largest_step (int from, int to) const
-    {
-        float step = 0.0f;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = juce::jmax (1, from); i < to && i < size(); ++i)
-                step = juce::jmax (step, std::abs (out[(size_t) ch][(size_t) i] - out[(size_t) ch][(size_t) i - 1]));
-        return step;
-    }
-
-    float peak (int from, int to) const
-    {
-        float p = 0.0f;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = from; i < to && i < size(); ++i)
-                p = juce::jmax (p, std::abs (out[(size_t) ch][(size_t) i]));
-        return p;
-    }
-
-    TheProcessor processor;
-    std::array<std::vector<float>, 2> out;
+    void render (double seconds, juce::MidiBuffer events = {}) { render_seconds (seconds, std::move (events)); }
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "InstrumentFixture.h"
+#include "InProcessInstrument.h"
 
 #include "plugin/TheProcessor.h"
 #include "model/TheModel.h"
@@ -13,55 +13,7 @@ namespace
 
 /** The instrument driven in this process as a host drives it, so that the test can reach the
     model's patch loader between blocks. */
-struct InProcess : test::InstrumentFolders
-{
-    static constexpr double rate = 48000.0;
-    static constexpr int block = 64;
-
-    InProcess()
-    {
-        processor.setPlayConfigDetails (0, 2, rate, block);
-        processor.prepareToPlay (rate, block);
-    }
-
-    ~InProcess() { processor.releaseResources(); }
-
-    TheModel& model() { return *processor.model; }
-
-    /** Renders blocks, appending them to `out`; events at sample 0 of the first block. */
-    void render (int blocks, juce::MidiBuffer events = {})
-    {
-        juce::AudioBuffer<float> buffer (2, block);
-        for (int b = 0; b < blocks; ++b)
-        {
-            buffer.clear();
-            processor.processBlock (buffer, events);
-            events.clear();
-            for (int ch = 0; ch < 2; ++ch)
-                out[(size_t) ch].insert (out[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + block);
-        }
-    }
-
-    static juce::MidiBuffer note_on (int note)
-    {
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-        return midi;
-    }
-
-    float peak (int from, int to) const
-    {
-        float p = 0.0f;
-        for (int i = from; i < to && i < (int) out[0].size(); ++i)
-            p = std::max ({ p, std::abs (out[0][(size_t) i]), std::abs (out[1][(size_t) i]) });
-        return p;
-    }
-
-    int size() const { return (int) out[0].size(); }
-
-    TheProcessor processor;
-    std::array<std::vector<float>, 2> out;
-};
+using InProcess = test::InProcessInstrument;
 
 } // namespace
 

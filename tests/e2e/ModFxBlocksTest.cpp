@@ -2,7 +2,7 @@
 // block renders the block's sound, the host automates the block's parameters, and the user adds,
 // moves and removes blocks while notes play.
 
-#include "InstrumentFixture.h"
+#include "InProcessInstrument.h"
 #include "support/MessageLoop.h"
 
 #include "blocks/BlockChain.h"
@@ -203,58 +203,10 @@ namespace
 
 /** The instrument in this process, driven block by block as a host drives it, so that the test
     can edit the strip between blocks as the editor does. */
-struct InProcess : test::InstrumentFolders
+struct InProcess : test::InProcessInstrument
 {
-    static constexpr double rate = 48000.0;
-    static constexpr int block = 64;
-
-    InProcess()
-    {
-        processor.setPlayConfigDetails (0, 2, rate, block);
-        processor.prepareToPlay (rate, block);
-    }
-
-    ~InProcess() { processor.releaseResources(); }
-
-    TheModel& model() { return *processor.model; }
     BlockStripState& strip() { return *model().find_block_strip ("fx1"); }
-
-    void render (double seconds, juce::MidiBuffer events = {})
-    {
-        juce::AudioBuffer<float> buffer (2, block);
-        for (int b = 0, n = (int) (seconds * rate / block); b < n; ++b)
-        {
-            buffer.clear();
-            processor.processBlock (buffer, events);
-            events.clear();
-            for (int ch = 0; ch < 2; ++ch)
-                out[(size_t) ch].insert (out[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + block);
-        }
-    }
-
-    /** The largest step from one sample to the next in [from, to). */
-    float largest_step (int from, int to) const
-    {
-        float step = 0.0f;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = std::max (1, from); i < to && i < size(); ++i)
-                step = std::max (step, std::abs (out[(size_t) ch][(size_t) i] - out[(size_t) ch][(size_t) i - 1]));
-        return step;
-    }
-
-    float peak (int from, int to) const
-    {
-        float p = 0.0f;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = from; i < to && i < size(); ++i)
-                p = std::max (p, std::abs (out[(size_t) ch][(size_t) i]));
-        return p;
-    }
-
-    int size() const { return (int) out[0].size(); }
-
-    TheProcessor processor;
-    std::array<std::vector<float>, 2> out;
+    void render (double seconds, juce::MidiBuffer events = {}) { render_seconds (seconds, std::move (events)); }
 };
 
 } // namespace

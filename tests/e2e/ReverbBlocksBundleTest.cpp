@@ -1,4 +1,4 @@
-#include "InstrumentFixture.h"
+#include "InProcessInstrument.h"
 #include "support/MessageLoop.h"
 
 #include "model/TheModel.h"
@@ -96,47 +96,7 @@ INSTANTIATE_TEST_SUITE_P (Blocks, ReverbThroughTheBundle, ::testing::Values (
 
 //==============================================================================
 /** The instrument in this process, so that the test can edit the strip between blocks. */
-struct InProcess : test::InstrumentFolders
-{
-    static constexpr int block = 64;
-
-    InProcess()
-    {
-        processor.setPlayConfigDetails (0, 2, rate, block);
-        processor.prepareToPlay (rate, block);
-    }
-    ~InProcess() { processor.releaseResources(); }
-
-    TheModel& model() { return *processor.model; }
-
-    void render (int blocks, juce::MidiBuffer events = {})
-    {
-        juce::AudioBuffer<float> buffer (2, block);
-        for (int b = 0; b < blocks; ++b)
-        {
-            buffer.clear();
-            processor.processBlock (buffer, events);
-            events.clear();
-            for (int ch = 0; ch < 2; ++ch)
-                out[(size_t) ch].insert (out[(size_t) ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + block);
-        }
-    }
-
-    /** The largest step from one sample to the next in a stretch. */
-    float largest_step (int from, int to) const
-    {
-        float s = 0.0f;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = std::max (1, from); i < to; ++i)
-                s = std::max (s, std::abs (out[(size_t) ch][(size_t) i] - out[(size_t) ch][(size_t) i - 1]));
-        return s;
-    }
-
-    int size() const { return (int) out[0].size(); }
-
-    TheProcessor processor;
-    std::array<std::vector<float>, 2> out;
-};
+using InProcess = test::InProcessInstrument;
 
 TEST (ReverbStripEdits, AddingMovingAndRemovingWhileANotePlaysMakesNoClick)
 {
