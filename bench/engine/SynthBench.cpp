@@ -1,7 +1,6 @@
 // Cost of the synthesiser's sub-block at 48 kHz with 1, 8 and 24 sounding voices, and of the
 // step sequencer's sub-block while it plays.
-#include "engine/TheSynth.h"
-#include "engine/TheVoice.h"
+#include "SynthRig.h"
 #include "engine/seq/Sequencer.h"
 #include "foundation/ReleasePool.h"
 #include "modulation/ModSrcADSR.h"
@@ -22,42 +21,9 @@ namespace
 
 using namespace tessaron;
 
-std::shared_ptr<TessaronWaveTable> saw_table()
+struct Rig : bench::SynthRig
 {
-    juce::Array<float> level0;
-    for (int i = 0; i < 2048; ++i)
-        level0.add (2.0f * (float) i / 2048.0f - 1.0f);
-    auto t = std::make_shared<TessaronWaveTable>();
-    t->build_levels (level0, 2048, 10);
-    return t;
-}
-
-struct Rig
-{
-    Rig()
-    {
-        static const bool defined = [] { define_all_params(); return true; }();
-        juce::ignoreUnused (defined);
-
-        for (int i = 0; i < TheSynth::max_voices; ++i)
-            synth.add_voice (new TheVoice (synth.shared, i));
-        hub->voices = &synth.voice_list;
-        synth.wavetable.publish_to_both (saw_table());
-        provider->add_mod_src (std::make_shared<ModSrcMainADSR> (juce::ValueTree(), "main", &synth));
-        synth.set_sample_rate (48000.0);
-    }
-
-    ~Rig() { hub->voices = nullptr; }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    juce::SharedResourcePointer<ReleasePool> pool;
-    test::SilentProcessor holder;
-    juce::AudioProcessorValueTreeState state { holder, nullptr, "qx4_Plugin", build_parameter_layout (nullptr) };
-    std::shared_ptr<IModSys> hub = std::make_shared<IModSys>();
-    std::shared_ptr<ParamRegistry> registry = std::make_shared<ParamRegistry> (state, nullptr, 24, hub);
-    std::shared_ptr<ModSrcProvider> provider = std::make_shared<ModSrcProvider> (hub);
-    std::shared_ptr<Playhead> playhead = std::make_shared<Playhead> (holder);
-    TheSynth synth { playhead, provider, registry, nullptr, nullptr };
+    Rig() { synth.set_sample_rate (48000.0); }
 };
 
 // One 32-sample sub-block of the synthesiser with N voices holding their notes.

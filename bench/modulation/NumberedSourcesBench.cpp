@@ -1,7 +1,6 @@
 // Cost of the numbered modulation sources every state holds (three expression slots, three
 // macros, five universal slots) in the synthesiser's 32-sample sub-block at 48 kHz, 24 voices.
-#include "engine/TheSynth.h"
-#include "engine/TheVoice.h"
+#include "../engine/SynthRig.h"
 #include "foundation/ReleasePool.h"
 #include "modulation/ModSrcADSR.h"
 #include "modulation/ModSrcMacro.h"
@@ -23,29 +22,10 @@ namespace
 
 using namespace tessaron;
 
-std::shared_ptr<TessaronWaveTable> ramp_table()
-{
-    juce::Array<float> level0;
-    for (int i = 0; i < 2048; ++i)
-        level0.add (2.0f * (float) i / 2048.0f - 1.0f);
-    auto t = std::make_shared<TessaronWaveTable>();
-    t->build_levels (level0, 2048, 10);
-    return t;
-}
-
-struct SourcesRig
+struct SourcesRig : bench::SynthRig
 {
     explicit SourcesRig (bool with_sources)
     {
-        static const bool defined = [] { define_all_params(); return true; }();
-        juce::ignoreUnused (defined);
-
-        for (int i = 0; i < TheSynth::max_voices; ++i)
-            synth.add_voice (new TheVoice (synth.shared, i));
-        hub->voices = &synth.voice_list;
-        synth.wavetable.publish_to_both (ramp_table());
-        provider->add_mod_src (std::make_shared<ModSrcMainADSR> (juce::ValueTree(), "main", &synth));
-
         if (with_sources)
         {
             const auto numbered = [] (const juce::Identifier& type, int index)
@@ -74,18 +54,6 @@ struct SourcesRig
 
         synth.set_sample_rate (48000.0);
     }
-
-    ~SourcesRig() { hub->voices = nullptr; }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    juce::SharedResourcePointer<ReleasePool> pool;
-    test::SilentProcessor holder;
-    juce::AudioProcessorValueTreeState state { holder, nullptr, "qx4_Plugin", build_parameter_layout (nullptr) };
-    std::shared_ptr<IModSys> hub = std::make_shared<IModSys>();
-    std::shared_ptr<ParamRegistry> registry = std::make_shared<ParamRegistry> (state, nullptr, 24, hub);
-    std::shared_ptr<ModSrcProvider> provider = std::make_shared<ModSrcProvider> (hub);
-    std::shared_ptr<Playhead> playhead = std::make_shared<Playhead> (holder);
-    TheSynth synth { playhead, provider, registry, nullptr, nullptr };
 };
 
 // Arg 0: the main envelope alone; arg 1: with the eleven numbered sources.
