@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cctype>
 #include <map>
 
 namespace tessaron::test
@@ -352,6 +352,30 @@ struct HostileCase
     const char* message; // a part of the message
 };
 
+void PrintTo (const HostileCase& c, std::ostream* os) { *os << c.label; }
+
+/** The label in camel case: "parent after a folder" gives ParentAfterAFolder. */
+std::string hostile_case_name (const ::testing::TestParamInfo<HostileCase>& info)
+{
+    std::string name;
+    bool upper = true;
+
+    for (const char* c = info.param.label; *c != 0; ++c)
+    {
+        if (std::isalnum ((unsigned char) *c))
+        {
+            name += upper ? (char) std::toupper ((unsigned char) *c) : *c;
+            upper = false;
+        }
+        else
+        {
+            upper = true;
+        }
+    }
+
+    return name;
+}
+
 class HostilePack : public PackFixture, public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P (HostilePack, InstallsNothingWritesNothingOutsideAndSaysWhy)
@@ -465,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P (
         HostileCase { "empty archive", "P.TessaronPack", [] (auto&, auto&) { return std::vector<RawEntry> {}; },
                       "is not a valid pack" },
         HostileCase { "not a zip archive", "P.TessaronPack", nullptr, "is not a valid pack" }),
-    [] (const auto& info) { return "Case" + std::to_string (info.index); });
+    hostile_case_name);
 
 //==============================================================================
 struct AutoinstallFixture : PackFixture
