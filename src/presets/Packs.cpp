@@ -47,6 +47,7 @@ namespace
         const juce::File folder;
     };
 
+    // Every failure is logged as well as returned.
     PackResult failed (const juce::String& error)
     {
         log_static_error (error);
@@ -220,13 +221,13 @@ juce::String pack_folder_name (const juce::File& pack_file)
 PackResult create_pack (const juce::File& folder)
 {
     if (! folder.isDirectory())
-        return { {}, "This is not a directory of presets." };
+        return failed ("This is not a directory of presets.");
 
     log_static ("Create pack: collect presets...");
     const auto presets = FileHelper::find_files_matching (folder, preset_file_extensions());
 
     if (presets.isEmpty())
-        return { {}, "The directory does not contain any preset." };
+        return failed ("The directory does not contain any preset.");
 
     log_static ("Create pack: create temp dir for the pack ...");
     auto name = clean_pack_name (folder.getFileName());
@@ -305,14 +306,14 @@ PackResult create_pack (const juce::File& folder)
 //==============================================================================
 juce::String install_pack (const juce::File& file, const PackLimits& limits)
 {
-    if (! is_pack_file (file))
-        return "The file '" + file.getFullPathName() + "' is not a pack file.";
-
     const auto report = [] (const juce::String& error)
     {
         log_static_error (error);
         return error;
     };
+
+    if (! is_pack_file (file))
+        return report ("The file '" + file.getFullPathName() + "' is not a pack file.");
 
     const auto folder_name = pack_folder_name (file);
 
