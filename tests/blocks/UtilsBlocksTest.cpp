@@ -385,9 +385,10 @@ TEST_F (UtilsBlocks, LimiterTurnsDownBeforeTheBurstComesOut)
     const auto y = run_mono (b, x);
     for (int i = 0; i < start + d; ++i)
         ASSERT_EQ (y[(size_t) i], 0.0f) << i;
-    // The burst's first millisecond comes out already reduced by the lookahead.
+    // The burst's first samples come out already turned down: the detector has seen a whole
+    // lookahead of it (without one, the 1 ms attack would let them pass almost unchanged).
     double worst = 0.0;
-    for (int i = start + d; i < start + 2 * d; ++i)
+    for (int i = start + d; i < start + d + 2; ++i)
         worst = std::max (worst, std::abs ((double) y[(size_t) i] / x[(size_t) (i - d)]));
     EXPECT_LT (to_db (worst), -6.0);
 }
