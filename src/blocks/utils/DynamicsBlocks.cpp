@@ -1,6 +1,6 @@
 #include "blocks/utils/DynamicsBlocks.h"
 
-#include "blocks/utils/WetMix.h"
+#include "blocks/utils/UtilsBlockParts.h"
 
 #include <cmath>
 
@@ -36,10 +36,6 @@ namespace
             .with_description ("Time in ms for compressor to stop acting.");
     }
 
-    ParamSpec wet_row (const juce::String& effect_name)
-    {
-        return ParamSpec ("Wet", "WET", "Wet").with_default (1.0f).with_description ("The dry/wet of the " + effect_name + " effect.");
-    }
 
     /** A dry delay of d samples with room for at least d + 1. */
     std::shared_ptr<RingBuffer> make_dry_delay (int d)
@@ -99,14 +95,7 @@ ParamSpecList CompressorBlock::param_table()
 
 BlockTypeEntry CompressorBlock::catalogue_entry()
 {
-    BlockTypeEntry e;
-    e.display_name = "COMPRESSOR";
-    e.short_name = "Comp";
-    e.type_id = "CmprBlk";
-    e.description = "A dynamic downward compressor";
-    e.param_defs = &CompressorBlock::param_table;
-    e.make = BlockTypeEntry::maker_of<CompressorBlock>();
-    return e;
+    return utils_entry<CompressorBlock> ("COMPRESSOR", "Comp", "CmprBlk", "A dynamic downward compressor");
 }
 
 void CompressorBlock::prepare (double rate)
@@ -160,14 +149,7 @@ ParamSpecList LimiterBlock::param_table()
 
 BlockTypeEntry LimiterBlock::catalogue_entry()
 {
-    BlockTypeEntry e;
-    e.display_name = "LIMITER";
-    e.short_name = "Lim";
-    e.type_id = "LimiterBlock";
-    e.description = "A dynamic downward limiter";
-    e.param_defs = &LimiterBlock::param_table;
-    e.make = BlockTypeEntry::maker_of<LimiterBlock>();
-    return e;
+    return utils_entry<LimiterBlock> ("LIMITER", "Lim", "LimiterBlock", "A dynamic downward limiter");
 }
 
 void LimiterBlock::reset()
@@ -254,15 +236,7 @@ ParamSpecList OTT2Block::param_table()
 
 BlockTypeEntry OTT2Block::catalogue_entry()
 {
-    BlockTypeEntry e;
-    e.display_name = "OTT";
-    e.short_name = "Ott";
-    e.type_id = "OttBlock";
-    e.description = "A coloring multi-band compressor for sound design.";
-    e.param_defs = &OTT2Block::param_table;
-    e.switch_list = { "use_low", "use_high" };
-    e.make = BlockTypeEntry::maker_of<OTT2Block>();
-    return e;
+    return utils_entry<OTT2Block> ("OTT", "Ott", "OttBlock", "A coloring multi-band compressor for sound design.", { "use_low", "use_high" });
 }
 
 void OTT2Block::reset()

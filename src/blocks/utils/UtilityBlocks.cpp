@@ -1,37 +1,12 @@
 #include "blocks/utils/UtilityBlocks.h"
 
-#include "blocks/utils/WetMix.h"
+#include "blocks/utils/UtilsBlockParts.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tessaron
 {
-
-namespace
-{
-    template <typename Block>
-    BlockTypeEntry utility_entry (const char* display_name, const char* short_name, const char* type_id,
-                                  const char* description)
-    {
-        BlockTypeEntry e;
-        e.display_name = display_name;
-        e.short_name = short_name;
-        e.type_id = type_id;
-        e.description = description;
-        e.param_defs = &Block::param_table;
-        e.make = BlockTypeEntry::maker_of<Block>();
-        return e;
-    }
-
-    ParamSpec wet_row (const juce::String& effect_name)
-    {
-        return ParamSpec ("Wet", "WET", "Wet")
-            .with_default (1.0f)
-            .with_extra_text ("z10_01")
-            .with_description ("The dry/wet of the " + effect_name + " effect.");
-    }
-}
 
 //==============================================================================
 GainBlock::GainBlock (const BlockTypeEntry::Args& a)
@@ -51,13 +26,13 @@ ParamSpecList GainBlock::param_table()
         ParamSpec ("Gain", "GAIN", "Gain").decibels().with_unit ("dB").with_description ("The amount of gain / attenuation."),
         ParamSpec ("Pan", "PAN", "Pan").make_bipolar().with_description ("The panning left or right."),
         ParamSpec ("Wide", "WIDE", "Wide").with_range (0.0f, 2.0f, 0.0f).centered().with_description ("The stereo width."),
-        wet_row ("GAIN"),
+        wet_row ("GAIN").with_extra_text ("z10_01"),
     };
 }
 
 BlockTypeEntry GainBlock::catalogue_entry()
 {
-    return utility_entry<GainBlock> ("GAIN", "Gain", "GainBlock", "A utility to change gain and pan of the signal.");
+    return utils_entry<GainBlock> ("GAIN", "Gain", "GainBlock", "A utility to change gain and pan of the signal.");
 }
 
 float GainBlock::gain_factor (float db) noexcept
@@ -131,13 +106,13 @@ ParamSpecList EQBlock::param_table()
         ParamSpec ("band1", "LOW", "Low").make_bipolar().with_description ("The gain / attenuation of low frequencies."),
         ParamSpec ("band2", "MID", "Mid").make_bipolar().with_description ("The gain / attenuation of mid frequencies."),
         ParamSpec ("band3", "HIGH", "High").make_bipolar().with_description ("The gain / attenuation of high frequencies."),
-        wet_row ("EQ"),
+        wet_row ("EQ").with_extra_text ("z10_01"),
     };
 }
 
 BlockTypeEntry EQBlock::catalogue_entry()
 {
-    return utility_entry<EQBlock> ("EQ", "Eq", "EQBlock", "A simple 3-band EQ.");
+    return utils_entry<EQBlock> ("EQ", "Eq", "EQBlock", "A simple 3-band EQ.");
 }
 
 void EQBlock::prepare (double rate)
@@ -192,13 +167,13 @@ ParamSpecList MagicEqBlock::param_table()
         ParamSpec ("warmth", "WARMTH", "Warmth").with_default (0.7f).with_description ("Adds warmth."),
         ParamSpec ("presence", "PRESENCE", "Presence").with_default (0.2f).with_description ("Increases presence."),
         ParamSpec ("air", "AIR", "Air").with_default (0.6f).with_description ("Increases airyness."),
-        wet_row ("SMART EQ"),
+        wet_row ("SMART EQ").with_extra_text ("z10_01"),
     };
 }
 
 BlockTypeEntry MagicEqBlock::catalogue_entry()
 {
-    return utility_entry<MagicEqBlock> ("SMART EQ", "Smart EQ", "MagicEq", "A smart EQ for the everday tasks.");
+    return utils_entry<MagicEqBlock> ("SMART EQ", "Smart EQ", "MagicEq", "A smart EQ for the everday tasks.");
 }
 
 void MagicEqBlock::reset()
