@@ -7,6 +7,7 @@
 
 #include "blocks/BlockChain.h"
 #include "blocks/BlockStripState.h"
+#include "blocks/FxCatalogue.h"
 #include "model/TheModel.h"
 #include "plugin/TheProcessor.h"
 
@@ -193,6 +194,64 @@ INSTANTIATE_TEST_SUITE_P (Blocks, UtilsThroughTheBundle, ::testing::Values (
     // The mid band fully downward: its make-up brings the level up; the host centres the band.
     HostCase { "OTT", { "OttBlock_1" }, { { "fx1_OttBlock_1_band2", 1.0f } }, level_db, 6.0,
                "fx1_OttBlock_1_band2", 0.5f, 3.0 }));
+
+//==============================================================================
+// The whole catalogue at once: a host state with the first instance of all 22 types in the
+// strip loads, renders a sound of its own, and the host's automation of the strip's on switch
+// brings the instrument's own sound back.
+TEST (CatalogueThroughTheBundle, AStateWithAllTwentyTwoBlocksRendersAndTheStripSwitchTakesThemAway)
+{
+    test::InstrumentFolders folders;
+    juce::StringArray all;
+    for (auto* category : fx_categories)
+        for (const auto& entry : fx_catalogue_entries (category))
+            all.add (entry.type_id + "_1");
+    ASSERT_EQ (all.size(), 22);
+
+    auto render = [&] (const juce::MemoryBlock& state, bool switch_off)
+    {
+        auto plugin = test::load_bundle (rate, 256);
+        EXPECT_NE (plugin, nullptr);
+        if (plugin == nullptr)
+            return Stereo {};
+        plugin->set_chunk (state);
+        test::pump_messages (400);
+        if (switch_off)
+        {
+            auto* p = plugin->find_parameter ("fx1_on");
+            EXPECT_NE (p, nullptr);
+            if (p != nullptr)
+                p->setValueNotifyingHost (0.0f);
+        }
+        return steady_part (plugin->render (test::held_note (note, 0.9), 1.0, 256));
+    };
+
+    const auto plain = render (state_with ({}, {}), false);
+    const auto state = state_with (all, {});
+    const auto effect = render (state, false);
+    const auto switched_off = render (state, true);
+
+    auto difference_db = [&] (const Stereo& a)
+    {
+        double diff = 0.0, energy = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < plain[(size_t) ch].size(); ++i)
+            {
+                const double d = (double) a[(size_t) ch][i] - plain[(size_t) ch][i];
+                diff += d * d;
+                energy += (double) plain[(size_t) ch][i] * plain[(size_t) ch][i];
+            }
+        return 10.0 * std::log10 (std::max (diff, 1.0e-30) / energy);
+    };
+
+    for (const auto& ch : effect)
+        for (float v : ch)
+            ASSERT_TRUE (std::isfinite (v));
+    const double with_blocks = difference_db (effect), without = difference_db (switched_off);
+    std::printf ("all 22: difference from the plain sound %.1f dB, with the strip switched off %.1f dB\n", with_blocks, without);
+    EXPECT_GT (with_blocks, -10.0) << "the blocks change the sound";
+    EXPECT_LT (without, -60.0) << "switched off, the strip passes the instrument's sound";
+}
 
 } // namespace
 } // namespace tessaron
