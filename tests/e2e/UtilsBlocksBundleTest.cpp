@@ -114,6 +114,26 @@ Stereo steady_part (const juce::AudioBuffer<float>& out)
     return s;
 }
 
+/** A held note through the bundle loaded with the state; the host first sets the parameter
+    (when an id is given) to the normalised value. The steady part of the output. */
+Stereo render (const juce::MemoryBlock& state, const char* automated = nullptr, float value = 0.0f)
+{
+    auto plugin = test::load_bundle (rate, 256);
+    EXPECT_NE (plugin, nullptr);
+    if (plugin == nullptr)
+        return {};
+    plugin->set_chunk (state);
+    test::pump_messages (400);
+    if (automated != nullptr)
+    {
+        auto* p = plugin->find_parameter (automated);
+        EXPECT_NE (p, nullptr) << automated;
+        if (p != nullptr)
+            p->setValueNotifyingHost (value);
+    }
+    return steady_part (plugin->render (test::held_note (note, 0.9), 1.0, 256));
+}
+
 struct HostCase
 {
     const char* name;
@@ -138,28 +158,10 @@ TEST_P (UtilsThroughTheBundle, StateRendersTheEffectAndAutomationChangesIt)
     const auto c = GetParam();
     test::InstrumentFolders folders;
 
-    auto render = [&] (const juce::MemoryBlock& state, bool automate)
-    {
-        auto plugin = test::load_bundle (rate, 256);
-        EXPECT_NE (plugin, nullptr);
-        if (plugin == nullptr)
-            return Stereo {};
-        plugin->set_chunk (state);
-        test::pump_messages (400);
-        if (automate)
-        {
-            auto* p = plugin->find_parameter (c.automated);
-            EXPECT_NE (p, nullptr) << c.automated;
-            if (p != nullptr)
-                p->setValueNotifyingHost (c.automated_value);
-        }
-        return steady_part (plugin->render (test::held_note (note, 0.9), 1.0, 256));
-    };
-
-    const auto plain = render (state_with ({}, {}), false);
+    const auto plain = render (state_with ({}, {}));
     const auto effect_state = state_with (c.instances, c.settings);
-    const auto effect = render (effect_state, false);
-    const auto automated = render (effect_state, true);
+    const auto effect = render (effect_state);
+    const auto automated = render (effect_state, c.automated, c.automated_value);
     ASSERT_GT (peak_db (plain), -40.0) << "the start patch plays";
 
     const double m_plain = c.measure (plain), m_effect = c.measure (effect), m_automated = c.measure (automated);
@@ -208,28 +210,10 @@ TEST (CatalogueThroughTheBundle, AStateWithAllTwentyTwoBlocksRendersAndTheStripS
             all.add (entry.type_id + "_1");
     ASSERT_EQ (all.size(), 22);
 
-    auto render = [&] (const juce::MemoryBlock& state, bool switch_off)
-    {
-        auto plugin = test::load_bundle (rate, 256);
-        EXPECT_NE (plugin, nullptr);
-        if (plugin == nullptr)
-            return Stereo {};
-        plugin->set_chunk (state);
-        test::pump_messages (400);
-        if (switch_off)
-        {
-            auto* p = plugin->find_parameter ("fx1_on");
-            EXPECT_NE (p, nullptr);
-            if (p != nullptr)
-                p->setValueNotifyingHost (0.0f);
-        }
-        return steady_part (plugin->render (test::held_note (note, 0.9), 1.0, 256));
-    };
-
-    const auto plain = render (state_with ({}, {}), false);
+    const auto plain = render (state_with ({}, {}));
     const auto state = state_with (all, {});
-    const auto effect = render (state, false);
-    const auto switched_off = render (state, true);
+    const auto effect = render (state);
+    const auto switched_off = render (state, "fx1_on", 0.0f);
 
     auto difference_db = [&] (const Stereo& a)
     {
