@@ -60,8 +60,7 @@ void ChannelEQ::process_chunk (float* left, float* right, int c) noexcept
 
     const double rate = sample_rate;
     auto value = [this] (Ramp r) { return ramps[(size_t) r].get_current(); };
-    // Frequencies stay inside what the rate can hold.
-    auto hz = [rate] (float f) { return clamp_cutoff ((double) f, rate, 1000.0); };
+    auto hz = [] (float f) { return (double) f; };
 
     const bool on[] = { low_cut_on > 0.5f, low_shelf_on > 0.5f, peak1_on > 0.5f, peak2_on > 0.5f, high_shelf_on > 0.5f };
 

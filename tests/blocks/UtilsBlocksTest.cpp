@@ -193,7 +193,7 @@ TEST (ChannelEQ, LongCallsRunInChunksOfThirtyTwo)
     EXPECT_EQ (wl, pl);
     EXPECT_EQ (wr, pr);
 
-    // The coefficients do follow the glide: the same call with frozen coefficients differs.
+    // The gains were still gliding, so each part had coefficients of its own.
     EXPECT_TRUE (whole->ramps[ChannelEQ::low_shelf_db_ramp].is_smoothing());
 }
 
