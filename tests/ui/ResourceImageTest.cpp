@@ -150,18 +150,37 @@ TEST (ResourceImages, DamagedBytesGiveNothingAndOneLogLineNeverACrash)
     }
 }
 
-TEST (ResourceImages, AHeaderClaimingAHugePictureIsRefusedBeforeDecoding)
+TEST (ResourceImages, PicturesPastTheSizeLimitsAreRefusedBeforeDecoding)
 {
-    // A PNG whose header says 20000 x 20000 pixels: decoding it would allocate 1.6 GB.
-    auto png = test_png();
-    auto* bytes = static_cast<unsigned char*> (png.getData());
+    juce::PNGImageFormat png;
+
+    // A header that claims 20000 x 20000 pixels over a few bytes of data.
+    auto forged = test_png();
+    auto* bytes = static_cast<unsigned char*> (forged.getData());
     const unsigned char huge[] = { 0x00, 0x00, 0x4e, 0x20 };
     std::memcpy (bytes + 16, huge, 4);
     std::memcpy (bytes + 20, huge, 4);
 
-    test::LogCapture log;
-    EXPECT_FALSE (decode_binary_image (png.getData(), png.getSize(), "huge").isValid());
-    EXPECT_EQ (log.count_containing ("Can't decode binary image 'huge'"), 1);
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool decoded;
+    };
+
+    const Case cases[] = {
+        { "the widest side allowed", encoded (png, filled (juce::Image::RGB, 16384, 1, juce::Colours::red)), true },
+        { "one pixel wider", encoded (png, filled (juce::Image::RGB, 16385, 1, juce::Colours::red)), false },
+        { "one pixel taller", encoded (png, filled (juce::Image::RGB, 1, 16385, juce::Colours::red)), false },
+        { "a forged header", forged, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        test::LogCapture log;
+        EXPECT_EQ (decode_binary_image (c.bytes.getData(), c.bytes.getSize(), "large").isValid(), c.decoded) << c.what;
+        EXPECT_EQ (log.count_containing ("Can't decode binary image 'large'"), c.decoded ? 0 : 1) << c.what;
+    }
 }
 
 TEST (ResourceImages, CarriedResourcesLoadByName)
@@ -242,6 +261,9 @@ TEST (ResizableImages, StepwiseNeverJumpsMoreThanAFactorOfTwoBeforeTheLastStep)
         { { 1000, 1000 }, { 100, 100 }, { { 500, 500 }, { 250, 250 }, { 125, 125 }, { 100, 100 } } },
         { { 10, 10 }, { 100, 100 }, { { 20, 20 }, { 40, 40 }, { 80, 80 }, { 100, 100 } } },
         { { 1000, 10 }, { 100, 100 }, { { 500, 20 }, { 250, 40 }, { 125, 80 }, { 100, 100 } } },
+        // Exactly a factor of two away: the last step takes it.
+        { { 400, 400 }, { 100, 100 }, { { 200, 200 }, { 100, 100 } } },
+        { { 50, 50 }, { 100, 100 }, { { 100, 100 } } },
         { { 120, 90 }, { 100, 100 }, { { 100, 100 } } },
         { { 100, 100 }, { 100, 100 }, { { 100, 100 } } },
     };
