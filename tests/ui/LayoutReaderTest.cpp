@@ -69,6 +69,11 @@ struct Case
     std::vector<std::string> log = {};
 };
 
+void PrintTo (const Case& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
 class LayoutReading : public ::testing::TestWithParam<Case>
 {
 };
