@@ -99,6 +99,32 @@ namespace
         return true;
     }
 
+    /** The first macro of the table that the line calls: its name occurs in the line, and the
+        first occurrence is followed by "(" (whitespace between allowed). Every line is tested
+        against every macro, so the common cases are cut short: a line without "(" calls nothing,
+        and names are found with a plain byte search (the texts are well-formed UTF-8). */
+    const DefMacro* find_called_macro (const juce::String& stripped, const juce::Array<DefMacro>& table)
+    {
+        const std::string_view text (stripped.toRawUTF8());
+
+        if (text.find ('(') == std::string_view::npos)
+            return nullptr;
+
+        for (const auto& macro : table)
+        {
+            const std::string_view name (macro.name.toRawUTF8());
+            const auto at = text.find (name);
+
+            if (at == std::string_view::npos)
+                continue;
+
+            if (*juce::CharPointer_UTF8 (text.data() + at + name.size()).findEndOfWhitespace() == '(')
+                return &macro;
+        }
+
+        return nullptr;
+    }
+
     juce::String collapse_blanks (const juce::String& text)
     {
         const std::string_view bytes (text.toRawUTF8());
@@ -332,15 +358,7 @@ juce::Array<LayoutLine> LayoutReader::expand_def_calls (const juce::Array<Layout
     for (const auto& line : lines)
     {
         const auto stripped = line.text.trimStart();
-        const DefMacro* called = nullptr;
-
-        for (const auto& macro : table)
-            if (line.text.contains (macro.name)
-                && stripped.fromFirstOccurrenceOf (macro.name, false, false).trim().startsWith ("("))
-            {
-                called = &macro;
-                break;
-            }
+        const auto* called = find_called_macro (stripped, table);
 
         if (called == nullptr)
         {
