@@ -123,6 +123,10 @@ TEST (LayoutReaderUntrusted, LineBreaksOfEveryKindAndOddBytes)
         { "a lead byte before the end of every line", "VL \xe2\nHL \xf4\x8f\n\xc3",
           { juce::String::fromUTF8 ("1:_ VL \xef\xbf\xbd"), juce::String::fromUTF8 ("2:_ HL \xef\xbf\xbd\xef\xbf\xbd"),
             juce::String::fromUTF8 ("3:_ \xef\xbf\xbd") } },
+        { "a lead byte in a SET name and value", "SET X\xf0 \xe2\nh=X\xf0\n",
+          { juce::String::fromUTF8 ("2:_ h=\xef\xbf\xbd") } },
+        { "a lead byte in a DEF body and call", "DEF M( $A )\nHL $A\xf0\nEND\nM( \xe2 )\xf4\n",
+          { juce::String::fromUTF8 ("2:_ HL \xef\xbf\xbd\xef\xbf\xbd") } },
     };
 
     for (const auto& c : cases)
