@@ -39,6 +39,8 @@ TEST_F (EditorFixture, SetBoundsWithMarginsTakesTruncatedInsetsAndNeverANegative
         { "fractions truncate", m (0.019f, 0.019f, 0, 0, 0, 0, 0), { 0, 0, 100, 10 }, { 1, 0, 98, 10 } },
         { "left beyond the cell", m (1.5f, 0, 0, 0, 0, 0, 0), { 0, 0, 100, 50 }, { 150, 0, 0, 50 } },
         { "left and right beyond the cell", m (0.6f, 0.6f, 0, 0, 0, 0.7f, 0.7f), { 0, 0, 100, 50 }, { 60, 35, 0, 0 } },
+        // The left inset is taken off (down to 0) before a negative right inset adds back.
+        { "left beyond, right negative", m (1.5f, -0.2f, 0, 0, 0, 0, 0), { 0, 0, 100, 50 }, { 150, 0, 20, 50 } },
     };
 
     for (const auto& c : cases)
@@ -98,6 +100,8 @@ struct LinearCase
     std::vector<int> sizes;
     std::vector<int> starts;
 };
+
+void PrintTo (const LinearCase& c, std::ostream* os) { *os << c.what; }
 
 class LinearLayoutPlacement : public EditorFixture,
                               public ::testing::WithParamInterface<LinearCase>
@@ -259,6 +263,8 @@ struct ArcCase
     float cy;
     std::vector<Rect> cells;
 };
+
+void PrintTo (const ArcCase& c, std::ostream* os) { *os << c.what; }
 
 class ArcPlacement : public EditorFixture,
                      public ::testing::WithParamInterface<ArcCase>
