@@ -176,6 +176,44 @@ TEST_F (LookAndFeelDrawing, AHighlightedItemIsFilledAndTheMenuHasItsBackground)
     EXPECT_TRUE (pixel_is (menu, 50, 50, 0xff0000ffu, 0));
 }
 
+TEST_F (LookAndFeelDrawing, SeparatorsAndSectionHeadersDrawTheirLines)
+{
+    const auto paint = [&] (auto draw, const juce::String& artefact)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 40, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (juce::Colour (black));
+            draw (g);
+        }
+        test::keep_artefact (image, artefact);
+        return image;
+    };
+
+    // A separator: one row half-way down (rounded up), inset 5 px, in the menu's text colour at alpha 76.
+    look_and_feel.setColour (juce::PopupMenu::textColourId, juce::Colours::white);
+    const auto separator = paint ([&] (juce::Graphics& g)
+    {
+        look_and_feel.drawPopupMenuItem (g, { 0, 0, 200, 40 }, true, true, false, false, false, "Save", {}, nullptr, nullptr);
+    }, "separator");
+
+    EXPECT_TRUE (pixel_is (separator, 100, 20, 0xff4c4c4cu, 1));
+    EXPECT_TRUE (pixel_is (separator, 100, 19, black, 0));
+    EXPECT_TRUE (pixel_is (separator, 100, 21, black, 0));
+    EXPECT_TRUE (pixel_is (separator, 4, 20, black, 0));
+    EXPECT_TRUE (pixel_is (separator, 5, 20, 0xff4c4c4cu, 1));
+
+    // A section header: its line a tenth of the way down, across the whole width.
+    const auto header = paint ([&] (juce::Graphics& g)
+    {
+        look_and_feel.drawPopupMenuSectionHeader (g, { 0, 0, 200, 40 }, "SECTION");
+    }, "section-header");
+
+    EXPECT_TRUE (pixel_is (header, 0, 4, 0xff505050u, 0));
+    EXPECT_TRUE (pixel_is (header, 199, 4, 0xff505050u, 0));
+    EXPECT_TRUE (pixel_is (header, 100, 5, black, 0));
+}
+
 TEST_F (LookAndFeelDrawing, TheTableHeaderSortArrowIsTableArrowAndTheTitleCentresOnItsFlag)
 {
     juce::TableHeaderComponent header;
@@ -341,6 +379,10 @@ TEST (SharedLookAndFeel, TheDragStateReachesTheLookAndFeelAComponentDrawsWith)
 
 struct TrashCursor : ::testing::Test
 {
+    // Displays of scale 1.5, so that a scale of 1 stands out.
+    void SetUp() override { juce::Desktop::getInstance().setGlobalScaleFactor (1.5f); }
+    void TearDown() override { juce::Desktop::getInstance().setGlobalScaleFactor (1.0f); }
+
     TrashCursor()
     {
         component.setBounds (10, 10, 50, 50);
@@ -375,6 +417,7 @@ TEST_F (TrashCursor, IsMadeOnceAtTheDisplayScaleTimesTwentyWhileDragging)
     const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (component.getScreenBounds());
     ASSERT_NE (display, nullptr);
     EXPECT_FLOAT_EQ (look_and_feel.trash_cursor_scale, (float) display->scale * 20.0f);
+    EXPECT_FLOAT_EQ (look_and_feel.trash_cursor_scale, 30.0f);
 
     look_and_feel.drag_active = false;
     EXPECT_EQ (look_and_feel.getMouseCursorFor (component), juce::MouseCursor (juce::MouseCursor::CrosshairCursor));
@@ -396,6 +439,7 @@ TEST_F (TrashCursor, AMissingImageLeavesItUnmadeAndIsTriedAgain)
 
 TEST_F (TrashCursor, OffEveryDisplayTheScaleIsOne)
 {
+    ASSERT_FLOAT_EQ ((float) juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->scale, 1.5f);
     component.setBounds (-100000, -100000, 10, 10);
     look_and_feel.drag_active = true;
     look_and_feel.getMouseCursorFor (component);
