@@ -108,21 +108,6 @@ TEST (ColourParsing, EveryParseRaisesTheGenerationByOne)
     EXPECT_EQ (ColourRegistry::get_or_default ("a", 0), 0x11111111u);
 }
 
-TEST (ColourParsing, TheEmbeddedTableTwiceGivesTheSameColoursAndTwoGenerations)
-{
-    ColourRegistry::clear();
-    const int before = ColourRegistry::generation();
-
-    ASSERT_TRUE (ColourRegistry::parse_embedded_colours());
-    const int count = ColourRegistry::size();
-    const auto arrow = ColourRegistry::get_or_default ("table_arrow", 0);
-
-    ASSERT_TRUE (ColourRegistry::parse_embedded_colours());
-    EXPECT_EQ (ColourRegistry::generation(), before + 2);
-    EXPECT_EQ (ColourRegistry::size(), count);
-    EXPECT_EQ (ColourRegistry::get_or_default ("table_arrow", 0), arrow);
-}
-
 TEST (ColourLookUp, AMissWritesOneLinePerReadAndGivesTheDefault)
 {
     test::CapturedLog log;

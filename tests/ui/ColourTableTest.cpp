@@ -200,5 +200,26 @@ TEST (EmbeddedColourTable, TellingRowsHaveTheirColours)
     EXPECT_EQ (checked, (int) aliases.size());
 }
 
+TEST (EmbeddedColourTable, ParsedTwiceItKeepsItsColoursAndCountsTwoGenerations)
+{
+    ColourRegistry::clear();
+    const int before = ColourRegistry::generation();
+
+    ASSERT_TRUE (ColourRegistry::parse_embedded_colours());
+    std::map<juce::String, ColourRegistry::ARGB> first;
+    for (const char* name : table_names)
+        first[name] = ColourRegistry::get_or_default (name, 0x12345678u);
+
+    ASSERT_TRUE (ColourRegistry::parse_embedded_colours());
+    EXPECT_EQ (ColourRegistry::generation(), before + 2);
+    EXPECT_EQ (ColourRegistry::size(), (int) std::size (table_names));
+
+    for (const char* name : table_names)
+    {
+        EXPECT_NE (first[name], 0x12345678u) << name;
+        EXPECT_EQ (ColourRegistry::get_or_default (name, 0), first[name]) << name;
+    }
+}
+
 } // namespace
 } // namespace tessaron
