@@ -67,7 +67,6 @@ bool same_pixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<in
 
 struct LookAndFeelDrawing : ::testing::Test
 {
-    void SetUp() override { test::set_colours (fixture_colours); }
     void TearDown() override { ColourRegistry::set_high_contrast (false); }
 
     struct Item
@@ -89,6 +88,12 @@ struct LookAndFeelDrawing : ::testing::Test
         test::keep_artefact (image, artefact);
         return image;
     }
+
+    // The look and feel takes colours when it is made: they are in place before it.
+    struct FixtureColours
+    {
+        FixtureColours() { test::set_colours (fixture_colours); }
+    } colours;
 
     vosk::LookAndFeel look_and_feel;
 };
