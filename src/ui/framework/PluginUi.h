@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ui/framework/Layoutable.h"
+#include "ui/framework/SelectionGroup.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+#include <memory>
+
+namespace tessaron
+{
+
+/** The editor base: the window every laid-out component belongs to. It holds what the layout
+    containers and widgets reach through their editor pointer. */
+class PluginUi : public juce::AudioProcessorEditor,
+                 public Layoutable
+{
+public:
+    explicit PluginUi (juce::AudioProcessor& processor);
+    ~PluginUi() override;
+
+    /** The group of that name, made on first request. */
+    std::shared_ptr<SelectionGroup> get_selection_group (const juce::String& name);
+
+    /** True while the high-contrast setting is on. */
+    bool high_contrast = false;
+
+    /** True while an accepted file drag is over a drop zone of this editor. */
+    bool file_drag_active = false;
+
+    /** Re-announces the colour updater's reloaded signal: every other Layoutable of the editor
+        subscribes its on_colours_changed here. */
+    Signal<> _on_colours_reloaded { "ColourRegistryUpdater::_on_reloaded" };
+
+    std::map<juce::String, std::shared_ptr<SelectionGroup>> selection_groups;
+};
+
+} // namespace tessaron
