@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ui/framework/LayoutReader.h"
 #include "ui/framework/Layoutable.h"
 #include "ui/framework/SelectionGroup.h"
+#include "ui/framework/UiKit.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -34,6 +36,12 @@ public:
     Signal<> _on_colours_reloaded { "ColourRegistryUpdater::_on_reloaded" };
 
     std::map<juce::String, std::shared_ptr<SelectionGroup>> selection_groups;
+
+    /** The reader of the embedded layout text, which builds every kit of this editor. */
+    std::unique_ptr<LayoutReader> layout_reader;
+
+    /** The editor's own kit, "plugin_ui". */
+    std::unique_ptr<UiKit> kit;
 };
 
 } // namespace tessaron
