@@ -44,6 +44,7 @@ PlaceholderWidget::PlaceholderWidget (PluginUi* editor_ui, const juce::String& w
     : Layoutable (editor_ui, this, LayoutMargins {}), kind (widget_kind)
 {
     add_string_param ("text", &text);
+    add_string_param ("sync_to", &sync_to);
 }
 
 void PlaceholderWidget::paint (juce::Graphics& g)
@@ -55,7 +56,14 @@ void PlaceholderWidget::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::magenta);
     g.setFont (juce::jlimit (6.0f, 14.0f, (float) area.getHeight() * 0.4f));
-    const auto label = text.isEmpty() ? kind + " " + id : kind + " " + id + " " + text;
+    auto label = kind + " " + id;
+
+    if (text.isNotEmpty())
+        label << " " << text;
+
+    if (sync_to.isNotEmpty())
+        label << " -> " << sync_to;
+
     g.drawFittedText (label, area.reduced (2), juce::Justification::centred, 2, 0.5f);
 }
 

@@ -22,8 +22,9 @@ std::vector<std::pair<juce::String, BuiltinWidgetMaker>>& builtin_widget_kinds()
 bool set_builtin_widget (const juce::String& keyword, BuiltinWidgetMaker maker);
 
 /** PLACEHOLDER for a widget kind whose class does not exist yet: a framed box that shows the
-    keyword it was made for and its id, so a built page shows where the widget will sit. It takes
-    the string parameter "text" (shown beneath) and nothing else of the widget it stands for. */
+    keyword it was made for and its id, so a built page shows where the widget will sit. Of the
+    widget it stands for it takes only the string parameters "text" and "sync_to" (both shown);
+    it binds to nothing. */
 class PlaceholderWidget : public juce::Component,
                           public Layoutable
 {
@@ -34,6 +35,7 @@ public:
 
     juce::String kind;
     juce::String text;
+    juce::String sync_to;
 };
 
 } // namespace tessaron

@@ -15,7 +15,8 @@ PluginUi::PluginUi (juce::AudioProcessor& processor)
 PluginUi::~PluginUi()
 {
     Receiver::disconnect();
-    layout_reader->remove_kit (kit.get());
+    if (layout_reader != nullptr)
+        layout_reader->remove_kit (kit.get());
     kit.reset();
     selection_groups.clear();
     layout_reader.reset();
