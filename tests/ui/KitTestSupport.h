@@ -44,6 +44,7 @@ struct KitFixture : ::testing::Test
         fill_test_colours();
         editor = std::make_unique<PluginUi> (processor);
         reader().register_widget ("Probe", [this] { return new Probe (editor.get()); });
+        lines_before = log.lines().size();
     }
 
     LayoutReader& reader() { return *editor->layout_reader; }
@@ -62,12 +63,14 @@ struct KitFixture : ::testing::Test
         return kit;
     }
 
-    /** The messages of the log lines since the editor was made, without time stamp and tag. */
+    /** The messages of the log lines written since the editor was made, without time stamp and
+        tag. */
     juce::StringArray messages() const
     {
+        const auto lines = log.lines();
         juce::StringArray result;
-        for (const auto& line : log.lines())
-            result.add (line.fromFirstOccurrenceOf (") ", false, false));
+        for (int i = lines_before; i < lines.size(); ++i)
+            result.add (lines[i].fromFirstOccurrenceOf (") ", false, false));
         return result;
     }
 
@@ -93,6 +96,7 @@ struct KitFixture : ::testing::Test
     LogCapture log;
     SilentProcessor processor;
     std::unique_ptr<PluginUi> editor;
+    int lines_before = 0;
 };
 
 } // namespace tessaron::test
