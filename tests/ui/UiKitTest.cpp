@@ -285,3 +285,46 @@ TEST_F (KitFixture, AKitWithoutSyncablesStillEmitsBound)
 
 } // namespace
 } // namespace tessaron
+
+namespace tessaron
+{
+namespace
+{
+
+TEST_F (KitFixture, TheEditorFindsTheSliderOfAParameterInItsOwnKitFirstThenInTheBuiltKitsInOrder)
+{
+    auto a = std::make_shared<PluginParam> (ParamDef {}, std::shared_ptr<FloatValue> {}, 1);
+    auto b = std::make_shared<PluginParam> (ParamDef {}, std::shared_ptr<FloatValue> {}, 1);
+
+    const auto bound_slider = [this] (const std::shared_ptr<PluginParam>& param) {
+        auto* slider = new SyncProbe (editor.get());
+        slider->sync (param, nullptr);
+        return slider;
+    };
+
+    use_text ("NL=first\nNL=second\n");
+    auto first = make_kit ("first");
+    auto second = make_kit ("second");
+    auto* b_in_first = bound_slider (b);
+    auto* b_in_second = bound_slider (b);
+    auto* a_in_second = bound_slider (a);
+    first->add_component ("b", b_in_first, true);
+    second->add_component ("b", b_in_second, true);
+    second->add_component ("a", a_in_second, true);
+    reader().build_kit (*first);
+    reader().build_kit (*second);
+
+    EXPECT_EQ (editor->find_labeled_slider<SyncProbe> (a), a_in_second);
+    EXPECT_EQ (editor->find_labeled_slider<SyncProbe> (b), b_in_first);
+
+    auto* a_in_own = bound_slider (a);
+    editor->kit->add_component ("a", a_in_own, true);
+    EXPECT_EQ (editor->find_labeled_slider<SyncProbe> (a), a_in_own);
+
+    first.reset();
+    EXPECT_EQ (editor->find_labeled_slider<SyncProbe> (b), b_in_second);
+    EXPECT_EQ (editor->find_labeled_slider<SyncProbe> (std::make_shared<PluginParam> (ParamDef {}, std::shared_ptr<FloatValue> {}, 1)), nullptr);
+}
+
+} // namespace
+} // namespace tessaron

@@ -42,6 +42,23 @@ public:
 
     /** The editor's own kit, "plugin_ui". */
     std::unique_ptr<UiKit> kit;
+
+    /** The slider of that class bound to the parameter: searched in the editor's own kit, then in
+        every living kit its reader built, in build order; null when none. */
+    template <typename Slider>
+    Slider* find_labeled_slider (const std::shared_ptr<PluginParam>& param) const
+    {
+        if (kit != nullptr)
+            if (auto* found = kit->find_labeled_slider<Slider> (param))
+                return found;
+
+        if (layout_reader != nullptr)
+            for (auto* built : layout_reader->kits)
+                if (auto* found = built->find_labeled_slider<Slider> (param))
+                    return found;
+
+        return nullptr;
+    }
 };
 
 } // namespace tessaron
