@@ -1,9 +1,18 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "foundation/Linkable.h"
+#include "foundation/TheLog.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
 
 namespace tessaron
 {
+
+class PluginUi;
+struct UiKit;
 
 /** One logical line of a layout text. */
 struct LayoutLine
@@ -43,10 +52,40 @@ struct LayoutTextLimits
     bytes, counted as read (line breaks included) and again as its macros expand (what SET
     substitution adds, and every line a DEF call makes, macro bodies included). A macro may call
     earlier ones several times, so the expanded text can grow exponentially; a text that passes a
-    limit is refused as a whole, with one log line, and gives no lines. */
-struct LayoutReader
+    limit is refused as a whole, with one log line, and gives no lines.
+
+    An editor owns one reader: it reads the embedded layout text once, when it is made, and builds
+    every kit of the editor from those lines (see LayoutParseContext). */
+struct LayoutReader : public Receiver,
+                      public Logging
 {
     using Limits = LayoutTextLimits;
+
+    /** Makes a new component that is also a Layoutable, or null. */
+    using WidgetCreator = std::function<juce::Component*()>;
+
+    /** Reads the embedded layout text ("Layout_cpp") for the editor and registers the built-in
+        widget keywords. Log lines carry the editor's instance number. */
+    explicit LayoutReader (PluginUi* editor);
+    ~LayoutReader() override;
+
+    LayoutReader (const LayoutReader&) = delete;
+    LayoutReader& operator= (const LayoutReader&) = delete;
+
+    /** A widget kind for the layout text. The first registration of a name is the one used. */
+    void register_widget (const juce::String& name, WidgetCreator creator);
+
+    /** Builds the kit from its definition in `lines`; the kit stays in `kits` until it dies. */
+    void build_kit (UiKit& kit);
+
+    /** Forgets every entry of that kit. */
+    void remove_kit (UiKit* kit);
+
+    PluginUi* editor = nullptr;
+    juce::Array<LayoutLine> lines;
+    juce::Array<UiKit*> kits;
+    std::vector<WidgetCreator> widget_creators;
+    juce::StringArray widget_names;
 
     /** What is left of the limits during one read. */
     struct Budget

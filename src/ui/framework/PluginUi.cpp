@@ -8,12 +8,18 @@ PluginUi::PluginUi (juce::AudioProcessor& processor)
       Layoutable (this, this, LayoutMargins {})
 {
     id = "plugin_ui";
+    layout_reader = std::make_unique<LayoutReader> (this);
+    kit = std::make_unique<UiKit> ("plugin_ui");
 }
 
 PluginUi::~PluginUi()
 {
     Receiver::disconnect();
+    if (layout_reader != nullptr)
+        layout_reader->remove_kit (kit.get());
+    kit.reset();
     selection_groups.clear();
+    layout_reader.reset();
 }
 
 std::shared_ptr<SelectionGroup> PluginUi::get_selection_group (const juce::String& name)
