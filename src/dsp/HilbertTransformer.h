@@ -26,6 +26,55 @@ public:
         return { delayedA, b };
     }
 
+    // process over a block, the histories held in registers: out_a and out_b receive the pair
+    // of each x (the same samples as calling process for each in turn).
+    void process_block (const float* x, float* out_a, float* out_b, int n) noexcept
+    {
+#if defined(__SSE2__)
+        __m128 c[sections], x1[sections], x2[sections], y1[sections], y2[sections];
+        for (int s = 0; s < sections; ++s)
+        {
+            c[s] = _mm_load_ps (coefficient[s].v);
+            x1[s] = _mm_load_ps (x1s[s].v);
+            x2[s] = _mm_load_ps (x2s[s].v);
+            y1[s] = _mm_load_ps (y1s[s].v);
+            y2[s] = _mm_load_ps (y2s[s].v);
+        }
+        float d = delayed;
+        for (int i = 0; i < n; ++i)
+        {
+            __m128 in = _mm_set1_ps (x[i]);
+            for (int s = 0; s < sections; ++s)
+            {
+                const __m128 y = _mm_sub_ps (_mm_mul_ps (c[s], _mm_add_ps (in, y2[s])), x2[s]);
+                x2[s] = x1[s];
+                x1[s] = in;
+                y2[s] = y1[s];
+                y1[s] = y;
+                in = y;
+            }
+            out_a[i] = d;
+            d = _mm_cvtss_f32 (in);
+            out_b[i] = _mm_cvtss_f32 (_mm_shuffle_ps (in, in, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+        delayed = d;
+        for (int s = 0; s < sections; ++s)
+        {
+            _mm_store_ps (x1s[s].v, x1[s]);
+            _mm_store_ps (x2s[s].v, x2[s]);
+            _mm_store_ps (y1s[s].v, y1[s]);
+            _mm_store_ps (y2s[s].v, y2[s]);
+        }
+#else
+        for (int i = 0; i < n; ++i)
+        {
+            const auto [a, b] = process (x[i]);
+            out_a[i] = a;
+            out_b[i] = b;
+        }
+#endif
+    }
+
     void reset() noexcept;
     // Flushes tiny histories to zero, so a decaying tail never turns into denormals.
     void snap_to_zero() noexcept;

@@ -84,7 +84,13 @@ struct ScanVisuData
     static constexpr int length = 1 << shift;
     static constexpr int mask = length - 1;
 
-    static std::uint32_t pack (float x, float y) noexcept;
+    static std::uint32_t pack (float x, float y) noexcept { return to_16_bits (x) | (to_16_bits (y) << 16); }
+    static std::uint32_t to_16_bits (float v) noexcept
+    {
+        // NaN reads as 0.
+        const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+        return (std::uint32_t) (c * 65535.0f);
+    }
 
     /** A note starts on voice v: its level is 0 until it renders, and it joins the stack. */
     void push_voice (int v) noexcept;
@@ -92,6 +98,22 @@ struct ScanVisuData
     void remove_voice (int v) noexcept;
     /** Writes the next point of voice v's ring; x and y are clamped to 0..1. */
     void add_point (int v, float x, float y) noexcept;
+    /** Writes every point i of x and y whose `counter++ & every` is 0, as add_point does. */
+    void add_points (int v, const float* x, const float* y, int n, unsigned every, unsigned& counter) noexcept
+    {
+        if (! is_voice (v))
+            return;
+        auto& count = write_count[(std::size_t) v];
+        int k = count.load (std::memory_order_relaxed);
+        auto* row_start = points.data() + ((std::size_t) v << shift);
+        for (int i = 0; i < n; ++i)
+            if ((counter++ & every) == 0)
+            {
+                row_start[k & mask].store (pack (x[i], y[i]), std::memory_order_relaxed);
+                k = (int) ((unsigned) k + 1u);
+            }
+        count.store (k, std::memory_order_relaxed);
+    }
     void set_level (int v, float value) noexcept;
 
     // Readers; a voice outside 0 .. voice_count - 1 reads as empty.
