@@ -31,37 +31,45 @@ public:
     void process_block (const float* x, float* out_a, float* out_b, int n) noexcept
     {
 #if defined(__SSE2__)
-        __m128 c[sections], x1[sections], x2[sections], y1[sections], y2[sections];
+        // A section's input is the previous section's output, so the histories of inputs past
+        // the first are those outputs: fourteen vectors carry the state through the block.
+        __m128 c[sections], y1[sections], y2[sections];
         for (int s = 0; s < sections; ++s)
         {
             c[s] = _mm_load_ps (coefficient[s].v);
-            x1[s] = _mm_load_ps (x1s[s].v);
-            x2[s] = _mm_load_ps (x2s[s].v);
             y1[s] = _mm_load_ps (y1s[s].v);
             y2[s] = _mm_load_ps (y2s[s].v);
         }
+        __m128 x1 = _mm_load_ps (x1s[0].v), x2 = _mm_load_ps (x2s[0].v);
         float d = delayed;
         for (int i = 0; i < n; ++i)
         {
-            __m128 in = _mm_set1_ps (x[i]);
+            const __m128 in = _mm_set1_ps (x[i]);
+            __m128 section_in = in, in2 = x2;
             for (int s = 0; s < sections; ++s)
             {
-                const __m128 y = _mm_sub_ps (_mm_mul_ps (c[s], _mm_add_ps (in, y2[s])), x2[s]);
-                x2[s] = x1[s];
-                x1[s] = in;
+                const __m128 y = _mm_sub_ps (_mm_mul_ps (c[s], _mm_add_ps (section_in, y2[s])), in2);
+                in2 = y2[s]; // the next section's input of two samples ago
                 y2[s] = y1[s];
                 y1[s] = y;
-                in = y;
+                section_in = y;
             }
+            x2 = x1;
+            x1 = in;
             out_a[i] = d;
-            d = _mm_cvtss_f32 (in);
-            out_b[i] = _mm_cvtss_f32 (_mm_shuffle_ps (in, in, _MM_SHUFFLE (1, 1, 1, 1)));
+            d = _mm_cvtss_f32 (section_in);
+            out_b[i] = _mm_cvtss_f32 (_mm_shuffle_ps (section_in, section_in, _MM_SHUFFLE (1, 1, 1, 1)));
         }
         delayed = d;
+        _mm_store_ps (x1s[0].v, x1);
+        _mm_store_ps (x2s[0].v, x2);
         for (int s = 0; s < sections; ++s)
         {
-            _mm_store_ps (x1s[s].v, x1[s]);
-            _mm_store_ps (x2s[s].v, x2[s]);
+            if (s + 1 < sections)
+            {
+                _mm_store_ps (x1s[s + 1].v, y1[s]);
+                _mm_store_ps (x2s[s + 1].v, y2[s]);
+            }
             _mm_store_ps (y1s[s].v, y1[s]);
             _mm_store_ps (y2s[s].v, y2[s]);
         }

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessaron
 {
 
@@ -89,7 +93,7 @@ struct ScanVisuData
     {
         // NaN reads as 0.
         const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-        return (std::uint32_t) (c * 65535.0f);
+        return (std::uint32_t) (std::int32_t) (c * 65535.0f); // 0 .. 65535: the signed conversion is exact
     }
 
     /** A note starts on voice v: its level is 0 until it renders, and it joins the stack. */
@@ -106,12 +110,34 @@ struct ScanVisuData
         auto& count = write_count[(std::size_t) v];
         int k = count.load (std::memory_order_relaxed);
         auto* row_start = points.data() + ((std::size_t) v << shift);
-        for (int i = 0; i < n; ++i)
-            if ((counter++ & every) == 0)
+        // Packed a piece at a time in vector lanes, then stored.
+        constexpr int piece = 32;
+        std::uint32_t packed[piece];
+        for (int done = 0; done < n; done += piece)
+        {
+            const int m = n - done < piece ? n - done : piece;
+            int i = 0;
+#if defined(__SSE2__)
+            // max (v, 0) is v > 0 ? v : 0 (NaN gives 0), then min (c, 1) is c < 1 ? c : 1: to_16_bits.
+            const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), scale = _mm_set1_ps (65535.0f);
+            for (; i + 4 <= m; i += 4)
             {
-                row_start[k & mask].store (pack (x[i], y[i]), std::memory_order_relaxed);
-                k = (int) ((unsigned) k + 1u);
+                const __m128 cx = _mm_min_ps (_mm_max_ps (_mm_loadu_ps (x + done + i), zero), one);
+                const __m128 cy = _mm_min_ps (_mm_max_ps (_mm_loadu_ps (y + done + i), zero), one);
+                const __m128i lo = _mm_cvttps_epi32 (_mm_mul_ps (cx, scale));
+                const __m128i hi = _mm_cvttps_epi32 (_mm_mul_ps (cy, scale));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (packed + i), _mm_or_si128 (lo, _mm_slli_epi32 (hi, 16)));
             }
+#endif
+            for (; i < m; ++i)
+                packed[i] = pack (x[done + i], y[done + i]);
+            for (int i = 0; i < m; ++i)
+                if ((counter++ & every) == 0)
+                {
+                    row_start[k & mask].store (packed[i], std::memory_order_relaxed);
+                    k = (int) ((unsigned) k + 1u);
+                }
+        }
         count.store (k, std::memory_order_relaxed);
     }
     void set_level (int v, float value) noexcept;

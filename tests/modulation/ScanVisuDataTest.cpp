@@ -66,14 +66,20 @@ TEST (ScanVisuData, ABlockOfPointsLeavesTheRowThatSinglePointsLeave)
     {
         auto block = make(), single = make();
         unsigned counter = 5, singleCounter = 5;
-        float x[32], y[32];
+        float x[80], y[80];
         for (int round = 0; round < 90; ++round)
         {
-            const int n = 1 + (round * 7) % 32;
+            const int n = 1 + (round * 13) % 80; // across the pieces the points are packed in
             for (int i = 0; i < n; ++i)
             {
                 x[i] = (float) ((round * 32 + i) % 97) / 96.0f;
                 y[i] = 1.0f - x[i] * (float) (i % 3);
+                if (i % 11 == 4)
+                    x[i] = std::numeric_limits<float>::quiet_NaN();
+                if (i % 7 == 2)
+                    y[i] = 1.5f + (float) i;
+                if (i % 13 == 5)
+                    x[i] = -0.0f;
             }
             block->add_points (5, x, y, n, every, counter);
             for (int i = 0; i < n; ++i)
