@@ -106,8 +106,6 @@ float SliderWidget::modulated01() const
 
 void SliderWidget::paint (juce::Graphics& g)
 {
-    ++paint_count;
-
     if (style == nullptr)
     {
         g.fillAll (juce::Colour (0xffff0000));
@@ -145,6 +143,7 @@ void SliderWidget::timerCallback()
     if (value == last_value01 && modulated == last_modulated01)
         return;
 
+    ++timer_repaints;
     repaint();
 }
 

@@ -55,8 +55,8 @@ public:
     /** Sets the value as a user edit: one gesture and one undo step when bound. */
     void set_value_as_gesture (double plain);
 
-    /** How often paint ran; the tests count repaints with it. */
-    int paint_count = 0;
+    /** How often the timer asked for a repaint. */
+    int timer_repaints = 0;
 
     std::shared_ptr<ISliderStyle> style;
     bool selected = false;

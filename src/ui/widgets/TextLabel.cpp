@@ -176,7 +176,7 @@ bool TextLabel::keyPressed (const juce::KeyPress& key, juce::Component*)
         return false;
 
     juce::Component::SafePointer<TextLabel> self (this);
-    ed->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    textEditorReturnKeyPressed (*ed);
 
     if (self != nullptr)
         if (auto* parent = getParentComponent())
