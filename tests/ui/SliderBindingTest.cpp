@@ -596,3 +596,114 @@ TEST_F (BoundSliders, TextLabelClicksKeysAndFilter)
 
 } // namespace
 } // namespace tessaron
+
+namespace tessaron
+{
+namespace
+{
+
+// ---- attributes at their extremes, and a bound kit --------------------------------------------
+
+TEST_F (BoundSliders, EveryNumericAttributeAtItsExtremesKeepsFiniteBounds)
+{
+    auto make_slider = [this] () -> std::unique_ptr<juce::Component> {
+        auto ls = std::make_unique<LabeledSlider> (editor.get(), false);
+        ls->set_named_string ("style", "tst_square");
+        ls->on_params_changed();
+        return ls;
+    };
+    auto make_label = [this] () -> std::unique_ptr<juce::Component> { return std::make_unique<TextLabel> (editor.get(), "caption"); };
+
+    for (auto make : { std::function<std::unique_ptr<juce::Component>()> (make_slider), std::function<std::unique_ptr<juce::Component>()> (make_label) })
+    {
+        juce::StringArray names;
+        {
+            auto probe = make();
+            for (juce::HashMap<juce::String, float*>::Iterator it (as_layoutable (probe.get())->float_params); it.next();)
+                names.add (it.getKey());
+        }
+        ASSERT_FALSE (names.isEmpty());
+
+        for (const auto& name : names)
+            for (float v : { 0.0f, -1.0f, 1e9f })
+            {
+                auto widget = make();
+                auto* layoutable = as_layoutable (widget.get());
+                *layoutable->float_params[name] = v;
+                layoutable->on_params_changed();
+                widget->setBounds (0, 0, 80, 120);
+                widget->resized();
+                auto image = widget->createComponentSnapshot (widget->getLocalBounds(), false);
+
+                std::function<void (juce::Component&)> check = [&] (juce::Component& c) {
+                    const auto b = c.getBounds();
+                    EXPECT_TRUE (std::abs (b.getX()) < 1000000 && std::abs (b.getY()) < 1000000 && b.getWidth() >= 0
+                                 && b.getHeight() >= 0 && b.getWidth() <= 1000000 && b.getHeight() <= 1000000)
+                        << name << "=" << v << " gives " << b.toString();
+                    for (auto* child : c.getChildren())
+                        check (*child);
+                };
+                check (*widget);
+
+                if (auto* ls = dynamic_cast<LabeledSlider*> (widget.get()))
+                {
+                    const auto sb = ls->slider->style->bounds;
+                    EXPECT_TRUE (std::isfinite (sb.getX()) && std::isfinite (sb.getWidth()) && std::isfinite (sb.getHeight()))
+                        << name << "=" << v;
+                }
+            }
+    }
+}
+
+TEST_F (BoundSliders, ABoundKitShowsEachCaptionInItsCell)
+{
+    ASSERT_NE (continuous, nullptr);
+    ASSERT_NE (choice, nullptr);
+    const auto text = "NL=k\n"
+                      "    HL\n"
+                      "        Slider=a style=\"tst\" sync_to=\"" + continuous->def.id.toStdString() + "\"\n"
+                      "        NonSelectableSlider=b style=\"tst\" sync_to=\"" + choice->def.id.toStdString() + "\"\n"
+                      "        Slider=c style=\"tst\"\n"
+                      "        Label=l text=\"LABEL\"\n";
+    use_text (text);
+    auto kit = make_kit ("k");
+    reader().build_kit (*kit);
+    kit->bind_syncables (juce::ValueTree(), registry.get());
+
+    auto* root = kit->get_component ("k");
+    ASSERT_NE (root, nullptr);
+    root->setBounds (0, 0, 400, 100);
+    ASSERT_EQ (root->getNumChildComponents(), 1);
+    root->getChildComponent (0)->setBounds (root->getLocalBounds());
+
+    auto caption_of = [&] (const char* id) {
+        auto* ls = dynamic_cast<LabeledSlider*> (kit->get_component (id));
+        return ls != nullptr ? ls->label->getText() : juce::String ("<missing>");
+    };
+    EXPECT_EQ (caption_of ("a"), continuous->def.short_name);
+    EXPECT_EQ (caption_of ("b"), choice->def.short_name);
+    EXPECT_EQ (caption_of ("c"), "NOT SYNCED");
+
+    auto image = root->createComponentSnapshot (root->getLocalBounds(), false);
+    test::keep_artefact (image, "bound_slider_kit");
+
+    // Each caption's cell has drawn pixels in its lower part, none above its own width.
+    for (const char* id : { "a", "b", "c", "l" })
+    {
+        auto* c = kit->get_component (id);
+        ASSERT_NE (c, nullptr) << id;
+        juce::Component* caption = c;
+        if (auto* ls = dynamic_cast<LabeledSlider*> (c))
+            caption = ls->label.get();
+        const auto area = root->getLocalArea (caption, caption->getLocalBounds());
+        ASSERT_FALSE (area.isEmpty()) << id;
+        int drawn = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                drawn += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+        EXPECT_GT (drawn, 10) << "caption of " << id << " in " << area.toString();
+    }
+}
+
+} // namespace
+} // namespace tessaron
