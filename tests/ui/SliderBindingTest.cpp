@@ -707,3 +707,33 @@ TEST_F (BoundSliders, ABoundKitShowsEachCaptionInItsCell)
 
 } // namespace
 } // namespace tessaron
+
+namespace tessaron
+{
+namespace
+{
+
+TEST_F (BoundSliders, ScreenReadersSeeTheSliderNotTheCaptionAndAnEditableLabelOpensOnPress)
+{
+    ASSERT_NE (continuous, nullptr);
+    LabeledSlider ls (editor.get(), true);
+    ls.setSize (60, 100);
+    ls.sync (continuous, &undo);
+    EXPECT_FALSE (ls.label->isAccessible());
+    EXPECT_TRUE (ls.slider->isAccessible());
+    EXPECT_EQ (ls.createAccessibilityHandler()->getRole(), juce::AccessibilityRole::slider);
+    auto handler = ls.slider->createAccessibilityHandler();
+    EXPECT_EQ (handler->getValueInterface()->getCurrentValueAsString(),
+               ls.slider->getTextFromValue (ls.slider->getValue()));
+
+    TextLabel label (editor.get(), "name");
+    label.setSize (100, 20);
+    label.set_editable (true);
+    auto label_handler = label.createAccessibilityHandler();
+    EXPECT_TRUE (label_handler->getActions().invoke (juce::AccessibilityActionType::press));
+    EXPECT_NE (label.getCurrentTextEditor(), nullptr);
+    EXPECT_TRUE (label_handler->getValueInterface()->isReadOnly());
+}
+
+} // namespace
+} // namespace tessaron
