@@ -3,9 +3,12 @@
 #include "support/MessageLoop.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace
 {
+Display* own_display = nullptr;
+
 // A bare virtual X server has no window manager, so the window-manager atoms the framework looks
 // up (without creating them) are missing, and its window set-up fails with BadAtom. Creating them
 // before the framework opens its display is what a window manager would have done.
@@ -14,6 +17,8 @@ bool intern_window_manager_atoms()
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return false;
+
+    own_display = display;
 
     for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
                               "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
@@ -114,6 +119,44 @@ GLuint make_texture (int width, int height, const std::vector<uint8_t>& rgba)
     glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri (GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return name;
+}
+
+std::vector<uint32_t> grab_screen (juce::Rectangle<int> area)
+{
+    if (own_display == nullptr || area.isEmpty())
+        return {};
+
+    XSync (own_display, False);
+    auto* image = XGetImage (own_display, DefaultRootWindow (own_display), area.getX(), area.getY(),
+                             (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+
+    std::vector<uint32_t> pixels;
+    pixels.reserve ((size_t) area.getWidth() * (size_t) area.getHeight());
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            pixels.push_back (0xff000000u | ((uint32_t) XGetPixel (image, x, y) & 0x00ffffffu));
+
+    XDestroyImage (image);
+    return pixels;
+}
+
+void save_png_argb (const juce::String& name, int width, int height, const std::vector<uint32_t>& argb)
+{
+    std::vector<uint8_t> rgba;
+    rgba.reserve (argb.size() * 4);
+
+    // Rows of the screen run from the top; the RGBA writer expects them from the bottom.
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto p = argb[(size_t) (y * width + x)];
+            rgba.insert (rgba.end(), { (uint8_t) (p >> 16), (uint8_t) (p >> 8), (uint8_t) p, (uint8_t) (p >> 24) });
+        }
+
+    save_png (name, width, height, rgba);
 }
 
 void save_png (const juce::String& name, int width, int height, const std::vector<uint8_t>& rgba)

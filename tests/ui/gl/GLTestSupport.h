@@ -61,6 +61,10 @@ std::vector<uint8_t> read_rgba (int x, int y, int width, int height);
 /** A 2D RGBA8 texture of the given bytes (rows from the bottom), nearest filtering. */
 GLuint make_texture (int width, int height, const std::vector<uint8_t>& rgba);
 
+/** The screen's pixels in the area (physical pixels), 0xffRRGGBB, rows from the top. */
+std::vector<uint32_t> grab_screen (juce::Rectangle<int> area);
+void save_png_argb (const juce::String& name, int width, int height, const std::vector<uint32_t>& argb);
+
 /** Writes a read-back as a PNG artefact under the test-data root ("gl-artefacts/<name>.png"). */
 void save_png (const juce::String& name, int width, int height, const std::vector<uint8_t>& rgba);
 
