@@ -7,6 +7,7 @@
 #include "blocks/FxReverbBlocks.h"
 #include "blocks/Juno60ChorusBlock.h"
 #include "blocks/distort/DistortCatalogue.h"
+#include "blocks/utils/UtilsCatalogue.h"
 
 namespace tessaron
 {
@@ -23,6 +24,8 @@ std::vector<BlockTypeEntry> fx_catalogue_entries (const juce::String& category)
                  FxPhaserBlock::catalogue_entry(), FxChorusBlock::catalogue_entry() };
     if (category == "DISTORT")
         return distort_catalogue_entries();
+    if (category == "UTILS")
+        return utils_catalogue_entries();
 
     return {};
 }

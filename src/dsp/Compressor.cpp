@@ -50,6 +50,7 @@ void Compressor::prepare (double rate)
     detector.prepare ({ rate, (juce::uint32) kSubBlockSize, 1 });
     detector.reset();
     hilbert.reset();
+    hilbert_right.reset();
     rebuild_rings (std::max (samples_for_ms (lookahead_ms), 2));
     for (auto* s : { &threshold, &ratio, &knee })
         s->prepare (rate);
@@ -59,6 +60,7 @@ void Compressor::reset() noexcept
 {
     detector.reset();
     hilbert.reset();
+    hilbert_right.reset();
     for (auto* s : { &threshold, &ratio, &knee })
         s->set_jump();
     ring_left.clear();
@@ -121,7 +123,13 @@ void Compressor::process (float* left, float* right, int n) noexcept
     for (int i = 0; i < n; ++i)
     {
         const auto [p, q] = hilbert.process (left[i]);
-        const float level = detector.processSample (0, std::hypot (p, q));
+        float magnitude = std::hypot (p, q);
+        if (detect_louder_channel)
+        {
+            const auto [pr, qr] = hilbert_right.process (right[i]);
+            magnitude = std::max (magnitude, std::hypot (pr, qr));
+        }
+        const float level = detector.processSample (0, magnitude);
 
         const float levelDb = level > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (level)) : -100.0f;
         const float t = threshold.next();
@@ -154,6 +162,7 @@ void Compressor::process (float* left, float* right, int n) noexcept
     }
 
     hilbert.snap_to_zero();
+    hilbert_right.snap_to_zero();
     detector.snapToZero();
 }
 

@@ -12,7 +12,8 @@ namespace tessaron
 {
 
 // Feed-forward stereo compressor with an optional lookahead. The gain comes from an envelope
-// of the left channel (Hilbert magnitude through a ballistics filter) and is applied to both.
+// of the left channel (Hilbert magnitude through a ballistics filter), or of the louder channel
+// with detect_louder_channel set, and is applied to both.
 class Compressor
 {
 public:
@@ -37,6 +38,8 @@ public:
     int get_lookahead_samples() const noexcept { return ring_left.get_delay(); }
 
     bool automatic_makeup = true;
+    // The effect blocks set this: a peak on the right channel alone must be caught as well.
+    bool detect_louder_channel = false;
 
     // The gain computer's curve in dB for a level `over` dB above the threshold.
     static float reduction_db (float over, float ratio, float kneeDb) noexcept;
@@ -46,7 +49,7 @@ private:
     int samples_for_ms (float ms) const noexcept;
     void rebuild_rings (int capacity);
 
-    HilbertTransformer hilbert;
+    HilbertTransformer hilbert, hilbert_right;
     juce::dsp::BallisticsFilter<float> detector;
     RingBuffer ring_left, ring_right;
     Smoother threshold { 0.02f }, ratio { 0.02f }, knee { 0.02f };

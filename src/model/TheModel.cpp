@@ -19,6 +19,7 @@
 #include "model/ModelHost.h"
 #include "foundation/Settings.h"
 #include "modulation/ModStripSanitizers.h"
+#include "presets/Packs.h"
 #include "state/ObjectTree.h"
 #include "state/StateIds.h"
 
@@ -136,8 +137,8 @@ TheModel::TheModel (ModelHost& host_)
     state->eternal_object_ids = true;
     state->post_state_modifier = [this] (juce::ValueTree tree) { return upgrade_expression_strips (tree); };
 
-    // No pack installer exists yet: the scan stays off.
-    run_pack_autoinstall ({});
+    // Before the browser reads the preset roots, so that packs installed now are listed.
+    run_pack_autoinstall ([] { return autoinstall_packs(); });
 
     state->_on_child_added.connect (this, [this] (juce::ValueTree t) { on_child_added (t); });
     state->_on_child_removed.connect (this, [this] (juce::ValueTree t) { on_child_removed (t); });

@@ -140,7 +140,7 @@ public:
     juce::ValueTree upgrade_expression_strips (juce::ValueTree incoming);
 
     /** Runs the pack auto-install unless the settings disable it; a failure disables it for good.
-        Without an installer (none is built yet) the scan counts as disabled. */
+        Without an installer the scan counts as disabled. */
     void run_pack_autoinstall (const std::function<bool()>& autoinstall);
 
     //==============================================================================

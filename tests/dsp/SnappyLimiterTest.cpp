@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <vector>
 
@@ -98,6 +99,53 @@ TEST (SnappyLimiter, ZeroLookaheadBypassesTheDelayAndKeepsReductionsFinite)
     for (float x : l)
         ASSERT_TRUE (std::isfinite (x));
     EXPECT_LT (std::abs (l[1200]), 1.0f);
+}
+
+// Without lookahead nothing is faded in: each reduction stands as computed, and silence (a
+// reduction of 0 dB) must not turn into a ramp of zero length.
+TEST (SnappyLimiter, ZeroLookaheadLeavesAQuietSignalAtTheMakeUpGain)
+{
+    SnappyLimiter limiter (0.0f);
+    limiter.prepare ({ 48000.0, 32, 2 });
+    set_up_limiter (limiter);
+    auto l = sine (0.1f, 48000.0, 4800);
+    std::fill (l.begin(), l.begin() + 320, 0.0f);
+    auto r = l;
+    const auto in = l;
+    std::feclearexcept (FE_ALL_EXCEPT);
+    for (int pos = 0; pos < 4800; pos += 32)
+        limiter.process (l.data() + pos, r.data() + pos, 32);
+    EXPECT_FALSE (std::fetestexcept (FE_INVALID)) << "0 / 0 somewhere on the way";
+    const float makeup = std::pow (10.0f, -0.2f / 20.0f);
+    for (size_t i = 0; i < l.size(); ++i)
+        ASSERT_NEAR (l[i], in[i] * makeup, 1.0e-6f) << i;
+}
+
+// Every reduction is preceded by a linear ramp from 0 dB that starts one lookahead earlier: in
+// the delayed audio the gain starts going down 1 ms before the peak comes out.
+TEST (SnappyLimiter, GainReductionRampsInOverTheLookaheadBeforeThePeak)
+{
+    SnappyLimiter limiter (0.001f);
+    limiter.prepare ({ 48000.0, 32, 2 });
+    set_up_limiter (limiter);
+    const int d = limiter.get_delay_in_samples();
+    ASSERT_EQ (d, 48);
+
+    // A steady level below the knee, one sample 18 dB higher.
+    const int spike = 1000;
+    std::vector<float> l (2048, 0.25f);
+    l[(size_t) spike] = 2.0f;
+    auto r = l;
+    const auto in = l;
+    for (int pos = 0; pos < 2048; pos += 32)
+        limiter.process (l.data() + pos, r.data() + pos, 32);
+
+    auto reduction_db = [&] (int t) { return 20.0f * std::log10 (l[(size_t) t] / in[(size_t) (t - d)]) + 0.2f; };
+    const float full = reduction_db (spike + d);
+    EXPECT_LT (full, -5.0f);
+    EXPECT_NEAR (reduction_db (spike - 1), 0.0f, 1.0e-3f);
+    for (int k : { 1, 12, 24, 36, 47 })
+        EXPECT_NEAR (reduction_db (spike + k), full * (float) k / (float) d, 0.05f) << k;
 }
 
 TEST (SnappyLimiter, TheLouderChannelSetsOneGainForBoth)

@@ -78,7 +78,7 @@ TEST_P (DistortStripEdits, AddMoveAndRemoveWhileANotePlays)
     {
         auto instrument = std::make_unique<Instrument>();
         auto& model = instrument->model();
-        EXPECT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, 2000));
+        EXPECT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, test::load_wait_ms));
         model.get_param ("fx1_on")->set_value01 (1.0f);
         model.get_param ("fx_wet")->set_value (1.0f);
 

@@ -21,7 +21,7 @@ TEST (LoadingMute, RampsToSilenceDropsNotesAndResumesAfterTheLoad)
 {
     InProcess instrument;
     auto& model = instrument.model();
-    ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, 2000));
+    ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, test::load_wait_ms));
 
     instrument.render (200, InProcess::note_on (60));
     const float before = instrument.peak (instrument.size() - 2000, instrument.size());
@@ -39,7 +39,7 @@ TEST (LoadingMute, RampsToSilenceDropsNotesAndResumesAfterTheLoad)
         ASSERT_LE (instrument.peak (load_start + i, load_start + i + 1), before * (1.0f - (float) i / (float) ramp) * 1.05f + 1.0e-6f) << i;
     EXPECT_EQ (instrument.peak (load_start + ramp, instrument.size()), 0.0f);
 
-    ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, 2000));
+    ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, test::load_wait_ms));
     const int after_load = instrument.size();
     instrument.render (40);
     // What is left of the engine after its reset is far below any note (-60 dB).
@@ -54,7 +54,7 @@ TEST (LoadingMute, OverlappingLoadsStaySilentUntilTheLastEnds)
 {
     InProcess instrument;
     auto& model = instrument.model();
-    ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, 2000));
+    ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, test::load_wait_ms));
 
     model.load_patch_file (instrument.factory.start_patch(), {}, [] {});
     test::pump_messages (150);
@@ -65,7 +65,7 @@ TEST (LoadingMute, OverlappingLoadsStaySilentUntilTheLastEnds)
     instrument.render (100, InProcess::note_on (60));
     EXPECT_EQ (instrument.peak (from, instrument.size()), 0.0f);
 
-    ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, 2000));
+    ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, test::load_wait_ms));
     const int resumed = instrument.size();
     instrument.render (200, InProcess::note_on (60));
     EXPECT_GT (instrument.peak (resumed, instrument.size()), 0.01f);

@@ -102,7 +102,7 @@ TEST (ReverbStripEdits, AddingMovingAndRemovingWhileANotePlaysMakesNoClick)
 {
     InProcess instrument;
     auto& model = instrument.model();
-    ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, 2000));
+    ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, test::load_wait_ms));
     model.get_param ("fx1_on")->set_value01 (1.0f);
     for (auto id : { "fx1_ReverbFx_1_Wet", "fx1_CloudsFx_1_Wet", "fx1_ShimmerFx_1_Wet" })
         model.get_param (id)->set_value01 (1.0f);

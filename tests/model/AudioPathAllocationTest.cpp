@@ -65,7 +65,7 @@ TEST (AudioPath, RendersAPhraseUnderModulationEditsWithoutAllocating)
     TheProcessor processor;
     processor.setPlayConfigDetails (0, 2, rate, block);
     processor.prepareToPlay (rate, block);
-    ASSERT_TRUE (test::pump_until ([&] { return ! processor.model->is_loading(); }, 2000));
+    ASSERT_TRUE (test::pump_until ([&] { return ! processor.model->is_loading(); }, test::load_wait_ms));
 
     const auto phrase = chord_phrase (2.0);
     const auto total = (juce::int64) (2.5 * rate);

@@ -34,7 +34,7 @@ struct ClockedSourcesRender : ::testing::Test
     {
         processor.setPlayConfigDetails (0, 2, rate, host_block);
         processor.prepareToPlay (rate, host_block);
-        test::pump_until ([this] { return ! model().is_loading(); }, 2000);
+        test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms);
 
         set01 ("fil_on", 1.0f);
         set01 ("fil_first_fil_on", 1.0f);

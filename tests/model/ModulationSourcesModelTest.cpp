@@ -26,7 +26,7 @@ struct SourcesModel : ::testing::Test
     {
         processor.setPlayConfigDetails (0, 2, 48000.0, 32);
         processor.prepareToPlay (48000.0, 32);
-        test::pump_until ([this] { return ! model().is_loading(); }, 2000);
+        test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms);
         // The start patch's own modulations would add to the ones under test.
         model().modulation_registry->remove_all_modulations();
     }
@@ -185,7 +185,7 @@ TEST_F (SourcesModel, CorruptNumberedSourcesLoadAndPlay)
     juce::MemoryOutputStream stream;
     tree.writeToStream (stream);
     processor.setStateInformation (stream.getData(), (int) stream.getDataSize());
-    test::pump_until ([this] { return ! model().is_loading(); }, 2000);
+    test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms);
 
     std::map<juce::String, int> counts;
     for (const auto& s : *model().mod_src_provider->get_sources())

@@ -46,7 +46,7 @@ struct PathRecording : ::testing::Test
 
 TEST_F (PathRecording, ARecordedGestureBecomesTheStatesPathWhilePlaybackPausesForIt)
 {
-    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms));
     model().undo_manager->clearUndoHistory();
     recorder().set_mode (PathRecorder::recording);
 
@@ -97,7 +97,7 @@ TEST_F (PathRecording, ARecordedGestureBecomesTheStatesPathWhilePlaybackPausesFo
 
 TEST_F (PathRecording, AClickWithoutADragStoresAPathThatHoldsItsFirstPoint)
 {
-    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms));
     recorder().set_mode (PathRecorder::recording);
     recorder().mouse_down (30.0f, 80.0f, w, h);
     recorder().mouse_up (30.0f, 80.0f, w, h);
@@ -124,7 +124,7 @@ TEST_F (PathRecording, AClickWithoutADragStoresAPathThatHoldsItsFirstPoint)
 
 TEST_F (PathRecording, DirectModeSetsTheScanPositionAsOneUndoStep)
 {
-    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms));
     model().undo_manager->clearUndoHistory();
     const auto before = model().plugin_state->get_mouse_path();
 
@@ -148,7 +148,7 @@ TEST_F (PathRecording, DirectModeSetsTheScanPositionAsOneUndoStep)
 
 TEST_F (PathRecording, ALostDragOrTheRecordersEndFreesTheMouseAndFinishesTheRecording)
 {
-    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms));
     recorder().set_mode (PathRecorder::recording);
     recorder().mouse_down (100.0f, 50.0f, w, h);
     clock += 100;

@@ -43,7 +43,7 @@ struct AudioPathFixture : ::testing::Test
     {
         processor.setPlayConfigDetails (0, 2, 48000.0, 32);
         processor.prepareToPlay (48000.0, 32);
-        test::pump_until ([this] { return ! model().is_loading(); }, 2000);
+        test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms);
     }
 
     TheModel& model() { return *processor.model; }

@@ -158,7 +158,7 @@ TEST_F (ModelFixture, ALinkedPictureIsReadThroughTheCheckedPictureReader)
 
 TEST_F (ModelFixture, LoadingAPatchSignalsAtOnceAndAgainAfterTheGraceTimeAndNamesThePatchFirst)
 {
-    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms));
     model().plugin_state->set_author_name ("SAVER", false);
     const auto file = save_preset ("Glass Keys");
 
@@ -180,7 +180,7 @@ TEST_F (ModelFixture, LoadingAPatchSignalsAtOnceAndAgainAfterTheGraceTimeAndName
 
 TEST_F (ModelFixture, OverlappingLoadsStayMutedUntilTheLastEnds)
 {
-    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms));
     const auto file = save_preset ("Overlap");
 
     model().load_patch_file (file, {}, [] {});
@@ -190,12 +190,12 @@ TEST_F (ModelFixture, OverlappingLoadsStayMutedUntilTheLastEnds)
     // The first load's end passes; the second is still within its grace time.
     test::pump_messages (120);
     EXPECT_TRUE (model().is_loading());
-    EXPECT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+    EXPECT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms));
 }
 
 TEST_F (ModelFixture, AMissingOrBrokenPatchKeepsTheSoundAndTheNameButStillEndsItsLoad)
 {
-    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms));
     const auto broken = user.folder.getChildFile ("broken.tessaron");
     broken.replaceWithText ("not a state");
 
@@ -205,12 +205,12 @@ TEST_F (ModelFixture, AMissingOrBrokenPatchKeepsTheSoundAndTheNameButStillEndsIt
 
     EXPECT_FALSE (done);
     EXPECT_EQ (model().state->get_patch_name(), "RANDOM ROLLER");
-    EXPECT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+    EXPECT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms));
 }
 
 TEST_F (ModelFixture, MalformedStoredValuesFallBackToDefaultsWithALogLine)
 {
-    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms));
     auto& part = *model().plugin_state;
 
     part.set_mouse_path (juce::var ("no path"), true);
@@ -223,7 +223,7 @@ TEST_F (ModelFixture, MalformedStoredValuesFallBackToDefaultsWithALogLine)
 
 TEST_F (ModelFixture, AStoredMousePathIsHandedToTheSynthesiser)
 {
-    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, 2000));
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms));
 
     // The default path a fresh patch carries is published at once.
     auto published = model().synth->path_data.load();

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "blocks/BlockChainDef.h"
+#include "blocks/VoiceBlock.h"
+#include "dsp/MagicEq.h"
+#include "fx/ChannelEQ.h"
+
+namespace tessaron
+{
+
+/** GAIN: gain in dB, balance, stereo width and a dry/wet mix. The gain factor has a smoother of
+    its own (0.005 s once prepared); a note start sets it at once. */
+class GainBlock final : public VoiceBlock
+{
+public:
+    enum Param { gain = 0, pan, wide, wet };
+
+    explicit GainBlock (const BlockTypeEntry::Args& args);
+    ~GainBlock() override;
+
+    static BlockTypeEntry catalogue_entry();
+    static ParamSpecList param_table();
+
+    juce::String get_widget_name() const override { return "GainBlock"; }
+    ParamSpecList get_param_defs() const override { return param_table(); }
+    ExtraProperties get_extra_properties() const override { return {}; }
+
+    void reset() override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) override;
+    void start_note (float value) override;
+
+    /** 10^(dB / 20), and exactly 0 at -100 dB or below. */
+    static float gain_factor (float db) noexcept;
+
+    ParamSmoother gain_ramp { 0.02f };
+    double prepared_rate = -1.0;
+};
+
+/** EQ: a three-band tone control on a ChannelEQ with a fixed layout (low shelf 200 Hz, peak
+    500 Hz, high shelf 2000 Hz). Its output is 0.9 times the equalised signal. */
+class EQBlock final : public VoiceBlock
+{
+public:
+    enum Param { low = 0, mid, high, wet };
+
+    explicit EQBlock (const BlockTypeEntry::Args& args);
+    ~EQBlock() override;
+
+    static BlockTypeEntry catalogue_entry();
+    static ParamSpecList param_table();
+
+    juce::String get_widget_name() const override { return "EQWidget"; }
+    ParamSpecList get_param_defs() const override { return param_table(); }
+    ExtraProperties get_extra_properties() const override { return {}; }
+
+    void reset() override { eq.reset(); }
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) override;
+    void start_note (float) override { eq.reset(); }
+
+    ChannelEQ eq;
+};
+
+/** SMART EQ: five one-knob corrections, one MagicEq per channel. */
+class MagicEqBlock final : public VoiceBlock
+{
+public:
+    enum Param { unrumble = 0, unmud, warmth, presence, air, wet };
+
+    explicit MagicEqBlock (const BlockTypeEntry::Args& args);
+    ~MagicEqBlock() override;
+
+    static BlockTypeEntry catalogue_entry();
+    static ParamSpecList param_table();
+
+    juce::String get_widget_name() const override { return "SmartEQWidget"; }
+    ParamSpecList get_param_defs() const override { return param_table(); }
+    ExtraProperties get_extra_properties() const override { return {}; }
+
+    void reset() override;
+    void prepare (double rate) override;
+    void process (StereoBuffer& buffer, int n) override;
+    void start_note (float) override { reset(); }
+
+    MagicEq left, right;
+};
+
+} // namespace tessaron

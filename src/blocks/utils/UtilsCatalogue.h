@@ -1,0 +1,13 @@
+#pragma once
+
+#include "blocks/BlockChainDef.h"
+
+#include <vector>
+
+namespace tessaron
+{
+
+/** The "UTILS" category of the effect catalogue, in registration order. */
+std::vector<BlockTypeEntry> utils_catalogue_entries();
+
+} // namespace tessaron

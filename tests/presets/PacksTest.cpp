@@ -1,0 +1,565 @@
+#include "foundation/DataFolders.h"
+#include "presets/AllPresets.h"
+#include "presets/Packs.h"
+#include "presets/PresetTestSupport.h"
+#include "support/MessageLoop.h"
+#include "support/StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+
+namespace tessaron::test
+{
+
+namespace
+{
+    /** One entry of an archive written byte by byte, so that its directory may say what the
+        framework's writer never would: any name, any declared size, a symbolic link. */
+    struct RawEntry
+    {
+        juce::String name;
+        juce::MemoryBlock data; // as stored: deflated when `deflated` is set
+        bool deflated = false;
+        juce::uint32 declared_size = 0;
+        juce::uint32 external_attributes = 0;
+    };
+
+    constexpr juce::uint32 symlink_attributes = 0xA1ED0000u;
+
+    RawEntry stored (const juce::String& name, const juce::String& text)
+    {
+        RawEntry e;
+        e.name = name;
+        e.data.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        e.declared_size = (juce::uint32) e.data.getSize();
+        return e;
+    }
+
+    RawEntry stored_file (const juce::String& name, const juce::File& file)
+    {
+        RawEntry e;
+        e.name = name;
+        file.loadFileAsData (e.data);
+        e.declared_size = (juce::uint32) e.data.getSize();
+        return e;
+    }
+
+    RawEntry deflated_zeros (const juce::String& name, size_t bytes, juce::uint32 declared)
+    {
+        RawEntry e;
+        e.name = name;
+        e.deflated = true;
+        e.declared_size = declared;
+        juce::MemoryOutputStream compressed (e.data, false);
+        {
+            juce::GZIPCompressorOutputStream deflate (compressed, 9, juce::GZIPCompressorOutputStream::windowBitsRaw);
+            juce::HeapBlock<char> zeros (65536, true);
+            for (size_t done = 0; done < bytes; done += 65536)
+                deflate.write (zeros.get(), juce::jmin ((size_t) 65536, bytes - done));
+        }
+        return e;
+    }
+
+    juce::MemoryBlock raw_zip (const std::vector<RawEntry>& entries)
+    {
+        juce::MemoryOutputStream out;
+        std::vector<juce::uint32> offsets;
+        constexpr short dos_date = (short) ((40 << 9) | (1 << 5) | 1); // 1 January 2020
+
+        const auto sizes_and_name = [&out] (const RawEntry& e)
+        {
+            out.writeInt (0); // checksum: the reader does not look at it
+            out.writeInt ((int) e.data.getSize());
+            out.writeInt ((int) e.declared_size);
+            out.writeShort ((short) e.name.getNumBytesAsUTF8());
+        };
+
+        for (const auto& e : entries)
+        {
+            offsets.push_back ((juce::uint32) out.getPosition());
+            out.writeInt (0x04034b50);
+            out.writeShort (20);
+            out.writeShort (0);
+            out.writeShort (e.deflated ? 8 : 0);
+            out.writeShort (0);
+            out.writeShort (dos_date);
+            sizes_and_name (e);
+            out.writeShort (0);
+            out.write (e.name.toRawUTF8(), e.name.getNumBytesAsUTF8());
+            out.write (e.data.getData(), e.data.getSize());
+        }
+
+        const auto directory_start = (juce::uint32) out.getPosition();
+
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            const auto& e = entries[i];
+            out.writeInt (0x02014b50);
+            out.writeShort (0x0314);
+            out.writeShort (20);
+            out.writeShort (0);
+            out.writeShort (e.deflated ? 8 : 0);
+            out.writeShort (0);
+            out.writeShort (dos_date);
+            sizes_and_name (e);
+            out.writeShort (0);
+            out.writeShort (0);
+            out.writeShort (0);
+            out.writeShort (0);
+            out.writeInt ((int) e.external_attributes);
+            out.writeInt ((int) offsets[i]);
+            out.write (e.name.toRawUTF8(), e.name.getNumBytesAsUTF8());
+        }
+
+        const auto directory_size = (juce::uint32) out.getPosition() - directory_start;
+        out.writeInt (0x06054b50);
+        out.writeShort (0);
+        out.writeShort (0);
+        out.writeShort ((short) entries.size());
+        out.writeShort ((short) entries.size());
+        out.writeInt ((int) directory_size);
+        out.writeInt ((int) directory_start);
+        out.writeShort (0);
+        return out.getMemoryBlock();
+    }
+
+    /** Every file and folder below the folder, by path, with its size (-1 for a folder). */
+    std::map<juce::String, juce::int64> snapshot (const juce::File& folder)
+    {
+        std::map<juce::String, juce::int64> result;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
+                                                                juce::File::FollowSymlinks::no))
+            result[entry.getFile().getFullPathName()] = entry.isDirectory() ? -1 : entry.getFileSize();
+        return result;
+    }
+
+    juce::StringArray entry_names (const juce::File& pack)
+    {
+        juce::ZipFile zip (pack);
+        juce::StringArray names;
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            names.add (zip.getEntry (i)->filename);
+        names.sort (false);
+        return names;
+    }
+
+    struct PackFixture : ::testing::Test
+    {
+        juce::File rendered() const { return roots.user.folder.getChildFile ("Quorvale/Tessaron/RENDERED WAVS"); }
+
+        /** A pack file in the outside folder, written byte by byte. */
+        juce::File raw_pack (const juce::String& file_name, const std::vector<RawEntry>& entries) const
+        {
+            const auto file = outside.folder.getChildFile (file_name);
+            const auto bytes = raw_zip (entries);
+            file.replaceWithData (bytes.getData(), bytes.getSize());
+            return file;
+        }
+
+        juce::File a_preset() const
+        {
+            const auto file = outside.folder.getChildFile ("source preset/A.tessaron");
+            write_preset (file);
+            return file;
+        }
+
+        LogCapture log;
+        PresetRoots roots;
+        TempFolder outside; // where packs come from, and where nothing may be written
+    };
+} // namespace
+
+//==============================================================================
+TEST_F (PackFixture, PackFilesAreRecognisedByTheirExtensionInAnyCase)
+{
+    const auto lower = outside / "a.tessaronpack";
+    const auto proper = outside / "b.TessaronPack";
+    lower.replaceWithText ("x");
+    proper.replaceWithText ("x");
+    (outside / "c.TessaronPack").createDirectory();
+
+    EXPECT_TRUE (is_pack_file (lower));
+    EXPECT_TRUE (is_pack_path (proper.getFullPathName()));
+    EXPECT_TRUE (is_pack_drop ({ proper.getFullPathName(), "whatever" }));
+    EXPECT_FALSE (is_pack_file (outside / "c.TessaronPack")) << "a folder";
+    EXPECT_FALSE (is_pack_file (outside / "missing.TessaronPack"));
+    EXPECT_FALSE (is_pack_drop ({}));
+    EXPECT_FALSE (is_pack_path ("relative.TessaronPack"));
+}
+
+TEST (PackFolderName, IsTheUpperCasedNameOrNothingNeverAPath)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "/d/Night Pack.TessaronPack", "NIGHT PACK" },
+        { "/d/...TessaronPack", "" },
+        { "/d/..TessaronPack", "" },
+        { "/d/.TessaronPack", "TESSARONPACK" },
+        { "/d/ . .TessaronPack", "" },
+        { "/d/..\\..\\x.TessaronPack", "X" },
+        { "/d/C:x.y.TessaronPack", "CX.Y" },
+        { "/d/.hidden.TessaronPack", "HIDDEN" },
+    };
+
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ (pack_folder_name (juce::File (path)), juce::String (expected)) << path;
+}
+
+//==============================================================================
+TEST_F (PackFixture, ACreatedPackInstallsUnderItsUpperCasedNameAndItsPresetsAppearInTheList)
+{
+    const auto source = outside / "Night Pack";
+    write_preset (source.getChildFile ("Top.tessaron"));
+    write_preset (source.getChildFile ("Leads/Lead.tessaron"));
+    write_preset (source.getChildFile ("Leads/Deep/Deeper/Buried.tessaron"));
+    write_preset (source.getChildFile ("Pads/Loud.TESSARON"));
+    source.getChildFile ("Leads/readme.txt").replaceWithText ("not a preset");
+    write_preset (source.getChildFile (".Hidden.tessaron"));
+
+    const auto made = create_pack (source);
+    ASSERT_EQ (made.error, juce::String());
+    EXPECT_EQ (made.file, rendered().getChildFile ("Night Pack.TessaronPack"));
+    EXPECT_EQ (entry_names (made.file).joinIntoString (","),
+               "Leads/Buried.tessaron,Leads/Lead.tessaron,Pads/Loud.TESSARON,Top.tessaron")
+        << "deeper folders flattened into their first-level folder; nothing but presets";
+    EXPECT_EQ (rendered().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+        << "the working folder is gone";
+
+    std::atomic<bool> closing { false };
+    AllPresets all (&closing, 50);
+    ASSERT_TRUE (all.get_presets().isEmpty());
+
+    EXPECT_EQ (install_pack (made.file), juce::String());
+    const auto installed = roots.packs().getChildFile ("NIGHT PACK");
+    EXPECT_TRUE (installed.getChildFile ("Leads/Buried.tessaron").existsAsFile());
+    EXPECT_TRUE (installed.getChildFile ("Pads/Loud.TESSARON").existsAsFile());
+
+    ASSERT_TRUE (pump_until ([&] { return all.get_presets().size() == 3; }));
+    juce::StringArray keys;
+    for (const auto& info : all.get_presets())
+        keys.add (info->location_key + "|" + info->pack + "|" + info->subdir);
+    keys.sort (false);
+    EXPECT_EQ (keys.joinIntoString (","),
+               "PACKS:NIGHT PACK:Leads:BURIED.tessaron|NIGHT PACK|LEADS,"
+               "PACKS:NIGHT PACK:Leads:LEAD.tessaron|NIGHT PACK|LEADS,"
+               "PACKS:NIGHT PACK:TOP.tessaron|NIGHT PACK|<NO SUBDIRS>");
+    closing = true;
+}
+
+TEST_F (PackFixture, CreatingAPackRefusesWhatIsNoFolderOfPresets)
+{
+    const auto file = outside / "file.tessaron";
+    write_preset (file);
+    (outside / "empty").createDirectory();
+    (outside / "empty/notes.txt").replaceWithText ("x");
+
+    EXPECT_EQ (create_pack (file).error, "This is not a directory of presets.");
+    EXPECT_EQ (create_pack (outside / "missing").error, "This is not a directory of presets.");
+    const auto none = create_pack (outside / "empty");
+    EXPECT_EQ (none.error, "The directory does not contain any preset.");
+    EXPECT_EQ (none.file, juce::File());
+}
+
+TEST_F (PackFixture, AFailedCreationReturnsNoPackAndLeavesNothingOfItsOwnBehind)
+{
+    const auto source = outside / "Night Pack";
+    write_preset (source.getChildFile ("Leads/A/Same.tessaron"));
+    write_preset (source.getChildFile ("Leads/B/Same.tessaron"));
+    // An older pack of the same name survives.
+    rendered().getChildFile ("Night Pack.TessaronPack").replaceWithText ("older pack");
+    const auto before = snapshot (rendered());
+
+    const auto duplicate = create_pack (source);
+    EXPECT_TRUE (duplicate.error.startsWith ("Duplicate preset file name: ")) << duplicate.error;
+    EXPECT_TRUE (duplicate.error.endsWith ("Leads/Same.tessaron")) << duplicate.error;
+    EXPECT_EQ (duplicate.file, juce::File());
+    EXPECT_EQ (snapshot (rendered()), before);
+
+    // A preset that cannot be read (a link to nothing) makes the copy fail.
+    const auto other = outside / "Other";
+    write_preset (other.getChildFile ("Fine.tessaron"));
+    ASSERT_TRUE ((outside / "nowhere").createSymbolicLink (other.getChildFile ("Gone.tessaron"), true));
+    const auto unreadable = create_pack (other);
+    EXPECT_TRUE (unreadable.error.startsWith ("Can't copy the preset ")) << unreadable.error;
+    EXPECT_EQ (unreadable.file, juce::File());
+    EXPECT_FALSE (rendered().getChildFile ("Other.TessaronPack").exists());
+    EXPECT_EQ (snapshot (rendered()), before);
+}
+
+TEST_F (PackFixture, CreatingAPackRemovesOnlyTheFolderItMade)
+{
+    // A folder of the user's own beside the packs, named like the source, and a source that lies
+    // in the "RENDERED WAVS" folder itself: both stay as they are.
+    const auto user_own = rendered().getChildFile ("Renders");
+    user_own.createDirectory();
+    user_own.getChildFile ("take 1.wav").replaceWithText ("audio");
+    const auto elsewhere = outside / "Renders";
+    write_preset (elsewhere.getChildFile ("One.tessaron"));
+
+    const auto inside = rendered().getChildFile ("Inside");
+    write_preset (inside.getChildFile ("Two.tessaron"));
+
+    EXPECT_EQ (create_pack (elsewhere).error, juce::String());
+    EXPECT_TRUE (user_own.getChildFile ("take 1.wav").existsAsFile());
+    EXPECT_EQ (create_pack (inside).error, juce::String());
+    EXPECT_TRUE (inside.getChildFile ("Two.tessaron").existsAsFile());
+
+    juce::StringArray left;
+    for (const auto& f : rendered().findChildFiles (juce::File::findFilesAndDirectories, false))
+        left.add (f.getFileName());
+    left.sort (false);
+    EXPECT_EQ (left.joinIntoString (","), "Inside,Inside.TessaronPack,Renders,Renders.TessaronPack");
+}
+
+//==============================================================================
+TEST_F (PackFixture, InstallingTakesWindowsAndMacArchivesAndOverwritesOnlyWhatThePackBrings)
+{
+    const auto preset = a_preset();
+    const auto pack = raw_pack ("Mixed.tessaronPACK", { stored_file ("Leads\\Win.tessaron", preset),
+                                                        stored ("__MACOSX/", ""),
+                                                        stored ("__MACOSX/._Win.tessaron", "resource fork"),
+                                                        stored ("Pads/", ""),
+                                                        stored_file ("Top.tessaron", preset) });
+    const auto folder = roots.packs().getChildFile ("MIXED");
+    folder.getChildFile ("__MACOSX").createDirectory();
+    folder.getChildFile ("__MACOSX/old").replaceWithText ("left by an older install");
+    folder.getChildFile ("Mine.tessaron").replaceWithText ("the user's own");
+    folder.getChildFile ("Top.tessaron").replaceWithText ("older version");
+
+    EXPECT_EQ (install_pack (pack), juce::String());
+    EXPECT_TRUE (folder.getChildFile ("Leads/Win.tessaron").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Pads").isDirectory());
+    EXPECT_FALSE (folder.getChildFile ("__MACOSX").exists());
+    EXPECT_EQ (folder.getChildFile ("Mine.tessaron").loadFileAsString(), "the user's own");
+    EXPECT_EQ (folder.getChildFile ("Top.tessaron").getSize(), preset.getSize());
+}
+
+TEST_F (PackFixture, InstallingSomethingThatIsNoPackFileSaysSo)
+{
+    EXPECT_EQ (install_pack (outside / "missing.TessaronPack"),
+               "The file '" + (outside / "missing.TessaronPack").getFullPathName() + "' is not a pack file.");
+    (outside / "folder.TessaronPack").createDirectory();
+    EXPECT_EQ (install_pack (outside / "folder.TessaronPack"),
+               "The file '" + (outside / "folder.TessaronPack").getFullPathName() + "' is not a pack file.");
+}
+
+struct HostileCase
+{
+    const char* label;
+    const char* file_name;
+    std::function<std::vector<RawEntry> (const juce::File& preset, const juce::File& outside)> entries;
+    const char* message; // a part of the message
+};
+
+void PrintTo (const HostileCase& c, std::ostream* os) { *os << c.label; }
+
+/** The label in camel case: "parent after a folder" gives ParentAfterAFolder. */
+std::string hostile_case_name (const ::testing::TestParamInfo<HostileCase>& info)
+{
+    std::string name;
+    bool upper = true;
+
+    for (const char* c = info.param.label; *c != 0; ++c)
+    {
+        if (std::isalnum ((unsigned char) *c))
+        {
+            name += upper ? (char) std::toupper ((unsigned char) *c) : *c;
+            upper = false;
+        }
+        else
+        {
+            upper = true;
+        }
+    }
+
+    return name;
+}
+
+class HostilePack : public PackFixture, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P (HostilePack, InstallsNothingWritesNothingOutsideAndSaysWhy)
+{
+    const auto preset = a_preset();
+    const auto& c = GetParam();
+    const juce::File pack = c.entries ? raw_pack (c.file_name, c.entries (preset, outside.folder))
+                                      : outside.folder.getChildFile (c.file_name);
+    if (! c.entries)
+        pack.replaceWithText ("PK but not really a zip archive, just text");
+
+    get_packs_dir();
+    const auto outside_before = snapshot (outside.folder);
+    const auto shared_before = snapshot (roots.shared.folder);
+    const auto user_before = snapshot (roots.user.folder);
+
+    const auto error = install_pack (pack, PackLimits {});
+
+    EXPECT_TRUE (error.contains (c.message)) << c.label << ": " << error;
+    EXPECT_EQ (snapshot (outside.folder), outside_before) << c.label;
+    EXPECT_EQ (snapshot (roots.user.folder), user_before) << c.label;
+    EXPECT_EQ (snapshot (roots.shared.folder), shared_before) << c.label << ": nothing installed";
+    EXPECT_TRUE (pack.existsAsFile()) << c.label;
+    EXPECT_GE (log.count_containing (c.message), 1) << c.label << ": logged";
+}
+
+std::vector<RawEntry> with_good (const juce::File& preset, std::vector<RawEntry> hostile)
+{
+    hostile.insert (hostile.begin(), stored_file ("Good.tessaron", preset));
+    return hostile;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, HostilePack,
+    ::testing::Values (
+        HostileCase { "parent", "P.TessaronPack",
+                      [] (auto& p, auto&) { return with_good (p, { stored ("../escaped.tessaron", "x") }); },
+                      "'../escaped.tessaron', which points outside the pack's folder" },
+        HostileCase { "parent after a folder", "P.TessaronPack",
+                      [] (auto& p, auto&) { return with_good (p, { stored ("Leads/../../../escaped.tessaron", "x") }); },
+                      "which points outside the pack's folder" },
+        HostileCase { "parent with backslashes", "P.TessaronPack",
+                      [] (auto& p, auto&) { return with_good (p, { stored ("..\\..\\escaped.tessaron", "x") }); },
+                      "which points outside the pack's folder" },
+        HostileCase { "absolute", "P.TessaronPack",
+                      [] (auto& p, const juce::File& o)
+                      { return with_good (p, { stored (o.getChildFile ("escaped.tessaron").getFullPathName(), "x") }); },
+                      "which points outside the pack's folder" },
+        HostileCase { "the folder itself", "P.TessaronPack",
+                      [] (auto& p, auto&) { return with_good (p, { stored ("./", "") }); },
+                      "which points outside the pack's folder" },
+        HostileCase { "symbolic link to a file", "P.TessaronPack",
+                      [] (auto& p, const juce::File& o)
+                      {
+                          auto link = stored ("Link.tessaron", o.getChildFile ("source preset/A.tessaron").getFullPathName());
+                          link.external_attributes = symlink_attributes;
+                          return with_good (p, { link });
+                      },
+                      "'Link.tessaron', which is a symbolic link" },
+        HostileCase { "symbolic link to a folder, then through it", "P.TessaronPack",
+                      [] (auto& p, const juce::File& o)
+                      {
+                          auto link = stored ("Leads", o.getFullPathName());
+                          link.external_attributes = symlink_attributes;
+                          return with_good (p, { link, stored_file ("Leads/escaped.tessaron", p) });
+                      },
+                      "which is a symbolic link" },
+        HostileCase { "not a preset", "P.TessaronPack",
+                      [] (auto& p, auto&) { return with_good (p, { stored ("Leads/run.sh", "#!/bin/sh") }); },
+                      "'Leads/run.sh', which is not a preset file" },
+        HostileCase { "name of dots", "...TessaronPack",
+                      [] (auto& p, auto&) { return with_good (p, {}); }, "has no name to install it under" },
+        HostileCase { "name of two dots", "..TessaronPack",
+                      [] (auto& p, auto&) { return with_good (p, {}); }, "has no name to install it under" },
+        HostileCase { "declared huge", "P.TessaronPack",
+                      [] (auto& p, auto&)
+                      {
+                          auto big = stored ("Big.tessaron", "tiny");
+                          big.declared_size = 0xF0000000u;
+                          return with_good (p, { big });
+                      },
+                      "'Big.tessaron', which unpacks to more than 64 MB" },
+        HostileCase { "many large entries", "P.TessaronPack",
+                      [] (auto& p, auto&)
+                      {
+                          std::vector<RawEntry> list;
+                          for (int i = 0; i < 20; ++i)
+                          {
+                              auto e = stored ("E" + juce::String (i) + ".tessaron", "tiny");
+                              e.declared_size = 60u << 20;
+                              list.push_back (e);
+                          }
+                          return with_good (p, list);
+                      },
+                      "unpacks to more than 1024 MB" },
+        HostileCase { "declared small, unpacks large", "P.TessaronPack",
+                      [] (auto& p, auto&) { return with_good (p, { deflated_zeros ("Bomb.tessaron", 8u << 20, 1000) }); },
+                      "the entry 'Bomb.tessaron' does not unpack to its declared size" },
+        HostileCase { "too many entries", "P.TessaronPack",
+                      [] (auto& p, auto&)
+                      {
+                          std::vector<RawEntry> list;
+                          for (int i = 0; i < 10001; ++i)
+                              list.push_back (stored ("E" + juce::String (i) + ".tessaron", ""));
+                          return with_good (p, list);
+                      },
+                      "holds too many entries: 10002, at most 10000" },
+        HostileCase { "no preset", "P.TessaronPack",
+                      [] (auto&, auto&) { return std::vector<RawEntry> { stored ("Leads/", ""), stored ("__MACOSX/._x.tessaron", "") }; },
+                      "holds no preset" },
+        HostileCase { "empty archive", "P.TessaronPack", [] (auto&, auto&) { return std::vector<RawEntry> {}; },
+                      "is not a valid pack" },
+        HostileCase { "not a zip archive", "P.TessaronPack", nullptr, "is not a valid pack" }),
+    hostile_case_name);
+
+//==============================================================================
+struct AutoinstallFixture : PackFixture
+{
+    juce::File good_pack (const juce::String& name) const
+    {
+        return raw_pack (name + ".TessaronPack", { stored_file ("Leads/" + name + ".tessaron", a_preset()) });
+    }
+
+    juce::File moved_to_downloads (const juce::File& pack) const
+    {
+        const auto target = downloads.folder.getChildFile (pack.getFileName());
+        pack.moveFileTo (target);
+        return target;
+    }
+
+    TempFolder downloads;
+    ScopedEnvironment downloads_env { "TESSARON_DOWNLOADS_DIR", downloads.folder.getFullPathName() };
+};
+
+TEST_F (AutoinstallFixture, InstallsAndDeletesThePacksOfTheDownloadsFolderAndKeepsWhatFails)
+{
+    const auto good = moved_to_downloads (good_pack ("Night"));
+    const auto broken = downloads.folder.getChildFile ("Broken.TessaronPack");
+    broken.replaceWithText ("not a zip archive");
+    const auto hostile = moved_to_downloads (raw_pack ("Hostile.TessaronPack", { stored ("../x.tessaron", "x") }));
+    const auto other = downloads.folder.getChildFile ("notes.txt");
+    other.replaceWithText ("x");
+    const auto nested = downloads.folder.getChildFile ("sub/Nested.TessaronPack");
+    nested.getParentDirectory().createDirectory();
+    good_pack ("Nested").copyFileTo (nested);
+
+    EXPECT_TRUE (autoinstall_packs());
+
+    EXPECT_FALSE (good.exists());
+    EXPECT_TRUE (roots.packs().getChildFile ("NIGHT/Leads/Night.tessaron").existsAsFile());
+    EXPECT_TRUE (broken.existsAsFile()) << "a file that is no pack is kept";
+    EXPECT_TRUE (hostile.existsAsFile());
+    EXPECT_TRUE (other.existsAsFile());
+    EXPECT_TRUE (nested.existsAsFile()) << "only the folder itself is searched";
+    EXPECT_FALSE (roots.packs().getChildFile ("NESTED").exists());
+    EXPECT_FALSE (roots.packs().getChildFile ("BROKEN").exists());
+    EXPECT_FALSE (roots.packs().getChildFile ("HOSTILE").exists());
+
+    EXPECT_EQ (log.count_containing ("Found 3 packs"), 1);
+    EXPECT_EQ (log.count_containing ("Installed pack: Night.TessaronPack"), 1);
+    EXPECT_EQ (log.count_containing ("Cant install pack: Broken.TessaronPack - The file '"), 1);
+    EXPECT_EQ (log.count_containing ("Cant install pack: Hostile.TessaronPack - The pack 'Hostile.TessaronPack' holds the entry"), 1);
+    EXPECT_EQ (log.count_containing ("Finished iterating downloads folder for zipped packs. Ignored 0 files"), 1);
+}
+
+TEST_F (AutoinstallFixture, StopsAfterTheFileThatRanOverTheBudgetAndLeavesTheRest)
+{
+    for (const auto name : { "One", "Two", "Three" })
+        moved_to_downloads (good_pack (name));
+
+    juce::int64 clock = 0;
+    EXPECT_FALSE (autoinstall_packs (5000, [&] { const auto now = clock; clock += 3000; return now; }));
+
+    EXPECT_EQ (downloads.folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+    EXPECT_EQ (roots.packs().getNumberOfChildFiles (juce::File::findDirectories), 2);
+    EXPECT_EQ (log.count_containing ("Timeout - scanning takes too long."), 1);
+    EXPECT_EQ (log.count_containing ("Finished iterating"), 0);
+}
+
+TEST_F (AutoinstallFixture, AMissingDownloadsFolderIsAFailure)
+{
+    ScopedEnvironment missing { "TESSARON_DOWNLOADS_DIR", (outside / "no such folder").getFullPathName() };
+    EXPECT_FALSE (autoinstall_packs());
+    EXPECT_EQ (log.count_containing ("Can't access the users Downloads folder: "), 1);
+}
+
+} // namespace tessaron::test
