@@ -5,8 +5,6 @@
 
 #include "ui/framework/gl/OGL_Layout.h"
 
-#if TESSARON_HAS_OGL_LAYOUT
-
 #include "foundation/TheLog.h"
 #include "ui/framework/ColourRegistry.h"
 #include "ui/framework/PluginUi.h"
@@ -300,15 +298,3 @@ int main()
 
     return 0;
 }
-
-#else
-
-#include <cstdio>
-
-int main()
-{
-    std::printf ("the master layout is not built in this tree\n");
-    return 1;
-}
-
-#endif

@@ -26,6 +26,63 @@ public:
         return { delayedA, b };
     }
 
+    // process over a block, the histories held in registers: out_a and out_b receive the pair
+    // of each x (the same samples as calling process for each in turn).
+    void process_block (const float* x, float* out_a, float* out_b, int n) noexcept
+    {
+#if defined(__SSE2__)
+        // A section's input is the previous section's output, so the histories of inputs past
+        // the first are those outputs: fourteen vectors carry the state through the block.
+        __m128 c[sections], y1[sections], y2[sections];
+        for (int s = 0; s < sections; ++s)
+        {
+            c[s] = _mm_load_ps (coefficient[s].v);
+            y1[s] = _mm_load_ps (y1s[s].v);
+            y2[s] = _mm_load_ps (y2s[s].v);
+        }
+        __m128 x1 = _mm_load_ps (x1s[0].v), x2 = _mm_load_ps (x2s[0].v);
+        float d = delayed;
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128 in = _mm_set1_ps (x[i]);
+            __m128 section_in = in, in2 = x2;
+            for (int s = 0; s < sections; ++s)
+            {
+                const __m128 y = _mm_sub_ps (_mm_mul_ps (c[s], _mm_add_ps (section_in, y2[s])), in2);
+                in2 = y2[s]; // the next section's input of two samples ago
+                y2[s] = y1[s];
+                y1[s] = y;
+                section_in = y;
+            }
+            x2 = x1;
+            x1 = in;
+            out_a[i] = d;
+            d = _mm_cvtss_f32 (section_in);
+            out_b[i] = _mm_cvtss_f32 (_mm_shuffle_ps (section_in, section_in, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+        delayed = d;
+        _mm_store_ps (x1s[0].v, x1);
+        _mm_store_ps (x2s[0].v, x2);
+        for (int s = 0; s < sections; ++s)
+        {
+            if (s + 1 < sections)
+            {
+                _mm_store_ps (x1s[s + 1].v, y1[s]);
+                _mm_store_ps (x2s[s + 1].v, y2[s]);
+            }
+            _mm_store_ps (y1s[s].v, y1[s]);
+            _mm_store_ps (y2s[s].v, y2[s]);
+        }
+#else
+        for (int i = 0; i < n; ++i)
+        {
+            const auto [a, b] = process (x[i]);
+            out_a[i] = a;
+            out_b[i] = b;
+        }
+#endif
+    }
+
     void reset() noexcept;
     // Flushes tiny histories to zero, so a decaying tail never turns into denormals.
     void snap_to_zero() noexcept;

@@ -264,19 +264,45 @@ void TheVoice::render_block (StereoBuffer&, int n)
 
     auto& main = shared.main_bus;
     auto& fx = shared.fx_bus;
-    for (int i = 0; i < n; ++i)
+    const bool sendsSettled = ! (envelope_amount.is_smoothing() || main_left.is_smoothing() || main_right.is_smoothing()
+                                 || fx_left.is_smoothing() || fx_right.is_smoothing());
+    if (! fading && sendsSettled && n <= kSubBlockSize)
     {
-        const float a = envelope_amount.next();
-        const float e = envelope.next();
-        float g = e * a;
-        if (fading)
-            g *= kill_fade.next();
-        const float L = g * buffer.l[i] * bus_scale;
-        const float R = g * buffer.r[i] * bus_scale;
-        main.l[i] += main_left.next() * L;
-        main.r[i] += main_right.next() * R;
-        fx.l[i] += fx_left.next() * L;
-        fx.r[i] += fx_right.next() * R;
+        // The usual block: the envelope steps on its own, the mix into the buses runs in vector
+        // lanes with the settled amounts (the same products as below).
+        float e[kSubBlockSize];
+        for (int i = 0; i < n; ++i)
+            e[i] = envelope.next();
+        const float a = envelope_amount.get_target();
+        const float ml = main_left.get_target(), mr = main_right.get_target();
+        const float fl = fx_left.get_target(), fr = fx_right.get_target();
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = e[i] * a;
+            const float L = g * buffer.l[i] * bus_scale;
+            const float R = g * buffer.r[i] * bus_scale;
+            main.l[i] += ml * L;
+            main.r[i] += mr * R;
+            fx.l[i] += fl * L;
+            fx.r[i] += fr * R;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = envelope_amount.next();
+            const float e = envelope.next();
+            float g = e * a;
+            if (fading)
+                g *= kill_fade.next();
+            const float L = g * buffer.l[i] * bus_scale;
+            const float R = g * buffer.r[i] * bus_scale;
+            main.l[i] += main_left.next() * L;
+            main.r[i] += main_right.next() * R;
+            fx.l[i] += fx_left.next() * L;
+            fx.r[i] += fx_right.next() * R;
+        }
     }
 
     float v = envelope.get_level() * envelope_amount.get_current() * gain.get_current();

@@ -92,6 +92,18 @@ struct SharedProperty : Receiver
 
     void set (T new_value) { property->set (std::move (new_value)); }
 
+    /** Points this handle at the other handle's property: the subscriptions to the old property
+        end, and this handle re-announces the shared one's changes from now on. */
+    void share (const SharedProperty& other)
+    {
+        if (other.property == property)
+            return;
+
+        unlink_all();
+        property = other.property;
+        subscribe();
+    }
+
     void subscribe()
     {
         property->_on_change.connect (this, [this] (T v) { _on_change.emit (v); });

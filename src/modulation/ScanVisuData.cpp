@@ -3,21 +3,6 @@
 namespace tessaron
 {
 
-namespace
-{
-    std::uint32_t to_16_bits (float v) noexcept
-    {
-        // NaN reads as 0.
-        const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-        return (std::uint32_t) (c * 65535.0f);
-    }
-} // namespace
-
-std::uint32_t ScanVisuData::pack (float x, float y) noexcept
-{
-    return to_16_bits (x) | (to_16_bits (y) << 16);
-}
-
 void ScanVisuData::push_voice (int v) noexcept
 {
     if (! is_voice (v))

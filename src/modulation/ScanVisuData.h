@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessaron
 {
 
@@ -84,7 +88,13 @@ struct ScanVisuData
     static constexpr int length = 1 << shift;
     static constexpr int mask = length - 1;
 
-    static std::uint32_t pack (float x, float y) noexcept;
+    static std::uint32_t pack (float x, float y) noexcept { return to_16_bits (x) | (to_16_bits (y) << 16); }
+    static std::uint32_t to_16_bits (float v) noexcept
+    {
+        // NaN reads as 0.
+        const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+        return (std::uint32_t) (std::int32_t) (c * 65535.0f); // 0 .. 65535: the signed conversion is exact
+    }
 
     /** A note starts on voice v: its level is 0 until it renders, and it joins the stack. */
     void push_voice (int v) noexcept;
@@ -92,6 +102,44 @@ struct ScanVisuData
     void remove_voice (int v) noexcept;
     /** Writes the next point of voice v's ring; x and y are clamped to 0..1. */
     void add_point (int v, float x, float y) noexcept;
+    /** Writes every point i of x and y whose `counter++ & every` is 0, as add_point does. */
+    void add_points (int v, const float* x, const float* y, int n, unsigned every, unsigned& counter) noexcept
+    {
+        if (! is_voice (v))
+            return;
+        auto& count = write_count[(std::size_t) v];
+        int k = count.load (std::memory_order_relaxed);
+        auto* row_start = points.data() + ((std::size_t) v << shift);
+        // Packed a piece at a time in vector lanes, then stored.
+        constexpr int piece = 32;
+        std::uint32_t packed[piece];
+        for (int done = 0; done < n; done += piece)
+        {
+            const int m = n - done < piece ? n - done : piece;
+            int i = 0;
+#if defined(__SSE2__)
+            // max (v, 0) is v > 0 ? v : 0 (NaN gives 0), then min (c, 1) is c < 1 ? c : 1: to_16_bits.
+            const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps (1.0f), scale = _mm_set1_ps (65535.0f);
+            for (; i + 4 <= m; i += 4)
+            {
+                const __m128 cx = _mm_min_ps (_mm_max_ps (_mm_loadu_ps (x + done + i), zero), one);
+                const __m128 cy = _mm_min_ps (_mm_max_ps (_mm_loadu_ps (y + done + i), zero), one);
+                const __m128i lo = _mm_cvttps_epi32 (_mm_mul_ps (cx, scale));
+                const __m128i hi = _mm_cvttps_epi32 (_mm_mul_ps (cy, scale));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (packed + i), _mm_or_si128 (lo, _mm_slli_epi32 (hi, 16)));
+            }
+#endif
+            for (; i < m; ++i)
+                packed[i] = pack (x[done + i], y[done + i]);
+            for (int i = 0; i < m; ++i)
+                if ((counter++ & every) == 0)
+                {
+                    row_start[k & mask].store (packed[i], std::memory_order_relaxed);
+                    k = (int) ((unsigned) k + 1u);
+                }
+        }
+        count.store (k, std::memory_order_relaxed);
+    }
     void set_level (int v, float value) noexcept;
 
     // Readers; a voice outside 0 .. voice_count - 1 reads as empty.

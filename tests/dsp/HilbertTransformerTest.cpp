@@ -76,6 +76,52 @@ TEST (HilbertTransformer, ResetClearsTheHistoryButKeepsTheNetwork)
     EXPECT_NEAR (last.second, 0.25f, 1.0e-4f);
 }
 
+// The block form keeps its histories in registers: it must give every sample of the one-at-a-time
+// form, over blocks of any length, and leave the same state for whichever form comes next.
+TEST (HilbertTransformer, TheBlockFormGivesTheSamplesOfTheOneAtATimeForm)
+{
+    HilbertTransformer single, block;
+    const auto noise = make_signal (SignalKind::noise, 1000, 4);
+    std::vector<float> a (noise.size()), b (noise.size());
+    size_t done = 0;
+    for (int n : { 1, 32, 7, 0, 31, 200, 3, 32, 694 })
+    {
+        block.process_block (noise.data() + done, a.data() + done, b.data() + done, n);
+        done += (size_t) n;
+    }
+    ASSERT_EQ (done, noise.size());
+    for (size_t i = 0; i < noise.size(); ++i)
+    {
+        const auto p = single.process (noise[i]);
+        ASSERT_EQ (p.first, a[i]) << i;
+        ASSERT_EQ (p.second, b[i]) << i;
+    }
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ (single.process (0.5f), block.process (0.5f)) << i;
+}
+
+// A decayed history is flushed to exact zeros (no denormals); a live one is left as it is.
+TEST (HilbertTransformer, SnapToZeroFlushesOnlyTinyHistories)
+{
+    HilbertTransformer live, decayed, reference;
+    for (auto* h : { &live, &decayed, &reference })
+        h->process (1.0f);
+    decayed.process_block (std::vector<float> (100000, 0.0f).data(), std::vector<float> (100000).data(),
+                           std::vector<float> (100000).data(), 100000);
+    live.snap_to_zero();
+    decayed.snap_to_zero();
+    // Live: the same continuation as a transformer never snapped.
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ (live.process (0.0f), reference.process (0.0f)) << i;
+    // Decayed: exactly what a fresh transformer gives.
+    HilbertTransformer fresh;
+    for (int i = 0; i < 20; ++i)
+    {
+        const float x = i == 3 ? 1.0f : 0.0f;
+        ASSERT_EQ (decayed.process (x), fresh.process (x)) << i;
+    }
+}
+
 class HilbertFlatness : public ::testing::TestWithParam<double> {};
 
 TEST_P (HilbertFlatness, BothOutputsKeepTheAmplitudeAndThePairItsMagnitude)

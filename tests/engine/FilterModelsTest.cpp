@@ -232,6 +232,55 @@ TEST (FilterModels, APairGivesWhatEachChannelGivesAlone)
         }
 }
 
+// Filter B's two channels run in the lanes of one vector: each must give what its own filter
+// gives alone, through the clipping curves' every branch, cutoff glides and a reset.
+TEST (FilterModels, TheSecondFiltersPairGivesWhatEachChannelGivesAlone)
+{
+    for (double rate : { 48000.0, 96000.0 })
+    {
+        MoogFilter left, right, alone_l, alone_r;
+        for (auto* m : { &left, &right, &alone_l, &alone_r })
+        {
+            m->prepare (rate);
+            m->reset_to (800.0f, 0.3f);
+        }
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<float> noise (-6.0f, 6.0f);
+        std::vector<float> l (6000), r (6000);
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            l[i] = noise (rng) * (i % 1500 < 750 ? 1.0f : 0.01f);
+            r[i] = 2.5f * std::sin (0.01f * (float) i) + 0.1f * noise (rng);
+        }
+        l[100] = -0.0f;
+        r[4000] = 1.0e30f;
+        auto l2 = l, r2 = r;
+        for (int start = 0, k = 0; start < (int) l.size(); ++k)
+        {
+            const int n = std::min (1 + (k * 5) % 32, (int) l.size() - start);
+            if (k == 150)
+                for (auto* m : { &left, &right, &alone_l, &alone_r })
+                    m->reset();
+            const float cutoff = 200.0f + 60.0f * (float) (k % 200), reso = (float) (k % 7) / 6.0f;
+            for (auto* m : { &left, &right, &alone_l, &alone_r })
+            {
+                m->set_cutoff (cutoff);
+                m->set_resonance (reso);
+            }
+            left.process_b_pair (right, l.data() + start, r.data() + start, n);
+            alone_l.process_b (l2.data() + start, l2.data() + start, n);
+            alone_r.process_b (r2.data() + start, r2.data() + start, n);
+            start += n;
+        }
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            ASSERT_EQ (l[i], l2[i]) << "left " << i << " at " << rate;
+            ASSERT_EQ (r[i], r2[i]) << "right " << i << " at " << rate;
+        }
+        EXPECT_GT (*std::max_element (l.begin(), l.end()), 0.3f);
+    }
+}
+
 TEST (FilterModels, LadderIgnoresACutoffOfZeroOrBelow)
 {
     MoogFilter a, b;

@@ -78,5 +78,65 @@ TEST_F (OscParams, ReadsTheInstrumentsParameters)
     EXPECT_FLOAT_EQ (osc.a.get_scan().settings.rot, 0.0f);
 }
 
+// A block the unison choice leaves silent skips its parameters and pitch; when the choice brings
+// it in, it plays the voice's latest pitch with its current spread, as a block that played all along.
+TEST_F (OscParams, ABlockThatJoinsTheUnisonPlaysTheLatestPitch)
+{
+    juce::Array<float> saw;
+    for (int i = 0; i < 2048; ++i)
+        saw.add (2.0f * (float) i / 2048.0f - 1.0f);
+    auto table = std::make_shared<TessaronWaveTable>();
+    ASSERT_TRUE (table->build_levels (saw, 2048, 10).wasOk());
+    slot.publish_to_both (table);
+
+    set ("spread_tune", 0.3f);
+    set ("unison", 0);
+    set ("osc_phi", 1); // every block starts at phase 0
+    TheOsc joining (&registry, 1, &slot), always (&registry, 2, &slot), late (&registry, 3, &slot);
+    for (auto* osc : { &joining, &always, &late })
+    {
+        osc->prepare (48000);
+        osc->set_reference (440);
+        osc->start_note();
+    }
+    StereoBuffer io (kSubBlockSize);
+    for (float note : { 60.0f, 67.0f, 72.0f })
+    {
+        joining.set_pitch (note);
+        joining.process (io, 32);
+    }
+    EXPECT_EQ (joining.unison, 0);
+
+    set ("spread_tune", 0.1f);
+    set ("unison", 2);
+    joining.set_pitch (74.0f);
+    always.set_pitch (74.0f);
+    EXPECT_EQ (joining.b.get_frequency(), always.b.get_frequency());
+    EXPECT_EQ (joining.c.get_frequency(), always.c.get_frequency());
+    EXPECT_EQ (joining.b.settings.tune, always.b.settings.tune);
+    EXPECT_LT (joining.b.get_frequency(), 587.33f);
+
+    // Switched to "UNI 2" between the pitch and the block: the outer blocks, never played
+    // before, read their pitch as they play and sound as those of a voice that had it already.
+    set ("unison", 0);
+    joining.set_pitch (76.0f);
+    set ("unison", 1);
+    late.set_pitch (76.0f);
+    StereoBuffer x (kSubBlockSize), y (kSubBlockSize);
+    x.clear (32);
+    y.clear (32);
+    joining.process (x, 32);
+    late.process (y, 32);
+    EXPECT_EQ (joining.unison, 1);
+    float peak = 0.0f;
+    for (int i = 0; i < 32; ++i)
+    {
+        ASSERT_EQ (x.l[i], y.l[i]) << i;
+        ASSERT_EQ (x.r[i], y.r[i]) << i;
+        peak = std::max (peak, std::abs (x.l[i]));
+    }
+    EXPECT_GT (peak, 0.05f);
+}
+
 } // namespace
 } // namespace tessaron

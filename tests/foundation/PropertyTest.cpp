@@ -115,6 +115,29 @@ TEST (SharedProperty, DestroyedHandleNoLongerListensToTheProperty)
     EXPECT_EQ (kept.get(), 5);
 }
 
+TEST (SharedProperty, SharingAnotherHandleFollowsItsPropertyAndLeavesTheOldOne)
+{
+    SharedProperty<int> group ("group", 7);
+    SharedProperty<int> member ("member", 0);
+    auto old_property = member.property;
+    Listener r;
+    std::vector<int> seen;
+    member._on_change.connect (&r, [&] (int v) { seen.push_back (v); });
+
+    member.share (group);
+    EXPECT_EQ (member.property, group.property);
+    EXPECT_EQ (member.get(), 7);
+    EXPECT_TRUE (old_property->_on_change.subscriptions.isEmpty());
+
+    old_property->set (1);
+    group.set (2);
+    member.share (group);
+    group.set (3);
+
+    // The handle's own subscribers stay, and hear each change of the shared value once.
+    EXPECT_EQ (seen, (std::vector<int> { 2, 3 }));
+}
+
 struct LabelCase
 {
     const char* name;

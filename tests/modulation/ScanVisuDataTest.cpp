@@ -58,6 +58,44 @@ TEST (ScanVisuData, EachRowIsARingOfTheLast1024Points)
     EXPECT_EQ (d->point_count (7), 1024);
 }
 
+// A voice feeds its points a block at a time, every (every + 1)-th one: the row must hold what
+// adding those points one by one leaves, over blocks that wrap the ring and a counter that runs on.
+TEST (ScanVisuData, ABlockOfPointsLeavesTheRowThatSinglePointsLeave)
+{
+    for (unsigned every : { 0u, 1u, 3u })
+    {
+        auto block = make(), single = make();
+        unsigned counter = 5, singleCounter = 5;
+        float x[80], y[80];
+        for (int round = 0; round < 90; ++round)
+        {
+            const int n = 1 + (round * 13) % 80; // across the pieces the points are packed in
+            for (int i = 0; i < n; ++i)
+            {
+                x[i] = (float) ((round * 32 + i) % 97) / 96.0f;
+                y[i] = 1.0f - x[i] * (float) (i % 3);
+                if (i % 11 == 4)
+                    x[i] = std::numeric_limits<float>::quiet_NaN();
+                if (i % 7 == 2)
+                    y[i] = 1.5f + (float) i;
+                if (i % 13 == 5)
+                    x[i] = -0.0f;
+            }
+            block->add_points (5, x, y, n, every, counter);
+            for (int i = 0; i < n; ++i)
+                if ((singleCounter++ & every) == 0)
+                    single->add_point (5, x[i], y[i]);
+        }
+        ASSERT_EQ (counter, singleCounter) << every;
+        ASSERT_EQ (block->point_count (5), single->point_count (5)) << every;
+        ASSERT_EQ (block->write_count[5].load(), single->write_count[5].load()) << every;
+        for (int k = 0; k < ScanVisuData::length; ++k)
+            ASSERT_EQ (block->get_point (5, k), single->get_point (5, k)) << every << " " << k;
+        block->add_points (24, x, y, 32, every, counter);
+        EXPECT_EQ (block->point_count (24), 0) << "a voice outside the rows is ignored";
+    }
+}
+
 TEST (ScanVisuData, TheStackHoldsEachSoundingVoiceOnceAndFillsGapsFromTheTop)
 {
     auto d = make();

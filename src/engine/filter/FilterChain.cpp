@@ -40,12 +40,10 @@ FilterChain::FilterChain()
       switch_b ([this] (StereoBuffer& io, int n) {
           if (serial)
           {
-              filter_b[0]->process_b (io.l, io.l, n);
-              filter_b[1]->process_b (io.r, io.r, n);
+              filter_b[0]->process_b_pair (*filter_b[1], io.l, io.r, n);
               return;
           }
-          filter_b[0]->process_b (copy_left.data, copy_left.data, n);
-          filter_b[1]->process_b (copy_right.data, copy_right.data, n);
+          filter_b[0]->process_b_pair (*filter_b[1], copy_left.data, copy_right.data, n);
           for (int i = 0; i < n; ++i)
           {
               io.l[i] = 0.5f * (io.l[i] + copy_left.data[i]);

@@ -432,4 +432,92 @@ void MoogFilter::process_b (const float* source, float* destination, int n) noex
         destination[i] = tick<true> (source[i]);
 }
 
+namespace
+{
+// fast_tanh and soft_clip_cubic lane by lane: the same operations in the same order, the
+// branches taken as masks (NaN takes the branches it takes in the scalar forms).
+inline __m128 select (__m128 mask, __m128 yes, __m128 no) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no));
+}
+
+inline __m128 fast_tanh_lanes (__m128 x) noexcept
+{
+    const __m128 x2 = _mm_mul_ps (x, x);
+    const __m128 num = _mm_mul_ps (x, _mm_add_ps (_mm_set1_ps (945.0f), _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (105.0f), x2))));
+    const __m128 den = _mm_add_ps (_mm_set1_ps (945.0f),
+                                   _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (420.0f), _mm_mul_ps (_mm_set1_ps (15.0f), x2))));
+    __m128 y = _mm_div_ps (num, den);
+    y = select (_mm_cmplt_ps (x, _mm_set1_ps (-3.647f)), _mm_set1_ps (-1.0f), y);
+    return select (_mm_cmpgt_ps (x, _mm_set1_ps (3.647f)), _mm_set1_ps (1.0f), y);
+}
+
+inline __m128 soft_clip_cubic_lanes (__m128 x) noexcept
+{
+    const __m128 sign = _mm_set1_ps (-0.0f);
+    const __m128 negative = _mm_cmplt_ps (x, _mm_setzero_ps());
+    const __m128 a = select (negative, _mm_xor_ps (x, sign), x);
+    const __m128 curve = _mm_add_ps (_mm_mul_ps (_mm_mul_ps (_mm_sub_ps (_mm_set1_ps (1.0f), _mm_div_ps (a, _mm_set1_ps (3.0f))), a), a),
+                                     _mm_set1_ps (1.0f / 3.0f));
+    __m128 y = select (_mm_cmplt_ps (a, _mm_set1_ps (2.0f)), curve, _mm_set1_ps (5.0f / 3.0f));
+    y = select (_mm_cmple_ps (a, _mm_set1_ps (1.0f)), a, y);
+    return select (negative, _mm_xor_ps (y, sign), y);
+}
+} // namespace
+
+void MoogFilter::process_b_pair (MoogFilter& right, float* left, float* rightChannel, int n) noexcept
+{
+    constexpr float q = (21.0f - D) * 0.05f;
+    auto pair = [] (float l, float r) { return _mm_setr_ps (l, r, 0.0f, 0.0f); };
+    __m128 st[4], prev[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        st[k] = pair (s[k], right.s[k]);
+        prev[k] = pair (previous_in[k], right.previous_in[k]);
+    }
+    const __m128 tB = _mm_set1_ps (T_B), fc = _mm_set1_ps (F_c), oneMinusQ = _mm_set1_ps (1.0f - q), qv = _mm_set1_ps (q);
+    const __m128 d = _mm_set1_ps (D), f = _mm_set1_ps (F), one = _mm_set1_ps (1.0f);
+    const __m128 c1 = _mm_set1_ps (0.7692308f), c2 = _mm_set1_ps (0.23076923f);
+    __m128 tv = pair (t, right.t);
+    for (int i = 0; i < n; ++i)
+    {
+        const float pl = pole.next(), el = res.next();
+        const float pr = right.pole.next(), er = right.res.next();
+        const __m128 p = pair (pl, pr), e = pair (el, er);
+        const __m128 x = pair (left[i], rightChannel[i]);
+
+        const __m128 a = soft_clip_cubic_lanes (_mm_add_ps (_mm_mul_ps (fast_tanh_lanes (_mm_mul_ps (d, x)), oneMinusQ), _mm_mul_ps (qv, x)));
+        const __m128 h = soft_clip_cubic_lanes (
+            _mm_add_ps (_mm_mul_ps (fast_tanh_lanes (_mm_mul_ps (f, st[3])), oneMinusQ), _mm_mul_ps (qv, st[3])));
+        const __m128 aT = _mm_mul_ps (a, tB);
+        tv = _mm_sub_ps (aT, _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (4.0f), e),
+                                         _mm_sub_ps (_mm_mul_ps (h, fc), _mm_mul_ps (aT, _mm_set1_ps (0.5f)))));
+
+        __m128 in = tv;
+        const __m128 oneMinusP = _mm_sub_ps (one, p);
+        for (int k = 0; k < 4; ++k)
+        {
+            st[k] = _mm_add_ps (_mm_mul_ps (p, st[k]), _mm_mul_ps (oneMinusP, _mm_add_ps (_mm_mul_ps (c1, in), _mm_mul_ps (c2, prev[k]))));
+            prev[k] = in;
+            in = st[k];
+        }
+        alignas (16) float out[4];
+        _mm_store_ps (out, _mm_mul_ps (_mm_set1_ps (1.2f), st[1]));
+        left[i] = out[0];
+        rightChannel[i] = out[1];
+    }
+    alignas (16) float lanes[4];
+    auto unpack = [&lanes] (__m128 v, float& l, float& r) {
+        _mm_store_ps (lanes, v);
+        l = lanes[0];
+        r = lanes[1];
+    };
+    unpack (tv, t, right.t);
+    for (int k = 0; k < 4; ++k)
+    {
+        unpack (st[k], s[k], right.s[k]);
+        unpack (prev[k], previous_in[k], right.previous_in[k]);
+    }
+}
+
 } // namespace tessaron

@@ -194,6 +194,9 @@ public:
 
     void process (float* channel, int n) noexcept override { process_a (channel, channel, n); }
     void process_b (const float* source, float* destination, int n) noexcept;
+    // process_b of this filter on left and of `right` (set alike) on rightChannel, in place, the
+    // two in the lanes of one vector: the samples of each alone.
+    void process_b_pair (MoogFilter& right, float* left, float* rightChannel, int n) noexcept;
     void reset() noexcept override;
     void prepare (double rate) override;
     int get_latency_samples() const noexcept override { return 0; }

@@ -2,6 +2,8 @@
 
 #include "dsp/ChainsawOscillator.h"
 
+#include <algorithm>
+
 namespace tessaron
 {
 
@@ -35,19 +37,28 @@ void FrequencyShifter::set (float shiftHz, float mix) noexcept
 
 void FrequencyShifter::process (float* channel, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    // In pieces of a block: the phase and the mix step sample by sample, the Hilbert pair runs
+    // over the piece and the mix of the two in vector lanes.
+    constexpr int piece = 32;
+    for (int done = 0; done < n; done += piece)
     {
-        phase += increment;
-        if (phase > 1.0)
-            phase -= 1.0;
-        else if (phase < -1.0)
-            phase += 1.0; // the cosine is even and periodic; this only keeps the phase small
-
-        const auto [I, Q] = hilbert.process (channel[i]);
-        const float C = poly_cos_cycles (phase);
-        const float S = poly_cos_cycles (phase - 0.25);
-        const float m = mix_smoother.next();
-        channel[i] = (1.0f - m) * I + m * (C * I + S * Q);
+        const int m = std::min (piece, n - done);
+        float* x = channel + done;
+        float I[piece], Q[piece], C[piece], S[piece], mix[piece];
+        for (int i = 0; i < m; ++i)
+        {
+            phase += increment;
+            if (phase > 1.0)
+                phase -= 1.0;
+            else if (phase < -1.0)
+                phase += 1.0; // the cosine is even and periodic; this only keeps the phase small
+            C[i] = poly_cos_cycles (phase);
+            S[i] = poly_cos_cycles (phase - 0.25);
+            mix[i] = mix_smoother.next();
+        }
+        hilbert.process_block (x, I, Q, m);
+        for (int i = 0; i < m; ++i)
+            x[i] = (1.0f - mix[i]) * I[i] + mix[i] * (C[i] * I[i] + S[i] * Q[i]);
     }
     hilbert.snap_to_zero();
 }

@@ -25,11 +25,8 @@ public:
     /** The trail's x is the frame coordinate, its y the phase coordinate. */
     void feed (const float* phase, const float* frame, int n) noexcept
     {
-        if (data == nullptr)
-            return;
-        for (int i = 0; i < n; ++i)
-            if ((counter++ & mask) == 0)
-                data->add_point (voice, frame[i], phase[i]);
+        if (data != nullptr)
+            data->add_points (voice, frame, phase, n, mask, counter);
     }
 
 private:

@@ -362,24 +362,40 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
     n = std::min (n, max_block);
     float xs[max_block], ys[max_block], bios[max_block], verticals[max_block], horizontals[max_block], crushes[max_block];
 
-    // 18 - 22: the analytic pair of x blended in by bio, then the scan coordinates.
-    auto write_coordinates = [&] (int i, float b2, float k) noexcept
+    // 18 - 22: the analytic pair of x blended in by bio, then the scan coordinates, a block at a
+    // time: the pair's recursion runs on its own, the rest in vector lanes.
+    auto write_coordinates = [&] () noexcept
     {
-        const float xn = xs[i], yn = ys[i];
-        const auto [A, B] = hilbert.process (xn);
-        const float X = (1.0f - b2) * xn + b2 * A;
-        const float Y = (1.0f - b2) * yn + b2 * B;
-        float vv = verticals[i] + X + 0.5f;
-        float hpos = Y * 0.27f + 0.5f + horizontals[i];
-        if (wrapY)
-            vv -= floor_fast (vv);
-        if (grid && k > 0.0f)
+        float as[max_block], bs[max_block], vs[max_block], hs[max_block];
+        hilbert.process_block (xs, as, bs, n);
+        for (int i = 0; i < n; ++i)
         {
-            vv = round_fast (vv / k) * k;
-            hpos = round_fast (hpos * 3.6666667f / k) * k / 3.6666667f;
+            const float b2 = bios[i];
+            const float X = (1.0f - b2) * xs[i] + b2 * as[i];
+            const float Y = (1.0f - b2) * ys[i] + b2 * bs[i];
+            vs[i] = verticals[i] + X + 0.5f;
+            hs[i] = Y * 0.27f + 0.5f + horizontals[i];
         }
-        phaseOut[i] = std::clamp (vv, 0.0f, 1.0f);
-        frameOut[i] = std::clamp (hpos, 0.0f, 1.0f);
+        if (wrapY)
+            for (int i = 0; i < n; ++i)
+                vs[i] -= floor_fast (vs[i]);
+        if (grid)
+            for (int i = 0; i < n; ++i)
+            {
+                const float k = crushes[i];
+                if (k > 0.0f)
+                {
+                    vs[i] = round_fast (vs[i] / k) * k;
+                    hs[i] = round_fast (hs[i] * 3.6666667f / k) * k / 3.6666667f;
+                }
+            }
+        // As std::clamp to 0..1 (NaN passes).
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = vs[i], h = hs[i];
+            phaseOut[i] = v < 0.0f ? 0.0f : (1.0f < v ? 1.0f : v);
+            frameOut[i] = h < 0.0f ? 0.0f : (1.0f < h ? 1.0f : h);
+        }
     };
 
     auto run = [&] (auto settledTag) noexcept
@@ -510,10 +526,7 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
             crushes[i] = k;
         }
 
-        // The analytic pair runs in a loop of its own: its sections' recursions overlap from
-        // sample to sample instead of waiting on the geometry of each.
-        for (int i = 0; i < n; ++i)
-            write_coordinates (i, bios[i], crushes[i]);
+        write_coordinates();
     };
 
     if (settled && inharmonic && ! s.path_on)
@@ -526,8 +539,9 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
     if (settled && inharmonic && ! s.path_on)
     {
         // The analytic pair and the coordinates, as in the second pass above.
-        for (int i = 0; i < n; ++i)
-            write_coordinates (i, fixed[s_bio], fixed[s_crush]);
+        std::fill (bios, bios + n, fixed[s_bio]);
+        std::fill (crushes, crushes + n, fixed[s_crush]);
+        write_coordinates();
     }
 
     fm_phase -= std::floor (fm_phase);

@@ -76,6 +76,7 @@ void OscBlock::prepare (double rate) noexcept
 
 void OscBlock::set_pitch (float x) noexcept
 {
+    pitch_deferred = false;
     read_parameters();
     settings_fresh = true;
     const auto& s = settings;
@@ -105,6 +106,8 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
         return;
 
     // The voice sets the pitch before every block, which reads the parameters of this block.
+    if (pitch_deferred)
+        set_pitch (deferred_note);
     if (! settings_fresh)
         read_parameters();
     settings_fresh = false;
@@ -134,30 +137,54 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
     const float D = std::max (0.0f, 2.0f - g);
     const float KE = K * (1.0f - D);
 
-    float levels[kSubBlockSize], read[kSubBlockSize];
+    float levels[kSubBlockSize], read[kSubBlockSize], y[kSubBlockSize];
     n = std::min (n, kSubBlockSize);
-    for (int i = 0; i < n; ++i)
-        levels[i] = std::max (level_smoother.next(), clean); // a rising pitch never waits for the glide
+    if (level_smoother.is_smoothing())
+        for (int i = 0; i < n; ++i)
+            levels[i] = std::max (level_smoother.next(), clean); // a rising pitch never waits for the glide
+    else
+        std::fill (levels, levels + n, std::max (level_smoother.get_target(), clean));
     wt.get_samples (phases.data, frames.data, levels, read, n);
 
+    // Each step over the whole block, so that every loop runs in vector lanes.
     for (int i = 0; i < n; ++i)
+        y[i] = fast_tanh (g * read[i]) * KE + D * read[i];
+
+    if (eight)
     {
-        const float c = pan_smoother.next();
-        const float x = read[i];
-        float y = fast_tanh (g * x) * KE + D * x;
-
-        if (eight)
-            y = mask ? fast_tanh (8.0f * sine[i]) * (y + 1.0f) * 0.5f : fast_tanh (3.0f * y);
+        if (mask)
+            for (int i = 0; i < n; ++i)
+                y[i] = fast_tanh (8.0f * sine[i]) * (y[i] + 1.0f) * 0.5f;
         else
-        {
-            if (mask)
-                y *= sine[i];
-            if (fadeToSine)
-                y = fade * sine[i] + (1.0f - fade) * y;
-        }
+            for (int i = 0; i < n; ++i)
+                y[i] = fast_tanh (3.0f * y[i]);
+    }
+    else
+    {
+        if (mask)
+            for (int i = 0; i < n; ++i)
+                y[i] *= sine[i];
+        if (fadeToSine)
+            for (int i = 0; i < n; ++i)
+                y[i] = fade * sine[i] + (1.0f - fade) * y[i];
+    }
 
-        io.l[i] += std::min (1.0f - c, 1.0f) * y;
-        io.r[i] += std::min (1.0f + c, 1.0f) * y;
+    if (pan_smoother.is_smoothing())
+        for (int i = 0; i < n; ++i)
+        {
+            const float c = pan_smoother.next();
+            io.l[i] += std::min (1.0f - c, 1.0f) * y[i];
+            io.r[i] += std::min (1.0f + c, 1.0f) * y[i];
+        }
+    else
+    {
+        const float c = pan_smoother.get_target();
+        const float left = std::min (1.0f - c, 1.0f), right = std::min (1.0f + c, 1.0f);
+        for (int i = 0; i < n; ++i)
+        {
+            io.l[i] += left * y[i];
+            io.r[i] += right * y[i];
+        }
     }
 
     contrast_smoother.skip (n);
@@ -190,8 +217,13 @@ void TheOsc::set_reference (float a4) noexcept
 
 float TheOsc::set_pitch (float note) noexcept
 {
-    for (auto* x : { &a, &b, &c })
-        x->set_pitch (note);
+    if (unison_param != nullptr)
+        unison = (int) unison_param->get_voice_modulated_value (voice_index);
+    // "UNI 2" plays B and C, "UNI 3" all three, "OFF" A alone.
+    const bool playsA = unison != 1, playsOuter = unison == 1 || unison == 2;
+    for (auto* x : { &b, &c })
+        playsOuter ? x->set_pitch (note) : x->defer_pitch (note);
+    playsA ? a.set_pitch (note) : a.defer_pitch (note);
     main_frequency = osc2.set_pitch (note);
     return main_frequency;
 }

@@ -38,6 +38,13 @@ public:
 
     void prepare (double rate) noexcept;
     void set_pitch (float note) noexcept;
+    // Keeps the note for a block that does not play now: its parameters are read and its
+    // frequency computed when it plays or is asked for its frequency (the same values).
+    void defer_pitch (float x) noexcept
+    {
+        deferred_note = x;
+        pitch_deferred = true;
+    }
     void start_note() noexcept;
     // Adds into io; the caller clears it.
     void process (StereoBuffer& io, int n) noexcept;
@@ -47,7 +54,12 @@ public:
     Settings settings;
     float reference = -1.0f;
 
-    float get_frequency() const noexcept { return frequency; }
+    float get_frequency() noexcept
+    {
+        if (pitch_deferred)
+            set_pitch (deferred_note);
+        return frequency;
+    }
     float get_level() const noexcept { return level_smoother.get_current(); }
     ScanGenerator& get_scan() noexcept { return scan; }
     // The scan points of the last block.
@@ -74,8 +86,8 @@ private:
     ScanGenerator scan;
     Buffer phases { kSubBlockSize }, frames { kSubBlockSize };
     Smoother pan_smoother { 0.02f }, level_smoother { 0.002f }, contrast_smoother { 0.005f };
-    float note = -1.0f, frequency = -1.0f;
-    bool settings_fresh = false;
+    float note = -1.0f, frequency = -1.0f, deferred_note = -1.0f;
+    bool settings_fresh = false, pitch_deferred = false;
 };
 
 // The oscillator section of one voice: main blocks A (centre), B and C (spread apart) and the
@@ -88,7 +100,8 @@ public:
     // Not on the audio thread: may build the band tables of a new rate.
     void prepare (double rate);
     void set_reference (float a4) noexcept;
-    // Returns the main frequency of the note, before the inharmonic shift.
+    // Returns the main frequency of the note, before the inharmonic shift. Reads the unison
+    // choice; the blocks it leaves silent only keep the note.
     float set_pitch (float note) noexcept;
     void start_note() noexcept;
     // The main blocks the unison choice plays; adds into io (the caller clears it).

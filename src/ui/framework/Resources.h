@@ -9,6 +9,10 @@ namespace tessaron
     values, modulo 2^32. */
 uint32_t resource_name_hash (const char* name);
 
+/** The interface's typefaces. Their names stay the same whatever font or file format they hold. */
+inline constexpr const char* UI_FONT_REGULAR = "UiFontRegular";
+inline constexpr const char* UI_FONT_BOLD = "UiFontBold";
+
 /** The bytes of the resource of that name (a file's name with its "." turned into "_"), or null
     with size 0 for a null or empty name or a name that no entry has. The bytes stay in place for
     the life of the process. */

@@ -2,8 +2,6 @@
 
 #include "ui/framework/gl/OGL_Layout.h"
 
-#if TESSARON_HAS_OGL_LAYOUT
-
 #include "ui/framework/PluginUi.h"
 
 #include <atomic>
@@ -72,5 +70,3 @@ struct FillChild : OGL_Child
 };
 
 } // namespace tessaron::test
-
-#endif

@@ -1,7 +1,5 @@
 #include "GLChildren.h"
 
-#if TESSARON_HAS_OGL_LAYOUT
-
 #include "SettingsProcessor.h"
 #include "GLTestSupport.h"
 
@@ -202,5 +200,3 @@ TEST_F (SoftwareLayout, TheEditorFindsItsMasterLayoutOrReportsTheMiss)
 
 } // namespace
 } // namespace tessaron
-
-#endif

@@ -1,7 +1,5 @@
 #include "GLChildren.h"
 
-#if TESSARON_HAS_OGL_LAYOUT
-
 #include "SettingsProcessor.h"
 #include "GLTestSupport.h"
 
@@ -54,7 +52,8 @@ struct EditorWindow
     {
         editor->setScaleFactor (scale);
         host_window.addAndMakeVisible (*editor);
-        host_window.setBounds (juce::Rectangle<int> (30, 30, editor->getWidth(), editor->getHeight()) * scale);
+        // Away from the windows of the other GL tests, which may share the display when run at once.
+        host_window.setBounds (1100, 500, juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale));
         host_window.addToDesktop (0);
         host_window.setVisible (true);
     }
@@ -200,5 +199,3 @@ TEST_F (LayoutWindow, ARenderedChildReleasesItsObjectsWhenTheWindowCloses)
 
 } // namespace
 } // namespace tessaron
-
-#endif

@@ -1,7 +1,5 @@
 #include "ui/framework/gl/OGL_Layout.h"
 
-#if TESSARON_HAS_OGL_LAYOUT
-
 #include "foundation/Settings.h"
 #include "model/ModelHost.h"
 #include "ui/framework/PluginUi.h"
@@ -389,5 +387,3 @@ bool is_opengl_active (PluginUi& editor)
 }
 
 } // namespace tessaron
-
-#endif

@@ -1,10 +1,5 @@
 #pragma once
 
-// The master layout stands on the layout base (Layoutable, the editor base). It is compiled once
-// that base is in the tree.
-#if __has_include("ui/framework/Layoutable.h")
- #define TESSARON_HAS_OGL_LAYOUT 1
-
 #include "foundation/TheLog.h"
 #include "ui/framework/ColourRegistry.h"
 #include "ui/framework/Layoutable.h"
@@ -165,5 +160,3 @@ OGL_Layout* get_ogl_layout (PluginUi& editor, const juce::String& component_id);
 bool is_opengl_active (PluginUi& editor);
 
 } // namespace tessaron
-
-#endif

@@ -1,0 +1,816 @@
+// Tessaron interface layout
+//
+// The layout language: one logical line per component, indentation in steps of four blanks
+// gives the parent. SET lines define text macros, DEF ... END blocks define line macros called
+// as NAME( args ). A line that holds && is joined with the next one. Comments begin with // and
+// cut the line wherever they stand, inside quoted text too, so no text may hold them.
+// Every kit begins with NL=<kit id> at the first column; see the legend at the end.
+
+// ---- justification ----
+SET JUST_LEFT           h_just=-1
+SET JUST_RIGHT          h_just=1
+SET JUST_TOP            v_just=-1
+SET JUST_BOTTOM         v_just=1
+SET JUST_CENTRED        h_just=0 v_just=0
+SET JUST_H_CENTRED      h_just=0
+SET JUST_V_CENTRED      v_just=0
+
+// ---- spaces and lines ----
+SET SPACER              VL
+SET H_LINE              VL back_clr="shade0"
+SET V_LINE              VL back_clr="shade0"
+
+// ---- style bundles ----
+SET DIAL_STYLE          style="elegant_dial" &&
+                        knob_size=0.67 &&
+                        text_h=0.8
+SET BTN_W_FRAME         draw_border=1 border_strength=0.5
+SET ACTION_BTN          opacity_normal=0.6 opacity_over=0.8 opacity_down=1.0
+SET BLOCK_FRAME         frame_type="fill_with_border" frame_thick=1
+SET BLOCK_GAP           S=0.025
+
+// ---- row heights of the main layout ----
+SET TOP_ROW_H           1.2
+SET WT_ROW_H            11
+SET TABS_ROW_H          7
+SET MOD_ROW_H           6.4
+SET KEY_ROW_H           1.2
+SET BOT_ROW_H           0.8
+
+
+// ================================================================================================
+// The editor
+// ================================================================================================
+NL=plugin_ui
+ASPECT_RATIO 1.35
+// FLAG_OUTER_RECT
+// FLAG_INNER_RECT
+    // placement only: the pages' design replaces the rows' contents
+    NL=ogl_master
+        NL=main_rows
+            HL=top_row H=TOP_ROW_H
+                plugin_logo
+                NL=patch_layout W=4
+                    fav_icon
+                    PrevBtn
+                    NextBtn
+                    Burger
+                    Dice
+                    Reload
+                    Reset
+                bit8
+                phi
+                vosk_logo
+                user_message
+
+DEF SCAN_SLIDER( $PARAM_ID )
+VL
+    Slider=scan_slider_$PARAM_ID sync_to=$PARAM_ID
+END
+
+            LL=wt_row H=WT_ROW_H
+                visualizer
+                mouse_overlay
+                HL=wt_controls
+                    wt_lock
+                    wt_wave_drag
+                    wave_drag
+                    record_toggle
+                    PauseBtn
+                    PointBtn
+            HL=tabs_row H=TABS_ROW_H
+                sequencer_widget
+                fx1_strip
+
+DEF tags_chooser()
+VL BLOCK_FRAME frame_clr="invisible" R=0.005
+    VL S=0.02
+        Label=tags0_label L=0.05 text_clr="tags_acc" JUST_LEFT
+        HL H=0.07 back_clr="tags_acc"
+        tags0 H=10 L=0.05 sel_clr="acc_1" text_h=0.9 n_rows=13 hoover_clr="shade8"
+VL BLOCK_FRAME frame_clr="invisible" R=0.00
+    VL S=0.02
+        Label=tags1_label L=0.05 text_clr="tags_acc" JUST_LEFT
+        HL H=0.07 back_clr="tags_acc"
+        tags1 H=10 L=0.05 sel_clr="acc_1" text_h=0.9 n_rows=13 hoover_clr="shade8"
+END
+
+DEF fun_page_chooser()
+END
+
+            HL=mod_row H=MOD_ROW_H
+                main_adsr_display
+                main_adsr_burger
+                mpe_display
+                mpe_display_curve
+                Atv
+                Link
+                Power
+            HL=key_row H=KEY_ROW_H
+                voice_indicator
+                clip_ind
+                level_meter_L
+                level_meter_R
+            HL=bot_row H=BOT_ROW_H
+                tooltips
+                corner_resizer
+
+// ================================================================================================
+// Module widgets: the header row with the block's menu and power switch, then the controls
+// ================================================================================================
+NL=GenericBlockWidget_1 S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=DryWetBlock S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=GenericBlockWidget_2 BLOCK_GAP
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=AsymBlock S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=SweetBlock S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=MalSyncBlock BLOCK_GAP
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=SaturatorBlock S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=CrushBlock S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=GenericBlockWidget_3 BLOCK_GAP
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=MellowBlock S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=GainBlock S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=FMBlock BLOCK_GAP
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=BTTFBlock S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=AtariPunkWidget S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=VowelFilterBlock BLOCK_GAP
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=GlurpWidget S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=TransposeBlockWidget S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=GenericBlockWidget_4 BLOCK_GAP
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=NoisfyBlock S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=LowpassBlock S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=MidiChordsWidget BLOCK_GAP
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=MidiScaleWidget S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+        CircleBtn
+
+NL=MidiArpWidget S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=ModalFilterBlockWidget BLOCK_GAP
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+    HL H=4
+        prev
+        next
+
+NL=ResoBlockWid S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+    HL H=4
+        prev
+        next
+
+NL=WaveGenBlock S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=MultiModeFilter BLOCK_GAP
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=OTTWidget S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=EQWidget S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=CompressorBlock BLOCK_GAP
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=LimiterBlock S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=SmartEQWidget S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=Juno60ChorusWidget BLOCK_GAP
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=FShiftWidget S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=RouteBlockWidget S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+    HL H=4
+        route_1
+        route_2
+
+NL=LoopholeWidget BLOCK_GAP
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+    HL H=4
+        matrix
+
+NL=GenericFxBlockWidget3 S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=GenericFxBlockWidget S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=FxGrainsBlock BLOCK_GAP
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=FxChorusBlock S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=FxPhaserBlock S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=DelayFxBlockWidget BLOCK_GAP
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=DualDelayBlock S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+        Link
+
+NL=OrbitModule S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=ThreePlusOne BLOCK_GAP
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=FourPlusOne S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=CombBlock S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=ModSysBlock1 BLOCK_GAP
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=LfoOffset S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=ModVisBlock S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+    HL H=4
+        Visu
+
+NL=RndTrigBlock BLOCK_GAP
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+NL=ModSysCurveBlock S=0.04
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+    HL H=4
+        curve_display
+
+NL=ModSysBlock2 S=0.03
+    HL H=1
+        Burger
+        SPACER W=4
+        Power
+
+// ================================================================================================
+// Dialogs
+// ================================================================================================
+NL=FileExistsDialog center_h=0.59
+    VL T=0.3 B=0.25 R=0.27 L=0.27
+        VL H=3 L=0.05 R=0.05
+            Label text="The file:" JUST_LEFT
+            SPACER H=0.5
+            Label=dir text="Directory" JUST_LEFT
+            Label=filename H=1.5 text_h=0.8 text="Here the filename which may be very long" JUST_LEFT
+            Label text="already exists." JUST_LEFT
+        SPACER H=2
+        HL H=1
+            TextActionBtn=cancel BTN_W_FRAME text_h=0.5 A=0.1 text="CLOSE" tooltip="Click if you don't want to save the current preset under this name."
+            TextActionBtn=overwrite BTN_W_FRAME text_h=0.5 A=0.1 text="OVERWRITE" text_clr="overwrite" tooltip="Click if you want to overwrite the existing preset."
+            TextActionBtn=versionize BTN_W_FRAME text_h=0.5 A=0.1 text="VERSIONIZE" text_clr="versionize" tooltip="Click if you want to add / increase a version number at the end of the name."
+        SPACER H=0.2
+
+NL=PresetDialog top=0.069
+    VL H=13 S=0.1 B=0.294 frame_type="fill_with_border" frame_clr="preset_clr" frame_thick=2
+        VL S=0.002 V=0.005 back_clr="shade0"
+            HL
+                VL W=0.3 B=0.0
+                    VL
+                        HL H=0.15 frame_type="oval" frame_clr="preset_tag_label_frame" round_corners=0.0
+                            Label=preset_slot_label_0 L=0.07 text_clr="preset_tag_label" JUST_LEFT
+                        H_LINE H=0.005
+                        HL H=1.0 frame_type="oval" frame_clr="preset_tag_item_frame"
+                            preset_slot_0 H=5 T=0.05 L=0.05 normal_clr="preset_tag_item" sel_clr="preset_tag_item_selected" hoover_clr="preset_tag_item_hoover" text_h=1.0 n_rows=13
+                    SPACER H=0.01
+                    VL
+                        HL H=0.15 frame_type="oval" frame_clr="preset_tag_label_frame" round_corners=0.0
+                            Label=preset_slot_label_3 L=0.07 text_clr="preset_tag_label" JUST_LEFT
+                        H_LINE H=0.005
+                        HL H=1.0 frame_type="oval" frame_clr="preset_tag_item_frame"
+                            preset_slot_3 H=5 T=0.05 L=0.05 normal_clr="preset_tag_item" sel_clr="preset_tag_item_selected" hoover_clr="preset_tag_item_hoover" text_h=1.0 n_rows=13
+                SPACER W=0.0025
+                VL W=0.3 B=0.0
+                    VL
+                        HL H=0.15 frame_type="oval" frame_clr="preset_tag_label_frame" round_corners=0.0
+                            Label=preset_slot_label_1 L=0.07 text_clr="preset_tag_label" JUST_LEFT
+                        H_LINE H=0.005
+                        HL H=1.0 frame_type="oval" frame_clr="preset_tag_item_frame"
+                            preset_slot_1 H=5 T=0.05 L=0.05 normal_clr="preset_tag_item" sel_clr="preset_tag_item_selected" hoover_clr="preset_tag_item_hoover" text_h=1.0 n_rows=13
+                    SPACER H=0.01
+                    VL
+                        HL H=0.15 frame_type="oval" frame_clr="preset_tag_label_frame" round_corners=0.0
+                            Label=preset_slot_label_2 L=0.07 text_clr="preset_tag_label" JUST_LEFT
+                        H_LINE H=0.005
+                        HL H=1.0 frame_type="oval" frame_clr="preset_tag_item_frame"
+                            preset_slot_2 H=5 T=0.05 L=0.05 normal_clr="preset_tag_item" sel_clr="preset_tag_item_selected" hoover_clr="preset_tag_item_hoover" text_h=1.0 n_rows=13
+                SPACER W=0.0025
+                VL=preset_list_tab focus_group="Preset List"
+                    VL H=0.48
+                        HL H=0.5 frame_type="oval" frame_clr="preset_tag_label_frame"
+                            HL V=0.2 L=0.05 R=0.1 back_clr="top_btn_back" round_corners=0.4
+                                preset_fav W=0.23 V=0.1 on_clr="fav_icon"
+                                Label=preset_fav_label text_h=0.8 text="SHOW ONLY FAVS" text_clr="fav_icon" JUST_LEFT
+                            HL V=0.2 L=0.1 R=0.1
+                                VL back_clr="top_btn_back" round_corners=0.4
+                                    Label=reset L=0.05 R=0.05 text="RESET ALL FILTERS" text_h=0.75 text_clr="acc_1" tooltip="Click to reset current tag filter."
+                            SPACER W=0.2
+                            Label=preset_cnt text="42 PRESETS SELECTED" text_h=0.5 JUST_RIGHT text_clr="shade8"
+                            SPACER W=0.1
+                    preset_table H=7 text_h=0.8 n_cols=3 n_rows=24 scrollbar_h=0.015 normal_clr="preset_item" sel_clr="preset_item_selected" hoover_clr="preset_item_hoover" T=0.01 S=0.01
+
+NL=SavePresetDialog center_h=0.59
+    SPACER H=1.1
+    VL H=15 S=0.163 B=0.4 frame_type="fill" frame_clr="acc_2"
+        VL S=0.004 V=0.005 back_clr="shade1"
+            VL
+                VL S=0.02 H=4
+                    SPACER H=0.3
+                    Label text="SAVE PRESET" JUST_LEFT text_clr="acc_2"
+                    SPACER H=0.3
+                    HL R=0.03
+                        Label W=2 text="PRESET NAME:" JUST_RIGHT text_clr="shade7" text_h=0.7
+                        SPACER W=0.2
+                        HL W=8 frame_type="oval" frame_clr="shade02"
+                            TextEditor=preset text_clr="preset_clr" edit_frame_clr="edit_frame" edit_back_clr="shade0" JUST_LEFT only_uppercase=1 max_len=48 tooltip="The name of the current preset. Click to change."
+                        HL W=0.4 L=0.1 frame_type="oval" frame_clr="save_new_name"
+                            new_name ACTION_BTN off_clr="acc_2"
+                    HL R=0.03
+                        Label W=2 text="AUTHOR:" JUST_RIGHT text_clr="shade7" text_h=0.9
+                        SPACER W=0.2
+                        HL W=8 V=0.15 frame_type="oval" frame_clr="shade02"
+                            TextEditor=author text="The author" JUST_LEFT text_clr="acc_1" only_uppercase=1 max_len=48 tooltip="The name of the author. Click to change."
+                        SPACER W=0.4
+                    HL R=0.03 V=0.2
+                        Label W=2 text="DIRECTORY:" JUST_RIGHT text_clr="shade7" text_h=0.9
+                        SPACER W=0.2
+                        HL W=8
+                            Burger=dir_burger W=0.35 L=0.3 R=0.2 T=0.1 normal_clr="shade7"
+                            HL W=8
+                                Label W=0.25 text="USER PRESETS/" text_clr="shade7"
+                                TextEditor=directory text_clr="acc_2" JUST_LEFT only_uppercase=1 max_len=48 tooltip="The sub-directory within USER-PRESETS to save this preset. Click to change. Click burger-menu to choose."
+                        SPACER W=0.2
+                        SPACER W=0.4
+                SPACER H=0.6
+                HL H=8.5 S=0.02
+                    VL W=5
+                        Label text="TAGS:" JUST_LEFT
+                        HL H=12 back_clr="shade0"
+                            tags_chooser()
+                SPACER H=0.1
+                HL H=2 V=0.2
+                    TextActionBtn=cancel BTN_W_FRAME text_h=0.5 A=0.1 border_strength=1.5 text="CLOSE" text_clr="shade7" tooltip="Click if you don't want to save the current preset and leave the dialog."
+                    SPACER W=3
+                    TextActionBtn=overwrite BTN_W_FRAME text_h=0.5 A=0.1 border_strength=1.5 text="OVERWRITE" text_clr="overwrite" tooltip="Click if you want to overwrite the existing preset."
+                    TextActionBtn=save BTN_W_FRAME text_h=0.5 A=0.1 border_strength=1.5 text="VERSIONIZE" text_clr="versionize" tooltip="Click if you want to add / increase a version number at the end of the name."
+                SPACER H=0.2
+
+// ================================================================================================
+// Modulation items
+// ================================================================================================
+NL=mod_item
+    NL=buttons W=0.2
+        remove_btn
+    NL=svl
+        ATV
+        label
+        value
+
+NL=setup_mod_item
+    NL=svl
+        ATV
+        label
+        value
+
+NL=macro_mod_item
+    NL=svl
+        ATV
+        label
+        value
+
+// ================================================================================================
+// Modulation-source pages
+// ================================================================================================
+NL=mod_src_exp_page
+    Burger H=0.1
+    curve_edit
+
+NL=mod_src_macro_page
+    curve_edit
+    blockchain
+
+NL=mod_src_uni_page
+    TL=uni_tabs
+        cfo_page
+        env_page
+        rnd_page
+        mid_page
+        kbd_page
+        fun_page
+
+NL=mod_src_cfo_page
+    Burger H=0.1
+    mseg
+
+NL=adsr_page
+    adsr_display
+    burger
+
+NL=mod_src_rnd_page
+
+NL=mod_src_midi_page
+    Burger H=0.1
+    curve_edit
+
+NL=mod_src_kbd_page
+    curve_edit
+
+NL=mod_src_fun_page
+    curve_edit
+
+// ================================================================================================
+// Sequencer
+// ================================================================================================
+DEF SEQ_STEP( $IDX )
+VL=seq_step_$IDX_lo
+    TextButton=seq_step_$IDX_on sync_to="seq_on$IDX"
+END
+
+DEF SEQ_STEP_PROB( $IDX )
+VL=seq_prob_$IDX_lo
+    Slider=seq_prob_$IDX sync_to="seq_prob$IDX"
+END
+
+DEF SEQ_STEP_VELO( $IDX )
+VL=seq_velo_$IDX_lo
+    Slider=seq_velo_$IDX sync_to="seq_velo$IDX"
+END
+
+DEF SEQ_STEP_GATE( $IDX )
+VL=seq_gate_$IDX_lo
+    Slider=seq_gate_$IDX sync_to="seq_dura$IDX"
+END
+
+DEF SEQUENCER_STEPS()
+HL=seq_steps
+    SEQ_STEP( 1 )
+    SEQ_STEP( 2 )
+    SEQ_STEP( 3 )
+    SEQ_STEP( 4 )
+    SPACER W=0.3
+    SEQ_STEP( 5 )
+    SEQ_STEP( 6 )
+    SEQ_STEP( 7 )
+    SEQ_STEP( 8 )
+    SPACER W=0.3
+    SEQ_STEP( 9 )
+    SEQ_STEP( 10 )
+    SEQ_STEP( 11 )
+    SEQ_STEP( 12 )
+    SPACER W=0.3
+    SEQ_STEP( 13 )
+    SEQ_STEP( 14 )
+    SEQ_STEP( 15 )
+    SEQ_STEP( 16 )
+END
+
+DEF SEQUENCER_STEPS_PROB()
+HL=seq_steps_prob
+    SEQ_STEP_PROB( 1 )
+    SEQ_STEP_PROB( 2 )
+    SEQ_STEP_PROB( 3 )
+    SEQ_STEP_PROB( 4 )
+    SPACER W=0.3
+    SEQ_STEP_PROB( 5 )
+    SEQ_STEP_PROB( 6 )
+    SEQ_STEP_PROB( 7 )
+    SEQ_STEP_PROB( 8 )
+    SPACER W=0.3
+    SEQ_STEP_PROB( 9 )
+    SEQ_STEP_PROB( 10 )
+    SEQ_STEP_PROB( 11 )
+    SEQ_STEP_PROB( 12 )
+    SPACER W=0.3
+    SEQ_STEP_PROB( 13 )
+    SEQ_STEP_PROB( 14 )
+    SEQ_STEP_PROB( 15 )
+    SEQ_STEP_PROB( 16 )
+END
+
+DEF SEQUENCER_STEPS_VELO()
+HL=seq_steps_velo
+    SEQ_STEP_VELO( 1 )
+    SEQ_STEP_VELO( 2 )
+    SEQ_STEP_VELO( 3 )
+    SEQ_STEP_VELO( 4 )
+    SPACER W=0.3
+    SEQ_STEP_VELO( 5 )
+    SEQ_STEP_VELO( 6 )
+    SEQ_STEP_VELO( 7 )
+    SEQ_STEP_VELO( 8 )
+    SPACER W=0.3
+    SEQ_STEP_VELO( 9 )
+    SEQ_STEP_VELO( 10 )
+    SEQ_STEP_VELO( 11 )
+    SEQ_STEP_VELO( 12 )
+    SPACER W=0.3
+    SEQ_STEP_VELO( 13 )
+    SEQ_STEP_VELO( 14 )
+    SEQ_STEP_VELO( 15 )
+    SEQ_STEP_VELO( 16 )
+END
+
+DEF SEQUENCER_STEPS_GATE()
+HL=seq_steps_gate
+    SEQ_STEP_GATE( 1 )
+    SEQ_STEP_GATE( 2 )
+    SEQ_STEP_GATE( 3 )
+    SEQ_STEP_GATE( 4 )
+    SPACER W=0.3
+    SEQ_STEP_GATE( 5 )
+    SEQ_STEP_GATE( 6 )
+    SEQ_STEP_GATE( 7 )
+    SEQ_STEP_GATE( 8 )
+    SPACER W=0.3
+    SEQ_STEP_GATE( 9 )
+    SEQ_STEP_GATE( 10 )
+    SEQ_STEP_GATE( 11 )
+    SEQ_STEP_GATE( 12 )
+    SPACER W=0.3
+    SEQ_STEP_GATE( 13 )
+    SEQ_STEP_GATE( 14 )
+    SEQ_STEP_GATE( 15 )
+    SEQ_STEP_GATE( 16 )
+END
+
+DEF SEQUENCER_INTRO()
+VL=seq_intro W=1.5
+    Burger
+    sequencer_step_modifier_pitch
+END
+
+DEF SEQUENCER_RANDOM()
+VL=seq_random W=1.5
+    Dice
+    sequencer_step_size_probability
+END
+
+DEF SEQUENCER_RESET()
+VL=seq_reset W=1.5
+    Reset
+    PrevBtn
+    NextBtn
+    sequencer_step_size_pitch
+END
+
+DEF SEQUENCER_STEP_SIZES()
+VL=seq_step_sizes W=1.5
+    sequencer_step_size_velocity
+    sequencer_step_size_duration
+END
+
+NL=sequencer_widget
+    HL
+        SEQUENCER_INTRO()
+        VL W=16
+            SEQUENCER_STEPS()
+            SEQUENCER_STEPS_PROB()
+            SEQUENCER_STEPS_VELO()
+            SEQUENCER_STEPS_GATE()
+        VL W=1.5
+            SEQUENCER_RANDOM()
+            SEQUENCER_RESET()
+            SEQUENCER_STEP_SIZES()
+
+// ================================================================================================
+// Legend
+// ================================================================================================
+// Containers (their lines open a parent for the lines indented below):
+//   VL            vertical layout: children top to bottom, sharing the height by their H
+//   HL            horizontal layout: children left to right, sharing the width by their W
+//   TL            tabbed layout: one child shown at a time, switched by the pages
+//   SVL, SHL      selectable vertical and horizontal layouts
+//   LL            layered layout: every child takes the whole area
+//   FPL           fixed positions: each child at its X, Y, W, H
+//   ArcLayout     children along an arc: cx, cy, phi1, phi2, rad, scale
+//   VFDL, HFDL    vertical and horizontal layouts that take dropped files
+//   NL=id         a component the kit's owner registered; at the first column a kit definition
+// Widgets (their lines open no parent):
+//   Label                 TextLabel: text, text_clr, text_h, h_just, v_just
+//   Slider                LabeledSlider, selectable: sync_to, style
+//   NonSelectableSlider   LabeledSlider, not selectable
+//   TextButton            TextToggleButton: text, off_clr, sync_to
+//   ATVSlider             ATVSlider
+//   ModSrcValue           ModSrcValueWidget
+//   TextActionBtn         TextActionButton: text, text_clr, text_h
+//   Choice                ChoiceWidget: sync_to, style
+//   TextEditor            TextLabel edited on a single click: only_uppercase, max_len
+//   TextEdit              TextEdit
+//   LED                   SimpleLed
+//   any other name        a widget kind the editor registered, else a registered id
+// Placement of a component in its cell (fractions of the cell):
+//   W, H          weights in the parent's direction
+//   L, R, T, B    insets from the left, right, top, bottom
+//   S, V, A       insets from both sides, from top and bottom, from all four sides
+//   X, Y          position hints of fixed-position layouts
+// Directives at the first column: ASPECT_RATIO <width/height>, FLAG_OUTER_RECT, FLAG_INNER_RECT

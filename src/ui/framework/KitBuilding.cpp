@@ -1,0 +1,411 @@
+#include "ui/framework/LayoutParseContext.h"
+
+#include "ui/framework/ArcLayout.h"
+#include "ui/framework/BuiltinWidgets.h"
+#include "ui/framework/FileDropLayout.h"
+#include "ui/framework/FramePainter.h"
+#include "ui/framework/Layouts.h"
+#include "ui/framework/PluginUi.h"
+#include "ui/framework/Resources.h"
+#include "ui/framework/SelectableLayout.h"
+#include "ui/framework/TabbedLayout.h"
+
+#include <memory>
+
+namespace tessaron
+{
+
+namespace
+{
+    const char* const LAYOUT_RESOURCE = "Layout_cpp";
+
+    bool is_definition (const LayoutLine& line)
+    {
+        return line.tokens[0] == "_" && line.tokens[1] == "NL";
+    }
+
+    bool is_directive (const juce::StringArray& tokens, const char* name)
+    {
+        return tokens[0] == "_" && tokens[1].toUpperCase() == name;
+    }
+
+    bool is_plain_id (const juce::String& text)
+    {
+        return text.isNotEmpty()
+            && text.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_");
+    }
+
+    juce::String collapse_blanks (const juce::String& text)
+    {
+        juce::String result;
+        juce::juce_wchar previous = 0;
+
+        for (auto c : text)
+        {
+            if (c != ' ' || previous != ' ')
+                result << juce::String::charToString (c);
+
+            previous = c;
+        }
+
+        return result;
+    }
+
+    juce::Component* make_container (const juce::String& keyword, PluginUi* editor)
+    {
+        const LayoutMargins placement {};
+
+        if (keyword == "VL")         return new V_Layout (editor, placement);
+        if (keyword == "HL")         return new H_Layout (editor, placement);
+        if (keyword == "TL")         return new TabbedLayout (editor);
+        if (keyword == "SVL")        return new SelectableLayout<V_Layout> (editor, placement);
+        if (keyword == "SHL")        return new SelectableLayout<H_Layout> (editor, placement);
+        if (keyword == "LL")         return new Layered_Layout (editor, placement);
+        if (keyword == "FPL")        return new FixedPosLayout (editor, placement);
+        if (keyword == "ArcLayout")  return new ArcLayout (editor);
+        if (keyword == "VFDL")       return new FileDropLayout<V_Layout> (editor, placement);
+        if (keyword == "HFDL")       return new FileDropLayout<H_Layout> (editor, placement);
+
+        return nullptr;
+    }
+
+    bool is_container_keyword (const juce::String& keyword)
+    {
+        static const juce::StringArray keywords { "VL", "HL", "TL", "SVL", "SHL", "LL", "FPL", "ArcLayout", "VFDL", "HFDL" };
+        return keywords.contains (keyword);
+    }
+} // namespace
+
+int& layout_widget_counter()
+{
+    static int counter = 0;
+    return counter;
+}
+
+//==================================================================================================
+LayoutReader::LayoutReader (PluginUi* editor_ui) : editor (editor_ui)
+{
+    // The reader logs for the editor: it carries the processor's number and never closes it.
+    if (editor != nullptr)
+        if (auto* processor_logging = dynamic_cast<Logging*> (&editor->processor))
+            instance = processor_logging->instance;
+
+    for (const auto& [keyword, maker] : builtin_widget_kinds())
+        register_widget (keyword, [maker = maker, editor_ui] { return maker (editor_ui); });
+
+    int size = 0;
+    const char* text = get_named_resource (LAYOUT_RESOURCE, size);
+    juce::MemoryInputStream input (text, (size_t) juce::jmax (0, size), false);
+    lines = read_description (input);
+
+    log ("Read dynamic layout from binary description.");
+}
+
+LayoutReader::~LayoutReader()
+{
+    // Kits that outlive the reader must not reach it through their destructor signals.
+    Receiver::disconnect();
+}
+
+void LayoutReader::register_widget (const juce::String& name, WidgetCreator creator)
+{
+    widget_names.add (name);
+    widget_creators.push_back (std::move (creator));
+}
+
+void LayoutReader::build_kit (UiKit& kit)
+{
+    kits.add (&kit);
+    kit._on_dtor.connect (this, [this, k = &kit] { remove_kit (k); });
+
+    LayoutParseContext context (*this);
+    context.build_kit (kit);
+}
+
+void LayoutReader::remove_kit (UiKit* kit)
+{
+    kits.removeAllInstancesOf (kit);
+}
+
+//==================================================================================================
+LayoutParseContext::LayoutParseContext (LayoutReader& reader)
+    : editor (reader.editor),
+      lines (reader.lines),
+      widget_creators (reader.widget_creators),
+      widget_names (reader.widget_names)
+{
+    instance = reader.instance;
+}
+
+void LayoutParseContext::build_kit (UiKit& kit)
+{
+    kit._on_build_begin.emit();
+    kit.clear_built();
+
+    if (editor != nullptr && kit.id == editor->id)
+    {
+        FLAG_OUTER_RECT = false;
+        FLAG_INNER_RECT = false;
+    }
+
+    int first = -1;
+
+    for (int i = 0; i < lines.size() && first < 0; ++i)
+        if (is_definition (lines.getReference (i)) && lines.getReference (i).tokens[3] == kit.id)
+            first = i;
+
+    if (first < 0)
+    {
+        report_error ("Did not found definition of uikit with ID='" + kit.id + "'");
+        kit._on_build_end.emit();
+        return;
+    }
+
+    for (int i = first; i < lines.size(); ++i)
+    {
+        const auto& line = lines.getReference (i);
+        const auto& tokens = line.tokens;
+
+        if (i > first && is_definition (line) && tokens[3] != kit.id)
+            break;
+
+        line_number = line.line;
+        line_text = line.text;
+
+        if (is_directive (tokens, "FLAG_OUTER_RECT"))
+            FLAG_OUTER_RECT = true;
+        else if (is_directive (tokens, "FLAG_INNER_RECT"))
+            FLAG_INNER_RECT = true;
+        else if (is_directive (tokens, "ASPECT_RATIO"))
+            kit.aspect_ratio = (float) tokens[2].getDoubleValue();
+        else if (! (try_layout (kit, tokens) || try_named_layout (kit, tokens) || try_widget (kit, tokens)
+                    || try_existing_id (kit, tokens)))
+            report_error ("Cant parse the line ");
+    }
+
+    kit._on_build_end.emit();
+}
+
+juce::String LayoutParseContext::id_of (const juce::StringArray& tokens, int number, int& attributes_start)
+{
+    if (tokens[2] == "=")
+    {
+        attributes_start = 4;
+        return tokens[3];
+    }
+
+    attributes_start = 2;
+    return tokens[1] + "_" + juce::String (number) + "_";
+}
+
+bool LayoutParseContext::try_layout (UiKit& kit, const juce::StringArray& tokens)
+{
+    if (! is_container_keyword (tokens[1]))
+        return false;
+
+    auto* container = make_container (tokens[1], editor);
+    int start = 0;
+    const auto id = id_of (tokens, layout_counter++, start);
+
+    pop_to_depth (tokens[0]);
+
+    if (auto* layoutable = attach (kit, id, container))
+        apply_attributes (layoutable, tokens, start);
+
+    return true;
+}
+
+bool LayoutParseContext::try_named_layout (UiKit& kit, const juce::StringArray& tokens)
+{
+    if (tokens[1] != "NL")
+        return false;
+
+    pop_to_depth (tokens[0]);
+
+    if (auto* layoutable = attach (kit, tokens[3], nullptr))
+        apply_attributes (layoutable, tokens, 4);
+
+    return true;
+}
+
+bool LayoutParseContext::try_widget (UiKit& kit, const juce::StringArray& tokens)
+{
+    const int index = widget_names.indexOf (tokens[1]);
+
+    if (index < 0 || index >= (int) widget_creators.size())
+        return false;
+
+    // A creator is code of the editor or of a widget: whatever it does, the build goes on.
+    std::unique_ptr<juce::Component> made;
+    juce::String failure;
+
+    try
+    {
+        made.reset (widget_creators[(size_t) index]());
+
+        if (made == nullptr)
+            failure = "made nothing";
+        else if (as_layoutable (made.get()) == nullptr)
+            failure = "made a component that cannot be laid out";
+    }
+    catch (const std::exception& e)
+    {
+        failure = juce::String ("threw: ") + e.what();
+    }
+    catch (...)
+    {
+        failure = "threw";
+    }
+
+    if (failure.isNotEmpty())
+    {
+        made.reset();
+        report_error ("ERROR: the widget '" + tokens[1] + "' " + failure + "; the line is skipped");
+        return true;
+    }
+
+    int start = 0;
+    const auto id = id_of (tokens, layout_widget_counter()++, start);
+
+    kit.add_dynamic (id, made.release());
+    auto* layoutable = kit.get_layoutable_or_fail (id);
+
+    pop_to_depth (tokens[0]);
+
+    if (layoutable != nullptr)
+    {
+        apply_attributes (layoutable, tokens, start);
+
+        if (! id_stack.isEmpty())
+            if (auto* parent = kit.get_layoutable_or_fail (id_stack[id_stack.size() - 1]))
+                parent->add_child (layoutable->get_component(), true);
+    }
+
+    return true;
+}
+
+bool LayoutParseContext::try_existing_id (UiKit& kit, const juce::StringArray& tokens)
+{
+    if (! is_plain_id (tokens[1]))
+        return false;
+
+    auto* layoutable = kit.get_layoutable_or_fail (tokens[1]);
+
+    pop_to_depth (tokens[0]);
+
+    if (layoutable != nullptr)
+    {
+        apply_attributes (layoutable, tokens, 2);
+
+        if (! id_stack.isEmpty())
+            if (auto* parent = kit.get_layoutable_or_fail (id_stack[id_stack.size() - 1]))
+                parent->add_child (layoutable->get_component(), true);
+    }
+
+    return true;
+}
+
+void LayoutParseContext::pop_to_depth (const juce::String& marker)
+{
+    const int depth = marker.length() - 1;
+
+    while (id_stack.size() > depth)
+        id_stack.remove (id_stack.size() - 1);
+}
+
+Layoutable* LayoutParseContext::attach (UiKit& kit, const juce::String& id, juce::Component* made)
+{
+    if (made != nullptr)
+        kit.add_dynamic (id, made);
+
+    auto* layoutable = kit.get_layoutable_or_fail (id);
+
+    if (! id_stack.isEmpty() && layoutable != nullptr)
+        if (auto* parent = kit.get_layoutable_or_fail (id_stack[id_stack.size() - 1]))
+            parent->add_child (layoutable->get_component(), true);
+
+    id_stack.add (id);
+    return layoutable;
+}
+
+void LayoutParseContext::apply_attributes (Layoutable* target, const juce::StringArray& tokens, int start)
+{
+    if (target == nullptr)
+        return;
+
+    // Every line states the whole placement of its component.
+    target->margins = LayoutMargins {};
+
+    for (int i = start; i < tokens.size(); i += 3)
+    {
+        const auto name = tokens[i];
+        const auto value = tokens[i + 2];
+
+        if (value.startsWith ("\""))
+        {
+            if (target->string_params.contains (name))
+            {
+                if (auto* member = target->string_params[name])
+                    *member = value.removeCharacters ("\"");
+
+                target->on_params_changed();
+            }
+            else
+            {
+                report_error ("\r\nERROR: unknown named (string-)parameter: '" + name + "'" + list_params (*target));
+            }
+        }
+        else
+        {
+            const auto number = (float) value.getDoubleValue();
+
+            if (target->float_params.contains (name))
+            {
+                if (auto* member = target->float_params[name])
+                    *member = number;
+            }
+            else
+            {
+                report_error ("\r\nERROR: unknown named (float-)parameter: '" + name + "'" + list_params (*target));
+            }
+        }
+    }
+
+    target->update_accessibility();
+    target->on_params_changed();
+}
+
+juce::String LayoutParseContext::list_params (Layoutable& target)
+{
+    juce::StringArray string_names;
+    for (juce::HashMap<juce::String, juce::String*>::Iterator it (target.string_params); it.next();)
+        string_names.add (it.getKey());
+
+    juce::StringArray float_names;
+    for (juce::HashMap<juce::String, float*>::Iterator it (target.float_params); it.next();)
+        float_names.add (it.getKey());
+
+    string_names.sort (true);
+    float_names.sort (false);
+
+    juce::String listing ("\r\navailable string-params:");
+    for (const auto& name : string_names)
+        listing << "\r\n  " << name;
+
+    listing << "\r\navailable float-params:";
+    for (const auto& name : float_names)
+        listing << "\r\n  " << name;
+
+    return listing;
+}
+
+void LayoutParseContext::report_error (const juce::String& message)
+{
+    log ("ERROR: while parsing dynamic layout <line " + juce::String (line_number) + ">:");
+    log (">>> '" + collapse_blanks (line_text.trimStart()) + "'");
+
+    for (const auto& part : juce::StringArray::fromLines (message))
+        log (part);
+}
+
+} // namespace tessaron
