@@ -192,6 +192,7 @@ TEST_F (SoftwareLayout, TheEditorFindsItsMasterLayoutOrReportsTheMiss)
     layout->id = "ogl_master";
     editor->addAndMakeVisible (*layout);
     EXPECT_EQ (get_ogl_layout (*editor, "ogl_master"), layout.get());
+    EXPECT_EQ (editor->get_ogl_layout ("ogl_master"), layout.get());
     EXPECT_FALSE (is_opengl_active (*editor)); // OpenGL is off
 
     EXPECT_EQ (get_ogl_layout (*editor, "plugin_ui"), nullptr); // the editor itself is no master layout

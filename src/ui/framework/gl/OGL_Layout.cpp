@@ -3,6 +3,7 @@
 #include "foundation/Settings.h"
 #include "model/ModelHost.h"
 #include "ui/framework/PluginUi.h"
+#include "ui/framework/UiKit.h"
 
 #include <cmath>
 
@@ -373,7 +374,11 @@ juce::Component* find_by_id (juce::Component& root, const juce::String& componen
 
 OGL_Layout* get_ogl_layout (PluginUi& editor, const juce::String& component_id)
 {
-    if (auto* layout = dynamic_cast<OGL_Layout*> (find_by_id (editor, component_id)))
+    auto* component = editor.kit != nullptr ? editor.kit->get_component (component_id) : nullptr;
+    if (component == nullptr)
+        component = find_by_id (editor, component_id);
+
+    if (auto* layout = dynamic_cast<OGL_Layout*> (component))
         return layout;
 
     log_static_error ("uikit " + component_id + " failed");
