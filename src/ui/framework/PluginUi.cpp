@@ -1,5 +1,7 @@
 #include "ui/framework/PluginUi.h"
 
+#include "ui/framework/gl/OGL_Layout.h"
+
 namespace tessaron
 {
 
@@ -31,5 +33,12 @@ std::shared_ptr<SelectionGroup> PluginUi::get_selection_group (const juce::Strin
 
     return group;
 }
+
+OGL_Layout* PluginUi::get_ogl_layout (const juce::String& component_id)
+{
+    return tessaron::get_ogl_layout (*this, component_id);
+}
+
+bool PluginUi::is_opengl_active() { return tessaron::is_opengl_active (*this); }
 
 } // namespace tessaron

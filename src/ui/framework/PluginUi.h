@@ -15,6 +15,8 @@ namespace tessaron
 
 /** The editor base: the window every laid-out component belongs to. It holds what the layout
     containers and widgets reach through their editor pointer. */
+class OGL_Layout;
+
 class PluginUi : public juce::AudioProcessorEditor,
                  public Layoutable
 {
@@ -47,6 +49,12 @@ public:
     Signal<> _on_colours_reloaded { "ColourRegistryUpdater::_on_reloaded" };
 
     std::map<juce::String, std::shared_ptr<SelectionGroup>> selection_groups;
+
+    /** The OpenGL master layout of that id (the kit's, else among the editor's components), or
+        null after the static error "uikit <id> failed". */
+    OGL_Layout* get_ogl_layout (const juce::String& component_id);
+    /** True while "ogl_master" draws with OpenGL (painted once, supported, on, visible). */
+    bool is_opengl_active();
 
     /** The reader of the embedded layout text, which builds every kit of this editor. */
     std::unique_ptr<LayoutReader> layout_reader;

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "ui/framework/gl/GLDriver.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <atomic>
+#include <functional>
+
+namespace tessaron
+{
+
+/** Switches an OpenGL context on and off, sets its options, decides on the GL thread whether the
+    driver is good enough, turns on the driver's debug messages, logs what the driver is, and
+    self-tests the rendering paths. A rejected driver is detached from the message thread and
+    never used again; a failed self-test switches OpenGL off for this context's owner only.
+
+    Flags read on both threads are atomics. Calls posted from the GL thread hold weak references,
+    so they do nothing once the configurator is gone. */
+class OGLConfigurator
+{
+public:
+    explicit OGLConfigurator (juce::OpenGLContext& context, GLDriver& driver = GLDriver::system());
+    virtual ~OGLConfigurator();
+
+    /** Message thread. Switching on attaches the context to the target with the renderer,
+        detaching a running one first; switching off detaches it. */
+    void set_enabled (bool enabled, juce::OpenGLRenderer& renderer, juce::Component& target);
+
+    /** Message thread: the context's options (OpenGL 3.2, linear magnification, component
+        painting, no continuous repainting). */
+    virtual void configure();
+
+    /** GL thread, from the owner's context-created callback: marks the context alive, checks the
+        driver, and only for an accepted driver enables debug output and runs the self-test; a
+        failed self-test is posted back to switch OpenGL off. True when the driver was accepted,
+        i.e. when the owner may create its GL objects. */
+    bool context_created();
+
+    /** GL thread (or the message thread while detaching), from the context-closing callback. */
+    void context_closing();
+
+    void check_driver();
+    void enable_debug_output();
+    bool test_render_paths();
+
+    bool is_enabled() const { return supported.load() && ! disabled.load(); }
+    bool is_active() const { return attached.load() && supported.load() && ! disabled.load(); }
+    bool is_disabled() const { return disabled.load(); }
+    bool driver_rejected() const { return removed.load(); }
+
+    /** The driver's debug-message callback: error kinds once each as errors, others once each. */
+    static void on_debug_message (GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
+                                  const GLchar* text, const void* user);
+
+    /** Whether this process has logged the GPU information (it does so at most once). */
+    static bool gpu_info_logged();
+
+    /** Detaches the context of a rejected driver on the message thread. */
+    struct DetachContextMessage : juce::MessageManager::MessageBase
+    {
+        explicit DetachContextMessage (juce::WeakReference<OGLConfigurator> c) : configurator (std::move (c)) {}
+        void messageCallback() override;
+
+        juce::WeakReference<OGLConfigurator> configurator;
+    };
+
+    std::atomic<bool> alive { false };
+    std::atomic<bool> closing { false };
+    std::atomic<bool> disabled { false };
+    std::atomic<bool> supported { false };
+    std::atomic<bool> attached { false };
+    juce::OpenGLContext* context;
+    std::atomic<bool> removed { false };
+    std::atomic<bool> driver_logged { false };
+
+    /** The rendering self-test; replaceable so that a failing one can be played. */
+    std::function<bool (juce::OpenGLContext&)> self_test;
+
+private:
+    void log_gpu_info();
+    void switch_off_after_failed_self_test();
+
+    GLDriver* driver;
+    juce::Component::SafePointer<juce::Component> target_component;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (OGLConfigurator)
+    // Made on the message thread at construction: copies are taken on the GL thread.
+    juce::WeakReference<OGLConfigurator> self_reference;
+
+    JUCE_DECLARE_NON_COPYABLE (OGLConfigurator)
+};
+
+/** Whether the display the interface shows on offers OpenGL at all (an X server without GLX
+    does not). Asked once per process. */
+bool display_offers_opengl();
+
+} // namespace tessaron

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "foundation/TheLog.h"
+#include "ui/framework/ColourRegistry.h"
+#include "ui/framework/Layoutable.h"
+#include "ui/framework/gl/OGLConfigurator.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <atomic>
+#include <functional>
+
+namespace tessaron
+{
+
+class OGL_Child;
+class PluginUi;
+
+/** Keeps the scale from logical to physical pixels of the window that shows a component: the
+    display's scale times the scale a host's content scaling puts on the editor, as the framework
+    uses it for the context. Written on the message thread, read on the GL thread. */
+class DPIUpdater : public juce::ComponentListener,
+                   private juce::Timer
+{
+public:
+    explicit DPIUpdater (juce::Component& watched);
+    ~DPIUpdater() override;
+
+    void update();
+    float get_scale() const { return scale.load(); }
+
+    std::atomic<float> scale { 1.0f };
+    juce::Component* component;
+
+private:
+    void timerCallback() override { update(); }
+};
+
+/** The master layout of the editor: owns the OpenGL context, attaches it to itself and renders
+    its GL children; every child component covers its whole area minus its insets. While OpenGL
+    is off, unsupported or not attached it paints its background in software. */
+class OGL_Layout : public juce::Component,
+                   public Layoutable,
+                   public juce::OpenGLRenderer,
+                   public juce::DragAndDropContainer,
+                   private juce::Timer,
+                   public Logging
+{
+public:
+    OGL_Layout (PluginUi* editor, LayoutMargins margins);
+    ~OGL_Layout() override;
+
+    void set_opengl_enabled (bool enabled);
+    bool has_painted() const { return painted_once; }
+    bool is_gl_enabled() const { return configurator.is_enabled(); }
+    bool is_gl_active() const { return painted_once && is_gl_enabled() && isVisible(); }
+    bool has_child (OGL_Child* child) const;
+    void register_child (OGL_Child* child);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    void newOpenGLContextCreated() override;
+    void renderOpenGL() override;
+    void openGLContextClosing() override;
+
+    juce::Rectangle<int> content_bounds;
+    juce::OpenGLContext context;
+    OGLConfigurator configurator { context };
+    std::function<void (juce::Graphics&, OGL_Layout&)> background_painter;
+    bool painted_once = false;
+    bool was_foreground = false;
+    int32_t refresh_countdown = -1;
+    int32_t timer_period_ms = 100;
+    int32_t refresh_period_ms = 2000;
+    NamedColour background_colour { "panel_back_clr", 0xffff0000u };
+    DPIUpdater dpi { *this };
+
+    /** Whether a window of this process is in front (replaceable for tests). */
+    std::function<bool()> is_foreground = [] { return juce::Process::isForegroundProcess(); };
+    /** Forced repaints the timer has asked for. */
+    int timer_repaints = 0;
+
+    void timerCallback() override;
+
+private:
+    friend class OGL_Child;
+    void unregister_child (OGL_Child* child);
+    void record_children_geometry();
+
+    // Children may join and leave while the context runs: the list is guarded, and every GL
+    // callback holds the guard while it walks the children, so a child that has left (or is
+    // being destroyed) is never called again.
+    juce::CriticalSection children_lock;
+    juce::Array<OGL_Child*> children;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (OGL_Layout)
+};
+
+/** The base of components drawn with OpenGL: registers with the nearest OGL_Layout above it and
+    receives the renderer's callbacks there. A child whose GL objects live in members of its own
+    class calls leave_layout() first in its destructor, so that the GL thread stops calling it
+    before those members go. */
+class OGL_Child : public juce::Component,
+                  public Layoutable,
+                  private juce::ComponentListener
+{
+public:
+    explicit OGL_Child (PluginUi* editor);
+    ~OGL_Child() override;
+
+    virtual void release_gl() = 0;
+    virtual void init_gl (juce::OpenGLContext& context) = 0;
+    virtual void render_gl() = 0;
+    virtual void on_gl_state_changed() {}
+
+    void parentHierarchyChanged() override;
+    /** Fills the viewport members for the area of the component (usually this child). For the
+        child itself the GL thread uses the geometry the message thread last recorded, so that it
+        reads no component while the message thread moves it. */
+    void compute_viewport (juce::Component& area);
+    void apply_viewport (juce::Component& area);
+
+    /** Message thread: unregisters from the layout under its lock and, while its context lives,
+        releases this child's GL objects on the GL thread. */
+    void leave_layout();
+
+    int32_t viewport_x = 0, viewport_y = 0, viewport_w = 0, viewport_h = 0;
+    int32_t layout_w = 0, layout_h = 0;
+    bool viewport_valid = false;
+    OGL_Layout* layout = nullptr;
+    DPIUpdater* dpi = nullptr;
+
+    /** Message thread: records this child's area in the layout and the layout's size. */
+    void record_geometry();
+
+private:
+    friend class OGL_Layout;
+    void componentMovedOrResized (juce::Component&, bool, bool) override { record_geometry(); }
+
+    juce::WeakReference<OGL_Layout> layout_ref;
+    bool gl_ready = false; // GL thread, under the layout's lock
+
+    juce::SpinLock geometry_lock;
+    juce::Rectangle<float> area_in_layout;
+    juce::Point<float> layout_size;
+    bool geometry_recorded = false;
+};
+
+// The editor's side of the master layout.
+/** The setting DISABLE_OPEN_GL (default false) of the editor's processor, when that is the
+    instrument's frame; false otherwise. */
+bool opengl_disabled_in_settings (PluginUi& editor);
+/** The instance number the editor's log lines carry (0 when the processor has none). */
+int log_instance_of (PluginUi& editor);
+/** The OpenGL master layout of that id among the editor's components, or null after the static
+    error "uikit <id> failed". */
+OGL_Layout* get_ogl_layout (PluginUi& editor, const juce::String& component_id);
+/** True while "ogl_master" draws with OpenGL (painted once, supported, on, visible). */
+bool is_opengl_active (PluginUi& editor);
+
+} // namespace tessaron

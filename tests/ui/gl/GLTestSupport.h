@@ -1,0 +1,71 @@
+#pragma once
+
+#include "foundation/TheLog.h"
+#include "support/TempFolder.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tessaron::test
+{
+
+/** A log file of the test's own: while it lives, every log line of the process goes there. */
+struct LogCapture
+{
+    LogCapture();
+    ~LogCapture();
+
+    /** Everything written so far, queued lines from other threads included. */
+    juce::String text();
+    int count (const juce::String& fragment);
+    /** Index of the first occurrence after `from`, -1 when absent. */
+    int find (const juce::String& fragment, int from = 0);
+
+    TempFolder folder;
+    std::unique_ptr<TheLog> logger;
+};
+
+/** A small window on the (virtual) display with an OpenGL 3.2 core context attached, for running
+    GL code on the context's thread. */
+class GLTestContext : private juce::OpenGLRenderer
+{
+public:
+    explicit GLTestContext (int width = 64, int height = 64);
+    ~GLTestContext() override;
+
+    /** True once the context was created. */
+    bool ready() const { return created.load(); }
+
+    /** Runs the function on the GL thread with the context current and waits for it. */
+    void run (std::function<void()> function);
+
+    juce::OpenGLContext context;
+
+private:
+    void newOpenGLContextCreated() override { created = true; }
+    void renderOpenGL() override {}
+    void openGLContextClosing() override {}
+
+    juce::Component window;
+    std::atomic<bool> created { false };
+};
+
+/** RGBA bytes of the current read framebuffer, rows from the bottom. */
+std::vector<uint8_t> read_rgba (int x, int y, int width, int height);
+
+/** A 2D RGBA8 texture of the given bytes (rows from the bottom), nearest filtering. */
+GLuint make_texture (int width, int height, const std::vector<uint8_t>& rgba);
+
+/** The screen's pixels in the area (physical pixels), 0xffRRGGBB, rows from the top. */
+std::vector<uint32_t> grab_screen (juce::Rectangle<int> area);
+void save_png_argb (const juce::String& name, int width, int height, const std::vector<uint32_t>& argb);
+
+/** Writes a read-back as a PNG artefact under the test-data root ("gl-artefacts/<name>.png"). */
+void save_png (const juce::String& name, int width, int height, const std::vector<uint8_t>& rgba);
+
+} // namespace tessaron::test
