@@ -7,30 +7,13 @@
 
 namespace
 {
-Display* own_display = nullptr;
-
-// A bare virtual X server has no window manager, so the window-manager atoms the framework looks
-// up (without creating them) are missing, and its window set-up fails with BadAtom. Creating them
-// before the framework opens its display is what a window manager would have done.
-bool intern_window_manager_atoms()
+// The window-manager atoms a bare server lacks are made for the whole suite by XServerAtoms.cpp;
+// this connection only reads the screen back.
+Display* screen_display()
 {
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-
-    own_display = display;
-
-    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
-                              "_NET_WM_STATE_HIDDEN", "_NET_FRAME_EXTENTS" })
-        XInternAtom (display, name, False);
-
-    // Kept open: a virtual server resets, dropping its atoms, when its last client leaves.
-    XSync (display, False);
-    return true;
+    static Display* const display = XOpenDisplay (nullptr);
+    return display;
 }
-
-[[maybe_unused]] const bool window_manager_atoms = intern_window_manager_atoms();
 } // namespace
 
 namespace tessaron::test
@@ -123,6 +106,8 @@ GLuint make_texture (int width, int height, const std::vector<uint8_t>& rgba)
 
 std::vector<uint32_t> grab_screen (juce::Rectangle<int> area)
 {
+    auto* own_display = screen_display();
+
     if (own_display == nullptr || area.isEmpty())
         return {};
 
