@@ -150,6 +150,29 @@ TEST_F (TheUiWindow, TwoEditorsShareOneLookAndFeelThatGoesWithTheLast)
     EXPECT_EQ (dynamic_cast<vosk::LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }
 
+TEST_F (TheUiWindow, TwentyOpenAndCloseCyclesLeaveNothingBehind)
+{
+    for (int cycle = 0; cycle < 20; ++cycle)
+    {
+        auto editor = open();
+        EXPECT_EQ (instance.processor.open_editor_count.load(), 1);
+
+        // Every other cycle closes right after opening; the others while frames are painted.
+        if (cycle % 2 == 1)
+        {
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            editor->repaint();
+            test::pump_messages (20);
+        }
+
+        editor.reset();
+        EXPECT_EQ (instance.processor.open_editor_count.load(), 0);
+    }
+
+    EXPECT_EQ (dynamic_cast<vosk::LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+}
+
 TEST_F (TheUiWindow, ReopeningKeepsTheLastHeightUnlessTheSettingSaysOtherwise)
 {
     auto editor = open();
