@@ -12,6 +12,12 @@
 namespace tessaron
 {
 
+EditorFactory& editor_factory()
+{
+    static EditorFactory factory;
+    return factory;
+}
+
 bool host_wants_latency_from_process_block (const juce::PluginHostType& host)
 {
     return host.isAbletonLive() || host.isCubase() || host.isCubaseBridged() || host.isNuendo();

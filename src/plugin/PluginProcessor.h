@@ -11,12 +11,19 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace tessaron
 {
 
 class Model;
+class PluginProcessor;
+
+/** Makes the editor of an instance. The interface, which lies above this layer, installs it when
+    it is linked in; a binary without the interface has no editor. */
+using EditorFactory = std::function<juce::AudioProcessorEditor* (PluginProcessor&)>;
+EditorFactory& editor_factory();
 
 /** The generic frame every host instance meets: buses, logging identity, settings, undo manager,
     playhead, user message line, bypass, and the loop that hands each host block to the model in
@@ -47,8 +54,7 @@ public:
     bool isMidiEffect() const override { return false; }
 
     juce::AudioProcessorEditor* createEditor() override { return create_ui(); }
-    // No editor exists yet; a host must not be told there is one.
-    bool hasEditor() const override { return false; }
+    bool hasEditor() const override { return editor_factory() != nullptr; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }

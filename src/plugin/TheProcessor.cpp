@@ -38,8 +38,8 @@ void TheProcessor::prepareToPlay (double sample_rate, int max_samples_per_block)
 
 juce::AudioProcessorEditor* TheProcessor::create_ui()
 {
-    // The editor is built in later work; hasEditor() says so to the host.
-    return nullptr;
+    auto& factory = editor_factory();
+    return factory != nullptr ? factory (*this) : nullptr;
 }
 
 std::shared_ptr<Model> TheProcessor::get_model()

@@ -65,3 +65,16 @@ TEST (Bundle, OutputIsFiniteAndIndependentOfTheHostBlockSize)
                 ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i)) << "block " << block << " sample " << i;
     }
 }
+
+TEST (Bundle, TheHostGetsAnEditorOfTheLayoutsRatio)
+{
+    auto plugin = test::load_bundle();
+    ASSERT_NE (plugin, nullptr);
+    auto& p = plugin->instance();
+
+    ASSERT_TRUE (p.hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1080);
+    EXPECT_EQ (editor->getHeight(), 800);
+}

@@ -1,9 +1,21 @@
 #include "ui/framework/PluginUi.h"
 
+#include "plugin/PluginProcessor.h"
+#include "ui/framework/EditorSizing.h"
+#include "ui/framework/LookAndFeel.h"
+#include "ui/framework/VoskFocusTraverser.h"
 #include "ui/framework/gl/OGL_Layout.h"
 
 namespace tessaron
 {
+
+namespace
+{
+juce::String pair (const juce::String& key, const juce::String& value) { return key + "=" + value; }
+juce::String pair (const juce::String& key, int value) { return pair (key, juce::String (value)); }
+juce::String pair (const juce::String& key, float value) { return pair (key, juce::String (value)); }
+juce::String pair (const juce::String& key, juce::Rectangle<int> value) { return pair (key, value.toString()); }
+} // namespace
 
 PluginUi::PluginUi (juce::AudioProcessor& processor)
     : juce::AudioProcessorEditor (processor),
@@ -14,14 +26,66 @@ PluginUi::PluginUi (juce::AudioProcessor& processor)
     kit = std::make_unique<UiKit> ("plugin_ui");
 }
 
+PluginUi::PluginUi (PluginProcessor& processor, const juce::File& colours_file)
+    : juce::AudioProcessorEditor (processor),
+      Layoutable (this, this, LayoutMargins {}),
+      plugin_processor (&processor)
+{
+    instance = processor.get_instance();
+
+    colour_updater = std::make_unique<ColourRegistryUpdater> (colours_file);
+    ColourRegistry::parse_embedded_colours();
+    if (colours_file != juce::File())
+        ColourRegistry::load_file (colours_file);
+    background = NamedColour ("panel_back_clr");
+
+    layout_reader = std::make_unique<LayoutReader> (this);
+    kit = std::make_unique<UiKit> ("plugin_ui");
+
+    if (auto* settings = get_settings())
+        opengl_disabled = settings->getBoolValue ("DISABLE_OPEN_GL", false);
+
+    look_and_feel = acquire_shared_look_and_feel();
+    ++processor.open_editor_count;
+
+    id = "plugin_ui";
+    colour_updater->on_reload = [this] { rebuild(); };
+    colour_updater->_on_reloaded.connect (this, [this] { _on_colours_reloaded.emit(); });
+
+    startTimer (50);
+
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
+    setTitle (processor.getName() + " plugin");
+
+    no_stored_height = processor.last_editor_height == -1;
+}
+
 PluginUi::~PluginUi()
 {
+    closing = true;
+    stopTimer();
+    juce::PopupMenu::dismissAllActiveMenus();
     Receiver::disconnect();
+
     if (layout_reader != nullptr)
         layout_reader->remove_kit (kit.get());
+
+    if (plugin_processor != nullptr)
+        --plugin_processor->open_editor_count;
+
+    if (look_and_feel != nullptr)
+    {
+        // The components that drew with it go first: none may outlive the look and feel.
+        kit.reset();
+        release_shared_look_and_feel();
+        look_and_feel = nullptr;
+    }
+
     kit.reset();
     selection_groups.clear();
     layout_reader.reset();
+    colour_updater.reset();
 }
 
 std::shared_ptr<SelectionGroup> PluginUi::get_selection_group (const juce::String& name)
@@ -40,5 +104,263 @@ OGL_Layout* PluginUi::get_ogl_layout (const juce::String& component_id)
 }
 
 bool PluginUi::is_opengl_active() { return tessaron::is_opengl_active (*this); }
+
+juce::PropertiesFile* PluginUi::get_settings() const
+{
+    return plugin_processor != nullptr ? plugin_processor->get_settings() : nullptr;
+}
+
+void PluginUi::show_message (const juce::String& text)
+{
+    log (text);
+    if (plugin_processor != nullptr && plugin_processor->user_message != nullptr)
+        plugin_processor->user_message->show_message (text);
+}
+
+void PluginUi::show_error (const juce::String& text)
+{
+    log_error (text);
+    if (plugin_processor != nullptr && plugin_processor->user_message != nullptr)
+        plugin_processor->user_message->show_error (text);
+}
+
+void PluginUi::rebuild()
+{
+    rebind();
+    set_plugin_dim();
+    resized();
+    repaint (0, 0, getWidth(), getHeight());
+}
+
+void PluginUi::finish_construction()
+{
+    set_plugin_dim();
+}
+
+std::unique_ptr<juce::ComponentTraverser> PluginUi::createFocusTraverser()
+{
+    return std::make_unique<VoskFocusTraverser>();
+}
+
+void PluginUi::paint (juce::Graphics& g)
+{
+    if (plugin_processor != nullptr)
+        g.fillAll (background.colour());
+}
+
+float PluginUi::content_scale() const
+{
+    const float scale = getTransform().mat00;
+    return scale > 0.0f ? scale : 1.0f;
+}
+
+void PluginUi::set_plugin_dim()
+{
+    const float aspect = kit != nullptr ? kit->aspect_ratio : 1.0f;
+
+    if (first_sizing)
+    {
+        if (no_stored_height)
+            log ("set_plugin_dim: step I");
+        else
+        {
+            log ("set_plugin_dim: step II");
+            if (plugin_processor != nullptr)
+                stored_height = plugin_processor->last_editor_height;
+        }
+
+        size_store_enabled = false;
+        log ("set_plugin_dim (inital): setSize " + pair ("w", editor_sizing::initial_width) + " "
+             + pair ("h", editor_sizing::initial_height));
+        setSize (editor_sizing::initial_width, editor_sizing::initial_height);
+        return;
+    }
+
+    log ("set_plugin_dim:" + pair ("_plugin_ui_h", stored_height));
+    setResizable (true, true);
+    size_store_enabled = false;
+
+    const auto area = set_resize_limits();
+    log ("set_plugin_dim - max_area: " + area.toString());
+
+    reference_height = editor_sizing::reference_height (area.getHeight(), content_scale());
+    log ("set_plugin_dim:" + pair ("_plugin_ui_h_unscaled", reference_height));
+
+    auto* settings = get_settings();
+    float scale = settings != nullptr ? (float) settings->getDoubleValue ("DEFAULT_UI_SCALE", 1.0) : 1.0f;
+    log ("set_plugin_dim:" + pair ("ui_scale_fact", scale) + " (from file)");
+    scale = editor_sizing::clamp_scale (scale, max_scale_multiple);
+    log ("set_plugin_dim:" + pair ("ui_scale_fact", scale) + " (adjusted)");
+
+    const bool ignore_stored = settings != nullptr && settings->getBoolValue ("IGNORE_STORED_UI_SIZE", false);
+
+    if (ignore_stored || no_stored_height)
+    {
+        log ("set_plugin_dim: step III");
+        const auto size = editor_sizing::scaled_size (reference_height, scale, aspect);
+        log ("set_plugin_dim: setSize " + pair ("w", size.x) + " " + pair ("h", size.y));
+        setSize (size.x, size.y);
+        if (ignore_stored)
+            log ("set_plugin_dim: IGNORE_STORED_UI_SIZE is set");
+    }
+    else
+    {
+        log ("set_plugin_dim: step IV");
+        const auto size = editor_sizing::stored_size (stored_height, aspect);
+        log ("set_plugin_dim: setSize " + pair ("w", size.x) + " " + pair ("h", size.y));
+        setSize (size.x, size.y);
+    }
+
+    size_store_enabled = true;
+}
+
+void PluginUi::resize_with_factor (float factor)
+{
+    setResizable (true, true);
+    size_store_enabled = false;
+
+    const auto area = get_max_area();
+    log ("set_plugin_dim - resize_with_fact: " + pair ("ui_scale_fact", factor) + " " + pair ("max_area", area));
+
+    reference_height = editor_sizing::reference_height (area.getHeight(), content_scale());
+    log ("set_plugin_dim - resize_with_fact/height before scaling: " + pair ("_plugin_ui_h_unscaled", reference_height));
+
+    // The area is in the editor's own units, like the reference height.
+    const auto units = area.toFloat() / content_scale();
+    const auto size = editor_sizing::fitted_size (units.toNearestInt(), reference_height, factor,
+                                                  kit != nullptr ? kit->aspect_ratio : 1.0f, max_scale_multiple);
+    log ("set_plugin_dim - resize_with_fact/setSize: "
+         + pair ("ui_scale_fact", editor_sizing::clamp_scale (factor, max_scale_multiple)) + " "
+         + pair ("target_w", size.x) + " " + pair ("target_h", size.y));
+    setSize (size.x, size.y);
+
+    size_store_enabled = true;
+    on_resized_store();
+}
+
+void PluginUi::store_ui_dimensions()
+{
+    if (reference_height <= 0)
+        return;
+
+    const double scale = (double) getHeight() / (double) reference_height;
+    log ("store_crt_ui_dimensions " + pair ("ui_scale_fact", juce::String (scale, 10)));
+    set_default_ui_scale ((float) scale);
+}
+
+void PluginUi::set_default_ui_scale (float scale)
+{
+    if (auto* settings = get_settings())
+    {
+        settings->setValue ("DEFAULT_UI_SCALE", (double) scale);
+        const juce::ScopedLock lock (settings->getLock());
+        if (settings->needsToBeSaved())
+            settings->save();
+    }
+}
+
+void PluginUi::on_resized_store()
+{
+    if (! size_store_enabled)
+        return;
+
+    auto* settings = get_settings();
+    const bool remember = settings == nullptr || settings->getBoolValue ("REMEMBER_UI_DIMENSIONS", true);
+    log ("resized " + pair ("should_store_size", remember ? "true" : "false"));
+
+    if (remember)
+        store_ui_dimensions();
+}
+
+juce::Rectangle<int> PluginUi::get_max_area()
+{
+    const float global = juce::Desktop::getInstance().getGlobalScaleFactor();
+    log ("set_plugin_dim - ScreenBounds: " + getScreenBounds().toString() + " " + pair ("global_scale_factor", global)
+         + " " + pair ("desktop_scale_factor", getDesktopScaleFactor()));
+
+    juce::Rectangle<int> area;
+
+    if (monitor_area)
+        area = monitor_area();
+    else if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+        area = display->userArea;
+
+    log ("set_plugin_dim - ParentMonitorArea: " + area.toString());
+    area.setSize (std::max (0, area.getWidth()), std::max (0, area.getHeight()));
+    log ("set_plugin_dim - max_area:  " + area.toString());
+    return area;
+}
+
+juce::Rectangle<int> PluginUi::set_resize_limits()
+{
+    const auto area = get_max_area();
+    const auto limit = editor_sizing::max_size (area, max_scale_multiple);
+    log ("set_plugin_dim - ui_size_constrainer/setResizeLimits: " + pair ("max_area", area) + " "
+         + pair ("resize_limit_w", limit.x) + " " + pair ("resize_limit_h", limit.y));
+
+    setResizeLimits (editor_sizing::min_width, editor_sizing::min_height,
+                     std::max (editor_sizing::min_width, limit.x), std::max (editor_sizing::min_height, limit.y));
+
+    if (auto* constrainer = getConstrainer())
+    {
+        const float aspect = kit != nullptr ? kit->aspect_ratio : 0.0f;
+        constrainer->setFixedAspectRatio (aspect > 0.0f ? (double) aspect : 0.0);
+        constrainer->setMinimumOnscreenAmounts (0x10000, 16, 0x10000, 16);
+    }
+
+    log ("set_plugin_dim - ui_size_constrainer/constrained: " + area.toString());
+    return area;
+}
+
+void PluginUi::resized()
+{
+    if (plugin_processor == nullptr)
+        return;
+
+    update_popup_font_height (getHeight());
+    log ("set_plugin_dim - resized: " + getScreenBounds().toString() + " "
+         + pair ("global_scale_factor", juce::Desktop::getInstance().getGlobalScaleFactor()) + " "
+         + pair ("desktop_scale_factor", getDesktopScaleFactor()));
+
+    const juce::Rectangle<int> bounds (0, 0, getWidth(), getHeight());
+    log ("set_plugin_dim - resized: " + pair ("new_bounds", bounds));
+
+    if (getWidth() > 0 && getHeight() > 0)
+    {
+        if (auto* master = kit != nullptr ? kit->find_component ("ogl_master") : nullptr)
+        {
+            master->setBounds (bounds);
+            if (auto* layoutable = as_layoutable (master))
+                layoutable->relayout();
+            log ("set_plugin_dim - resized: ogl_master " + pair ("new_bounds", bounds));
+        }
+
+        plugin_processor->last_editor_height = getHeight();
+    }
+
+    on_resized_store();
+}
+
+void PluginUi::parentHierarchyChanged()
+{
+    if (plugin_processor == nullptr)
+        return;
+
+    ++hierarchy_change_count;
+
+    juce::Rectangle<int> user_area;
+    if (monitor_area)
+        user_area = monitor_area();
+    else if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+        user_area = display->userArea;
+
+    log ("ParentMonitorArea: n=" + juce::String (hierarchy_change_count) + "  " + pair ("user_area", user_area));
+
+    if (hierarchy_change_count == 1)
+    {
+        first_sizing = false;
+        set_plugin_dim();
+    }
+}
 
 } // namespace tessaron

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/TheLog.h"
+#include "ui/framework/ColourRegistry.h"
 #include "ui/framework/LayoutReader.h"
 #include "ui/framework/Layoutable.h"
 #include "ui/framework/SelectionGroup.h"
@@ -13,16 +15,84 @@
 namespace tessaron
 {
 
+class PluginProcessor;
+namespace vosk { class LookAndFeel; }
+
 /** The editor base: the window every laid-out component belongs to. It holds what the layout
     containers and widgets reach through their editor pointer. */
 class OGL_Layout;
 
 class PluginUi : public juce::AudioProcessorEditor,
-                 public Layoutable
+                 public Layoutable,
+                 public Logging,
+                 public juce::Timer
 {
 public:
+    /** A bare base on any processor: the reader and the kit, nothing shared, no timer, no sizing
+        steps of its own. The layout containers and widgets are tried on it. */
     explicit PluginUi (juce::AudioProcessor& processor);
+
+    /** The editor of a plug-in instance: fills the colour registry (from the embedded table, then
+        from the colours file when one is given), takes the shared look and feel, counts itself
+        as an open editor of the processor and ticks every 50 ms. */
+    PluginUi (PluginProcessor& processor, const juce::File& colours_file);
     ~PluginUi() override;
+
+    // ---- what a derived editor fills in ----
+    virtual bool handle_key (const juce::KeyPress&) { return false; }
+    virtual void rebind() {}
+    virtual void clear_uix_set() {}
+    virtual void on_ui_timer() {}
+
+    /** Binds again, sizes, lays out and repaints the whole editor. */
+    void rebuild();
+
+    /** Run by the derived editor right after its kit is built. */
+    void finish_construction();
+
+    // ---- sizing ----
+    void set_plugin_dim();
+    void resize_with_factor (float factor);
+    void store_ui_dimensions();
+    void set_default_ui_scale (float scale);
+    void on_resized_store();
+    juce::Rectangle<int> get_max_area();
+    juce::Rectangle<int> set_resize_limits();
+
+    /** The host's content scale: the factor of the transform it gave the editor (1 without). */
+    float content_scale() const;
+
+    /** The monitor area the sizing uses; the display of the editor unless a test replaces it. */
+    std::function<juce::Rectangle<int>()> monitor_area;
+
+    juce::PropertiesFile* get_settings() const;
+
+    void show_message (const juce::String& text);
+    void show_error (const juce::String& text);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void parentHierarchyChanged() override;
+    bool keyPressed (const juce::KeyPress& key) override { return handle_key (key); }
+    std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
+    void timerCallback() override { on_ui_timer(); }
+
+    PluginProcessor* plugin_processor = nullptr;
+    std::unique_ptr<ColourRegistryUpdater> colour_updater;
+    vosk::LookAndFeel* look_and_feel = nullptr;
+    bool opengl_disabled = false;
+    bool closing = false;
+
+    bool size_store_enabled = false;
+    int max_scale_multiple = 2;
+    int hierarchy_change_count = 0;
+    bool no_stored_height = true;
+    bool first_sizing = true;
+    int stored_height = -1;
+    int reference_height = -1;
+
+    /** "panel_back_clr" once the colours are read; a bare base paints nothing. */
+    NamedColour background;
 
     /** The group of that name, made on first request. */
     std::shared_ptr<SelectionGroup> get_selection_group (const juce::String& name);

@@ -114,6 +114,11 @@ juce::Rectangle<int> bounds_of (const std::vector<uint32_t>& pixels, int width, 
 
 TEST_F (LayoutWindow, AGLChildFillsItsRectangleAtContentScalesOneAndTwo)
 {
+    // The grab reads the screen, where a window of any other test on the same display could
+    // cover this one: the case runs on a display of its own (a CTest case of its own).
+    if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "runs on a display of its own";
+
     const juce::Rectangle<int> rect (30, 40, 60, 50);
 
     for (const float scale : { 1.0f, 2.0f })
@@ -128,30 +133,12 @@ TEST_F (LayoutWindow, AGLChildFillsItsRectangleAtContentScalesOneAndTwo)
         auto* peer = window.host_window.getPeer();
         ASSERT_NE (peer, nullptr);
         const auto area = peer->getBounds();
-        const auto expected = (rect.toFloat() * scale).toNearestInt();
-
-        // The suites share one display, and a window another test puts on the screen can cover
-        // this one at the moment of the grab: raise it and grab again, a few times at most.
-        std::vector<uint32_t> pixels;
-        juce::Rectangle<int> filled;
-
-        for (int attempt = 0; attempt < 5; ++attempt)
-        {
-            pixels = test::grab_screen (area);
-            ASSERT_EQ (pixels.size(), (size_t) area.getWidth() * (size_t) area.getHeight());
-            filled = bounds_of (pixels, area.getWidth(), 0xff00ff00u);
-
-            if (filled.getPosition().getDistanceFrom (expected.getPosition()) <= 1
-                && std::abs (filled.getWidth() - expected.getWidth()) <= 1
-                && std::abs (filled.getHeight() - expected.getHeight()) <= 1)
-                break;
-
-            window.host_window.toFront (false);
-            pump_messages (200);
-            window.wait_frames (2);
-        }
-
+        const auto pixels = test::grab_screen (area);
+        ASSERT_EQ (pixels.size(), (size_t) area.getWidth() * (size_t) area.getHeight());
         test::save_png_argb ("gl_child_scale_" + juce::String (scale), area.getWidth(), area.getHeight(), pixels);
+
+        const auto filled = bounds_of (pixels, area.getWidth(), 0xff00ff00u);
+        const auto expected = (rect.toFloat() * scale).toNearestInt();
         EXPECT_NEAR (filled.getX(), expected.getX(), 1) << scale << " " << filled.toString();
         EXPECT_NEAR (filled.getY(), expected.getY(), 1) << scale << " " << filled.toString();
         EXPECT_NEAR (filled.getWidth(), expected.getWidth(), 1) << scale << " " << filled.toString();
