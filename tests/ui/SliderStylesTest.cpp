@@ -166,12 +166,29 @@ TEST (SliderStyleGeometry, DisabledColours)
     EXPECT_EQ (lighter_by (Colour (0xff000000u), 0.71428573f), Colour (0xff484848u));
 }
 
+TEST (SliderStyleGeometry, TuningTextAndFrame)
+{
+    struct Case { float plain, sign; const char* text; };
+    for (auto c : { Case { 0.0f, 1.0f, "+-0" }, Case { 2.4f, 1.0f, "+2" }, Case { 2.5f, 1.0f, "+3" }, Case { -3.0f, 1.0f, "-3" },
+                    Case { 0.0f, -1.0f, "0" }, Case { 2.5f, -1.0f, "3" }, Case { -2.5f, 0.0f, "-3" } })
+        EXPECT_EQ (tuning_text (c.plain, c.sign, {}), c.text) << c.plain << " " << c.sign;
+    EXPECT_EQ (tuning_text (1.7f, 1.0f, { "Off", "On" }), "On");
+
+    const juce::Rectangle<float> area (0.0f, 0.0f, 40.0f, 30.0f);
+    const auto rect = tuning_frame (area, 1.0f, 0.1f, "rect");
+    EXPECT_FLOAT_EQ (rect.square.getWidth(), 24.0f);
+    EXPECT_EQ (rect.square.getCentre(), area.getCentre());
+    EXPECT_FLOAT_EQ (rect.line, 0.1f);
+    EXPECT_FLOAT_EQ (tuning_frame (area, 1.0f, 0.1f, "circle").line, 3.0f);
+    EXPECT_FLOAT_EQ (tuning_frame ({ 0.0f, 0.0f, 10.0f, 1.0f }, 1.0f, 0.1f, "circle").line, 0.2f) << "font height floor of 2";
+}
+
 // ---- pixels -----------------------------------------------------------------------------------
 
 TEST_F (SliderStyles, BuiltinNamesRoundTrip)
 {
     const auto names = slider_style_names();
-    for (const char* name : { "bar", "dial", "elegant_dial", "full_dial", "qx4", "qx4_luxury", "blur", "contrast", "round", "pie" })
+    for (const char* name : { "bar", "dial", "elegant_dial", "full_dial", "qx4", "qx4_luxury", "blur", "contrast", "round", "pie", "tuning" })
     {
         EXPECT_TRUE (names.contains (name)) << name;
         std::unique_ptr<ISliderStyle> made (make_slider_style (name));

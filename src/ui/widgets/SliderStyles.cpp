@@ -1,6 +1,7 @@
 #include "ui/widgets/SliderStyles.h"
 
 #include "ui/framework/FramePainter.h"
+#include "params/PluginParam.h"
 #include "ui/framework/Layoutable.h"
 #include "ui/widgets/SliderWidget.h"
 
@@ -129,6 +130,30 @@ namespace slider_geometry
         p.bar = { juce::jmin (a, b), in.getY(), juce::jmax (0.0f, std::abs (b - a)), in.getHeight() };
         p.knob = { x + (w - h) * v, y, h, h };
         return p;
+    }
+
+    juce::String tuning_text (float plain, float show_sign, const juce::StringArray& choices)
+    {
+        if (! std::isfinite (plain))
+            plain = 0.0f;
+        if (! choices.isEmpty())
+            return choices[juce::jlimit (0, choices.size() - 1, (int) plain)];
+
+        const long n = std::lround (juce::jlimit (-1.0e9f, 1.0e9f, plain));
+        juce::String prefix;
+        if (show_sign >= 0.0f)
+            prefix = n == 0 ? "+-" : n > 0 ? "+" : "";
+        return prefix + juce::String ((juce::int64) n);
+    }
+
+    Frame tuning_frame (juce::Rectangle<float> r, float text_height, float border_thick, const juce::String& style)
+    {
+        const float font_h = juce::jmax (r.getHeight(), 2.0f) * text_height;
+        const float q = juce::jmin (r.getWidth(), r.getHeight()) - 2.0f * border_thick * font_h;
+        Frame f;
+        f.square = juce::Rectangle<float> (juce::jmax (0.0f, q), juce::jmax (0.0f, q)).withCentre (r.getCentre());
+        f.line = style == "circle" ? border_thick * font_h : border_thick;
+        return f;
     }
 
     juce::Colour darker_by (juce::Colour c, float factor)
@@ -720,6 +745,63 @@ namespace
         float dial_frac = 0.8f, thick = 0.1f, knob_size = 0.7f, knob_alpha = 0.4f;
     };
 
+    // ---- value text -----------------------------------------------------------------------------
+
+    struct TuningStyle : StyleBase<TuningStyle>
+    {
+        void set_bounds (SliderWidget&, const juce::Rectangle<float>& area) override { set_bounds_plain (area); }
+        juce::String name() override { return "tuning"; }
+        void paint_value (juce::Graphics& g, float v, SliderWidget& s) override { paint (g, v, v, s); }
+        void register_params (Layoutable& t) override
+        {
+            t.add_float_param ("show_sign_gt_null", &show_sign_gt_null);
+            t.add_float_param ("text_h_just", &text_h_just);
+            t.add_float_param ("text_v_just", &text_v_just);
+            t.add_float_param ("text_height", &text_height);
+            t.add_float_param ("border_thick", &border_thick);
+            t.add_string_param ("border_style", &border_style);
+            t.add_string_param ("border_clr", &border_clr.name);
+        }
+
+        void paint (juce::Graphics& g, float, float, SliderWidget& s) override
+        {
+            g.setColour (value_colour (s));
+            if (s.param == nullptr)
+                return;
+
+            const auto text = tuning_text (s.param->value->get_value(), show_sign_gt_null, s.param->def.choices);
+            const float th = sane (text_height, 0.0f, 100.0f);
+            const float font_h = juce::jmax (bounds.getHeight(), 2.0f) * th;
+            g.setFont (juce::Font (juce::jlimit (0.0f, 10000.0f, font_h)));
+
+            int flags = text_h_just == -1.0f ? juce::Justification::left
+                      : text_h_just == 1.0f  ? juce::Justification::right
+                                             : juce::Justification::horizontallyCentred;
+            if (text_v_just == -1.0f)
+                flags |= juce::Justification::top;
+            else if (text_v_just == 1.0f)
+                flags |= juce::Justification::bottom;
+            else if (text_v_just == 0.0f)
+                flags |= juce::Justification::verticallyCentred;
+            g.drawFittedText (text, bounds.toNearestInt(), juce::Justification (flags), 1, 0.0f);
+
+            const float bt = sane (border_thick, 0.0f, 100.0f);
+            if (bt > 0.0f && border_style != "none" && (border_style == "circle" || border_style == "rect"))
+            {
+                const auto frame = tuning_frame (bounds, th, bt, border_style);
+                g.setColour (border_clr.colour());
+                if (border_style == "circle")
+                    g.drawEllipse (frame.square, frame.line);
+                else
+                    g.drawRect (frame.square, frame.line);
+            }
+        }
+
+        float show_sign_gt_null = 1.0f, text_h_just = 1.0f, text_v_just = 0.0f, text_height = 1.0f, border_thick = 0.0f;
+        juce::String border_style { "none" };
+        NamedColour border_clr { "shade0" };
+    };
+
     template <class Style>
     void add (const char* name)
     {
@@ -744,6 +826,7 @@ void register_builtin_slider_styles()
     add<ContrastStyle> ("contrast");
     add<RoundStyle> ("round");
     add<PieStyle> ("pie");
+    add<TuningStyle> ("tuning");
 }
 
 } // namespace tessaron

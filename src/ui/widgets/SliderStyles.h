@@ -60,6 +60,19 @@ namespace slider_geometry
     /** Each of red, green and blue moved towards white: 255 - (255 - c) x factor, truncated. */
     juce::Colour lighter_by (juce::Colour c, float factor);
 
+    /** The read-out of a value-text slider: the choice at trunc(plain) when there are choices,
+        else the rounded number with "+-", "+" or nothing before it (no prefix when show_sign < 0). */
+    juce::String tuning_text (float plain, float show_sign, const juce::StringArray& choices);
+
+    /** The frame of a value-text slider: the square and its line thickness (border_thick x the
+        font height for a circle, border_thick pixels for a rectangle). */
+    struct Frame
+    {
+        juce::Rectangle<float> square;
+        float line = 0.0f;
+    };
+    Frame tuning_frame (juce::Rectangle<float> bounds, float text_height, float border_thick, const juce::String& style);
+
     /** Keeps a float a style reads within finite, sane bounds (untrusted layout values). */
     float sane (float value, float lo, float hi);
 } // namespace slider_geometry
