@@ -166,6 +166,24 @@ TEST (SliderStyleGeometry, DisabledColours)
     EXPECT_EQ (lighter_by (Colour (0xff000000u), 0.71428573f), Colour (0xff484848u));
 }
 
+TEST (SliderStyleGeometry, PowerCurve)
+{
+    EXPECT_EQ (power_curve ({ 0, 0, 60, 60 }, 0.5f, 2.0f).size(), 20);
+    EXPECT_EQ (power_curve ({ 0, 0, 200, 200 }, 0.5f, 2.0f).size(), 40);
+    EXPECT_LE (power_curve ({ 0, 0, 1000000, 10 }, 0.5f, 2.0f).size(), 4000);
+
+    const auto straight = power_curve ({ 10, 20, 100, 100 }, 0.5f, 10.0f);
+    EXPECT_EQ (straight.getFirst(), juce::Point<float> (10.0f, 120.0f));
+    EXPECT_EQ (straight.getLast(), juce::Point<float> (110.0f, 20.0f));
+    EXPECT_NEAR (straight[10].y, 120.0f - (straight[10].x - 10.0f), 1e-3f) << "t = 0.5: the diagonal";
+
+    const auto fast = power_curve ({ 0, 0, 100, 100 }, 1.0f, 10.0f);
+    EXPECT_NEAR (fast[10].y, 100.0f * (1.0f - std::pow (10.0f / 19.0f, std::pow (10.0f, -0.5f))), 1e-3f);
+    for (float bad : { 0.0f, -1.0f })
+        for (const auto& p : power_curve ({ 0, 0, 100, 100 }, 0.0f, bad))
+            EXPECT_TRUE (std::isfinite (p.y)) << bad;
+}
+
 TEST (SliderStyleGeometry, TuningTextAndFrame)
 {
     struct Case { float plain, sign; const char* text; };
@@ -188,7 +206,7 @@ TEST (SliderStyleGeometry, TuningTextAndFrame)
 TEST_F (SliderStyles, BuiltinNamesRoundTrip)
 {
     const auto names = slider_style_names();
-    for (const char* name : { "bar", "dial", "elegant_dial", "full_dial", "qx4", "qx4_luxury", "blur", "contrast", "round", "pie", "tuning" })
+    for (const char* name : { "bar", "dial", "elegant_dial", "full_dial", "qx4", "qx4_luxury", "blur", "contrast", "round", "pie", "tuning", "curve", "curve_attack", "curve_decay" })
     {
         EXPECT_TRUE (names.contains (name)) << name;
         std::unique_ptr<ISliderStyle> made (make_slider_style (name));
@@ -379,7 +397,8 @@ TEST_F (SliderStyles, GalleryWithTheShippedColoursShowsNoMissingColour)
         ColourRegistry::parse_colours (in);
     }
 
-    const juce::StringArray names { "bar", "dial", "elegant_dial", "full_dial", "qx4", "qx4_luxury", "blur", "contrast", "round", "pie" };
+    const juce::StringArray names { "bar", "dial", "elegant_dial", "full_dial", "qx4", "qx4_luxury", "blur", "contrast", "round", "pie",
+                                    "curve", "curve_attack", "curve_decay" };
     const int cell = 48;
     const float values[] = { 0.0f, 0.5f, 1.0f };
     juce::Image gallery (juce::Image::ARGB, cell * 36, cell * names.size(), true);
@@ -409,4 +428,19 @@ TEST_F (SliderStyles, GalleryWithTheShippedColoursShowsNoMissingColour)
         }
     }
     test::keep_artefact (gallery, "slider_style_gallery");
+}
+
+TEST_F (SliderStyles, CurveKnobStrokesItsCurveInTheGrabOrSelectedColour)
+{
+    StyledSlider s ("curve");
+    s.slider.grab_size = 0.5f;
+    s.set_float ("thick", 0.1f);
+    auto image = s.render (0.5f, 0.5f);
+    test::keep_artefact (image, "style_curve_t05");
+    EXPECT_TRUE (near (image.getPixelAt (50, 50), named ("bar_slider_grab"))) << "the diagonal through the centre";
+    EXPECT_FALSE (near (image.getPixelAt (35, 35), named ("bar_slider_grab"), 20));
+    EXPECT_FALSE (near (at_angle (image, 1.2f * kpi, 20.0f), named ("bar_slider_grab"), 20)) << "no pointer";
+
+    s.slider.selected = true;
+    EXPECT_TRUE (near (s.render (0.5f, 0.5f).getPixelAt (50, 50), named ("slider_selected")));
 }

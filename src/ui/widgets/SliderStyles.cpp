@@ -132,6 +132,21 @@ namespace slider_geometry
         return p;
     }
 
+    juce::Array<juce::Point<float>> power_curve (juce::Rectangle<int> area, float t, float curvature)
+    {
+        juce::Array<juce::Point<float>> points;
+        const int n = juce::jlimit (20, 4000, area.getWidth() / 5);
+        const float base = curvature > 0.0f ? sane (curvature, 1.0e-6f, 1.0e6f) : 1.0f;
+        const float e = std::pow (base, 0.5f - sane (t, -1.0f, 2.0f));
+        for (int i = 0; i < n; ++i)
+        {
+            const float u = (float) i / (float) (n - 1);
+            points.add ({ (float) area.getX() + (float) area.getWidth() * u,
+                          (float) area.getY() + (1.0f - std::pow (u, e)) * (float) area.getHeight() });
+        }
+        return points;
+    }
+
     juce::String tuning_text (float plain, float show_sign, const juce::StringArray& choices)
     {
         if (! std::isfinite (plain))
@@ -424,6 +439,88 @@ namespace
 
         float ring2_size = 1.1f, glow_thick = 1.1f;
         NamedColour ring2_top_left { "shade6" }, ring2_bot_right { "shade0" };
+    };
+
+    struct CurveSliderStyle : Qx4LuxurySliderStyle
+    {
+        juce::String name() override { return "curve"; }
+        ISliderStyle* clone() override { return new CurveSliderStyle (*this); }
+
+        void register_params (Layoutable& t) override
+        {
+            Qx4LuxurySliderStyle::register_params (t);
+            t.add_float_param ("thick", &thick);
+            t.add_float_param ("curvature", &curvature);
+            t.add_float_param ("has_animation", &has_animation);
+            t.add_float_param ("border_thick", &border_thick);
+            t.add_string_param ("border_style", &border_style);
+            t.add_string_param ("border_clr", &border_clr.name);
+        }
+
+        void draw_grab (juce::Graphics&, float, SliderWidget&, const juce::Rectangle<float>&, float, float) override {}
+
+        void draw_orb (juce::Graphics& g, float v, float m, SliderWidget& slider, const juce::Rectangle<float>& sq,
+                       float start, float end) override
+        {
+            Qx4SliderStyle::draw_orb (g, v, m, slider, sq, start, end);
+        }
+
+        virtual void make_curve_path (const juce::Rectangle<int>& area, float v, float m, juce::Path& path)
+        {
+            const auto points = power_curve (area, has_animation != 0.0f ? m : v, curvature);
+            path.startNewSubPath (points.getFirst());
+            for (int i = 1; i < points.size(); ++i)
+                path.lineTo (points[i]);
+        }
+
+        void paint (juce::Graphics& g, float v, float m, SliderWidget& slider) override
+        {
+            Qx4SliderStyle::paint (g, v, m, slider);
+            const float side = juce::jmin (bounds.getWidth(), bounds.getHeight());
+            const float c = side * sane (slider.grab_size, 0.0f, 100.0f) - 2.0f * side * sane (border_thick, -100.0f, 100.0f);
+            if (! (c > 0.0f))
+                return;
+            const juce::Rectangle<int> area (juce::roundToInt (bounds.getX() + (bounds.getWidth() - c) / 2.0f),
+                                             juce::roundToInt (bounds.getY() + (bounds.getHeight() - c) / 2.0f),
+                                             juce::roundToInt (c), juce::roundToInt (c));
+            if (area.isEmpty())
+                return;
+            juce::Path path;
+            make_curve_path (area, v, m, path);
+            g.setColour (slider.selected ? slider.selected_clr.colour() : slider.grab_clr.colour());
+            g.strokePath (path, juce::PathStrokeType ((float) area.getWidth() * sane (thick, 0.0f, 1.0f),
+                                                      juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        }
+
+        float thick = 2.0f, curvature = 2.0f, has_animation = 0.0f, border_thick = 0.0f;
+        juce::String border_style { "none" };
+        NamedColour border_clr { NamedColour::not_set };
+    };
+
+    struct CurveAttackSliderStyle : CurveSliderStyle
+    {
+        juce::String name() override { return "curve_attack"; }
+        ISliderStyle* clone() override { return new CurveAttackSliderStyle (*this); }
+        void make_curve_path (const juce::Rectangle<int>& a, float, float m, juce::Path& path) override
+        {
+            const auto r = a.toFloat();
+            const float x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
+            path.startNewSubPath (x, y + h);
+            path.quadraticTo (x * 0.5f * (2.0f - m) + (x + w) * 0.5f * m, y * 0.5f * (2.0f - m) + (y + h) * 0.5f * m, x + w, y);
+        }
+    };
+
+    struct CurveDecaySliderStyle : CurveSliderStyle
+    {
+        juce::String name() override { return "curve_decay"; }
+        ISliderStyle* clone() override { return new CurveDecaySliderStyle (*this); }
+        void make_curve_path (const juce::Rectangle<int>& a, float, float m, juce::Path& path) override
+        {
+            const auto r = a.toFloat();
+            const float x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
+            path.startNewSubPath (x, y);
+            path.quadraticTo (juce::jmax ((x + w + x) * 0.5f * m, x), (y + h) * 0.5f * (2.0f - m) + y * 0.5f * m, x + w, y + h);
+        }
     };
 
     struct BlurStyle : Qx4SliderStyle
@@ -822,6 +919,9 @@ void register_builtin_slider_styles()
     add<FullDialStyle> ("full_dial");
     add<Qx4SliderStyle> ("qx4");
     add<Qx4LuxurySliderStyle> ("qx4_luxury");
+    add<CurveSliderStyle> ("curve");
+    add<CurveAttackSliderStyle> ("curve_attack");
+    add<CurveDecaySliderStyle> ("curve_decay");
     add<BlurStyle> ("blur");
     add<ContrastStyle> ("contrast");
     add<RoundStyle> ("round");

@@ -60,6 +60,10 @@ namespace slider_geometry
     /** Each of red, green and blue moved towards white: 255 - (255 - c) x factor, truncated. */
     juce::Colour lighter_by (juce::Colour c, float factor);
 
+    /** The points of the power curve plotted on a curve knob: max(20, W / 5) of them (at most
+        a few thousand), bent by curvature^(0.5 - t); a curvature not above zero counts as 1. */
+    juce::Array<juce::Point<float>> power_curve (juce::Rectangle<int> area, float t, float curvature);
+
     /** The read-out of a value-text slider: the choice at trunc(plain) when there are choices,
         else the rounded number with "+-", "+" or nothing before it (no prefix when show_sign < 0). */
     juce::String tuning_text (float plain, float show_sign, const juce::StringArray& choices);
