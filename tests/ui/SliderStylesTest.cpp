@@ -439,7 +439,7 @@ TEST_F (SliderStyles, CurveKnobStrokesItsCurveInTheGrabOrSelectedColour)
     test::keep_artefact (image, "style_curve_t05");
     EXPECT_TRUE (near (image.getPixelAt (50, 50), named ("bar_slider_grab"))) << "the diagonal through the centre";
     EXPECT_FALSE (near (image.getPixelAt (35, 35), named ("bar_slider_grab"), 20));
-    EXPECT_FALSE (near (at_angle (image, 1.2f * kpi, 20.0f), named ("bar_slider_grab"), 20)) << "no pointer";
+    EXPECT_FALSE (near (at_angle (image, 2.0f * kpi, 25.0f), named ("bar_slider_grab"), 20)) << "no pointer";
 
     s.slider.selected = true;
     EXPECT_TRUE (near (s.render (0.5f, 0.5f).getPixelAt (50, 50), named ("slider_selected")));
