@@ -1,5 +1,6 @@
 #include "ui/widgets/SliderStyle.h"
 
+#include "ui/widgets/SliderStyles.h"
 #include "ui/widgets/SliderWidget.h"
 
 #include <utility>
@@ -14,6 +15,16 @@ namespace
     {
         static std::vector<std::pair<juce::String, SliderStyleMaker>> table;
         return table;
+    }
+
+    /** The built-in styles come first in the table, before any name added by hand. */
+    void ensure_builtin_styles()
+    {
+        static bool started = false;
+        if (started)
+            return;
+        started = true;
+        register_builtin_slider_styles();
     }
 } // namespace
 
@@ -43,6 +54,7 @@ void ISliderStyle::set_bounds_scaled (const juce::Rectangle<float>& area)
 
 bool register_slider_style (const juce::String& name, SliderStyleMaker maker)
 {
+    ensure_builtin_styles();
     for (const auto& entry : style_table())
         if (entry.first == name)
             return false;
@@ -53,6 +65,7 @@ bool register_slider_style (const juce::String& name, SliderStyleMaker maker)
 
 ISliderStyle* make_slider_style (const juce::String& name)
 {
+    ensure_builtin_styles();
     if (name.isEmpty())
         return nullptr;
 
@@ -65,6 +78,7 @@ ISliderStyle* make_slider_style (const juce::String& name)
 
 juce::StringArray slider_style_names()
 {
+    ensure_builtin_styles();
     juce::StringArray names;
     for (const auto& entry : style_table())
         names.add (entry.first);

@@ -1,0 +1,446 @@
+#include "UiTestSupport.h"
+
+#include "ui/widgets/SliderStyles.h"
+#include "ui/widgets/SliderWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tessaron;
+using namespace tessaron::slider_geometry;
+using juce::Colour;
+
+namespace
+{
+
+constexpr float kpi = sweep_pi;
+
+/** Colours a probe can tell apart; the slider widget's own colours included. */
+void set_style_colours()
+{
+    ColourRegistry::clear();
+    ColourRegistry::set_high_contrast (false);
+    const juce::String text (
+        "invisible = 0x00000000\n"
+        "shade0 = 0xff000000\nshade3 = 0xff303030\nshade5 = 0xff5050a0\nshade6 = 0xff606060\n"
+        "shade7 = 0xff707070\nshade9 = 0xff909090\n"
+        "red = 0xffc80028\ndiff = 0xff00e0e0\n"
+        "bar_slider_grab = 0xff20c020\nbar_slider_back = 0xff7070e0\nbar_slider_val = 0xffe0a030\n"
+        "slider_selected = 0xff30e0e0\nslider_selected_text = 0xffffffff\n");
+    juce::MemoryInputStream in (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
+    ColourRegistry::parse_colours (in);
+}
+
+/** A slider alone with one built-in style, its parameters registered on the slider itself. */
+struct StyledSlider
+{
+    explicit StyledSlider (const juce::String& style_name, int w = 100, int h = 100)
+    {
+        slider.set_style (make_slider_style (style_name));
+        slider.style->prepare (slider);
+        slider.style->register_params (slider);
+        slider.setSize (w, h);
+        slider.resized();
+    }
+
+    juce::Image render (float v, float m)
+    {
+        juce::Image image (juce::Image::ARGB, slider.getWidth(), slider.getHeight(), true);
+        juce::Graphics g (image);
+        slider.style->paint (g, v, m, slider);
+        return image;
+    }
+
+    juce::Image render_value (float v)
+    {
+        juce::Image image (juce::Image::ARGB, slider.getWidth(), slider.getHeight(), true);
+        juce::Graphics g (image);
+        slider.style->paint_value (g, v, slider);
+        return image;
+    }
+
+    void set_float (const juce::String& name, float value) { *slider.float_params[name] = value; }
+
+    SliderWidget slider { nullptr, nullptr };
+};
+
+Colour named (const char* n) { return ColourRegistry::colour (n); }
+
+/** The pixel at the given angle (0 at twelve o'clock, clockwise) and radius about the centre. */
+Colour at_angle (const juce::Image& image, float angle, float radius)
+{
+    const auto c = juce::Point<float> (image.getWidth() / 2.0f, image.getHeight() / 2.0f).getPointOnCircumference (radius, angle);
+    return image.getPixelAt (juce::roundToInt (c.x), juce::roundToInt (c.y));
+}
+
+bool near (Colour a, Colour b, int tolerance = 3)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+}
+
+class SliderStyles : public ::testing::Test
+{
+protected:
+    SliderStyles() { set_style_colours(); }
+};
+
+} // namespace
+
+// ---- geometry ---------------------------------------------------------------------------------
+
+TEST (SliderStyleGeometry, KnobAnglesAndArcs)
+{
+    EXPECT_NEAR (pointer_angle (0.8f, 0.0f), 1.2f * kpi, 1e-5f);
+    EXPECT_NEAR (pointer_angle (0.8f, 1.0f), 2.8f * kpi, 1e-5f);
+
+    struct Case { float m; bool centred; float from, to; };
+    for (auto c : { Case { 0.5f, true, 0.0f, 0.0f }, Case { 0.25f, true, 0.0f, -0.4f * kpi },
+                     Case { 1.0f, true, 0.0f, 0.8f * kpi }, Case { 0.5f, false, 1.2f * kpi, 2.0f * kpi },
+                     Case { 0.0f, false, 1.2f * kpi, 1.2f * kpi } })
+    {
+        const auto arc = value_arc (0.8f, c.m, c.centred);
+        EXPECT_NEAR (arc.from, c.from, 1e-5f) << c.m << " " << c.centred;
+        EXPECT_NEAR (arc.to, c.to, 1e-5f) << c.m << " " << c.centred;
+    }
+}
+
+TEST (SliderStyleGeometry, OrbBackgroundBandIsCentredOnTheValueBand)
+{
+    const juce::Rectangle<float> square (0.0f, 0.0f, 100.0f, 100.0f);
+
+    const auto same = orb_background (square, 0.1f, -1.0f);
+    EXPECT_EQ (same.area, square);
+    EXPECT_FLOAT_EQ (same.inner, 0.9f);
+
+    const auto thin = orb_background (square, 0.155f, 0.07f);
+    const float outer = thin.area.getWidth() / 2.0f, inner = outer * thin.inner;
+    EXPECT_EQ (thin.area.getCentre(), square.getCentre());
+    EXPECT_LT (outer - inner, 50.0f * 0.155f) << "thinner than the value band";
+    EXPECT_NEAR ((outer + inner) / 2.0f, (50.0f + 50.0f * (1.0f - 0.155f)) / 2.0f, 1e-3f) << "centred on it";
+}
+
+TEST (SliderStyleGeometry, FlatBarRectangles)
+{
+    const juce::Rectangle<float> h (10.0f, 0.0f, 100.0f, 20.0f), v (0.0f, 0.0f, 20.0f, 60.0f);
+    struct Case { juce::Rectangle<float> area; bool vertical, centred; float t; juce::Rectangle<float> bar; };
+    for (const auto& c : { Case { h, false, true, 0.5f, { 60.0f, 0.0f, 0.0f, 20.0f } },
+                           Case { h, false, true, 0.0f, { 10.0f, 0.0f, 50.0f, 20.0f } },
+                           Case { h, false, true, 1.0f, { 60.0f, 0.0f, 50.0f, 20.0f } },
+                           Case { h, false, false, 0.25f, { 10.0f, 0.0f, 25.0f, 20.0f } },
+                           Case { v, true, true, 0.0f, { 0.0f, 30.0f, 20.0f, 30.0f } },
+                           Case { v, true, true, 1.0f, { 0.0f, 0.0f, 20.0f, 30.0f } },
+                           Case { v, true, false, 0.5f, { 0.0f, 30.0f, 20.0f, 30.0f } },
+                           Case { h, false, false, -0.5f, { 10.0f, 0.0f, 0.0f, 20.0f } } })
+        EXPECT_EQ (bar_value (c.area, c.t, c.vertical, c.centred), c.bar) << c.t << " v" << c.vertical << " c" << c.centred;
+
+    EXPECT_FLOAT_EQ (bar_grab (h, 1.0f, false, 0.03f).getRight(), h.getRight()) << "flush with the right edge";
+    EXPECT_FLOAT_EQ (bar_grab (v, 0.0f, true, 0.1f).getBottom(), v.getBottom());
+}
+
+TEST (SliderStyleGeometry, RoundPill)
+{
+    const juce::Rectangle<float> area (0.0f, 0.0f, 100.0f, 20.0f);
+    const auto p = round_pill (area, 2.0f, false, 0.1f, 0.0f, 0.0f, false);
+    EXPECT_EQ (p.track, juce::Rectangle<float> (10.0f, 5.0f, 80.0f, 10.0f));
+    EXPECT_EQ (p.bar, juce::Rectangle<float> (10.0f, 5.0f, 10.0f, 10.0f)) << "m=0: one circle at the left end";
+    EXPECT_FLOAT_EQ (p.knob.getX(), 0.0f);
+    EXPECT_EQ (round_pill (area, 2.0f, false, 0.1f, 1.0f, 1.0f, false).bar, p.inside) << "m=1 fills the track";
+    EXPECT_FLOAT_EQ (round_pill (area, 2.0f, false, 0.1f, 1.0f, 1.0f, false).knob.getRight(), 100.0f);
+
+    const auto mid = round_pill (area, 2.0f, false, 0.1f, 0.5f, 0.5f, true);
+    EXPECT_EQ (mid.bar, juce::Rectangle<float> (45.0f, 5.0f, 10.0f, 10.0f)) << "bipolar m=0.5: the middle circle";
+    const auto low = round_pill (area, 2.0f, false, 0.1f, 0.0f, 0.0f, true);
+    EXPECT_FLOAT_EQ (low.bar.getX(), 10.0f);
+    EXPECT_FLOAT_EQ (low.bar.getRight(), 55.0f);
+
+    const auto bordered = round_pill (area, 2.0f, true, 0.1f, 0.0f, 0.0f, false);
+    EXPECT_EQ (bordered.inside, juce::Rectangle<float> (11.0f, 6.0f, 78.0f, 8.0f));
+}
+
+TEST (SliderStyleGeometry, DisabledColours)
+{
+    EXPECT_EQ (darker_by (Colour (0x80ff8040u), 0.71428573f), Colour (0x80b65b2du));
+    EXPECT_EQ (greyed (Colour (0xffff0000u)).getSaturation(), 0.0f);
+    EXPECT_EQ (lighter_by (Colour (0xff000000u), 0.71428573f), Colour (0xff484848u));
+}
+
+TEST (SliderStyleGeometry, PowerCurve)
+{
+    EXPECT_EQ (power_curve ({ 0, 0, 60, 60 }, 0.5f, 2.0f).size(), 20);
+    EXPECT_EQ (power_curve ({ 0, 0, 200, 200 }, 0.5f, 2.0f).size(), 40);
+    EXPECT_LE (power_curve ({ 0, 0, 1000000, 10 }, 0.5f, 2.0f).size(), 4000);
+
+    const auto straight = power_curve ({ 10, 20, 100, 100 }, 0.5f, 10.0f);
+    EXPECT_EQ (straight.getFirst(), juce::Point<float> (10.0f, 120.0f));
+    EXPECT_EQ (straight.getLast(), juce::Point<float> (110.0f, 20.0f));
+    EXPECT_NEAR (straight[10].y, 120.0f - (straight[10].x - 10.0f), 1e-3f) << "t = 0.5: the diagonal";
+
+    const auto fast = power_curve ({ 0, 0, 100, 100 }, 1.0f, 10.0f);
+    EXPECT_NEAR (fast[10].y, 100.0f * (1.0f - std::pow (10.0f / 19.0f, std::pow (10.0f, -0.5f))), 1e-3f);
+    for (float bad : { 0.0f, -1.0f })
+        for (const auto& p : power_curve ({ 0, 0, 100, 100 }, 0.0f, bad))
+            EXPECT_TRUE (std::isfinite (p.y)) << bad;
+}
+
+TEST (SliderStyleGeometry, TuningTextAndFrame)
+{
+    struct Case { float plain, sign; const char* text; };
+    for (auto c : { Case { 0.0f, 1.0f, "+-0" }, Case { 2.4f, 1.0f, "+2" }, Case { 2.5f, 1.0f, "+3" }, Case { -3.0f, 1.0f, "-3" },
+                    Case { 0.0f, -1.0f, "0" }, Case { 2.5f, -1.0f, "3" }, Case { -2.5f, 0.0f, "-3" } })
+        EXPECT_EQ (tuning_text (c.plain, c.sign, {}), c.text) << c.plain << " " << c.sign;
+    EXPECT_EQ (tuning_text (1.7f, 1.0f, { "Off", "On" }), "On");
+
+    const juce::Rectangle<float> area (0.0f, 0.0f, 40.0f, 30.0f);
+    const auto rect = tuning_frame (area, 1.0f, 0.1f, "rect");
+    EXPECT_FLOAT_EQ (rect.square.getWidth(), 24.0f);
+    EXPECT_EQ (rect.square.getCentre(), area.getCentre());
+    EXPECT_FLOAT_EQ (rect.line, 0.1f);
+    EXPECT_FLOAT_EQ (tuning_frame (area, 1.0f, 0.1f, "circle").line, 3.0f);
+    EXPECT_FLOAT_EQ (tuning_frame ({ 0.0f, 0.0f, 10.0f, 1.0f }, 1.0f, 0.1f, "circle").line, 0.2f) << "font height floor of 2";
+}
+
+// ---- pixels -----------------------------------------------------------------------------------
+
+TEST_F (SliderStyles, BuiltinNamesRoundTrip)
+{
+    const auto names = slider_style_names();
+    for (const char* name : { "bar", "dial", "elegant_dial", "full_dial", "qx4", "qx4_luxury", "blur", "contrast", "round", "pie", "tuning", "curve", "curve_attack", "curve_decay" })
+    {
+        EXPECT_TRUE (names.contains (name)) << name;
+        std::unique_ptr<ISliderStyle> made (make_slider_style (name));
+        ASSERT_NE (made, nullptr) << name;
+        EXPECT_EQ (made->name(), name);
+        std::unique_ptr<ISliderStyle> copy (made->clone());
+        EXPECT_EQ (copy->name(), name);
+    }
+}
+
+TEST_F (SliderStyles, ShadedKnobArcFollowsTheModulatedValue)
+{
+    for (const char* name : { "qx4", "blur", "contrast" })
+    {
+        StyledSlider s (name);
+        s.slider.grab_size = 0.5f;
+        const auto image = s.render (0.0f, 0.5f);
+        test::keep_artefact (image, juce::String ("style_") + name + "_m05");
+        const float r = 50.0f * 0.95f;
+        EXPECT_TRUE (near (at_angle (image, 1.9f * kpi, r), named ("red"))) << name << ": arc up to twelve o'clock";
+        EXPECT_TRUE (near (at_angle (image, 2.1f * kpi, r), named ("shade5"))) << name << ": background ring beyond";
+        EXPECT_TRUE (near (at_angle (image, 1.2f * kpi, 20.0f), named ("bar_slider_grab"))) << name << ": pointer at 1.2 pi";
+
+        s.slider.pan_like = 1.0f;
+        const auto bipolar = s.render (1.0f, 0.25f);
+        EXPECT_TRUE (near (at_angle (bipolar, -0.2f * kpi, r), named ("red"))) << name;
+        EXPECT_TRUE (near (at_angle (bipolar, 0.2f * kpi, r), named ("shade5"))) << name;
+        EXPECT_TRUE (near (at_angle (bipolar, 2.8f * kpi, 20.0f), named ("bar_slider_grab"))) << name << ": pointer at 2.8 pi";
+
+        s.set_float ("has_orb", 0.0f);
+        const auto bare = s.render (0.0f, 0.5f);
+        EXPECT_FALSE (near (at_angle (bare, 1.9f * kpi, r), named ("red"), 20)) << name;
+        EXPECT_FALSE (near (at_angle (bare, 2.1f * kpi, r), named ("shade5"), 20)) << name;
+    }
+}
+
+TEST_F (SliderStyles, DiffColourShowsOnlyWhileModulated)
+{
+    StyledSlider s ("qx4");
+    s.slider.set_named_string ("orb_diff_clr", "diff");
+    const float r = 50.0f * 0.95f;
+    EXPECT_TRUE (near (at_angle (s.render (0.3f, 0.5f), 1.9f * kpi, r), named ("diff")));
+    EXPECT_TRUE (near (at_angle (s.render (0.5f, 0.5f), 1.9f * kpi, r), named ("red")));
+    EXPECT_TRUE (near (at_angle (s.render_value (0.5f), 1.9f * kpi, r), named ("red")));
+}
+
+TEST_F (SliderStyles, LuxuryKnobDrawsItsArcInsideTheGlow)
+{
+    StyledSlider s ("qx4_luxury");
+    const auto image = s.render (0.0f, 1.0f);
+    test::keep_artefact (image, "style_qx4_luxury_m1");
+    const float g = 1.0f - 1.1f / 2.0f, r = 50.0f * g * 0.95f;
+    EXPECT_TRUE (near (at_angle (image, 2.0f * kpi, r), named ("red"), 40)) << at_angle (image, 2.0f * kpi, r).toString() << " r=" << r;
+}
+
+TEST_F (SliderStyles, DialsAndDisabledLook)
+{
+    StyledSlider s ("dial");
+    s.slider.grab_size = 0.6f;
+    const float r = 50.0f * 0.97f;
+    auto image = s.render (0.0f, 0.5f);
+    EXPECT_TRUE (near (at_angle (image, 1.9f * kpi, r), named ("bar_slider_val")));
+    EXPECT_TRUE (near (at_angle (image, 2.1f * kpi, r), named ("bar_slider_back")));
+    EXPECT_TRUE (near (at_angle (image, 1.2f * kpi, 40.0f), named ("bar_slider_grab")));
+
+    s.slider.setEnabled (false);
+    image = s.render (0.0f, 0.5f);
+    test::keep_artefact (image, "style_dial_disabled");
+    EXPECT_TRUE (near (at_angle (image, 2.1f * kpi, r), darker_by (named ("bar_slider_back"), 0.71428573f)));
+    EXPECT_TRUE (near (at_angle (image, 1.9f * kpi, r), darker_by (greyed (named ("bar_slider_val")), 0.71428573f)));
+    EXPECT_TRUE (near (at_angle (image, 1.2f * kpi, 40.0f), named ("bar_slider_grab"))) << "the pointer keeps its colour";
+
+    StyledSlider full ("full_dial");
+    full.slider.grab_size = 0.6f;
+    const auto ring = full.render (0.5f, 0.0f);
+    EXPECT_TRUE (near (at_angle (ring, 1.0f * kpi, r), named ("bar_slider_val"))) << "a closed ring, modulation ignored";
+    EXPECT_TRUE (near (at_angle (ring, 2.0f * kpi, 40.0f), named ("bar_slider_val"))) << "pointer in the value colour";
+}
+
+TEST_F (SliderStyles, CentredBarAndDisabledPaintValue)
+{
+    StyledSlider s ("bar", 100, 20);
+    s.slider.pan_like = 1.0f;
+    s.slider.grab_size = 0.0f;
+    auto mid = s.render (0.5f, 0.5f);
+    for (int x = 0; x < 100; x += 5)
+        EXPECT_FALSE (near (mid.getPixelAt (x, 10), named ("bar_slider_val"))) << x;
+    auto low = s.render (0.5f, 0.0f);
+    EXPECT_TRUE (near (low.getPixelAt (25, 10), named ("bar_slider_val")));
+    EXPECT_TRUE (near (low.getPixelAt (75, 10), named ("bar_slider_back")));
+
+    s.slider.setEnabled (false);
+    const auto painted = s.render (0.0f, 0.0f).getPixelAt (75, 10);
+    const auto valued = s.render_value (0.0f).getPixelAt (75, 10);
+    EXPECT_LT (valued.getBrightness(), painted.getBrightness());
+    EXPECT_TRUE (near (valued, darker_by (named ("bar_slider_back"), 1.0f / 3.0f)));
+
+    StyledSlider tall ("bar", 20, 60);
+    EXPECT_TRUE (tall.slider.style->vertical);
+}
+
+TEST_F (SliderStyles, PieRoundAndElegantDial)
+{
+    StyledSlider pie ("pie");
+    pie.slider.grab_size = 0.8f;
+    const auto half = pie.render (0.0f, 0.5f);
+    test::keep_artefact (half, "style_pie_m05");
+    EXPECT_TRUE (near (half.getPixelAt (30, 50), named ("bar_slider_val")));
+    EXPECT_FALSE (near (half.getPixelAt (70, 50), named ("bar_slider_val"), 20));
+    EXPECT_TRUE (near (pie.render (0.0f, 1.0f).getPixelAt (70, 50), named ("bar_slider_val")));
+
+    StyledSlider round ("round", 100, 20);
+    round.slider.grab_size = 2.0f;
+    const auto pill = round.render (1.0f, 0.5f);
+    EXPECT_TRUE (near (pill.getPixelAt (40, 10), named ("bar_slider_val")));
+    EXPECT_TRUE (near (pill.getPixelAt (70, 10), named ("bar_slider_back")));
+    EXPECT_TRUE (near (pill.getPixelAt (90, 10), named ("bar_slider_grab"))) << "knob at the right end";
+
+    StyledSlider dial ("elegant_dial");
+    dial.slider.grab_size = 0.1f;
+    dial.slider.pan_like = 1.0f;
+    const float d = 100.0f * 0.95f, r = d / 2.0f * 0.95f;
+    auto lit = dial.render (0.5f, 1.0f);
+    EXPECT_TRUE (near (at_angle (lit, 0.5f * kpi, r), named ("bar_slider_val")));
+    EXPECT_TRUE (near (at_angle (lit, 1.5f * kpi, r), named ("bar_slider_back")));
+    dial.slider.setEnabled (false);
+    lit = dial.render (0.5f, 1.0f);
+    test::keep_artefact (lit, "style_elegant_dial_disabled");
+    EXPECT_TRUE (near (at_angle (lit, 1.5f * kpi, r), darker_by (named ("bar_slider_back"), 0.71428573f)));
+    EXPECT_TRUE (near (at_angle (lit, 0.5f * kpi, r), darker_by (greyed (named ("bar_slider_val")), 0.71428573f)));
+}
+
+TEST_F (SliderStyles, CloneDrawsIdentically)
+{
+    for (const auto& name : slider_style_names())
+    {
+        StyledSlider s (name);
+        if (s.slider.style == nullptr)
+            continue;
+        for (auto it = s.slider.float_params.begin(); it != s.slider.float_params.end(); ++it)
+            *it.getValue() = *it.getValue() * 0.9f + 0.05f;
+        s.slider.set_named_string ("orb_clr", "diff");
+        s.slider.set_named_string ("top_left_clr", "shade9");
+
+        SliderWidget copy (nullptr, std::shared_ptr<ISliderStyle> (s.slider.style->clone()));
+        copy.grab_size = s.slider.grab_size;
+        copy.setSize (100, 100);
+        juce::Image a (juce::Image::ARGB, 100, 100, true), b (juce::Image::ARGB, 100, 100, true);
+        {
+            juce::Graphics ga (a), gb (b);
+            s.slider.style->paint (ga, 0.3f, 0.6f, s.slider);
+            copy.style->paint (gb, 0.3f, 0.6f, copy);
+        }
+        int differing = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                differing += a.getPixelAt (x, y) != b.getPixelAt (x, y);
+        EXPECT_EQ (differing, 0) << name;
+    }
+}
+
+TEST_F (SliderStyles, UntrustedFloatsDrawWithoutCrash)
+{
+    for (const auto& name : slider_style_names())
+        for (float value : { 0.0f, -1.0f, 1.0e9f, 1.0e-9f, std::numeric_limits<float>::quiet_NaN() })
+        {
+            StyledSlider s (name, 60, 40);
+            if (s.slider.style == nullptr)
+                continue;
+            for (auto it = s.slider.float_params.begin(); it != s.slider.float_params.end(); ++it)
+                *it.getValue() = value;
+            s.slider.grab_size = value;
+            s.render (0.5f, 0.7f);
+            s.render_value (0.2f);
+        }
+}
+
+TEST_F (SliderStyles, GalleryWithTheShippedColoursShowsNoMissingColour)
+{
+    ColourRegistry::clear();
+    juce::FileInputStream shipped (juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Colours.cpp"));
+    ASSERT_TRUE (shipped.openedOk());
+    ColourRegistry::parse_colours (shipped);
+    for (const char* red : { "alarm_red", "not_set_clr" })
+    {
+        const juce::String line = juce::String (red) + " = 0xFF800000\n";
+        juce::MemoryInputStream in (line.toRawUTF8(), line.getNumBytesAsUTF8(), false);
+        ColourRegistry::parse_colours (in);
+    }
+
+    const juce::StringArray names { "bar", "dial", "elegant_dial", "full_dial", "qx4", "qx4_luxury", "blur", "contrast", "round", "pie",
+                                    "curve", "curve_attack", "curve_decay" };
+    const int cell = 48;
+    const float values[] = { 0.0f, 0.5f, 1.0f };
+    juce::Image gallery (juce::Image::ARGB, cell * 36, cell * names.size(), true);
+    juce::Graphics g (gallery);
+    g.fillAll (Colour (0xff202020u));
+
+    for (int row = 0; row < names.size(); ++row)
+    {
+        StyledSlider s (names[row], cell, names[row] == "bar" || names[row] == "round" ? cell / 2 : cell);
+        s.slider.grab_size = names[row] == "round" ? 1.5f : 0.5f;
+        int column = 0;
+        for (int variant = 0; variant < 4; ++variant)
+        {
+            s.slider.pan_like = (variant & 1) ? 1.0f : 0.0f;
+            s.slider.setEnabled ((variant & 2) == 0);
+            for (float v : values)
+                for (float m : values)
+                {
+                    const auto image = s.render (v, m);
+                    g.drawImageAt (image, column * cell, row * cell);
+                    ++column;
+                    for (int y = 0; y < image.getHeight(); ++y)
+                        for (int x = 0; x < image.getWidth(); ++x)
+                            ASSERT_NE (image.getPixelAt (x, y).getARGB(), 0xffff0000u)
+                                << names[row] << " v=" << v << " m=" << m << " variant " << variant;
+                }
+        }
+    }
+    test::keep_artefact (gallery, "slider_style_gallery");
+}
+
+TEST_F (SliderStyles, CurveKnobStrokesItsCurveInTheGrabOrSelectedColour)
+{
+    StyledSlider s ("curve");
+    s.slider.grab_size = 0.5f;
+    s.set_float ("thick", 0.1f);
+    auto image = s.render (0.5f, 0.5f);
+    test::keep_artefact (image, "style_curve_t05");
+    EXPECT_TRUE (near (image.getPixelAt (50, 50), named ("bar_slider_grab"))) << "the diagonal through the centre";
+    EXPECT_FALSE (near (image.getPixelAt (35, 35), named ("bar_slider_grab"), 20));
+    EXPECT_FALSE (near (at_angle (image, 2.0f * kpi, 25.0f), named ("bar_slider_grab"), 20)) << "no pointer";
+
+    s.slider.selected = true;
+    EXPECT_TRUE (near (s.render (0.5f, 0.5f).getPixelAt (50, 50), named ("slider_selected")));
+}
