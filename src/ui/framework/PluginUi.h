@@ -25,6 +25,17 @@ public:
     /** The group of that name, made on first request. */
     std::shared_ptr<SelectionGroup> get_selection_group (const juce::String& name);
 
+    /** A labelled slider's press and release, with the event as it reached the slider. The
+        editor window shows and hides the modulation cables of the slider's parameter here. */
+    virtual void slider_mouse_down (juce::Component* labeled_slider, const juce::MouseEvent& e)
+    {
+        juce::ignoreUnused (labeled_slider, e);
+    }
+    virtual void slider_mouse_up (juce::Component* labeled_slider, const juce::MouseEvent& e)
+    {
+        juce::ignoreUnused (labeled_slider, e);
+    }
+
     /** True while the high-contrast setting is on. */
     bool high_contrast = false;
 

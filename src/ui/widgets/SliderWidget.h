@@ -1,0 +1,84 @@
+#pragma once
+
+#include "ui/framework/ColourRegistry.h"
+#include "ui/framework/Layoutable.h"
+#include "ui/framework/Syncable.h"
+#include "ui/widgets/SliderStyle.h"
+#include "ui/widgets/ValueSyncers.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace tessaron
+{
+
+/** The one slider of the editor: a framework slider drawn entirely by its style, placed by the
+    layout, bound to a parameter through a SliderSyncer and repainted by a 33 ms timer whenever
+    the value or its modulation moved. */
+class SliderWidget : public juce::Slider,
+                     public Layoutable,
+                     public Syncable,
+                     private juce::Timer
+{
+public:
+    static constexpr int refresh_period_ms = 33;
+
+    /** With a prototype style the widget keeps a clone of it and prepares that. */
+    SliderWidget (PluginUi* editor, std::shared_ptr<ISliderStyle> prototype);
+    ~SliderWidget() override;
+
+    /** Takes ownership of the style and destroys the previous one; the caller prepares it. */
+    void set_style (ISliderStyle* new_style);
+
+    void sync (std::shared_ptr<PluginParam> param, juce::UndoManager* undo_manager) override;
+
+    /** Keeps the syncer when it is already bound to this value object. */
+    void bind_value (std::shared_ptr<FloatValue> value, juce::UndoManager* undo_manager);
+
+    /** Drawn from the centre: the parameter's bipolar flag, or pan_like without a parameter. */
+    bool is_bipolar() const;
+
+    bool allows_parent_drag() override { return false; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void valueChanged() override;
+    juce::String getTextFromValue (double value) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** Sets the value as a user edit: one gesture and one undo step when bound. */
+    void set_value_as_gesture (double plain);
+
+    /** How often the timer asked for a repaint. */
+    int timer_repaints = 0;
+
+    std::shared_ptr<ISliderStyle> style;
+    bool selected = false;
+    std::shared_ptr<SliderSyncer> syncer;
+    std::shared_ptr<PluginParam> param;
+    float last_value01 = -1.0f;
+    float last_modulated01 = -1.0f;
+    float grab_size = 0.02f;
+    float with_frame = 0.0f;
+    float pan_like = 0.0f;
+    NamedColour grab_clr { "bar_slider_grab" };
+    NamedColour slider_back_clr { "bar_slider_back" };
+    NamedColour bar_clr { "bar_slider_val" };
+    NamedColour selected_clr { "slider_selected" };
+    NamedColour selected_txt_clr { "slider_selected_text" };
+    Signal<> _on_value_changed { "" };
+    float reverse_x = -1.0f;
+    float reverse_y = -1.0f;
+
+private:
+    void timerCallback() override;
+    float modulated01() const;
+};
+
+} // namespace tessaron
