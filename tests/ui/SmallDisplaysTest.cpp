@@ -313,7 +313,7 @@ TEST_F (SmallDisplays, RecordToggleDrawsA14PixelCircleInEachForm)
 // ------------------------------------------------------------------------------------------------
 // The corner grip
 
-TEST_F (SmallDisplays, CornerGripDrawsFourLightAndFourDarkStrokesInItsCornerSquare)
+TEST_F (SmallDisplays, CornerGripDrawsLightStrokesWithShadowsOnlyInItsCornerSquare)
 {
     CornerResizer grip (editor.get());
     grip.line_thickness = 0.15f;
