@@ -360,3 +360,109 @@ TEST_F (ServicesFixture, ChangesFromAnotherThreadReachTheHandlerWithinOneTickWit
     editor->on_ui_timer();
     EXPECT_EQ (calls, 2);
 }
+
+namespace
+{
+
+struct MenuItemRow
+{
+    juce::String text;
+    bool separator = false;
+    std::function<void()> action;
+};
+
+/** The items of a menu in order, a column break written as the item text "|". */
+std::vector<MenuItemRow> list_items (const juce::PopupMenu& menu)
+{
+    std::vector<MenuItemRow> rows;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        rows.push_back ({ item.text, item.isSeparator, item.action });
+        if (item.shouldBreakAfter)
+            rows.push_back ({ "|", false, nullptr });
+    }
+    return rows;
+}
+
+juce::String texts_of (const std::vector<MenuItemRow>& rows)
+{
+    juce::StringArray texts;
+    for (const auto& row : rows)
+        texts.add (row.text);
+    return texts.joinIntoString (",");
+}
+
+} // namespace
+
+TEST_F (ServicesFixture, RateMenusListTheDivisionsInTheirColumns)
+{
+    const auto id = find_param ([] (PluginParam& p) { return ! p.def.is_choice() && p.def.min <= 1.0f / 64.0f && p.def.max >= 48.0f
+                                                          && p.def.interval == 0.0f; });
+    ASSERT_TRUE (id.isNotEmpty());
+    const auto param = page->get_param (id);
+
+    struct Case { bool short_list; int items; const char* texts; };
+    const Case cases[] = {
+        { false, 27, "1 bar,1.5 bars,2 bar,3 bars,4 bars,6 bars,|,8 bars,12 bars,16 bars,24 bars,32 bars,64 bars,|,"
+                     "1/2,1/4,1/8,1/16,1/32,|,1/2d,1/4d,1/8d,1/16d,1/32d,|,1/2t,1/4t,1/8t,1/16t,1/32t,|" },
+        { true, 20, "1 bar,1.5 bars,2 bar,3 bars,4 bars,|,"
+                    "1/2,1/4,1/8,1/16,1/32,|,1/2d,1/4d,1/8d,1/16d,1/32d,|,1/2t,1/4t,1/8t,1/16t,1/32t,|" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto rows = list_items (page->make_sync_rate_menu (param, "Set rate", c.short_list));
+        EXPECT_EQ (texts_of (rows), c.texts);
+        EXPECT_EQ ((int) std::count_if (rows.begin(), rows.end(), [] (auto& r) { return r.text != "|"; }), c.items);
+
+        for (const auto& row : rows)
+            if (row.text == "1/8d")
+            {
+                row.action();
+                EXPECT_NEAR (param->value->get_value(), 16.0f / 3.0f, 16.0f / 3.0f * 1.0e-5f) << c.short_list;
+            }
+    }
+}
+
+TEST_F (ServicesFixture, NameMenuHoldsFifteenShortNamesAndTheKeepItem)
+{
+    juce::String chosen;
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto rows = list_items (page->make_name_suggestion_menu ([&] (const juce::String& name) { chosen = name; }));
+        ASSERT_EQ (rows.size(), 17u);
+        EXPECT_TRUE (rows[15].separator);
+        EXPECT_EQ (rows[16].text, "NO, THX, I KEEP THE NAME");
+
+        for (int i = 0; i < 15; ++i)
+            if (rows[(size_t) i].text.containsChar (' '))
+                EXPECT_LE (rows[(size_t) i].text.length(), 25) << rows[(size_t) i].text;
+
+        rows[3].action();
+        EXPECT_EQ (chosen, rows[3].text);
+    }
+}
+
+TEST_F (ServicesFixture, OpenFileOpensOnlyDocuments)
+{
+    juce::Array<juce::File> opened;
+    const auto saved = UixBase::file_opener();
+    UixBase::file_opener() = [&] (const juce::File& f) { opened.add (f); return true; };
+
+    const auto manual = user.folder.getChildFile ("manual.txt");
+    manual.replaceWithText ("read me");
+    const auto marker = user.folder.getChildFile ("marker");
+    const auto script = user.folder.getChildFile ("run.sh");
+    script.replaceWithText ("#!/bin/sh\ntouch '" + marker.getFullPathName() + "'\n");
+    script.setExecutePermission (true);
+
+    page->open_file (manual, "--anything");
+    page->open_file (user.folder, {});
+    page->open_file (juce::File(), {});
+    page->open_file (script, {});
+    page->open_file (user.folder.getChildFile ("missing.txt"), {});
+
+    UixBase::file_opener() = saved;
+    EXPECT_EQ (opened, juce::Array<juce::File> { manual });
+    EXPECT_FALSE (marker.exists());
+}

@@ -6,8 +6,11 @@
 #include "params/ParamRegistry.h"
 #include "params/PluginParam.h"
 #include "plugin/PluginProcessor.h"
+#include "presets/PresetNameGenerator.h"
 #include "state/VoskUndoManager.h"
 #include "ui/framework/PluginUi.h"
+
+#include <unistd.h>
 
 namespace tessaron
 {
@@ -398,6 +401,119 @@ void UixBase::show_bpm_menu (const juce::String& widget_id, const juce::String& 
         });
 
     show_popup_menu_at (menu, widget_id, 18);
+}
+
+std::vector<TempoDivision> make_tempo_divisions (bool short_list)
+{
+    static const std::pair<const char*, float> rows[] = {
+        { "1 bar", 1.0f },        { "1.5 bars", 2.0f / 3.0f }, { "2 bar", 1.0f / 2.0f },  { "3 bars", 1.0f / 3.0f },
+        { "4 bars", 1.0f / 4.0f }, { "6 bars", 1.0f / 6.0f },  { "8 bars", 1.0f / 8.0f },  { "12 bars", 1.0f / 12.0f },
+        { "16 bars", 1.0f / 16.0f }, { "24 bars", 1.0f / 24.0f }, { "32 bars", 1.0f / 32.0f }, { "64 bars", 1.0f / 64.0f },
+        { "1/2", 2.0f },          { "1/4", 4.0f },             { "1/8", 8.0f },            { "1/16", 16.0f },
+        { "1/32", 32.0f },        { "1/2d", 4.0f / 3.0f },     { "1/4d", 8.0f / 3.0f },    { "1/8d", 16.0f / 3.0f },
+        { "1/16d", 32.0f / 3.0f }, { "1/32d", 64.0f / 3.0f },  { "1/2t", 3.0f },           { "1/4t", 6.0f },
+        { "1/8t", 12.0f },        { "1/16t", 24.0f },          { "1/32t", 48.0f },
+    };
+
+    std::vector<TempoDivision> result;
+    for (int i = 0; i < (int) std::size (rows); ++i)
+    {
+        const auto position = i + 1;
+        if (short_list && position > 5 && position < 13)
+            continue;
+
+        const juce::String name (rows[i].first);
+        const auto column_break = position == 6 || position == 12 || name.startsWith ("1/32")
+                                  || (short_list && position == 5);
+        result.push_back ({ name, rows[i].second, column_break });
+    }
+    return result;
+}
+
+juce::PopupMenu UixBase::make_sync_rate_menu (std::shared_ptr<PluginParam> param, const juce::String& undo_name,
+                                              bool short_list)
+{
+    juce::PopupMenu menu;
+    if (param == nullptr)
+        return menu;
+
+    for (const auto& division : make_tempo_divisions (short_list))
+    {
+        menu.addItem (division.name, [this, param, undo_name, value = division.cycles_per_bar]
+        {
+            begin_undo_transaction (undo_name);
+            param->set_value (value);
+            end_undo_transaction();
+        });
+
+        if (division.column_break)
+            menu.addColumnBreak();
+    }
+    return menu;
+}
+
+namespace
+{
+// Name suggestions are cut to this many characters by dropping trailing words.
+constexpr int suggested_name_length = 25;
+
+juce::String generate_suggestion (PresetNameGenerator& generator)
+{
+    return shorten_to_words (generator.generate_name (0.1f), suggested_name_length);
+}
+} // namespace
+
+juce::PopupMenu UixBase::make_name_suggestion_menu (std::function<void (const juce::String&)> callback)
+{
+    PresetNameGenerator generator;
+    generator.train_on_corpus (preset_name_corpus());
+
+    juce::PopupMenu menu;
+    for (int i = 0; i < 15; ++i)
+    {
+        const auto name = generate_suggestion (generator);
+        menu.addItem (name, [callback, name] { if (callback) callback (name); });
+    }
+    menu.addSeparator();
+    menu.addItem ("NO, THX, I KEEP THE NAME", [] {});
+    return menu;
+}
+
+juce::String UixBase::suggest_preset_name()
+{
+    PresetNameGenerator generator;
+    generator.train_on_corpus (preset_name_corpus());
+    return generate_suggestion (generator);
+}
+
+//==============================================================================
+std::function<bool (const juce::File&)>& UixBase::file_opener()
+{
+    static std::function<bool (const juce::File&)> opener = [] (const juce::File& target)
+    {
+        // The path is one argument of the desktop's opener; no shell sees it.
+        juce::ChildProcess process;
+        return process.start (juce::StringArray { "xdg-open", target.getFullPathName() }, 0);
+    };
+    return opener;
+}
+
+void UixBase::open_file (const juce::File& file, const juce::String&)
+{
+    const auto path = file.getFullPathName();
+
+    // Only documents: a folder, a missing file or anything that could run is refused.
+    const auto is_document = path.isNotEmpty() && file.existsAsFile()
+                             && ::access (path.toRawUTF8(), X_OK) != 0;
+    if (! is_document)
+    {
+        log_static ("open_file refused: " + path);
+        return;
+    }
+
+    auto& opener = file_opener();
+    if (! opener (file))
+        opener (file.getParentDirectory());
 }
 
 //==============================================================================

@@ -66,6 +66,18 @@ public:
 /** The model of the editor's processor; empty when the processor has no TheModel. */
 std::shared_ptr<TheModel> get_the_model (PluginUi& editor);
 
+/** A tempo division of the rate menus: its name and its value in cycles per bar. */
+struct TempoDivision
+{
+    juce::String name;
+    float cycles_per_bar;
+    bool column_break;
+};
+
+/** The divisions in menu order with their column breaks; the short list keeps the first five and
+    the straight, dotted and triplet divisions. */
+std::vector<TempoDivision> make_tempo_divisions (bool short_list);
+
 /** Kit look-ups with the error line "uikit <id> failed". */
 template <typename T>
 T* get_or_fail (UiKit& kit, const juce::String& id)
@@ -150,6 +162,23 @@ public:
     void show_popup_menu_at (const juce::PopupMenu& menu, const juce::String& widget_id, int min_columns);
     void show_bpm_menu (const juce::String& widget_id, const juce::String& sync_id, const juce::String& tempo_id,
                         const juce::String& undo_name, std::function<float (int)> tempo_function);
+
+    /** The rate menu of a tempo-synchronised parameter (the full list of divisions, or the
+        short one for effect modules); each item sets its division in one undo step. */
+    juce::PopupMenu make_sync_rate_menu (std::shared_ptr<PluginParam> param, const juce::String& undo_name,
+                                         bool short_list);
+
+    /** 15 generated preset names, a separator and an item that keeps the name. */
+    juce::PopupMenu make_name_suggestion_menu (std::function<void (const juce::String&)> callback);
+    juce::String suggest_preset_name();
+
+    /** Opens an existing document (a manual, a change log, a licence) with the desktop's opener;
+        when that fails, opens its folder. Anything else is refused with a log line: nothing is
+        ever run. The parameters are not passed on. */
+    void open_file (const juce::File& file, const juce::String& parameters);
+
+    /** The desktop's opener: one path, no shell. Tests replace it. */
+    static std::function<bool (const juce::File&)>& file_opener();
 
     /** Replaces the display of menus (tests list a menu's items and run their actions). */
     static std::function<void (const juce::PopupMenu&, juce::Component* target, int min_columns)>& menu_display_seam();
