@@ -466,3 +466,35 @@ TEST_F (ServicesFixture, OpenFileOpensOnlyDocuments)
     EXPECT_EQ (opened, juce::Array<juce::File> { manual });
     EXPECT_FALSE (marker.exists());
 }
+
+TEST_F (ServicesFixture, MouseDownForAllSwitchesOnExactlyTheParametersThatWereOff)
+{
+    const auto two = find_param ([] (PluginParam& p) { return p.def.get_num_choices() == 2; });
+    const auto three_a = find_param ([] (PluginParam& p) { return p.def.get_num_choices() == 3; });
+    const auto three_b = find_param ([&] (PluginParam& p) { return p.def.get_num_choices() == 3 && p.def.id != three_a; });
+    ASSERT_TRUE (two.isNotEmpty() && three_a.isNotEmpty() && three_b.isNotEmpty());
+
+    auto* first = new Probe (editor.get());
+    auto* second = new Probe (editor.get());
+    editor->kit->add_component ("first", first, true);
+    editor->kit->add_component ("second", second, true);
+    page->on_mouse_down_for_all ({ "first", "second" }, { two, three_a, three_b });
+
+    for (auto* clicked : { first, second })
+    {
+        page->set_param_normalized (two, 0.0f);
+        page->set_param_normalized (three_a, 1.0f);
+        page->set_param_normalized (three_b, 0.0f);
+
+        clicked->observer._on_mouse_down.emit();
+
+        EXPECT_EQ (page->get_param_normalized (two), 1.0f);
+        EXPECT_EQ (page->get_param_normalized (three_a), 1.0f);
+        EXPECT_EQ (page->get_param_normalized (three_b), 0.5f);
+    }
+
+    page->clear_mouse_down_handlers ("first");
+    page->set_param_normalized (two, 0.0f);
+    first->observer._on_mouse_down.emit();
+    EXPECT_EQ (page->get_param_normalized (two), 0.0f);
+}

@@ -330,6 +330,68 @@ void UixBase::set_toggle_state (const juce::String& id, bool on)
     report_miss (618, id);
 }
 
+ComponentObserver* UixBase::get_observer (const juce::String& id)
+{
+    if (auto* l = get_layoutable (id))
+        return &l->observer;
+    report_miss (0, id);
+    return nullptr;
+}
+
+namespace
+{
+void connect_mouse (UixBase& page, const juce::String& id, Signal<> ComponentObserver::*signal,
+                    std::function<void()> handler)
+{
+    if (handler == nullptr)
+        return;
+    if (auto* observer = page.get_observer (id))
+        (observer->*signal).connect_async (&page, std::move (handler));
+}
+} // namespace
+
+void UixBase::on_mouse_down (const juce::String& id, std::function<void()> h)
+{
+    connect_mouse (*this, id, &ComponentObserver::_on_mouse_down, std::move (h));
+}
+
+void UixBase::on_mouse_up (const juce::String& id, std::function<void()> h)
+{
+    connect_mouse (*this, id, &ComponentObserver::_on_mouse_up, std::move (h));
+}
+
+void UixBase::on_left_mouse_down (const juce::String& id, std::function<void()> h)
+{
+    connect_mouse (*this, id, &ComponentObserver::_on_left_mouse_down, std::move (h));
+}
+
+void UixBase::on_right_mouse_down (const juce::String& id, std::function<void()> h)
+{
+    connect_mouse (*this, id, &ComponentObserver::_on_right_mouse_down, std::move (h));
+}
+
+void UixBase::on_left_mouse_up_without_dragging (const juce::String& id, std::function<void()> h)
+{
+    connect_mouse (*this, id, &ComponentObserver::_on_left_mouse_up_without_dragging, std::move (h));
+}
+
+void UixBase::clear_mouse_down_handlers (const juce::String& id)
+{
+    if (auto* observer = get_observer (id))
+        observer->_on_mouse_down.unlink_all();
+}
+
+void UixBase::on_mouse_down_for_all (const juce::StringArray& widget_ids, const juce::StringArray& param_ids)
+{
+    for (const auto& widget_id : widget_ids)
+        on_mouse_down (widget_id, [this, param_ids]
+        {
+            for (const auto& param_id : param_ids)
+                if (is_param_off (param_id))
+                    switch_param_on (param_id);
+        });
+}
+
 void UixBase::apply_greyed_out (const juce::String& param_id, const juce::String& widget_id)
 {
     auto* l = get_layoutable (widget_id);

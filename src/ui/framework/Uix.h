@@ -150,6 +150,18 @@ public:
     void set_widget_greyed_out (const juce::String& id, bool greyed_out);
     void set_toggle_state (const juce::String& id, bool on);
 
+    // Mouse handlers on the widget's observer, in the message-thread form.
+    ComponentObserver* get_observer (const juce::String& id);
+    void on_mouse_down (const juce::String& id, std::function<void()> handler);
+    void on_mouse_up (const juce::String& id, std::function<void()> handler);
+    void on_left_mouse_down (const juce::String& id, std::function<void()> handler);
+    void on_right_mouse_down (const juce::String& id, std::function<void()> handler);
+    void on_left_mouse_up_without_dragging (const juce::String& id, std::function<void()> handler);
+    void clear_mouse_down_handlers (const juce::String& id);
+
+    /** A click on any of the widgets switches on those of the parameters that are off. */
+    void on_mouse_down_for_all (const juce::StringArray& widget_ids, const juce::StringArray& param_ids);
+
     void link_greyed_out_to_param (const juce::String& param_id, const juce::String& widget_id);
     void apply_greyed_out (const juce::String& param_id, const juce::String& widget_id);
 
