@@ -24,6 +24,7 @@ PluginUi::PluginUi (juce::AudioProcessor& processor)
     id = "plugin_ui";
     layout_reader = std::make_unique<LayoutReader> (this);
     kit = std::make_unique<UiKit> ("plugin_ui");
+    startTimer (50);
 }
 
 PluginUi::PluginUi (PluginProcessor& processor, const juce::File& colours_file)
@@ -66,6 +67,8 @@ PluginUi::~PluginUi()
     closing = true;
     stopTimer();
     juce::PopupMenu::dismissAllActiveMenus();
+    uix_set->clear();
+    param_poller.watches.clear();
     Receiver::disconnect();
 
     if (layout_reader != nullptr)
@@ -361,6 +364,44 @@ void PluginUi::parentHierarchyChanged()
         first_sizing = false;
         set_plugin_dim();
     }
+}
+
+void PluginUi::clear_uix_set()
+{
+    uix_set->clear();
+}
+
+void PluginUi::build_uix_set()
+{
+    uix_set->clear();
+    add_pages (*uix_set);
+
+    // Copy: a phase may not change the set, but the pages must outlive the walk.
+    const auto pages = uix_set->pages;
+    for (auto& page : pages)
+    {
+        page->link_state();
+        page->link_signals();
+        page->link_widgets();
+        page->sync_widgets();
+    }
+
+    for (auto& page : pages)
+        page->on_all_built();
+}
+
+void PluginUi::on_ui_timer()
+{
+    if (! constructed)
+        return;
+
+    param_poller.poll();
+
+    const auto pages = uix_set->pages;
+    for (auto& page : pages)
+        page->on_timer();
+
+    on_editor_tick();
 }
 
 } // namespace tessaron

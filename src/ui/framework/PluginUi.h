@@ -6,6 +6,7 @@
 #include "ui/framework/Layoutable.h"
 #include "ui/framework/SelectionGroup.h"
 #include "ui/framework/UiKit.h"
+#include "ui/framework/Uix.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -41,8 +42,6 @@ public:
     // ---- what a derived editor fills in ----
     virtual bool handle_key (const juce::KeyPress&) { return false; }
     virtual void rebind() {}
-    virtual void clear_uix_set() {}
-    virtual void on_ui_timer() {}
 
     /** Binds again, sizes, lays out and repaints the whole editor. */
     void rebuild();
@@ -126,11 +125,33 @@ public:
     /** True while "ogl_master" draws with OpenGL (painted once, supported, on, visible). */
     bool is_opengl_active();
 
+    /** Clears the page set, adds the editor's pages (add_pages), then runs the four set-up phases
+        page by page and on_all_built on every page. */
+    void build_uix_set();
+    void clear_uix_set();
+
+    /** The editor's pages in their fixed order; the default adds none. */
+    virtual void add_pages (UixSet&) {}
+
+    /** The 50 ms tick: reaches the pages only once the editor is constructed. */
+    void on_ui_timer();
+
+    /** The editor's own work after the pages' ticks. */
+    virtual void on_editor_tick() {}
+
+    /** The last step of the editor's constructor: from now on the tick reaches the pages. */
+    void set_constructed() { constructed = true; }
+
+    bool constructed = false;
+    std::shared_ptr<UixSet> uix_set = std::make_shared<UixSet>();
+    ParamChangePoller param_poller;
+
     /** The reader of the embedded layout text, which builds every kit of this editor. */
     std::unique_ptr<LayoutReader> layout_reader;
 
     /** The editor's own kit, "plugin_ui". */
     std::unique_ptr<UiKit> kit;
+
 
     /** The slider of that class bound to the parameter: searched in the editor's own kit, then in
         every living kit its reader built, in build order; null when none. */

@@ -55,7 +55,9 @@ TheUi::TheUi (PluginProcessor& processor)
         apply_editor_colours (*look_and_feel);
 
     apply_colours();
+    build_uix_set();
     ready = true;
+    set_constructed();
 }
 
 TheUi::~TheUi()
@@ -131,7 +133,7 @@ void TheUi::apply_colours()
     };
 }
 
-void TheUi::on_ui_timer()
+void TheUi::on_editor_tick()
 {
     if (! ready)
         return;

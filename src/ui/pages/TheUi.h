@@ -44,8 +44,7 @@ public:
     void add_widget (const juce::String& widget_id, juce::Component* component, bool owned);
 
     void rebind() override;
-    void clear_uix_set() override {}
-    void on_ui_timer() override;
+    void on_editor_tick() override;
 
     /** Gives the master layout its background painter for the current colour mode. */
     void apply_colours();

@@ -1,0 +1,237 @@
+#pragma once
+
+#include "foundation/Linkable.h"
+#include "ui/framework/Layoutable.h"
+#include "ui/framework/SelectionGroup.h"
+#include "ui/framework/Syncable.h"
+#include "ui/framework/TabbedLayout.h"
+#include "ui/framework/UiKit.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tessaron
+{
+
+class PluginUi;
+class PluginParam;
+class TheModel;
+class ParamRegistry;
+class SectionHelper;
+class UixSet;
+class CableViewUix;
+
+/** A page of the editor: it owns no components, finds them by id in its kit and connects them
+    to the model. */
+class Uix
+{
+public:
+    virtual ~Uix() = default;
+    virtual void on_timer() {}
+    virtual void link_state() {}
+    virtual void link_signals() {}
+    virtual void link_widgets() {}
+    virtual void sync_widgets() {}
+    virtual void on_all_built() {}
+    virtual UiKit& get_kit() = 0;
+
+    /** The cable view page answers itself; every other page null. */
+    virtual CableViewUix* as_cable_view_uix() { return nullptr; }
+
+    UixSet* uix_set = nullptr;
+};
+
+/** The editor's pages in the order they were added. */
+class UixSet
+{
+public:
+    ~UixSet() { clear(); }
+
+    /** The set takes ownership of the page. */
+    void add (Uix* page);
+
+    /** Releases the pages from first to last. */
+    void clear();
+
+    /** The first page that is a CableViewUix; null with "UixSet failed" when none is. */
+    CableViewUix* get_cable_view_uix() const;
+
+    std::vector<std::shared_ptr<Uix>> pages;
+};
+
+/** The model of the editor's processor; empty when the processor has no TheModel. */
+std::shared_ptr<TheModel> get_the_model (PluginUi& editor);
+
+/** A tempo division of the rate menus: its name and its value in cycles per bar. */
+struct TempoDivision
+{
+    juce::String name;
+    float cycles_per_bar;
+    bool column_break;
+};
+
+/** The divisions in menu order with their column breaks; the short list keeps the first five and
+    the straight, dotted and triplet divisions. */
+std::vector<TempoDivision> make_tempo_divisions (bool short_list);
+
+/** Kit look-ups with the error line "uikit <id> failed". */
+template <typename T>
+T* get_or_fail (UiKit& kit, const juce::String& id)
+{
+    return kit.get_or_fail<T> (id);
+}
+
+/** The base of every page: widget look-ups by id and the services pages call. */
+class UixBase : public Uix,
+                public Receiver
+{
+public:
+    explicit UixBase (PluginUi& editor);
+    ~UixBase() override;
+
+    UiKit& get_kit() override;
+
+    // Look-ups in the page's kit.
+    juce::Component* find (const juce::String& id);
+    juce::Component* get (const juce::String& id);
+    juce::Component* get_component (const juce::String& id);
+    Layoutable* get_layoutable (const juce::String& id);
+    Syncable* get_syncable (const juce::String& id);
+    TabbedLayout* get_tabbed_layout (const juce::String& id);
+    juce::Button* get_button (const juce::String& id);
+
+    /** The component under the id as T; null with "UixSet failed" when it is missing or of
+        another class. */
+    template <typename T>
+    T* get_typed (const juce::String& id)
+    {
+        auto* found = dynamic_cast<T*> (get_kit().get_component (id));
+        if (found == nullptr)
+            report_lookup_failure();
+        return found;
+    }
+
+    static void report_lookup_failure();
+
+    /** The miss report of a service: the line number of the service and the id. */
+    static void report_miss (int line, const juce::String& id);
+
+    // Parameters.
+    std::shared_ptr<PluginParam> get_param (const juce::String& id) const;
+    juce::StringArray get_host_param_ids() const;
+    float get_param_value (const juce::String& id);
+    float get_param_normalized (const juce::String& id);
+    int get_param_int (const juce::String& id);
+    juce::String get_param_choice_text (const juce::String& id);
+    bool is_param_on (const juce::String& id);
+    bool is_param_off (const juce::String& id);
+    void set_param_value (const juce::String& id, float value);
+    void set_param_normalized (const juce::String& id, float value01);
+    void switch_param_on (const juce::String& id);
+    void cycle_param_choice (const juce::String& id);
+
+    /** The handler gets the normalised value on the message thread. A change made on the message
+        thread arrives at once; changes from other threads are picked up by the editor's tick. */
+    void on_param_change (const juce::String& id, std::function<void (float)> handler);
+
+    // Undo.
+    void begin_undo_transaction (const juce::String& name);
+    void end_undo_transaction();
+
+    // Widgets.
+    void set_widget_param (const juce::String& id, const juce::String& key, const juce::String& text);
+    void set_tooltip (const juce::String& id, const juce::String& text) { set_widget_param (id, "tooltip", text); }
+    void set_widget_visible (const juce::String& id, bool visible);
+    void set_widget_shown (const juce::String& id, bool shown);
+    void set_widget_greyed_out (const juce::String& id, bool greyed_out);
+    void set_toggle_state (const juce::String& id, bool on);
+
+    // Mouse handlers on the widget's observer, in the message-thread form.
+    ComponentObserver* get_observer (const juce::String& id);
+    void on_mouse_down (const juce::String& id, std::function<void()> handler);
+    void on_mouse_up (const juce::String& id, std::function<void()> handler);
+    void on_left_mouse_down (const juce::String& id, std::function<void()> handler);
+    void on_right_mouse_down (const juce::String& id, std::function<void()> handler);
+    void on_left_mouse_up_without_dragging (const juce::String& id, std::function<void()> handler);
+    void clear_mouse_down_handlers (const juce::String& id);
+
+    /** A click on any of the widgets switches on those of the parameters that are off. */
+    void on_mouse_down_for_all (const juce::StringArray& widget_ids, const juce::StringArray& param_ids);
+
+    void link_greyed_out_to_param (const juce::String& param_id, const juce::String& widget_id);
+    void apply_greyed_out (const juce::String& param_id, const juce::String& widget_id);
+
+    // Logging.
+    void log (const juce::String& text);
+    void log_error (const juce::String& text);
+
+    // Menus.
+    void show_popup_menu (const juce::PopupMenu& menu, juce::Component* target, int min_columns);
+    void show_popup_menu_at (const juce::PopupMenu& menu, const juce::String& widget_id, int min_columns);
+    void show_bpm_menu (const juce::String& widget_id, const juce::String& sync_id, const juce::String& tempo_id,
+                        const juce::String& undo_name, std::function<float (int)> tempo_function);
+
+    /** The rate menu of a tempo-synchronised parameter (the full list of divisions, or the
+        short one for effect modules); each item sets its division in one undo step. */
+    juce::PopupMenu make_sync_rate_menu (std::shared_ptr<PluginParam> param, const juce::String& undo_name,
+                                         bool short_list);
+
+    /** 15 generated preset names, a separator and an item that keeps the name. */
+    juce::PopupMenu make_name_suggestion_menu (std::function<void (const juce::String&)> callback);
+    juce::String suggest_preset_name();
+
+    /** Opens an existing document (a manual, a change log, a licence) with the desktop's opener;
+        when that fails, opens its folder. Anything else is refused with a log line: nothing is
+        ever run. The parameters are not passed on. */
+    void open_file (const juce::File& file, const juce::String& parameters);
+
+    /** The desktop's opener: one path, no shell. Tests replace it. */
+    static std::function<bool (const juce::File&)>& file_opener();
+
+    /** Replaces the display of menus (tests list a menu's items and run their actions). */
+    static std::function<void (const juce::PopupMenu&, juce::Component* target, int min_columns)>& menu_display_seam();
+
+    PluginUi* editor = nullptr;
+    TheModel* model = nullptr;
+};
+
+/** The base of the editor's own pages: adds the section helper. */
+class TheUixBase : public UixBase
+{
+public:
+    TheUixBase (PluginUi& editor, TheModel& model);
+    explicit TheUixBase (PluginUi& editor);
+    ~TheUixBase() override;
+
+    std::unique_ptr<SectionHelper> sections;
+};
+
+/** Delivers parameter changes made on other threads to the message thread: the editor's tick
+    compares each watched parameter's value with the value last delivered. */
+class ParamChangePoller
+{
+public:
+    struct Watch;
+
+    std::shared_ptr<Watch> watch (std::shared_ptr<PluginParam> param, juce::WeakReference<Receiver> receiver,
+                                  std::function<void (float)> handler);
+
+    /** Message thread: calls the handler of every watched parameter whose value changed. */
+    void poll();
+
+    struct Watch
+    {
+        std::shared_ptr<PluginParam> param;
+        juce::WeakReference<Receiver> receiver;
+        std::function<void (float)> handler;
+        float last = 0.0f;
+    };
+
+    std::vector<std::shared_ptr<Watch>> watches;
+};
+
+} // namespace tessaron

@@ -1,0 +1,500 @@
+#include "KitTestSupport.h"
+#include "model/TheModel.h"
+#include "params/ParamRegistry.h"
+#include "plugin/TheProcessor.h"
+#include "state/VoskUndoManager.h"
+#include "support/AllocationGuard.h"
+#include "support/MessageLoop.h"
+#include "support/TempFolder.h"
+#include "ui/framework/PluginUi.h"
+#include "ui/framework/Uix.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace tessaron;
+using namespace tessaron::test;
+
+namespace
+{
+
+/** A page that writes what happens to it into a shared journal. */
+struct RecordingPage : UixBase
+{
+    RecordingPage (PluginUi& e, juce::StringArray& journal, const juce::String& name)
+        : UixBase (e), journal (journal), name (name)
+    {
+        journal.add (name + " made");
+    }
+
+    ~RecordingPage() override { journal.add (name + " gone"); }
+
+    void link_state() override { journal.add (name + " link_state"); }
+    void link_signals() override { journal.add (name + " link_signals"); }
+    void link_widgets() override { journal.add (name + " link_widgets"); }
+    void sync_widgets() override { journal.add (name + " sync_widgets"); }
+    void on_all_built() override { journal.add (name + " on_all_built"); }
+    void on_timer() override { journal.add (name + " tick"); }
+
+    juce::StringArray& journal;
+    juce::String name;
+};
+
+struct RecordingEditor : PluginUi
+{
+    using PluginUi::PluginUi;
+
+    void add_pages (UixSet& set) override
+    {
+        ++generation;
+        for (auto name : { "a", "b" })
+            set.add (new RecordingPage (*this, journal, name + juce::String (generation)));
+    }
+
+    juce::StringArray journal;
+    int generation = 0;
+};
+
+struct PageModelFixture : KitFixture
+{
+    PageModelFixture()
+    {
+        editor.reset();
+        recording = new RecordingEditor (processor);
+        editor.reset (recording);
+        lines_before = log.lines().size();
+    }
+
+
+    RecordingEditor* recording = nullptr;
+};
+
+} // namespace
+
+TEST_F (PageModelFixture, PhasesRunPageByPageThenAllBuiltForAll)
+{
+    recording->build_uix_set();
+
+    const juce::StringArray expected { "a1 made", "b1 made",
+                                       "a1 link_state", "a1 link_signals", "a1 link_widgets", "a1 sync_widgets",
+                                       "b1 link_state", "b1 link_signals", "b1 link_widgets", "b1 sync_widgets",
+                                       "a1 on_all_built", "b1 on_all_built" };
+    EXPECT_EQ (recording->journal, expected);
+}
+
+TEST_F (PageModelFixture, RebuildDestroysEveryOldPageBeforeTheFirstNewOne)
+{
+    recording->build_uix_set();
+    recording->journal.clear();
+    recording->build_uix_set();
+
+    EXPECT_EQ (recording->journal[0], "a1 gone");
+    EXPECT_EQ (recording->journal[1], "b1 gone");
+    EXPECT_EQ (recording->journal[2], "a2 made");
+}
+
+TEST_F (PageModelFixture, TickReachesNoPageBeforeTheEditorIsConstructed)
+{
+    recording->build_uix_set();
+    recording->journal.clear();
+
+    recording->on_ui_timer();
+    EXPECT_TRUE (recording->journal.isEmpty());
+
+    recording->set_constructed();
+    recording->on_ui_timer();
+    EXPECT_EQ (recording->journal, (juce::StringArray { "a1 tick", "b1 tick" }));
+}
+
+TEST_F (PageModelFixture, PagesDieBeforeTheKitsWidgets)
+{
+    editor->kit->add_component ("probe", new Probe (editor.get()), true);
+    recording->build_uix_set();
+
+    int living_when_pages_died = -1;
+    struct Watcher : UixBase
+    {
+        Watcher (PluginUi& e, int& seen) : UixBase (e), seen (seen) {}
+        ~Watcher() override { seen = Probe::living(); }
+        int& seen;
+    };
+    const auto before = Probe::living();
+    editor->uix_set->add (new Watcher (*editor, living_when_pages_died));
+    editor.reset();
+
+    EXPECT_EQ (living_when_pages_died, before);
+}
+
+TEST_F (PageModelFixture, LookUpsLogOnceAndFindIsSilent)
+{
+    editor->kit->add_component ("probe", new Probe (editor.get()), true);
+    auto* page = new UixBase (*editor);
+    editor->uix_set->add (page);
+
+    EXPECT_EQ (page->find ("nothing"), nullptr);
+    EXPECT_EQ (page->get ("nothing"), nullptr);
+    EXPECT_EQ (messages().size(), 0);
+
+    EXPECT_EQ (page->get_layoutable ("nothing"), nullptr);
+    EXPECT_EQ (messages(), juce::StringArray ("ERROR: UixSet failed " + juce::String::repeatedString ("#", 52)));
+
+    // A known id of another type gives the same single line.
+    EXPECT_EQ (page->get_button ("probe"), nullptr);
+    EXPECT_EQ (messages().size(), 2);
+    EXPECT_NE (page->get_layoutable ("probe"), nullptr);
+    EXPECT_EQ (messages().size(), 2);
+}
+
+TEST_F (PageModelFixture, EmptySetHasNoCableViewAndOneGroupPerName)
+{
+    EXPECT_EQ (editor->uix_set->get_cable_view_uix(), nullptr);
+    EXPECT_EQ (messages().size(), 1);
+    EXPECT_TRUE (messages()[0].contains ("UixSet failed"));
+
+    EXPECT_EQ (editor->get_selection_group ("slider"), editor->get_selection_group ("slider"));
+}
+
+//==============================================================================
+namespace
+{
+
+/** An editor base over a whole instance, with one page whose services are under test. */
+struct ServicesFixture : ::testing::Test
+{
+    ServicesFixture()
+    {
+        fill_test_colours();
+        processor = std::make_unique<TheProcessor>();
+        editor = std::make_unique<PluginUi> (*processor);
+        page = new TheUixBase (*editor);
+        editor->uix_set->add (page);
+        lines_before = log.lines().size();
+    }
+
+    ~ServicesFixture() override
+    {
+        UixBase::menu_display_seam() = nullptr;
+        editor.reset();
+    }
+
+    juce::StringArray messages() const
+    {
+        const auto lines = log.lines();
+        juce::StringArray result;
+        for (int i = lines_before; i < lines.size(); ++i)
+            result.add (lines[i].fromFirstOccurrenceOf (": ", false, false));
+        return result;
+    }
+
+    /** The first host parameter the condition holds for. */
+    template <typename Fn>
+    juce::String find_param (Fn&& condition)
+    {
+        for (const auto& id : page->get_host_param_ids())
+            if (auto p = page->get_param (id); p != nullptr && condition (*p))
+                return id;
+        return {};
+    }
+
+    LogCapture log;
+    TempFolder user;
+    ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    std::unique_ptr<TheProcessor> processor;
+    std::unique_ptr<PluginUi> editor;
+    TheUixBase* page = nullptr;
+    int lines_before = 0;
+};
+
+} // namespace
+
+TEST_F (ServicesFixture, ParameterServicesReadWriteAndClamp)
+{
+    ASSERT_NE (page->model, nullptr);
+
+    const auto two = find_param ([] (PluginParam& p) { return p.def.get_num_choices() == 2; });
+    const auto three = find_param ([] (PluginParam& p) { return p.def.get_num_choices() == 3; });
+    const auto wide = find_param ([] (PluginParam& p)
+                                  { return ! p.def.is_choice() && p.def.min < -1.0f && p.def.max > 3.0f && p.def.interval == 0.0f; });
+    ASSERT_TRUE (two.isNotEmpty() && three.isNotEmpty() && wide.isNotEmpty());
+
+    page->set_param_normalized (two, 0.5f);
+    EXPECT_FALSE (page->is_param_on (two));
+    EXPECT_TRUE (page->is_param_off (two));
+
+    page->set_param_normalized (wide, -0.3f);
+    EXPECT_EQ (page->get_param_normalized (wide), 0.0f);
+    page->set_param_normalized (wide, 1.7f);
+    EXPECT_EQ (page->get_param_normalized (wide), 1.0f);
+
+    page->set_param_normalized (two, 0.0f);
+    page->switch_param_on (two);
+    EXPECT_EQ (page->get_param_normalized (two), 1.0f);
+    page->set_param_normalized (three, 0.0f);
+    page->switch_param_on (three);
+    EXPECT_EQ (page->get_param_normalized (three), 0.5f);
+
+    page->set_param_normalized (three, 1.0f);
+    page->cycle_param_choice (three);
+    EXPECT_EQ (page->get_param_int (three), 0);
+
+    const auto p = page->get_param (wide);
+    for (auto [plain, truncated] : { std::pair { 2.9f, 2 }, std::pair { -0.5f, 0 } })
+    {
+        page->set_param_normalized (wide, p->to_value01 (plain));
+        EXPECT_EQ (page->get_param_int (wide), truncated) << plain;
+    }
+}
+
+TEST_F (ServicesFixture, MissingParameterReportsItsLineOnce)
+{
+    EXPECT_EQ (page->get_param_choice_text ("no_such_param_x1"), "invalid");
+    EXPECT_EQ (page->get_param_choice_text ("no_such_param_x1"), "invalid");
+    EXPECT_EQ (page->get_param_value ("no_such_param_x1"), 0.0f);
+    EXPECT_TRUE (page->is_param_off ("no_such_param_x1"));
+
+    EXPECT_EQ (messages(), (juce::StringArray { "ASSERT FAILED at UixBase :238 no_such_param_x1 " + juce::String::repeatedString ("#", 52),
+                                                "ASSERT FAILED at UixBase :297 no_such_param_x1 " + juce::String::repeatedString ("#", 52),
+                                                "ASSERT FAILED at UixBase :277 no_such_param_x1 " + juce::String::repeatedString ("#", 52) }));
+}
+
+TEST_F (ServicesFixture, MissingWidgetLogsLookUpAndAssertionFirstThenOnlyTheLookUp)
+{
+    page->set_widget_visible ("no_widget_x1", true);
+    page->set_widget_visible ("no_widget_x1", true);
+
+    const auto hashes = " " + juce::String::repeatedString ("#", 52);
+    EXPECT_EQ (messages(), (juce::StringArray { "UixSet failed" + hashes, "ASSERT FAILED at UixBase :578 no_widget_x1" + hashes,
+                                                "UixSet failed" + hashes }));
+}
+
+TEST_F (ServicesFixture, WidgetParamWithAnEqualValueNeitherLaysOutNorRepaints)
+{
+    struct Counting : Probe
+    {
+        using Probe::Probe;
+        void resized() override { ++layouts; }
+        void on_params_changed() override { ++changes; }
+        int layouts = 0, changes = 0;
+    };
+    auto* probe = new Counting (editor.get());
+    editor->kit->add_component ("probe", probe, true);
+
+    page->set_widget_param ("probe", "text", "hello");
+    EXPECT_EQ (probe->text, "hello");
+    EXPECT_EQ (probe->layouts, 1);
+    EXPECT_EQ (probe->changes, 1);
+
+    page->set_widget_param ("probe", "text", "hello");
+    EXPECT_EQ (probe->layouts, 1);
+    EXPECT_EQ (probe->changes, 1);
+}
+
+TEST_F (ServicesFixture, TempoMenuListsWholeTemposAndSwitchesSyncOffInOneUndoStep)
+{
+    juce::PopupMenu shown;
+    UixBase::menu_display_seam() = [&] (const juce::PopupMenu& menu, juce::Component*, int) { shown = menu; };
+
+    page->set_param_normalized ("seq_sync_bpm", 1.0f);
+    auto& undo = page->model->get_undo_manager();
+    page->model->get_state_tree();
+    undo.clearUndoHistory();
+
+    page->show_bpm_menu ({}, "seq_sync_bpm", "seq_bpm", "Set tempo", [] (int bpm) { return (float) bpm; });
+
+    juce::StringArray texts;
+    std::function<void()> action_of_120;
+    for (juce::PopupMenu::MenuItemIterator it (shown); it.next();)
+    {
+        texts.add (it.getItem().text);
+        if (it.getItem().text == "120")
+            action_of_120 = it.getItem().action;
+    }
+    ASSERT_EQ (texts.size(), 180);
+    EXPECT_EQ (texts[0], "20");
+    EXPECT_EQ (texts[179], "199");
+
+    ASSERT_TRUE (action_of_120 != nullptr);
+    action_of_120();
+    EXPECT_FALSE (page->is_param_on ("seq_sync_bpm"));
+    EXPECT_NEAR (page->get_param_value ("seq_bpm"), 120.0f, 0.01f);
+
+    // The parameter state copies values into its tree on a timer; that copy is the undo step.
+    page->model->get_state_tree();
+    EXPECT_EQ (undo.getUndoDescription(), "Set tempo");
+    undo.undo();
+    EXPECT_FALSE (undo.canUndo());
+    EXPECT_TRUE (page->is_param_on ("seq_sync_bpm"));
+}
+
+TEST_F (ServicesFixture, ChangesFromAnotherThreadReachTheHandlerWithinOneTickWithoutAllocating)
+{
+    const auto id = juce::String ("seq_bpm");
+    float seen = -1.0f;
+    int calls = 0;
+    page->on_param_change (id, [&] (float v) { seen = v; ++calls; });
+    editor->set_constructed();
+
+    auto param = page->get_param (id);
+    std::atomic<bool> allocated { false };
+    std::thread automation ([&]
+    {
+        AllocationGuard guard;
+        for (int i = 0; i < 10000; ++i)
+            param->value->set_value01_now ((float) (i % 1000) / 1000.0f);
+        param->value->set_value01_now (0.25f);
+        allocated = guard.allocations() != 0;
+    });
+    automation.join();
+
+    EXPECT_FALSE (allocated.load());
+    EXPECT_EQ (calls, 0);
+    editor->on_ui_timer();
+    EXPECT_EQ (calls, 1);
+    EXPECT_FLOAT_EQ (seen, 0.25f);
+
+    // On the message thread a change arrives at once, and the tick does not deliver it again.
+    page->set_param_normalized (id, 0.5f);
+    EXPECT_EQ (calls, 2);
+    editor->on_ui_timer();
+    EXPECT_EQ (calls, 2);
+}
+
+namespace
+{
+
+struct MenuItemRow
+{
+    juce::String text;
+    bool separator = false;
+    std::function<void()> action;
+};
+
+/** The items of a menu in order, a column break written as the item text "|". */
+std::vector<MenuItemRow> list_items (const juce::PopupMenu& menu)
+{
+    std::vector<MenuItemRow> rows;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        rows.push_back ({ item.text, item.isSeparator, item.action });
+        if (item.shouldBreakAfter)
+            rows.push_back ({ "|", false, nullptr });
+    }
+    return rows;
+}
+
+juce::String texts_of (const std::vector<MenuItemRow>& rows)
+{
+    juce::StringArray texts;
+    for (const auto& row : rows)
+        texts.add (row.text);
+    return texts.joinIntoString (",");
+}
+
+} // namespace
+
+TEST_F (ServicesFixture, RateMenusListTheDivisionsInTheirColumns)
+{
+    const auto id = find_param ([] (PluginParam& p) { return ! p.def.is_choice() && p.def.min <= 1.0f / 64.0f && p.def.max >= 48.0f
+                                                          && p.def.interval == 0.0f; });
+    ASSERT_TRUE (id.isNotEmpty());
+    const auto param = page->get_param (id);
+
+    struct Case { bool short_list; int items; const char* texts; };
+    const Case cases[] = {
+        { false, 27, "1 bar,1.5 bars,2 bar,3 bars,4 bars,6 bars,|,8 bars,12 bars,16 bars,24 bars,32 bars,64 bars,|,"
+                     "1/2,1/4,1/8,1/16,1/32,|,1/2d,1/4d,1/8d,1/16d,1/32d,|,1/2t,1/4t,1/8t,1/16t,1/32t,|" },
+        { true, 20, "1 bar,1.5 bars,2 bar,3 bars,4 bars,|,"
+                    "1/2,1/4,1/8,1/16,1/32,|,1/2d,1/4d,1/8d,1/16d,1/32d,|,1/2t,1/4t,1/8t,1/16t,1/32t,|" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto rows = list_items (page->make_sync_rate_menu (param, "Set rate", c.short_list));
+        EXPECT_EQ (texts_of (rows), c.texts);
+        EXPECT_EQ ((int) std::count_if (rows.begin(), rows.end(), [] (auto& r) { return r.text != "|"; }), c.items);
+
+        for (const auto& row : rows)
+            if (row.text == "1/8d")
+            {
+                row.action();
+                EXPECT_NEAR (param->value->get_value(), 16.0f / 3.0f, 16.0f / 3.0f * 1.0e-5f) << c.short_list;
+            }
+    }
+}
+
+TEST_F (ServicesFixture, NameMenuHoldsFifteenShortNamesAndTheKeepItem)
+{
+    juce::String chosen;
+    for (int round = 0; round < 5; ++round)
+    {
+        const auto rows = list_items (page->make_name_suggestion_menu ([&] (const juce::String& name) { chosen = name; }));
+        ASSERT_EQ (rows.size(), 17u);
+        EXPECT_TRUE (rows[15].separator);
+        EXPECT_EQ (rows[16].text, "NO, THX, I KEEP THE NAME");
+
+        for (int i = 0; i < 15; ++i)
+            if (rows[(size_t) i].text.containsChar (' '))
+                EXPECT_LE (rows[(size_t) i].text.length(), 25) << rows[(size_t) i].text;
+
+        rows[3].action();
+        EXPECT_EQ (chosen, rows[3].text);
+    }
+}
+
+TEST_F (ServicesFixture, OpenFileOpensOnlyDocuments)
+{
+    juce::Array<juce::File> opened;
+    const auto saved = UixBase::file_opener();
+    UixBase::file_opener() = [&] (const juce::File& f) { opened.add (f); return true; };
+
+    const auto manual = user.folder.getChildFile ("manual.txt");
+    manual.replaceWithText ("read me");
+    const auto marker = user.folder.getChildFile ("marker");
+    const auto script = user.folder.getChildFile ("run.sh");
+    script.replaceWithText ("#!/bin/sh\ntouch '" + marker.getFullPathName() + "'\n");
+    script.setExecutePermission (true);
+
+    page->open_file (manual, "--anything");
+    page->open_file (user.folder, {});
+    page->open_file (juce::File(), {});
+    page->open_file (script, {});
+    page->open_file (user.folder.getChildFile ("missing.txt"), {});
+
+    UixBase::file_opener() = saved;
+    EXPECT_EQ (opened, juce::Array<juce::File> { manual });
+    EXPECT_FALSE (marker.exists());
+}
+
+TEST_F (ServicesFixture, MouseDownForAllSwitchesOnExactlyTheParametersThatWereOff)
+{
+    const auto two = find_param ([] (PluginParam& p) { return p.def.get_num_choices() == 2; });
+    const auto three_a = find_param ([] (PluginParam& p) { return p.def.get_num_choices() == 3; });
+    const auto three_b = find_param ([&] (PluginParam& p) { return p.def.get_num_choices() == 3 && p.def.id != three_a; });
+    ASSERT_TRUE (two.isNotEmpty() && three_a.isNotEmpty() && three_b.isNotEmpty());
+
+    auto* first = new Probe (editor.get());
+    auto* second = new Probe (editor.get());
+    editor->kit->add_component ("first", first, true);
+    editor->kit->add_component ("second", second, true);
+    page->on_mouse_down_for_all ({ "first", "second" }, { two, three_a, three_b });
+
+    for (auto* clicked : { first, second })
+    {
+        page->set_param_normalized (two, 0.0f);
+        page->set_param_normalized (three_a, 1.0f);
+        page->set_param_normalized (three_b, 0.0f);
+
+        clicked->observer._on_mouse_down.emit();
+
+        EXPECT_EQ (page->get_param_normalized (two), 1.0f);
+        EXPECT_EQ (page->get_param_normalized (three_a), 1.0f);
+        EXPECT_EQ (page->get_param_normalized (three_b), 0.5f);
+    }
+
+    page->clear_mouse_down_handlers ("first");
+    page->set_param_normalized (two, 0.0f);
+    first->observer._on_mouse_down.emit();
+    EXPECT_EQ (page->get_param_normalized (two), 0.0f);
+}
