@@ -14,6 +14,7 @@
 #include "ui/widgets/UserMessageWidget.h"
 #include "ui/widgets/VoiceActivity.h"
 
+#include <atomic>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -517,6 +518,46 @@ TEST (MpeDisplayInTheEditor, APhrasePlayedIntoTheInstrumentLightsItsKeys)
 
     editor->removeFromDesktop();
     editor.reset();
+    processor.releaseResources();
+}
+
+/** The thread that plays never waits for the display and never meets it half made or half gone:
+    notes stream in while the editor opens and closes (a ThreadSanitizer build checks the races). */
+TEST (MpeDisplayInTheEditor, NotesStreamWhileTheEditorOpensAndCloses)
+{
+    Instance instance;
+    auto& processor = instance.processor;
+    processor.setPlayConfigDetails (0, 2, 48000.0, 128);
+    processor.prepareToPlay (48000.0, 128);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1 + i % 3, 48 + i % 24, (juce::uint8) 100), 0);
+            midi.addEvent (juce::MidiMessage::pitchWheel (1 + i % 3, 8192 + (i % 64) * 64), 40);
+            midi.addEvent (juce::MidiMessage::noteOff (1 + (i + 1) % 3, 48 + (i + 13) % 24, (juce::uint8) 0), 64);
+            processor.processBlock (buffer, midi);
+            blocks.fetch_add (1);
+        }
+    });
+
+    for (int cycle = 0; cycle < 8; ++cycle)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        test::pump_messages (40);
+        editor.reset();
+        test::pump_messages (5);
+    }
+
+    stop.store (true);
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
     processor.releaseResources();
 }
 
