@@ -60,6 +60,8 @@ public:
 private:
     void register_button_kinds();
     void build_widgets();
+    /** The editor's own display widgets of the bottom row and the keyboard; null for other ids. */
+    juce::Component* make_display_widget (const juce::String& widget_id);
 };
 
 } // namespace tessaron
