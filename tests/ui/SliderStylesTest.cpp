@@ -350,6 +350,7 @@ TEST_F (SliderStyles, CloneDrawsIdentically)
             *it.getValue() = *it.getValue() * 0.9f + 0.05f;
         s.slider.set_named_string ("orb_clr", "diff");
         s.slider.set_named_string ("top_left_clr", "shade9");
+        s.slider.resized(); // as the copy is laid out below
 
         SliderWidget copy (nullptr, std::shared_ptr<ISliderStyle> (s.slider.style->clone()));
         copy.grab_size = s.slider.grab_size;
