@@ -1,3 +1,4 @@
+#include "SliderStyleTestSupport.h"
 #include "UiTestSupport.h"
 
 #include "ui/widgets/SliderStyles.h"
@@ -14,71 +15,7 @@ using juce::Colour;
 namespace
 {
 
-constexpr float kpi = sweep_pi;
-
-/** Colours a probe can tell apart; the slider widget's own colours included. */
-void set_style_colours()
-{
-    ColourRegistry::clear();
-    ColourRegistry::set_high_contrast (false);
-    const juce::String text (
-        "invisible = 0x00000000\n"
-        "shade0 = 0xff000000\nshade3 = 0xff303030\nshade5 = 0xff5050a0\nshade6 = 0xff606060\n"
-        "shade7 = 0xff707070\nshade9 = 0xff909090\n"
-        "red = 0xffc80028\ndiff = 0xff00e0e0\n"
-        "bar_slider_grab = 0xff20c020\nbar_slider_back = 0xff7070e0\nbar_slider_val = 0xffe0a030\n"
-        "slider_selected = 0xff30e0e0\nslider_selected_text = 0xffffffff\n");
-    juce::MemoryInputStream in (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
-    ColourRegistry::parse_colours (in);
-}
-
-/** A slider alone with one built-in style, its parameters registered on the slider itself. */
-struct StyledSlider
-{
-    explicit StyledSlider (const juce::String& style_name, int w = 100, int h = 100)
-    {
-        slider.set_style (make_slider_style (style_name));
-        slider.style->prepare (slider);
-        slider.style->register_params (slider);
-        slider.setSize (w, h);
-        slider.resized();
-    }
-
-    juce::Image render (float v, float m)
-    {
-        juce::Image image (juce::Image::ARGB, slider.getWidth(), slider.getHeight(), true);
-        juce::Graphics g (image);
-        slider.style->paint (g, v, m, slider);
-        return image;
-    }
-
-    juce::Image render_value (float v)
-    {
-        juce::Image image (juce::Image::ARGB, slider.getWidth(), slider.getHeight(), true);
-        juce::Graphics g (image);
-        slider.style->paint_value (g, v, slider);
-        return image;
-    }
-
-    void set_float (const juce::String& name, float value) { *slider.float_params[name] = value; }
-
-    SliderWidget slider { nullptr, nullptr };
-};
-
-Colour named (const char* n) { return ColourRegistry::colour (n); }
-
-/** The pixel at the given angle (0 at twelve o'clock, clockwise) and radius about the centre. */
-Colour at_angle (const juce::Image& image, float angle, float radius)
-{
-    const auto c = juce::Point<float> (image.getWidth() / 2.0f, image.getHeight() / 2.0f).getPointOnCircumference (radius, angle);
-    return image.getPixelAt (juce::roundToInt (c.x), juce::roundToInt (c.y));
-}
-
-bool near (Colour a, Colour b, int tolerance = 3)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
-}
+using namespace tessaron::slider_style_test;
 
 class SliderStyles : public ::testing::Test
 {
@@ -369,7 +306,7 @@ TEST_F (SliderStyles, CloneDrawsIdentically)
     }
 }
 
-TEST_F (SliderStyles, UntrustedFloatsDrawWithoutCrash)
+TEST_F (SliderStyles, UntrustedFloatsDrawWithoutCrashHangOrNonFiniteCoordinate)
 {
     for (const auto& name : slider_style_names())
         for (float value : { 0.0f, -1.0f, 1.0e9f, 1.0e-9f, std::numeric_limits<float>::quiet_NaN() })
@@ -380,8 +317,18 @@ TEST_F (SliderStyles, UntrustedFloatsDrawWithoutCrash)
             for (auto it = s.slider.float_params.begin(); it != s.slider.float_params.end(); ++it)
                 *it.getValue() = value;
             s.slider.grab_size = value;
-            s.render (0.5f, 0.7f);
-            s.render_value (0.2f);
+            s.slider.resized();
+
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            juce::Image image (juce::Image::ARGB, 60, 40, true);
+            FiniteCheckingContext context (image);
+            {
+                juce::Graphics g (context);
+                s.slider.style->paint (g, 0.5f, 0.7f, s.slider);
+                s.slider.style->paint_value (g, 0.2f, s.slider);
+            }
+            EXPECT_TRUE (context.bad.isEmpty()) << name << " at " << value << ": " << context.bad.joinIntoString (", ");
+            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0) << name << " at " << value;
         }
 }
 

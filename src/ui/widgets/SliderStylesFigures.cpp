@@ -186,14 +186,16 @@ namespace
     void path_through (juce::Path& path, const juce::Point<float>* points, int count)
     {
         path.clear();
+        bool started = false;
         for (int i = 0; i < count; ++i)
         {
             if (! finite (points[i]))
                 continue;
-            if (path.isEmpty())
+            if (! started)
                 path.startNewSubPath (points[i]);
             else
                 path.lineTo (points[i]);
+            started = true;
         }
     }
 
