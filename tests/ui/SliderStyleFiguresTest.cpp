@@ -279,3 +279,21 @@ TEST_F (FigureStyles, LinePatternsChangeWithTheModulatedValueOnly)
         for (int x = 0; x < 100; ++x)
             ASSERT_EQ (bare.getPixelAt (x, y).getAlpha(), 0) << "only the invisible background";
 }
+
+TEST_F (FigureStyles, TheSlidersFrameIsDrawnWithoutTheStylesClipOrTurn)
+{
+    for (const char* name : { "moon", "star", "moire_lines" })
+    {
+        StyledSlider s (name, 60, 40);
+        s.slider.frame_type = "flat";
+        s.slider.frame_thick = 2.0f;
+        s.slider.frame_clr.name = "shade9";
+        juce::Image image (juce::Image::ARGB, 60, 40, true);
+        {
+            juce::Graphics g (image);
+            s.slider.paint (g);
+        }
+        for (auto corner : { juce::Point<int> (0, 0), juce::Point<int> (59, 0), juce::Point<int> (0, 39), juce::Point<int> (59, 39) })
+            EXPECT_EQ (image.getPixelAt (corner.x, corner.y), named ("shade9")) << name << " " << corner.x << "," << corner.y;
+    }
+}
