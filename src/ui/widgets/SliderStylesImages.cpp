@@ -139,13 +139,14 @@ namespace
         }
     }
 
-    /** The cache's copy at width x height; rescaled (and counted) only when the size changed. */
+    /** The cache's copy at width x height (the cache rescales only when the size changed); every
+        new copy is counted. */
     void scale_to (ResizableImage& cache, int width, int height)
     {
-        if (cache.source.isValid() && width > 0 && height > 0
-            && (! cache.scaled.isValid() || cache.scaled.getWidth() != width || cache.scaled.getHeight() != height))
-            ++rescale_count();
+        const auto* before = cache.scaled.getPixelData();
         cache.get_scaled (width, height);
+        if (cache.scaled.getPixelData() != before && cache.scaled.isValid())
+            ++rescale_count();
     }
 
     /** A named picture loaded once per name into a cache (a missing one leaves the cache empty). */
