@@ -353,9 +353,17 @@ TEST_F (SliderStyles, CloneDrawsIdentically)
             continue;
         for (auto it = s.slider.float_params.begin(); it != s.slider.float_params.end(); ++it)
             *it.getValue() = *it.getValue() * 0.9f + 0.05f;
-        s.slider.set_named_string ("orb_clr", "diff");
+        // Every colour name of the style changed; the pictures loaded and drawn once before the copy.
+        SliderWidget plain (nullptr, nullptr);
+        for (auto it = s.slider.string_params.begin(); it != s.slider.string_params.end(); ++it)
+            if (! plain.string_params.contains (it.getKey()) && ! juce::StringArray { "image", "file_a", "file_b", "border_style" }.contains (it.getKey()))
+                *it.getValue() = "diff";
         s.slider.set_named_string ("top_left_clr", "shade9");
+        s.slider.set_named_string ("image", name == "planet" ? "slider_planet_png" : "slider_octopus_png");
+        s.slider.set_named_string ("file_a", "slider_tavik_png");
+        s.slider.style->load_resources();
         s.slider.resized(); // as the copy is laid out below
+        s.render (0.3f, 0.6f);
 
         SliderWidget copy (nullptr, std::shared_ptr<ISliderStyle> (s.slider.style->clone()));
         copy.grab_size = s.slider.grab_size;

@@ -313,7 +313,7 @@ namespace
             if (bounds.isEmpty() || ! finite (bounds))
                 return;
 
-            juce::Path disc;
+            disc.clear();
             disc.addEllipse (bounds);
             if (m <= 0.5f)
             {
@@ -331,7 +331,7 @@ namespace
             if (lens.isEmpty() || ! finite (lens))
                 return;
             juce::Graphics::ScopedSaveState saved (g);
-            juce::Path lens_path;
+            lens_path.clear();
             lens_path.addEllipse (lens);
             g.reduceClipRegion (lens_path);
             if (m > 0.5f)
@@ -351,6 +351,7 @@ namespace
         juce::String image;
         ResizableImage picture;
         juce::String loaded_name;
+        juce::Path disc, lens_path;
     };
 
     // ---- unison -----------------------------------------------------------------------------------
