@@ -58,7 +58,7 @@ public:
     bool ready = false;
 
 private:
-    void register_button_kinds();
+    void register_button_kits();
     void build_widgets();
 };
 
