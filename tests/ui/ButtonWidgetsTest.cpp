@@ -391,15 +391,16 @@ TEST_F (Buttons, ARoundedButtonOffDrawsOnlyItsText)
 
 TEST_F (Buttons, APointButtonsUnsetColoursFollowTheFallbackChain)
 {
+    constexpr const char* unset = NamedColour::not_set;
     struct Case
     {
-        const char* on;
-        const char* off;
-        juce::uint32 disc_off, disc_on;
+        const char *on, *off, *ring_on_name, *point_on_name;
+        juce::uint32 disc_off, disc_on, ring_off, ring_on;
     };
     const Case cases[] = {
-        { "dot_on_clr", NamedColour::not_set, dot_on, dot_on },
-        { "dot_on_clr", "dot_off_clr", dot_off, dot_on },
+        { "dot_on_clr", unset, unset, unset, dot_on, dot_on, dot_on, dot_on },
+        { "dot_on_clr", "dot_off_clr", unset, unset, dot_off, dot_on, dot_off, dot_on },
+        { unset, unset, "text_on", "text_off", text_off, text_off, text_on, text_on },
     };
 
     for (const auto& c : cases)
@@ -409,14 +410,15 @@ TEST_F (Buttons, APointButtonsUnsetColoursFollowTheFallbackChain)
         button.ring_thick = 4.0f;
         button.on_clr.name = c.on;
         button.off_clr.name = c.off;
+        button.ring_on_clr.name = c.ring_on_name;
+        button.point_on_clr.name = c.point_on_name;
         auto image = snapshot (button);
-        EXPECT_EQ (argb_at (image, 10, 10), c.disc_off);
-        EXPECT_EQ (argb_at (image, 10, 1), c.disc_off) << "the ring";
+        EXPECT_EQ (argb_at (image, 10, 10), c.disc_off) << "the disc while off";
+        EXPECT_EQ (argb_at (image, 10, 1), c.ring_off) << "the ring while off";
         button.setToggleState (true, juce::dontSendNotification);
         image = snapshot (button);
         EXPECT_EQ (argb_at (image, 10, 10), c.disc_on);
-        EXPECT_EQ (argb_at (image, 10, 1), c.disc_on);
-        EXPECT_EQ (button.ring_off_clr.name, juce::String (c.off) == NamedColour::not_set ? c.on : c.off);
+        EXPECT_EQ (argb_at (image, 10, 1), c.ring_on);
     }
 }
 

@@ -6,7 +6,9 @@
 #include "ui/widgets/LabeledSlider.h"
 #include "ui/widgets/ValueTexts.h"
 
+#include <cfenv>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace tessaron
@@ -64,6 +66,14 @@ TEST (ValueTexts, DivisionTextTakesTheNearestRowAndTellsTheDirection)
         EXPECT_EQ (table.division_text (c.value), c.expected) << c.value;
 
     EXPECT_EQ (table.nearest_row (7.0f), 7) << "8 (row 7) comes before 6 (row 8)";
+
+    // A value without a row divides by nothing.
+    for (const float far : { 200000.0f, -200000.0f, std::numeric_limits<float>::infinity() })
+    {
+        std::feclearexcept (FE_ALL_EXCEPT);
+        table.division_text (far);
+        EXPECT_FALSE (std::fetestexcept (FE_DIVBYZERO | FE_INVALID)) << far;
+    }
     EXPECT_EQ (table.nearest_row (std::nanf ("")), -1);
 }
 
