@@ -1,5 +1,7 @@
 #include "ButtonTestSupport.h"
 
+#include "plugin/TheProcessor.h"
+#include "support/TempFolder.h"
 #include "ui/framework/BuiltinWidgets.h"
 #include "ui/framework/Resources.h"
 #include "ui/widgets/ActionButtons.h"
@@ -8,8 +10,10 @@
 #include "ui/widgets/SimpleLed.h"
 #include "ui/widgets/TextToggleButton.h"
 #include "ui/widgets/ToggleButtons.h"
+#include "ui/pages/TheUi.h"
 
 #include <functional>
+#include <map>
 
 namespace tessaron
 {
@@ -146,6 +150,35 @@ TEST_F (Kits, AMissingImageIsLoggedAndTheButtonStillMade)
     ASSERT_NE (dynamic_cast<ImageToggleButton*> (kit->get_component ("c")), nullptr);
     EXPECT_EQ (log.count_containing ("Can't access binary image 'circle_outer_png'"), 1);
     EXPECT_EQ (log.count_containing ("Can't access binary image 'circle_png'"), 1);
+}
+
+TEST (KitsInTheEditor, TheEditorsLayoutMakesItsButtonsFromTheKits)
+{
+    test::TempFolder user;
+    test::ScopedEnvironment environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    TheProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto* ui = dynamic_cast<TheUi*> (editor.get());
+    ASSERT_NE (ui, nullptr);
+
+    std::map<juce::String, int> made;
+    for (UiKit::ComponentMap::Iterator it (ui->kit->components); it.next();)
+    {
+        auto* c = it.getValue();
+        if (auto* placeholder = dynamic_cast<PlaceholderWidget*> (c))
+            EXPECT_FALSE (button_kit_names().contains (placeholder->kind) && placeholder->kind != "Atv") << placeholder->kind;
+        made["burger"] += dynamic_cast<BurgerMenuButton*> (c) != nullptr ? 1 : 0;
+        made["arrows"] += dynamic_cast<PrevActionButton*> (c) != nullptr ? 1 : 0;
+        made["image"] += dynamic_cast<ImageActionButton*> (c) != nullptr ? 1 : 0;
+        made["point"] += dynamic_cast<PointToggleButton*> (c) != nullptr ? 1 : 0;
+        made["pause"] += dynamic_cast<PauseToggleButton*> (c) != nullptr ? 1 : 0;
+    }
+
+    EXPECT_EQ (made["burger"], 1);
+    EXPECT_EQ (made["arrows"], 2) << "PrevBtn and NextBtn of the patch row";
+    EXPECT_GE (made["image"], 4) << "Dice, Reload, Reset and vosk_logo at least";
+    EXPECT_EQ (made["point"], 1);
+    EXPECT_EQ (made["pause"], 1);
 }
 
 // ---- every kind in both states ------------------------------------------------------------------

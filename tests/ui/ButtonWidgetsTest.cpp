@@ -494,6 +494,19 @@ TEST_F (Buttons, ThePauseButtonBlinksFromTheNinthTickEveryEighth)
     EXPECT_EQ (colour(), 0xff0080ffu) << "clicked off: on_clr at once";
     EXPECT_EQ (states, juce::Array<bool> ({ true, false }));
     EXPECT_EQ (argb_at (snapshot (button), 10, 10), 0u) << "the gap between the bars";
+
+    // A state set through the binding leaves blinking and signal alone.
+    const int ticks = button.tick_counter;
+    host.processor.parameter ("t_switch").setValueNotifyingHost (1.0f);
+    button.sync (host["t_switch"], &host.undo);
+    EXPECT_TRUE (button.getToggleState());
+    host.processor.parameter ("t_switch").setValueNotifyingHost (0.0f);
+    ASSERT_TRUE (test::pump_until ([&] { return ! button.getToggleState(); }, 2000));
+    host.processor.parameter ("t_switch").setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (test::pump_until ([&] { return button.getToggleState(); }, 2000));
+    EXPECT_EQ (states.size(), 2);
+    EXPECT_EQ (button.tick_counter, ticks);
+    EXPECT_FALSE (button.isTimerRunning());
 }
 
 TEST_F (Buttons, TheSquarePowerButtonCentresItsSquareOnlyWithoutText)

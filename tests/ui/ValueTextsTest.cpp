@@ -225,7 +225,8 @@ TEST_F (Labels, AutomationFromAnotherThreadShowsOnTheMessageThreadAndStopsWithTh
     EXPECT_EQ (label (*trans), "TRANS+4") << "the editor's tick delivers it";
 
     set_plain ("t_trans", -3.0f);
-    EXPECT_EQ (label (*trans), "TRANS-3") << "a message-thread change arrives at once";
+    editor->param_poller.poll();
+    EXPECT_EQ (label (*trans), "TRANS-3") << "and a message-thread change (an undo, a preset) too";
 
     page.reset();
     set_plain ("t_trans", 7.0f);

@@ -57,22 +57,15 @@ void connect_live_value_text (Receiver* receiver, LabeledSlider* slider, std::fu
     auto show_value = [slider, value_text] { show_value_text (*slider, value_text); };
     slider->observer._on_mouse_drag.connect (receiver, show_value);
 
+    // The parameter's own change signal is emitted on the host's audio thread under automation,
+    // where adding a subscriber would race with its delivery; the editor's tick compares the value
+    // instead and runs the handler on the message thread until the receiver dies.
     if (auto param = slider->param; param != nullptr && slider->editor != nullptr)
-    {
-        // Message-thread changes arrive at once; a change from another thread stays in the
-        // parameter until the editor's tick finds it. Both die with the receiver.
-        auto watch = slider->editor->param_poller.watch (param, juce::WeakReference<Receiver> (receiver),
-                                                         [show_value] (float) { show_value(); });
-
-        param->value->_on_value01_changed.connect (receiver, [watch] (float value01) {
-            if (! juce::MessageManager::existsAndIsCurrentThread())
-                return;
-
-            watch->last = value01;
-            auto handler = watch->handler;
-            handler (value01);
-        });
-    }
+        slider->editor->param_poller.watch (param, juce::WeakReference<Receiver> (receiver),
+                                            [alive = juce::Component::SafePointer<LabeledSlider> (slider), value_text] (float) {
+                                                if (auto* s = alive.getComponent())
+                                                    show_value_text (*s, value_text);
+                                            });
 
     show_value();
 }

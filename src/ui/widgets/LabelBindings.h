@@ -23,7 +23,7 @@ void connect_value_and_name_texts (Receiver* receiver, LabeledSlider* slider, Te
                                    std::function<juce::String (float)> value_text);
 
 /** A drag and every change of the parameter the slider has now show the value text; shown once
-    at once. Changes from other threads arrive through the editor's tick. */
+    at once. Changes, from whatever thread, arrive with the editor's next tick. */
 void connect_live_value_text (Receiver* receiver, LabeledSlider* slider, std::function<juce::String (float)> value_text);
 
 } // namespace tessaron

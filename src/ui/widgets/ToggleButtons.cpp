@@ -217,6 +217,11 @@ void PauseToggleButton::start_blinking()
 
 void PauseToggleButton::clicked()
 {
+    // The framework also calls this when the binding sets the state: only a user's click
+    // restarts the blinking.
+    if (binding || (syncer != nullptr && syncer->writing))
+        return;
+
     const bool on = getToggleState();
     tick_counter = 0;
     blink_phase = ! on;
@@ -232,6 +237,12 @@ void PauseToggleButton::clicked()
     }
 
     _on_state_changed.emit (on);
+}
+
+void PauseToggleButton::sync (std::shared_ptr<PluginParam> p, juce::UndoManager* undo_manager)
+{
+    ScopedFlag scope (binding);
+    SyncableButton::sync (std::move (p), undo_manager);
 }
 
 void PauseToggleButton::timerCallback()

@@ -96,6 +96,8 @@ public:
     explicit PauseToggleButton (PluginUi* editor);
     ~PauseToggleButton() override;
 
+    /** Binds without touching the blinking. */
+    void sync (std::shared_ptr<PluginParam> param, juce::UndoManager* undo_manager) override;
     void timerCallback() override;
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
     juce::Colour current_colour (bool highlighted);
@@ -115,6 +117,8 @@ protected:
 
 private:
     void start_blinking();
+
+    bool binding = false;
 };
 
 } // namespace tessaron
