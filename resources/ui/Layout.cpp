@@ -52,8 +52,8 @@ ASPECT_RATIO 1.35
                 plugin_logo
                 NL=patch_layout W=4
                     fav_icon
-                    PrevBtn
-                    NextBtn
+                    PrevBtn active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+                    NextBtn active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
                     Burger
                     Dice
                     Reload
@@ -77,7 +77,7 @@ END
                     wave_drag
                     record_toggle
                     PauseBtn
-                    PointBtn
+                    PointBtn on_clr="acc_2" off_clr="shade4"
             HL=tabs_row H=TABS_ROW_H
                 sequencer_widget
                 fx1_strip
@@ -758,8 +758,8 @@ END
 DEF SEQUENCER_RESET()
 VL=seq_reset W=1.5
     Reset
-    PrevBtn
-    NextBtn
+    PrevBtn active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+    NextBtn active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
     sequencer_step_size_pitch
 END
 

@@ -24,6 +24,7 @@ class ParamRegistry;
 class SectionHelper;
 class UixSet;
 class CableViewUix;
+class LabeledSlider;
 
 /** A page of the editor: it owns no components, finds them by id in its kit and connects them
     to the model. */
@@ -195,6 +196,16 @@ public:
     /** Replaces the display of menus (tests list a menu's items and run their actions). */
     static std::function<void (const juce::PopupMenu&, juce::Component* target, int min_columns)>& menu_display_seam();
 
+    // Label bindings of labelled sliders (defined with the widgets).
+    /** The labelled slider under the id; null with "UixSet failed" when missing. */
+    LabeledSlider* get_labeled_slider (const juce::String& id);
+    /** While pressed or dragged the label shows the value text with unit, on release the short
+        name. */
+    void bind_slider_sync (const juce::String& id);
+    /** While pressed or dragged the label shows the function's text of the plain value, on
+        release the short name. */
+    void bind_slider_callback (const juce::String& id, std::function<juce::String (float)> value_text);
+
     PluginUi* editor = nullptr;
     TheModel* model = nullptr;
 };
@@ -206,6 +217,10 @@ public:
     TheUixBase (PluginUi& editor, TheModel& model);
     explicit TheUixBase (PluginUi& editor);
     ~TheUixBase() override;
+
+    /** The label always shows the signed value text with prefix and suffix (defined with the
+        widgets). */
+    void bind_slider_text (const juce::String& id, const juce::String& prefix, const juce::String& suffix);
 
     std::unique_ptr<SectionHelper> sections;
 };

@@ -5,6 +5,7 @@
 #include "ui/framework/BuiltinWidgets.h"
 #include "ui/framework/FileDropLayout.h"
 #include "ui/framework/LookAndFeel.h"
+#include "ui/widgets/ButtonKits.h"
 
 namespace tessaron
 {
@@ -19,13 +20,7 @@ namespace
 }();
 } // namespace
 
-const juce::StringArray& TheUi::button_kinds()
-{
-    static const juce::StringArray kinds { "Atv",  "Burger", "Power",  "SqrPowerBtn", "RoundedBtn", "RemoveBtn", "PauseBtn",
-                                           "PrevBtn", "NextBtn", "PointBtn", "CircleBtn", "Gear",   "Refresh",
-                                           "Reload", "Reset",  "Dice",   "Next",        "Prev",       "Link",      "vosk_logo" };
-    return kinds;
-}
+const juce::StringArray& TheUi::button_kinds() { return button_kit_names(); }
 
 const juce::StringArray& TheUi::own_widget_ids()
 {
@@ -45,7 +40,7 @@ TheUi::TheUi (PluginProcessor& processor)
 {
     log ("TheUi ctor");
 
-    register_button_kinds();
+    register_button_kits();
     build_widgets();
     layout_reader->build_kit (*kit);
     finish_construction();
@@ -68,11 +63,10 @@ TheUi::~TheUi()
     Receiver::disconnect();
 }
 
-void TheUi::register_button_kinds()
+void TheUi::register_button_kits()
 {
-    // PLACEHOLDER until each button class exists: a box that shows the kind and its id.
-    for (const auto& kind : button_kinds())
-        layout_reader->register_widget (kind, [this, kind] { return new PlaceholderWidget (this, kind); });
+    // PLACEHOLDER for "Atv" until the modulation-amount knob exists: a box that shows its id.
+    tessaron::register_button_kits (*layout_reader, this, [this] { return new PlaceholderWidget (this, "Atv"); });
 }
 
 void TheUi::add_widget (const juce::String& widget_id, juce::Component* component, bool owned)

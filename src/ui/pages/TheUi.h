@@ -58,7 +58,7 @@ public:
     bool ready = false;
 
 private:
-    void register_button_kinds();
+    void register_button_kits();
     void build_widgets();
     /** The editor's own display widgets of the bottom row and the keyboard; null for other ids. */
     juce::Component* make_display_widget (const juce::String& widget_id);
