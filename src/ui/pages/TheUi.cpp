@@ -5,6 +5,9 @@
 #include "ui/framework/BuiltinWidgets.h"
 #include "ui/framework/FileDropLayout.h"
 #include "ui/framework/LookAndFeel.h"
+#include "model/TheModel.h"
+#include "ui/widgets/ATVSlider.h"
+#include "ui/widgets/LevelDisplay.h"
 
 namespace tessaron
 {
@@ -72,7 +75,12 @@ void TheUi::register_button_kinds()
 {
     // PLACEHOLDER until each button class exists: a box that shows the kind and its id.
     for (const auto& kind : button_kinds())
-        layout_reader->register_widget (kind, [this, kind] { return new PlaceholderWidget (this, kind); });
+    {
+        if (kind == "Atv")
+            layout_reader->register_widget (kind, [this] { return new ATVSlider (this); });
+        else
+            layout_reader->register_widget (kind, [this, kind] { return new PlaceholderWidget (this, kind); });
+    }
 }
 
 void TheUi::add_widget (const juce::String& widget_id, juce::Component* component, bool owned)
@@ -95,9 +103,21 @@ void TheUi::build_widgets()
 
         if (widget_id == "patch_layout")
             add_widget (widget_id, new FileDropLayout<H_Layout> (this, LayoutMargins {}), true);
+        else if (widget_id == "level_meter_L" || widget_id == "level_meter_R")
+            add_widget (widget_id, new LevelDisplay (this, output_meter (widget_id == "level_meter_L")), true);
         else // PLACEHOLDER until the widget's class exists.
             add_widget (widget_id, new PlaceholderWidget (this, widget_id), true);
     }
+}
+
+std::shared_ptr<PeakMeter> TheUi::output_meter (bool left) const
+{
+    auto* instrument = dynamic_cast<TheModel*> (model.get());
+
+    if (instrument == nullptr || instrument->out == nullptr)
+        return nullptr;
+
+    return left ? instrument->get_level_meter_left() : instrument->get_level_meter_right();
 }
 
 void TheUi::rebind()

@@ -2,6 +2,7 @@
 
 #include "ui/framework/Layouts.h"
 #include "ui/framework/PluginUi.h"
+#include "dsp/PeakMeter.h"
 
 #include <functional>
 
@@ -60,6 +61,8 @@ public:
 private:
     void register_button_kinds();
     void build_widgets();
+    /** The master section's output meter of one side; empty without an instrument model. */
+    std::shared_ptr<PeakMeter> output_meter (bool left) const;
 };
 
 } // namespace tessaron
