@@ -413,13 +413,15 @@ TEST_F (Displays, AnAudioLoopWritesMeterAndSourceWhileTheDisplaysPollAndPaintWit
     auto display = make_meter ("block", 100, 10);
     auto widget = make_value ("diode", 30, 30);
     std::atomic<bool> done { false };
+    std::atomic<int> frames { 0 };
     std::size_t audio_allocations = 1;
 
     std::thread audio ([&] {
         std::array<float, 32> block {};
         const test::AllocationGuard guard;
 
-        for (int i = 0; i < 20000; ++i)
+        // At least 20000 blocks, and on until the displays have drawn a good number of frames.
+        for (int i = 0; i < 20000 || frames.load() < 100; ++i)
         {
             const float amplitude = (float) (i % 200) / 100.0f;
             for (size_t n = 0; n < block.size(); ++n)
@@ -433,7 +435,6 @@ TEST_F (Displays, AnAudioLoopWritesMeterAndSourceWhileTheDisplaysPollAndPaintWit
         done = true;
     });
 
-    int frames = 0;
     while (! done.load())
     {
         display->poll();
@@ -445,7 +446,7 @@ TEST_F (Displays, AnAudioLoopWritesMeterAndSourceWhileTheDisplaysPollAndPaintWit
 
     audio.join();
     EXPECT_EQ (audio_allocations, 0u);
-    EXPECT_GT (frames, 0);
+    EXPECT_GE (frames.load(), 100);
 }
 
 TEST_F (Displays, AMovingSourceRepaintsItsDisplayAtMostOncePerTick)
@@ -474,7 +475,7 @@ TEST_F (Displays, AMovingSourceRepaintsItsDisplayAtMostOncePerTick)
     mover.join();
 
     EXPECT_GT (widget->timer_repaints, 3);
-    EXPECT_LE (widget->timer_repaints, (int) (elapsed / ModSrcValueWidget::refresh_period_ms) + 2);
+    EXPECT_LE (widget->timer_repaints, (int) (elapsed / 33.0) + 2); // one tick is 33 ms
     window.removeChildComponent (widget.get());
 }
 
