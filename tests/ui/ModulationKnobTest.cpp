@@ -3,6 +3,9 @@
 #include "support/MessageLoop.h"
 #include "ui/widgets/ATVSlider.h"
 #include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/ModSrcValueWidget.h"
+#include "ui/framework/LayoutReader.h"
+#include "ui/framework/UiKit.h"
 
 #include <memory>
 
@@ -395,6 +398,56 @@ TEST_F (AtvKnob, ThePieOfDepthHalfCoversTwelveToThreeOClock)
     const auto left = paint (*knob);
     EXPECT_EQ (left.getPixelAt (30, 20), pie);
     EXPECT_NE (left.getPixelAt (70, 20), pie);
+}
+
+/** What the modulation page will do, done by the test: a kit from layout text with a labelled
+    slider and, per source, a knob "<source>_atv" and a value display "<source>_val"; one syncer
+    per knob on the editor's selection, each display on its source. */
+TEST_F (AtvKnob, ATestPageMakesOneSyncerPerSourceOnTheKnobsAndValueDisplaysOfItsKit)
+{
+    auto second = add_source ("SRC_B", 0.75f);
+    second->type_name = "MACRO";
+    const std::string text = "NL=mod_page\n    VL\n        Slider=cut sync_to=\"fil_cutoff_a\"\n        HL\n"
+                             "            ATVSlider=SRC_atv\n            ModSrcValue=SRC_val style=\"diode\"\n"
+                             "            ATVSlider=SRC_B_atv\n            ModSrcValue=SRC_B_val style=\"diode\"\n";
+    juce::MemoryInputStream input (text.data(), text.size(), false);
+    editor->layout_reader->lines = LayoutReader::read_description (input);
+
+    UiKit kit ("mod_page");
+    kit.add_component ("mod_page", new test::Box (editor.get()), true);
+    editor->layout_reader->build_kit (kit);
+    kit.bind_syncables ({}, params.get());
+
+    for (const juce::String src : { "SRC", "SRC_B" })
+    {
+        auto* page_knob = kit.get_or_fail<ATVSlider> (src + "_atv");
+        auto* value = kit.get_or_fail<ModSrcValueWidget> (src + "_val");
+        ASSERT_NE (page_knob, nullptr);
+        ASSERT_NE (value, nullptr);
+        page_knob->syncer = std::make_shared<ATVSyncer> (src, group()->_the_selected, registry, page_knob, &undo);
+        page_knob->syncer->refresh();
+        value->mod_src = provider->get_mod_src (src);
+        EXPECT_FALSE (page_knob->isEnabled());
+    }
+
+    auto* cut = kit.get_or_fail<LabeledSlider> ("cut");
+    ASSERT_NE (cut, nullptr);
+    group()->_the_selected.set (cut);
+
+    auto* b_knob = kit.get_or_fail<ATVSlider> ("SRC_B_atv");
+    EXPECT_TRUE (kit.get_or_fail<ATVSlider> ("SRC_atv")->isEnabled());
+    EXPECT_TRUE (b_knob->isEnabled());
+
+    b_knob->keyPressed (juce::KeyPress (juce::KeyPress::upKey));
+    b_knob->keyStateChanged (false);
+    EXPECT_TRUE (mods->has_modulation ("SRC_B", cutoff));
+    EXPECT_FALSE (mods->has_modulation ("SRC", cutoff));
+    EXPECT_FLOAT_EQ (mods->get_depth_param ("SRC_B", cutoff)->get_value(), 0.01f);
+
+    auto* b_value = kit.get_or_fail<ModSrcValueWidget> ("SRC_B_val");
+    b_value->poll();
+    EXPECT_EQ (b_value->value, 0.75f);
+    EXPECT_EQ (b_value->timer_repaints, 1);
 }
 
 TEST_F (AtvKnob, NumericAttributesAtZeroMinusOneAndHugeDrawWithoutHanging)
