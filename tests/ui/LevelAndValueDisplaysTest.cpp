@@ -535,6 +535,8 @@ TEST_F (EditorDisplays, TheOutputMetersFollowTheModelsMetersAndAStillInstrumentC
     ASSERT_NE (left, nullptr);
     ASSERT_NE (right, nullptr);
     EXPECT_EQ (left->meter, instrument->get_level_meter_left());
+    ASSERT_NE (left->level_style, nullptr); // the layout line applied its attributes
+    EXPECT_EQ (left->level_style->name(), "default");
     EXPECT_EQ (right->meter, instrument->get_level_meter_right());
 
     // Twelve value displays on the instance's sources, as the pages will connect them.
