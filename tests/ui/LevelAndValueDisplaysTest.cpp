@@ -522,7 +522,7 @@ struct EditorDisplays : ::testing::Test
     TheProcessor processor;
 };
 
-TEST_F (EditorDisplays, TheOutputMetersFollowTheModelsMetersAndAStillInstrumentCostsNoRepaint)
+TEST_F (EditorDisplays, TheOutputMetersFollowTheModelsMetersTheAtvKitIsAKnobAndAStillInstrumentCostsNoRepaint)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     auto* ui = dynamic_cast<PluginUi*> (editor.get());
@@ -538,6 +538,12 @@ TEST_F (EditorDisplays, TheOutputMetersFollowTheModelsMetersAndAStillInstrumentC
     ASSERT_NE (left->level_style, nullptr); // the layout line applied its attributes
     EXPECT_EQ (left->level_style->name(), "default");
     EXPECT_EQ (right->meter, instrument->get_level_meter_right());
+
+    // The layout's "Atv" line is a knob.
+    int knobs = 0;
+    for (UiKit::ComponentMap::Iterator it (ui->kit->components); it.next();)
+        knobs += dynamic_cast<ATVSlider*> (it.getValue()) != nullptr && it.getKey().startsWith ("Atv_") ? 1 : 0;
+    EXPECT_EQ (knobs, 1);
 
     // Twelve value displays on the instance's sources, as the pages will connect them.
     std::vector<std::unique_ptr<ModSrcValueWidget>> values;
