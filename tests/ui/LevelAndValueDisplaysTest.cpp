@@ -535,8 +535,10 @@ TEST_F (EditorDisplays, TheOutputMetersFollowTheModelsMetersTheAtvKitIsAKnobAndA
     ASSERT_NE (left, nullptr);
     ASSERT_NE (right, nullptr);
     EXPECT_EQ (left->meter, instrument->get_level_meter_left());
-    ASSERT_NE (left->level_style, nullptr); // the layout line applied its attributes
-    EXPECT_EQ (left->level_style->name(), "default");
+    ASSERT_NE (left->level_style, nullptr); // the layout lines applied their attributes
+    ASSERT_NE (right->level_style, nullptr);
+    EXPECT_EQ (left->level_style->name(), "block");
+    EXPECT_EQ (right->level_style->name(), "block");
     EXPECT_EQ (right->meter, instrument->get_level_meter_right());
 
     // The layout's "Atv" line is a knob.
