@@ -562,7 +562,15 @@ TEST_F (EditorDisplays, TheOutputMetersFollowTheModelsMetersTheAtvKitIsAKnobAndA
 
     editor->addToDesktop (0);
     editor->setVisible (true);
-    test::pump_messages (400);
+
+    // Idle means after the first paint of each display (a loaded machine can take a while).
+    ASSERT_TRUE (test::pump_until ([&] {
+        bool painted = left->last_fraction >= 0.0f && right->last_fraction >= 0.0f;
+        for (auto& w : values)
+            painted = painted && w->painted_value == w->value && w->painted_bipolar == w->bipolar;
+        return painted;
+    }, 10000));
+    test::pump_messages (200);
 
     const int left_before = left->timer_repaints, right_before = right->timer_repaints;
     std::vector<int> before;
