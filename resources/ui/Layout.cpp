@@ -109,8 +109,8 @@ END
             HL=key_row H=KEY_ROW_H
                 voice_indicator
                 clip_ind
-                level_meter_L
-                level_meter_R
+                level_meter_L style="block" hot_space=0 frame_thick=0.01 frame_clr="shade0" hot_clr="shade4" inactive_clr="shade4" active_clr="out_clr" clipped_clr="red" hot_clipped_clr="red"
+                level_meter_R style="block" hot_space=0 frame_thick=0.01 frame_clr="shade0" hot_clr="shade4" inactive_clr="shade4" active_clr="out_clr" clipped_clr="red" hot_clipped_clr="red"
             HL=bot_row H=BOT_ROW_H
                 tooltips
                 corner_resizer

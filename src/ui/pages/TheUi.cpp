@@ -5,7 +5,10 @@
 #include "ui/framework/BuiltinWidgets.h"
 #include "ui/framework/FileDropLayout.h"
 #include "ui/framework/LookAndFeel.h"
+#include "model/TheModel.h"
+#include "ui/widgets/ATVSlider.h"
 #include "ui/widgets/ButtonKits.h"
+#include "ui/widgets/LevelDisplay.h"
 
 namespace tessaron
 {
@@ -65,8 +68,7 @@ TheUi::~TheUi()
 
 void TheUi::register_button_kits()
 {
-    // PLACEHOLDER for "Atv" until the modulation-amount knob exists: a box that shows its id.
-    tessaron::register_button_kits (*layout_reader, this, [this] { return new PlaceholderWidget (this, "Atv"); });
+    tessaron::register_button_kits (*layout_reader, this, [this] { return new ATVSlider (this); });
 }
 
 void TheUi::add_widget (const juce::String& widget_id, juce::Component* component, bool owned)
@@ -89,11 +91,23 @@ void TheUi::build_widgets()
 
         if (widget_id == "patch_layout")
             add_widget (widget_id, new FileDropLayout<H_Layout> (this, LayoutMargins {}), true);
+        else if (widget_id == "level_meter_L" || widget_id == "level_meter_R")
+            add_widget (widget_id, new LevelDisplay (this, output_meter (widget_id == "level_meter_L")), true);
         else if (auto* display = make_display_widget (widget_id))
             add_widget (widget_id, display, true);
         else // PLACEHOLDER until the widget's class exists.
             add_widget (widget_id, new PlaceholderWidget (this, widget_id), true);
     }
+}
+
+std::shared_ptr<PeakMeter> TheUi::output_meter (bool left) const
+{
+    auto* instrument = dynamic_cast<TheModel*> (model.get());
+
+    if (instrument == nullptr || instrument->out == nullptr)
+        return nullptr;
+
+    return left ? instrument->get_level_meter_left() : instrument->get_level_meter_right();
 }
 
 void TheUi::rebind()

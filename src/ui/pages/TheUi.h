@@ -2,6 +2,7 @@
 
 #include "ui/framework/Layouts.h"
 #include "ui/framework/PluginUi.h"
+#include "dsp/PeakMeter.h"
 
 #include <functional>
 
@@ -62,6 +63,8 @@ private:
     void build_widgets();
     /** The editor's own display widgets of the bottom row and the keyboard; null for other ids. */
     juce::Component* make_display_widget (const juce::String& widget_id);
+    /** The master section's output meter of one side; empty without an instrument model. */
+    std::shared_ptr<PeakMeter> output_meter (bool left) const;
 };
 
 } // namespace tessaron
