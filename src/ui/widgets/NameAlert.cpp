@@ -125,7 +125,11 @@ juce::AlertWindow* show_name_alert (const juce::String& title, const juce::Strin
     alert->enterModalState (true, juce::ModalCallbackFunction::create ([session] (int result) { session->finish (result); }),
                             false);
 
-    // The modal state may have ended already (a component that cannot be shown).
+    // The name field takes the keys at once, so the keyboard alone works the alert.
+    if (session->alert != nullptr)
+        if (auto* field = session->alert->getTextEditor (name_field))
+            field->grabKeyboardFocus();
+
     return session->alert.get();
 }
 

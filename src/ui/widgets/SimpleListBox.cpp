@@ -29,7 +29,7 @@ int SimpleListBox::row_height_for (int cell_height, float n_rows_wanted)
     // int(n_rows + 1) as the divisor, kept at least 1 (and within int's range) whatever the
     // layout writes.
     const double wanted = (double) n_rows_wanted + 1.0;
-    const double divisor = std::isfinite (wanted) ? juce::jlimit (1.0, 1.0e9, std::trunc (wanted)) : 1.0;
+    const double divisor = std::isnan (wanted) ? 1.0 : juce::jlimit (1.0, 1.0e9, std::trunc (wanted));
     return juce::jmax (1, cell_height / (int) divisor);
 }
 
