@@ -185,14 +185,24 @@ TEST_F (StepSizes, TheLimitShowsTheMaximumAndTheNextDragStartsFromIt)
     EXPECT_EQ (param->get_choice_text(), "16") << "showing changes nothing";
 
     const int begun = gestures.begun;
-    drag (w, 5.0f, 20.0f);
+    drag (w, 5.0f, 0.0f);
     EXPECT_EQ (gestures.begun - begun, 1) << "the limit is part of the drag's gesture";
-    EXPECT_EQ (param->get_choice_text(), "7") << "first set to 8, then one choice on";
+    EXPECT_EQ (param->get_choice_text(), "8") << "the press and drag start from the limit";
 
     param->set_choice_index (0);
+    w.set_max_value (4);
+    EXPECT_EQ (w.shown_text(), "4");
+    drag (w, 5.0f, 20.0f);
+    EXPECT_EQ (param->get_choice_text(), "3") << "first set to 4, then one choice on";
+
+    param->set_choice_index (1); // "15"
     const juce::MouseWheelDetails none { 0.0f, 0.0f, false, false, false };
     w.mouseWheelMove (mouse_at (w, { 10.0f, 10.0f }, { 10.0f, 10.0f }), none);
-    EXPECT_EQ (param->get_choice_text(), "8") << "a wheel step applies the limit too";
+    EXPECT_EQ (param->get_choice_text(), "4") << "a wheel step applies the limit too";
+
+    param->set_choice_index (14); // "2"
+    drag (w, 5.0f, 0.0f);
+    EXPECT_EQ (param->get_choice_text(), "2") << "below the limit nothing moves";
 }
 
 // ---- step sizes over plain values --------------------------------------------------------------------

@@ -323,6 +323,12 @@ TEST_F (NameAlert, EmptyCancelAndEscapeCallNothing)
         press_key (*alert, juce::KeyPress (juce::KeyPress::escapeKey));
         ASSERT_TRUE (closed());
     }
+    {
+        SCOPED_TRACE ("the window's close button");
+        show ("name");
+        alert->exitModalState (0); // what the window's close button does
+        ASSERT_TRUE (closed());
+    }
     EXPECT_TRUE (names.isEmpty());
     EXPECT_EQ (token.use_count(), 1);
 }
