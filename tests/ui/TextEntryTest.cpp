@@ -65,6 +65,7 @@ struct TextEntry : test::EditorFixture
 
 TEST_F (TextEntry, FocusSwitchesEveryLineToTheEditColourAndBack)
 {
+    SKIP_WITHOUT_OWN_DISPLAY();
     Placed p (editor.get());
     auto& field = *p.field;
     field.text_h = 0.3f;
@@ -102,6 +103,7 @@ TEST_F (TextEntry, FocusSwitchesEveryLineToTheEditColourAndBack)
 
 TEST_F (TextEntry, ReturnAlwaysBreaksTheLineAndEscapeEndsEditingOnlyWhenAsked)
 {
+    SKIP_WITHOUT_OWN_DISPLAY();
     struct Case { float escape_unfocus; float return_unfocus; bool escape_leaves; };
     for (const auto& c : { Case { 0.0f, 0.0f, false }, Case { 1.0f, 1.0f, true }, Case { 0.5f, 0.0f, false } })
     {
@@ -132,6 +134,7 @@ TEST_F (TextEntry, ReturnAlwaysBreaksTheLineAndEscapeEndsEditingOnlyWhenAsked)
 
 TEST_F (TextEntry, FocusLossIsReportedOnceAndBeforeTheFrameworkNotification)
 {
+    SKIP_WITHOUT_OWN_DISPLAY();
     Placed p (editor.get());
     auto& field = *p.field;
 
@@ -154,6 +157,7 @@ TEST_F (TextEntry, FocusLossIsReportedOnceAndBeforeTheFrameworkNotification)
 
 TEST_F (TextEntry, TextChangesAreReportedWithTheWholeText)
 {
+    SKIP_WITHOUT_OWN_DISPLAY();
     Placed p (editor.get());
     juce::StringArray seen;
     Receiver listener;
@@ -232,6 +236,8 @@ TEST (NameCleaning, EntriesBecomeUpperCaseNamesThatStayInTheirFolder)
 
 struct NameAlert : test::EditorFixture
 {
+    void SetUp() override { SKIP_WITHOUT_OWN_DISPLAY(); }
+
     NameAlert()
     {
         add_entry_colours();

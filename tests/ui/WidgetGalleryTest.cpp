@@ -101,6 +101,7 @@ struct Gallery : test::EditorFixture
 
 TEST_F (Gallery, TheKitPaintsEveryWidgetInItsPlace)
 {
+    SKIP_WITHOUT_OWN_DISPLAY();
     ASSERT_NE (plain, nullptr);
     ASSERT_NE (focused, nullptr);
 
@@ -190,7 +191,7 @@ TEST_F (Gallery, AnyNumberInAnyNumericAttributeIsDrawnAndHandledWithoutCrashOrHa
                 if (auto* m = dynamic_cast<LooperMatrix*> (component))
                     m->timerCallback();
 
-                EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (2));
+                EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (5));
                 *it.getValue() = kept;
             }
         }

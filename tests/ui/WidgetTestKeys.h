@@ -9,6 +9,18 @@
 namespace tessaron::test
 {
 
+/** The X server gives the keyboard focus to one window at a time: a case that needs it runs on
+    a display of its own (the CTest case ui.OwnDisplay.KeyboardFocus), where no other test's
+    window takes it away. */
+inline bool on_own_display()
+{
+    return juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isNotEmpty();
+}
+
+#define SKIP_WITHOUT_OWN_DISPLAY()                                                                  \
+    if (! ::tessaron::test::on_own_display())                                                      \
+    GTEST_SKIP() << "needs the keyboard focus: runs on a display of its own"
+
 /** Delivers a key press through the component's window, as a keyboard does: to the focused
     component, then up its parents, then Tab's focus move. */
 inline bool press_key (juce::Component& on_window, const juce::KeyPress& key)

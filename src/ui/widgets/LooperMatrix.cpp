@@ -41,7 +41,8 @@ void LooperMatrix::resized()
     const int H = getHeight();
     const float cw = (float) W / (float) columns;
     const float ch = (float) H / (float) rows;
-    const float d = juce::jmin (cw, ch) * (std::isfinite (size) ? size : 0.0f);
+    // A dot never outgrows the widget, whatever size the layout gives.
+    const float d = juce::jmin (juce::jmin (cw, ch) * (std::isfinite (size) ? size : 0.0f), (float) juce::jmax (W, H));
 
     dot_bounds.clearQuick();
 
