@@ -1,10 +1,14 @@
 #include "ui/pages/TheUi.h"
 
 #include "model/Model.h"
+#include "model/TheModel.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/framework/BuiltinWidgets.h"
 #include "ui/framework/FileDropLayout.h"
 #include "ui/framework/LookAndFeel.h"
+#include "ui/widgets/AnalogADSRWidget.h"
+#include "ui/widgets/BlockStripWidget.h"
+#include "ui/widgets/LinearCurveWidget.h"
 
 namespace tessaron
 {
@@ -95,9 +99,28 @@ void TheUi::build_widgets()
 
         if (widget_id == "patch_layout")
             add_widget (widget_id, new FileDropLayout<H_Layout> (this, LayoutMargins {}), true);
+        else if (auto* own = make_strip_or_curve_widget (widget_id))
+            add_widget (widget_id, own, true);
         else // PLACEHOLDER until the widget's class exists.
             add_widget (widget_id, new PlaceholderWidget (this, widget_id), true);
     }
+}
+
+juce::Component* TheUi::make_strip_or_curve_widget (const juce::String& widget_id)
+{
+    auto* the_model = dynamic_cast<TheModel*> (model.get());
+
+    if (widget_id == "fx1_strip" && the_model != nullptr)
+        return new BlockStripWidget (this, "Click to add a MODULE for FX.", the_model->get_fx_chain());
+
+    if (widget_id == "main_adsr_display" && model != nullptr)
+        return new AnalogADSRWidget2 (this, model->param_registry, "z00_main_adsr");
+
+    // A read-only mirror: no tree and no undo manager until the keyboard page lends it its curve.
+    if (widget_id == "mpe_display_curve")
+        return new LinearCurveWidget (this, juce::ValueTree(), "UNI_KBD_CURVE", nullptr);
+
+    return nullptr;
 }
 
 void TheUi::rebind()

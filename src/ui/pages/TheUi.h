@@ -60,6 +60,9 @@ public:
 private:
     void register_button_kinds();
     void build_widgets();
+    /** The module strip and the curve and envelope widgets among the editor's own; null for
+        other ids. */
+    juce::Component* make_strip_or_curve_widget (const juce::String& widget_id);
 };
 
 } // namespace tessaron
