@@ -326,6 +326,40 @@ TEST_F (StripFixture, SetSlotsGivesEverySlotItsGap)
     EXPECT_EQ (strip.gaps.size(), 3);
 }
 
+/** An item that fills itself, for the pictures. */
+struct FilledBox : Box
+{
+    FilledBox (PluginUi* editor, juce::Colour c) : Box (editor), colour (c) {}
+    void paint (juce::Graphics& g) override { g.fillAll (colour); }
+    juce::Colour colour;
+};
+
+TEST_F (StripFixture, AStripCaughtMidDragShowsItsGap)
+{
+    strip.remove_all_items();
+    const juce::Colour colours[] = { juce::Colour (0xffcc3030), juce::Colour (0xff30cc30), juce::Colour (0xff3030cc) };
+    for (int i = 0; i < 3; ++i)
+        strip.insert_item (new FilledBox (editor.get(), colours[i]), i);
+
+    mouse.down ({ 250, 50 });
+    mouse.drag ({ 240, 50 });
+    ASSERT_TRUE (strip.dragging);
+    mouse.drag ({ 50, 30 });
+    ticks (10);
+
+    const auto image = strip.createComponentSnapshot (strip.getLocalBounds());
+    test::keep_artefact (image, "strip_mid_drag");
+
+    // The item dragged from slot 2 hangs under the mouse at the left, 20 px higher; the gap
+    // opened before slot 0 pushed the first item one slot to the right, the second stands after
+    // it, and the origin's gap has closed.
+    EXPECT_EQ (image.getPixelAt (50, 90).getAlpha(), 0) << "the gap below the dragged item";
+    EXPECT_EQ (image.getPixelAt (150, 50).getARGB(), colours[0].getARGB());
+    EXPECT_EQ (image.getPixelAt (250, 50).getARGB(), colours[1].getARGB());
+    EXPECT_EQ (image.getPixelAt (40, 40).getARGB(), colours[2].getARGB()) << "the dragged item follows the mouse";
+    mouse.up ({ 50, 30 });
+}
+
 TEST_F (StripFixture, TheVerticalStripStacksItsItems)
 {
     StripWidget vertical (editor.get(), "");

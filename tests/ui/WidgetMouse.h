@@ -11,24 +11,29 @@ namespace tessaron::test
 struct WindowMouse
 {
     explicit WindowMouse (juce::Component& window_component, juce::Rectangle<int> bounds)
-        : window (window_component)
+        : window (&window_component)
     {
-        window.setBounds (bounds);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        peer = window.getPeer();
+        window_component.setBounds (bounds);
+        window_component.addToDesktop (0);
+        window_component.setVisible (true);
+        peer = window_component.getPeer();
+        // A test that ended with a button held (its window closed mid-drag) leaves the mouse
+        // source pressed; a release here makes the first press of this one a press again.
+        send ({ -50.0f, -50.0f }, juce::ModifierKeys());
+        time += 1000;
     }
 
+    /** The window may be destroyed first (a widget closed mid-drag). */
     ~WindowMouse()
     {
-        if (window.isOnDesktop())
-            window.removeFromDesktop();
+        if (window != nullptr && window->isOnDesktop())
+            window->removeFromDesktop();
     }
 
     void send (juce::Point<float> p, juce::ModifierKeys mods)
     {
         time += step_ms;
-        if (peer != nullptr)
+        if (window != nullptr && peer != nullptr)
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, mods,
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
     }
@@ -64,7 +69,7 @@ struct WindowMouse
         up (p);
     }
 
-    juce::Component& window;
+    juce::Component::SafePointer<juce::Component> window;
     juce::ComponentPeer* peer = nullptr;
     juce::int64 time = juce::Time::currentTimeMillis();
     int step_ms = 5;
