@@ -402,6 +402,19 @@ TEST (CurveMap, PointCountsAndShapes)
         { 1.0f, 0.7f, 0.5f },                          // curvature 1: always the diagonal
     };
 
+    // The drawn line has exactly that many points.
+    for (auto [width, points] : { std::pair { 60, 20 }, { 400, 80 } })
+    {
+        map.setBounds (0, 0, width, 100);
+        map.shown_value = 0.3f;
+        int vertices = 0;
+        const auto line = map.make_line();
+        for (juce::Path::Iterator it (line); it.next();)
+            vertices += (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo) ? 1 : 0;
+        EXPECT_EQ (vertices, points) << width << " px";
+    }
+    map.setBounds (0, 0, 400, 100);
+
     for (const auto& c : cases)
     {
         map.curvature = c.curvature;
