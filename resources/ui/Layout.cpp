@@ -101,7 +101,7 @@ END
             HL=mod_row H=MOD_ROW_H
                 main_adsr_display thick=0.025 area_thick=0.005 dot_size=0.05 gap_fact=2.0 skew=0.5 line_clr="main_adsr_clr" area_clr="main_adsr_clr" dot_clr="mod_on"
                 main_adsr_burger
-                mpe_display
+                mpe_display style="classic" oct_line_clr="shade3" note_clr="acc_1" white_key_clr="shade2" black_key_clr="shade3" text_clr="shade5" c3_size=1.5 top_header=0.01 bot_header=0.01
                 mpe_display_curve
                 Atv
                 Link

@@ -50,12 +50,14 @@ void expect_near (juce::Colour seen, juce::Colour wanted, int tolerance)
     EXPECT_NEAR (seen.getBlue(), wanted.getBlue(), tolerance) << seen.toDisplayString (true);
 }
 
-int count_missing_red (const juce::Image& image)
+/** Pure red pixels, the colour of a name missing from the table; the record button draws in
+    that red on purpose, so its area (when given) is left out. */
+int count_missing_red (const juce::Image& image, juce::Rectangle<int> except = {})
 {
     int red = 0;
     for (int y = 0; y < image.getHeight(); y += 2)
         for (int x = 0; x < image.getWidth(); x += 2)
-            red += image.getPixelAt (x, y).getARGB() == 0xffff0000u ? 1 : 0;
+            red += ! except.contains (x, y) && image.getPixelAt (x, y).getARGB() == 0xffff0000u ? 1 : 0;
     return red;
 }
 
@@ -96,7 +98,9 @@ TEST_F (TheUiWindow, TheProcessorMakesTheEditorWhichPaintsTheTablesBackground)
     const auto w = image.getWidth(), h = image.getHeight();
     expect_near (prevailing_colour (image, { w / 2, 6 }), NamedColour ("gradient_top").colour(), 10);
     expect_near (prevailing_colour (image, { w / 2, h - 6 }), NamedColour ("panel_back_clr").colour(), 10);
-    EXPECT_EQ (count_missing_red (image), 0);
+    auto* record = dynamic_cast<TheUi&> (*editor).kit->find_component ("record_toggle");
+    ASSERT_NE (record, nullptr);
+    EXPECT_EQ (count_missing_red (image, editor->getLocalArea (record, record->getLocalBounds())), 0);
 
     editor->removeFromDesktop();
     editor.reset();

@@ -101,6 +101,8 @@ void TheUi::build_widgets()
             add_widget (widget_id, new FileDropLayout<H_Layout> (this, LayoutMargins {}), true);
         else if (auto* own = make_strip_or_curve_widget (widget_id))
             add_widget (widget_id, own, true);
+        else if (auto* display = make_display_widget (widget_id))
+            add_widget (widget_id, display, true);
         else // PLACEHOLDER until the widget's class exists.
             add_widget (widget_id, new PlaceholderWidget (this, widget_id), true);
     }

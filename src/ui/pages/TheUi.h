@@ -63,6 +63,8 @@ private:
     /** The module strip and the curve and envelope widgets among the editor's own; null for
         other ids. */
     juce::Component* make_strip_or_curve_widget (const juce::String& widget_id);
+    /** The editor's own display widgets of the bottom row and the keyboard; null for other ids. */
+    juce::Component* make_display_widget (const juce::String& widget_id);
 };
 
 } // namespace tessaron
