@@ -80,7 +80,7 @@ END
                     PointBtn on_clr="acc_2" off_clr="shade4"
             HL=tabs_row H=TABS_ROW_H
                 sequencer_widget
-                fx1_strip
+                fx1_strip plus_size=0.23 plus_T=-0.12 plus_clr="acc_3"
 
 DEF tags_chooser()
 VL BLOCK_FRAME frame_clr="invisible" R=0.005
@@ -99,7 +99,7 @@ DEF fun_page_chooser()
 END
 
             HL=mod_row H=MOD_ROW_H
-                main_adsr_display
+                main_adsr_display thick=0.025 area_thick=0.005 dot_size=0.05 gap_fact=2.0 skew=0.5 line_clr="main_adsr_clr" area_clr="main_adsr_clr" dot_clr="mod_on"
                 main_adsr_burger
                 mpe_display style="classic" oct_line_clr="shade3" note_clr="acc_1" white_key_clr="shade2" black_key_clr="shade3" text_clr="shade5" c3_size=1.5 top_header=0.01 bot_header=0.01
                 mpe_display_curve

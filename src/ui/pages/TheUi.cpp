@@ -1,6 +1,7 @@
 #include "ui/pages/TheUi.h"
 
 #include "model/Model.h"
+#include "model/TheModel.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/framework/BuiltinWidgets.h"
 #include "ui/framework/FileDropLayout.h"
@@ -9,6 +10,9 @@
 #include "ui/widgets/ATVSlider.h"
 #include "ui/widgets/ButtonKits.h"
 #include "ui/widgets/LevelDisplay.h"
+#include "ui/widgets/AnalogADSRWidget.h"
+#include "ui/widgets/BlockStripWidget.h"
+#include "ui/widgets/LinearCurveWidget.h"
 
 namespace tessaron
 {
@@ -93,6 +97,8 @@ void TheUi::build_widgets()
             add_widget (widget_id, new FileDropLayout<H_Layout> (this, LayoutMargins {}), true);
         else if (widget_id == "level_meter_L" || widget_id == "level_meter_R")
             add_widget (widget_id, new LevelDisplay (this, output_meter (widget_id == "level_meter_L")), true);
+        else if (auto* own = make_strip_or_curve_widget (widget_id))
+            add_widget (widget_id, own, true);
         else if (auto* display = make_display_widget (widget_id))
             add_widget (widget_id, display, true);
         else // PLACEHOLDER until the widget's class exists.
@@ -108,6 +114,23 @@ std::shared_ptr<PeakMeter> TheUi::output_meter (bool left) const
         return nullptr;
 
     return left ? instrument->get_level_meter_left() : instrument->get_level_meter_right();
+}
+
+juce::Component* TheUi::make_strip_or_curve_widget (const juce::String& widget_id)
+{
+    auto* the_model = dynamic_cast<TheModel*> (model.get());
+
+    if (widget_id == "fx1_strip" && the_model != nullptr)
+        return new BlockStripWidget (this, "Click to add a MODULE for FX.", the_model->get_fx_chain());
+
+    if (widget_id == "main_adsr_display" && model != nullptr)
+        return new AnalogADSRWidget2 (this, model->param_registry, "z00_main_adsr");
+
+    // A read-only mirror: no tree and no undo manager until the keyboard page lends it its curve.
+    if (widget_id == "mpe_display_curve")
+        return new LinearCurveWidget (this, juce::ValueTree(), "UNI_KBD_CURVE", nullptr);
+
+    return nullptr;
 }
 
 void TheUi::rebind()

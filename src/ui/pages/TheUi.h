@@ -61,6 +61,9 @@ public:
 private:
     void register_button_kits();
     void build_widgets();
+    /** The module strip and the curve and envelope widgets among the editor's own; null for
+        other ids. */
+    juce::Component* make_strip_or_curve_widget (const juce::String& widget_id);
     /** The editor's own display widgets of the bottom row and the keyboard; null for other ids. */
     juce::Component* make_display_widget (const juce::String& widget_id);
     /** The master section's output meter of one side; empty without an instrument model. */
