@@ -212,6 +212,38 @@ TEST_F (TheUiWindow, ReopeningKeepsTheLastHeightUnlessTheSettingSaysOtherwise)
     }
 }
 
+TEST_F (TheUiWindow, ANewContentScaleSizesThePlacedEditorAgainFromTheMonitor)
+{
+    const auto monitor = [] { return juce::Rectangle<int> (0, 0, 2560, 1440); };
+
+    // A first editor of the instance leaves its height behind (as a host's probe for an editor does).
+    {
+        auto first = open();
+        dynamic_cast<TheUi&> (*first).monitor_area = monitor;
+        first->parentHierarchyChanged();
+        EXPECT_EQ (instance.processor.last_editor_height, 800);
+    }
+
+    auto editor = open();
+    auto& ui = dynamic_cast<TheUi&> (*editor);
+    ui.monitor_area = monitor;
+    ui.parentHierarchyChanged();
+    EXPECT_EQ (editor->getHeight(), 800);
+
+    // At content scale 2 the screen is 720 of the editor's units high: 80 % of it is 576.
+    // As a host's wrapper does: the scale, then its old bounds back; the sizing comes after.
+    ui.setScaleFactor (2.0f);
+    editor->setBounds (0, 0, 1080, 800);
+    test::pump_messages (50);
+    EXPECT_EQ (editor->getHeight(), 576);
+    EXPECT_EQ (editor->getWidth(), 777);
+    EXPECT_LE (editor->getHeight() * 2, (int) (1440 * 0.8));
+
+    ui.setScaleFactor (2.0f);
+    test::pump_messages (50);
+    EXPECT_EQ (editor->getHeight(), 576);
+}
+
 TEST_F (TheUiWindow, AnEmptyMonitorAreaStillGivesAnEditorOfSize)
 {
     auto editor = open();
@@ -412,7 +444,9 @@ TEST_F (TheUiWindow, TheDevelopmentSwitchReloadsTheLayoutAndRefusesABadText)
     TempFolder dev;
     const auto embedded = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
     ASSERT_TRUE (embedded.contains ("ASPECT_RATIO 1.35"));
-    (dev / "Layout.cpp").replaceWithText (embedded.replace ("ASPECT_RATIO 1.35", "ASPECT_RATIO 1.5"));
+    (dev / "Layout.cpp").replaceWithText (embedded.replace ("ASPECT_RATIO 1.35", "ASPECT_RATIO 1.5")
+                                              .replace ("        NL=main_rows\r\n",
+                                                        "        NL=main_rows\r\n            Slider=dev_knob sync_to=\"fil_cutoff_a\"\r\n"));
     ScopedEnvironment switch_on ("TESSARON_UI_DEV_DIR", dev.folder.getFullPathName());
 
     auto editor = open();
@@ -428,6 +462,10 @@ TEST_F (TheUiWindow, TheDevelopmentSwitchReloadsTheLayoutAndRefusesABadText)
     EXPECT_EQ (editor->getHeight(), 800);
     EXPECT_EQ (ui.kit->find_component ("plugin_logo"), logo_before);
     EXPECT_EQ (ui.kit->find_component ("main_rows")->getParentComponent(), ui.master);
+    // The rebuilt kit is bound again.
+    auto* knob = dynamic_cast<LabeledSlider*> (ui.find_param_widget ("fil_cutoff_a"));
+    ASSERT_NE (knob, nullptr);
+    EXPECT_EQ (knob, ui.kit->find_component ("dev_knob"));
 
     // Three blanks of indentation: not a whole step. The text is refused and the layout stays.
     (dev / "Layout.cpp").replaceWithText (embedded.replace ("ASPECT_RATIO 1.35", "ASPECT_RATIO 1.2").replace ("\n    NL=ogl_master", "\n   NL=ogl_master"));

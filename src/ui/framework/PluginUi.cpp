@@ -299,6 +299,27 @@ float PluginUi::content_scale() const
     return scale > 0.0f ? scale : 1.0f;
 }
 
+void PluginUi::setScaleFactor (float new_scale)
+{
+    const float old_scale = content_scale();
+    juce::AudioProcessorEditor::setScaleFactor (new_scale);
+
+    if (plugin_processor == nullptr || first_sizing || old_scale == content_scale())
+        return;
+
+    log ("set_plugin_dim: content scale " + juce::String (old_scale) + " -> " + juce::String (content_scale()));
+
+    // Posted: a host's wrapper puts back the bounds it had right after setting the scale.
+    juce::Component::SafePointer<PluginUi> self (this);
+    juce::MessageManager::callAsync ([self] {
+        if (auto* ui = self.getComponent(); ui != nullptr && ! ui->closing)
+        {
+            ui->no_stored_height = true;
+            ui->set_plugin_dim();
+        }
+    });
+}
+
 void PluginUi::set_plugin_dim()
 {
     const float aspect = kit != nullptr ? kit->aspect_ratio : 1.0f;

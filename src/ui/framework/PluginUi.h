@@ -61,6 +61,10 @@ public:
     /** The host's content scale: the factor of the transform it gave the editor (1 without). */
     float content_scale() const;
 
+    /** The host's content scale. Once the editor is placed, a new scale sizes it again from the
+        monitor (step III): a height kept from another scale is in other units and may not fit. */
+    void setScaleFactor (float new_scale) override;
+
     /** The monitor area the sizing uses; the display of the editor unless a test replaces it. */
     std::function<juce::Rectangle<int>()> monitor_area;
 
