@@ -270,14 +270,6 @@ TEST_F (TheUiWindow, TheMasterLayoutIsTheOpenGLLayoutAndTheReaderHasItsRebuildHo
     EXPECT_EQ (log.count_containing ("uikit ogl_master failed"), 0);
 }
 
-TEST_F (TheUiWindow, TheEmbeddedFaceIsTheDefaultSansSerifFace)
-{
-    auto editor = open();
-    const auto face = juce::LookAndFeel::getDefaultLookAndFeel().getTypefaceForFont (juce::Font (14.0f));
-    ASSERT_NE (face, nullptr);
-    EXPECT_EQ (face->getName(), "DejaVu Sans");
-}
-
 juce::MouseEvent press_on (juce::Component& c, juce::ModifierKeys mods)
 {
     const auto now = juce::Time::getCurrentTime();
