@@ -13,6 +13,8 @@
 #include "ui/widgets/AnalogADSRWidget.h"
 #include "ui/widgets/BlockStripWidget.h"
 #include "ui/widgets/LinearCurveWidget.h"
+#include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/SliderWidget.h"
 
 namespace tessaron
 {
@@ -50,14 +52,15 @@ TheUi::TheUi (PluginProcessor& processor)
     register_button_kits();
     build_widgets();
     layout_reader->build_kit (*kit);
+    // Sizes the editor and hands the reader its rebuild hooks.
     finish_construction();
-    rebind();
+    bind_widgets();
+    build_uix_set();
 
     if (look_and_feel != nullptr)
         apply_editor_colours (*look_and_feel);
 
     apply_colours();
-    build_uix_set();
     ready = true;
     set_constructed();
 }
@@ -67,7 +70,11 @@ TheUi::~TheUi()
     log ("TheUi dtor ...");
     closing = true;
     juce::PopupMenu::dismissAllActiveMenus();
+    save_preset_dialog.reset();
+    file_exists_dialog.reset();
     Receiver::disconnect();
+    cable_view.reset();
+    preset_dialog.reset();
 }
 
 void TheUi::register_button_kits()
@@ -84,7 +91,7 @@ void TheUi::build_widgets()
 {
     add_widget ("plugin_ui", this, false);
 
-    master = new MasterLayout (this);
+    master = new OGL_Layout (this, LayoutMargins {});
     add_widget ("ogl_master", master, true);
     add_widget ("main_rows", new FileDropLayout<V_Layout> (this, LayoutMargins {}), true);
 
@@ -133,10 +140,56 @@ juce::Component* TheUi::make_strip_or_curve_widget (const juce::String& widget_i
     return nullptr;
 }
 
-void TheUi::rebind()
+void TheUi::bind_widgets()
 {
     if (model != nullptr)
         kit->bind_syncables (juce::ValueTree(), model->param_registry);
+}
+
+void TheUi::rebind()
+{
+    bind_widgets();
+    // PLACEHOLDER: the file-exists and save-preset dialogs are laid out again here once they exist.
+    build_uix_set();
+}
+
+void TheUi::add_pages (UixSet&)
+{
+    // Each page joins at its place in the fixed order as it is built: MainTabUix, SaveUix,
+    // UndoUix, OtherUix, AuthorUix, ModSysUix, OscUix, BlockStripUix, TheSetupUix, PresetUix,
+    // CableViewUix, PathUix, FilterUix.
+}
+
+juce::Component* TheUi::find_param_widget (const juce::String& param_id)
+{
+    if (model == nullptr || model->param_registry == nullptr)
+        return nullptr;
+
+    return find_labeled_slider<LabeledSlider> (model->param_registry->get_param (param_id));
+}
+
+void TheUi::on_slider_mouse_down (juce::Component* labeled_slider, const juce::MouseEvent& e)
+{
+    auto* slider = dynamic_cast<LabeledSlider*> (labeled_slider);
+    if (slider == nullptr || ! e.mods.isRightButtonDown())
+        return;
+
+    const auto param = slider->get_synced_param();
+    if (param == nullptr || ! param->def.modulatable || slider->slider == nullptr)
+        return;
+
+    if (show_cables_to)
+        show_cables_to (*slider->slider, param);
+}
+
+void TheUi::on_slider_mouse_up (juce::Component* labeled_slider, const juce::MouseEvent& e)
+{
+    auto* slider = dynamic_cast<LabeledSlider*> (labeled_slider);
+    if (slider == nullptr || ! e.mods.isRightButtonDown() || slider->get_synced_param() == nullptr)
+        return;
+
+    if (hide_cables)
+        hide_cables();
 }
 
 bool TheUi::get_named_flag (const juce::String& key) const
@@ -152,15 +205,15 @@ void TheUi::apply_colours()
 
     if (high_contrast)
     {
-        master->background_painter = [] (juce::Graphics& g, juce::Rectangle<int>) { g.fillAll (juce::Colour (0xff000000)); };
+        master->background_painter = [] (juce::Graphics& g, OGL_Layout&) { g.fillAll (juce::Colour (0xff000000)); };
         return;
     }
 
     master->background_painter = [top = NamedColour ("gradient_top"), back = NamedColour ("panel_back_clr")] (
-                                     juce::Graphics& g, juce::Rectangle<int> area) mutable
+                                     juce::Graphics& g, OGL_Layout& layout) mutable
     {
-        const auto w = (float) area.getWidth();
-        const auto h = (float) area.getHeight();
+        const auto w = (float) layout.getWidth();
+        const auto h = (float) layout.getHeight();
         g.setGradientFill (juce::ColourGradient (top.colour(), w * 0.5f, 0.0f, back.colour(), w * 0.5f, h, true));
         g.fillAll();
     };
