@@ -9,6 +9,7 @@ namespace tessaron
 {
 
 class Model;
+class TessaronVisualizer;
 
 /** The layout under which the editor's whole content lies: every child takes the whole area, and
     the background is drawn by a painter the editor sets. */
@@ -55,11 +56,14 @@ public:
     std::shared_ptr<Model> model;
     MasterLayout* master = nullptr;
     juce::Component* last_focused = nullptr;
+    /** The oscillator visualizer "visualizer", owned by the kit. */
+    TessaronVisualizer* visualizer = nullptr;
     bool ready = false;
 
 private:
     void register_button_kinds();
     void build_widgets();
+    void build_output_widgets();
 };
 
 } // namespace tessaron
