@@ -411,6 +411,22 @@ TEST_F (VisualizerWindowTest, AHiddenVisualizerClearsToBlackAndFailuresLogOncePe
     EXPECT_EQ (w.visualizer->uploaded_rows_per_level, 204) << "2048 rows shared by 10 levels";
     EXPECT_NE (w.visualizer->last_table_texture, 0u) << "and it still draws";
     EXPECT_EQ (w.visualizer->table_invalid_logs, 0);
+
+    // A table whose program is gone renders nothing: one error line for the whole run of frames.
+    w.layout->context.executeOnGLThread ([&] (juce::OpenGLContext&) {
+        w.visualizer->table_renderer->uniforms.reset();
+    }, true);
+    ASSERT_TRUE (w.wait_frames (4));
+    EXPECT_EQ (w.visualizer->table_invalid_logs, 1);
+    EXPECT_EQ (log.count ("TABLE RENDER TEXTURE INVALID"), 1);
+
+    w.visualizer->table_dirty = true; // a good table ends the run; the next failure is logged again
+    ASSERT_TRUE (w.wait_frames (3));
+    w.layout->context.executeOnGLThread ([&] (juce::OpenGLContext&) {
+        w.visualizer->table_renderer->uniforms.reset();
+    }, true);
+    ASSERT_TRUE (w.wait_frames (3));
+    EXPECT_EQ (w.visualizer->table_invalid_logs, 2);
 }
 
 TEST_F (VisualizerWindowTest, AWriterThreadWhileTablesSwapAndFramesRenderRunsClean)
