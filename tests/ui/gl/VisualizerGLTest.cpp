@@ -4,6 +4,7 @@
 
 #include "modulation/ScanVisuData.h"
 #include "support/MessageLoop.h"
+#include "../UiTestSupport.h"
 #include "ui/framework/ColourRegistry.h"
 #include "ui/framework/PluginUi.h"
 #include "ui/widgets/ScanLineRenderer.h"
@@ -248,7 +249,7 @@ TEST_F (VisualizerGL, ScanPointsLandOnTheCornersAndBloomZeroLeavesTheSharpDots)
 /** An editor window whose master layout holds one visualizer. */
 struct VisualizerWindow
 {
-    explicit VisualizerWindow (bool opengl_on)
+    explicit VisualizerWindow (bool opengl_on, float scale = 1.0f, juce::Rectangle<int> visualizer_bounds = { 0, 0, 256, 160 })
     {
         editor->setSize (256, 160);
         layout = std::make_unique<OGL_Layout> (editor.get(), LayoutMargins {});
@@ -259,10 +260,12 @@ struct VisualizerWindow
         visualizer = std::make_unique<TessaronVisualizer> (editor.get());
         visualizer->after_frame = [this] { on_frame(); };
         layout->addAndMakeVisible (*visualizer);
-        visualizer->setBounds (0, 0, 256, 160);
+        visualizer->setBounds (visualizer_bounds);
 
+        // As a host shows an editor: in a window of its own, scaled by its content scale.
+        editor->setScaleFactor (scale);
         window.addAndMakeVisible (*editor);
-        window.setBounds (1200, 60, 256, 160);
+        window.setBounds (1200, 60, juce::roundToInt (256 * scale), juce::roundToInt (160 * scale));
         window.addToDesktop (0);
         window.setVisible (true);
     }
@@ -333,35 +336,56 @@ protected:
 
 TEST_F (VisualizerWindowTest, OpenGLAndSoftwareShowTheSameTableTheSameWayUp)
 {
-    VisualizerWindow w (true);
-    w.visualizer->set_wavetable (test::orientation_table());
-    ASSERT_TRUE (w.visualizer->wait_for_picture (30000));
-    ASSERT_TRUE (pump_until ([&] { return w.visualizer->last_table_texture != 0 && w.frames.load() > 2; }, 20000))
-        << "the GL path composes";
-    ASSERT_TRUE (w.wait_frames (2));
-    const auto gl_frame = w.last_frame();
-    ASSERT_EQ (gl_frame.width, 256);
-
-    TessaronWaveTableView view (nullptr, &w.visualizer->tint_names);
-    view.gl_active = [] { return false; };
-    view.setBounds (0, 0, 128, 80);
-    view.set_wavetable (test::orientation_table());
+    const auto table = test::orientation_table();
 
     for (float scale : { 1.0f, 2.0f })
     {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt (128 * scale), juce::roundToInt (80 * scale), true);
+        SCOPED_TRACE (scale);
+        VisualizerWindow w (true, scale);
+        w.visualizer->set_wavetable (table);
+        ASSERT_TRUE (w.visualizer->wait_for_picture (30000));
+        ASSERT_TRUE (pump_until ([&] { w.layout->context.triggerRepaint(); return w.visualizer->last_table_texture != 0; }, 20000))
+            << "the GL path composes";
+        ASSERT_TRUE (w.wait_frames (2));
+        const auto gl_frame = w.last_frame();
+        ASSERT_EQ (gl_frame.width, juce::roundToInt (256 * scale)) << "the frame in physical pixels";
+
+        TessaronWaveTableView view (nullptr, &w.visualizer->tint_names);
+        view.gl_active = [] { return false; };
+        view.setBounds (0, 0, 256, 160);
+        view.set_wavetable (table);
+        juce::Image image (juce::Image::ARGB, gl_frame.width, gl_frame.height, true);
         {
             juce::Graphics g (image);
             g.addTransform (juce::AffineTransform::scale (scale));
             view.paintEntireComponent (g, true);
         }
-        for (auto [fx, fy] : { std::pair { 0.02f, 0.25f }, { 0.02f, 0.75f }, { 0.98f, 0.25f }, { 0.98f, 0.75f }, { 0.5f, 0.02f } })
+        test::keep_artefact (image, "visualizer_software_x" + juce::String ((int) scale));
+
+        for (auto [fx, fy] : { std::pair { 0.02f, 0.25f }, { 0.02f, 0.75f }, { 0.98f, 0.25f }, { 0.98f, 0.75f }, { 0.5f, 0.02f },
+                               { 0.3f, 0.4f } })
         {
-            const auto soft = image.getPixelAt ((int) (fx * (float) (image.getWidth() - 1)), (int) (fy * (float) (image.getHeight() - 1)));
-            const auto hard = gl_frame.at_top ((int) (fx * 255.0f), (int) (fy * 159.0f));
-            EXPECT_NEAR ((int) soft.getGreen(), hard.g, 24) << "scale " << scale << " at " << fx << ", " << fy;
+            const int x = (int) (fx * (float) (gl_frame.width - 1)), y = (int) (fy * (float) (gl_frame.height - 1));
+            EXPECT_NEAR ((int) image.getPixelAt (x, y).getGreen(), gl_frame.at_top (x, y).g, 24) << "at " << fx << ", " << fy;
         }
+        EXPECT_LT (gl_frame.at_top (2, gl_frame.height / 4).g, 40) << "phase 0.75 of the first frame is dark";
+        EXPECT_GT (gl_frame.at_top (2, gl_frame.height * 3 / 4).g, 215) << "phase 0.25 of the first frame is bright";
     }
+}
+
+TEST_F (VisualizerWindowTest, AContextMadeBeforeTheFirstLayoutUsesASquareScanTarget)
+{
+    VisualizerWindow w (true, 1.0f, {});
+    ASSERT_TRUE (pump_until ([&] { w.layout->context.triggerRepaint(); return w.frames.load() > 0 || w.visualizer->scan_lines != nullptr; }, 20000));
+    ASSERT_TRUE (pump_until ([&] { return w.visualizer->scan_lines != nullptr; }, 20000));
+    EXPECT_EQ (w.visualizer->scan_lines->width, 1080);
+    EXPECT_EQ (w.visualizer->scan_lines->height, 1080);
+
+    w.visualizer->setBounds (0, 0, 256, 160);
+    w.visualizer->set_source (std::make_shared<ScanVisuData>());
+    ASSERT_TRUE (w.wait_frames (2));
+    EXPECT_EQ (w.visualizer->scan_lines->height, 675) << "a new source after the layout: 160 / 256 of 1080";
+    EXPECT_EQ (w.visualizer->scan_lines->meshes.size(), 24);
 }
 
 TEST_F (VisualizerWindowTest, ModeSwitchesMoveTheSoftwareViewsAndANewContextRebuildsTheTexture)
