@@ -116,6 +116,7 @@ void TessaronVisualizer::set_wavetable (std::shared_ptr<TessaronWaveTable> table
 {
     table_view.set_wavetable (table);
     wavetable = table;
+    has_wavetable = table != nullptr;
 
     if (table == nullptr || table->is_empty() || table->get_levels() < 1)
         return; // the picture in use stays
@@ -358,8 +359,8 @@ void TessaronVisualizer::render_gl()
         const float top = (float) (table_renderer->levels - 1);
         float blur = modulated_value (wt_blur);
         blur = ! (blur > 0.0f) ? 0.0f : juce::jmin (blur, top);
-        if (table_levels.load() < 1)
-            blur = 0.0f;
+        if (! has_wavetable.load() || table_levels.load() < 1)
+            blur = 0.0f; // an empty pointer keeps the old picture, unblurred
 
         const float contrast = modulated_value (wt_contrast);
         const float vibe = modulated_value (vibe_amt);

@@ -104,6 +104,7 @@ public:
     std::atomic<bool> shown { false };
     std::atomic<int> bounds_width { 0 }, bounds_height { 0 };
     std::atomic<int> table_levels { 0 };
+    std::atomic<bool> has_wavetable { false };
     std::atomic<bool> source_dirty { false };
     std::atomic<float> gl_thickness { 12.5f }, gl_shape { 0.1f }, gl_bloom { 1.0f };
 
