@@ -454,6 +454,7 @@ TEST (MpeDisplayInTheEditor, APhrasePlayedIntoTheInstrumentLightsItsKeys)
     test::LogCapture log;
     Instance instance;
     auto& processor = instance.processor;
+    processor.settings->setValue ("DISABLE_OPEN_GL", true); // drawn in software: snapshots hold what shows
     processor.setPlayConfigDetails (0, 2, 48000.0, 256);
     processor.prepareToPlay (48000.0, 256);
 

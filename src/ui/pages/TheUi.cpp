@@ -15,6 +15,9 @@
 #include "ui/widgets/LinearCurveWidget.h"
 #include "ui/widgets/LabeledSlider.h"
 #include "ui/widgets/SliderWidget.h"
+#include "engine/TheSynth.h"
+#include "ui/widgets/ClipIndicator.h"
+#include "ui/widgets/TessaronVisualizer.h"
 
 namespace tessaron
 {
@@ -95,6 +98,8 @@ void TheUi::build_widgets()
     add_widget ("ogl_master", master, true);
     add_widget ("main_rows", new FileDropLayout<V_Layout> (this, LayoutMargins {}), true);
 
+    build_output_widgets();
+
     for (const auto& widget_id : own_widget_ids())
     {
         if (kit->find_component (widget_id) != nullptr)
@@ -102,8 +107,6 @@ void TheUi::build_widgets()
 
         if (widget_id == "patch_layout")
             add_widget (widget_id, new FileDropLayout<H_Layout> (this, LayoutMargins {}), true);
-        else if (widget_id == "level_meter_L" || widget_id == "level_meter_R")
-            add_widget (widget_id, new LevelDisplay (this, output_meter (widget_id == "level_meter_L")), true);
         else if (auto* own = make_strip_or_curve_widget (widget_id))
             add_widget (widget_id, own, true);
         else if (auto* display = make_display_widget (widget_id))
@@ -111,16 +114,6 @@ void TheUi::build_widgets()
         else // PLACEHOLDER until the widget's class exists.
             add_widget (widget_id, new PlaceholderWidget (this, widget_id), true);
     }
-}
-
-std::shared_ptr<PeakMeter> TheUi::output_meter (bool left) const
-{
-    auto* instrument = dynamic_cast<TheModel*> (model.get());
-
-    if (instrument == nullptr || instrument->out == nullptr)
-        return nullptr;
-
-    return left ? instrument->get_level_meter_left() : instrument->get_level_meter_right();
 }
 
 juce::Component* TheUi::make_strip_or_curve_widget (const juce::String& widget_id)
@@ -138,6 +131,40 @@ juce::Component* TheUi::make_strip_or_curve_widget (const juce::String& widget_i
         return new LinearCurveWidget (this, juce::ValueTree(), "UNI_KBD_CURVE", nullptr);
 
     return nullptr;
+}
+
+void TheUi::build_output_widgets()
+{
+    auto the_model = std::dynamic_pointer_cast<TheModel> (model);
+    auto out = the_model != nullptr ? the_model->out : nullptr;
+
+    add_widget ("level_meter_L", new LevelDisplay (this, out != nullptr ? out->left_meter : nullptr), true);
+    add_widget ("level_meter_R", new LevelDisplay (this, out != nullptr ? out->right_meter : nullptr), true);
+
+    // The counters are atomics the audio thread writes; the lamp reads them on its timer.
+    std::weak_ptr<TheOut> weak_out = out;
+    add_widget ("clip_ind", new ClipIndicator (this, [weak_out] {
+        auto o = weak_out.lock();
+        return o != nullptr ? o->get_indicator() : 0;
+    }), true);
+
+    visualizer = new TessaronVisualizer (this);
+    add_widget ("visualizer", visualizer, true);
+
+    // INTERIM until the oscillator and global-controls pages exist: the editor itself hands the
+    // visualizer the model's wavetable (again whenever it is applied) and the voices' scan data.
+    if (the_model != nullptr)
+    {
+        visualizer->set_wavetable (the_model->get_wavetable());
+        if (the_model->synth != nullptr)
+            visualizer->set_source (the_model->synth->scan_data);
+
+        the_model->_on_wave_table_applied.connect_async (this, [this] {
+            if (visualizer != nullptr)
+                if (auto m = std::dynamic_pointer_cast<TheModel> (model))
+                    visualizer->set_wavetable (m->get_wavetable());
+        });
+    }
 }
 
 void TheUi::bind_widgets()

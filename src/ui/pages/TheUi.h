@@ -12,6 +12,7 @@ namespace tessaron
 class Model;
 class PluginParam;
 class SliderWidget;
+class TessaronVisualizer;
 
 // The editor-wide dialogs and the cable view: each page that needs one makes it.
 class FileExistsDialog;
@@ -59,6 +60,8 @@ public:
     std::shared_ptr<SavePresetDialog> save_preset_dialog;
     std::shared_ptr<PresetDialog> preset_dialog;
     std::shared_ptr<CableView> cable_view;
+    /** The oscillator visualizer "visualizer", owned by the kit. */
+    TessaronVisualizer* visualizer = nullptr;
     bool ready = false;
 
     OGL_Layout* master = nullptr;
@@ -76,9 +79,10 @@ private:
     juce::Component* make_strip_or_curve_widget (const juce::String& widget_id);
     /** The editor's own display widgets of the bottom row and the keyboard; null for other ids. */
     juce::Component* make_display_widget (const juce::String& widget_id);
-    /** The master section's output meter of one side; empty without an instrument model. */
-    std::shared_ptr<PeakMeter> output_meter (bool left) const;
     void bind_widgets();
+    /** The output meters, the clip lamp and the oscillator visualizer on the model's output,
+        wavetable and scan trails. */
+    void build_output_widgets();
 };
 
 } // namespace tessaron
