@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <map>
 
 using namespace tessaron;
@@ -104,6 +106,25 @@ void expect_near (juce::Colour seen, juce::Colour wanted, const char* where)
     EXPECT_NEAR (seen.getBlue(), wanted.getBlue(), 12) << where << " " << seen.toDisplayString (true);
 }
 
+/** The points that do not lie on the one circle outline their bounds hold (all of them when
+    they span no square). */
+int count_off_one_ring (const std::vector<juce::Point<int>>& points)
+{
+    if (points.empty())
+        return 0;
+    juce::Rectangle<int> box (points.front(), points.front());
+    for (auto p : points)
+        box = box.getUnion ({ p.x, p.y, 1, 1 });
+    if (std::abs (box.getWidth() - box.getHeight()) > 4)
+        return (int) points.size();
+    const auto centre = box.toFloat().getCentre();
+    const auto radius = (float) box.getWidth() / 2.0f;
+    int off = 0;
+    for (auto p : points)
+        off += std::abs (p.toFloat().getDistanceFrom (centre) - radius) > 3.0f + radius * 0.06f ? 1 : 0;
+    return off;
+}
+
 void expect_the_editor (const EditorShot& shot, bool opengl, float scale, int width, int height)
 {
     ASSERT_EQ (shot.exit_code, 0) << shot.output;
@@ -117,11 +138,14 @@ void expect_the_editor (const EditorShot& shot, bool opengl, float scale, int wi
     // Beside the placeholders' frames and texts of the bottom row.
     expect_near (probe (420, 794), juce::Colour (colours.at ("panel_back_clr")), "near the bottom");
 
-    int red = 0;
+    // Pure red is the colour of a name missing from the table, and also the record button's own
+    // colour: red counts unless it lies on that one ring.
+    std::vector<juce::Point<int>> red;
     for (int y = 0; y < shot.image.getHeight(); y += 2)
         for (int x = 0; x < shot.image.getWidth(); x += 2)
-            red += shot.image.getPixelAt (x, y).getARGB() == 0xffff0000u ? 1 : 0;
-    EXPECT_EQ (red, 0);
+            if (shot.image.getPixelAt (x, y).getARGB() == 0xffff0000u)
+                red.emplace_back (x, y);
+    EXPECT_EQ (count_off_one_ring (red), 0);
 
     EXPECT_TRUE (shot.log.contains ("TheUi ctor"));
     for (const char* bad : { "UixSet failed", "uikit", "Cant parse", "not defined in the colours file" })

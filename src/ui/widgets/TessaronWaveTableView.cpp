@@ -45,7 +45,15 @@ void TessaronWaveTableView::set_wavetable (std::shared_ptr<TessaronWaveTable> ta
 
 void TessaronWaveTableView::rebuild_image()
 {
-    if (gl_active && gl_active())
+    // What this build was made from: the timer builds again only when one of these changes, also
+    // when the build gave no picture (no table yet), so an idle view does not repaint.
+    built_table = wavetable;
+    built_size = getLocalBounds();
+    built_in_gl = gl_active && gl_active();
+    cached_blur = plain_value (wt_blur);
+    cached_contrast = contrast_now();
+
+    if (built_in_gl)
     {
         image = {};
         return;
@@ -59,8 +67,6 @@ void TessaronWaveTableView::rebuild_image()
     }
 
     juce::Image picture (juce::Image::ARGB, w, h, true, juce::NativeImageType());
-    cached_blur = plain_value (wt_blur);
-    cached_contrast = contrast_now();
     // Without a contrast (no parameter, or 0, which would divide by 0) the values stay as read.
     const float k = fast_tanh (cached_contrast);
     const float drive = k != 0.0f ? cached_contrast : -1.0f;
@@ -104,7 +110,9 @@ void TessaronWaveTableView::timerCallback()
         return;
     }
 
-    if (plain_value (wt_blur) == cached_blur && contrast_now() == cached_contrast && image.isValid())
+    const bool same_build = built_table == wavetable && built_size == getLocalBounds() && ! built_in_gl
+                            && (image.isValid() || wavetable == nullptr || wavetable->is_empty());
+    if (plain_value (wt_blur) == cached_blur && contrast_now() == cached_contrast && same_build)
     {
         const auto tint = effective_tint().getARGB();
         if (tint != cached_tint)

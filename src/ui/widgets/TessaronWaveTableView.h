@@ -42,6 +42,9 @@ public:
     juce::Image image;
     std::shared_ptr<PluginParam> wt_blur;
     float cached_blur = -1.0f;
+    std::shared_ptr<TessaronWaveTable> built_table;
+    juce::Rectangle<int> built_size;
+    bool built_in_gl = false;
     juce::uint32 cached_tint = 0;
     std::shared_ptr<PluginParam> wt_contrast;
     float cached_contrast = -1.0f;

@@ -170,9 +170,14 @@ TEST (EditorWindowGL, TheScreenShowsTheBackgroundInBothModes)
         expect_near (prevailing_colour (pixels, w, { w / 2, 6 }), NamedColour ("gradient_top").colour(), 10, "top");
         expect_near (prevailing_colour (pixels, w, { w / 2, h - 6 }), NamedColour ("panel_back_clr").colour(), 10, "bottom");
 
+        // Pure red is the colour of a missing name, and also the record button's own colour:
+        // only red outside that button counts.
+        juce::Rectangle<int> record;
+        if (auto* button = hosted.ui->kit->find_component ("record_toggle"))
+            record = hosted.ui->getLocalArea (button, button->getLocalBounds());
         int red = 0;
-        for (auto p : pixels)
-            red += p == 0xffff0000u ? 1 : 0;
+        for (int i = 0; i < (int) pixels.size(); ++i)
+            red += pixels[(size_t) i] == 0xffff0000u && ! record.contains (i % w, i / w) ? 1 : 0;
         EXPECT_EQ (red, 0);
     }
 }
