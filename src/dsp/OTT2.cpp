@@ -12,9 +12,9 @@ namespace tessaron
 
 namespace
 {
-    float level_db (float l, float r) noexcept
+    inline float level_db (float l, float r) noexcept
     {
-        return fast_gain_to_db (std::max ({ std::abs (l), std::abs (r), 0.000001f }));
+        return fast_gain_to_db (std::max (std::max (std::abs (l), std::abs (r)), 0.000001f));
     }
 
     // Soft-knee curve shared by both stages: 0 below the knee, slope x overshoot above it.
