@@ -251,6 +251,7 @@ slider_normal_text         = shade7   // placeholder
 bar_slider_val             = shade6   // placeholder
 bar_slider_back            = shade15   // placeholder
 bar_slider_grab            = acc_2   // placeholder
+iris_pos_ring_clr          = shade6   // placeholder
 remove_cross_active        = acc_2   // placeholder
 remove_cross_hoovered      = acc_2   // placeholder
 remove_cross_clicked       = acc_2   // placeholder

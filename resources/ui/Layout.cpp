@@ -52,8 +52,8 @@ ASPECT_RATIO 1.35
                 plugin_logo
                 NL=patch_layout W=4
                     fav_icon
-                    PrevBtn
-                    NextBtn
+                    PrevBtn active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+                    NextBtn active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
                     Burger
                     Dice
                     Reload
@@ -77,10 +77,10 @@ END
                     wave_drag
                     record_toggle
                     PauseBtn
-                    PointBtn
+                    PointBtn on_clr="acc_2" off_clr="shade4"
             HL=tabs_row H=TABS_ROW_H
                 sequencer_widget
-                fx1_strip
+                fx1_strip plus_size=0.23 plus_T=-0.12 plus_clr="acc_3"
 
 DEF tags_chooser()
 VL BLOCK_FRAME frame_clr="invisible" R=0.005
@@ -99,9 +99,9 @@ DEF fun_page_chooser()
 END
 
             HL=mod_row H=MOD_ROW_H
-                main_adsr_display
+                main_adsr_display thick=0.025 area_thick=0.005 dot_size=0.05 gap_fact=2.0 skew=0.5 line_clr="main_adsr_clr" area_clr="main_adsr_clr" dot_clr="mod_on"
                 main_adsr_burger
-                mpe_display
+                mpe_display style="classic" oct_line_clr="shade3" note_clr="acc_1" white_key_clr="shade2" black_key_clr="shade3" text_clr="shade5" c3_size=1.5 top_header=0.01 bot_header=0.01
                 mpe_display_curve
                 Atv
                 Link
@@ -109,8 +109,8 @@ END
             HL=key_row H=KEY_ROW_H
                 voice_indicator
                 clip_ind
-                level_meter_L
-                level_meter_R
+                level_meter_L style="block" hot_space=0 frame_thick=0.01 frame_clr="shade0" hot_clr="shade4" inactive_clr="shade4" active_clr="out_clr" clipped_clr="red" hot_clipped_clr="red"
+                level_meter_R style="block" hot_space=0 frame_thick=0.01 frame_clr="shade0" hot_clr="shade4" inactive_clr="shade4" active_clr="out_clr" clipped_clr="red" hot_clipped_clr="red"
             HL=bot_row H=BOT_ROW_H
                 tooltips
                 corner_resizer
@@ -758,8 +758,8 @@ END
 DEF SEQUENCER_RESET()
 VL=seq_reset W=1.5
     Reset
-    PrevBtn
-    NextBtn
+    PrevBtn active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+    NextBtn active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
     sequencer_step_size_pitch
 END
 

@@ -26,10 +26,16 @@ Synth::Synth (int num_voices_, int block_length_, std::shared_ptr<ModSrcProvider
     // Pressure and timbre follow every note of a channel, not only its latest one.
     instrument.setPressureTrackingMode (juce::MPEInstrument::allNotesOnChannel);
     instrument.setTimbreTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+
+    // Registered before any audio runs and kept until the end, so the instrument's listener list
+    // never changes under the audio thread; a display attaches to the feed instead.
+    instrument.addListener (&note_feed);
 }
 
 Synth::~Synth()
 {
+    instrument.removeListener (&note_feed);
+
     // The voices point into this synthesiser's shared record: they go while it still exists.
     clearVoices();
     voice_list.clearQuick();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ChannelExpressionTracker.h"
+#include "engine/MpeNoteFeed.h"
 #include "engine/SteadyMpeInstrument.h"
 #include "engine/Voice.h"
 #include "dsp/Buffer.h"
@@ -30,6 +31,7 @@ class ModSrcProvider;
 struct SynthNoteTracker
 {
     SteadyMpeInstrument steady_instrument;
+    MpeNoteFeed note_feed;
 };
 
 class Synth : private SynthNoteTracker,
@@ -37,6 +39,10 @@ class Synth : private SynthNoteTracker,
               public ISynth
 {
 public:
+    /** The note changes of the instrument, for a note display (registered for the synthesiser's
+        whole life). */
+    MpeNoteFeed& get_note_feed() noexcept { return note_feed; }
+
     Synth (int num_voices, int block_length, std::shared_ptr<ModSrcProvider> mod_sources,
            std::shared_ptr<ParamRegistry> params, std::shared_ptr<Playhead> playhead);
     ~Synth() override;

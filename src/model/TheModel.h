@@ -18,6 +18,8 @@
 #include "state/TheInstanceVals.h"
 #include "state/TheSetup.h"
 #include "foundation/UsageStats.h"
+
+#include <map>
 #include "presets/PresetBrowser.h"
 #include "presets/PresetCollection.h"
 #include "presets/SampleBrowsers.h"
@@ -171,6 +173,8 @@ public:
     std::shared_ptr<Setup> setup_tree, instance_values_tree;
     std::shared_ptr<TheSetup> setup;
     std::shared_ptr<TheInstanceVals> instance_values;
+    /** Flags the editor's pages keep for the life of the instance (message thread). */
+    std::map<juce::String, bool> ui_instance_flags;
     std::shared_ptr<BlockContext> block_context;
     std::shared_ptr<BlockRegistry> block_registry;
     std::shared_ptr<FxRegistry> fx_registry;

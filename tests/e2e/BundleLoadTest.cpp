@@ -1,5 +1,7 @@
 #include "BundleFixture.h"
 
+#include "support/MessageLoop.h"
+
 #include <cmath>
 
 using namespace tessaron;
@@ -72,9 +74,29 @@ TEST (Bundle, TheHostGetsAnEditorOfTheLayoutsRatio)
     ASSERT_NE (plugin, nullptr);
     auto& p = plugin->instance();
 
+    // The framework's wrapper sizes the editor for real before the host sees it, so the first
+    // size shows only in the plug-in's log (which the bundle writes to the user data folder).
+    const auto log_file = juce::File (juce::SystemStats::getEnvironmentVariable ("TESSARON_USER_DATA_DIR", {}))
+                              .getChildFile ("Quorvale").getChildFile ("Tessaron_logfile.txt");
+    const auto log_start = log_file.getSize();
+
     ASSERT_TRUE (p.hasEditor());
     std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 1080);
     EXPECT_EQ (editor->getHeight(), 800);
+
+    const auto first_sizes = [&] {
+        juce::FileInputStream in (log_file);
+        in.setPosition (log_start);
+        juce::StringArray found;
+        for (const auto& line : juce::StringArray::fromLines (in.readEntireStreamAsString()))
+            if (line.contains ("set_plugin_dim (inital): setSize"))
+                found.add (line.fromFirstOccurrenceOf ("setSize ", false, false));
+        return found;
+    };
+    // The framework's hosting makes an editor for hasEditor() too: every first size counts.
+    ASSERT_TRUE (test::pump_until ([&] { return first_sizes().size() >= 2; }));
+    for (const auto& size : first_sizes())
+        EXPECT_EQ (size, "w=1080 h=800");
 }

@@ -50,7 +50,7 @@ const char* const table_names[] = {
         "cable_view_target", "cable_view_count", "symb_disabled", "symb_off", "symb_normal", "symb_on",
         "symb_hoover", "dot_on_clr", "dot_off_clr", "choice_on", "slider_back_clr", "slider_selected",
         "slider_selected_off", "slider_selected_text", "slider_normal_text", "bar_slider_val",
-        "bar_slider_back", "bar_slider_grab", "remove_cross_active", "remove_cross_hoovered",
+        "bar_slider_back", "bar_slider_grab", "iris_pos_ring_clr", "remove_cross_active", "remove_cross_hoovered",
         "remove_cross_clicked", "sel_indicator_default", "slider_sel_indicator", "mod_sel_indicator",
         "panel_back_clr", "resize_grab_light", "resize_grab_dark", "popup_back_clr",
         "popup_back_highlighted", "popup_text_normal", "popup_text_highlighted", "popup_tick_clr",

@@ -297,6 +297,7 @@ TEST_F (ServicesFixture, TempoMenuListsWholeTemposAndSwitchesSyncOffInOneUndoSte
     UixBase::menu_display_seam() = [&] (const juce::PopupMenu& menu, juce::Component*, int) { shown = menu; };
 
     page->set_param_normalized ("seq_sync_bpm", 1.0f);
+    page->set_param_value ("seq_bpm", 97.0f);
     auto& undo = page->model->get_undo_manager();
     page->model->get_state_tree();
     undo.clearUndoHistory();
@@ -326,6 +327,7 @@ TEST_F (ServicesFixture, TempoMenuListsWholeTemposAndSwitchesSyncOffInOneUndoSte
     undo.undo();
     EXPECT_FALSE (undo.canUndo());
     EXPECT_TRUE (page->is_param_on ("seq_sync_bpm"));
+    EXPECT_NEAR (page->get_param_value ("seq_bpm"), 97.0f, 0.01f) << "the tempo returns with the sync";
 }
 
 TEST_F (ServicesFixture, ChangesFromAnotherThreadReachTheHandlerWithinOneTickWithoutAllocating)
@@ -497,4 +499,214 @@ TEST_F (ServicesFixture, MouseDownForAllSwitchesOnExactlyTheParametersThatWereOf
     page->set_param_normalized (two, 0.0f);
     first->observer._on_mouse_down.emit();
     EXPECT_EQ (page->get_param_normalized (two), 0.0f);
+}
+
+// ------------------------------------------------------------------------------------------------
+// The services on labels, toggles, sliders, the message and tooltip lines, settings and state
+
+#include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/TextLabel.h"
+#include "ui/widgets/TextToggleButton.h"
+#include "ui/widgets/ToolTipWidget.h"
+#include "ui/widgets/UserMessageWidget.h"
+
+TEST_F (ServicesFixture, LabelServicesSetReadColourAndFilterTheText)
+{
+    auto* label = new TextLabel (editor.get(), "");
+    editor->kit->add_component ("lbl", label, true);
+
+    page->set_label_text ("lbl", "hello");
+    EXPECT_EQ (page->get_label_text ("lbl"), "hello");
+
+    page->set_label_text_colour ("lbl", "blue_clr");
+    EXPECT_EQ (label->text_clr.get(), 0xff0000ffu);
+    page->set_label_text_colour ("lbl", "no_such_colour_x1");
+    EXPECT_EQ (label->text_clr.get(), 0xffff0000u) << "a missing name shows red";
+
+    label->set_editable (true);
+    page->set_label_allowed_chars ("lbl", "0123456789");
+    label->showEditor();
+    ASSERT_NE (label->getCurrentTextEditor(), nullptr);
+    label->getCurrentTextEditor()->setText ("", false);
+    label->getCurrentTextEditor()->insertTextAtCaret ("a1b2c3");
+    EXPECT_EQ (label->getCurrentTextEditor()->getText(), "123");
+    label->hideEditor (true);
+
+    juce::String entered;
+    page->on_text_entered ("lbl", [&] (const juce::String& t) { entered = t; });
+    label->_on_new_text_entered.emit ("typed");
+    EXPECT_EQ (entered, "typed");
+
+    page->set_label_not_editable ("lbl");
+    EXPECT_FALSE (label->isEditableOnSingleClick());
+    EXPECT_FALSE (label->isEditableOnDoubleClick());
+    EXPECT_FALSE (label->getWantsKeyboardFocus());
+
+    EXPECT_EQ (page->get_label_text ("no_label_x1"), "");
+    EXPECT_TRUE (messages().contains ("ASSERT FAILED at UixBase :638 no_label_x1 " + juce::String::repeatedString ("#", 52)));
+}
+
+TEST_F (ServicesFixture, ToggleServicesFollowTheStateAndChangeTheOffColourOnlyForANewName)
+{
+    auto* button = new TextToggleButton (editor.get());
+    editor->kit->add_component ("tgl", button, true);
+
+    std::vector<bool> states;
+    page->on_toggle_state ("tgl", page, [&] (bool on) { states.push_back (on); });
+    button->setToggleState (true, juce::sendNotificationSync);
+    button->setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (states, (std::vector<bool> { true, false }));
+
+    page->set_toggle_off_colour ("tgl", "green");
+    EXPECT_EQ (button->off_clr.get(), 0xff00c000u);
+
+    // The same name again keeps the colour it resolved, even when the table has changed since.
+    const juce::String text ("green = 0xff123456\n");
+    juce::MemoryInputStream colours (text.toRawUTF8(), text.getNumBytesAsUTF8(), true);
+    ColourRegistry::parse_colours (colours);
+    const auto generation = button->off_clr.generation;
+    page->set_toggle_off_colour ("tgl", "green");
+    EXPECT_EQ (button->off_clr.generation, generation);
+}
+
+TEST_F (ServicesFixture, TheMessageAndTooltipLinesAreReachedByTheirServices)
+{
+    // An editor as the instrument opens it: it reaches the processor's message line.
+    editor = std::make_unique<PluginUi> (*processor, juce::File());
+    page = new TheUixBase (*editor);
+    editor->uix_set->add (page);
+
+    auto* line = new UserMessageWidget (editor.get());
+    editor->kit->add_component ("msg", line, true);
+    page->link_user_message_widget ("msg");
+    page->show_error ("bad thing");
+    EXPECT_EQ (line->text, "bad thing");
+    EXPECT_TRUE (messages().joinIntoString ("\n").contains ("bad thing"));
+
+    page->refresh_tooltip();
+    EXPECT_TRUE (messages().joinIntoString ("\n").contains ("uikit tooltips failed")) << "no tooltip line yet";
+
+    auto* tips = new ToolTipWidget (editor.get(), nullptr);
+    editor->kit->add_component ("tooltips", tips, true);
+    page->refresh_tooltip();
+    EXPECT_TRUE (tips->reread_requested);
+}
+
+TEST_F (ServicesFixture, RateAndTempoLabelsChangeOnlyWhenTheirValueDoes)
+{
+    // A rate in cycles per bar, as the sequencer and modulators keep it.
+    const auto rate = find_param ([] (PluginParam& p) { return ! p.def.is_choice() && p.def.min <= 0.25f && p.def.max >= 16.0f; });
+    ASSERT_TRUE (rate.isNotEmpty());
+
+    auto* slider = new LabeledSlider (editor.get(), false);
+    editor->kit->add_component ("rate_slider", slider, true);
+    page->link_syncable ("rate_slider", rate);
+    ASSERT_EQ (slider->param, page->get_param (rate));
+    EXPECT_EQ (page->get_slider_param ("rate_slider"), slider->param);
+
+    auto* label = new TextLabel (editor.get(), "");
+    editor->kit->add_component ("rate_label", label, true);
+
+    float cache = -1.0f;
+    page->set_param_value (rate, 4.0f);
+    page->update_sync_rate_label ("rate_slider", "rate_label", cache);
+    EXPECT_EQ (label->text, "1/4");
+    label->set_text ("kept");
+    page->update_sync_rate_label ("rate_slider", "rate_label", cache);
+    EXPECT_EQ (label->text, "kept") << "the value did not change";
+    page->set_param_value (rate, 4.2f);
+    page->update_sync_rate_label ("rate_slider", "rate_label", cache);
+    EXPECT_EQ (label->text, "1/4 -");
+
+    // The tempo: the host's while synced (the tempo parameter is ignored), else the parameter's.
+    auto* bpm = new TextLabel (editor.get(), "");
+    editor->kit->add_component ("bpm_label", bpm, true);
+    float bpm_cache = -1.0f;
+    page->set_param_normalized ("seq_sync_bpm", 1.0f);
+    page->set_param_value ("seq_bpm", 90.0f);
+    page->update_bpm_label ("seq_sync_bpm", "seq_bpm", "bpm_label", bpm_cache);
+    EXPECT_EQ (bpm->text, juce::String (juce::roundToInt (page->model->get_host_bpm())));
+    page->set_param_normalized ("seq_sync_bpm", 0.0f);
+    page->update_bpm_label ("seq_sync_bpm", "seq_bpm", "bpm_label", bpm_cache);
+    EXPECT_EQ (bpm->text, "90");
+}
+
+TEST_F (ServicesFixture, ValueAndRateMenusOfASliderSetItsParameterInOneUndoStep)
+{
+    juce::PopupMenu shown;
+    int shows = 0;
+    UixBase::menu_display_seam() = [&] (const juce::PopupMenu& menu, juce::Component*, int) { shown = menu; ++shows; };
+
+    const auto rate = find_param ([] (PluginParam& p) { return ! p.def.is_choice() && p.def.min <= 0.25f && p.def.max >= 16.0f; });
+    auto* slider = new LabeledSlider (editor.get(), false);
+    editor->kit->add_component ("rate_slider", slider, true);
+    page->link_syncable ("rate_slider", rate);
+
+    page->bind_value_menu ("rate_slider", slider, { "one", "two" }, { 1.0f });
+    slider->observer._on_right_mouse_down.emit();
+    EXPECT_EQ (shows, 0) << "lists of different lengths bind nothing";
+
+    page->bind_value_menu ("rate_slider", slider, { "one", "two" }, { 1.0f, 2.0f });
+    slider->observer._on_right_mouse_down.emit();
+    ASSERT_EQ (shows, 1);
+    std::function<void()> two;
+    for (juce::PopupMenu::MenuItemIterator it (shown); it.next();)
+        if (it.getItem().text == "two")
+            two = it.getItem().action;
+    ASSERT_TRUE (two != nullptr);
+
+    auto& undo = page->model->get_undo_manager();
+    page->model->get_state_tree();
+    undo.clearUndoHistory();
+    two();
+    EXPECT_NEAR (page->get_param_value (rate), 2.0f, 1.0e-5f);
+    page->model->get_state_tree();
+    EXPECT_EQ (undo.getUndoDescription(), "Set value for param " + page->get_param (rate)->def.short_name);
+
+    page->show_sync_rate_menu ({}, "no_slider_x1", "Set rate", false);
+    EXPECT_EQ (shows, 1);
+    EXPECT_TRUE (messages().contains ("ASSERT FAILED at UixBase :793 no_slider_x1 " + juce::String::repeatedString ("#", 52)));
+    page->show_sync_rate_menu ({}, "rate_slider", "Set rate", false);
+    EXPECT_EQ (shows, 2);
+}
+
+TEST_F (ServicesFixture, SettingsPatchNameAndInstanceFlags)
+{
+    editor = std::make_unique<PluginUi> (*processor, juce::File());
+    page = new TheUixBase (*editor);
+    editor->uix_set->add (page);
+    ASSERT_NE (editor->get_settings(), nullptr);
+
+    EXPECT_TRUE (page->are_tooltips_shown());
+    page->set_tooltips_shown (false);
+    EXPECT_FALSE (page->are_tooltips_shown());
+    EXPECT_FALSE (editor->get_settings()->needsToBeSaved()) << "written and saved";
+
+    page->set_patch_name ("Glass Harp");
+    EXPECT_EQ (page->get_patch_name(), "Glass Harp");
+
+    EXPECT_FALSE (page->get_instance_value ("panel_open"));
+    page->set_instance_value ("panel_open", true);
+    TheUixBase rebuilt (*editor);
+    EXPECT_TRUE (rebuilt.get_instance_value ("panel_open")) << "kept on the model for a page built again";
+}
+
+TEST_F (ServicesFixture, ModifierTestsReadTheHeldButtonsAndKeys)
+{
+    const auto saved = juce::ModifierKeys::currentModifiers;
+    struct Case { int flags; bool right; bool modifier; };
+    const Case cases[] { { 0, false, false },
+                         { juce::ModifierKeys::rightButtonModifier, true, false },
+                         { juce::ModifierKeys::shiftModifier, false, true },
+                         { juce::ModifierKeys::ctrlModifier, false, true },
+                         { juce::ModifierKeys::altModifier, false, true },
+                         { juce::ModifierKeys::leftButtonModifier, false, false } };
+    for (const auto& c : cases)
+    {
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (c.flags);
+        EXPECT_EQ (UixBase::is_right_button_down(), c.right) << c.flags;
+        EXPECT_EQ (UixBase::is_modifier_key_down(), c.modifier) << c.flags;
+        EXPECT_EQ (UixBase::is_right_click_or_modifier(), c.right || c.modifier) << c.flags;
+    }
+    juce::ModifierKeys::currentModifiers = saved;
 }

@@ -108,8 +108,8 @@ void register_test_styles()
 struct CountingEditor : PluginUi
 {
     using PluginUi::PluginUi;
-    void slider_mouse_down (juce::Component* s, const juce::MouseEvent&) override { downs.add (s); }
-    void slider_mouse_up (juce::Component* s, const juce::MouseEvent&) override { ups.add (s); }
+    void on_slider_mouse_down (juce::Component* s, const juce::MouseEvent&) override { downs.add (s); }
+    void on_slider_mouse_up (juce::Component* s, const juce::MouseEvent&) override { ups.add (s); }
     juce::Array<juce::Component*> downs, ups;
 };
 

@@ -1,3 +1,4 @@
+#include "SliderStyleTestSupport.h"
 #include "UiTestSupport.h"
 
 #include "ui/widgets/SliderStyles.h"
@@ -5,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/StateTestSupport.h"
+
+#include <map>
 #include <memory>
 
 using namespace tessaron;
@@ -14,71 +18,7 @@ using juce::Colour;
 namespace
 {
 
-constexpr float kpi = sweep_pi;
-
-/** Colours a probe can tell apart; the slider widget's own colours included. */
-void set_style_colours()
-{
-    ColourRegistry::clear();
-    ColourRegistry::set_high_contrast (false);
-    const juce::String text (
-        "invisible = 0x00000000\n"
-        "shade0 = 0xff000000\nshade3 = 0xff303030\nshade5 = 0xff5050a0\nshade6 = 0xff606060\n"
-        "shade7 = 0xff707070\nshade9 = 0xff909090\n"
-        "red = 0xffc80028\ndiff = 0xff00e0e0\n"
-        "bar_slider_grab = 0xff20c020\nbar_slider_back = 0xff7070e0\nbar_slider_val = 0xffe0a030\n"
-        "slider_selected = 0xff30e0e0\nslider_selected_text = 0xffffffff\n");
-    juce::MemoryInputStream in (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
-    ColourRegistry::parse_colours (in);
-}
-
-/** A slider alone with one built-in style, its parameters registered on the slider itself. */
-struct StyledSlider
-{
-    explicit StyledSlider (const juce::String& style_name, int w = 100, int h = 100)
-    {
-        slider.set_style (make_slider_style (style_name));
-        slider.style->prepare (slider);
-        slider.style->register_params (slider);
-        slider.setSize (w, h);
-        slider.resized();
-    }
-
-    juce::Image render (float v, float m)
-    {
-        juce::Image image (juce::Image::ARGB, slider.getWidth(), slider.getHeight(), true);
-        juce::Graphics g (image);
-        slider.style->paint (g, v, m, slider);
-        return image;
-    }
-
-    juce::Image render_value (float v)
-    {
-        juce::Image image (juce::Image::ARGB, slider.getWidth(), slider.getHeight(), true);
-        juce::Graphics g (image);
-        slider.style->paint_value (g, v, slider);
-        return image;
-    }
-
-    void set_float (const juce::String& name, float value) { *slider.float_params[name] = value; }
-
-    SliderWidget slider { nullptr, nullptr };
-};
-
-Colour named (const char* n) { return ColourRegistry::colour (n); }
-
-/** The pixel at the given angle (0 at twelve o'clock, clockwise) and radius about the centre. */
-Colour at_angle (const juce::Image& image, float angle, float radius)
-{
-    const auto c = juce::Point<float> (image.getWidth() / 2.0f, image.getHeight() / 2.0f).getPointOnCircumference (radius, angle);
-    return image.getPixelAt (juce::roundToInt (c.x), juce::roundToInt (c.y));
-}
-
-bool near (Colour a, Colour b, int tolerance = 3)
-{
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
-}
+using namespace tessaron::slider_style_test;
 
 class SliderStyles : public ::testing::Test
 {
@@ -203,17 +143,82 @@ TEST (SliderStyleGeometry, TuningTextAndFrame)
 
 // ---- pixels -----------------------------------------------------------------------------------
 
-TEST_F (SliderStyles, BuiltinNamesRoundTrip)
+TEST_F (SliderStyles, TheThirtyNamesInTheFactoryOrderWithTheirParameters)
 {
+    const juce::StringArray factory_order { "bar", "dial", "elegant_dial", "full_dial", "tavik", "octopus", "clr_dot", "moire_lines",
+                                            "spiral", "star", "spread", "rose", "irispos", "tilt", "pan", "gain", "moon", "smooth",
+                                            "tuning", "qx4", "qx4_luxury", "curve", "curve_attack", "curve_decay", "unison", "planet",
+                                            "blur", "contrast", "round", "pie" };
     const auto names = slider_style_names();
-    for (const char* name : { "bar", "dial", "elegant_dial", "full_dial", "qx4", "qx4_luxury", "blur", "contrast", "round", "pie", "tuning", "curve", "curve_attack", "curve_decay" })
+    for (int i = 0; i < factory_order.size(); ++i)
+        EXPECT_EQ (names[i], factory_order[i]) << i;
+
+    for (const auto& name : factory_order)
     {
-        EXPECT_TRUE (names.contains (name)) << name;
         std::unique_ptr<ISliderStyle> made (make_slider_style (name));
         ASSERT_NE (made, nullptr) << name;
         EXPECT_EQ (made->name(), name);
         std::unique_ptr<ISliderStyle> copy (made->clone());
         EXPECT_EQ (copy->name(), name);
+        EXPECT_EQ (make_slider_style (name.toUpperCase()), nullptr) << name;
+        EXPECT_EQ (make_slider_style (name + " "), nullptr) << name;
+    }
+
+    // The names each style adds to its holder, and defaults (floats as numbers, texts and colours as names).
+    struct Case { const char* style; juce::StringArray names; std::vector<std::pair<const char*, float>> floats; std::vector<std::pair<const char*, const char*>> texts; };
+    const std::vector<Case> cases {
+        { "rose", { "n_points", "line_thick", "max_phi", "min_fact", "max_fact", "back" }, { { "n_points", 100.0f }, { "max_phi", 10.0f }, { "max_fact", 2.0f } }, { { "back", "invisible" } } },
+        { "spiral", { "n_circles", "n_points", "line_thick", "back" }, { { "n_circles", 8.0f }, { "line_thick", 0.02f } }, {} },
+        { "moire_lines", { "n_lines", "line_thick", "back" }, { { "n_lines", 8.0f }, { "line_thick", 0.04f } }, {} },
+        { "star", { "line_thick", "back" }, { { "line_thick", 0.02f } }, {} },
+        { "moon", { "moon_back", "excursion", "darken" }, { { "excursion", 0.5f }, { "darken", 0.7f } }, { { "moon_back", "shade3" } } },
+        { "smooth", { "thick", "back" }, { { "thick", 0.1f } }, {} },
+        { "pan", { "line_thick", "radius", "dist", "back" }, { { "line_thick", 0.05f }, { "radius", 0.7f }, { "dist", 0.7f } }, {} },
+        { "spread", { "line_thick", "radius", "back" }, { { "radius", 0.7f } }, {} },
+        { "tilt", { "line_thick", "back" }, { { "line_thick", 0.05f } }, {} },
+        { "irispos", { "line_thick", "radius", "back" }, { { "line_thick", 0.01f }, { "radius", 0.2f } }, {} },
+        { "clr_dot", { "ring_thick", "min_r", "alpha0", "alpha1", "back" }, { { "ring_thick", 0.04f }, { "min_r", 0.15f }, { "alpha1", 1.0f } }, {} },
+        { "gain", { "line_thick", "db0", "top_clr", "bot_clr", "back" }, { { "db0", 0.7f } }, { { "top_clr", "red" }, { "bot_clr", "green" } } },
+        { "planet", { "shadow_clr", "planet_clr", "excursion", "darken", "image" }, { { "excursion", 0.5f } }, { { "shadow_clr", "shade3" }, { "planet_clr", "shade8" }, { "image", "" } } },
+        { "unison", { "grad_left_clr", "grad_right_clr" }, {}, { { "grad_left_clr", "<not_set>" }, { "grad_right_clr", "<not_set>" } } },
+        { "octopus", { "image", "thick" }, { { "thick", 0.02f } }, { { "image", "" } } },
+        { "tavik", { "R_a0", "R_a1", "R_b0", "R_b1", "TX_a0", "TX_a1", "TX_b0", "TX_b1", "TY_a0", "TY_a1", "TY_b0", "TY_b1",
+                     "SX_a0", "SX_a1", "SX_b0", "SX_b1", "SY_a0", "SY_a1", "SY_b0", "SY_b1", "AL_a0", "AL_a1", "AL_b0", "AL_b1",
+                     "file_a", "file_b", "non_bar_clr", "img_back_clr", "orb_clr", "orb_area_w", "orb_size" },
+          { { "AL_b1", 0.0f }, { "orb_area_w", 0.2f }, { "orb_size", 3.0f } },
+          { { "non_bar_clr", "shade4" }, { "img_back_clr", "shade4" }, { "orb_clr", "slider_selected" }, { "file_a", "" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        struct Holder : juce::Component, Layoutable
+        {
+            Holder() : Layoutable (nullptr, this, {}) {}
+        } target;
+        auto names_of = [&target]
+        {
+            juce::StringArray all;
+            for (auto it = target.float_params.begin(); it != target.float_params.end(); ++it)
+                all.add (it.getKey());
+            for (auto it = target.string_params.begin(); it != target.string_params.end(); ++it)
+                all.add (it.getKey());
+            return all;
+        };
+        const auto before = names_of();
+        std::unique_ptr<ISliderStyle> style (make_slider_style (c.style));
+        style->register_params (target);
+        juce::StringArray added;
+        for (const auto& n : names_of())
+            if (! before.contains (n))
+                added.add (n);
+        added.sort (false);
+        auto expected = c.names;
+        expected.sort (false);
+        EXPECT_EQ (added, expected) << c.style;
+        for (const auto& [name, value] : c.floats)
+            EXPECT_FLOAT_EQ (*target.float_params[name], value) << c.style << " " << name;
+        for (const auto& [name, value] : c.texts)
+            EXPECT_EQ (*target.string_params[name], value) << c.style << " " << name;
     }
 }
 
@@ -348,8 +353,17 @@ TEST_F (SliderStyles, CloneDrawsIdentically)
             continue;
         for (auto it = s.slider.float_params.begin(); it != s.slider.float_params.end(); ++it)
             *it.getValue() = *it.getValue() * 0.9f + 0.05f;
-        s.slider.set_named_string ("orb_clr", "diff");
+        // Every colour name of the style changed; the pictures loaded and drawn once before the copy.
+        SliderWidget plain (nullptr, nullptr);
+        for (auto it = s.slider.string_params.begin(); it != s.slider.string_params.end(); ++it)
+            if (! plain.string_params.contains (it.getKey()) && ! juce::StringArray { "image", "file_a", "file_b", "border_style" }.contains (it.getKey()))
+                *it.getValue() = "diff";
         s.slider.set_named_string ("top_left_clr", "shade9");
+        s.slider.set_named_string ("image", name == "planet" ? "slider_planet_png" : "slider_octopus_png");
+        s.slider.set_named_string ("file_a", "slider_tavik_png");
+        s.slider.style->load_resources();
+        s.slider.resized(); // as the copy is laid out below
+        s.render (0.3f, 0.6f);
 
         SliderWidget copy (nullptr, std::shared_ptr<ISliderStyle> (s.slider.style->clone()));
         copy.grab_size = s.slider.grab_size;
@@ -368,7 +382,7 @@ TEST_F (SliderStyles, CloneDrawsIdentically)
     }
 }
 
-TEST_F (SliderStyles, UntrustedFloatsDrawWithoutCrash)
+TEST_F (SliderStyles, UntrustedFloatsDrawWithoutCrashHangOrNonFiniteCoordinate)
 {
     for (const auto& name : slider_style_names())
         for (float value : { 0.0f, -1.0f, 1.0e9f, 1.0e-9f, std::numeric_limits<float>::quiet_NaN() })
@@ -379,17 +393,29 @@ TEST_F (SliderStyles, UntrustedFloatsDrawWithoutCrash)
             for (auto it = s.slider.float_params.begin(); it != s.slider.float_params.end(); ++it)
                 *it.getValue() = value;
             s.slider.grab_size = value;
-            s.render (0.5f, 0.7f);
-            s.render_value (0.2f);
+            s.slider.resized();
+
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            juce::Image image (juce::Image::ARGB, 60, 40, true);
+            FiniteCheckingContext context (image);
+            {
+                juce::Graphics g (context);
+                s.slider.style->paint (g, 0.5f, 0.7f, s.slider);
+                s.slider.style->paint_value (g, 0.2f, s.slider);
+            }
+            EXPECT_TRUE (context.bad.isEmpty()) << name << " at " << value << ": " << context.bad.joinIntoString (", ");
+            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0) << name << " at " << value;
         }
 }
 
-TEST_F (SliderStyles, GalleryWithTheShippedColoursShowsNoMissingColour)
+TEST_F (SliderStyles, GalleryOfEveryStyleWithTheShippedColoursAndPictures)
 {
+    test::LogCapture log;
     ColourRegistry::clear();
     juce::FileInputStream shipped (juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Colours.cpp"));
     ASSERT_TRUE (shipped.openedOk());
     ColourRegistry::parse_colours (shipped);
+    // The table's own pure reds, changed, so that only a missing name paints 0xFFFF0000.
     for (const char* red : { "alarm_red", "not_set_clr" })
     {
         const juce::String line = juce::String (red) + " = 0xFF800000\n";
@@ -397,8 +423,17 @@ TEST_F (SliderStyles, GalleryWithTheShippedColoursShowsNoMissingColour)
         ColourRegistry::parse_colours (in);
     }
 
-    const juce::StringArray names { "bar", "dial", "elegant_dial", "full_dial", "qx4", "qx4_luxury", "blur", "contrast", "round", "pie",
-                                    "curve", "curve_attack", "curve_decay" };
+    // Which of the value (v) and the modulated value (m) each style shows at 0, 0.5 and 1 ("irispos"
+    // turns its needle twice, so its v looks the same at all three; "tuning" shows a bound parameter).
+    const std::map<juce::String, const char*> shows {
+        { "bar", "vm" }, { "dial", "vm" }, { "elegant_dial", "vm" }, { "full_dial", "v" }, { "tavik", "v" }, { "octopus", "v" },
+        { "clr_dot", "vm" }, { "moire_lines", "m" }, { "spiral", "m" }, { "star", "m" }, { "spread", "m" }, { "rose", "m" },
+        { "irispos", "m" }, { "tilt", "vm" }, { "pan", "m" }, { "gain", "vm" }, { "moon", "m" }, { "smooth", "m" }, { "tuning", "" },
+        { "qx4", "vm" }, { "qx4_luxury", "vm" }, { "curve", "vm" }, { "curve_attack", "m" }, { "curve_decay", "m" }, { "unison", "m" },
+        { "planet", "m" }, { "blur", "vm" }, { "contrast", "vm" }, { "round", "vm" }, { "pie", "vm" } };
+
+    auto names = slider_style_names();
+    names.removeRange (30, names.size()); // the built-in styles come first; tests add their own after them
     const int cell = 48;
     const float values[] = { 0.0f, 0.5f, 1.0f };
     juce::Image gallery (juce::Image::ARGB, cell * 36, cell * names.size(), true);
@@ -407,27 +442,68 @@ TEST_F (SliderStyles, GalleryWithTheShippedColoursShowsNoMissingColour)
 
     for (int row = 0; row < names.size(); ++row)
     {
-        StyledSlider s (names[row], cell, names[row] == "bar" || names[row] == "round" ? cell / 2 : cell);
-        s.slider.grab_size = names[row] == "round" ? 1.5f : 0.5f;
+        const auto& name = names[row];
+        ASSERT_TRUE (shows.count (name) == 1) << name;
+        const bool flat = name == "bar" || name == "round" || name == "unison";
+        StyledSlider s (name, cell, flat ? cell / 2 : cell);
+        s.slider.grab_size = name == "round" ? 1.5f : 0.5f;
+        // The placeholder pictures of the embedded resources.
+        s.slider.set_named_string ("image", name == "planet" ? "slider_planet_png" : "slider_octopus_png");
+        s.slider.set_named_string ("file_a", "slider_tavik_png");
+        for (const char* scale : { "SX_a0", "SX_a1", "SY_a0", "SY_a1" })
+            if (s.slider.float_params.contains (scale))
+                s.set_float (scale, 3.0f);
+        if (s.slider.float_params.contains ("AL_a0"))
+        {
+            s.set_float ("AL_a0", 0.4f);
+            s.set_float ("AL_a1", 1.0f);
+            s.set_float ("R_a1", 90.0f);
+        }
+        s.slider.style->load_resources();
+
         int column = 0;
         for (int variant = 0; variant < 4; ++variant)
         {
             s.slider.pan_like = (variant & 1) ? 1.0f : 0.0f;
             s.slider.setEnabled ((variant & 2) == 0);
+            std::map<std::pair<float, float>, juce::Image> cells;
             for (float v : values)
                 for (float m : values)
                 {
                     const auto image = s.render (v, m);
+                    cells[{ v, m }] = image;
                     g.drawImageAt (image, column * cell, row * cell);
                     ++column;
                     for (int y = 0; y < image.getHeight(); ++y)
                         for (int x = 0; x < image.getWidth(); ++x)
                             ASSERT_NE (image.getPixelAt (x, y).getARGB(), 0xffff0000u)
-                                << names[row] << " v=" << v << " m=" << m << " variant " << variant;
+                                << name << " v=" << v << " m=" << m << " variant " << variant;
                 }
+
+            auto differ = [] (const juce::Image& a, const juce::Image& b)
+            {
+                for (int y = 0; y < a.getHeight(); ++y)
+                    for (int x = 0; x < a.getWidth(); ++x)
+                        if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                            return true;
+                return false;
+            };
+            // Changing a value the style shows changes the cell, at one of the other value's settings.
+            auto shows_change = [&] (bool of_v)
+            {
+                for (float other : values)
+                    if (of_v ? differ (cells[{ 0.0f, other }], cells[{ 0.5f, other }]) : differ (cells[{ other, 0.0f }], cells[{ other, 0.5f }]))
+                        return true;
+                return false;
+            };
+            const juce::String shown (shows.at (name));
+            EXPECT_EQ (shows_change (true), shown.contains ("v")) << name << " v, variant " << variant;
+            EXPECT_EQ (shows_change (false), shown.contains ("m")) << name << " m, variant " << variant;
         }
     }
     test::keep_artefact (gallery, "slider_style_gallery");
+    EXPECT_EQ (log.count_containing ("not defined in the colours file"), 0) << log.lines_containing ("not defined").joinIntoString ("\n");
+    EXPECT_EQ (log.count_containing ("Can't access binary image"), 0);
 }
 
 TEST_F (SliderStyles, CurveKnobStrokesItsCurveInTheGrabOrSelectedColour)

@@ -1,14 +1,33 @@
 // tessaron-render: a minimal command-line host. Loads a VST3 bundle as a host does, optionally a
-// host state or a preset file, plays a MIDI file or a built-in phrase, and writes a WAV file.
+// host state or a preset file, plays a MIDI file or a built-in phrase, and writes a WAV file; or
+// opens the bundle's editor in a window of its own and saves a screenshot of it.
 
 #include "host/HostedPlugin.h"
+#include "render/ScreenGrab.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <ctime>
 #include <iostream>
+
+// The framework's own single step of the Linux message loop: the shared framework library is
+// compiled without modal loops.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
+
+/** Runs the message loop, as a host's run loop does, for the given time. */
+void run_message_loop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
 
 void print_usage()
 {
@@ -22,7 +41,143 @@ void print_usage()
         "  --save-state FILE   write the host state, as a host stores it, before playing\n"
         "  --rate HZ           sample rate (default 48000)\n"
         "  --block N           host block size (default 512)\n"
-        "  --seconds S         length (default: the phrase plus 1.5 s)\n";
+        "  --seconds S         length (default: the phrase plus 1.5 s)\n"
+        "editor mode (needs an X display):\n"
+        "  --editor FILE.png   open the editor as a host does, run the message loop, save a\n"
+        "                      screenshot read back from the X server (no audio is rendered)\n"
+        "  --editor-seconds S  how long the message loop runs first (default 1)\n"
+        "  --scale F           the host's content scale (default 1)\n"
+        "  --opengl on|off     writes DISABLE_OPEN_GL into the settings of the data folder that\n"
+        "                      TESSARON_USER_DATA_DIR names (required then) before loading\n";
+}
+
+/** Writes the OpenGL switch into the instrument's settings file of the redirected data folder:
+    never into the user's own. */
+bool set_opengl_setting (bool on, juce::String& error)
+{
+    const auto root = juce::SystemStats::getEnvironmentVariable ("TESSARON_USER_DATA_DIR", {});
+    if (root.isEmpty() || ! juce::File::isAbsolutePath (root))
+    {
+        error = "--opengl needs TESSARON_USER_DATA_DIR set to an absolute folder (the tool leaves your own settings alone)";
+        return false;
+    }
+
+    const auto file = juce::File (root).getChildFile ("Quorvale").getChildFile ("Tessaron").getChildFile ("Tessaron.settings");
+    file.getParentDirectory().createDirectory();
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Tessaron";
+    options.filenameSuffix = ".settings";
+    options.ignoreCaseOfKeyNames = true;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    juce::PropertiesFile settings (file, options);
+    settings.setValue ("DISABLE_OPEN_GL", ! on);
+    if (! settings.save())
+    {
+        error = "cannot write " + file.getFullPathName();
+        return false;
+    }
+
+    return true;
+}
+
+/** The host's window around the editor: follows the editor's size as a host's frame does. */
+struct HostWindow : juce::Component, juce::ComponentListener
+{
+    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        editor.addComponentListener (this);
+        setSize (editor.getWidth(), editor.getHeight());
+    }
+
+    ~HostWindow() override { editor.removeComponentListener (this); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    void componentMovedOrResized (juce::Component&, bool, bool resized) override
+    {
+        if (resized)
+            setSize (editor.getWidth(), editor.getHeight());
+    }
+
+    juce::AudioProcessorEditor& editor;
+};
+
+int run_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, double seconds, float scale)
+{
+    auto& instance = plugin.instance();
+    if (! instance.hasEditor())
+    {
+        std::cerr << "tessaron-render: the plug-in has no editor\n";
+        return 1;
+    }
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditor());
+    if (editor == nullptr)
+    {
+        std::cerr << "tessaron-render: the plug-in made no editor\n";
+        return 1;
+    }
+
+    editor->setScaleFactor (scale);
+    const auto first_size = editor->getBounds();
+
+    {
+        HostWindow window (*editor);
+        window.setTopLeftPosition (0, 0);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        const auto shown_ms = juce::Time::getMillisecondCounterHiRes() - started;
+
+        // The first half settles; the process's processor time over the second half is the idle load.
+        const int wait_ms = (int) (seconds * 1000.0);
+        run_message_loop (wait_ms / 2);
+        const auto cpu_start = std::clock();
+        const auto idle_start = juce::Time::getMillisecondCounterHiRes();
+        run_message_loop (wait_ms - wait_ms / 2);
+        const auto idle_ms = juce::Time::getMillisecondCounterHiRes() - idle_start;
+        const double cpu_ms = 1000.0 * (double) (std::clock() - cpu_start) / CLOCKS_PER_SEC;
+
+        auto* peer = window.getPeer();
+        const auto area = peer != nullptr ? peer->getBounds() : juce::Rectangle<int>();
+        const auto pixels = tessaron::render::grab_screen (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+
+        if (pixels.empty())
+        {
+            std::cerr << "tessaron-render: no screenshot (no X display?)\n";
+            window.removeChildComponent (editor.get());
+            return 1;
+        }
+
+        juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * area.getWidth() + x)]));
+
+        png.deleteFile();
+        juce::FileOutputStream out (png);
+        if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+        {
+            std::cerr << "tessaron-render: cannot write " << png.getFullPathName() << "\n";
+            window.removeChildComponent (editor.get());
+            return 1;
+        }
+
+        std::cout << "editor:  first " << first_size.getWidth() << " x " << first_size.getHeight()
+                  << ", window " << area.getWidth() << " x " << area.getHeight() << " at content scale " << scale << "\n"
+                  << "shown:   " << juce::String (shown_ms, 1) << " ms after the editor was asked for\n"
+                  << "idle:    " << juce::String (idle_ms > 0.0 ? 100.0 * cpu_ms / idle_ms : 0.0, 1)
+                  << " % of one core over the last " << juce::String (idle_ms / 1000.0, 2) << " s\n"
+                  << "png:     " << png.getFullPathName() << "\n";
+
+        window.removeChildComponent (editor.get());
+    }
+
+    editor.reset();
+    return 0;
 }
 
 int run (const juce::StringArray& args)
@@ -52,6 +207,22 @@ int run (const juce::StringArray& args)
     }
 
     juce::String error;
+    const auto opengl = option ("--opengl", {});
+    if (opengl.isNotEmpty())
+    {
+        if (opengl != "on" && opengl != "off")
+        {
+            std::cerr << "tessaron-render: --opengl takes on or off\n";
+            return 2;
+        }
+
+        if (! set_opengl_setting (opengl == "on", error))
+        {
+            std::cerr << "tessaron-render: " << error << "\n";
+            return 1;
+        }
+    }
+
     auto plugin = tessaron::host::HostedPlugin::load (bundle, rate, block, error);
 
     if (plugin == nullptr)
@@ -71,6 +242,19 @@ int run (const juce::StringArray& args)
             std::cerr << "tessaron-render: " << kind << ": " << error << "\n";
             return 1;
         }
+    }
+
+    if (const auto path = option ("--editor", {}); path.isNotEmpty())
+    {
+        const double seconds = option ("--editor-seconds", "1").getDoubleValue();
+        const float scale = option ("--scale", "1").getFloatValue();
+        if (seconds < 0.0 || seconds > 3600.0 || scale < 0.25f || scale > 8.0f)
+        {
+            std::cerr << "tessaron-render: --editor-seconds or --scale out of range\n";
+            return 2;
+        }
+
+        return run_editor (*plugin, cwd.getChildFile (path), seconds, scale);
     }
 
     if (const auto path = option ("--save-state", {}); path.isNotEmpty())
@@ -127,6 +311,10 @@ int run (const juce::StringArray& args)
 
 int main (int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (juce::String (argv[i]) == "--editor")
+            tessaron::render::prepare_display();
+
     juce::ScopedJuceInitialiser_GUI juce;
 
     juce::StringArray args;

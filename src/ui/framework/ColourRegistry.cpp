@@ -34,7 +34,7 @@ namespace
     {
         auto* mm = juce::MessageManager::getInstanceWithoutCreating();
 
-        if (mm != nullptr && ! mm->isThisTheMessageThread())
+        if (mm != nullptr && ! mm->currentThreadHasLockedMessageManager())
             report_assert_failure (__FILE__, __LINE__, "colour '" + name + "' looked up off the message thread");
     }
 

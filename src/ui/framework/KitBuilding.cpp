@@ -10,6 +10,7 @@
 #include "ui/framework/SelectableLayout.h"
 #include "ui/framework/TabbedLayout.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace tessaron
@@ -125,6 +126,44 @@ void LayoutReader::build_kit (UiKit& kit)
 void LayoutReader::remove_kit (UiKit* kit)
 {
     kits.removeAllInstancesOf (kit);
+}
+
+bool LayoutReader::reload (juce::InputStream& input, const juce::String& source)
+{
+    bool clean = false;
+    auto new_lines = read_description (input, clean);
+
+    const bool defines_a_kit = std::any_of (new_lines.begin(), new_lines.end(),
+                                            [] (const LayoutLine& l) { return is_definition (l); });
+
+    if (! clean || ! defines_a_kit)
+    {
+        log ("Layout text " + source + " refused: it does not read cleanly; the current layout stays.");
+        return false;
+    }
+
+    if (on_before_rebuild)
+        on_before_rebuild();
+
+    lines = std::move (new_lines);
+
+    // A kit dies with the widget that built it, so each one is looked for again before its turn.
+    const auto living = kits;
+    for (auto* kit : living)
+    {
+        if (! kits.contains (kit))
+            continue;
+
+        LayoutParseContext context (*this);
+        context.build_kit (*kit);
+    }
+
+    log ("Read dynamic layout from " + source + ".");
+
+    if (on_after_rebuild)
+        on_after_rebuild();
+
+    return true;
 }
 
 //==================================================================================================

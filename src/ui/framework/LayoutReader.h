@@ -81,6 +81,17 @@ struct LayoutReader : public Receiver,
     /** Forgets every entry of that kit. */
     void remove_kit (UiKit* kit);
 
+    /** Takes a new layout text in place of the current one: when it reads cleanly and defines at
+        least one kit, runs on_before_rebuild, takes its lines, builds every living kit again in
+        build order and runs on_after_rebuild; true then. Otherwise one line names the source, the
+        current lines and kits stay, and no hook runs. */
+    bool reload (juce::InputStream& input, const juce::String& source);
+
+    /** Set by the editor once its own kit is built. */
+    bool built = false;
+    std::function<void()> on_before_rebuild;
+    std::function<void()> on_after_rebuild;
+
     PluginUi* editor = nullptr;
     juce::Array<LayoutLine> lines;
     juce::Array<UiKit*> kits;

@@ -3,6 +3,8 @@
 #include "plugin/PluginProcessor.h"
 #include "ui/framework/EditorSizing.h"
 #include "ui/framework/LookAndFeel.h"
+#include "ui/framework/Resources.h"
+#include "ui/framework/TabbedLayout.h"
 #include "ui/framework/VoskFocusTraverser.h"
 #include "ui/framework/gl/OGL_Layout.h"
 
@@ -27,12 +29,56 @@ PluginUi::PluginUi (juce::AudioProcessor& processor)
     startTimer (50);
 }
 
-PluginUi::PluginUi (PluginProcessor& processor, const juce::File& colours_file)
+namespace
+{
+/** The embedded interface face as the default sans-serif face of the default look and feel: made
+    once per process from the embedded bytes. */
+void install_embedded_font()
+{
+    static const juce::Typeface::Ptr face = [] {
+        int size = 0;
+        const char* data = get_named_resource (UI_FONT_REGULAR, size);
+        return data != nullptr && size > 0 ? juce::Typeface::createSystemTypefaceFor (data, (size_t) size) : nullptr;
+    }();
+
+    if (face == nullptr)
+        return;
+
+    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+    if (look.getTypefaceForFont (juce::Font()) == face)
+        return;
+
+    look.setDefaultSansSerifTypeface (face);
+    juce::Typeface::clearTypefaceCache();
+}
+
+juce::File dev_colours_or (const juce::File& colours_file)
+{
+    if (colours_file != juce::File())
+        return colours_file;
+
+    const auto folder = PluginUi::dev_folder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile ("Colours.cpp");
+}
+} // namespace
+
+juce::File PluginUi::dev_folder()
+{
+    const auto path = juce::SystemStats::getEnvironmentVariable ("TESSARON_UI_DEV_DIR", {});
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return {};
+
+    const juce::File folder (path);
+    return folder.isDirectory() ? folder : juce::File();
+}
+
+PluginUi::PluginUi (PluginProcessor& processor, const juce::File& given_colours_file)
     : juce::AudioProcessorEditor (processor),
       Layoutable (this, this, LayoutMargins {}),
       plugin_processor (&processor)
 {
     instance = processor.get_instance();
+    const auto colours_file = dev_colours_or (given_colours_file);
 
     colour_updater = std::make_unique<ColourRegistryUpdater> (colours_file);
     ColourRegistry::parse_embedded_colours();
@@ -52,6 +98,17 @@ PluginUi::PluginUi (PluginProcessor& processor, const juce::File& colours_file)
     id = "plugin_ui";
     colour_updater->on_reload = [this] { rebuild(); };
     colour_updater->_on_reloaded.connect (this, [this] { _on_colours_reloaded.emit(); });
+
+    if (look_and_feel != nullptr)
+        install_embedded_font();
+
+    if (const auto folder = dev_folder(); folder != juce::File())
+    {
+        log ("Development reload of the layout and colours from " + folder.getFullPathName());
+        dev_layout_file = folder.getChildFile ("Layout.cpp");
+        colour_updater->last_modified = colours_file.getLastModificationTime().toMilliseconds();
+        colour_updater->startTimer (1000);
+    }
 
     startTimer (50);
 
@@ -137,7 +194,92 @@ void PluginUi::rebuild()
 
 void PluginUi::finish_construction()
 {
+    if (layout_reader != nullptr)
+    {
+        layout_reader->built = true;
+        layout_reader->on_before_rebuild = [this] { clear_uix_set(); };
+        layout_reader->on_after_rebuild = [this] { rebuild(); };
+    }
+
     set_plugin_dim();
+}
+
+void PluginUi::timerCallback()
+{
+    on_ui_timer();
+
+    // Development only: the layout file is looked at once a second.
+    if (dev_layout_file != juce::File() && ++dev_tick_count % 20 == 0)
+        check_dev_layout();
+}
+
+void PluginUi::check_dev_layout()
+{
+    if (layout_reader == nullptr || ! dev_layout_file.existsAsFile())
+        return;
+
+    const auto modified = dev_layout_file.getLastModificationTime().toMilliseconds();
+    if (modified == dev_layout_modified)
+        return;
+
+    dev_layout_modified = modified;
+
+    // Capped like any layout text: the reader refuses what passes its limits.
+    juce::FileInputStream input (dev_layout_file);
+    if (input.openedOk())
+        layout_reader->reload (input, dev_layout_file.getFullPathName());
+}
+
+void PluginUi::bring_up (const juce::String& param_id)
+{
+    auto* slider = find_param_widget (param_id);
+    if (slider == nullptr)
+        return;
+
+    if (! slider->isShowing() && ! bring_up_component (slider))
+    {
+        log_error ("Cant bring up: " + param_id);
+        return;
+    }
+
+    auto* selectable = dynamic_cast<Selectable*> (slider);
+    if (selectable != nullptr && selectable->_the_selected.get() != selectable)
+        selectable->_the_selected.set (selectable);
+}
+
+bool PluginUi::bring_up_component (juce::Component* component)
+{
+    // Each round opens one tab; a tab inside a tab takes a second round.
+    for (int round = 0; component != nullptr && round < 64; ++round)
+    {
+        if (component->isShowing())
+            return true;
+
+        auto* child = component;
+        TabbedLayout* tabs = nullptr;
+
+        while (child != nullptr && tabs == nullptr)
+        {
+            juce::Component* next = child->getParentComponent();
+
+            if (next == nullptr)
+                if (auto* l = as_layoutable (child); l != nullptr && l->tab_owner != nullptr)
+                    next = l->tab_owner->get_component();
+
+            tabs = dynamic_cast<TabbedLayout*> (next);
+            if (tabs == nullptr)
+                child = next;
+        }
+
+        if (tabs == nullptr)
+            break;
+
+        tabs->show_tab (child->getName());
+        component = tabs;
+    }
+
+    log_error ("Cant bring up component");
+    return false;
 }
 
 std::unique_ptr<juce::ComponentTraverser> PluginUi::createFocusTraverser()
@@ -155,6 +297,27 @@ float PluginUi::content_scale() const
 {
     const float scale = getTransform().mat00;
     return scale > 0.0f ? scale : 1.0f;
+}
+
+void PluginUi::setScaleFactor (float new_scale)
+{
+    const float old_scale = content_scale();
+    juce::AudioProcessorEditor::setScaleFactor (new_scale);
+
+    if (plugin_processor == nullptr || first_sizing || old_scale == content_scale())
+        return;
+
+    log ("set_plugin_dim: content scale " + juce::String (old_scale) + " -> " + juce::String (content_scale()));
+
+    // Posted: a host's wrapper puts back the bounds it had right after setting the scale.
+    juce::Component::SafePointer<PluginUi> self (this);
+    juce::MessageManager::callAsync ([self] {
+        if (auto* ui = self.getComponent(); ui != nullptr && ! ui->closing)
+        {
+            ui->no_stored_height = true;
+            ui->set_plugin_dim();
+        }
+    });
 }
 
 void PluginUi::set_plugin_dim()

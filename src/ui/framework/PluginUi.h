@@ -61,6 +61,10 @@ public:
     /** The host's content scale: the factor of the transform it gave the editor (1 without). */
     float content_scale() const;
 
+    /** The host's content scale. Once the editor is placed, a new scale sizes it again from the
+        monitor (step III): a height kept from another scale is in other units and may not fit. */
+    void setScaleFactor (float new_scale) override;
+
     /** The monitor area the sizing uses; the display of the editor unless a test replaces it. */
     std::function<juce::Rectangle<int>()> monitor_area;
 
@@ -74,7 +78,7 @@ public:
     void parentHierarchyChanged() override;
     bool keyPressed (const juce::KeyPress& key) override { return handle_key (key); }
     std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
-    void timerCallback() override { on_ui_timer(); }
+    void timerCallback() override;
 
     PluginProcessor* plugin_processor = nullptr;
     std::unique_ptr<ColourRegistryUpdater> colour_updater;
@@ -89,6 +93,7 @@ public:
     bool first_sizing = true;
     int stored_height = -1;
     int reference_height = -1;
+    int dev_tick_count = 0;
 
     /** "panel_back_clr" once the colours are read; a bare base paints nothing. */
     NamedColour background;
@@ -98,14 +103,39 @@ public:
 
     /** A labelled slider's press and release, with the event as it reached the slider. The
         editor window shows and hides the modulation cables of the slider's parameter here. */
-    virtual void slider_mouse_down (juce::Component* labeled_slider, const juce::MouseEvent& e)
+    virtual void on_slider_mouse_down (juce::Component* labeled_slider, const juce::MouseEvent& e)
     {
         juce::ignoreUnused (labeled_slider, e);
     }
-    virtual void slider_mouse_up (juce::Component* labeled_slider, const juce::MouseEvent& e)
+    virtual void on_slider_mouse_up (juce::Component* labeled_slider, const juce::MouseEvent& e)
     {
         juce::ignoreUnused (labeled_slider, e);
     }
+
+    /** The labelled slider bound to that parameter, or null; the editor window knows the class. */
+    virtual juce::Component* find_param_widget (const juce::String& param_id)
+    {
+        juce::ignoreUnused (param_id);
+        return nullptr;
+    }
+
+    /** Makes the slider of the parameter visible (opening the tabs that hide it) and selects it
+        in its selection group. Nothing happens when no slider is bound to the parameter. */
+    void bring_up (const juce::String& param_id);
+
+    /** True when the component is on screen, else opens the tabs that hide it, innermost first;
+        false with an error line when no tab hides it. */
+    bool bring_up_component (juce::Component* component);
+
+    /** The development switch: the folder that TESSARON_UI_DEV_DIR names (when it exists), whose
+        "Layout.cpp" and "Colours.cpp" replace the embedded texts while the editor is open. Never
+        set by the product or its tests' hosts. */
+    static juce::File dev_folder();
+
+    /** Development only: reads the layout file again when it changed since the last look. */
+    void check_dev_layout();
+    juce::File dev_layout_file;
+    juce::int64 dev_layout_modified = 0;
 
     /** True while the high-contrast setting is on. */
     bool high_contrast = false;
@@ -128,7 +158,7 @@ public:
     /** Clears the page set, adds the editor's pages (add_pages), then runs the four set-up phases
         page by page and on_all_built on every page. */
     void build_uix_set();
-    void clear_uix_set();
+    virtual void clear_uix_set();
 
     /** The editor's pages in their fixed order; the default adds none. */
     virtual void add_pages (UixSet&) {}

@@ -24,6 +24,8 @@ class ParamRegistry;
 class SectionHelper;
 class UixSet;
 class CableViewUix;
+class IModSrc;
+class LabeledSlider;
 
 /** A page of the editor: it owns no components, finds them by id in its kit and connects them
     to the model. */
@@ -169,6 +171,60 @@ public:
     void log (const juce::String& text);
     void log_error (const juce::String& text);
 
+    // Messages on the processor's message line, logged first.
+    void show_message (const juce::String& text);
+    void show_error (const juce::String& text);
+
+    // The mouse buttons and modifier keys held now.
+    static bool is_right_button_down();
+    static bool is_modifier_key_down();
+    static bool is_right_click_or_modifier();
+
+    // The global settings file: written, then saved when it has unsaved changes.
+    bool are_tooltips_shown();
+    void set_tooltips_shown (bool shown);
+    void set_setting (const juce::String& key, const juce::var& value);
+    void save_settings_if_needed();
+
+    // The state's patch name and preset file.
+    void set_patch_name (const juce::String& name);
+    juce::String get_patch_name();
+    void on_patch_file_changed (Receiver* receiver, std::function<void()> handler);
+
+    /** The modulation source a tree of the modulation strip names; empty when none. */
+    std::shared_ptr<IModSrc> get_mod_src (const juce::ValueTree& tree);
+
+    /** Syncs the widget with the model's parameter of that id and the model's undo manager. */
+    void link_syncable (const juce::String& widget_id, const juce::String& param_id);
+    void link_syncable_source (const juce::String& widget_id, std::shared_ptr<PluginParam> param);
+
+    // Labels, toggles and the editor's message and tooltip lines (defined with the widgets).
+    void set_label_text (const juce::String& id, const juce::String& text);
+    juce::String get_label_text (const juce::String& id);
+    void set_label_not_editable (const juce::String& id);
+    void set_label_text_colour (const juce::String& id, const juce::String& colour_name);
+    void set_label_allowed_chars (const juce::String& id, const juce::String& chars);
+    void on_text_entered (const juce::String& id, std::function<void (const juce::String&)> handler);
+    void on_toggle_state (const juce::String& id, Receiver* receiver, std::function<void (bool)> handler);
+    void set_toggle_off_colour (const juce::String& id, const juce::String& colour_name);
+    void link_user_message_widget (const juce::String& id);
+    void refresh_tooltip();
+    std::shared_ptr<PluginParam> get_slider_param (const juce::String& slider_id);
+
+    /** Shows the division nearest the slider's plain value in the label when it changed since
+        the cached value. */
+    void update_sync_rate_label (const juce::String& slider_id, const juce::String& label_id, float& cached);
+    /** Shows the tempo (the host's while synced, else the tempo parameter's) rounded, when it
+        changed since the cached value. */
+    void update_bpm_label (const juce::String& sync_id, const juce::String& tempo_id, const juce::String& label_id,
+                           float& cached);
+    /** The rate menu of the labelled slider's parameter, shown at the widget. */
+    void show_sync_rate_menu (const juce::String& widget_id, const juce::String& slider_id, const juce::String& undo_name,
+                              bool short_list);
+    /** A right click on the slider offers the texts; each sets its value in one undo step. */
+    void bind_value_menu (const juce::String& slider_id, juce::Component* target, const juce::StringArray& texts,
+                          const juce::Array<float>& values);
+
     // Menus.
     void show_popup_menu (const juce::PopupMenu& menu, juce::Component* target, int min_columns);
     void show_popup_menu_at (const juce::PopupMenu& menu, const juce::String& widget_id, int min_columns);
@@ -195,6 +251,16 @@ public:
     /** Replaces the display of menus (tests list a menu's items and run their actions). */
     static std::function<void (const juce::PopupMenu&, juce::Component* target, int min_columns)>& menu_display_seam();
 
+    // Label bindings of labelled sliders (defined with the widgets).
+    /** The labelled slider under the id; null with "UixSet failed" when missing. */
+    LabeledSlider* get_labeled_slider (const juce::String& id);
+    /** While pressed or dragged the label shows the value text with unit, on release the short
+        name. */
+    void bind_slider_sync (const juce::String& id);
+    /** While pressed or dragged the label shows the function's text of the plain value, on
+        release the short name. */
+    void bind_slider_callback (const juce::String& id, std::function<juce::String (float)> value_text);
+
     PluginUi* editor = nullptr;
     TheModel* model = nullptr;
 };
@@ -207,7 +273,16 @@ public:
     explicit TheUixBase (PluginUi& editor);
     ~TheUixBase() override;
 
+    /** The label always shows the signed value text with prefix and suffix (defined with the
+        widgets). */
+    void bind_slider_text (const juce::String& id, const juce::String& prefix, const juce::String& suffix);
+
     std::unique_ptr<SectionHelper> sections;
+
+    /** Flags kept on the model for the life of the instance (a panel built again shows the state
+        it had); a name never set is false. */
+    void set_instance_value (const juce::String& name, bool value);
+    bool get_instance_value (const juce::String& name);
 };
 
 /** Delivers parameter changes made on other threads to the message thread: the editor's tick

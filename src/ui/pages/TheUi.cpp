@@ -1,10 +1,23 @@
 #include "ui/pages/TheUi.h"
 
 #include "model/Model.h"
+#include "model/TheModel.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/framework/BuiltinWidgets.h"
 #include "ui/framework/FileDropLayout.h"
 #include "ui/framework/LookAndFeel.h"
+#include "model/TheModel.h"
+#include "ui/widgets/ATVSlider.h"
+#include "ui/widgets/ButtonKits.h"
+#include "ui/widgets/LevelDisplay.h"
+#include "ui/widgets/AnalogADSRWidget.h"
+#include "ui/widgets/BlockStripWidget.h"
+#include "ui/widgets/LinearCurveWidget.h"
+#include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/SliderWidget.h"
+#include "engine/TheSynth.h"
+#include "ui/widgets/ClipIndicator.h"
+#include "ui/widgets/TessaronVisualizer.h"
 
 namespace tessaron
 {
@@ -19,13 +32,7 @@ namespace
 }();
 } // namespace
 
-const juce::StringArray& TheUi::button_kinds()
-{
-    static const juce::StringArray kinds { "Atv",  "Burger", "Power",  "SqrPowerBtn", "RoundedBtn", "RemoveBtn", "PauseBtn",
-                                           "PrevBtn", "NextBtn", "PointBtn", "CircleBtn", "Gear",   "Refresh",
-                                           "Reload", "Reset",  "Dice",   "Next",        "Prev",       "Link",      "vosk_logo" };
-    return kinds;
-}
+const juce::StringArray& TheUi::button_kinds() { return button_kit_names(); }
 
 const juce::StringArray& TheUi::own_widget_ids()
 {
@@ -45,17 +52,18 @@ TheUi::TheUi (PluginProcessor& processor)
 {
     log ("TheUi ctor");
 
-    register_button_kinds();
+    register_button_kits();
     build_widgets();
     layout_reader->build_kit (*kit);
+    // Sizes the editor and hands the reader its rebuild hooks.
     finish_construction();
-    rebind();
+    bind_widgets();
+    build_uix_set();
 
     if (look_and_feel != nullptr)
         apply_editor_colours (*look_and_feel);
 
     apply_colours();
-    build_uix_set();
     ready = true;
     set_constructed();
 }
@@ -65,14 +73,16 @@ TheUi::~TheUi()
     log ("TheUi dtor ...");
     closing = true;
     juce::PopupMenu::dismissAllActiveMenus();
+    save_preset_dialog.reset();
+    file_exists_dialog.reset();
     Receiver::disconnect();
+    cable_view.reset();
+    preset_dialog.reset();
 }
 
-void TheUi::register_button_kinds()
+void TheUi::register_button_kits()
 {
-    // PLACEHOLDER until each button class exists: a box that shows the kind and its id.
-    for (const auto& kind : button_kinds())
-        layout_reader->register_widget (kind, [this, kind] { return new PlaceholderWidget (this, kind); });
+    tessaron::register_button_kits (*layout_reader, this, [this] { return new ATVSlider (this); });
 }
 
 void TheUi::add_widget (const juce::String& widget_id, juce::Component* component, bool owned)
@@ -84,9 +94,11 @@ void TheUi::build_widgets()
 {
     add_widget ("plugin_ui", this, false);
 
-    master = new MasterLayout (this);
+    master = new OGL_Layout (this, LayoutMargins {});
     add_widget ("ogl_master", master, true);
     add_widget ("main_rows", new FileDropLayout<V_Layout> (this, LayoutMargins {}), true);
+
+    build_output_widgets();
 
     for (const auto& widget_id : own_widget_ids())
     {
@@ -95,15 +107,116 @@ void TheUi::build_widgets()
 
         if (widget_id == "patch_layout")
             add_widget (widget_id, new FileDropLayout<H_Layout> (this, LayoutMargins {}), true);
+        else if (auto* own = make_strip_or_curve_widget (widget_id))
+            add_widget (widget_id, own, true);
+        else if (auto* display = make_display_widget (widget_id))
+            add_widget (widget_id, display, true);
         else // PLACEHOLDER until the widget's class exists.
             add_widget (widget_id, new PlaceholderWidget (this, widget_id), true);
     }
 }
 
-void TheUi::rebind()
+juce::Component* TheUi::make_strip_or_curve_widget (const juce::String& widget_id)
+{
+    auto* the_model = dynamic_cast<TheModel*> (model.get());
+
+    if (widget_id == "fx1_strip" && the_model != nullptr)
+        return new BlockStripWidget (this, "Click to add a MODULE for FX.", the_model->get_fx_chain());
+
+    if (widget_id == "main_adsr_display" && model != nullptr)
+        return new AnalogADSRWidget2 (this, model->param_registry, "z00_main_adsr");
+
+    // A read-only mirror: no tree and no undo manager until the keyboard page lends it its curve.
+    if (widget_id == "mpe_display_curve")
+        return new LinearCurveWidget (this, juce::ValueTree(), "UNI_KBD_CURVE", nullptr);
+
+    return nullptr;
+}
+
+void TheUi::build_output_widgets()
+{
+    auto the_model = std::dynamic_pointer_cast<TheModel> (model);
+    auto out = the_model != nullptr ? the_model->out : nullptr;
+
+    add_widget ("level_meter_L", new LevelDisplay (this, out != nullptr ? out->left_meter : nullptr), true);
+    add_widget ("level_meter_R", new LevelDisplay (this, out != nullptr ? out->right_meter : nullptr), true);
+
+    // The counters are atomics the audio thread writes; the lamp reads them on its timer.
+    std::weak_ptr<TheOut> weak_out = out;
+    add_widget ("clip_ind", new ClipIndicator (this, [weak_out] {
+        auto o = weak_out.lock();
+        return o != nullptr ? o->get_indicator() : 0;
+    }), true);
+
+    visualizer = new TessaronVisualizer (this);
+    add_widget ("visualizer", visualizer, true);
+
+    // INTERIM until the oscillator and global-controls pages exist: the editor itself hands the
+    // visualizer the model's wavetable (again whenever it is applied) and the voices' scan data.
+    if (the_model != nullptr)
+    {
+        visualizer->set_wavetable (the_model->get_wavetable());
+        if (the_model->synth != nullptr)
+            visualizer->set_source (the_model->synth->scan_data);
+
+        the_model->_on_wave_table_applied.connect_async (this, [this] {
+            if (visualizer != nullptr)
+                if (auto m = std::dynamic_pointer_cast<TheModel> (model))
+                    visualizer->set_wavetable (m->get_wavetable());
+        });
+    }
+}
+
+void TheUi::bind_widgets()
 {
     if (model != nullptr)
         kit->bind_syncables (juce::ValueTree(), model->param_registry);
+}
+
+void TheUi::rebind()
+{
+    bind_widgets();
+    // PLACEHOLDER: the file-exists and save-preset dialogs are laid out again here once they exist.
+    build_uix_set();
+}
+
+void TheUi::add_pages (UixSet&)
+{
+    // Each page joins at its place in the fixed order as it is built: MainTabUix, SaveUix,
+    // UndoUix, OtherUix, AuthorUix, ModSysUix, OscUix, BlockStripUix, TheSetupUix, PresetUix,
+    // CableViewUix, PathUix, FilterUix.
+}
+
+juce::Component* TheUi::find_param_widget (const juce::String& param_id)
+{
+    if (model == nullptr || model->param_registry == nullptr)
+        return nullptr;
+
+    return find_labeled_slider<LabeledSlider> (model->param_registry->get_param (param_id));
+}
+
+void TheUi::on_slider_mouse_down (juce::Component* labeled_slider, const juce::MouseEvent& e)
+{
+    auto* slider = dynamic_cast<LabeledSlider*> (labeled_slider);
+    if (slider == nullptr || ! e.mods.isRightButtonDown())
+        return;
+
+    const auto param = slider->get_synced_param();
+    if (param == nullptr || ! param->def.modulatable || slider->slider == nullptr)
+        return;
+
+    if (show_cables_to)
+        show_cables_to (*slider->slider, param);
+}
+
+void TheUi::on_slider_mouse_up (juce::Component* labeled_slider, const juce::MouseEvent& e)
+{
+    auto* slider = dynamic_cast<LabeledSlider*> (labeled_slider);
+    if (slider == nullptr || ! e.mods.isRightButtonDown() || slider->get_synced_param() == nullptr)
+        return;
+
+    if (hide_cables)
+        hide_cables();
 }
 
 bool TheUi::get_named_flag (const juce::String& key) const
@@ -119,15 +232,15 @@ void TheUi::apply_colours()
 
     if (high_contrast)
     {
-        master->background_painter = [] (juce::Graphics& g, juce::Rectangle<int>) { g.fillAll (juce::Colour (0xff000000)); };
+        master->background_painter = [] (juce::Graphics& g, OGL_Layout&) { g.fillAll (juce::Colour (0xff000000)); };
         return;
     }
 
     master->background_painter = [top = NamedColour ("gradient_top"), back = NamedColour ("panel_back_clr")] (
-                                     juce::Graphics& g, juce::Rectangle<int> area) mutable
+                                     juce::Graphics& g, OGL_Layout& layout) mutable
     {
-        const auto w = (float) area.getWidth();
-        const auto h = (float) area.getHeight();
+        const auto w = (float) layout.getWidth();
+        const auto h = (float) layout.getHeight();
         g.setGradientFill (juce::ColourGradient (top.colour(), w * 0.5f, 0.0f, back.colour(), w * 0.5f, h, true));
         g.fillAll();
     };

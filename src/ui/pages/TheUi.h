@@ -1,7 +1,8 @@
 #pragma once
 
-#include "ui/framework/Layouts.h"
 #include "ui/framework/PluginUi.h"
+#include "dsp/PeakMeter.h"
+#include "ui/framework/gl/OGL_Layout.h"
 
 #include <functional>
 
@@ -9,26 +10,20 @@ namespace tessaron
 {
 
 class Model;
+class PluginParam;
+class SliderWidget;
+class TessaronVisualizer;
 
-/** The layout under which the editor's whole content lies: every child takes the whole area, and
-    the background is drawn by a painter the editor sets. */
-class MasterLayout : public Layered_Layout
-{
-public:
-    explicit MasterLayout (PluginUi* editor) : Layered_Layout (editor, LayoutMargins {}) {}
-
-    void paint (juce::Graphics& g) override
-    {
-        if (background_painter)
-            background_painter (g, getLocalBounds());
-    }
-
-    std::function<void (juce::Graphics&, juce::Rectangle<int>)> background_painter;
-};
+// The editor-wide dialogs and the cable view: each page that needs one makes it.
+class FileExistsDialog;
+class SavePresetDialog;
+class PresetDialog;
+class CableView;
 
 /** The instrument's editor: builds the kit "plugin_ui" from the embedded layout with its button
-    kinds and its own widgets, binds the widgets to their parameters, paints the background and
-    follows the high-contrast setting tick by tick. */
+    kinds and its own widgets, binds the widgets to their parameters, builds its pages, paints the
+    background through the OpenGL master layout "ogl_master" and follows the high-contrast setting
+    tick by tick. */
 class TheUi : public PluginUi
 {
 public:
@@ -43,8 +38,16 @@ public:
 
     void add_widget (const juce::String& widget_id, juce::Component* component, bool owned);
 
+    /** Binds every syncable widget again and rebuilds the page set. */
     void rebind() override;
     void on_editor_tick() override;
+    void add_pages (UixSet& set) override;
+    juce::Component* find_param_widget (const juce::String& param_id) override;
+
+    /** A right-button press on a slider bound to a modulatable parameter shows its cables. */
+    void on_slider_mouse_down (juce::Component* labeled_slider, const juce::MouseEvent& e) override;
+    /** A right-button release on a bound slider hides the cables. */
+    void on_slider_mouse_up (juce::Component* labeled_slider, const juce::MouseEvent& e) override;
 
     /** Gives the master layout its background painter for the current colour mode. */
     void apply_colours();
@@ -53,13 +56,33 @@ public:
     bool get_named_flag (const juce::String& key) const;
 
     std::shared_ptr<Model> model;
-    MasterLayout* master = nullptr;
-    juce::Component* last_focused = nullptr;
+    std::shared_ptr<FileExistsDialog> file_exists_dialog;
+    std::shared_ptr<SavePresetDialog> save_preset_dialog;
+    std::shared_ptr<PresetDialog> preset_dialog;
+    std::shared_ptr<CableView> cable_view;
+    /** The oscillator visualizer "visualizer", owned by the kit. */
+    TessaronVisualizer* visualizer = nullptr;
     bool ready = false;
 
+    OGL_Layout* master = nullptr;
+    juce::Component* last_focused = nullptr;
+
+    /** What the cable-view page does with a slider's cables; empty until that page is built. */
+    std::function<void (SliderWidget& anchor, const std::shared_ptr<PluginParam>& param)> show_cables_to;
+    std::function<void()> hide_cables;
+
 private:
-    void register_button_kinds();
+    void register_button_kits();
     void build_widgets();
+    /** The module strip and the curve and envelope widgets among the editor's own; null for
+        other ids. */
+    juce::Component* make_strip_or_curve_widget (const juce::String& widget_id);
+    /** The editor's own display widgets of the bottom row and the keyboard; null for other ids. */
+    juce::Component* make_display_widget (const juce::String& widget_id);
+    void bind_widgets();
+    /** The output meters, the clip lamp and the oscillator visualizer on the model's output,
+        wavetable and scan trails. */
+    void build_output_widgets();
 };
 
 } // namespace tessaron

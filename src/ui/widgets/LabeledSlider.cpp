@@ -159,13 +159,13 @@ void LabeledSlider::on_selection_changed (bool now_selected)
 void LabeledSlider::mouseDown (const juce::MouseEvent& e)
 {
     if (editor != nullptr)
-        editor->slider_mouse_down (this, e);
+        editor->on_slider_mouse_down (this, e);
 }
 
 void LabeledSlider::mouseUp (const juce::MouseEvent& e)
 {
     if (editor != nullptr)
-        editor->slider_mouse_up (this, e);
+        editor->on_slider_mouse_up (this, e);
 }
 
 void LabeledSlider::resized()

@@ -5,6 +5,7 @@
 #include "ui/widgets/SliderWidget.h"
 #include "ui/widgets/TextLabel.h"
 
+#include <functional>
 #include <memory>
 
 namespace tessaron
@@ -29,6 +30,11 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void resized() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** A press or drag shows the value function's text of the plain value in the label, the
+        release the parameter's short name (empty while unbound). Nothing without receiver and
+        slider; every handler dies with the receiver. */
+    static void connect_changes (Receiver* receiver, LabeledSlider* slider, std::function<juce::String (float)> value_text);
 
     std::shared_ptr<SliderWidget> slider;
     std::shared_ptr<TextLabel> label;

@@ -3,6 +3,7 @@
 #include "ui/framework/FramePainter.h"
 #include "params/PluginParam.h"
 #include "ui/framework/Layoutable.h"
+#include "ui/widgets/SliderStyleDrawing.h"
 #include "ui/widgets/SliderWidget.h"
 
 #include <cmath>
@@ -193,41 +194,7 @@ namespace
 {
     using namespace slider_geometry;
 
-    constexpr float five_sevenths = 0.71428573f;
-
-    bool enabled_with_parents (const juce::Component& c)
-    {
-        for (auto* p = &c; p != nullptr; p = p->getParentComponent())
-            if (! p->isEnabled())
-                return false;
-        return true;
-    }
-
-    bool is_set (const NamedColour& c) { return c.name != NamedColour::not_set; }
-
-    void fill_pie (juce::Graphics& g, juce::Rectangle<float> area, float from, float to, float inner)
-    {
-        if (area.isEmpty() || ! std::isfinite (from) || ! std::isfinite (to))
-            return;
-        juce::Path p;
-        p.addPieSegment (area, from, to, juce::jlimit (0.0f, 1.0f, std::isfinite (inner) ? inner : 0.0f));
-        g.fillPath (p);
-    }
-
-    void fill_circle (juce::Graphics& g, juce::Point<float> centre, float diameter)
-    {
-        if (! std::isfinite (diameter) || diameter <= 0.0f)
-            return;
-        g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
-    }
-
-    /** The common parts of the built-in styles: the rotary set-up and a copy by value. */
-    template <class Derived, class Base = ISliderStyle>
-    struct StyleBase : Base
-    {
-        void prepare (SliderWidget& slider) override { ISliderStyle::prepare_rotary (slider); }
-        ISliderStyle* clone() override { return new Derived (static_cast<Derived&> (*this)); }
-    };
+    using namespace style_drawing;
 
     // ---- shaded knobs ---------------------------------------------------------------------------
 
@@ -704,8 +671,6 @@ namespace
 
     // ---- pie, pill bar and elegant dial -----------------------------------------------------------
 
-    juce::Colour value_colour (SliderWidget& s) { return s.selected ? s.selected_clr.colour() : s.bar_clr.colour(); }
-
     struct PieStyle : StyleBase<PieStyle>
     {
         void set_bounds (SliderWidget&, const juce::Rectangle<float>& area) override { set_bounds_plain (area); }
@@ -900,9 +865,29 @@ namespace
     };
 
     template <class Style>
-    void add (const char* name)
+    SliderStyleMaker maker()
     {
-        register_slider_style (name, [] { return new Style(); });
+        return [] { return new Style(); };
+    }
+
+    /** The makers of the knob, dial, bar and text styles of this file. */
+    SliderStyleMaker knob_style_maker (const juce::String& name)
+    {
+        if (name == "bar") return maker<FlatBarSliderStyle>();
+        if (name == "dial") return maker<DialSliderStyle>();
+        if (name == "elegant_dial") return maker<ElegantDialStyle>();
+        if (name == "full_dial") return maker<FullDialStyle>();
+        if (name == "tuning") return maker<TuningStyle>();
+        if (name == "qx4") return maker<Qx4SliderStyle>();
+        if (name == "qx4_luxury") return maker<Qx4LuxurySliderStyle>();
+        if (name == "curve") return maker<CurveSliderStyle>();
+        if (name == "curve_attack") return maker<CurveAttackSliderStyle>();
+        if (name == "curve_decay") return maker<CurveDecaySliderStyle>();
+        if (name == "blur") return maker<BlurStyle>();
+        if (name == "contrast") return maker<ContrastStyle>();
+        if (name == "round") return maker<RoundStyle>();
+        if (name == "pie") return maker<PieStyle>();
+        return {};
     }
 } // namespace
 
@@ -913,20 +898,20 @@ void register_builtin_slider_styles()
         return;
     done = true;
 
-    add<FlatBarSliderStyle> ("bar");
-    add<DialSliderStyle> ("dial");
-    add<ElegantDialStyle> ("elegant_dial");
-    add<FullDialStyle> ("full_dial");
-    add<Qx4SliderStyle> ("qx4");
-    add<Qx4LuxurySliderStyle> ("qx4_luxury");
-    add<CurveSliderStyle> ("curve");
-    add<CurveAttackSliderStyle> ("curve_attack");
-    add<CurveDecaySliderStyle> ("curve_decay");
-    add<BlurStyle> ("blur");
-    add<ContrastStyle> ("contrast");
-    add<RoundStyle> ("round");
-    add<PieStyle> ("pie");
-    add<TuningStyle> ("tuning");
+    // The factory's order.
+    for (const char* name : { "bar", "dial", "elegant_dial", "full_dial", "tavik", "octopus", "clr_dot", "moire_lines",
+                              "spiral", "star", "spread", "rose", "irispos", "tilt", "pan", "gain", "moon", "smooth",
+                              "tuning", "qx4", "qx4_luxury", "curve", "curve_attack", "curve_decay", "unison", "planet",
+                              "blur", "contrast", "round", "pie" })
+    {
+        auto make = knob_style_maker (name);
+        if (! make)
+            make = figure_slider_style_maker (name);
+        if (! make)
+            make = image_slider_style_maker (name);
+        jassert (make);
+        register_slider_style (name, std::move (make));
+    }
 }
 
 } // namespace tessaron

@@ -106,19 +106,24 @@ float SliderWidget::modulated01() const
 
 void SliderWidget::paint (juce::Graphics& g)
 {
-    if (style == nullptr)
     {
-        g.fillAll (juce::Colour (0xffff0000));
-    }
-    else if (param != nullptr)
-    {
-        last_value01 = param->get_value01();
-        last_modulated01 = modulated01();
-        style->paint (g, last_value01, last_modulated01, *this);
-    }
-    else
-    {
-        style->paint_value (g, (float) valueToProportionOfLength (getValue()), *this);
+        // A style may leave a transform or a reduced clip behind; the frame is drawn without them.
+        juce::Graphics::ScopedSaveState style_state (g);
+
+        if (style == nullptr)
+        {
+            g.fillAll (juce::Colour (0xffff0000));
+        }
+        else if (param != nullptr)
+        {
+            last_value01 = param->get_value01();
+            last_modulated01 = modulated01();
+            style->paint (g, last_value01, last_modulated01, *this);
+        }
+        else
+        {
+            style->paint_value (g, (float) valueToProportionOfLength (getValue()), *this);
+        }
     }
 
     paint_frame (*this, g, *this);

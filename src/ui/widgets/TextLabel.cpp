@@ -214,9 +214,9 @@ juce::TextEditor* TextLabel::createEditorComponent()
     ed->setSelectAllWhenFocused (false);
 
     if (only_uppercase > 0.5f)
-        ed->setInputFilter (new UpperCaseFilter ((int) max_len, {}), true);
+        ed->setInputFilter (new UpperCaseFilter ((int) max_len, allowed_chars), true);
     else
-        ed->setInputRestrictions ((int) max_len, {});
+        ed->setInputRestrictions ((int) max_len, allowed_chars);
 
     return ed;
 }

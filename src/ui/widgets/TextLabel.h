@@ -51,6 +51,8 @@ public:
     float edit_multiline = 1.0f;
     float max_len = 0.0f;
     float select_all_on_edit = 0.0f;
+    /** The characters an edit accepts; empty accepts any. */
+    juce::String allowed_chars;
 
     Signal<juce::String> _on_new_text_entered { "TextLabel::_on_new_text_entered" };
     Signal<juce::String> _on_text_changed { "TextLabel::_on_text_changed" };

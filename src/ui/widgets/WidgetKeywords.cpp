@@ -1,5 +1,6 @@
 #include "ui/framework/BuiltinWidgets.h"
 #include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/TextEdit.h"
 #include "ui/widgets/TextLabel.h"
 
 namespace tessaron
@@ -19,6 +20,7 @@ namespace
         set_builtin_widget ("Slider", [] (PluginUi* editor) -> juce::Component* { return new LabeledSlider (editor, true); });
         set_builtin_widget ("NonSelectableSlider",
                             [] (PluginUi* editor) -> juce::Component* { return new LabeledSlider (editor, false); });
+        set_builtin_widget ("TextEdit", [] (PluginUi* editor) -> juce::Component* { return new TextEdit (editor); });
         return true;
     }();
 } // namespace

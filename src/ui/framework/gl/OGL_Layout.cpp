@@ -130,13 +130,26 @@ void OGL_Layout::paint (juce::Graphics& g)
 
     if (! painted_once)
     {
+        // This pass draws nothing: the next timer tick asks for the one that does, or the window
+        // would stay empty until the periodic refresh.
         painted_once = true;
+        refresh_countdown = 0;
         return;
     }
 
-    // The children's GL drawing shows through what the components paint over it.
+    // The children's GL drawing shows through what the components paint over it. Elsewhere the
+    // frame holds nothing drawn (the framework does not clear it), so the background is painted
+    // there in the component layer.
     if (configurator.is_active())
-        return;
+    {
+        const juce::ScopedLock sl (children_lock);
+        for (auto* child : children)
+            if (child->isShowing())
+                g.excludeClipRegion (getLocalArea (child, child->getLocalBounds()));
+
+        if (g.isClipEmpty())
+            return;
+    }
 
     if (background_painter != nullptr)
         background_painter (g, *this);
@@ -173,6 +186,7 @@ void OGL_Layout::timerCallback()
 
     if (--refresh_countdown < 0)
     {
+
         repaint_now();
         refresh_countdown = refresh_period_ms / timer_period_ms;
     }

@@ -1,0 +1,200 @@
+// Times of the oscillator visualizer: a GL frame (table pass, 24 lines of 1024 dots, ten blur
+// passes, compose) under the display's OpenGL, a software scan-display frame with 24 full lines,
+// and the build of the stacked level pictures for a table change. Run on a display with OpenGL
+// (xvfb-run with Mesa's software renderer here); prints one line per figure.
+
+#include "engine/wavetable/TessaronWaveTable.h"
+#include "foundation/TheLog.h"
+#include "modulation/ScanVisuData.h"
+#include "ui/framework/ColourRegistry.h"
+#include "ui/framework/PluginUi.h"
+#include "ui/framework/gl/OGL_Layout.h"
+#include "ui/widgets/TessaronScanDisplay.h"
+#include "ui/widgets/TessaronVisualizer.h"
+
+#include "support/MessageLoop.h"
+#include "SettingsProcessor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace tessaron
+{
+namespace
+{
+
+std::shared_ptr<TessaronWaveTable> saw_table()
+{
+    juce::Array<float> level0;
+    for (int f = 0; f < 64; ++f)
+        for (int i = 0; i < 2048; ++i)
+            level0.add (std::sin (juce::MathConstants<float>::twoPi * (float) i / 2048.0f * (float) (1 + f % 8)));
+    auto table = std::make_shared<TessaronWaveTable>();
+    table->build_levels (level0, 2048, TessaronWaveTable::import_levels);
+    return table;
+}
+
+std::shared_ptr<ScanVisuData> full_lines()
+{
+    auto data = std::make_shared<ScanVisuData>();
+    for (int v = 0; v < ScanVisuData::voice_count; ++v)
+    {
+        data->push_voice (v);
+        for (int k = 0; k < ScanVisuData::length; ++k)
+            data->add_point (v, (float) k / 1023.0f, 0.5f + 0.4f * std::sin ((float) (k + v * 40) * 0.05f));
+        data->set_level (v, 0.2f + 0.8f * (float) v / 23.0f);
+    }
+    return data;
+}
+
+struct Figures
+{
+    double mean = 0, p95 = 0;
+    size_t n = 0;
+};
+
+Figures summarise (std::vector<double> ms)
+{
+    Figures f;
+    if (ms.empty())
+        return f;
+    std::sort (ms.begin(), ms.end());
+    for (auto m : ms)
+        f.mean += m;
+    f.mean /= (double) ms.size();
+    f.p95 = ms[(size_t) (0.95 * (double) (ms.size() - 1))];
+    f.n = ms.size();
+    return f;
+}
+
+void picture_build()
+{
+    auto table = saw_table();
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto picture = TessaronVisualizer::build_picture (*table);
+        times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+    }
+    const auto f = summarise (times);
+    std::printf ("Picture build, 10 levels of 1024x1024: mean %.1f ms, p95 %.1f ms over %zu builds\n", f.mean, f.p95, f.n);
+}
+
+void software_scan_frame()
+{
+    auto data = full_lines();
+    TessaronScanDisplay::DoubleBuffer buffer (1080, 700, 0.02f, 32, juce::Colours::yellow, juce::Colours::orange.withAlpha (0.0f),
+                                              juce::Colours::red);
+    std::vector<double> times;
+    for (int i = 0; i < 30; ++i)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto& image = buffer.images[i % 2];
+        image.clear (image.getBounds());
+        juce::Graphics g (image);
+        TessaronScanDisplay::draw_lines (g, *data, image.getWidth(), image.getHeight(), buffer.dots, buffer.dots.size());
+        times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+    }
+    const auto f = summarise (times);
+    std::printf ("Software scan frame, 24 x 1024 dots on 1080x700: mean %.2f ms, p95 %.2f ms over %zu frames\n", f.mean, f.p95, f.n);
+}
+
+void gl_frame()
+{
+    juce::Component window;
+    test::SettingsProcessor processor (false);
+    auto editor = std::make_unique<PluginUi> (processor);
+    editor->setSize (1080, 700);
+    auto layout = std::make_unique<OGL_Layout> (editor.get(), LayoutMargins {});
+    layout->id = "ogl_master";
+    editor->addAndMakeVisible (*layout);
+    layout->setBounds (editor->getLocalBounds());
+    auto visualizer = std::make_unique<TessaronVisualizer> (editor.get());
+    visualizer->thickness = 5.5f;
+    visualizer->shape = 1.03f;
+    visualizer->on_params_changed();
+
+    std::mutex lock;
+    std::vector<double> frame_ms;
+    double started = 0;
+    visualizer->after_frame = [&] {
+        juce::gl::glFinish();
+        const std::lock_guard<std::mutex> l (lock);
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (started > 0)
+            frame_ms.push_back (now - started);
+        started = 0;
+    };
+
+    layout->addAndMakeVisible (*visualizer);
+    visualizer->setBounds (editor->getLocalBounds());
+    visualizer->set_wavetable (saw_table());
+    visualizer->set_source (full_lines());
+    visualizer->wait_for_picture (60000);
+
+    window.addAndMakeVisible (*editor);
+    window.setBounds (0, 0, 1080, 700);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    // Each frame is timed from the request on the GL thread to its end.
+    for (int i = 0; i < 40; ++i)
+    {
+        layout->context.executeOnGLThread ([&] (juce::OpenGLContext&) {
+            const std::lock_guard<std::mutex> l (lock);
+            started = juce::Time::getMillisecondCounterHiRes();
+        }, true);
+        layout->context.triggerRepaint();
+        const auto count = frame_ms.size();
+        test::pump_until ([&] {
+            const std::lock_guard<std::mutex> l (lock);
+            return frame_ms.size() > count;
+        }, 10000);
+    }
+
+    std::vector<double> times;
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        times = frame_ms;
+    }
+    if (times.size() > 5)
+        times.erase (times.begin(), times.begin() + 5); // the first frames upload the table
+    const auto f = summarise (times);
+    std::printf ("GL visualizer frame, 1080x700 (table, 24 x 1024 dots, ten blurs, compose): mean %.2f ms, p95 %.2f ms over %zu frames\n",
+                 f.mean, f.p95, f.n);
+
+    visualizer.reset();
+    layout.reset();
+    window.removeFromDesktop();
+}
+
+} // namespace
+} // namespace tessaron
+
+int main()
+{
+    juce::ScopedJuceInitialiser_GUI juce_running;
+    const auto log_file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tessaron_visualizer_bench_log.txt");
+    tessaron::TheLog log (log_file, "tessaron_visualizer_bench");
+
+    const juce::String colours ("panel_back_clr = 0xff202428\ninvisible = 0x00000000\nscan_clr_1 = 0xffffff00\n");
+    juce::MemoryInputStream in (colours.toRawUTF8(), colours.getNumBytesAsUTF8(), true);
+    tessaron::ColourRegistry::parse_colours (in);
+
+    tessaron::picture_build();
+    tessaron::software_scan_frame();
+
+    if (! tessaron::display_offers_opengl())
+    {
+        std::printf ("the display offers no OpenGL: no GL figure\n");
+        return 0;
+    }
+
+    tessaron::gl_frame();
+    return 0;
+}

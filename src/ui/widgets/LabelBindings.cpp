@@ -1,0 +1,98 @@
+#include "ui/widgets/LabelBindings.h"
+
+#include "params/PluginParam.h"
+#include "ui/framework/PluginUi.h"
+#include "ui/framework/Uix.h"
+#include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/TextLabel.h"
+#include "ui/widgets/ValueTexts.h"
+
+namespace tessaron
+{
+
+void show_value_text (LabeledSlider& slider, const std::function<juce::String (float)>& value_text)
+{
+    if (slider.param != nullptr && value_text != nullptr)
+        slider.label->set_text (value_text (slider.param->value->get_value()));
+}
+
+void connect_value_and_name_texts (Receiver* receiver, LabeledSlider* slider, TextLabel* label,
+                                   std::function<juce::String()> name_text, std::function<juce::String (float)> value_text)
+{
+    if (receiver == nullptr || slider == nullptr || label == nullptr)
+        return;
+
+    auto show_value = [slider, label, value_text] {
+        if (slider->param != nullptr && value_text != nullptr)
+            label->set_text (value_text (slider->param->value->get_value()));
+    };
+
+    slider->observer._on_mouse_drag.connect (receiver, show_value);
+    slider->observer._on_left_mouse_down.connect (receiver, show_value);
+    slider->observer._on_mouse_up.connect (receiver, [label, name_text] {
+        if (name_text != nullptr)
+            label->set_text (name_text());
+    });
+}
+
+void LabeledSlider::connect_changes (Receiver* receiver, LabeledSlider* slider, std::function<juce::String (float)> value_text)
+{
+    if (receiver == nullptr || slider == nullptr)
+        return;
+
+    auto show_value = [slider, value_text] { show_value_text (*slider, value_text); };
+
+    slider->observer._on_mouse_drag.connect (receiver, show_value);
+    slider->observer._on_left_mouse_down.connect (receiver, show_value);
+    slider->observer._on_mouse_up.connect (receiver, [slider] {
+        slider->label->set_text (slider->param != nullptr ? slider->param->def.short_name : juce::String());
+    });
+}
+
+void connect_live_value_text (Receiver* receiver, LabeledSlider* slider, std::function<juce::String (float)> value_text)
+{
+    if (receiver == nullptr || slider == nullptr)
+        return;
+
+    auto show_value = [slider, value_text] { show_value_text (*slider, value_text); };
+    slider->observer._on_mouse_drag.connect (receiver, show_value);
+
+    // The parameter's own change signal is emitted on the host's audio thread under automation,
+    // where adding a subscriber would race with its delivery; the editor's tick compares the value
+    // instead and runs the handler on the message thread until the receiver dies.
+    if (auto param = slider->param; param != nullptr && slider->editor != nullptr)
+        slider->editor->param_poller.watch (param, juce::WeakReference<Receiver> (receiver),
+                                            [alive = juce::Component::SafePointer<LabeledSlider> (slider), value_text] (float) {
+                                                if (auto* s = alive.getComponent())
+                                                    show_value_text (*s, value_text);
+                                            });
+
+    show_value();
+}
+
+// ---- the page operations ------------------------------------------------------------------------
+
+LabeledSlider* UixBase::get_labeled_slider (const juce::String& id) { return get_typed<LabeledSlider> (id); }
+
+void UixBase::bind_slider_sync (const juce::String& id)
+{
+    if (auto* slider = get_labeled_slider (id))
+        connect_value_and_name_texts (
+            this, slider, slider->label.get(), [slider] { return param_name_text (*slider); },
+            [slider] (float value) { return param_value_text (*slider, value); });
+}
+
+void UixBase::bind_slider_callback (const juce::String& id, std::function<juce::String (float)> value_text)
+{
+    if (auto* slider = get_labeled_slider (id))
+        LabeledSlider::connect_changes (this, slider, std::move (value_text));
+}
+
+void TheUixBase::bind_slider_text (const juce::String& id, const juce::String& prefix, const juce::String& suffix)
+{
+    if (auto* slider = get_labeled_slider (id))
+        connect_live_value_text (this, slider,
+                                 [slider, prefix, suffix] (float) { return signed_value_text (*slider, prefix, suffix); });
+}
+
+} // namespace tessaron

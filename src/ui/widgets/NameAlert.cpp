@@ -1,0 +1,136 @@
+#include "ui/widgets/NameAlert.h"
+
+#include "model/NameAlert.h"
+#include "model/SubPresetListFile.h"
+#include "ui/framework/ColourRegistry.h"
+#include "ui/widgets/TextLabel.h"
+
+#include <memory>
+
+namespace tessaron
+{
+
+namespace
+{
+    const char* const name_field = "preset_name";
+
+    /** One open alert: the window, its look and feel and the callback. The alert's modal
+        callback keeps it alive until the framework has delivered the result. */
+    struct NameAlertSession : juce::ComponentListener,
+                              std::enable_shared_from_this<NameAlertSession>
+    {
+        ~NameAlertSession() override { close(); }
+
+        void close()
+        {
+            if (owner != nullptr)
+                owner->removeComponentListener (this);
+            owner = nullptr;
+
+            // The window first: it draws with the look and feel.
+            alert.reset();
+            look.reset();
+            on_ok = nullptr;
+        }
+
+        /** The framework's answer to the modal state: 1 for OK; -1 for CANCEL and Escape; 0 when
+            the alert was closed otherwise or deleted. */
+        void finish (int result)
+        {
+            if (done)
+                return;
+            done = true;
+
+            juce::String name;
+            if (result == 1 && alert != nullptr)
+                if (auto* field = alert->getTextEditor (name_field))
+                    name = clean_alert_name (field->getText());
+
+            auto callback = std::move (on_ok);
+            close();
+
+            if (result == 1 && name.isNotEmpty() && callback)
+                callback (name);
+        }
+
+        void componentBeingDeleted (juce::Component& component) override
+        {
+            if (&component != owner)
+                return;
+            done = true;
+            close();
+        }
+
+        std::unique_ptr<juce::LookAndFeel_V4> look;
+        std::unique_ptr<juce::AlertWindow> alert;
+        std::function<void (juce::String)> on_ok;
+        juce::Component* owner = nullptr;
+        bool done = false;
+    };
+
+    juce::Colour named (const char* name)
+    {
+        return ColourRegistry::colour (name);
+    }
+} // namespace
+
+juce::String clean_alert_name (const juce::String& entered)
+{
+    return clean_entered_name (entered).retainCharacters (juce::String (name_alert_characters).removeCharacters ("."));
+}
+
+juce::AlertWindow* show_name_alert (const juce::String& title, const juce::String& message,
+                                    const juce::String& initial_name, juce::Rectangle<int> area,
+                                    std::function<void (juce::String)> on_ok, juce::Component* owner)
+{
+    auto session = std::make_shared<NameAlertSession>();
+
+    session->look = std::make_unique<juce::LookAndFeel_V4>();
+    auto& look = *session->look;
+    look.setColour (juce::TextButton::buttonColourId, named ("panel_back_clr"));
+    look.setColour (juce::ComboBox::outlineColourId, named ("shade3"));
+    look.setColour (juce::TextEditor::outlineColourId, named ("acc_2"));
+    look.setColour (juce::TextEditor::backgroundColourId, named ("shade1"));
+    look.setColour (juce::TextEditor::textColourId, named ("preset_name_alert_editor"));
+    look.setColour (juce::TextEditor::highlightColourId, named ("shade4"));
+    look.setColour (juce::AlertWindow::backgroundColourId, named ("panel_back_clr"));
+    look.setColour (juce::AlertWindow::textColourId, named ("preset_name_alert_info"));
+    look.setColour (juce::AlertWindow::outlineColourId, named ("preset_name_alert_frame"));
+
+    session->alert = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::QuestionIcon);
+    auto* alert = session->alert.get();
+    alert->setLookAndFeel (&look);
+    alert->setColour (juce::AlertWindow::backgroundColourId, named ("panel_back_clr"));
+    alert->setColour (juce::AlertWindow::textColourId, named ("preset_name_alert_info"));
+    alert->setColour (juce::AlertWindow::outlineColourId, named ("preset_name_alert_frame"));
+
+    alert->addTextEditor (name_field, initial_name, juce::String(), false);
+
+    if (auto* field = alert->getTextEditor (name_field))
+        field->setInputFilter (new UpperCaseFilter (name_alert_max_length, name_alert_characters), true);
+
+    alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    alert->addButton ("CANCEL", -1, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    alert->setCentrePosition (area.getX() + area.getWidth() / 2, area.getY() + area.getHeight() / 2);
+
+    session->on_ok = std::move (on_ok);
+
+    if (owner != nullptr)
+    {
+        session->owner = owner;
+        owner->addComponentListener (session.get());
+    }
+
+    alert->enterModalState (true, juce::ModalCallbackFunction::create ([session] (int result) { session->finish (result); }),
+                            false);
+
+    // The name field takes the keys at once, so the keyboard alone works the alert.
+    if (session->alert != nullptr)
+        if (auto* field = session->alert->getTextEditor (name_field))
+            field->grabKeyboardFocus();
+
+    return session->alert.get();
+}
+
+} // namespace tessaron

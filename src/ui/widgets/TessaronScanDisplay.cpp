@@ -1,0 +1,219 @@
+#include "ui/widgets/TessaronScanDisplay.h"
+
+#include "modulation/ScanVisuData.h"
+#include "ui/widgets/VisualizerSupport.h"
+
+#include <cmath>
+
+namespace tessaron
+{
+
+TessaronScanDisplay::DoubleBuffer::DoubleBuffer (int w, int h, float scale, int count, juce::Colour centre,
+                                                 juce::Colour outside, juce::Colour silent)
+{
+    for (auto& image : images)
+        image = juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
+
+    int s = juce::roundToInt ((float) h * scale);
+    if (s < 2)
+        s = 1;
+
+    for (int k = 0; k < count; ++k)
+    {
+        const float t = std::pow ((float) k / (float) count, 1.5f);
+        const auto c = silent.interpolatedWith (centre, t);
+        juce::ColourGradient gradient (c, (float) s / 2.0f, (float) s / 2.0f, outside, 0.0f, (float) s / 2.0f, true);
+        gradient.multiplyOpacity (t);
+
+        juce::Image dot (juce::Image::ARGB, s, s, true);
+        juce::Graphics g (dot);
+        g.setGradientFill (gradient);
+        g.fillEllipse (0.0f, 0.0f, (float) s, (float) s);
+        dots.add (dot);
+    }
+}
+
+//==============================================================================
+TessaronScanDisplay::TessaronScanDisplay (PluginUi* editor_ui)
+    : Layoutable (editor_ui, this, LayoutMargins {}), juce::Thread ("NonOGLScanlineRenderer")
+{
+    centre_colour.resolve();
+    outside_colour.resolve();
+    silent_colour.resolve();
+    gl_active = [this] { return opengl_active_above (*this); };
+    setInterceptsMouseClicks (false, false);
+    rebuild_buffer();
+    startTimer (100);
+}
+
+TessaronScanDisplay::~TessaronScanDisplay()
+{
+    running = false;
+    stopThread (120);
+    Receiver::disconnect();
+    std::atomic_store (&buffer, std::shared_ptr<DoubleBuffer>());
+    std::atomic_store (&source, std::shared_ptr<ScanVisuData>());
+    stopTimer();
+    cancelPendingUpdate();
+}
+
+void TessaronScanDisplay::set_source (std::shared_ptr<ScanVisuData> data)
+{
+    std::atomic_store (&source, std::move (data));
+}
+
+void TessaronScanDisplay::rebuild_buffer()
+{
+    auto made = std::make_shared<DoubleBuffer> (juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), dot_scale, dot_count,
+                                                centre_colour.colour(), outside_colour.colour(), silent_colour.colour());
+    std::atomic_store (&buffer, std::move (made));
+}
+
+void TessaronScanDisplay::draw_lines (juce::Graphics& g, const ScanVisuData& data, int w, int h,
+                                      const juce::Array<juce::Image>& dots, int count)
+{
+    const int s = dots.isEmpty() ? 0 : dots.getReference (0).getHeight();
+    const int active = juce::jmin (data.stack_size(), ScanVisuData::voice_count);
+
+    for (int i = 0; i < active; ++i)
+    {
+        // A voice that ended meanwhile leaves -1 behind.
+        const int n = data.stack_entry (i);
+        if (! ScanVisuData::is_voice (n))
+            continue;
+
+        const int d = juce::roundToInt ((float) (count - 1) * juce::jlimit (0.0f, 1.0f, data.get_level (n)));
+        const int k = juce::jmin (data.point_count (n), ScanVisuData::length);
+        if (k < 1 || d < 0 || d >= dots.size())
+            continue;
+
+        const auto& dot = dots.getReference (d);
+        for (int j = 0; j < k; ++j)
+        {
+            const auto m = data.get_point (n, j);
+            const int x = (int) ((float) (m & 0xffffu) / 65535.0f * (float) w - (float) s / 2.0f);
+            const int y = (int) ((1.0f - (float) (m >> 16) / 65535.0f) * (float) h - (float) s / 2.0f);
+            if (! g.isClipEmpty())
+                g.drawImageAt (dot, x, y);
+        }
+    }
+}
+
+void TessaronScanDisplay::run()
+{
+    while (! threadShouldExit())
+    {
+        for (int waited = 0; shown_index.load() != front_index.load();)
+        {
+            if (threadShouldExit() || ! running.load())
+                return;
+            sleep (1);
+            ++waited;
+            if (waited == 40)
+                triggerAsyncUpdate();
+            if (waited >= 100)
+                break;
+        }
+
+        auto current = get_buffer();
+        if (current == nullptr)
+        {
+            sleep (1);
+            continue;
+        }
+
+        const int f = front_index.load();
+        const int b = f != 1 ? 1 : 0;
+        auto& back = current->images[b];
+        const auto data = get_source();
+
+        if (data != nullptr && data->stack_size() > 0)
+        {
+            back.clear (back.getBounds());
+            {
+                juce::Graphics g (back);
+                draw_lines (g, *data, back.getWidth(), back.getHeight(), current->dots, current->dots.size());
+            }
+            current->blank[b] = false;
+            front_index = 1 - f;
+            ++frames_drawn;
+            triggerAsyncUpdate();
+        }
+        else if (! current->blank[b])
+        {
+            back.clear (back.getBounds());
+            front_index = 1 - f;
+            current->blank[b] = true;
+            ++frames_drawn;
+            triggerAsyncUpdate();
+        }
+
+        sleep (frame_interval_ms);
+    }
+}
+
+void TessaronScanDisplay::handleAsyncUpdate()
+{
+    if (running.load())
+        repaint();
+}
+
+void TessaronScanDisplay::paint (juce::Graphics& g)
+{
+    if (! running.load())
+        return;
+
+    auto current = get_buffer();
+    if (current == nullptr)
+        return;
+
+    const int i = front_index.load();
+    if (! g.isClipEmpty())
+    {
+        g.drawImageTransformed (current->images[i], juce::AffineTransform());
+        ++images_painted;
+    }
+    shown_index = i;
+}
+
+void TessaronScanDisplay::resized()
+{
+    rebuild_buffer();
+}
+
+void TessaronScanDisplay::on_colours_changed()
+{
+    centre_colour.resolve();
+    outside_colour.resolve();
+    silent_colour.resolve();
+    rebuild_buffer();
+}
+
+void TessaronScanDisplay::timerCallback()
+{
+    const bool should_run = isShowing() && ! (gl_active && gl_active());
+
+    if (running.load() && ! should_run && isThreadRunning())
+    {
+        running = false;
+        stopThread (120);
+    }
+
+    if (! running.load() && should_run && ! isThreadRunning())
+    {
+        shown_index = 0;
+        front_index = 0;
+        if (auto current = get_buffer())
+        {
+            for (int i = 0; i < 2; ++i)
+            {
+                current->images[i].clear (current->images[i].getBounds());
+                current->blank[i] = true;
+            }
+        }
+        running = true;
+        startThread();
+    }
+}
+
+} // namespace tessaron

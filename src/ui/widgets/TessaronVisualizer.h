@@ -1,0 +1,135 @@
+#pragma once
+
+#include "ui/framework/ColourRegistry.h"
+#include "ui/framework/gl/GLShaders.h"
+#include "ui/framework/gl/OGL_Layout.h"
+#include "ui/framework/gl/QuadRenderer.h"
+#include "ui/widgets/ScanLineRenderer.h"
+#include "ui/widgets/TableRenderer.h"
+#include "ui/widgets/TessaronScanDisplay.h"
+#include "ui/widgets/TessaronWaveTableView.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tessaron
+{
+
+class PluginParam;
+struct ScanVisuData;
+class TessaronWaveTable;
+
+/** The large view of the oscillator: the wavetable as a picture (frame position across, phase
+    up, the sample as brightness, with blur, contrast and vibe tint) and over it the voices'
+    trails as glowing dots. While OpenGL draws the editor it renders both on the GL thread and
+    composes them; otherwise it shows the software views it owns (the table view with the scan
+    display over it).
+
+    The stacked level pictures are computed off the message thread whenever the table changes and
+    swapped in whole under the lock; colours are resolved on the message thread and handed to
+    the GL thread as values. */
+class TessaronVisualizer : public OGL_Child,
+                           private juce::Timer
+{
+public:
+    /** The stacked level pictures of one table: `levels` pictures of level_width x level_height
+        RGB pixels (three equal bytes), one below the other, row 0 of each holding phase 1. */
+    struct Picture
+    {
+        std::vector<uint8_t> pixels;
+        int32_t level_width = 0;
+        int32_t level_height = 0;
+        int32_t levels = 0;
+    };
+
+    static constexpr int picture_size = 1024;
+    static constexpr int scan_target_width = 1080;
+
+    explicit TessaronVisualizer (PluginUi* editor);
+    ~TessaronVisualizer() override;
+
+    void set_wavetable (std::shared_ptr<TessaronWaveTable> table);
+    void set_source (std::shared_ptr<ScanVisuData> data);
+    std::shared_ptr<ScanVisuData> get_source() const { return std::atomic_load (&source); }
+
+    /** The pictures of the table (level by level, rows from phase 1 down); cancelled early when
+        the generation moves on. Any thread. */
+    static std::shared_ptr<Picture> build_picture (const TessaronWaveTable& table, int size = picture_size,
+                                                   const std::atomic<int>* generation = nullptr, int wanted = 0);
+    /** The picture in use, under the lock. */
+    std::shared_ptr<const Picture> current_picture() const;
+    /** Waits until no picture is being built. */
+    bool wait_for_picture (int timeout_ms);
+
+    void resized() override;
+    void parentHierarchyChanged() override;
+    void visibilityChanged() override;
+    void on_colours_changed() override;
+    void on_params_changed() override;
+    void on_gl_state_changed() override;
+
+    void release_gl() override;
+    void init_gl (juce::OpenGLContext& context) override;
+    void render_gl() override;
+
+    /** Resolves the dot and tint colours for the GL thread (message thread). */
+    void update_gl_values();
+    /** The rows per level a texture of the driver's largest size allows. */
+    static int rows_per_level_within (int max_texture_size, int levels, int level_height);
+
+    std::shared_ptr<Table> table_renderer;
+    std::shared_ptr<TessaronWaveTable> wavetable;
+    std::atomic<bool> table_dirty { false };
+    std::shared_ptr<ScanLines> scan_lines;
+    juce::OpenGLContext* context = nullptr;
+    juce::CriticalSection lock;
+    std::shared_ptr<QuadRenderer> quad;
+    std::shared_ptr<BlendShader> blend_shader;
+    NamedColour scan_colour { "scan_clr_1" };
+    NamedColour tint_colour { "tint_clr_0" };
+    juce::StringArray tint_names { "tint_clr_0", "tint_clr_1", "tint_clr_2", "tint_clr_3" };
+    float thickness = 12.5f;
+    float shape = 0.1f;
+    float bloom = 1.0f;
+    std::shared_ptr<PluginParam> vibe_amt, vibe_mode, vibe_on, wt_contrast, wt_blur;
+    TessaronWaveTableView table_view;
+    TessaronScanDisplay scan_display;
+
+    // Handed to the GL thread.
+    std::atomic<uint32_t> scan_argb { 0xffffffffu };
+    std::atomic<uint32_t> tint_argb { 0xffffffffu };
+    std::atomic<bool> shown { false };
+    std::atomic<int> bounds_width { 0 }, bounds_height { 0 };
+    std::atomic<int> table_levels { 0 };
+    std::atomic<bool> has_wavetable { false };
+    std::atomic<bool> source_dirty { false };
+    std::atomic<float> gl_thickness { 12.5f }, gl_shape { 0.1f }, gl_bloom { 1.0f };
+
+    /** The largest texture side to assume; 0 asks the driver (tests plant a small one). */
+    int max_texture_size_override = 0;
+    /** Called at the end of every GL frame, on the GL thread (tests read the frame back). */
+    std::function<void()> after_frame;
+
+    /** GL thread: the textures of the last frame, and how often each kind of failure was
+        logged. */
+    GLuint last_table_texture = 0, last_scan_texture = 0;
+    int table_invalid_logs = 0, trajectory_invalid_logs = 0;
+    int uploaded_rows_per_level = 0;
+
+private:
+    void timerCallback() override;
+    void show_software_views();
+    void update_shown();
+
+    std::shared_ptr<ScanVisuData> source;
+    std::shared_ptr<const Picture> picture;
+    std::atomic<int> picture_generation { 0 };
+    juce::ThreadPool builder { 1 };
+    bool table_failed = false, trajectory_failed = false;
+
+};
+
+} // namespace tessaron

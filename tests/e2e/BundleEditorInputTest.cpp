@@ -1,0 +1,288 @@
+// The bundle's editor in a host's window, driven through the X server as a user drives it: what
+// the host sees of a drag, of its own automation, of a right-button drag and of arrow keys.
+// Runs as a CTest case on a display of its own (e2e.OwnDisplay.BundleEditorInput).
+
+#include "InstrumentFixture.h"
+#include "XInput.h"
+
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaron;
+
+namespace
+{
+
+constexpr const char* knob_param = "fil_cutoff_a";
+
+/** The embedded layout text with the editor's own kit replaced by one knob that fills the rows:
+    read by the editor's development switch, so the knob lies where the test knows it is. */
+juce::String layout_with_one_knob()
+{
+    const auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
+    const auto start = text.indexOf ("NL=plugin_ui");
+    const auto end = text.indexOf (start, "// ====");
+    if (start < 0 || end < 0)
+        return {};
+
+    const juce::String kit ("NL=plugin_ui\r\n"
+                            "ASPECT_RATIO 1.35\r\n"
+                            "    NL=ogl_master\r\n"
+                            "        NL=main_rows\r\n"
+                            "            Slider=test_knob sync_to=\"" + juce::String (knob_param) + "\" style=\"dial\"\r\n\r\n");
+    return text.substring (0, start) + kit + text.substring (end);
+}
+
+/** What the host hears from the plug-in: gestures and value changes of its parameters. */
+struct HostEars : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        const juce::ScopedLock sl (lock);
+        if (index == watched)
+            values.add (value);
+        else
+            ++other_changes;
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        const juce::ScopedLock sl (lock);
+        gestures.add ("begin " + juce::String (index));
+    }
+
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        const juce::ScopedLock sl (lock);
+        gestures.add ("end " + juce::String (index));
+    }
+
+    void clear()
+    {
+        const juce::ScopedLock sl (lock);
+        values.clear();
+        gestures.clear();
+        other_changes = 0;
+    }
+
+    juce::StringArray gesture_list()
+    {
+        const juce::ScopedLock sl (lock);
+        return gestures;
+    }
+
+    juce::Array<float> value_list()
+    {
+        const juce::ScopedLock sl (lock);
+        return values;
+    }
+
+    juce::CriticalSection lock;
+    int watched = -1;
+    juce::Array<float> values;
+    juce::StringArray gestures;
+    int other_changes = 0;
+};
+
+/** The host's frame around the editor, at the top left of the screen. */
+struct HostWindow : juce::Component
+{
+    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        setBounds (0, 0, editor.getWidth(), editor.getHeight());
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~HostWindow() override
+    {
+        removeChildComponent (&editor);
+        removeFromDesktop();
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    juce::AudioProcessorEditor& editor;
+};
+
+class BundleEditorInput : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "runs on a display of its own";
+
+        ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
+        ASSERT_TRUE ((dev.folder.getChildFile ("Layout.cpp")).replaceWithText (layout_with_one_knob()));
+
+        // Software drawing: the input paths are the same, and the frames come sooner.
+        {
+            juce::PropertiesFile::Options options;
+            options.applicationName = "Tessaron";
+            options.filenameSuffix = ".settings";
+            options.ignoreCaseOfKeyNames = true;
+            options.storageFormat = juce::PropertiesFile::storeAsXML;
+            const auto file = folders.user / "Quorvale/Tessaron/Tessaron.settings";
+            file.getParentDirectory().createDirectory();
+            juce::PropertiesFile settings (file, options);
+            settings.setValue ("DISABLE_OPEN_GL", true);
+            ASSERT_TRUE (settings.save());
+        }
+
+        plugin = test::load_bundle();
+        ASSERT_NE (plugin, nullptr);
+        param = plugin->find_parameter (knob_param);
+        ASSERT_NE (param, nullptr);
+        ears.watched = param->getParameterIndex();
+        plugin->instance().addListener (&ears);
+
+        editor.reset (plugin->instance().createEditor());
+        ASSERT_NE (editor, nullptr);
+        window = std::make_unique<HostWindow> (*editor);
+
+        // The development switch reads the layout file within a second of the editor opening:
+        // the placeholders' magenta of the shipped layout goes.
+        const auto shows_placeholders = [&] {
+            for (auto p : input.grab (0, 0, editor->getWidth(), 40))
+                if (((p >> 16) & 0xff) > 150 && ((p >> 8) & 0xff) < 80 && (p & 0xff) > 150)
+                    return true;
+            return false;
+        };
+        test::pump_messages (1000);
+        ASSERT_TRUE (test::pump_until ([&] { return ! shows_placeholders(); }, 15000));
+
+        // Mid-range, where a step either way changes the value (the parameter starts at its top).
+        param->setValue (0.5f);
+        test::pump_messages (300);
+        ears.clear();
+        keep_screen ("bundle_editor_input");
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        editor.reset();
+        if (plugin != nullptr)
+            plugin->instance().removeListener (&ears);
+    }
+
+    void drag (int button, std::initializer_list<juce::Point<int>> path)
+    {
+        auto it = path.begin();
+        input.move (it->x, it->y);
+        test::pump_messages (100);
+        input.button (button, true);
+        test::pump_messages (100);
+        for (++it; it != path.end(); ++it)
+        {
+            input.move (it->x, it->y);
+            test::pump_messages (60);
+        }
+        input.button (button, false);
+        test::pump_messages (300);
+    }
+
+    std::vector<uint32_t> knob_pixels() { return input.grab (340, 200, 400, 400); }
+
+    /** The editor's screen area as an artefact. */
+    void keep_screen (const juce::String& name)
+    {
+        const auto pixels = input.grab (0, 0, editor->getWidth(), editor->getHeight());
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), false);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * image.getWidth() + x)]));
+
+        auto folder = juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("e2e");
+        folder.createDirectory();
+        auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    test::InstrumentFolders folders;
+    test::TempFolder dev;
+    test::ScopedEnvironment dev_switch { "TESSARON_UI_DEV_DIR", dev.folder.getFullPathName() };
+    test::XInput input;
+    std::unique_ptr<host::HostedPlugin> plugin;
+    juce::AudioProcessorParameter* param = nullptr;
+    HostEars ears;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostWindow> window;
+};
+
+TEST_F (BundleEditorInput, ADragReachesTheHostAsOneGesturePairWithTheValuesBetween)
+{
+    const float before = param->getValue();
+    drag (1, { { 540, 420 }, { 540, 410 }, { 540, 390 }, { 540, 370 }, { 540, 350 } });
+
+    const auto index = juce::String (ears.watched);
+    EXPECT_EQ (ears.gesture_list(), juce::StringArray (juce::String ("begin " + index), juce::String ("end " + index)));
+    const auto values = ears.value_list();
+    ASSERT_GE (values.size(), 2);
+    for (int i = 1; i < values.size(); ++i)
+        EXPECT_GE (values[i], values[i - 1]);
+    EXPECT_GT (values.getLast(), before);
+    EXPECT_FLOAT_EQ (param->getValue(), values.getLast());
+}
+
+TEST_F (BundleEditorInput, HostAutomationMovesTheKnobAndNothingIsWrittenBack)
+{
+    param->setValue (0.05f);
+    test::pump_messages (400);
+    const auto low = knob_pixels();
+
+    param->setValue (0.95f);
+    test::pump_messages (400);
+    const auto high = knob_pixels();
+
+    size_t changed = 0;
+    for (size_t i = 0; i < low.size(); ++i)
+        changed += low[i] != high[i] ? 1 : 0;
+    EXPECT_GT (changed, 100u);
+
+    EXPECT_TRUE (ears.gesture_list().isEmpty()) << ears.gesture_list().joinIntoString (", ").toStdString();
+    EXPECT_TRUE (ears.value_list().isEmpty());
+    EXPECT_FLOAT_EQ (param->getValue(), 0.95f);
+}
+
+TEST_F (BundleEditorInput, ARightButtonDragChangesNothing)
+{
+    const float before = param->getValue();
+    drag (3, { { 540, 420 }, { 540, 400 }, { 540, 360 }, { 540, 320 } });
+
+    EXPECT_TRUE (ears.gesture_list().isEmpty()) << ears.gesture_list().joinIntoString (", ").toStdString();
+    EXPECT_TRUE (ears.value_list().isEmpty());
+    EXPECT_FLOAT_EQ (param->getValue(), before);
+}
+
+TEST_F (BundleEditorInput, EachArrowKeyStepOnTheFocusedKnobIsOneGesturePair)
+{
+    // A click gives the knob the keyboard focus (and is a gesture of its own).
+    drag (1, { { 540, 420 } });
+    ears.clear();
+
+    const float before = param->getValue();
+    for (int step = 0; step < 3; ++step)
+    {
+        input.key ("Up");
+        test::pump_messages (200);
+    }
+
+    const auto index = juce::String (ears.watched);
+    juce::StringArray pairs;
+    for (int step = 0; step < 3; ++step)
+        pairs.addArray ({ "begin " + index, "end " + index });
+    EXPECT_EQ (ears.gesture_list(), pairs);
+    EXPECT_EQ (ears.value_list().size(), 3);
+    EXPECT_GT (param->getValue(), before);
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// The editor as a host shows it: tessaron-render's editor mode opens the bundle's editor in a
+// window on a virtual X server of its own, runs the message loop, and saves what the X server
+// shows. Software and OpenGL drawing, at host content scales 1 and 2.
+
+#include "InstrumentFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace tessaron;
+
+namespace
+{
+
+/** The colours of the embedded colour table by name, aliases followed. */
+std::map<juce::String, juce::uint32> read_colour_table()
+{
+    const auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Colours.cpp").loadFileAsString();
+    std::map<juce::String, juce::uint32> table;
+
+    for (auto line : juce::StringArray::fromLines (text))
+    {
+        line = line.upToFirstOccurrenceOf ("//", false, false).upToFirstOccurrenceOf ("#", false, false).trim();
+        if (! line.contains ("="))
+            continue;
+
+        const auto name = line.upToFirstOccurrenceOf ("=", false, false).trim();
+        auto value = line.fromFirstOccurrenceOf ("=", false, false).trim();
+
+        if (table.count (value) > 0)
+            table[name] = table[value];
+        else
+            table[name] = (juce::uint32) value.fromFirstOccurrenceOf ("0x", false, true).getHexValue64();
+    }
+
+    return table;
+}
+
+struct EditorShot
+{
+    int exit_code = -1;
+    juce::String output;
+    juce::Image image;
+    juce::String log;
+};
+
+/** tessaron-render --editor on a virtual screen of the given size, in a data folder of its own.
+    On a quiet machine one second shows the editor in either mode; with many suites running at
+    once software drawing is given two, and Mesa's software OpenGL, which makes its context and
+    runs the self-test before the first GL frame, four. */
+EditorShot shoot (bool opengl, float scale, const juce::String& screen)
+{
+    test::TempFolder user;
+    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    test::ScopedEnvironment software_gl { "LIBGL_ALWAYS_SOFTWARE", "1" };
+    const auto png = user / "editor.png";
+
+    juce::StringArray args { "xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24",
+                             TESSARON_RENDER_TOOL, test::built_bundle().getFullPathName(),
+                             "--editor", png.getFullPathName(), "--editor-seconds", opengl ? "4" : "2",
+                             "--scale", juce::String (scale), "--opengl", opengl ? "on" : "off" };
+
+    EditorShot shot;
+    juce::ChildProcess process;
+    if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return shot;
+
+    shot.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    shot.exit_code = (int) process.getExitCode();
+    shot.image = juce::ImageFileFormat::loadFrom (png);
+    shot.log = (user / "Quorvale/Tessaron_logfile.txt").loadFileAsString();
+
+    if (shot.image.isValid())
+    {
+        auto folder = juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("e2e");
+        folder.createDirectory();
+        png.copyFileTo (folder.getChildFile (juce::String ("editor_") + (opengl ? "opengl" : "software") + "_scale_"
+                                             + juce::String (scale) + "_" + screen + ".png"));
+    }
+    return shot;
+}
+
+juce::Colour prevailing_colour (const juce::Image& image, juce::Point<int> centre)
+{
+    std::map<juce::uint32, int> counts;
+    for (int y = centre.y - 4; y <= centre.y + 4; ++y)
+        for (int x = centre.x - 4; x <= centre.x + 4; ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+
+    auto best = counts.begin();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it->second > best->second)
+            best = it;
+
+    return juce::Colour (best->first);
+}
+
+void expect_near (juce::Colour seen, juce::Colour wanted, const char* where)
+{
+    EXPECT_NEAR (seen.getRed(), wanted.getRed(), 12) << where << " " << seen.toDisplayString (true);
+    EXPECT_NEAR (seen.getGreen(), wanted.getGreen(), 12) << where << " " << seen.toDisplayString (true);
+    EXPECT_NEAR (seen.getBlue(), wanted.getBlue(), 12) << where << " " << seen.toDisplayString (true);
+}
+
+void expect_the_editor (const EditorShot& shot, bool opengl, float scale, int width, int height)
+{
+    ASSERT_EQ (shot.exit_code, 0) << shot.output;
+    ASSERT_TRUE (shot.image.isValid()) << shot.output;
+    EXPECT_EQ (shot.image.getWidth(), width) << shot.output;
+    EXPECT_EQ (shot.image.getHeight(), height) << shot.output;
+
+    const auto colours = read_colour_table();
+    const auto probe = [&] (int x, int y) { return prevailing_colour (shot.image, juce::Point<int> (x, y) * scale); };
+    expect_near (probe (540, 6), juce::Colour (colours.at ("gradient_top")), "near the top middle");
+    // Beside the placeholders' frames and texts of the bottom row.
+    expect_near (probe (420, 794), juce::Colour (colours.at ("panel_back_clr")), "near the bottom");
+
+    int red = 0;
+    for (int y = 0; y < shot.image.getHeight(); y += 2)
+        for (int x = 0; x < shot.image.getWidth(); x += 2)
+            red += shot.image.getPixelAt (x, y).getARGB() == 0xffff0000u ? 1 : 0;
+    EXPECT_EQ (red, 0);
+
+    EXPECT_TRUE (shot.log.contains ("TheUi ctor"));
+    for (const char* bad : { "UixSet failed", "uikit", "Cant parse", "not defined in the colours file" })
+        EXPECT_FALSE (shot.log.contains (bad)) << bad;
+
+    EXPECT_EQ (shot.log.contains ("[GL] created context"), opengl) << shot.log;
+}
+
+TEST (EditorRender, TheEditorShowsTheTablesBackgroundInSoftwareAndOpenGL)
+{
+    for (const bool opengl : { false, true })
+    {
+        SCOPED_TRACE (opengl ? "OpenGL" : "software");
+        const auto shot = shoot (opengl, 1.0f, "1920x1080");
+        expect_the_editor (shot, opengl, 1.0f, 1080, 800);
+        EXPECT_TRUE (shot.output.contains ("first 1080 x 800")) << shot.output;
+    }
+}
+
+TEST (EditorRender, AtContentScaleTwoTheWindowDoubles)
+{
+    for (const bool opengl : { false, true })
+    {
+        SCOPED_TRACE (opengl ? "OpenGL" : "software");
+        expect_the_editor (shoot (opengl, 2.0f, "3840x2160"), opengl, 2.0f, 2160, 1600);
+    }
+
+    // A 1440-high screen (the editor sized again for the new scale: 1554 x 1152) is checked in
+    // process (tests/ui TheUiTest): through the bundle the framework's embedding of the plug-in
+    // window sometimes fails with BadWindow as the host window shrinks right after opening.
+}
+
+TEST (EditorRender, OpenGLIsSetOnlyInARedirectedDataFolder)
+{
+    test::ScopedEnvironment no_folder { "TESSARON_USER_DATA_DIR", "relative/folder" };
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { TESSARON_RENDER_TOOL, test::built_bundle().getFullPathName(),
+                                                    "--editor", "x.png", "--opengl", "on" },
+                                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    EXPECT_EQ (process.getExitCode(), 1u);
+    EXPECT_TRUE (output.contains ("TESSARON_USER_DATA_DIR")) << output;
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#include "XInput.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace tessaron::test
+{
+
+namespace
+{
+Display* as_display (void* d) { return static_cast<Display*> (d); }
+
+// A bare virtual X server runs no window manager: the atoms one makes do not exist, and the
+// framework, which looks them up without creating them, fails with BadAtom once a host window
+// goes on the desktop. They are made before the framework opens the display; the connection
+// stays open so that a server that resets when its last client leaves keeps them.
+struct WindowManagerAtoms
+{
+    WindowManagerAtoms()
+    {
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
+
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
+                                  "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+                                  "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
+                                  "_NET_FRAME_EXTENTS" })
+            XInternAtom (display, name, False);
+
+        XSync (display, False);
+    }
+};
+
+const WindowManagerAtoms window_manager_atoms;
+} // namespace
+
+XInput::XInput()
+{
+    auto* d = XOpenDisplay (nullptr);
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+
+    if (d != nullptr && ! XTestQueryExtension (d, &event_base, &error_base, &major, &minor))
+    {
+        XCloseDisplay (d);
+        d = nullptr;
+    }
+
+    display = d;
+}
+
+XInput::~XInput()
+{
+    if (display != nullptr)
+        XCloseDisplay (as_display (display));
+}
+
+void XInput::move (int x, int y)
+{
+    XTestFakeMotionEvent (as_display (display), -1, x, y, CurrentTime);
+    flush();
+}
+
+void XInput::button (int number, bool down)
+{
+    XTestFakeButtonEvent (as_display (display), (unsigned) number, down ? True : False, CurrentTime);
+    flush();
+}
+
+void XInput::key (const char* name)
+{
+    auto* d = as_display (display);
+    const auto code = XKeysymToKeycode (d, XStringToKeysym (name));
+    XTestFakeKeyEvent (d, code, True, CurrentTime);
+    XTestFakeKeyEvent (d, code, False, CurrentTime);
+    flush();
+}
+
+void XInput::flush()
+{
+    XSync (as_display (display), False);
+}
+
+std::vector<uint32_t> XInput::grab (int x, int y, int width, int height)
+{
+    std::vector<uint32_t> pixels;
+    auto* d = as_display (display);
+    XSync (d, False);
+    auto* image = XGetImage (d, DefaultRootWindow (d), x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+
+    pixels.resize ((size_t) width * (size_t) height);
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col)
+            pixels[(size_t) (row * width + col)] = 0xff000000u | (uint32_t) (XGetPixel (image, col, row) & 0xffffffu);
+    XDestroyImage (image);
+    return pixels;
+}
+
+} // namespace tessaron::test

@@ -1,0 +1,368 @@
+#include "UiTestSupport.h"
+#include "VisualizerTestSupport.h"
+
+#include "dsp/PeakMeter.h"
+#include "modulation/ScanVisuData.h"
+#include "params/ParamRegistry.h"
+#include "support/MessageLoop.h"
+#include "ui/widgets/ClipIndicator.h"
+#include "ui/widgets/TessaronScanDisplay.h"
+#include "ui/widgets/TessaronVisualizer.h"
+#include "ui/widgets/TessaronWaveTableView.h"
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+namespace tessaron
+{
+namespace
+{
+
+using test::EditorFixture;
+using test::pump_messages;
+using test::pump_until;
+
+juce::Image paint_into (juce::Component& c, float scale = 1.0f)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) c.getWidth() * scale),
+                       juce::roundToInt ((float) c.getHeight() * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    c.paintEntireComponent (g, true);
+    return image;
+}
+
+// ---- clip lamp ---------------------------------------------------------------------------------
+
+TEST_F (EditorFixture, ClipLampIsACentredCircleInTheColourOfItsState)
+{
+    ColourRegistry::clear();
+    const juce::String text ("clip_0_clr = 0xff000010\nclip_1_clr = 0xff00ff00\nclip_2_clr = 0xffff0000\ninvisible = 0x00000000\n");
+    juce::MemoryInputStream colours (text.toRawUTF8(), text.getNumBytesAsUTF8(), true);
+    ColourRegistry::parse_colours (colours);
+
+    int state = 2;
+    ClipIndicator lamp (editor.get(), [&] { return state; });
+    lamp.setBounds (0, 0, 40, 20);
+
+    auto image = paint_into (lamp);
+    EXPECT_EQ (image.getPixelAt (20, 10).getARGB(), 0xffff0000u);
+    EXPECT_EQ (image.getPixelAt (11, 10).getARGB(), 0xffff0000u) << "the circle starts at x = 10";
+    EXPECT_EQ (image.getPixelAt (8, 10).getARGB(), 0u) << "nothing left of it";
+    EXPECT_EQ (image.getPixelAt (32, 10).getARGB(), 0u) << "nothing right of it";
+    EXPECT_EQ (image.getPixelAt (20, 1).getARGB(), 0xffff0000u) << "from the top edge";
+    EXPECT_EQ (lamp.last_state, 2);
+
+    state = 1;
+    EXPECT_EQ (paint_into (lamp).getPixelAt (20, 10).getARGB(), 0xff00ff00u);
+
+    ClipIndicator empty (editor.get(), {});
+    empty.setBounds (0, 0, 40, 20);
+    EXPECT_EQ (paint_into (empty).getPixelAt (20, 10).getARGB(), 0xff000010u) << "no state function paints state 0";
+}
+
+// ---- the picture store -------------------------------------------------------------------------
+
+TEST (VisualizerPicture, RowZeroIsPhaseOneAndColumnZeroTheFirstFrame)
+{
+    for (int levels : { 10, 4 })
+    {
+        SCOPED_TRACE (levels);
+        auto table = test::orientation_table (levels);
+        auto picture = TessaronVisualizer::build_picture (*table, 64);
+        ASSERT_NE (picture, nullptr);
+        EXPECT_EQ (picture->levels, levels);
+        ASSERT_EQ (picture->pixels.size(), (size_t) levels * 3u * 64u * 64u);
+
+        const auto grey = [&] (int d, int row, int column) {
+            const auto* p = picture->pixels.data() + 3u * (size_t) (column + 64 * (d * 64 + row));
+            EXPECT_TRUE (p[0] == p[1] && p[1] == p[2]);
+            return (int) p[0];
+        };
+
+        const int phase_075 = (int) std::lround (0.25 * 63), phase_025 = (int) std::lround (0.75 * 63);
+        for (int d : { 0, levels - 1 })
+        {
+            EXPECT_LT (grey (d, phase_075, 0), 40) << "phase 0.75 of the first frame is dark";
+            EXPECT_GT (grey (d, phase_025, 0), 215) << "phase 0.25 of the first frame is bright";
+            EXPECT_GT (grey (d, phase_075, 63), 215) << "the last frame is inverted";
+            EXPECT_NEAR (grey (d, 0, 0), 127, 8) << "row 0 is phase 1: a zero crossing";
+        }
+    }
+}
+
+TEST (VisualizerPicture, EmptyTablesGiveNoPictureAndAMovedGenerationCancels)
+{
+    EXPECT_EQ (TessaronVisualizer::build_picture (TessaronWaveTable(), 64), nullptr);
+
+    auto table = test::orientation_table();
+    std::atomic<int> generation { 2 };
+    EXPECT_EQ (TessaronVisualizer::build_picture (*table, 64, &generation, 1), nullptr);
+    EXPECT_NE (TessaronVisualizer::build_picture (*table, 64, &generation, 2), nullptr);
+}
+
+TEST (VisualizerPicture, ATooTallStackFallsBackToFewerRowsPerLevel)
+{
+    struct Case
+    {
+        int max_size, levels, level_height, rows;
+    };
+    const Case cases[] = { { 16384, 10, 1024, 1024 }, { 8192, 10, 1024, 819 }, { 8192, 4, 1024, 1024 },
+                           { 4096, 16, 1024, 256 }, { 0, 10, 1024, 1024 }, { 5, 10, 1024, 1 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (TessaronVisualizer::rows_per_level_within (c.max_size, c.levels, c.level_height), c.rows)
+            << c.max_size << " " << c.levels;
+}
+
+// ---- wavetable view ----------------------------------------------------------------------------
+
+TEST_F (EditorFixture, WaveTableViewShowsTheTableUprightAndGreyWithVibeOff)
+{
+    juce::StringArray names { "tint_clr_0", "tint_clr_1", "tint_clr_2", "tint_clr_3" };
+    TessaronWaveTableView view (editor.get(), &names);
+    view.gl_active = [] { return false; };
+    view.setBounds (0, 0, 64, 64);
+    view.set_wavetable (test::orientation_table());
+    ASSERT_TRUE (view.image.isValid());
+
+    for (float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        const auto image = paint_into (view, scale);
+        const auto at = [&] (float fx, float fy) {
+            return image.getPixelAt ((int) (fx * (float) (image.getWidth() - 1)), (int) (fy * (float) (image.getHeight() - 1)));
+        };
+        const auto dark = at (0.0f, 0.25f), bright = at (0.0f, 0.75f), inverted = at (1.0f, 0.25f);
+        EXPECT_LT (dark.getRed(), 40);
+        EXPECT_GT (bright.getRed(), 200);
+        EXPECT_GT (inverted.getRed(), 200);
+        EXPECT_EQ (bright.getRed(), bright.getBlue()) << "grey: the tint of vibe off is white";
+    }
+}
+
+TEST_F (EditorFixture, WaveTableViewIsBlackWithoutAPictureAndNamesItsTable)
+{
+    TessaronWaveTableView view (editor.get(), nullptr);
+    view.gl_active = [] { return false; };
+    view.setBounds (0, 0, 1, 40);
+    view.set_wavetable (test::orientation_table());
+    EXPECT_FALSE (view.image.isValid()) << "one pixel wide: no picture";
+    EXPECT_EQ (paint_into (view).getPixelAt (0, 20).getARGB(), 0xff000000u);
+    EXPECT_EQ (view.get_tooltip(), "Derived from: None");
+    view.set_wavetable (nullptr);
+    EXPECT_EQ (view.get_tooltip(), "No wavetable set");
+    view.set_wavetable (test::orientation_table());
+
+    view.setBounds (0, 0, 40, 40);
+    EXPECT_TRUE (view.image.isValid());
+    view.gl_active = [] { return true; };
+    view.timerCallback();
+    EXPECT_FALSE (view.image.isValid()) << "while OpenGL draws the picture is dropped";
+    EXPECT_EQ (paint_into (view).getPixelAt (20, 20).getARGB(), 0u) << "and nothing is painted";
+}
+
+// ---- scan display ------------------------------------------------------------------------------
+
+/** Dot k is one pixel of the grey value k, opaque. */
+juce::Array<juce::Image> numbered_dots (int count, int size = 1)
+{
+    juce::Array<juce::Image> dots;
+    for (int k = 0; k < count; ++k)
+    {
+        juce::Image dot (juce::Image::ARGB, size, size, true);
+        dot.clear (dot.getBounds(), juce::Colour ((juce::uint8) k, (juce::uint8) k, (juce::uint8) k));
+        dots.add (dot);
+    }
+    return dots;
+}
+
+int lit_pixels (const juce::Image& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            n += image.getPixelAt (x, y).getAlpha() != 0 ? 1 : 0;
+    return n;
+}
+
+TEST (ScanDisplayLines, CountsBoundThePointsAndIntensityPicksTheDot)
+{
+    auto data = std::make_unique<ScanVisuData>();
+    test::fill_line (*data, 0, 5000, 1.0f);
+    test::fill_line (*data, 1, 3, 0.1f);
+    test::fill_line (*data, 2, 0, 1.0f);
+
+    const auto dots = numbered_dots (32);
+    juce::Image image (juce::Image::ARGB, 1024, 24, true);
+    {
+        juce::Graphics g (image);
+        TessaronScanDisplay::draw_lines (g, *data, 1024, 24, dots, 32);
+    }
+
+    // Line 0 lies at the bottom row, line 1 (y = 2080 / 65535) one row above.
+    int row0 = 0, row1 = 0;
+    for (int x = 0; x < 1024; ++x)
+    {
+        row0 += image.getPixelAt (x, 23).getAlpha() != 0 ? 1 : 0;
+        row1 += image.getPixelAt (x, 22).getAlpha() != 0 ? 1 : 0;
+    }
+    EXPECT_EQ (row0, 1024) << "a count of 5000 draws the ring's 1024 points";
+    EXPECT_EQ (row1, 3);
+    EXPECT_EQ (lit_pixels (image), 1027) << "a count of 0 draws nothing";
+    EXPECT_EQ (image.getPixelAt (0, 23).getRed(), 31) << "intensity 1 uses dot 31";
+    EXPECT_EQ (image.getPixelAt (0, 22).getRed(), 3) << "intensity 0.1 uses dot 3";
+}
+
+TEST (ScanDisplayLines, CornersAndFreedEntries)
+{
+    auto data = std::make_unique<ScanVisuData>();
+    data->push_voice (4);
+    data->add_point (4, 0.0f, 0.0f);
+    data->add_point (4, 1.0f, 1.0f);
+    data->set_level (4, 1.0f);
+
+    const auto dots = numbered_dots (32, 4);
+    juce::Image image (juce::Image::ARGB, 100, 50, true);
+    {
+        juce::Graphics g (image);
+        TessaronScanDisplay::draw_lines (g, *data, 100, 50, dots, 32);
+    }
+    EXPECT_NE (image.getPixelAt (0, 49).getAlpha(), 0) << "(0, 0) centred on the bottom-left corner";
+    EXPECT_NE (image.getPixelAt (1, 48).getAlpha(), 0);
+    EXPECT_NE (image.getPixelAt (99, 0).getAlpha(), 0) << "(65535, 65535) centred on the top-right corner";
+    EXPECT_NE (image.getPixelAt (98, 1).getAlpha(), 0);
+    EXPECT_EQ (lit_pixels (image), 8) << "a quarter of each dot is inside";
+
+    // A voice leaving while the stack is read leaves -1 behind: nothing outside 0..23 is read.
+    data->remove_voice (4);
+    juce::Image after (juce::Image::ARGB, 100, 50, true);
+    {
+        juce::Graphics g (after);
+        TessaronScanDisplay::draw_lines (g, *data, 100, 50, dots, 32);
+    }
+    EXPECT_EQ (lit_pixels (after), 0);
+}
+
+TEST_F (EditorFixture, ScanDotsAreSizedByHeightAndRunFromSilentToCentre)
+{
+    TessaronScanDisplay::DoubleBuffer tall (100, 300, 0.02f, 32, juce::Colours::yellow, juce::Colours::orange.withAlpha (0.0f),
+                                            juce::Colours::red);
+    ASSERT_EQ (tall.dots.size(), 32);
+    EXPECT_EQ (tall.dots[0].getHeight(), 6);
+    EXPECT_GT (tall.dots[31].getPixelAt (3, 3).getAlpha(), 150) << "the loudest dot is nearly opaque";
+    EXPECT_LT (tall.dots[4].getPixelAt (3, 3).getAlpha(), 40);
+    EXPECT_EQ (tall.dots[0].getPixelAt (3, 3).getAlpha(), 0) << "dot 0 is transparent";
+
+    TessaronScanDisplay::DoubleBuffer low (100, 60, 0.02f, 32, juce::Colours::yellow, juce::Colours::orange, juce::Colours::red);
+    EXPECT_EQ (low.dots[0].getHeight(), 1);
+}
+
+struct ScanDisplayWindow : EditorFixture
+{
+    ScanDisplayWindow()
+    {
+        display = std::make_unique<TessaronScanDisplay> (editor.get());
+        display->gl_active = [this] { return gl.load(); };
+        window.setBounds (30, 30, 200, 100);
+        window.addAndMakeVisible (*display);
+        display->setBounds (0, 0, 200, 100);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    ~ScanDisplayWindow() override
+    {
+        display.reset();
+        window.removeFromDesktop();
+    }
+
+    std::atomic<bool> gl { false };
+    juce::Component window;
+    std::unique_ptr<TessaronScanDisplay> display;
+};
+
+TEST_F (ScanDisplayWindow, ItsThreadShowsTheLinesAndStopsSoonAfterOpenGLBecomesActive)
+{
+    auto data = std::make_shared<ScanVisuData>();
+    test::fill_line (*data, 0, 200, 1.0f);
+    display->set_source (data);
+
+    ASSERT_TRUE (pump_until ([&] { return display->isThreadRunning(); }, 3000));
+    ASSERT_TRUE (pump_until ([&] { return display->images_painted.load() >= 2; }, 5000));
+
+    gl = true;
+    const auto started = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (pump_until ([&] { return ! display->isThreadRunning(); }, 3000));
+    const auto took = juce::Time::getMillisecondCounter() - started;
+    EXPECT_LE (took, 220u + 60u) << "the timer period plus the stop's wait, and a little slack for a loaded machine";
+
+    const int painted = display->images_painted.load();
+    display->repaint();
+    pump_messages (150);
+    EXPECT_EQ (display->images_painted.load(), painted) << "a stopped display paints nothing";
+}
+
+TEST_F (ScanDisplayWindow, WithoutSoundingVoicesItClearsOnceAndThenOnlySleeps)
+{
+    auto data = std::make_shared<ScanVisuData>();
+    test::fill_line (*data, 0, 100, 1.0f);
+    display->set_source (data);
+    ASSERT_TRUE (pump_until ([&] { return display->frames_drawn.load() >= 3; }, 5000));
+
+    data->remove_voice (0);
+    pump_messages (300);
+    const int frames = display->frames_drawn.load();
+    pump_messages (300);
+    EXPECT_EQ (display->frames_drawn.load(), frames) << "two blank images: no further frame";
+    auto buffer = display->get_buffer();
+    EXPECT_TRUE (buffer->blank[0] && buffer->blank[1]);
+    EXPECT_EQ (lit_pixels (buffer->images[0]) + lit_pixels (buffer->images[1]), 0);
+}
+
+// ---- visualizer mode and colours -------------------------------------------------------------
+
+TEST_F (EditorFixture, VisualizerWithoutAnOpenGLLayoutShowsItsSoftwareViews)
+{
+    TessaronVisualizer visualizer (editor.get());
+    EXPECT_EQ (visualizer.table_view.getParentComponent(), nullptr) << "members, not yet children";
+
+    juce::Component parent;
+    parent.addAndMakeVisible (visualizer);
+    visualizer.setBounds (0, 0, 80, 40);
+    EXPECT_EQ (visualizer.table_view.getParentComponent(), &visualizer);
+    EXPECT_EQ (visualizer.scan_display.getParentComponent(), &visualizer);
+    EXPECT_GT (visualizer.getIndexOfChildComponent (&visualizer.scan_display),
+               visualizer.getIndexOfChildComponent (&visualizer.table_view))
+        << "the dots lie over the table";
+    EXPECT_EQ (visualizer.scan_display.getBounds(), juce::Rectangle<int> (0, 0, 80, 40));
+}
+
+TEST_F (EditorFixture, VisualizerSwapsInAWholePictureForEveryTable)
+{
+    TessaronVisualizer visualizer (editor.get());
+    EXPECT_EQ (visualizer.current_picture(), nullptr);
+
+    visualizer.set_wavetable (test::orientation_table (4));
+    ASSERT_TRUE (visualizer.wait_for_picture (20000));
+    auto first = visualizer.current_picture();
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->levels, 4);
+    EXPECT_EQ (first->pixels.size(), (size_t) 4 * 3 * 1024 * 1024);
+    EXPECT_TRUE (visualizer.table_dirty.load());
+
+    visualizer.table_dirty = false;
+    visualizer.set_wavetable (std::make_shared<TessaronWaveTable>());
+    ASSERT_TRUE (visualizer.wait_for_picture (20000));
+    EXPECT_EQ (visualizer.current_picture(), first) << "a table without samples keeps the picture";
+    EXPECT_FALSE (visualizer.table_dirty.load());
+
+    visualizer.set_wavetable (test::orientation_table (10));
+    visualizer.set_wavetable (test::orientation_table (2));
+    ASSERT_TRUE (visualizer.wait_for_picture (20000));
+    EXPECT_EQ (visualizer.current_picture()->levels, 2) << "the newest table wins";
+    EXPECT_EQ (visualizer.table_levels.load(), 2);
+}
+
+} // namespace
+} // namespace tessaron

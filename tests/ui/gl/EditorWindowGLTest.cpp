@@ -1,0 +1,288 @@
+#include "GLTestSupport.h"
+
+#include "support/MessageLoop.h"
+#include "support/TempFolder.h"
+#include "plugin/TheProcessor.h"
+#include "ui/framework/ColourRegistry.h"
+#include "ui/framework/Layoutable.h"
+#include "ui/pages/TheUi.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace tessaron
+{
+namespace
+{
+
+using test::pump_messages;
+using test::pump_until;
+
+/** An instance of the instrument with its own data folder, as a host makes one. */
+struct Instance
+{
+    explicit Instance (bool opengl)
+    {
+        processor.settings->setValue ("DISABLE_OPEN_GL", ! opengl);
+    }
+
+    test::TempFolder user;
+    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    TheProcessor processor;
+};
+
+/** Counts its paint calls; lies over the whole master layout and takes no input. */
+struct PaintCounter : juce::Component, Layoutable
+{
+    explicit PaintCounter (PluginUi* editor) : Layoutable (editor, this, LayoutMargins {})
+    {
+        setInterceptsMouseClicks (false, false);
+    }
+
+    void paint (juce::Graphics&) override { ++paints; }
+
+    std::atomic<int> paints { 0 };
+};
+
+/** The editor in a window of the host's, as a host shows it. */
+struct HostedEditor
+{
+    explicit HostedEditor (Instance& instance, int x = 40, int y = 40)
+        : editor (instance.processor.createEditor())
+    {
+        ui = dynamic_cast<TheUi*> (editor.get());
+        window.setOpaque (true);
+        window.addAndMakeVisible (*editor);
+        window.setBounds (x, y, editor->getWidth(), editor->getHeight());
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    ~HostedEditor()
+    {
+        window.removeChildComponent (editor.get());
+        editor.reset();
+        window.removeFromDesktop();
+    }
+
+    bool gl_running (int timeout_ms = 15000)
+    {
+        return pump_until ([&] {
+            ui->master->context.triggerRepaint();
+            return ui->master->configurator.is_active() && ui->master->has_painted() && ui->master->configurator.alive.load();
+        }, timeout_ms);
+    }
+
+    juce::Component window;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    TheUi* ui = nullptr;
+};
+
+juce::Colour prevailing_colour (const std::vector<uint32_t>& pixels, int width, juce::Point<int> centre)
+{
+    std::map<uint32_t, int> counts;
+    for (int y = centre.y - 4; y <= centre.y + 4; ++y)
+        for (int x = centre.x - 4; x <= centre.x + 4; ++x)
+            ++counts[pixels[(size_t) (y * width + x)]];
+
+    auto best = counts.begin();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it->second > best->second)
+            best = it;
+
+    return juce::Colour (best->first);
+}
+
+void expect_near (juce::Colour seen, juce::Colour wanted, int tolerance, const char* where)
+{
+    EXPECT_NEAR (seen.getRed(), wanted.getRed(), tolerance) << where << " " << seen.toDisplayString (true);
+    EXPECT_NEAR (seen.getGreen(), wanted.getGreen(), tolerance) << where << " " << seen.toDisplayString (true);
+    EXPECT_NEAR (seen.getBlue(), wanted.getBlue(), tolerance) << where << " " << seen.toDisplayString (true);
+}
+
+bool own_display() { return juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isNotEmpty(); }
+
+TEST (EditorWindowGL, OpenGLModeReachesTheDriverAndSoftwareModeMakesNoContext)
+{
+    if (! display_offers_opengl())
+        GTEST_SKIP() << "the display offers no OpenGL";
+
+    for (const bool opengl : { true, false })
+    {
+        SCOPED_TRACE (opengl ? "OpenGL" : "software");
+        test::LogCapture log;
+        Instance instance (opengl);
+        HostedEditor hosted (instance);
+        ASSERT_NE (hosted.ui, nullptr);
+        ASSERT_NE (hosted.ui->master, nullptr);
+
+        if (opengl)
+        {
+            ASSERT_TRUE (hosted.gl_running());
+            EXPECT_TRUE (hosted.ui->master->configurator.supported.load());
+            EXPECT_TRUE (hosted.ui->is_opengl_active());
+            EXPECT_EQ (log.count ("[GL] created context"), 1) << log.text();
+        }
+        else
+        {
+            pump_messages (1500);
+            EXPECT_FALSE (hosted.ui->master->context.isAttached());
+            EXPECT_FALSE (hosted.ui->is_opengl_active());
+            EXPECT_EQ (log.count ("[GL] created context"), 0) << log.text();
+        }
+
+        EXPECT_EQ (log.count ("UixSet failed"), 0);
+        EXPECT_EQ (log.count ("Cant parse"), 0);
+    }
+}
+
+// The probes read the screen, where another test's window could lie: on a display of its own.
+TEST (EditorWindowGL, TheScreenShowsTheBackgroundInBothModes)
+{
+    if (! own_display())
+        GTEST_SKIP() << "runs on a display of its own";
+
+    for (const bool opengl : { true, false })
+    {
+        SCOPED_TRACE (opengl ? "OpenGL" : "software");
+        Instance instance (opengl);
+        HostedEditor hosted (instance, 100, 100);
+
+        if (opengl)
+            ASSERT_TRUE (hosted.gl_running());
+
+        pump_messages (1000);
+        if (opengl)
+            hosted.gl_running();
+
+        auto* peer = hosted.window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto area = peer->getBounds();
+        EXPECT_EQ (area.getWidth(), 1080);
+        EXPECT_EQ (area.getHeight(), 800);
+
+        const auto pixels = test::grab_screen (area);
+        ASSERT_EQ (pixels.size(), (size_t) area.getWidth() * (size_t) area.getHeight());
+        test::save_png_argb (opengl ? "editor_opengl" : "editor_software", area.getWidth(), area.getHeight(), pixels);
+
+        const auto w = area.getWidth(), h = area.getHeight();
+        expect_near (prevailing_colour (pixels, w, { w / 2, 6 }), NamedColour ("gradient_top").colour(), 10, "top");
+        expect_near (prevailing_colour (pixels, w, { w / 2, h - 6 }), NamedColour ("panel_back_clr").colour(), 10, "bottom");
+
+        int red = 0;
+        for (auto p : pixels)
+            red += p == 0xffff0000u ? 1 : 0;
+        EXPECT_EQ (red, 0);
+    }
+}
+
+TEST (EditorWindowGL, TwentyOpenAndCloseCyclesPerModeRunClean)
+{
+    for (const bool opengl : { true, false })
+    {
+        SCOPED_TRACE (opengl ? "OpenGL" : "software");
+        Instance instance (opengl && display_offers_opengl());
+
+        for (int cycle = 0; cycle < 20; ++cycle)
+        {
+            HostedEditor hosted (instance);
+            EXPECT_EQ (instance.processor.open_editor_count.load(), 1);
+
+            // A third close at once, a third right after the first frames, a third while frames render.
+            if (cycle % 3 == 1)
+                pump_messages (30);
+            else if (cycle % 3 == 2)
+                pump_until ([&] {
+                    hosted.ui->master->context.triggerRepaint();
+                    return hosted.ui->master->has_painted();
+                }, 2000);
+        }
+
+        EXPECT_EQ (instance.processor.open_editor_count.load(), 0);
+    }
+}
+
+// Windows of other tests coming and going over this one would make it paint: on a display of its own.
+TEST (EditorWindowGL, AnIdleEditorPaintsOnlyForItsPeriodicRefresh)
+{
+    if (! own_display())
+        GTEST_SKIP() << "runs on a display of its own";
+
+    for (const bool opengl : { false, true })
+    {
+        if (opengl && ! display_offers_opengl())
+            continue;
+
+        SCOPED_TRACE (opengl ? "OpenGL" : "software");
+        Instance instance (opengl);
+        HostedEditor hosted (instance, 60, 60);
+        auto* counter = new PaintCounter (hosted.ui);
+        hosted.ui->add_widget ("paint_counter", counter, true);
+        hosted.ui->master->addAndMakeVisible (counter);
+        counter->setBounds (hosted.ui->master->getLocalBounds());
+
+        if (opengl)
+            ASSERT_TRUE (hosted.gl_running());
+
+        // Settle: the first paints and the first forced refresh.
+        pump_messages (1500);
+        const int before = counter->paints.load();
+        pump_messages (4200);
+        const int idle = counter->paints.load() - before;
+
+        // One forced refresh every 2.1 s (and one when the process returns to the front).
+        std::cout << (opengl ? "[ figure ] OpenGL" : "[ figure ] software") << " idle paints in 4.2 s: " << idle << std::endl;
+        EXPECT_LE (idle, 4);
+    }
+}
+
+// Figures for the note: printed, with only loose bounds.
+TEST (EditorWindowGL, FiguresFirstFrameAndFullRepaint)
+{
+    for (const bool opengl : { false, true })
+    {
+        if (opengl && ! display_offers_opengl())
+            continue;
+
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            Instance instance (opengl);
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            HostedEditor hosted (instance);
+            hosted.editor->setScaleFactor (scale);
+            auto* counter = new PaintCounter (hosted.ui);
+            hosted.ui->add_widget ("paint_counter", counter, true);
+            hosted.ui->master->addAndMakeVisible (counter);
+            counter->setBounds (hosted.ui->master->getLocalBounds());
+
+            // The first full frame: the master layout's second paint (its first draws nothing).
+            ASSERT_TRUE (pump_until ([&] {
+                if (opengl)
+                    hosted.ui->master->context.triggerRepaint();
+                return hosted.ui->master->has_painted() && counter->paints.load() >= 2;
+            }, 20000));
+            const auto first_frame_ms = juce::Time::getMillisecondCounterHiRes() - started;
+
+            // A whole repaint in software, at the scale's pixel count (with OpenGL on, the
+            // framework paints the master layout's components on the GL thread instead).
+            juce::String repaint_text ("-");
+            if (! opengl)
+            {
+                constexpr int repaints = 5;
+                const auto paint_start = juce::Time::getMillisecondCounterHiRes();
+                for (int i = 0; i < repaints; ++i)
+                    hosted.editor->createComponentSnapshot (hosted.editor->getLocalBounds(), true, scale);
+                repaint_text = juce::String ((juce::Time::getMillisecondCounterHiRes() - paint_start) / repaints, 1) + " ms";
+            }
+
+            std::cout << "[ figure ] " << (opengl ? "OpenGL" : "software") << " scale " << scale
+                      << ": first full frame " << juce::String (first_frame_ms, 1) << " ms, full software repaint "
+                      << repaint_text << std::endl;
+            EXPECT_LT (first_frame_ms, 20000.0);
+        }
+    }
+}
+
+} // namespace
+} // namespace tessaron
