@@ -1,5 +1,6 @@
 #include "dsp/BandDynamics.h"
 
+#include "dsp/FastLog.h"
 #include "dsp/SoftClip.h"
 
 #include <algorithm>
@@ -57,11 +58,11 @@ void BandDynamics::process_downward (float* left, float* right, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        const float x = 20.0f * std::log10 (std::max ({ std::abs (left[i]), std::abs (right[i]), kLevelFloor }));
+        const float x = fast_gain_to_db (std::max ({ std::abs (left[i]), std::abs (right[i]), kLevelFloor }));
         const float g = knee_curve (x - t, knee_db, slope);
         const float c = g > gain_db ? a : b;
         gain_db = (1.0f - c) * g + c * gain_db;
-        const float gain = std::pow (10.0f, (gain_db + makeup) * 0.05f);
+        const float gain = fast_db_to_gain (gain_db + makeup);
         left[i] *= gain;
         right[i] *= gain;
     }
@@ -89,11 +90,11 @@ void BandDynamics::process_upward (float* left, float* right, int n) noexcept
             silent_count = 0;
         }
 
-        const float v = -120.0f - 20.0f * std::log10 (m);
+        const float v = -120.0f - fast_gain_to_db (m);
         const float g = knee_curve (v - floorDb, knee_db, 0.95f);
         const float c = g > gain_db ? a : b;
         gain_db = (1.0f - c) * g + c * gain_db;
-        const float gain = std::pow (10.0f, gain_db * 0.05f);
+        const float gain = fast_db_to_gain (gain_db);
         left[i] *= gain;
         right[i] *= gain;
     }

@@ -1,6 +1,7 @@
 #include "dsp/Compressor.h"
 
 #include "dsp/Buffer.h"
+#include "dsp/FastLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +11,10 @@ namespace tessaron
 
 namespace
 {
+    // Below -100 dB the gain is 0; 0 dB is exactly 1, as the library's power gives it.
     float db_to_gain (float db) noexcept
     {
-        return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
+        return db <= -100.0f ? 0.0f : fast_db_to_gain (db);
     }
 
     // Ratios below 1 would turn the curve into an expander whose gain can overflow; the
@@ -20,6 +22,15 @@ namespace
     float usable_ratio (float r) noexcept
     {
         return r >= 1.0f ? r : 1.0f;
+    }
+
+    // The library's single-precision hypot for finite values (the double sum of squares is
+    // exact, its root rounded once to float), without the call.
+    float magnitude_of (float p, float q) noexcept
+    {
+        if (! (std::abs (p) <= 3.0e38f && std::abs (q) <= 3.0e38f))
+            return std::hypot (p, q);
+        return (float) std::sqrt ((double) p * (double) p + (double) q * (double) q);
     }
 }
 
@@ -120,45 +131,61 @@ float Compressor::reduction_db (float over, float r, float w) noexcept
 
 void Compressor::process (float* left, float* right, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    // Chunks of a sub-block: the analytic pairs and the level conversions run over arrays, the
+    // ballistics and the gain computer sample by sample.
+    float p[kSubBlockSize], q[kSubBlockSize], level[kSubBlockSize];
+    for (int start = 0; start < n; start += kSubBlockSize)
     {
-        const auto [p, q] = hilbert.process (left[i]);
-        float magnitude = std::hypot (p, q);
+        const int m = std::min (kSubBlockSize, n - start);
+        float* l = left + start;
+        float* r = right + start;
+
+        hilbert.process_block (l, p, q, m);
+        for (int i = 0; i < m; ++i)
+            level[i] = magnitude_of (p[i], q[i]);
         if (detect_louder_channel)
         {
-            const auto [pr, qr] = hilbert_right.process (right[i]);
-            magnitude = std::max (magnitude, std::hypot (pr, qr));
+            hilbert_right.process_block (r, p, q, m);
+            for (int i = 0; i < m; ++i)
+                level[i] = std::max (level[i], magnitude_of (p[i], q[i]));
         }
-        const float level = detector.processSample (0, magnitude);
+        for (int i = 0; i < m; ++i)
+            level[i] = detector.processSample (0, level[i]);
+        for (int i = 0; i < m; ++i)
+            level[i] = level[i] > 0.0f ? std::max (-100.0f, fast_gain_to_db (level[i])) : -100.0f;
 
-        const float levelDb = level > 0.0f ? std::max (-100.0f, 20.0f * std::log10 (level)) : -100.0f;
-        const float t = threshold.next();
-        const float r = ratio.next();
-        const float w = knee.next();
-
-        const float g = db_to_gain (-reduction_db (levelDb - t, r, w));
-
-        ring_left.push (left[i]);
-        ring_right.push (right[i]);
-        float outL = ring_left.pop() * g;
-        float outR = ring_right.pop() * g;
-
-        if (automatic_makeup)
+        for (int i = 0; i < m; ++i)
         {
-            // The make-up only moves while the threshold or ratio ramps.
-            if (t != makeup_threshold || r != makeup_ratio)
-            {
-                makeup_threshold = t;
-                makeup_ratio = r;
-                makeup_db = makeup_for (t, r);
-                makeup_gain = db_to_gain (makeup_db);
-            }
-            outL *= makeup_gain;
-            outR *= makeup_gain;
-        }
+            const float t = threshold.next();
+            const float ratio_now = ratio.next();
+            const float w = knee.next();
 
-        left[i] = outL;
-        right[i] = outR;
+            // No reduction is a gain of exactly 1.
+            const float reduction = reduction_db (level[i] - t, ratio_now, w);
+            const float g = reduction == 0.0f ? 1.0f : db_to_gain (-reduction);
+
+            ring_left.push (l[i]);
+            ring_right.push (r[i]);
+            float outL = ring_left.pop() * g;
+            float outR = ring_right.pop() * g;
+
+            if (automatic_makeup)
+            {
+                // The make-up only moves while the threshold or ratio ramps.
+                if (t != makeup_threshold || ratio_now != makeup_ratio)
+                {
+                    makeup_threshold = t;
+                    makeup_ratio = ratio_now;
+                    makeup_db = makeup_for (t, ratio_now);
+                    makeup_gain = db_to_gain (makeup_db);
+                }
+                outL *= makeup_gain;
+                outR *= makeup_gain;
+            }
+
+            l[i] = outL;
+            r[i] = outR;
+        }
     }
 
     hilbert.snap_to_zero();

@@ -53,4 +53,18 @@ inline float fast_exp2 (float y) noexcept
     return p * scale;
 }
 
+/** Decibels to gain, 10^(db / 20), as 2^(db log2(10) / 20): relative error below 1e-6 for
+    db within -100 .. +100 (most of it the rounding of the scaled argument); 0 dB gives exactly 1. */
+inline float fast_db_to_gain (float db) noexcept
+{
+    return fast_exp2 (db * 0.166096404744f);
+}
+
+/** Gain to decibels, 20 log10(g), as 20 log10(2) log2(g): absolute error below 2e-5 dB for a
+    positive, finite, normal g; anything else gives -770.6 dB, far below every floor it meets. */
+inline float fast_gain_to_db (float g) noexcept
+{
+    return 6.02059991328f * fast_log2 (g);
+}
+
 } // namespace tessaron

@@ -1,6 +1,7 @@
 #include "dsp/OTT2.h"
 
 #include "dsp/BandSplit.h"
+#include "dsp/FastLog.h"
 #include "dsp/SoftClip.h"
 
 #include <algorithm>
@@ -11,9 +12,9 @@ namespace tessaron
 
 namespace
 {
-    float level_db (float l, float r) noexcept
+    inline float level_db (float l, float r) noexcept
     {
-        return 20.0f * std::log10 (std::max ({ std::abs (l), std::abs (r), 0.000001f }));
+        return fast_gain_to_db (std::max (std::max (std::abs (l), std::abs (r)), 0.000001f));
     }
 
     // Soft-knee curve shared by both stages: 0 below the knee, slope x overshoot above it.
@@ -74,35 +75,54 @@ void OTT2Band::process (StereoBuffer& io, int n) noexcept
     float* right = io.r;
     float e = envelope_db;
 
-    for (int i = 0; i < n; ++i)
+    // Chunks of a sub-block: the input levels and the output gains run over arrays, the shared
+    // envelope sample by sample.
+    float in_db[kSubBlockSize], gain_db[kSubBlockSize], dl[kSubBlockSize], dr[kSubBlockSize];
+    for (int start = 0; start < n; start += kSubBlockSize)
     {
-        ring_left.push (left[i]);
-        ring_right.push (right[i]);
-        const float dl = ring_left.pop();
-        const float dr = ring_right.pop();
+        const int m = std::min (kSubBlockSize, n - start);
+        float* l = left + start;
+        float* r = right + start;
 
-        const float a = amount.next();
+        for (int i = 0; i < m; ++i)
+            in_db[i] = level_db (l[i], r[i]);
+        for (int i = 0; i < m; ++i)
+        {
+            ring_left.push (l[i]);
+            ring_right.push (r[i]);
+            dl[i] = ring_left.pop();
+            dr[i] = ring_right.pop();
+        }
 
-        // Upward stage: boosts quiet material, but only on the detector path.
-        const float v = -120.0f - level_db (left[i], right[i]);
-        const float boost = knee_curve (v - 120.0f * a, w, 0.95f);
-        e = (1.0f - (boost > e ? uA : uB)) * boost + (boost > e ? uA : uB) * e;
-        if (boost_limit)
-            e = std::min (e, 30.0f);
-        const float u = std::pow (10.0f, e * 0.05f);
-        const float upL = 2.0f * soft_clip_sine (0.5f * u * dl);
-        const float upR = 2.0f * soft_clip_sine (0.5f * u * dr);
+        for (int i = 0; i < m; ++i)
+        {
+            const float a = amount.next();
 
-        // Downward stage on the upward stage's output, sharing the envelope.
-        const float t = threshold_scale_db * a;
-        const float makeup = std::max (0.0f, -t / ratio - 2.0f);
-        const float reduction = knee_curve (level_db (upL, upR) - t, w, slope);
-        const float c = reduction > e ? dA : dB;
-        e = (1.0f - c) * reduction + c * e;
-        const float g = std::pow (10.0f, (e + makeup) * 0.05f);
+            // Upward stage: boosts quiet material, but only on the detector path.
+            const float v = -120.0f - in_db[i];
+            const float boost = knee_curve (v - 120.0f * a, w, 0.95f);
+            e = (1.0f - (boost > e ? uA : uB)) * boost + (boost > e ? uA : uB) * e;
+            if (boost_limit)
+                e = std::min (e, 30.0f);
+            const float u = fast_db_to_gain (e);
+            const float upL = 2.0f * soft_clip_sine (0.5f * u * dl[i]);
+            const float upR = 2.0f * soft_clip_sine (0.5f * u * dr[i]);
 
-        left[i] = g * dl;
-        right[i] = g * dr;
+            // Downward stage on the upward stage's output, sharing the envelope.
+            const float t = threshold_scale_db * a;
+            const float makeup = std::max (0.0f, -t / ratio - 2.0f);
+            const float reduction = knee_curve (level_db (upL, upR) - t, w, slope);
+            const float c = reduction > e ? dA : dB;
+            e = (1.0f - c) * reduction + c * e;
+            gain_db[i] = e + makeup;
+        }
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float g = fast_db_to_gain (gain_db[i]);
+            l[i] = g * dl[i];
+            r[i] = g * dr[i];
+        }
     }
 
     envelope_db = e;

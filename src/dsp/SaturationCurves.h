@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/SoftClip.h"
 #include "dsp/Waveshapers.h"
 
 #include <algorithm>
@@ -14,14 +15,10 @@ namespace saturation
 {
     enum Type { subtle = 0, warm, soft, strong, digital };
 
-    /** sin (3 pi u / 4) on |u| < 2/3, where the argument stays within +-pi/2: an odd polynomial
-        (Taylor to u^13, error below 1e-7) instead of a library call per oversampled sample. */
+    /** sin (3 pi u / 4) on |u| < 2/3 (see sine_segment_3pi4). */
     inline float sine_segment (float u) noexcept
     {
-        const float x = u * 2.35619449f;
-        const float x2 = x * x;
-        return x * (1.0f + x2 * (-1.66666667e-1f + x2 * (8.33333333e-3f + x2 * (-1.98412698e-4f
-                    + x2 * (2.75573192e-6f + x2 * (-2.50521084e-8f + x2 * 1.60590438e-10f))))));
+        return sine_segment_3pi4 (u);
     }
 
     inline float curve (int type, float u) noexcept

@@ -1,7 +1,10 @@
 #include "dsp/SnappyLimiter.h"
 
+#include "dsp/FastLog.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessaron
 {
@@ -135,7 +138,8 @@ void SimpleCompressor::compute_gain (const float* side, float* reduction, int n)
     float deepest = 0.0f;
     for (int i = 0; i < n; ++i)
     {
-        const float level = 20.0f * std::log10 (std::abs (side[i]));
+        const float a = std::abs (side[i]);
+        const float level = a > 0.0f ? fast_gain_to_db (a) : (a == 0.0f ? -std::numeric_limits<float>::infinity() : a);
         loudest = std::max (loudest, level);
         const float over = level - threshold;
         float r;
@@ -239,10 +243,12 @@ void SimpleCompressor::process (float* left, float* right, int n) noexcept
     push_and_fade (reduction, n);
     read_faded (reduction, n);
 
+    // Where nothing is reduced the gain is the make-up's alone, worked out once.
+    const float makeup_gain = makeup <= -100.0f ? 0.0f : std::pow (10.0f, makeup * 0.05f);
     for (int i = 0; i < n; ++i)
     {
         const float db = makeup + reduction[i];
-        const float g = db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);
+        const float g = reduction[i] == 0.0f ? makeup_gain : (db <= -100.0f ? 0.0f : fast_db_to_gain (db));
         left[i] *= g;
         right[i] *= g;
     }

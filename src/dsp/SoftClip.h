@@ -5,15 +5,25 @@
 namespace tessaron
 {
 
-// Sine soft clipper: sin(3 pi x / 4) inside +-2/3, +-1 outside.
+/** sin (3 pi u / 4) on |u| <= 2/3, where the argument stays within +-pi/2: an odd polynomial
+    (Taylor to u^13; below 2e-7 from the sine with the float rounding) instead of a library
+    call per sample. */
+inline float sine_segment_3pi4 (float u) noexcept
+{
+    const float x = u * 2.35619449f;
+    const float x2 = x * x;
+    return x * (1.0f + x2 * (-1.66666667e-1f + x2 * (8.33333333e-3f + x2 * (-1.98412698e-4f
+                + x2 * (2.75573192e-6f + x2 * (-2.50521084e-8f + x2 * 1.60590438e-10f))))));
+}
+
+// Sine soft clipper: sin(3 pi x / 4) inside +-2/3, +-1 outside (not a number stays one).
 inline float soft_clip_sine (float x) noexcept
 {
-    constexpr float kPi = 3.14159265358979f;
     if (x >= 2.0f / 3.0f)
         return 1.0f;
     if (x <= -2.0f / 3.0f)
         return -1.0f;
-    return std::sin (x * 0.75f * kPi);
+    return sine_segment_3pi4 (x);
 }
 
 inline void soft_clip_sine (float* channel, int n) noexcept

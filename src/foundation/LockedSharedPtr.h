@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace tessaron
@@ -48,6 +50,7 @@ public:
             const juce::SpinLock::ScopedLockType guard (lock);
             replaced = std::move (pending);
             pending = std::move (object);
+            published.fetch_add (1, std::memory_order_release);
         }
 
         // Released here, outside the lock, on the publishing thread.
@@ -68,14 +71,22 @@ public:
             pending = std::move (object);
             replaced_current = std::move (current);
             current = pending;
+            published.fetch_add (1, std::memory_order_release);
         }
     }
 
     /** Audio side: one attempt at the lock. On success the newest object becomes current and
         `copy` receives it; on failure `copy` keeps the object it held. Returns whether the lock
-        was taken. Never waits. */
+        was taken. Never waits.
+        When nothing was published since the last adopt that took the lock and `copy` already
+        holds what that adopt handed out, the lock is not needed: the copy is the newest. */
     bool adopt (std::shared_ptr<T>& copy)
     {
+        const auto generation = published.load (std::memory_order_acquire);
+        if (adopted_generation.load (std::memory_order_acquire) == generation
+            && adopted_object.load (std::memory_order_relaxed) == copy.get())
+            return true;
+
         if (! lock.tryEnter())
             return false;
 
@@ -83,6 +94,9 @@ public:
             current = pending;
 
         copy = current;
+        // The object first, then the generation it stands for (read in the opposite order).
+        adopted_object.store (current.get(), std::memory_order_relaxed);
+        adopted_generation.store (published.load (std::memory_order_relaxed), std::memory_order_release);
         lock.exit();
         return true;
     }
@@ -111,6 +125,12 @@ public:
 private:
     std::shared_ptr<T> current;
     std::shared_ptr<T> pending;
+    // Counts publications (changed under the lock); the last adopt under the lock notes which
+    // count it saw and which object it handed out. The count starts at 1 so that nothing is
+    // taken as adopted before the first adopt.
+    std::atomic<std::uint64_t> published { 1 };
+    std::atomic<std::uint64_t> adopted_generation { 0 };
+    std::atomic<const T*> adopted_object { nullptr };
 };
 
 } // namespace tessaron

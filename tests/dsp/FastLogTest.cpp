@@ -1,5 +1,6 @@
 #include "dsp/FastLog.h"
 #include "dsp/SaturationCurves.h"
+#include "dsp/SoftClip.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,41 @@ TEST (FastLog, Exp2SweepStaysWithinItsRelativeError)
     EXPECT_GT (fast_exp2 (-1000.0f), 0.0f) << "limited, never 0 or denormal";
     EXPECT_TRUE (std::isfinite (fast_exp2 (1000.0f)));
     EXPECT_FLOAT_EQ (fast_exp2 (3.0f), 8.0f);
+}
+
+// The dynamics' conversions over every level they meet: within their stated errors, and 0 dB
+// exactly 1 (a gain computer at rest must leave the signal as it is).
+TEST (FastLog, DecibelConversionsStayWithinTheirErrors)
+{
+    double worst_gain = 0.0;
+    for (double db = -100.0; db <= 100.0; db += 0.00097)
+    {
+        const float x = (float) db;
+        worst_gain = std::max (worst_gain, std::abs ((double) fast_db_to_gain (x) / std::pow (10.0, (double) x / 20.0) - 1.0));
+    }
+    EXPECT_LT (worst_gain, 1.0e-6);
+    EXPECT_EQ (fast_db_to_gain (0.0f), 1.0f);
+    EXPECT_EQ (fast_db_to_gain (-0.0f), 1.0f);
+
+    double worst_db = 0.0;
+    for (double g = 1.0e-6; g < 1.0e4; g *= 1.0007)
+        worst_db = std::max (worst_db, std::abs ((double) fast_gain_to_db ((float) g) - 20.0 * std::log10 ((double) (float) g)));
+    EXPECT_LT (worst_db, 2.0e-5);
+    EXPECT_LT (fast_gain_to_db (0.0f), -700.0f);
+}
+
+TEST (SoftClipSine, FollowsTheSineInsideAndHoldsOutside)
+{
+    double worst = 0.0;
+    for (float x = -0.7f; x <= 0.7f; x += 1.0e-5f)
+    {
+        const double expected = std::abs (x) >= 2.0f / 3.0f ? std::copysign (1.0, (double) x) : std::sin ((double) x * 0.75 * M_PI);
+        worst = std::max (worst, std::abs ((double) soft_clip_sine (x) - expected));
+    }
+    EXPECT_LT (worst, 2.0e-7) << "two float steps near 1";
+    EXPECT_EQ (soft_clip_sine (5.0f), 1.0f);
+    EXPECT_EQ (soft_clip_sine (-5.0f), -1.0f);
+    EXPECT_EQ (soft_clip_sine (0.0f), 0.0f);
 }
 
 TEST (SaturationSine, SegmentFollowsTheSineWithinItsRange)

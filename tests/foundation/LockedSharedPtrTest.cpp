@@ -82,6 +82,40 @@ TEST_F (HandOver, AFailedTryKeepsThePreviousCopyAndTheNextTakesTheNewest)
     EXPECT_EQ (slot.load()->value, 3);
 }
 
+// Nothing published since the last adopt: the copy is the newest and no lock is needed (the
+// audio side adopts once per voice and sub-block in every chain). A publication, or a copy that
+// is not the one handed out, still goes through the lock.
+TEST_F (HandOver, AnUnchangedSlotIsAdoptedWithoutTheLockButNotANewOneOrAStrangeCopy)
+{
+    LockedSharedPtr<Published> slot;
+    slot.publish_to_both (make (1));
+    std::shared_ptr<Published> audio, stranger;
+    ASSERT_TRUE (slot.adopt (audio));
+
+    {
+        const juce::SpinLock::ScopedLockType publisher_busy (slot.lock);
+        EXPECT_TRUE (slot.adopt (audio));
+        EXPECT_EQ (audio->value, 1);
+        EXPECT_FALSE (slot.adopt (stranger));
+        EXPECT_EQ (stranger, nullptr);
+    }
+
+    slot.store (make (2));
+    {
+        const juce::SpinLock::ScopedLockType publisher_busy (slot.lock);
+        EXPECT_FALSE (slot.adopt (audio)) << "a publication is taken over under the lock";
+        EXPECT_EQ (audio->value, 1);
+    }
+    EXPECT_TRUE (slot.adopt (audio));
+    EXPECT_EQ (audio->value, 2);
+
+    slot.publish_to_both (make (3));
+    EXPECT_TRUE (slot.adopt (audio));
+    EXPECT_EQ (audio->value, 3);
+    EXPECT_TRUE (slot.adopt (stranger));
+    EXPECT_EQ (stranger->value, 3);
+}
+
 TEST_F (HandOver, ReplacedObjectsDieOnTheMessageThreadNotWhereTheyWereDropped)
 {
     LockedSharedPtr<Published> slot;
