@@ -238,6 +238,17 @@ struct NameAlert : test::EditorFixture
 {
     void SetUp() override { SKIP_WITHOUT_OWN_DISPLAY(); }
 
+    /** An alert a case left open would hold the modal state into the next case. */
+    void TearDown() override
+    {
+        if (alert != nullptr)
+        {
+            alert->exitModalState (0);
+            pump_until ([this] { return alert == nullptr; }, 3000);
+        }
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    }
+
     NameAlert()
     {
         add_entry_colours();

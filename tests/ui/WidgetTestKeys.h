@@ -80,11 +80,37 @@ struct TestWindow : juce::Component
         addToDesktop (0);
         setVisible (true);
         pump_messages (20);
+        take_window_focus();
     }
     ~TestWindow() override
     {
         removeFromDesktop();
     }
+
+    /** The X server moves the focus to a window at once but tells the window later; when that
+        notice arrives with nothing focused, the window hands the focus to its first focusable
+        child. Waiting for the notice here keeps it from undoing a later focus loss. The notice
+        can sit read but unhandled in the client library's queue, where the event loop's wait on
+        the connection does not see it: a title change brings a further event that wakes it. */
+    void take_window_focus()
+    {
+        setWantsKeyboardFocus (true);
+        grabKeyboardFocus();
+        giveAwayKeyboardFocus();
+        focus_notice = false;
+        pump_until ([this] {
+            if (auto* peer = getPeer())
+                peer->setTitle ("test window " + juce::String (++title_changes));
+            return focus_notice;
+        }, 3000);
+        setWantsKeyboardFocus (false);
+        giveAwayKeyboardFocus();
+    }
+
+    void focusGained (FocusChangeType) override { focus_notice = true; }
+
+    bool focus_notice = false;
+    int title_changes = 0;
 };
 
 } // namespace tessaron::test
