@@ -133,6 +133,9 @@ struct SetupPage : ::testing::Test
         UixBase::file_opener() = [this] (const juce::File& f) { opened.add (f.getFullPathName()); return true; };
 
         open_editor();
+
+        // A sound that is saved, so that a page marking it unsaved shows.
+        model->state->set_unsaved (false);
     }
 
     ~SetupPage() override
