@@ -440,6 +440,8 @@ TEST_F (SetupPage, WithoutAMasterTheTuningWidgetsAreGreyAndThePressOpensNothing)
     EXPECT_FALSE (label ("scale_name").isVisible());
     EXPECT_EQ (label ("mts_mode").get_tooltip(), "MTS-ESP is not connected.");
 
+    test::keep_artefact (ui->createComponentSnapshot (ui->getLocalBounds()), "setup_panel_no_master");
+
     menus.clear();
     press ("mts_mode");
     EXPECT_TRUE (menus.empty());
@@ -466,6 +468,8 @@ TEST_F (SetupPage, WithAMasterTheModeShowsAndTheScaleNameOnlyWhileRetuning)
         }
         EXPECT_EQ (label ("mts_mode").get_tooltip(), "MTS-ESP is connected. Click to change the re-tuning mode.");
     }
+
+    test::keep_artefact (ui->createComponentSnapshot (ui->getLocalBounds()), "setup_panel_continual");
 
     // A mode of a newer version, written past the setup's checks.
     setup().setup->tree.setProperty (ids::Microtuning, 7, nullptr);
@@ -552,6 +556,24 @@ TEST_F (SetupPage, SaveNamesTheFileLegallyInsideTheUserFolderOrSavesNothing)
         {
             EXPECT_TRUE (root.getChildFile (f).getParentDirectory() == user_setups()) << f;
         }
+}
+
+TEST_F (SetupPage, AHostStateNamingTheSetupOutsideTheFolderSavesInsideIt)
+{
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    tree.getChildWithName (ids::synth_setup_type).setProperty (ids::SetupName, "../../../HOSTILE", nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    processor.setStateInformation (out.getData(), (int) out.getDataSize());
+    test::pump_messages (50);
+    ASSERT_EQ (text ("setup_name"), "../../../HOSTILE");
+
+    ASSERT_TRUE (menu_of ("setup_burger").choose ("SAVE"));
+    EXPECT_TRUE (user_setups().getChildFile ("HOSTILE.synsetup").existsAsFile());
+    for (const auto& f : files_under (user.folder))
+        EXPECT_FALSE (f.contains ("HOSTILE") && user.folder.getChildFile (f).getParentDirectory() != user_setups()) << f;
 }
 
 TEST_F (SetupPage, ANameWithNothingLegalSavesNothingAndSaysSo)
