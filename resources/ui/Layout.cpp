@@ -106,6 +106,20 @@ END
                 Atv
                 Link
                 Power
+            // EXP 123 and Setup
+            HL=setup_row H=KEY_ROW_H
+                Burger=setup_burger W=0.4 tooltip="Save, load and find synth setups."
+                Label=setup_label text="SETUP" W=1.1
+                TextEditor=setup_name W=2.6 text_clr="acc_2" edit_frame_clr="edit_frame" edit_back_clr="shade0" JUST_LEFT only_uppercase=1 max_len=12 select_all_on_edit=1 tooltip="The name of the synth setup. Click to change."
+                Label=master_label text="MASTER" W=1.2
+                Label=master_pitch text_clr="acc_1" tooltip="The tuning of the A above middle C in Hz. Click to change."
+                Label=glide_label text="GLIDE"
+                Label=glide_range text_clr="acc_1" tooltip="The range of MPE glide in semitones. Click to change."
+                Label=pb_label text="PB" W=0.6
+                Label=pb_range text_clr="acc_1" tooltip="The range of the pitch-bend wheel in semitones. Click to change."
+                Label=mts_label text="MTS" W=0.8
+                Label=mts_mode W=1.8 text_clr="acc_1"
+                Label=scale_name W=3 text_clr="acc_2"
             HL=key_row H=KEY_ROW_H
                 voice_indicator
                 clip_ind

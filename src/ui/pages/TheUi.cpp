@@ -18,6 +18,7 @@
 #include "engine/TheSynth.h"
 #include "ui/widgets/ClipIndicator.h"
 #include "ui/widgets/TessaronVisualizer.h"
+#include "ui/pages/TheSetupUix.h"
 
 namespace tessaron
 {
@@ -180,11 +181,12 @@ void TheUi::rebind()
     build_uix_set();
 }
 
-void TheUi::add_pages (UixSet&)
+void TheUi::add_pages (UixSet& set)
 {
     // Each page joins at its place in the fixed order as it is built: MainTabUix, SaveUix,
     // UndoUix, OtherUix, AuthorUix, ModSysUix, OscUix, BlockStripUix, TheSetupUix, PresetUix,
     // CableViewUix, PathUix, FilterUix.
+    if (auto m = std::dynamic_pointer_cast<TheModel> (model)) set.add (new TheSetupUix (*this, *m));
 }
 
 juce::Component* TheUi::find_param_widget (const juce::String& param_id)
