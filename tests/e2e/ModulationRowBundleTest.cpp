@@ -188,14 +188,27 @@ protected:
         return { slot * slot_w + slot_w * 14 / 22, top + (h - top) / 3 };
     }
 
-    /** The summed brightness of the area around slot i's dial: a dimmed dial is darker. */
+    /** The summed brightness around slot i's dial and in its label: a dimmed slot is darker. */
     long brightness (int slot)
     {
         const auto c = dial_centre (slot);
+        const int h = editor->getHeight(), top = h * 2 / 3;
         long sum = 0;
-        for (auto p : input.grab (c.x - 12, c.y - 12, 24, 24))
-            sum += (long) ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
+        const auto add = [&] (int x, int y) {
+            for (auto p : input.grab (x - 12, y - 12, 24, 24))
+                sum += (long) ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
+        };
+        add (c.x, c.y);
+        add (slot * (editor->getWidth() / 12) + 30, top + (h - top) * 5 / 6);
         return sum;
+    }
+
+    /** Whether slot i stands out from its neighbours: the background's gradient moves their
+        brightness by a few percent, a dimmed slot against a lit one by far more. */
+    bool lit (int slot)
+    {
+        const auto neighbours = (brightness (slot - 1) + brightness (slot + 1)) / 2;
+        return brightness (slot) > neighbours + neighbours / 4;
     }
 
     void press (int button, juce::Point<int> at, bool down)
@@ -251,7 +264,7 @@ protected:
 TEST_F (BundleModulationRow, ADialDraggedOnTheSelectedSliderMakesOneModulationAndLightsItsSlot)
 {
     keep_screen ("modulation_row_start");
-    const auto dimmed = brightness (uni_1);
+    EXPECT_FALSE (lit (uni_1));
 
     press (1, knob_centre(), true);
     press (1, knob_centre(), false);
@@ -262,7 +275,7 @@ TEST_F (BundleModulationRow, ADialDraggedOnTheSelectedSliderMakesOneModulationAn
     ASSERT_EQ (mods.size(), 1) << mods.joinIntoString (" | ");
     EXPECT_TRUE (mods[0].contains ("UNI_1"));
     EXPECT_TRUE (mods[0].contains (knob_param));
-    EXPECT_GT (brightness (uni_1), dimmed + dimmed / 20);
+    EXPECT_TRUE (lit (uni_1));
 
     // The right button held on the modulated slider shows its cables; the release takes them away.
     const auto before = input.grab (0, 0, editor->getWidth(), editor->getHeight());
@@ -286,32 +299,34 @@ TEST_F (BundleModulationRow, ADialDraggedOnTheSelectedSliderMakesOneModulationAn
 
 TEST_F (BundleModulationRow, AStateFromTheHostLightsTheSlotsOfItsSourcesAndDimsTheOthers)
 {
-    const auto dimmed = brightness (mac_2);
-
     // A modulation from MAC_2, made from one the dial makes, then one without any.
     press (1, knob_centre(), true);
     press (1, knob_centre(), false);
+    EXPECT_FALSE (lit (mac_2));
     drag_up (dial_centre (uni_1), 40);
     const auto with_uni = plugin->get_chunk();
     ASSERT_EQ (modulations_of (with_uni).size(), 1);
+    EXPECT_TRUE (lit (uni_1));
 
     plugin->set_chunk (rewritten (with_uni, "UNI_1", "MAC_2", false));
     test::pump_messages (500);
     ASSERT_TRUE (modulations_of (plugin->get_chunk())[0].contains ("MAC_2"));
     keep_screen ("modulation_row_mac2");
-    EXPECT_GT (brightness (mac_2), dimmed + dimmed / 20);
-    EXPECT_LT (brightness (uni_1), brightness (mac_2));
+    EXPECT_TRUE (lit (mac_2));
+    EXPECT_FALSE (lit (uni_1));
 
     plugin->set_chunk (rewritten (with_uni, {}, {}, true));
     test::pump_messages (500);
-    EXPECT_LT (std::abs (brightness (mac_2) - dimmed), dimmed / 50 + 1);
+    EXPECT_FALSE (lit (mac_2));
 
     // Reopened, the editor shows the slots as the state says.
     plugin->set_chunk (rewritten (with_uni, "UNI_1", "MAC_2", false));
     window.reset();
     editor.reset();
     open_editor();
-    EXPECT_GT (brightness (mac_2), dimmed + dimmed / 20);
+    keep_screen ("modulation_row_reopened");
+    EXPECT_TRUE (lit (mac_2));
+    EXPECT_FALSE (lit (uni_1));
 }
 
 } // namespace
