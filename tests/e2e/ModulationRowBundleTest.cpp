@@ -152,6 +152,8 @@ protected:
         plugin->set_chunk (rewritten (plugin->get_chunk(), {}, {}, true));
         ASSERT_TRUE (modulations_of (plugin->get_chunk()).isEmpty());
         open_editor();
+        for (int i = 0; i < 12; ++i)
+            dimmed.push_back (brightness (i));
     }
 
     void open_editor()
@@ -188,28 +190,21 @@ protected:
         return { slot * slot_w + slot_w * 14 / 22, top + (h - top) / 3 };
     }
 
-    /** The summed brightness around slot i's dial and in its label: a dimmed slot is darker. */
+    /** The summed brightness of slot i's lower row (label and value display): greyed while the
+        slot is dimmed. The dial is left out: its pie shows the depth whether dimmed or not. */
     long brightness (int slot)
     {
-        const auto c = dial_centre (slot);
-        const int h = editor->getHeight(), top = h * 2 / 3;
+        const int w = editor->getWidth() / 12, h = editor->getHeight(), top = h * 2 / 3;
+        const int row_top = top + (h - top) * 2 / 3;
         long sum = 0;
-        const auto add = [&] (int x, int y) {
-            for (auto p : input.grab (x - 12, y - 12, 24, 24))
-                sum += (long) ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
-        };
-        add (c.x, c.y);
-        add (slot * (editor->getWidth() / 12) + 30, top + (h - top) * 5 / 6);
+        for (auto p : input.grab (slot * w + 2, row_top + 2, w - 4, h - row_top - 4))
+            sum += (long) ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
         return sum;
     }
 
-    /** Whether slot i stands out from its neighbours: the background's gradient moves their
-        brightness by a few percent, a dimmed slot against a lit one by far more. */
-    bool lit (int slot)
-    {
-        const auto neighbours = (brightness (slot - 1) + brightness (slot + 1)) / 2;
-        return brightness (slot) > neighbours + neighbours / 4;
-    }
+    /** Whether slot i is lit: brighter than its lower row was when the test began, with no
+        modulation at all (the background's gradient makes each slot's own measure differ). */
+    bool lit (int slot) { return brightness (slot) > dimmed[(size_t) slot] + dimmed[(size_t) slot] / 5; }
 
     void press (int button, juce::Point<int> at, bool down)
     {
@@ -259,12 +254,12 @@ protected:
     std::unique_ptr<host::HostedPlugin> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<HostWindow> window;
+    std::vector<long> dimmed;
 };
 
 TEST_F (BundleModulationRow, ADialDraggedOnTheSelectedSliderMakesOneModulationAndLightsItsSlot)
 {
     keep_screen ("modulation_row_start");
-    EXPECT_FALSE (lit (uni_1));
 
     press (1, knob_centre(), true);
     press (1, knob_centre(), false);
