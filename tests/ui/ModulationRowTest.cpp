@@ -496,20 +496,29 @@ TEST_F (ModRow, ADoubleClickRemovesTheSelectedModulationAndWithoutSelectionNothi
     EXPECT_EQ (modulations_from ("EXP_2"), 0);
 }
 
-TEST_F (ModRow, ASourceWithoutLiveSourceLeavesItsDisplayUnboundWithALogLine)
+TEST_F (ModRow, ASourceWithoutLiveSourceLeavesItsDisplayUnboundAndItsDialInert)
 {
-    juce::ValueTree stray ("MAC");
-    stray.setProperty ("object_id", "MAC_2", nullptr);
-    auto* display = widget<ModSrcValueWidget> ("MAC_2_val");
-    auto before = display->mod_src;
+    const auto dest = modulatable (1)[0];
+    select (add_slider (dest));
+    const auto tree = tree_of ("MAC_2");
+    model->mod_src_provider->remove_mod_src ("MAC_2");
+    ASSERT_EQ (model->mod_src_provider->get_mod_src ("MAC_2"), nullptr);
 
-    juce::ValueTree unknown ("MAC");
-    unknown.setProperty ("object_id", "MAC_9", nullptr);
-    mods->connect_value_display (unknown);
-    mods->apply_pause (unknown);
-    mods->update_slot_look (unknown);
+    mods->make_atv_syncer (tree);
+    mods->connect_value_display (tree);
+    mods->apply_pause (tree);
+    mods->update_slot_look (tree);
     EXPECT_EQ (log.count_containing ("Cant connect ModSrc to ValueDisplay: mod_src_tree="), 1);
-    EXPECT_EQ (display->mod_src, before);
+    EXPECT_EQ (widget<ModSrcValueWidget> ("MAC_2_val")->mod_src, nullptr);
+
+    auto* dial = widget<ATVSlider> ("MAC_2_atv");
+    dial->setBounds (0, 0, 100, 100);
+    const juce::Point<float> down { 50.0f, 50.0f };
+    dial->mouseDown (press_event (*dial, down, down));
+    dial->mouseDrag (press_event (*dial, { 50.0f, 10.0f }, down));
+    dial->mouseUp (press_event (*dial, { 50.0f, 10.0f }, down));
+    dial->on_double_click.emit();
+    EXPECT_EQ (modulations_from ("MAC_2"), 0);
 }
 
 // ------------------------------------------------------------------------------------------------

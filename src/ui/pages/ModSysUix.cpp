@@ -206,6 +206,10 @@ void ModSysUix::connect_value_display (const juce::ValueTree& tree)
         return;
     }
 
+    // No stale source stays on show.
+    if (display != nullptr)
+        display->mod_src = nullptr;
+
     log_error ("Cant connect ModSrc to ValueDisplay: mod_src_tree=" + debug_string_of_value_tree (tree));
 }
 
