@@ -178,7 +178,7 @@ TEST (KitsInTheEditor, TheEditorsLayoutMakesItsButtonsFromTheKits)
     EXPECT_EQ (made["arrows"], 2) << "PrevBtn and NextBtn of the patch row";
     EXPECT_GE (made["image"], 4) << "Dice, Reload, Reset and vosk_logo at least";
     EXPECT_EQ (made["point"], 1);
-    EXPECT_EQ (made["pause"], 1);
+    EXPECT_EQ (made["pause"], 13) << "the wavetable row's and one in each of the twelve modulation slots";
 }
 
 // ---- every kind in both states ------------------------------------------------------------------
