@@ -199,6 +199,19 @@ TEST_F (PresetActions, ATrashThatCannotBeMadeChangesNothingAndSaysSo)
     EXPECT_TRUE (last_error().startsWith ("Can't move " + other.getFullPathName()));
 }
 
+TEST_F (PresetActions, ARenameWhoseMoveFailsChangesNothingAndSaysSo)
+{
+    favourites()->set_member (other, true);
+    const auto entry = entry_of (other);
+    const auto moved_away = other.getSiblingFile ("ELSEWHERE.bin");
+    ASSERT_TRUE (other.moveFileTo (moved_away));
+
+    page().rename_to (entry, other.getFullPathName(), "NEW NAME");
+    EXPECT_FALSE (other.getSiblingFile ("NEW NAME.tessaron").exists());
+    EXPECT_TRUE (favourites()->contains (other, true));
+    EXPECT_TRUE (last_error().startsWith ("Can't rename " + other.getFullPathName()));
+}
+
 TEST_F (PresetActions, ATableEntryCanAlsoBeFavouredAndUnfavoured)
 {
     const auto entry = entry_of (lead);
