@@ -20,6 +20,9 @@
 #include "ui/widgets/ClipIndicator.h"
 #include "ui/widgets/TessaronVisualizer.h"
 #include "ui/pages/TheSetupUix.h"
+#include "ui/pages/FileExistsDialog.h"
+#include "ui/pages/PresetDialog.h"
+#include "ui/pages/SavePresetDialog.h"
 
 namespace tessaron
 {
@@ -178,8 +181,69 @@ void TheUi::bind_widgets()
 void TheUi::rebind()
 {
     bind_widgets();
-    // PLACEHOLDER: the file-exists and save-preset dialogs are laid out again here once they exist.
+    if (save_preset_dialog != nullptr)
+        save_preset_dialog->relayout();
+    if (file_exists_dialog != nullptr)
+        file_exists_dialog->relayout();
     build_uix_set();
+}
+
+void TheUi::show_preset_dialog()
+{
+    preset_dialog.reset();
+    preset_dialog = std::make_shared<PresetDialog> (this);
+    preset_dialog->attach();
+}
+
+void TheUi::close_preset_dialog()
+{
+    if (preset_dialog != nullptr)
+        preset_dialog->close();
+    preset_dialog.reset();
+}
+
+bool TheUi::is_preset_dialog_showing() const
+{
+    return preset_dialog != nullptr && preset_dialog->is_attached();
+}
+
+void TheUi::toggle_preset_dialog()
+{
+    if (is_preset_dialog_showing())
+        close_preset_dialog();
+    else
+        show_preset_dialog();
+}
+
+void TheUi::show_save_preset_dialog (const juce::File& preset_file, std::function<void (juce::File)> save_action)
+{
+    if (preset_dialog != nullptr)
+        preset_dialog->close();
+
+    save_preset_dialog.reset();
+    save_preset_dialog = std::make_shared<SavePresetDialog> (this);
+    save_preset_dialog->show (preset_file, std::move (save_action));
+}
+
+void TheUi::show_save_preset_dialog()
+{
+    auto the_model = std::dynamic_pointer_cast<TheModel> (model);
+    if (the_model == nullptr)
+        return;
+
+    std::weak_ptr<TheModel> weak (the_model);
+    show_save_preset_dialog (the_model->get_patch_file(), [weak] (juce::File file)
+    {
+        if (auto m = weak.lock())
+            m->save_patch_file (file);
+    });
+}
+
+void TheUi::show_file_exists_dialog (const juce::File& file, std::function<void (juce::File)> action)
+{
+    if (file_exists_dialog == nullptr)
+        file_exists_dialog = std::make_shared<FileExistsDialog> (this);
+    file_exists_dialog->show (file, std::move (action));
 }
 
 void TheUi::add_pages (UixSet& set)
