@@ -6,6 +6,10 @@
 #include "ui/framework/BuiltinWidgets.h"
 #include "ui/framework/FileDropLayout.h"
 #include "ui/framework/LookAndFeel.h"
+#include "ui/pages/AuthorUix.h"
+#include "ui/pages/PresetUix.h"
+#include "ui/pages/SaveUix.h"
+#include "ui/pages/UndoUix.h"
 #include "model/TheModel.h"
 #include "ui/widgets/ATVSlider.h"
 #include "ui/widgets/ButtonKits.h"
@@ -180,11 +184,19 @@ void TheUi::rebind()
     build_uix_set();
 }
 
-void TheUi::add_pages (UixSet&)
+void TheUi::add_pages (UixSet& set)
 {
     // Each page joins at its place in the fixed order as it is built: MainTabUix, SaveUix,
     // UndoUix, OtherUix, AuthorUix, ModSysUix, OscUix, BlockStripUix, TheSetupUix, PresetUix,
     // CableViewUix, PathUix, FilterUix.
+    auto* the_model = dynamic_cast<TheModel*> (model.get());
+    if (the_model == nullptr)
+        return;
+
+    set.add (new SaveUix (*this, *the_model));
+    set.add (new UndoUix (*this, *the_model));
+    set.add (new AuthorUix (*this, *the_model));
+    set.add (new PresetUix (*this, *the_model));
 }
 
 juce::Component* TheUi::find_param_widget (const juce::String& param_id)
