@@ -235,15 +235,23 @@ TEST_F (UndoBar, UndoingASoundSwitchResetsTheEngineBeforeAndAfter)
 
 TEST_F (UndoBar, UndoLeavesTheUnsavedFlagAlone)
 {
-    // A change made on a clean sound, undone: the undo's own edits do not mark it unsaved.
-    model->state->set_unsaved (false);
-    settle();
-    page<SaveUix>().set_patch_name ("CHANGED");
-    settle();
-    ASSERT_TRUE (model->state->is_unsaved());
+    // A knob moved as one undo step, then the sound counted as saved (without an undo step of
+    // its own): undoing the move must not mark it unsaved again.
+    auto& bar = page<UndoUix>();
+    const auto stored = [this] {
+        return (double) model->parameter_state->state.getChildWithProperty ("id", "fil_cutoff_a").getProperty ("value");
+    };
+    const auto before = stored();
+    bar.begin_undo_transaction ("Move knob");
+    bar.set_param_normalized ("fil_cutoff_a", bar.get_param_normalized ("fil_cutoff_a") > 0.5f ? 0.1f : 0.9f);
+    bar.end_undo_transaction();
+    ASSERT_TRUE (pump_until ([&] { return stored() != before; }, 3000));
+    model->state->unsaved.store (false);
+    model->state->parts.setProperty (ids::dirty, false, nullptr);
 
-    page<UndoUix>().undo();
+    bar.undo();
     pump_messages (100);
+    EXPECT_EQ (model->undo_manager->getRedoDescription(), "Move knob");
     EXPECT_FALSE (model->state->is_unsaved());
 }
 
