@@ -63,10 +63,10 @@ ASPECT_RATIO 1.35
                     Dice=patch_random
                     Reload
                     Reset
-                    TextActionBtn=init text="INIT" text_clr="acc_1" tooltip="Click to load the init preset."
-                    TextActionBtn=save_patch text="SAVE" text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
-                    TextActionBtn=undo text="UNDO" text_clr="acc_1" disabled_clr="shade6" tooltip="Click to UNDO the last action."
-                    TextActionBtn=redo text="REDO" text_clr="acc_1" disabled_clr="shade5" tooltip="Click to REDO the last action that has been undone."
+                TextActionBtn=init text="INIT" W=0.7 text_h=0.5 text_clr="acc_1" tooltip="Click to load the init preset."
+                TextActionBtn=save_patch text="SAVE" W=0.7 text_h=0.5 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
+                TextActionBtn=undo text="UNDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade6" tooltip="Click to UNDO the last action."
+                TextActionBtn=redo text="REDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade5" tooltip="Click to REDO the last action that has been undone."
                 bit8
                 phi
                 vosk_logo
