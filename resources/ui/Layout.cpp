@@ -47,17 +47,26 @@ ASPECT_RATIO 1.35
 // FLAG_INNER_RECT
     // placement only: the pages' design replaces the rows' contents
     NL=ogl_master
-        NL=main_rows
+        NL=main_rows drop_zone_clr="invisible" text_clr="acc_2" text="DROP TO LOAD PRESET" text_h=0.1
             HL=top_row H=TOP_ROW_H
                 plugin_logo
                 NL=patch_layout W=4
-                    fav_icon
-                    PrevBtn active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
-                    NextBtn active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
-                    Burger
-                    Dice
+                    fav_icon on_clr="fav_icon" off_clr="fav_icon_off" tooltip="Click to make this preset a favourite, or no longer one."
+                    PrevBtn=patch_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
+                    NextBtn=patch_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
+                    VL W=4
+                        TextEditor=patch_name H=1.4 text_clr="preset_clr" JUST_LEFT only_uppercase=1 max_len=48 tooltip="The name of the current preset. Click to browse the presets."
+                        HL
+                            Label W=0.4 text="BY:" text_clr="shade5" JUST_LEFT
+                            TextEditor=author W=3.6 text_clr="acc_1" JUST_LEFT only_uppercase=1 max_len=48 select_all_on_edit=1 tooltip="The name of the author. Click to change."
+                    Burger=patch_burger
+                    Dice=patch_random
                     Reload
                     Reset
+                TextActionBtn=init text="INIT" W=0.7 text_h=0.5 text_clr="acc_1" tooltip="Click to load the init preset."
+                TextActionBtn=save_patch text="SAVE" W=0.7 text_h=0.5 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
+                TextActionBtn=undo text="UNDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade6" tooltip="Click to UNDO the last action."
+                TextActionBtn=redo text="REDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade5" tooltip="Click to REDO the last action that has been undone."
                 bit8
                 phi
                 vosk_logo

@@ -578,6 +578,35 @@ void UixBase::open_file (const juce::File& file, const juce::String&)
         opener (file.getParentDirectory());
 }
 
+std::function<bool (const juce::String&)>& UixBase::address_opener()
+{
+    static std::function<bool (const juce::String&)> opener = [] (const juce::String& address)
+    {
+        juce::ChildProcess process;
+        return process.start (juce::StringArray { "xdg-open", address }, 0);
+    };
+    return opener;
+}
+
+void UixBase::open_web_address (const juce::String& address)
+{
+    // Only a plain https address: no blanks or control characters that a desktop opener might
+    // split or act on.
+    bool plain = address.startsWithIgnoreCase ("https://") && address.length() > 8
+                 && ! address.containsAnyOf ("\"'<>`\\") && juce::URL (address).isWellFormed();
+
+    for (auto c : address)
+        plain = plain && c > 0x20 && c != 0x7f;
+
+    if (! plain)
+    {
+        log_static ("open_web_address refused: '" + address + "'");
+        return;
+    }
+
+    address_opener() (address);
+}
+
 //==============================================================================
 TheUixBase::TheUixBase (PluginUi& e, TheModel& m) : UixBase (e)
 {

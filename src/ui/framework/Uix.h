@@ -263,6 +263,14 @@ public:
     /** The desktop's opener: one path, no shell. Tests replace it. */
     static std::function<bool (const juce::File&)>& file_opener();
 
+    /** Opens an https address in the desktop's web browser: the address is one argument of the
+        desktop's opener, no shell sees it. An empty address, another scheme or a malformed one
+        opens nothing and is logged. */
+    void open_web_address (const juce::String& address);
+
+    /** The desktop's opener of web addresses. Tests replace it. */
+    static std::function<bool (const juce::String&)>& address_opener();
+
     /** Replaces the display of menus (tests list a menu's items and run their actions). */
     static std::function<void (const juce::PopupMenu&, juce::Component* target, int min_columns)>& menu_display_seam();
 

@@ -8,6 +8,10 @@
 #include "ui/framework/LookAndFeel.h"
 #include "ui/pages/CableViewUix.h"
 #include "ui/pages/ModSysUix.h"
+#include "ui/pages/AuthorUix.h"
+#include "ui/pages/PresetUix.h"
+#include "ui/pages/SaveUix.h"
+#include "ui/pages/UndoUix.h"
 #include "ui/widgets/ATVSlider.h"
 #include "ui/widgets/ButtonKits.h"
 #include "ui/widgets/LevelDisplay.h"
@@ -253,9 +257,14 @@ void TheUi::add_pages (UixSet& set)
     // CableViewUix, PathUix, FilterUix.
     auto* the_model = dynamic_cast<TheModel*> (model.get());
     if (the_model != nullptr)
+    {
+        set.add (new SaveUix (*this, *the_model));
+        set.add (new UndoUix (*this, *the_model));
+        set.add (new AuthorUix (*this, *the_model));
         set.add (new ModSysUix (*this, *the_model));
-    if (the_model != nullptr)
         set.add (new TheSetupUix (*this, *the_model));
+        set.add (new PresetUix (*this, *the_model));
+    }
     set.add (new CableViewUix (*this, the_model));
 }
 
