@@ -661,3 +661,43 @@ TEST_F (UniPages, TheChosenPageIsWhatTheWindowShows)
 
 } // namespace
 } // namespace tessaron
+
+namespace tessaron
+{
+namespace
+{
+
+TEST_F (UniPages, AStateLoadShowsThePageItsTypeSelectsAndTheCurveItHolds)
+{
+    auto& w = widget (2);
+
+    // Another instance's sound: UNI_2 of the MIDI kind with a curve of three points.
+    TheProcessor other;
+    auto other_model = std::dynamic_pointer_cast<TheModel> (other.get_model());
+    ASSERT_NE (other_model, nullptr);
+    auto other_uni = other_model->mod_strip->tree.getChildWithProperty (ids::object_id, "UNI_2");
+    LinearCurveData bent = LinearCurveData::make_default();
+    bent.x = { 0.0f, 0.5f, 1.0f };
+    bent.y = { 0.0f, 0.9f, 1.0f };
+    other_uni.setProperty (ids::UNI_FUN_CURVE, bent.to_var(), nullptr);
+    other_model->param_registry->get_param ("uni2_type")->set_value (3.0f);
+    juce::MemoryBlock sound;
+    other.getStateInformation (sound);
+
+    processor.setStateInformation (sound.getData(), (int) sound.getSize());
+    test::pump_messages (100);
+    editor->on_ui_timer();
+    EXPECT_EQ (shown_page (w), "mid_page") << "the switcher open during the load follows the type";
+
+    // The load puts new source trees into the strip; the modulation page makes each tab's
+    // switcher again for its new tree, which shows the loaded curve.
+    ASSERT_FALSE (w.tree == uni_tree (2));
+    auto& again = widget (2);
+    EXPECT_EQ (shown_page (again), "mid_page");
+    auto* loaded = dynamic_cast<LinearCurveWidget*> (page_of<ModSrcFunWidget> (again, "fun_page").kit->find_component ("curve_edit"));
+    ASSERT_NE (loaded, nullptr);
+    EXPECT_EQ (loaded->read_curve().x.size(), 3u);
+}
+
+} // namespace
+} // namespace tessaron
