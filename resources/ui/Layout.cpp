@@ -621,15 +621,15 @@ NL=adsr_page
         adsr_display
     VL W=2
         HL
-            Slider=slider_A sync_to="z01_ADSR_$_A"
-            Slider=slider_D sync_to="z01_ADSR_$_D"
+            Slider=slider_A DIAL_STYLE sync_to="z01_ADSR_$_A"
+            Slider=slider_D DIAL_STYLE sync_to="z01_ADSR_$_D"
         HL
-            Slider=slider_S sync_to="z01_ADSR_$_S"
-            Slider=slider_R sync_to="z01_ADSR_$_R"
+            Slider=slider_S DIAL_STYLE sync_to="z01_ADSR_$_S"
+            Slider=slider_R DIAL_STYLE sync_to="z01_ADSR_$_R"
     VL
-        Slider=slider_ratio_A sync_to="z01_ADSR_$_ratio_a"
-        Slider=slider_ratio_DR sync_to="z01_ADSR_$_ratio_dr"
-        Slider=slider_adsr_amt sync_to="z01_ADSR_$_adsr_amt"
+        Slider=slider_ratio_A DIAL_STYLE sync_to="z01_ADSR_$_ratio_a"
+        Slider=slider_ratio_DR DIAL_STYLE sync_to="z01_ADSR_$_ratio_dr"
+        Slider=slider_adsr_amt DIAL_STYLE sync_to="z01_ADSR_$_adsr_amt"
 
 NL=mod_src_rnd_page
     VL
@@ -649,15 +649,15 @@ NL=mod_src_rnd_page
         Label=rate_label text="RATE" tooltip="Click to change."
     VL=thresh_lo
         Label text="THRESH"
-        Slider=input sync_to="rnd$_INPUT"
+        Slider=input DIAL_STYLE sync_to="rnd$_INPUT"
     VL
         Label text="SMOOTH"
-        Slider=rise sync_to="rnd$_RISE"
-        Slider=fall sync_to="rnd$_FALL"
+        Slider=rise DIAL_STYLE sync_to="rnd$_RISE"
+        Slider=fall DIAL_STYLE sync_to="rnd$_FALL"
     VL
         TextButton=poly text="POLY" sync_to="cfo$_POLY"
         TextButton=bipolar text="BIPOL" sync_to="cfo$_BIPOLAR"
-        Slider sync_to="uni$_amt"
+        Slider DIAL_STYLE sync_to="uni$_amt"
 
 NL=mod_src_midi_page
     VL W=2
@@ -668,11 +668,11 @@ NL=mod_src_midi_page
         curve_edit
     VL
         Label text="SMOOTH"
-        Slider=rise sync_to="midi$_RISE"
-        Slider=fall sync_to="midi$_FALL"
+        Slider=rise DIAL_STYLE sync_to="midi$_RISE"
+        Slider=fall DIAL_STYLE sync_to="midi$_FALL"
     VL
         TextButton=bipolar text="BIPOL" sync_to="cfo$_BIPOLAR"
-        Slider sync_to="uni$_amt"
+        Slider DIAL_STYLE sync_to="uni$_amt"
 
 NL=mod_src_kbd_page
     curve_edit tooltip="Click and drag to edit the curve. Double-click to remove a point. Right click to show keyboard overlay."
@@ -680,17 +680,17 @@ NL=mod_src_kbd_page
 NL=mod_src_fun_page
     VL
         Label text="INPUT"
-        Slider=input sync_to="fun$_INPUT"
+        Slider=input DIAL_STYLE sync_to="fun$_INPUT"
     VL W=2
         Label text="MAP" H=0.12
         curve_edit
     VL
         Label text="SMOOTH"
-        Slider=rise sync_to="fun$_RISE"
-        Slider=fall sync_to="fun$_FALL"
+        Slider=rise DIAL_STYLE sync_to="fun$_RISE"
+        Slider=fall DIAL_STYLE sync_to="fun$_FALL"
     VL
         TextButton=bipolar text="BIPOL" sync_to="cfo$_BIPOLAR"
-        Slider sync_to="uni$_amt"
+        Slider DIAL_STYLE sync_to="uni$_amt"
 
 // ================================================================================================
 // Sequencer

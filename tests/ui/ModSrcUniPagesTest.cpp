@@ -214,8 +214,9 @@ TEST_F (UniPages, NoSyncableOfAnySwitchersKitsIsLeftUnbound)
                 for (UiKit::ComponentMap::Iterator it (kit->components); it.next();)
                 {
                     auto* s = dynamic_cast<Syncable*> (it.getValue());
-                    if (s != nullptr && s->sync_id.isNotEmpty())
-                        EXPECT_NE (s->get_synced_param(), nullptr) << "UNI_" << n << " " << page << " " << it.getKey();
+                    if (s == nullptr || s->sync_id.isEmpty())
+                        continue;
+                    EXPECT_NE (s->get_synced_param(), nullptr) << "UNI_" << n << " " << page << " " << it.getKey();
                 }
     }
 }
@@ -641,21 +642,33 @@ TEST_F (UniPages, ADragOnTheFunctionCurveIsOneUndoStepKeptInTheHostState)
     EXPECT_TRUE (tree[ids::UNI_FUN_CURVE].equalsWithSameType (before));
 }
 
+/** Pure red pixels: the colour of a name the colour table lacks. */
+int missing_red (const juce::Image& image)
+{
+    int red = 0;
+    for (int y = 0; y < image.getHeight(); y += 2)
+        for (int x = 0; x < image.getWidth(); x += 2)
+            red += image.getPixelAt (x, y).getARGB() == 0xffff0000u ? 1 : 0;
+    return red;
+}
+
 TEST_F (UniPages, TheChosenPageIsWhatTheWindowShows)
 {
     auto& w = widget (2);
-    param ("uni2_type")->set_value (3.0f);
-    const auto image = w.createComponentSnapshot (w.getLocalBounds());
-    test::keep_artefact (image, "uni2_mid_page");
 
-    auto* midi = w.kit->find_component ("mid_page");
-    ASSERT_NE (midi, nullptr);
-    EXPECT_TRUE (midi->isVisible());
-    EXPECT_GT (midi->getWidth(), 0);
-    for (const auto& other : ModSrcUniWidget::page_ids())
+    for (int type = 0; type < 6; ++type)
     {
-        if (other != "mid_page")
-            EXPECT_FALSE (w.kit->find_component (other)->isVisible()) << other;
+        param ("uni2_type")->set_value ((float) type);
+        const auto& id = ModSrcUniWidget::page_ids()[type];
+        const auto image = w.createComponentSnapshot (w.getLocalBounds());
+        test::keep_artefact (image, "uni2_" + id);
+
+        for (const auto& page : ModSrcUniWidget::page_ids())
+            EXPECT_EQ (w.kit->find_component (page)->isVisible(), page == id) << id << " shown, " << page;
+        EXPECT_GT (w.kit->find_component (id)->getWidth(), 0) << id;
+
+        // The placeholder of the LFO page marks itself in red.
+        EXPECT_TRUE (id == "cfo_page" || missing_red (image) == 0) << id;
     }
 }
 
