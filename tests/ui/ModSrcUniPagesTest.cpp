@@ -477,9 +477,13 @@ TEST_F (UniPages, AnAudioLoopDrawsValuesWhileTheLedTicksAndPagesSwitch)
         }
     });
 
+    for (int wait = 0; wait < 2000 && drawn.load() == 0; ++wait)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
     int lit = 0;
     for (int tick = 0; tick < 60; ++tick)
     {
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
         param ("uni1_type")->set_value ((float) (tick % 6));
         random.page->on_timer();
         lit += as_layoutable (random.kit->find_component ("led"))->greyed_out ? 0 : 1;
