@@ -694,7 +694,7 @@ NL=mod_src_macro_page
     blockchain
 
 NL=mod_src_uni_page
-    TL=uni_tabs
+    TL=pages W=5.3
         cfo_page
         env_page
         rnd_page
@@ -707,20 +707,84 @@ NL=mod_src_cfo_page
     mseg
 
 NL=adsr_page
-    adsr_display
-    burger
+    VL W=3
+        HL H=0.15
+            burger W=0.15
+            Label=sp_label text="ENV"
+            TextButton=sync text="SLOW" W=0.6 sync_to="z01_ADSR_$_slow_adr"
+        adsr_display
+    VL W=2
+        HL
+            Slider=slider_A DIAL_STYLE sync_to="z01_ADSR_$_A"
+            Slider=slider_D DIAL_STYLE sync_to="z01_ADSR_$_D"
+        HL
+            Slider=slider_S DIAL_STYLE sync_to="z01_ADSR_$_S"
+            Slider=slider_R DIAL_STYLE sync_to="z01_ADSR_$_R"
+    VL
+        Slider=slider_ratio_A DIAL_STYLE sync_to="z01_ADSR_$_ratio_a"
+        Slider=slider_ratio_DR DIAL_STYLE sync_to="z01_ADSR_$_ratio_dr"
+        Slider=slider_adsr_amt DIAL_STYLE sync_to="z01_ADSR_$_adsr_amt"
 
 NL=mod_src_rnd_page
+    VL
+        Choice sync_to="rnd$_TRIGGER" style="arrow"
+        Label text="TRIGGER"
+        LED=led
+    VL=clock_lo W=1.5
+        TextButton=sync text="SYNC" sync_to="cfo$_SYNC"
+        TL=bpm_detail_tabs
+            VL=bpm_slider_tab
+                Slider=bpm_sld sync_to="cfo$_BPM" style="tuning" tooltip="The tempo of the clock. Drag to change."
+                Label=bpm_sld_txt text="BPM" tooltip="The tempo of the clock. Drag value to change."
+            VL=bpm_label_tab
+                Label=bpm text="120" tooltip="The tempo of the clock. Click to change."
+                Label=bpm_txt text="BPM" tooltip="The tempo of the clock. Click to change."
+        Slider=rate sync_to="cfo$_RATE" style="bar"
+        Label=rate_label text="RATE" tooltip="Click to change."
+    VL=thresh_lo
+        Label text="THRESH"
+        Slider=input DIAL_STYLE sync_to="rnd$_INPUT"
+    VL
+        Label text="SMOOTH"
+        Slider=rise DIAL_STYLE sync_to="rnd$_RISE"
+        Slider=fall DIAL_STYLE sync_to="rnd$_FALL"
+    VL
+        TextButton=poly text="POLY" sync_to="cfo$_POLY"
+        TextButton=bipolar text="BIPOL" sync_to="cfo$_BIPOLAR"
+        Slider DIAL_STYLE sync_to="uni$_amt"
 
 NL=mod_src_midi_page
-    Burger H=0.1
-    curve_edit
+    VL W=2
+        HL H=0.15
+            Burger=src_burger W=0.2 tooltip="Click to open the SOURCE menu."
+            Label=midi_src text="PRESSURE" tooltip="Click to select the MIDI source."
+        Label text="MAP" H=0.12
+        curve_edit
+    VL
+        Label text="SMOOTH"
+        Slider=rise DIAL_STYLE sync_to="midi$_RISE"
+        Slider=fall DIAL_STYLE sync_to="midi$_FALL"
+    VL
+        TextButton=bipolar text="BIPOL" sync_to="cfo$_BIPOLAR"
+        Slider DIAL_STYLE sync_to="uni$_amt"
 
 NL=mod_src_kbd_page
-    curve_edit
+    curve_edit tooltip="Click and drag to edit the curve. Double-click to remove a point. Right click to show keyboard overlay."
 
 NL=mod_src_fun_page
-    curve_edit
+    VL
+        Label text="INPUT"
+        Slider=input DIAL_STYLE sync_to="fun$_INPUT"
+    VL W=2
+        Label text="MAP" H=0.12
+        curve_edit
+    VL
+        Label text="SMOOTH"
+        Slider=rise DIAL_STYLE sync_to="fun$_RISE"
+        Slider=fall DIAL_STYLE sync_to="fun$_FALL"
+    VL
+        TextButton=bipolar text="BIPOL" sync_to="cfo$_BIPOLAR"
+        Slider DIAL_STYLE sync_to="uni$_amt"
 
 // ================================================================================================
 // Sequencer

@@ -1,0 +1,60 @@
+#include "ui/pages/ModSrcPageSupport.h"
+
+#include "params/PluginParam.h"
+#include "ui/framework/PluginUi.h"
+
+namespace tessaron
+{
+
+juce::String smooth_time_text (float ms)
+{
+    if (ms < 1.0f)
+        return juce::String (ms, 2) + "ms";
+
+    if (ms < 10.0f)
+        return juce::String (ms, 1) + "ms";
+
+    return juce::String ((int) (ms + 0.5f)) + "ms";
+}
+
+juce::String two_digit_index (int index)
+{
+    return index >= 0 && index < 10 ? "0" + juce::String (index) : juce::String (index);
+}
+
+void watch_param_changes (PluginUi& editor, Receiver& receiver, const std::shared_ptr<PluginParam>& param,
+                          std::function<void()> handler)
+{
+    if (param == nullptr || handler == nullptr)
+        return;
+
+    // Host automation changes the value on the audio thread: the editor's tick compares and
+    // delivers it; a change made here is delivered at once.
+    auto watch = editor.param_poller.watch (param, juce::WeakReference<Receiver> (&receiver),
+                                            [handler] (float) { handler(); });
+
+    param->value->_on_value01_changed.connect (&receiver, [watch] (float value01)
+    {
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            return;
+
+        watch->last = value01;
+        auto deliver = watch->handler;
+        deliver (value01);
+    });
+}
+
+void show_page_menu (PluginUi& editor, const juce::PopupMenu& menu, juce::Component* target)
+{
+    if (auto& seam = UixBase::menu_display_seam())
+        return seam (menu, target != nullptr ? target : &editor, 1);
+
+    auto options = juce::PopupMenu::Options()
+                       .withStandardItemHeight (editor.getHeight() / 30)
+                       .withDeletionCheck (editor);
+
+    options = target != nullptr ? options.withTargetComponent (target) : options.withTargetComponent (&editor);
+    juce::PopupMenu (menu).showMenuAsync (options);
+}
+
+} // namespace tessaron

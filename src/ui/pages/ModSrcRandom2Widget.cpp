@@ -1,0 +1,157 @@
+#include "ui/pages/ModSrcRandom2Widget.h"
+
+#include "modulation/ModSrcRandom2.h"
+#include "state/StateIds.h"
+#include "ui/framework/PluginUi.h"
+#include "ui/pages/ModSrcPageSupport.h"
+
+namespace tessaron
+{
+
+namespace
+{
+    constexpr int trigger_clock = 0, trigger_thresh = 4;
+} // namespace
+
+ModSrcRnd2Uix::ModSrcRnd2Uix (PluginUi& editor_ui, UiKit& page_kit, int index, std::shared_ptr<ModSrcRandom2> random)
+    : TheUixBase (editor_ui), kit (page_kit), source_index (index), source (std::move (random))
+{
+}
+
+ModSrcRnd2Uix::~ModSrcRnd2Uix()
+{
+    Receiver::disconnect();
+    source.reset();
+}
+
+void ModSrcRnd2Uix::link_widgets()
+{
+    on_param_change (trigger_id(), [this] (float) { update_trigger_mode(); });
+    on_mouse_down ("rate_label", [this] { show_rate_menu ("rate_label"); });
+    on_right_mouse_down ("rate", [this] { show_rate_menu ("rate"); });
+
+    const bool has_tabs = dynamic_cast<TabbedLayout*> (kit.find_component ("bpm_detail_tabs")) != nullptr;
+    for (const auto* id : { "bpm_txt", "bpm" })
+    {
+        const juce::String anchor (id);
+        on_mouse_down (anchor, [this, has_tabs, anchor]
+        {
+            if (has_tabs)
+                switch_sync_off();
+            else
+                show_tempo_menu (anchor);
+        });
+    }
+
+    bind_slider_callback ("rise", smooth_time_text);
+    bind_slider_callback ("fall", smooth_time_text);
+}
+
+void ModSrcRnd2Uix::sync_widgets()
+{
+    update_trigger_mode();
+    update_rate_label();
+    update_tempo_display();
+    set_widget_greyed_out ("led", true);
+}
+
+void ModSrcRnd2Uix::on_timer()
+{
+    update_rate_label();
+    update_tempo_display();
+    update_led();
+}
+
+void ModSrcRnd2Uix::update_trigger_mode()
+{
+    const int mode = get_param_int (trigger_id());
+    set_widget_greyed_out ("clock_lo", mode != trigger_clock);
+    set_widget_greyed_out ("thresh_lo", mode != trigger_thresh);
+}
+
+void ModSrcRnd2Uix::update_rate_label()
+{
+    update_sync_rate_label ("rate", "rate_label", cached_rate);
+}
+
+void ModSrcRnd2Uix::update_tempo_display()
+{
+    update_bpm_label (sync_id(), tempo_id(), "bpm", cached_tempo);
+
+    if (auto* tabs = dynamic_cast<TabbedLayout*> (kit.find_component ("bpm_detail_tabs")))
+    {
+        const int wanted = is_param_on (sync_id()) ? 1 : 0;
+        if (tabs->getCurrentTabIndex() != wanted)
+            tabs->setCurrentTabIndex (wanted);
+    }
+}
+
+void ModSrcRnd2Uix::update_led()
+{
+    auto* led = as_layoutable (kit.find_component ("led"));
+    if (led == nullptr)
+        return;
+
+    const bool fresh = source != nullptr && source->new_value_flash.exchange (0, std::memory_order_acq_rel) > 0;
+
+    if (led->greyed_out == fresh)
+        led->set_greyed_out (! fresh);
+}
+
+void ModSrcRnd2Uix::switch_sync_off()
+{
+    if (is_param_on (sync_id()))
+        set_param_normalized (sync_id(), 0.0f);
+
+    update_tempo_display();
+}
+
+void ModSrcRnd2Uix::show_tempo_menu (const juce::String& anchor_id)
+{
+    show_bpm_menu (anchor_id, sync_id(), tempo_id(), "change LFO bpm", [] (int bpm) { return (float) bpm; });
+}
+
+void ModSrcRnd2Uix::show_rate_menu (const juce::String& anchor_id)
+{
+    show_sync_rate_menu (anchor_id, "rate", "set lfo rate", false);
+}
+
+//==============================================================================
+ModSrcRandom2Widget::ModSrcRandom2Widget (PluginUi& editor, const juce::ValueTree& source_tree,
+                                          std::shared_ptr<ModSrcRandom2> random)
+    : H_Layout (&editor, LayoutMargins {}),
+      kit (std::make_unique<UiKit> ("mod_src_rnd_page")),
+      tree (source_tree),
+      source_index ((int) source_tree.getProperty (ids::MOD_SRC_INDEX, -1)),
+      source (std::move (random))
+{
+    kit->add_component ("mod_src_rnd_page", this, false);
+
+    if (editor.layout_reader != nullptr)
+        editor.layout_reader->build_kit (*kit);
+
+    page = std::make_shared<ModSrcRnd2Uix> (editor, *kit, source_index, source);
+    page->link_state();
+    page->link_signals();
+    page->link_widgets();
+    page->sync_widgets();
+
+    startTimer (50);
+}
+
+ModSrcRandom2Widget::~ModSrcRandom2Widget()
+{
+    stopTimer();
+    Receiver::disconnect();
+    page.reset();
+    source.reset();
+    kit.reset();
+}
+
+void ModSrcRandom2Widget::timerCallback()
+{
+    if (page != nullptr)
+        page->on_timer();
+}
+
+} // namespace tessaron
