@@ -15,6 +15,7 @@
 #include "ui/framework/Layouts.h"
 #include "ui/framework/TabbedLayout.h"
 #include "ui/pages/CableViewUix.h"
+#include "ui/pages/ModSrcUniWidget.h"
 #include "ui/pages/ModSysUix.h"
 #include "ui/pages/TheUi.h"
 #include "ui/pages/UniTabContent.h"
@@ -704,10 +705,10 @@ TEST_F (ModRow, TabIndicesSwitchTheTabAreaAndColourTheIndicators)
     ASSERT_EQ (tabs->getNumTabs(), 6);
     EXPECT_EQ (tabs->getTabNames(), juce::StringArray ({ "MAIN_ADSR_tab", "UNI_1_tab", "UNI_2_tab", "UNI_3_tab", "UNI_4_tab", "UNI_5_tab" }));
 
-    // The placeholder content, until the source pages exist, names its source.
-    auto* content = dynamic_cast<PlaceholderWidget*> (tabs->getTabContentComponent (3));
+    // Each universal tab holds its own source's page switcher.
+    auto* content = dynamic_cast<ModSrcUniWidget*> (tabs->getTabContentComponent (3));
     ASSERT_NE (content, nullptr);
-    EXPECT_EQ (content->text, "UNI_3");
+    EXPECT_EQ (content->tree.getProperty (ids::object_id).toString(), "UNI_3");
 
     for (int index : { 3, 0, 5, 6, -1 })
     {

@@ -40,6 +40,23 @@ TEST_F (TopRowWindow, TheNameOpensAndClosesTheBrowserAndTheRowClosesItUnlessACon
     }
 }
 
+TEST_F (TopRowWindow, TheNameAndSaveOpenTheEditorsOwnBrowserAndSaveDialog)
+{
+    reset_top_row_dialogs();
+
+    press ("patch_name");
+    ASSERT_TRUE (ui->is_preset_dialog_showing()) << "the real browser, in the editor's slot";
+    EXPECT_TRUE (top_row_dialogs().is_preset_dialog_shown (*ui));
+    press ("patch_name");
+    EXPECT_FALSE (ui->is_preset_dialog_showing());
+
+    press ("patch_name");
+    ASSERT_TRUE (ui->is_preset_dialog_showing());
+    press ("save_patch");
+    EXPECT_FALSE (ui->is_preset_dialog_showing()) << "SAVE closes the browser";
+    EXPECT_NE (ui->save_preset_dialog, nullptr) << "and opens the save dialog";
+}
+
 TEST_F (TopRowWindow, RightClickOnInitOffersOneItem)
 {
     press ("init", true);
@@ -385,8 +402,10 @@ TEST_F (TopRowPictures, TheTopRowCleanAndUnsavedAndTheOpenMenu)
     const auto windows = juce::Desktop::getInstance().getNumComponents();
     page<SaveUix>().show_presets_menu();
     ASSERT_TRUE (pump_until ([windows] { return juce::Desktop::getInstance().getNumComponents() > windows; }, 3000));
-    auto* menu = juce::Desktop::getInstance().getComponent (juce::Desktop::getInstance().getNumComponents() - 1);
+    juce::Component::SafePointer<juce::Component> menu (
+        juce::Desktop::getInstance().getComponent (juce::Desktop::getInstance().getNumComponents() - 1));
     pump_messages (200);
+    ASSERT_NE (menu, nullptr) << "the menu stays open";
     const auto picture = menu->createComponentSnapshot (menu->getLocalBounds());
     keep_artefact (picture, "presets_menu");
     EXPECT_GT (picture.getHeight(), 300);
