@@ -18,6 +18,9 @@
 #include "engine/TheSynth.h"
 #include "ui/widgets/ClipIndicator.h"
 #include "ui/widgets/TessaronVisualizer.h"
+#include "ui/pages/MainTabUix.h"
+#include "ui/pages/OtherUix.h"
+#include "ui/pages/PathUix.h"
 
 namespace tessaron
 {
@@ -180,11 +183,18 @@ void TheUi::rebind()
     build_uix_set();
 }
 
-void TheUi::add_pages (UixSet&)
+void TheUi::add_pages (UixSet& set)
 {
     // Each page joins at its place in the fixed order as it is built: MainTabUix, SaveUix,
     // UndoUix, OtherUix, AuthorUix, ModSysUix, OscUix, BlockStripUix, TheSetupUix, PresetUix,
     // CableViewUix, PathUix, FilterUix.
+    auto* the_model = dynamic_cast<TheModel*> (model.get());
+    if (the_model == nullptr)
+        return;
+
+    set.add (new MainTabUix (*this, *the_model));
+    set.add (new OtherUix (*this, *the_model));
+    set.add (new PathUix (*this, *the_model));
 }
 
 juce::Component* TheUi::find_param_widget (const juce::String& param_id)
