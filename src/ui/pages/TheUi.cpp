@@ -154,13 +154,12 @@ void TheUi::build_output_widgets()
     visualizer = new TessaronVisualizer (this);
     add_widget ("visualizer", visualizer, true);
 
-    // INTERIM until the oscillator and global-controls pages exist: the editor itself hands the
-    // visualizer the model's wavetable (again whenever it is applied) and the voices' scan data.
+    // INTERIM until the oscillator page exists: the editor itself hands the visualizer the
+    // model's wavetable (again whenever it is applied); the scan data come from the global
+    // controls page.
     if (the_model != nullptr)
     {
         visualizer->set_wavetable (the_model->get_wavetable());
-        if (the_model->synth != nullptr)
-            visualizer->set_source (the_model->synth->scan_data);
 
         the_model->_on_wave_table_applied.connect_async (this, [this] {
             if (visualizer != nullptr)
