@@ -17,12 +17,15 @@
 namespace tessaron::test
 {
 
+void park_real_pointer();
+
 /** A whole instance with its own data folders, its start patch loaded, and its editor on the
     desktop in software drawing, driven with mouse events through the editor's window. */
 struct EditorPages : ::testing::Test
 {
     EditorPages()
     {
+        park_real_pointer();
         processor = std::make_unique<TheProcessor>();
         processor->settings->setValue ("DISABLE_OPEN_GL", true);
         pump_until ([this] { return ! model().is_loading(); }, load_wait_ms);

@@ -20,6 +20,9 @@ struct PathPage : EditorPages
     PathPage()
     {
         model().undo_manager->clearUndoHistory();
+        // The unbounded mouse warps the real pointer, whose X events (no button held) would cut
+        // the synthetic drag in two.
+        model().path_recorder->set_unbounded_mouse = [] (bool) {};
         UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component*, int) { shown_menus.push_back (menu); };
     }
 
@@ -71,8 +74,7 @@ TEST_F (PathPage, ARecordingIsOneUndoStepThatBringsTheToggleAndPlaybackBack)
     EXPECT_FALSE (toggle().recording);
     EXPECT_TRUE (playback_on());
     EXPECT_EQ (overlay().get_mode(), MouseComponentOverlay::edit);
-    EXPECT_EQ (model().undo_manager->getUndoDescription(), "Set Mouse Path")
-        << model().undo_manager->getUndoDescriptions().joinIntoString (" | ");
+    EXPECT_EQ (model().undo_manager->getUndoDescription(), "Set Mouse Path");
     const auto path = PathData::from_stored (stored_path());
     ASSERT_NE (path, nullptr);
     EXPECT_GT (path->size(), 1);
