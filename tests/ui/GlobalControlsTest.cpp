@@ -35,6 +35,7 @@ struct GlobalControls : EditorPages
         OtherUix::file_drag() = start_external_file_drag;
         UixBase::menu_display_seam() = nullptr;
         juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+        UixBase::input_seam() = {};
     }
 
     OtherUix& other() { return *page<OtherUix>(); }
@@ -88,12 +89,13 @@ TEST_F (GlobalControls, TheDiceHeldForASecondRandomisesFourOrFiveTimesEachItsOwn
     const auto before = model().get_state_tree().createCopy();
 
     // The windowing system keeps the held buttons in the framework's modifier state; the test's
-    // synthetic events do not, so the test holds them there itself.
+    // synthetic events do not, so the test holds them through the input seam.
+    bool held = true;
+    UixBase::input_seam().modifiers = [&held] { return juce::ModifierKeys (held ? juce::ModifierKeys::leftButtonModifier : 0); };
     const auto start = juce::Time::getMillisecondCounterHiRes();
     mouse->down (centre_of ("dice"));
-    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
     pump_until ([&] { return juce::Time::getMillisecondCounterHiRes() - start >= 1000.0; }, 2000);
-    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    held = false;
     mouse->up (centre_of ("dice"));
     pump_messages (200);
 
@@ -149,8 +151,14 @@ TEST_F (GlobalControls, TheAmountFollowsKeysBeforeTheRightButton)
                                             { 0, 0.3f } };
     for (const auto& [mods, amount] : cases)
     {
-        MK::currentModifiers = MK (mods);
+        UixBase::input_seam().modifiers = [mods = mods] { return MK (mods); };
         EXPECT_FLOAT_EQ (OtherUix::randomize_amount(), amount) << mods;
+
+        // The dice throws with it: a shift-throw nudges, a right-button throw may jump anywhere.
+        model().undo_manager->clearUndoHistory();
+        UixBase::page_random().setSeed (7);
+        other().randomize_preset();
+        EXPECT_EQ (model().undo_manager->getUndoDescription(), "Randomize preset parameters");
     }
 }
 

@@ -274,7 +274,7 @@ void OtherUix::on_timer()
             randomize_preset();
             dice_countdown = dice_ticks;
         }
-        if (! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        if (! current_modifiers().isAnyMouseButtonDown())
             dice_held = false;
     }
 
@@ -297,13 +297,6 @@ bool OtherUix::is_recording_ready()
 }
 
 //==============================================================================
-float OtherUix::randomize_amount()
-{
-    if (is_modifier_key_down())
-        return 0.1f;
-    return is_right_button_down() ? 0.7f : 0.3f;
-}
-
 juce::StringArray OtherUix::pick_randomized_ids (const std::function<float()>& draw) const
 {
     juce::StringArray picked;
@@ -326,11 +319,11 @@ void OtherUix::randomize_preset()
 {
     begin_undo_transaction ("Randomize preset parameters");
     const float amount = randomize_amount();
-    auto& random = juce::Random::getSystemRandom();
+    auto& random = page_random();
 
     for (const auto& id : pick_randomized_ids ([&random] { return random.nextFloat(); }))
         if (auto param = get_param (id))
-            param->randomize (amount);
+            param->randomize (amount, random);
 
     end_undo_transaction();
 }

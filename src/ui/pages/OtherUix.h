@@ -33,9 +33,6 @@ public:
     /** The ids one dice throw moves: each draw in [0, 1) below 0.2 (0.02 for "osc_oct") picks its
         parameter; skipped groups and the fixed list draw nothing. */
     juce::StringArray pick_randomized_ids (const std::function<float()>& draw) const;
-    /** By the keys and buttons held now: 0.1 with shift, ctrl or alt, else 0.7 with the right
-        button, else 0.3. */
-    static float randomize_amount();
 
     /** Resets the engine now and again after 100 and 200 ms, and clears the keyboard display. */
     void panic();

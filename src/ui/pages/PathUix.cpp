@@ -53,11 +53,8 @@ void PathUix::link_widgets()
 
 void PathUix::show_path_menu()
 {
-    if (sections == nullptr)
-        return;
     if (auto* target = get_component ("path_burger"))
-        show_popup_menu (sections->create_section_menu_keeping ("PATH", "PATH", { "path_on" }, [] (const juce::String&) {}),
-                         target, 1);
+        show_section_menu_keeping ("PATH", target, { "path_on" });
 }
 
 void PathUix::on_path_switched()

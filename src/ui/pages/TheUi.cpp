@@ -6,7 +6,8 @@
 #include "ui/framework/BuiltinWidgets.h"
 #include "ui/framework/FileDropLayout.h"
 #include "ui/framework/LookAndFeel.h"
-#include "model/TheModel.h"
+#include "ui/pages/CableViewUix.h"
+#include "ui/pages/ModSysUix.h"
 #include "ui/widgets/ATVSlider.h"
 #include "ui/widgets/ButtonKits.h"
 #include "ui/widgets/LevelDisplay.h"
@@ -21,6 +22,7 @@
 #include "ui/pages/MainTabUix.h"
 #include "ui/pages/OtherUix.h"
 #include "ui/pages/PathUix.h"
+#include "ui/pages/TheSetupUix.h"
 
 namespace tessaron
 {
@@ -188,12 +190,17 @@ void TheUi::add_pages (UixSet& set)
     // UndoUix, OtherUix, AuthorUix, ModSysUix, OscUix, BlockStripUix, TheSetupUix, PresetUix,
     // CableViewUix, PathUix, FilterUix.
     auto* the_model = dynamic_cast<TheModel*> (model.get());
-    if (the_model == nullptr)
-        return;
-
-    set.add (new MainTabUix (*this, *the_model));
-    set.add (new OtherUix (*this, *the_model));
-    set.add (new PathUix (*this, *the_model));
+    if (the_model != nullptr)
+        set.add (new MainTabUix (*this, *the_model));
+    if (the_model != nullptr)
+        set.add (new OtherUix (*this, *the_model));
+    if (the_model != nullptr)
+        set.add (new ModSysUix (*this, *the_model));
+    if (the_model != nullptr)
+        set.add (new TheSetupUix (*this, *the_model));
+    set.add (new CableViewUix (*this, the_model));
+    if (the_model != nullptr)
+        set.add (new PathUix (*this, *the_model));
 }
 
 juce::Component* TheUi::find_param_widget (const juce::String& param_id)
