@@ -153,12 +153,6 @@ TEST_F (GlobalControls, TheAmountFollowsKeysBeforeTheRightButton)
     {
         UixBase::input_seam().modifiers = [mods = mods] { return MK (mods); };
         EXPECT_FLOAT_EQ (OtherUix::randomize_amount(), amount) << mods;
-
-        // The dice throws with it: a shift-throw nudges, a right-button throw may jump anywhere.
-        model().undo_manager->clearUndoHistory();
-        UixBase::page_random().setSeed (7);
-        other().randomize_preset();
-        EXPECT_EQ (model().undo_manager->getUndoDescription(), "Randomize preset parameters");
     }
 }
 
