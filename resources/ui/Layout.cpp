@@ -69,27 +69,95 @@ ASPECT_RATIO 1.35
                 TextActionBtn=redo text="REDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade5" tooltip="Click to REDO the last action that has been undone."
                 bit8
                 phi
-                vosk_logo
+                vosk_logo=vosk_logo
                 user_message
+                HL=global_controls W=4
+                    Label=version
+                    TextButton=tooltips_on text="TIPS"
+                    TextActionBtn=panic text="PANIC"
+                    Dice=dice
+                    Choice=voice_choice
+
+// A main tab button: its background, the indicator at its left; the caller adds the switch
+// and the click area with the label.
+DEF MAIN_TAB( $TAB, $TEXT, $TIP )
+HL=$TAB_btn_back frame_type="fill_with_border" frame_clr="shade0" frame_thick=1
+    VL=$TAB_btn_indicator frame_type="fill" frame_clr="invisible" W=0.04 V=0.03
+END
+
+DEF MAIN_TAB_CLICK( $TAB, $TEXT, $TIP )
+HL=$TAB_btn_click W=3 tooltip=$TIP
+    Label=$TAB_btn text=$TEXT text_clr="tab_clr" gray_out_clr="shade7" tooltip=$TIP
+END
 
 DEF SCAN_SLIDER( $PARAM_ID )
 VL
     Slider=scan_slider_$PARAM_ID sync_to=$PARAM_ID
 END
 
-            LL=wt_row H=WT_ROW_H
-                visualizer
-                mouse_overlay
-                HL=wt_controls
-                    wt_lock
-                    wt_wave_drag
-                    wave_drag
-                    record_toggle
-                    PauseBtn
-                    PointBtn on_clr="acc_2" off_clr="shade4"
-            HL=tabs_row H=TABS_ROW_H
-                sequencer_widget
-                fx1_strip plus_size=0.23 plus_T=-0.12 plus_clr="acc_3"
+            HL=wt_row H=WT_ROW_H
+                LL=wt_display W=3
+                    visualizer
+                    mouse_overlay
+                VL=wt_side W=2
+                    HL=wt_controls
+                        Label=wt_name text="WAVETABLE"
+                        wt_lock
+                        wt_wave_drag
+                        wave_drag
+                        PauseBtn
+                        PointBtn on_clr="acc_2" off_clr="shade4"
+                    HL=path W=2.23
+                        Power=path_on sync_to="path_on" on_clr="path_clr" off_clr="shade5"
+                        Burger=path_burger tooltip="Click to open the path preset menu."
+                        record_toggle A=0.1 gray_out_alpha=1.0 tooltip="Record a path with your mouse. Click this toggle once then play a note. Now click and drag over the wavetable to create a path. The recording starts on mouse down and ends on mouse up."
+                        TextButton=path_poly sync_to="path_poly" text="POLY"
+                        Choice=path_mode sync_to="path_mode"
+                        Slider=path_rate_slider DIAL_STYLE sync_to="path_rate"
+                        Slider=path_scale_slider DIAL_STYLE sync_to="path_scale"
+                    HL=osc_controls
+                        Slider=osc_trans DIAL_STYLE sync_to="osc_trans"
+                        Slider=osc_oct DIAL_STYLE sync_to="osc_oct"
+                        Slider=fil_res_trans DIAL_STYLE sync_to="fil_res_trans"
+                        Slider=unison DIAL_STYLE sync_to="unison"
+                        HL=spread_lo
+                            Slider=spread_tune DIAL_STYLE sync_to="spread_tune"
+                            Slider=spread_pan DIAL_STYLE sync_to="spread_pan"
+                    HL=o2_controls
+                        Slider=o2_mix DIAL_STYLE sync_to="o2_mix"
+                        Slider=o2_pwm DIAL_STYLE sync_to="o2_pwm"
+                        Choice=o2_wave sync_to="o2_wave"
+                        Slider=o2_detune DIAL_STYLE sync_to="o2_detune"
+                        Slider=o2_tune DIAL_STYLE sync_to="o2_tune"
+                        Slider=o2_trans DIAL_STYLE sync_to="o2_trans"
+                        Slider=o2_spread DIAL_STYLE sync_to="o2_spread"
+                        Slider=o2_unison DIAL_STYLE sync_to="o2_unison"
+                        Slider=o2_oct DIAL_STYLE sync_to="o2_oct"
+                    HL=voice_controls
+                        HL=legato_layout
+                            TextButton=mono_mode sync_to="mono_mode" text="MONO"
+                        HL=porta_layout
+                            Slider=porta_mode DIAL_STYLE sync_to="porta_mode"
+                        Slider=leg_time DIAL_STYLE sync_to="legato_time"
+            HL=tab_buttons H=0.9
+                MAIN_TAB( seq, "SEQ", "Click to edit the SEQUENCER." )
+                    Power=seq_on sync_to="seq_on" on_clr="tab_clr" tooltip="Click to switch off the SEQUENCER."
+                    MAIN_TAB_CLICK( seq, "SEQ", "Click to edit the SEQUENCER." )
+                MAIN_TAB( scan, "SCAN", "Click to edit the SCAN section." )
+                    MAIN_TAB_CLICK( scan, "SCAN", "Click to edit the SCAN section." )
+                MAIN_TAB( fil, "FILTER", "Click to edit the FILTER section." )
+                    Power=fil_on sync_to="fil_on" on_clr="tab_clr" tooltip="Click to bypass the FILTER section."
+                    MAIN_TAB_CLICK( fil, "FILTER", "Click to edit the FILTER section." )
+                MAIN_TAB( fx1, "FX", "Click to edit the FX section." )
+                    Power=fx1_on sync_to="fx1_on" on_clr="tab_clr" tooltip="Click to bypass the entire FX section."
+                    MAIN_TAB_CLICK( fx1, "FX", "Click to edit the FX section." )
+            TL=main_tabs H=TABS_ROW_H
+                VL=seq_tab
+                    sequencer_widget
+                VL=scan_tab
+                VL=fil_tab
+                VL=fx1_tab
+                    fx1_strip plus_size=0.23 plus_T=-0.12 plus_clr="acc_3"
 
 DEF tags_chooser()
 VL BLOCK_FRAME frame_clr="invisible" R=0.005
@@ -181,6 +249,16 @@ END
                             VL=MAIN_ADSR_tab
                                 main_adsr_display thick=0.025 area_thick=0.005 dot_size=0.05 gap_fact=2.0 skew=0.5 line_clr="main_adsr_clr" area_clr="main_adsr_clr" dot_clr="mod_on"
                                 main_adsr_burger H=0.2
+                                VL=main_adsr_controls H=0.6
+                                    Label=sp_label text="ADSR"
+                                    HL
+                                        Slider=slider_A DIAL_STYLE sync_to="z00_main_adsr_A"
+                                        Slider=slider_D DIAL_STYLE sync_to="z00_main_adsr_D"
+                                        Slider=slider_S DIAL_STYLE sync_to="z00_main_adsr_S"
+                                        Slider=slider_R DIAL_STYLE sync_to="z00_main_adsr_R"
+                                        Slider=slider_ratio_A DIAL_STYLE sync_to="z00_main_adsr_ratio_a"
+                                        Slider=slider_ratio_DR DIAL_STYLE sync_to="z00_main_adsr_ratio_dr"
+                                        TextButton=slow_adr sync_to="z00_main_adsr_slow_adr" text="SLOW"
                 mpe_display style="classic" oct_line_clr="shade3" note_clr="acc_1" white_key_clr="shade2" black_key_clr="shade3" text_clr="shade5" c3_size=1.5 top_header=0.01 bot_header=0.01
                 mpe_display_curve
                 Atv

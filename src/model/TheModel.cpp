@@ -571,9 +571,11 @@ void TheModel::insert_preview_note_events (juce::MidiBuffer& midi)
         return;
     }
 
-    if ((request & 0xFF) == preview_note.load())
+    // Requests coalesce: a press, a move to another key and its release between two blocks
+    // leave only that release. Any release therefore ends the note that sounds.
+    if (const int sounding = preview_note.load(); sounding >= 0)
     {
-        const juce::uint8 off[] = { (juce::uint8) (0x80 + channel), (juce::uint8) note, 0 };
+        const juce::uint8 off[] = { (juce::uint8) (0x80 + channel), (juce::uint8) (sounding & 0x7F), 0 };
         midi.addEvent (off, 3, 0);
         preview_note = -1;
     }

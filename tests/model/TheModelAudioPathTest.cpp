@@ -104,11 +104,14 @@ TEST_F (AudioPathFixture, NotesAreDroppedWhileLoadingAndPreviewNotesPlayAtTheSta
     process ({});
     EXPECT_EQ (rec.held, 1);
 
-    model().stop_preview_note (50);       // not the sounding one: nothing
+    // Requests coalesce (a press, a move to another key and the release between two blocks
+    // leave only the release), so a release of any key ends the sounding preview note.
+    model().stop_preview_note (50);
     process ({});
-    EXPECT_EQ (rec.held, 1);
+    EXPECT_EQ (rec.held, 0);
+    EXPECT_EQ (model().preview_note.load(), -1);
 
-    model().stop_preview_note (62);
+    model().stop_preview_note (62);       // nothing sounds: nothing to end
     process ({});
     EXPECT_EQ (rec.held, 0);
     EXPECT_EQ (model().preview_note.load(), -1);

@@ -263,7 +263,7 @@ TEST_F (SmallDisplays, RecordToggleArmsBlinksAtItsHalfPeriodsAndIgnoresClicksWhi
     toggle.set_greyed_out (true);
     toggle.triggerClick();
     test::pump_messages (10);
-    EXPECT_FALSE (toggle.getToggleState());
+    EXPECT_TRUE (toggle.getToggleState()) << "a greyed-out toggle keeps its state";
     EXPECT_EQ (toggle.state, 2);
     EXPECT_EQ (disarmed, 0);
     EXPECT_EQ (toggled, (std::vector<bool> { true }));

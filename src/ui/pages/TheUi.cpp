@@ -23,6 +23,9 @@
 #include "engine/TheSynth.h"
 #include "ui/widgets/ClipIndicator.h"
 #include "ui/widgets/TessaronVisualizer.h"
+#include "ui/pages/MainTabUix.h"
+#include "ui/pages/OtherUix.h"
+#include "ui/pages/PathUix.h"
 #include "ui/pages/TheSetupUix.h"
 #include "ui/pages/FileExistsDialog.h"
 #include "ui/pages/PresetDialog.h"
@@ -160,13 +163,12 @@ void TheUi::build_output_widgets()
     visualizer = new TessaronVisualizer (this);
     add_widget ("visualizer", visualizer, true);
 
-    // INTERIM until the oscillator and global-controls pages exist: the editor itself hands the
-    // visualizer the model's wavetable (again whenever it is applied) and the voices' scan data.
+    // INTERIM until the oscillator page exists: the editor itself hands the visualizer the
+    // model's wavetable (again whenever it is applied); the scan data come from the global
+    // controls page.
     if (the_model != nullptr)
     {
         visualizer->set_wavetable (the_model->get_wavetable());
-        if (the_model->synth != nullptr)
-            visualizer->set_source (the_model->synth->scan_data);
 
         the_model->_on_wave_table_applied.connect_async (this, [this] {
             if (visualizer != nullptr)
@@ -258,14 +260,18 @@ void TheUi::add_pages (UixSet& set)
     auto* the_model = dynamic_cast<TheModel*> (model.get());
     if (the_model != nullptr)
     {
+        set.add (new MainTabUix (*this, *the_model));
         set.add (new SaveUix (*this, *the_model));
         set.add (new UndoUix (*this, *the_model));
+        set.add (new OtherUix (*this, *the_model));
         set.add (new AuthorUix (*this, *the_model));
         set.add (new ModSysUix (*this, *the_model));
         set.add (new TheSetupUix (*this, *the_model));
         set.add (new PresetUix (*this, *the_model));
     }
     set.add (new CableViewUix (*this, the_model));
+    if (the_model != nullptr)
+        set.add (new PathUix (*this, *the_model));
 }
 
 juce::Component* TheUi::find_param_widget (const juce::String& param_id)

@@ -26,8 +26,13 @@ void RecordToggle::restart_timer()
 
 void RecordToggle::clicked()
 {
+    // The framework flips the state of a click-toggled button before this runs: a greyed-out
+    // toggle puts it back, so the click changes nothing.
     if (find_greyed_out_ancestor())
+    {
+        setToggleState (! getToggleState(), juce::dontSendNotification);
         return;
+    }
 
     blink_counter = 0;
     blink_phase = ! getToggleState();

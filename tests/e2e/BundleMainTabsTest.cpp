@@ -1,0 +1,360 @@
+// The main tab row of the bundle's editor in a host's window, clicked through the X server:
+// which page shows, how the buttons look, what a reopened editor shows and the grey-out of a
+// section that a loaded state switched off. Runs as a CTest case on a display of its own
+// (e2e.OwnDisplay.BundleMainTabs).
+
+#include "InstrumentFixture.h"
+#include "XInput.h"
+
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace tessaron;
+
+namespace
+{
+
+/** The embedded layout with the editor's own kit replaced by the tab row (a tenth of the height)
+    over the tab area, each page filled with a colour of its own, so the test knows where
+    everything lies. */
+/** The embedded layout with the editor's own kit replaced by the given lines. */
+juce::String layout_with_kit (const juce::String& kit)
+{
+    const auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
+    const auto start = text.indexOf ("NL=plugin_ui");
+    const auto end = text.indexOf (start, "// ====");
+    if (start < 0 || end < 0)
+        return {};
+    return text.substring (0, start) + kit + text.substring (end);
+}
+
+juce::String layout_with_tabs_only()
+{
+    const auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
+    const auto start = text.indexOf ("NL=plugin_ui");
+    const auto end = text.indexOf (start, "// ====");
+    if (start < 0 || end < 0)
+        return {};
+
+    juce::String kit ("NL=plugin_ui\r\n"
+                      "ASPECT_RATIO 1.35\r\n"
+                      "    NL=ogl_master\r\n"
+                      "        NL=main_rows\r\n"
+                      "            HL=tab_buttons H=1\r\n");
+    for (const auto& [tab, text_of, section] : { std::tuple { "seq", "SEQ", "seq" }, std::tuple { "scan", "SCAN", "" },
+                                                 std::tuple { "fil", "FILTER", "fil" }, std::tuple { "fx1", "FX", "fx1" } })
+    {
+        const juce::String t (tab);
+        kit << "                HL=" << t << "_btn_back frame_type=\"fill_with_border\" frame_clr=\"shade0\" frame_thick=1\r\n"
+            << "                    VL=" << t << "_btn_indicator frame_type=\"fill\" frame_clr=\"invisible\" W=0.04 V=0.03\r\n";
+        if (juce::String (section).isNotEmpty())
+            kit << "                    Power=" << section << "_on sync_to=\"" << section << "_on\" on_clr=\"tab_clr\"\r\n";
+        else
+            kit << "                    VL\r\n";
+        kit << "                    HL=" << t << "_btn_click W=3\r\n"
+            << "                        Label=" << t << "_btn text=\"" << text_of << "\" text_clr=\"tab_clr\" gray_out_clr=\"shade7\"\r\n";
+    }
+    kit << "            TL=main_tabs H=9\r\n"
+           "                VL=seq_tab frame_type=\"fill\" frame_clr=\"green\"\r\n"
+           "                VL=scan_tab frame_type=\"fill\" frame_clr=\"orange\"\r\n"
+           "                VL=fil_tab frame_type=\"fill\" frame_clr=\"red\"\r\n"
+           "                VL=fx1_tab frame_type=\"fill\" frame_clr=\"lila_soft\"\r\n\r\n";
+    return text.substring (0, start) + kit + text.substring (end);
+}
+
+struct HostWindow : juce::Component
+{
+    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        setBounds (0, 0, editor.getWidth(), editor.getHeight());
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~HostWindow() override
+    {
+        removeChildComponent (&editor);
+        removeFromDesktop();
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    juce::AudioProcessorEditor& editor;
+};
+
+constexpr juce::uint32 green = 0xFF59AA68, orange = 0xFFFF922A, red = 0xFFC80028, lila = 0xFF989FFA;
+constexpr juce::uint32 tab_back = 0xFF373737, tab_back_non_sel = 0xFF545454;
+
+class BundleMainTabs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "runs on a display of its own";
+
+        ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
+        ASSERT_TRUE (dev.folder.getChildFile ("Layout.cpp").replaceWithText (layout()));
+
+        {
+            juce::PropertiesFile::Options options;
+            options.applicationName = "Tessaron";
+            options.filenameSuffix = ".settings";
+            options.ignoreCaseOfKeyNames = true;
+            options.storageFormat = juce::PropertiesFile::storeAsXML;
+            const auto file = folders.user.folder.getChildFile ("Quorvale/Tessaron/Tessaron.settings");
+            file.getParentDirectory().createDirectory();
+            juce::PropertiesFile settings (file, options);
+            settings.setValue ("DISABLE_OPEN_GL", true);
+            ASSERT_TRUE (settings.save());
+        }
+
+        plugin = test::load_bundle();
+        ASSERT_NE (plugin, nullptr);
+        // Every section on: a greyed page shows its colour washed out.
+        for (const auto* id : { "seq_on", "fil_on", "fx1_on" })
+            if (auto* p = plugin->find_parameter (id))
+                p->setValue (1.0f);
+        open();
+    }
+
+    void TearDown() override { close(); }
+
+    virtual juce::String layout() { return layout_with_tabs_only(); }
+    virtual bool shows_dev_layout() { const auto p = pixel (540, 400); return p == green || p == orange || p == red || p == lila; }
+
+    void open()
+    {
+        editor.reset (plugin->instance().createEditor());
+        ASSERT_NE (editor, nullptr);
+        window = std::make_unique<HostWindow> (*editor);
+        // The development layout replaces the shipped one within a second: the tab area turns to
+        // one of the four page colours.
+        test::pump_messages (500);
+        ASSERT_TRUE (test::pump_until ([&] { return shows_dev_layout(); }, 15000));
+        test::pump_messages (200);
+    }
+
+    void close()
+    {
+        window.reset();
+        editor.reset();
+    }
+
+    juce::uint32 pixel (int x, int y) { return input.grab (x, y, 1, 1)[0] | 0xFF000000u; }
+
+    /** Each button is a quarter of the width in the top tenth; its click area is its right
+        three quarters. */
+    int back_left (int tab) { return tab * editor->getWidth() / 4; }
+    int row_y() { return editor->getHeight() / 20; }
+
+    void click_tab (int tab)
+    {
+        input.move (back_left (tab) + editor->getWidth() / 6, row_y());
+        test::pump_messages (80);
+        input.button (1, true);
+        test::pump_messages (80);
+        input.button (1, false);
+        test::pump_messages (400);
+    }
+
+    juce::uint32 back_pixel (int tab) { return pixel (back_left (tab) + editor->getWidth() / 4 - 6, row_y()); }
+    juce::uint32 page_pixel() { return pixel (540, 400); }
+
+    void keep_screen (const juce::String& name)
+    {
+        const auto pixels = input.grab (0, 0, editor->getWidth(), editor->getHeight());
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), false);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * image.getWidth() + x)]));
+
+        auto folder = juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("e2e");
+        folder.createDirectory();
+        auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    test::InstrumentFolders folders;
+    test::TempFolder dev;
+    test::ScopedEnvironment dev_switch { "TESSARON_UI_DEV_DIR", dev.folder.getFullPathName() };
+    test::XInput input;
+    std::unique_ptr<host::HostedPlugin> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostWindow> window;
+};
+
+TEST_F (BundleMainTabs, AClickOnFilterShowsItsPageLightsItsButtonAndAReopenedEditorShowsIt)
+{
+    click_tab (2);
+    keep_screen ("bundle_main_tabs_filter");
+    EXPECT_EQ (page_pixel(), red);
+    for (int tab = 0; tab < 4; ++tab)
+        EXPECT_EQ (back_pixel (tab), tab == 2 ? tab_back : tab_back_non_sel) << tab;
+    // The lit indicator at the button's left edge is brighter than the plain background.
+    EXPECT_NE (pixel (back_left (2) + 2, row_y()), tab_back);
+
+    click_tab (0);
+    EXPECT_EQ (page_pixel(), green);
+    EXPECT_EQ (back_pixel (0), tab_back);
+    EXPECT_EQ (back_pixel (2), tab_back_non_sel);
+
+    click_tab (2);
+    close();
+    open();
+    EXPECT_EQ (page_pixel(), red) << "the reopened editor shows FILTER";
+    EXPECT_EQ (back_pixel (2), tab_back);
+}
+
+TEST_F (BundleMainTabs, AStateWithTheEffectsOffGreysTheirTabWhichStillOpens)
+{
+    auto* fx_on = plugin->find_parameter ("fx1_on");
+    ASSERT_NE (fx_on, nullptr);
+
+    click_tab (3);
+    ASSERT_EQ (page_pixel(), lila);
+
+    fx_on->setValue (0.0f);
+    test::pump_messages (300);
+    const auto state_off = plugin->get_state();
+    fx_on->setValue (1.0f);
+    test::pump_messages (300);
+    ASSERT_EQ (page_pixel(), lila);
+
+    click_tab (1);
+    plugin->set_state (state_off);
+    test::pump_messages (1500);
+    EXPECT_LT (fx_on->getValue(), 0.5f);
+
+    click_tab (3);
+    keep_screen ("bundle_main_tabs_fx_off");
+    const auto greyed = page_pixel();
+    EXPECT_NE (greyed, lila) << "greyed";
+    EXPECT_NE (greyed, orange) << "the FX page opened";
+    EXPECT_EQ (back_pixel (3), tab_back);
+}
+
+/** The keyboard display over the whole editor, played with the mouse while the host renders. */
+class BundleKeyboard : public BundleMainTabs
+{
+protected:
+    juce::String layout() override
+    {
+        return layout_with_kit ("NL=plugin_ui\r\n"
+                                "ASPECT_RATIO 1.35\r\n"
+                                "    NL=ogl_master\r\n"
+                                "        NL=main_rows\r\n"
+                                "            mpe_display style=\"classic\" white_key_clr=\"shade7\" black_key_clr=\"shade0\" "
+                                "top_header=0.01 bot_header=0.01\r\n\r\n");
+    }
+
+    // The keys' light grey fills the lower half once the development layout is read.
+    bool shows_dev_layout() override { return pixel (540, 700) == 0xFFD3D3D3u; }
+
+    void start_rendering()
+    {
+        running = true;
+        renderer = std::thread ([this] {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            auto next = std::chrono::steady_clock::now();
+            while (running)
+            {
+                buffer.clear();
+                plugin->instance().processBlock (buffer, midi);
+                {
+                    const std::lock_guard<std::mutex> lock (mutex);
+                    rendered.insert (rendered.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+                }
+                next += std::chrono::microseconds (512 * 1000000 / 48000);
+                std::this_thread::sleep_until (next);
+            }
+        });
+    }
+
+    void stop_rendering()
+    {
+        running = false;
+        if (renderer.joinable())
+            renderer.join();
+    }
+
+    void TearDown() override
+    {
+        stop_rendering();
+        BundleMainTabs::TearDown();
+    }
+
+    /** The last n samples the host rendered. */
+    std::vector<float> last (int n)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        if ((int) rendered.size() < n)
+            return {};
+        return { rendered.end() - n, rendered.end() };
+    }
+
+    double pitch_while_holding (int x, int y)
+    {
+        input.move (x, y);
+        test::pump_messages (80);
+        input.button (1, true);
+        test::pump_messages (700);
+        const auto held = last (8192);
+        input.button (1, false);
+        test::pump_messages (50);
+        return held.empty() ? 0.0 : test::estimate_pitch (held.data(), (int) held.size(), 48000.0);
+    }
+
+    float level_of_last (int n)
+    {
+        float peak = 0.0f;
+        for (auto v : last (n))
+            peak = std::max (peak, std::abs (v));
+        return peak;
+    }
+
+    std::atomic<bool> running { false };
+    std::thread renderer;
+    std::mutex mutex;
+    std::vector<float> rendered;
+};
+
+TEST_F (BundleKeyboard, AClickedKeySoundsItsNoteWhileTheHostRendersAndTheReleaseEndsIt)
+{
+    plugin->instance().prepareToPlay (48000.0, 512);
+    start_rendering();
+    test::pump_messages (300);
+
+    // White keys near the bottom edge: seven white keys are an octave.
+    const float key = (float) editor->getWidth() / 71.0f;
+    const int y = editor->getHeight() * 9 / 10;
+    const int x_low = (int) (key * 30.5f), x_high = (int) (key * 37.5f);
+
+    const double low = pitch_while_holding (x_low, y);
+    keep_screen ("bundle_keyboard");
+    test::pump_messages (2500);
+    EXPECT_LT (level_of_last (4800), 0.01f) << "the release ended the note";
+
+    const double high = pitch_while_holding (x_high, y);
+    test::pump_messages (2500);
+    EXPECT_LT (level_of_last (4800), 0.01f);
+
+    ASSERT_GT (low, 20.0);
+    const double semitones = 12.0 * std::log2 (low / 440.0);
+    EXPECT_NEAR (semitones, std::round (semitones), 0.2) << low << " Hz is a note of the scale";
+    EXPECT_NEAR (high / low, 2.0, 0.04) << low << " Hz, then " << high << " Hz an octave up";
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "support/MessageLoop.h"
+#include "support/StateTestSupport.h"
+#include "support/TempFolder.h"
+#include "UiTestSupport.h"
+#include "WidgetMouse.h"
+
+#include "model/TheModel.h"
+#include "params/ParamRegistry.h"
+#include "params/PluginParam.h"
+#include "plugin/TheProcessor.h"
+#include "ui/pages/TheUi.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaron::test
+{
+
+void park_real_pointer();
+
+/** A whole instance with its own data folders, its start patch loaded, and its editor on the
+    desktop in software drawing, driven with mouse events through the editor's window. */
+struct EditorPages : ::testing::Test
+{
+    EditorPages()
+    {
+        park_real_pointer();
+        processor = std::make_unique<TheProcessor>();
+        processor->settings->setValue ("DISABLE_OPEN_GL", true);
+        pump_until ([this] { return ! model().is_loading(); }, load_wait_ms);
+        open();
+    }
+
+    ~EditorPages() override { close(); }
+
+    void open()
+    {
+        editor.reset (processor->createEditor());
+        mouse = std::make_unique<WindowMouse> (*editor, juce::Rectangle<int> (0, 0, 1080, 800));
+        pump_messages (50);
+    }
+
+    void close()
+    {
+        mouse.reset();
+        editor.reset();
+    }
+
+    TheModel& model() { return *processor->model; }
+    TheUi& ui() { return dynamic_cast<TheUi&> (*editor); }
+    juce::Component* widget (const juce::String& id) { return ui().kit->find_component (id); }
+
+    template <typename T>
+    T* page()
+    {
+        for (auto& p : ui().uix_set->pages)
+            if (auto* found = dynamic_cast<T*> (p.get()))
+                return found;
+        return nullptr;
+    }
+
+    std::shared_ptr<PluginParam> param (const juce::String& id) { return model().param_registry->get_param (id); }
+    float value01 (const juce::String& id) { return param (id)->value->get_value01(); }
+    void set01 (const juce::String& id, float v)
+    {
+        param (id)->value->set_value01 (v);
+        pump_messages (20);
+    }
+
+    /** The centre of the widget in the window's coordinates. */
+    juce::Point<float> centre_of (const juce::String& id)
+    {
+        auto* c = widget (id);
+        EXPECT_NE (c, nullptr) << id;
+        if (c == nullptr)
+            return {};
+        return editor->getLocalArea (c, c->getLocalBounds()).getCentre().toFloat();
+    }
+
+    void click (const juce::String& id)
+    {
+        mouse->click (centre_of (id));
+        pump_messages (30);
+    }
+
+    /** The colour at the widget's centre in a snapshot of the whole editor. */
+    juce::Colour colour_at (const juce::String& id, juce::Point<int> offset = {})
+    {
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+        return image.getPixelAt ((int) centre_of (id).x + offset.x, (int) centre_of (id).y + offset.y);
+    }
+
+    void keep_screen (const juce::String& name)
+    {
+        keep_artefact (editor->createComponentSnapshot (editor->getLocalBounds()), name);
+    }
+
+    LogCapture log;
+    TempFolder user;
+    ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    std::unique_ptr<TheProcessor> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<WindowMouse> mouse;
+};
+
+} // namespace tessaron::test
