@@ -68,10 +68,35 @@ VL
     Slider=scan_slider_$PARAM_ID sync_to=$PARAM_ID
 END
 
-            LL=wt_row H=WT_ROW_H
-                visualizer
-                mouse_overlay
-                HL=wt_controls
+            VL=wt_row H=WT_ROW_H
+                // oscillator: wavetable name row, drop zone over the visualizer, scan and scale
+                HL=wt_name_row H=1
+                    PrevBtn=wt_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+                    Label=wt_name W=8 text="WAVETABLE" text_clr="shade9"
+                    NextBtn=wt_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+                    Reload=reload_wt
+                    Label=auto_reload_wt text="A" text_clr="shade9"
+                HFDL=wave_drop_lo H=7.5 text="DROP TO LOAD WAVETABLE"
+                    LL
+                        visualizer
+                        mouse_overlay
+                HL=osc_row H=1.5
+                    Burger=scan_burger
+                    PrevBtn=scan_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+                    NextBtn=scan_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+                    Dice=scan_random
+                    Reset=scan_reset
+                    Slider=scan_x sync_to="scan_x" W=2 DIAL_STYLE
+                    Burger=scale_burger
+                    Label=scale_label text="SCALE" text_clr="shade9" W=2
+                    HL=vibe_lo W=4
+                        Slider=vibe_dial sync_to="vibe_amt" DIAL_STYLE
+                        Choice=vibe_mode sync_to="vibe_mode" W=2
+                    HL=osc2_lo W=6
+                        Slider=o2_spread sync_to="o2_spread" DIAL_STYLE
+                        Slider=o2_detune sync_to="o2_detune" DIAL_STYLE
+                        Slider=o2_oct sync_to="o2_oct" DIAL_STYLE
+                HL=wt_controls H=1
                     wt_lock
                     wt_wave_drag
                     wave_drag

@@ -1,5 +1,7 @@
 #include "ui/pages/TheUi.h"
 
+#include "ui/pages/OscUix.h"
+
 #include "model/Model.h"
 #include "model/TheModel.h"
 #include "plugin/PluginProcessor.h"
@@ -151,20 +153,10 @@ void TheUi::build_output_widgets()
     visualizer = new TessaronVisualizer (this);
     add_widget ("visualizer", visualizer, true);
 
-    // INTERIM until the oscillator and global-controls pages exist: the editor itself hands the
-    // visualizer the model's wavetable (again whenever it is applied) and the voices' scan data.
-    if (the_model != nullptr)
-    {
-        visualizer->set_wavetable (the_model->get_wavetable());
-        if (the_model->synth != nullptr)
-            visualizer->set_source (the_model->synth->scan_data);
-
-        the_model->_on_wave_table_applied.connect_async (this, [this] {
-            if (visualizer != nullptr)
-                if (auto m = std::dynamic_pointer_cast<TheModel> (model))
-                    visualizer->set_wavetable (m->get_wavetable());
-        });
-    }
+    // INTERIM until the global-controls page exists: the editor itself hands the visualizer the
+    // voices' scan data. The oscillator page hands it the wavetable.
+    if (the_model != nullptr && the_model->synth != nullptr)
+        visualizer->set_source (the_model->synth->scan_data);
 }
 
 void TheUi::bind_widgets()
@@ -180,11 +172,12 @@ void TheUi::rebind()
     build_uix_set();
 }
 
-void TheUi::add_pages (UixSet&)
+void TheUi::add_pages (UixSet& set)
 {
     // Each page joins at its place in the fixed order as it is built: MainTabUix, SaveUix,
     // UndoUix, OtherUix, AuthorUix, ModSysUix, OscUix, BlockStripUix, TheSetupUix, PresetUix,
     // CableViewUix, PathUix, FilterUix.
+    set.add (new OscUix (*this));
 }
 
 juce::Component* TheUi::find_param_widget (const juce::String& param_id)
