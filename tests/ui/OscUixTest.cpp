@@ -518,8 +518,9 @@ TEST_F (OscPage, TheMenuListsFactoryAudioBySubFolderWithThumbnails)
     // Thumbnails: a picture, garbage, and one far above the size cap.
     ASSERT_TRUE (write_png (wt.getChildFile ("BASIC").getChildFile ("SAW.thumb"), 120, 30));
     wt.getChildFile ("BASIC").getChildFile ("Wave 10.thumb").replaceWithText ("garbage");
+    // A real picture followed by 200 MB of nothing: only the size cap keeps it out.
     const auto big = wt.getChildFile ("BASIC").getChildFile ("Wave 2.thumb");
-    big.create();
+    ASSERT_TRUE (write_png (big, 16, 16));
     std::filesystem::resize_file (big.getFullPathName().toStdString(), 200u * 1024u * 1024u);
     open();
 
