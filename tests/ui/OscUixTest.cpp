@@ -613,6 +613,17 @@ TEST_F (OscPage, ScanButtonsRunTheirSectionOperations)
     ASSERT_FALSE (rows.empty());
     EXPECT_EQ (rows[0].text, "SUBPRESETS FOR SCANLINE");
 
+    // The scale section's menu opens at the burger and at the label.
+    for (const auto* id : { "scale_burger", "scale_label" })
+    {
+        press (id);
+        EXPECT_EQ (shown_target, widget (id)) << id;
+        const auto scale_rows = rows_of (shown_menu);
+        ASSERT_FALSE (scale_rows.empty());
+        EXPECT_EQ (scale_rows[0].text, "SUBPRESETS FOR SCALE");
+    }
+    EXPECT_EQ (menus_shown, 3);
+
     // Reset brings every parameter of the section back to its default.
     auto circle = model->get_param ("scan_circle");
     auto size = model->get_param ("scan_size");
