@@ -8,7 +8,8 @@
 #include "ui/framework/BuiltinWidgets.h"
 #include "ui/framework/FileDropLayout.h"
 #include "ui/framework/LookAndFeel.h"
-#include "model/TheModel.h"
+#include "ui/pages/CableViewUix.h"
+#include "ui/pages/ModSysUix.h"
 #include "ui/widgets/ATVSlider.h"
 #include "ui/widgets/ButtonKits.h"
 #include "ui/widgets/LevelDisplay.h"
@@ -20,6 +21,7 @@
 #include "engine/TheSynth.h"
 #include "ui/widgets/ClipIndicator.h"
 #include "ui/widgets/TessaronVisualizer.h"
+#include "ui/pages/TheSetupUix.h"
 
 namespace tessaron
 {
@@ -177,7 +179,13 @@ void TheUi::add_pages (UixSet& set)
     // Each page joins at its place in the fixed order as it is built: MainTabUix, SaveUix,
     // UndoUix, OtherUix, AuthorUix, ModSysUix, OscUix, BlockStripUix, TheSetupUix, PresetUix,
     // CableViewUix, PathUix, FilterUix.
+    auto* the_model = dynamic_cast<TheModel*> (model.get());
+    if (the_model != nullptr)
+        set.add (new ModSysUix (*this, *the_model));
     set.add (new OscUix (*this));
+    if (the_model != nullptr)
+        set.add (new TheSetupUix (*this, *the_model));
+    set.add (new CableViewUix (*this, the_model));
 }
 
 juce::Component* TheUi::find_param_widget (const juce::String& param_id)
