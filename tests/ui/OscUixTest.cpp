@@ -21,6 +21,8 @@
 #include "ui/widgets/TextLabel.h"
 
 #include <filesystem>
+#include <map>
+#include <vector>
 
 namespace tessaron
 {
@@ -113,6 +115,7 @@ struct OscPage : ::testing::Test
     ~OscPage() override
     {
         UixBase::menu_display_seam() = nullptr;
+        UixBase::input_seam() = {};
         juce::PopupMenu::dismissAllActiveMenus();
         editor.reset();
         // The model dies with its processor, whose host parameters it holds.
@@ -633,6 +636,95 @@ TEST_F (OscPage, ScanButtonsRunTheirSectionOperations)
     press ("scan_reset");
     EXPECT_NE (circle->to_real (circle->get_value01()), 0.9f);
     EXPECT_FLOAT_EQ (size->to_real (size->get_value01()), 1.0f);
+}
+
+TEST_F (OscPage, HoldingScanRandomRandomisesOnTicksOneSixElevenAndSixteenAsOneUndoStep)
+{
+    open();
+    UixBase::page_random().setSeed (1234);
+    bool held = false;
+    UixBase::input_seam().modifiers = [&held]
+    { return juce::ModifierKeys (held ? juce::ModifierKeys::leftButtonModifier : 0); };
+
+    // The section's parameters and the position ones, by value.
+    juce::StringArray ids;
+    for (const auto& id : page->get_host_param_ids())
+        if (auto p = model->get_param (id); p != nullptr && (p->def.group == "SCAN" || OscUix::scan_position_ids().contains (id)))
+            ids.add (id);
+    ASSERT_GT (ids.size(), 10);
+    const auto values = [&]
+    {
+        std::map<juce::String, float> v;
+        for (const auto& id : ids)
+            v[id] = model->get_param (id)->get_value01();
+        return v;
+    };
+    const auto start = values();
+    // The parameter state copies values into its tree on a timer (or when asked); that copy is
+    // what the undo history records, in the transaction begun last.
+    model->get_state_tree();
+    model->undo_manager->clearUndoHistory();
+
+    // A release before the first tick changes nothing.
+    held = true;
+    press ("scan_random");
+    held = false;
+    release ("scan_random");
+    page->on_timer();
+    EXPECT_EQ (values(), start);
+    EXPECT_FALSE (greyed ("scan_random"));
+
+    // Held for one second of 50 ms ticks.
+    held = true;
+    press ("scan_random");
+    std::vector<int> randomised;
+    for (int tick = 1; tick <= 20; ++tick)
+    {
+        page->on_timer();
+        if (greyed ("scan_random"))
+            randomised.push_back (tick);
+    }
+    held = false;
+    release ("scan_random");
+    page->on_timer();
+    EXPECT_FALSE (greyed ("scan_random"));
+    EXPECT_EQ (randomised, (std::vector<int> { 1, 6, 11, 16 }));
+
+    const auto after = values();
+    EXPECT_NE (after, start);
+    for (const auto& id : OscUix::scan_position_ids())
+        EXPECT_EQ (after.at (id), start.at (id)) << id;
+
+    model->get_state_tree();
+    EXPECT_EQ (model->undo_manager->getUndoDescriptions(), juce::StringArray ("Randomize scan parameters"));
+    model->undo_manager->undo();
+    EXPECT_EQ (values(), start);
+
+    // Held again and again: the five position ids stay where they are.
+    for (int round = 0; round < 10; ++round)
+    {
+        held = true;
+        press ("scan_random");
+        for (int tick = 1; tick <= 20; ++tick)
+            page->on_timer();
+        held = false;
+        release ("scan_random");
+        const auto now = values();
+        for (const auto& id : OscUix::scan_position_ids())
+            ASSERT_EQ (now.at (id), start.at (id)) << id << " in round " << round;
+    }
+
+    // A tick that finds no button down any more ends the hold by itself.
+    held = true;
+    press ("scan_random");
+    held = false;
+    page->on_timer();
+    EXPECT_FALSE (page->scan_random_held);
+    const auto once = values();
+    for (int tick = 0; tick < 10; ++tick)
+        page->on_timer();
+    EXPECT_EQ (values(), once);
+    release ("scan_random");
 }
 
 TEST_F (OscPage, TheScanXMenuSetsThePositionInOneGesture)

@@ -100,8 +100,8 @@ void OscUix::link_widgets()
         drop->on_files_dropped = [this] (const juce::StringArray& files) { on_wavetable_drop (files); };
     }
 
-    on_mouse_down ("scale_burger", [this] { show_scale_menu ("scale_burger"); });
-    on_mouse_down ("scale_label", [this] { show_scale_menu ("scale_label"); });
+    on_mouse_down ("scale_burger", [this] { show_section_menu ("Scale", get_component ("scale_burger")); });
+    on_mouse_down ("scale_label", [this] { show_section_menu ("Scale", get_component ("scale_label")); });
     on_mouse_down ("scan_burger", [this] { show_scan_menu(); });
     on_mouse_down ("scan_next", [this]
     {
@@ -492,30 +492,12 @@ void OscUix::tick_scan_randomiser()
     if (--scan_random_countdown <= 0)
     {
         set_widget_greyed_out ("scan_random", true);
-        randomize_scan();
+        randomize_section ("SCAN", scan_position_ids());
         scan_random_countdown = 5;
     }
 
-    if (! juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+    if (! current_modifiers().isAnyMouseButtonDown())
         scan_random_held = false;
-}
-
-// PENDING the page section operations on the base.
-void OscUix::show_scale_menu (const juce::String& widget_id)
-{
-    if (sections != nullptr)
-        show_popup_menu (sections->create_section_menu ("Scale", "Scale", [] (const juce::String&) {}), get_component (widget_id), 1);
-}
-
-void OscUix::randomize_scan()
-{
-    if (sections == nullptr)
-        return;
-    const auto mods = juce::ModifierKeys::getCurrentModifiersRealtime();
-    const float amount = mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() ? 0.1f
-                         : mods.isRightButtonDown()                                  ? 0.7f
-                                                                                     : 0.3f;
-    sections->randomize_section_params ("SCAN", 0.2f, amount, scan_position_ids());
 }
 
 //==============================================================================

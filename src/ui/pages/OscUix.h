@@ -79,8 +79,6 @@ public:
     int scan_random_countdown = -1;
 
 private:
-    void show_scale_menu (const juce::String& widget_id);
-    void randomize_scan();
     /** Shows the menu at the target (or at the mouse moved by the offset when there is none) with
         the given item height; menus go through the page services' display seam when one is set. */
     void show_menu_at (const juce::PopupMenu& menu, juce::Component* target, int item_height,
