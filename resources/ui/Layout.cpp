@@ -96,12 +96,36 @@ VL
 END
 
             HL=wt_row H=WT_ROW_H
-                LL=wt_display W=3
-                    visualizer
-                    mouse_overlay
+                VL=wt_main W=3
+                    // oscillator: wavetable name row, drop zone over the visualizer, scan and scale
+                    HL=wt_name_row H=1
+                        PrevBtn=wt_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+                        Label=wt_name W=8 text="WAVETABLE" text_clr="shade9"
+                        NextBtn=wt_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+                        Reload=reload_wt
+                        Label=auto_reload_wt text="A" text_clr="shade9"
+                    HFDL=wave_drop_lo H=7.5 text="DROP TO LOAD WAVETABLE"
+                        LL=wt_display
+                            visualizer
+                            mouse_overlay
+                    HL=osc_row H=1.5
+                        Burger=scan_burger
+                        PrevBtn=scan_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+                        NextBtn=scan_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+                        Dice=scan_random
+                        Reset=scan_reset
+                        Slider=scan_x sync_to="scan_x" W=2 DIAL_STYLE
+                        Burger=scale_burger
+                        Label=scale_label text="SCALE" text_clr="shade9" W=2
+                        HL=vibe_lo W=4
+                            Slider=vibe_dial sync_to="vibe_amt" DIAL_STYLE
+                            Choice=vibe_mode sync_to="vibe_mode" W=2
+                        HL=osc2_lo W=6
+                            Slider=o2_spread sync_to="o2_spread" DIAL_STYLE
+                            Slider=o2_detune sync_to="o2_detune" DIAL_STYLE
+                            Slider=o2_oct sync_to="o2_oct" DIAL_STYLE
                 VL=wt_side W=2
                     HL=wt_controls
-                        Label=wt_name text="WAVETABLE"
                         wt_lock
                         wt_wave_drag
                         wave_drag
@@ -127,12 +151,9 @@ END
                         Slider=o2_mix DIAL_STYLE sync_to="o2_mix"
                         Slider=o2_pwm DIAL_STYLE sync_to="o2_pwm"
                         Choice=o2_wave sync_to="o2_wave"
-                        Slider=o2_detune DIAL_STYLE sync_to="o2_detune"
                         Slider=o2_tune DIAL_STYLE sync_to="o2_tune"
                         Slider=o2_trans DIAL_STYLE sync_to="o2_trans"
-                        Slider=o2_spread DIAL_STYLE sync_to="o2_spread"
                         Slider=o2_unison DIAL_STYLE sync_to="o2_unison"
-                        Slider=o2_oct DIAL_STYLE sync_to="o2_oct"
                     HL=voice_controls
                         HL=legato_layout
                             TextButton=mono_mode sync_to="mono_mode" text="MONO"
@@ -158,6 +179,7 @@ END
                 VL=fil_tab
                 VL=fx1_tab
                     fx1_strip plus_size=0.23 plus_T=-0.12 plus_clr="acc_3"
+
 
 DEF tags_chooser()
 VL BLOCK_FRAME frame_clr="invisible" R=0.005

@@ -1,5 +1,7 @@
 #include "ui/pages/TheUi.h"
 
+#include "ui/pages/OscUix.h"
+
 #include "model/Model.h"
 #include "model/TheModel.h"
 #include "plugin/PluginProcessor.h"
@@ -163,19 +165,6 @@ void TheUi::build_output_widgets()
     visualizer = new TessaronVisualizer (this);
     add_widget ("visualizer", visualizer, true);
 
-    // INTERIM until the oscillator page exists: the editor itself hands the visualizer the
-    // model's wavetable (again whenever it is applied); the scan data come from the global
-    // controls page.
-    if (the_model != nullptr)
-    {
-        visualizer->set_wavetable (the_model->get_wavetable());
-
-        the_model->_on_wave_table_applied.connect_async (this, [this] {
-            if (visualizer != nullptr)
-                if (auto m = std::dynamic_pointer_cast<TheModel> (model))
-                    visualizer->set_wavetable (m->get_wavetable());
-        });
-    }
 }
 
 void TheUi::bind_widgets()
@@ -266,6 +255,7 @@ void TheUi::add_pages (UixSet& set)
         set.add (new OtherUix (*this, *the_model));
         set.add (new AuthorUix (*this, *the_model));
         set.add (new ModSysUix (*this, *the_model));
+        set.add (new OscUix (*this));
         set.add (new TheSetupUix (*this, *the_model));
         set.add (new PresetUix (*this, *the_model));
     }

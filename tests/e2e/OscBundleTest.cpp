@@ -1,0 +1,216 @@
+// The oscillator page of the bundle's editor in a host's window: a click on the next button,
+// made through the X server, loads the next factory wavetable into the host's state and the
+// sound. Runs as a CTest case on a display of its own (e2e.OwnDisplay.OscBundle).
+
+#include "InstrumentFixture.h"
+#include "XInput.h"
+
+#include "support/MessageLoop.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+using namespace tessaron;
+
+namespace
+{
+
+/** The embedded layout text with the editor's own kit replaced by the next button filling the
+    rows: read by the editor's development switch, so the button lies where the test knows. */
+juce::String layout_with_next_button()
+{
+    const auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
+    const auto start = text.indexOf ("NL=plugin_ui");
+    const auto end = text.indexOf (start, "// ====");
+    if (start < 0 || end < 0)
+        return {};
+
+    const juce::String kit ("NL=plugin_ui\r\n"
+                            "ASPECT_RATIO 1.35\r\n"
+                            "    NL=ogl_master\r\n"
+                            "        NL=main_rows\r\n"
+                            "            NextBtn=wt_next\r\n\r\n");
+    return text.substring (0, start) + kit + text.substring (end);
+}
+
+/** One table of n frames of 2048 samples: a pulse whose width is the given fraction. */
+bool write_pulse_table (const juce::File& file, float width)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::AudioBuffer<float> buffer (1, 4 * 2048);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, (float) (i % 2048) < width * 2048.0f ? 0.7f : -0.7f);
+
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk())
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+bool chunk_holds (const juce::MemoryBlock& chunk, const juce::String& text)
+{
+    const std::string bytes (static_cast<const char*> (chunk.getData()), chunk.getSize());
+    return bytes.find (text.toStdString()) != std::string::npos;
+}
+
+double difference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    double sum = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+        {
+            const double d = a.getSample (c, i) - b.getSample (c, i);
+            sum += d * d;
+        }
+    return std::sqrt (sum / (2.0 * a.getNumSamples()));
+}
+
+struct HostWindow : juce::Component
+{
+    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        setBounds (0, 0, editor.getWidth(), editor.getHeight());
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~HostWindow() override
+    {
+        removeChildComponent (&editor);
+        removeFromDesktop();
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    juce::AudioProcessorEditor& editor;
+};
+
+class OscBundle : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "runs on a display of its own";
+
+        ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
+        ASSERT_TRUE (dev.folder.getChildFile ("Layout.cpp").replaceWithText (layout_with_next_button()));
+
+        const auto wavetables = folders.factory.shared.folder.getChildFile ("Quorvale/Tessaron/WAVETABLES/BASIC");
+        ASSERT_TRUE (write_pulse_table (wavetables.getChildFile ("Narrow Pulse.wav"), 0.1f));
+        ASSERT_TRUE (write_pulse_table (wavetables.getChildFile ("Wide Pulse.wav"), 0.5f));
+
+        {
+            juce::PropertiesFile::Options options;
+            options.applicationName = "Tessaron";
+            options.filenameSuffix = ".settings";
+            options.ignoreCaseOfKeyNames = true;
+            options.storageFormat = juce::PropertiesFile::storeAsXML;
+            const auto file = folders.user / "Quorvale/Tessaron/Tessaron.settings";
+            file.getParentDirectory().createDirectory();
+            juce::PropertiesFile settings (file, options);
+            settings.setValue ("DISABLE_OPEN_GL", true);
+            ASSERT_TRUE (settings.save());
+        }
+
+        plugin = test::load_bundle();
+        ASSERT_NE (plugin, nullptr);
+        editor.reset (plugin->instance().createEditor());
+        ASSERT_NE (editor, nullptr);
+        window = std::make_unique<HostWindow> (*editor);
+
+        // The development switch reads the layout within a second or two of the editor opening;
+        // the button's press then reaches the page built on the new kit.
+        test::pump_messages (2500);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        editor.reset();
+    }
+
+    void click_centre()
+    {
+        input.move (editor->getWidth() / 2, editor->getHeight() / 2);
+        test::pump_messages (100);
+        input.button (1, true);
+        test::pump_messages (100);
+        input.button (1, false);
+        test::pump_messages (300);
+    }
+
+    /** The first note a fresh instance plays after taking the host state. */
+    juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state)
+    {
+        auto fresh = test::load_bundle();
+        if (fresh == nullptr)
+            return {};
+        fresh->set_state (state);
+        test::pump_messages (400);
+        return fresh->render (test::held_note (48, 0.4), 0.5, 512);
+    }
+
+    void keep_screen (const juce::String& name)
+    {
+        const auto pixels = input.grab (0, 0, editor->getWidth(), editor->getHeight());
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), false);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * image.getWidth() + x)]));
+
+        auto folder = juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("e2e");
+        folder.createDirectory();
+        auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    test::InstrumentFolders folders;
+    test::TempFolder dev;
+    test::ScopedEnvironment dev_switch { "TESSARON_UI_DEV_DIR", dev.folder.getFullPathName() };
+    test::XInput input;
+    std::unique_ptr<host::HostedPlugin> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostWindow> window;
+};
+
+} // namespace
+
+TEST_F (OscBundle, AClickOnNextLoadsTheNextFactoryTableIntoTheHostStateAndTheSound)
+{
+    const auto start_state = plugin->get_state();
+    ASSERT_FALSE (chunk_holds (plugin->get_chunk(), "Narrow Pulse.wav"));
+    keep_screen ("osc_bundle_before");
+
+    // The start patch's table is not in the factory folder: next begins at its first file.
+    click_centre();
+    ASSERT_TRUE (test::pump_until ([&] { return chunk_holds (plugin->get_chunk(), "Narrow Pulse.wav"); }, 5000));
+    const auto narrow_state = plugin->get_state();
+
+    click_centre();
+    ASSERT_TRUE (test::pump_until ([&] { return chunk_holds (plugin->get_chunk(), "Wide Pulse.wav"); }, 5000));
+    EXPECT_FALSE (chunk_holds (plugin->get_chunk(), "Narrow Pulse.wav"));
+    const auto wide_state = plugin->get_state();
+    keep_screen ("osc_bundle_after");
+
+    // Each host state, given to a fresh instance, plays its own table: the same state twice
+    // renders alike, the three states render apart.
+    const auto start = render_fresh (start_state);
+    const auto baseline = difference (render_fresh (start_state), start);
+    const auto narrow = render_fresh (narrow_state);
+    const auto wide = render_fresh (wide_state);
+    EXPECT_LT (baseline, 1.0e-4);
+    EXPECT_GT (difference (narrow, start), 0.01) << baseline;
+    EXPECT_GT (difference (wide, narrow), 0.01) << baseline;
+}
