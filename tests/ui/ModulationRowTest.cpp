@@ -11,6 +11,7 @@
 #include "params/ParamRegistry.h"
 #include "plugin/TheProcessor.h"
 #include "state/ObjectTree.h"
+#include "state/StateIds.h"
 #include "ui/framework/BuiltinWidgets.h"
 #include "ui/framework/Layouts.h"
 #include "ui/framework/TabbedLayout.h"
