@@ -12,6 +12,7 @@
 #include "ui/widgets/LevelDisplay.h"
 #include "ui/widgets/AnalogADSRWidget.h"
 #include "ui/widgets/BlockStripWidget.h"
+#include "ui/pages/BlockStripUix.h"
 #include "ui/widgets/LinearCurveWidget.h"
 #include "ui/widgets/LabeledSlider.h"
 #include "ui/widgets/SliderWidget.h"
@@ -180,11 +181,15 @@ void TheUi::rebind()
     build_uix_set();
 }
 
-void TheUi::add_pages (UixSet&)
+void TheUi::add_pages (UixSet& set)
 {
     // Each page joins at its place in the fixed order as it is built: MainTabUix, SaveUix,
     // UndoUix, OtherUix, AuthorUix, ModSysUix, OscUix, BlockStripUix, TheSetupUix, PresetUix,
     // CableViewUix, PathUix, FilterUix.
+    auto the_model = std::dynamic_pointer_cast<TheModel> (model);
+
+    if (the_model != nullptr && the_model->fx_strip != nullptr)
+        set.add (new BlockStripUix (*this, the_model->fx_strip, {}, nullptr));
 }
 
 juce::Component* TheUi::find_param_widget (const juce::String& param_id)
