@@ -16,6 +16,8 @@
 #include "ui/pages/BlockWidget.h"
 #include "ui/pages/BlockWidgetFactory.h"
 #include "ui/pages/TheUi.h"
+#include "ui/framework/LayoutReader.h"
+#include "presets/BlockPresets.h"
 #include "ui/widgets/BlockStripWidget.h"
 #include "ui/widgets/TextLabel.h"
 #include "ui/widgets/ValueSyncers.h"
@@ -709,6 +711,93 @@ TEST_F (ModuleStrip, FixedModulesGetTheirAccentAndTheRightFixedOneCannotBeDragge
         strip->chain->instances.pop_back();
         strip->chain->categories.remove (strip->chain->categories.size() - 1);
     }
+}
+
+//==================================================================================================
+/** A module layout with the optional preset controls in its header, added to the editor's
+    layout text for the test. */
+void add_preset_control_layout (PluginUi& editor)
+{
+    const juce::String text ("NL=PresetBlockTest\r\n"
+                             "    VL=frame\r\n"
+                             "        HL H=1\r\n"
+                             "            Power=is_on\r\n"
+                             "            Label=block_name\r\n"
+                             "            Burger=burger\r\n"
+                             "            PrevBtn=prev_preset\r\n"
+                             "            Label=preset_name W=3\r\n"
+                             "            NextBtn=next_preset\r\n"
+                             "        HL=line frame_type=\"fill\" frame_clr=\"block_acc\"\r\n"
+                             "        HL H=4\r\n"
+                             "            Slider=p_0\r\n"
+                             "            Slider=p_1\r\n"
+                             "            Slider=p_2\r\n"
+                             "            Slider=p_3\r\n");
+    juce::MemoryInputStream input (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
+    bool clean = false;
+    editor.layout_reader->lines.addArray (LayoutReader::read_description (input, clean));
+    ASSERT_TRUE (clean);
+}
+
+TEST_F (ModuleStrip, PresetControlsMarkChangedValuesAndStepAroundFactoryThenUserPresets)
+{
+    add_preset_control_layout (ui());
+    auto gain = block_named ("GAIN");
+    auto level = gain->get_param_shared (0);
+    const auto at = [&] (float v) { level->set_value01 (v); };
+
+    // The factory list is written as a user list first, then moved to the factory's place.
+    {
+        BlockPresets maker (gain->type_id);
+        at (0.2f);
+        maker.add_user_preset (gain->make_block_preset ("F1"));
+        at (0.4f);
+        maker.add_user_preset (gain->make_block_preset ("F2"));
+        maker.get_factory_file().getParentDirectory().createDirectory();
+        ASSERT_TRUE (maker.get_user_file().moveFileTo (maker.get_factory_file()));
+    }
+    {
+        BlockPresets maker (gain->type_id);
+        at (0.6f);
+        maker.add_user_preset (gain->make_block_preset ("U1"));
+        at (0.8f);
+        maker.add_user_preset (gain->make_block_preset ("U2"));
+    }
+
+    page().factory->layout_overrides[gain->type_id] = "PresetBlockTest";
+    add ("GAIN");
+    auto* module = module_at (0);
+    ASSERT_NE (module, nullptr);
+    ASSERT_TRUE (module->has_preset_label());
+    auto* label = dynamic_cast<TextLabel*> (module->kit->find_component ("preset_name"));
+
+    // Values of no stored preset: the name with a star.
+    at (0.33f);
+    module->update_preset_name();
+    EXPECT_EQ (label->text, "DEFAULT*");
+
+    struct Step { bool forward; const char* name; float value; };
+    model->plugin_state->set_module_preset_name (gain->module_id, "U2", false);
+    at (0.8f);
+    for (auto step : { Step { true, "F1", 0.2f }, Step { true, "F2", 0.4f }, Step { false, "F1", 0.2f },
+                       Step { false, "U2", 0.8f }, Step { false, "U1", 0.6f } })
+    {
+        module->step_preset (step.forward);
+        EXPECT_EQ (label->text, step.name);
+        EXPECT_NEAR (level->get_value01(), step.value, 1e-3) << step.name;
+    }
+
+    // Equal values in a factory and a user preset: only the factory item is ticked.
+    {
+        BlockPresets maker (gain->type_id);
+        at (0.2f);
+        maker.load();
+        maker.add_user_preset (gain->make_block_preset ("U3"));
+    }
+    const auto rows = rows_of (module->make_burger_menu (true));
+    EXPECT_TRUE (find_row (rows, "F1")->ticked);
+    EXPECT_FALSE (find_row (rows, "U3")->ticked);
+    EXPECT_EQ (find_row (rows, "SWAP WITH LEFT MODULE"), nullptr) << "the name's menu holds the presets only";
 }
 
 } // namespace
