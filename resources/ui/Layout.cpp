@@ -47,17 +47,26 @@ ASPECT_RATIO 1.35
 // FLAG_INNER_RECT
     // placement only: the pages' design replaces the rows' contents
     NL=ogl_master
-        NL=main_rows
+        NL=main_rows drop_zone_clr="invisible" text_clr="acc_2" text="DROP TO LOAD PRESET" text_h=0.1
             HL=top_row H=TOP_ROW_H
                 plugin_logo
                 NL=patch_layout W=4
-                    fav_icon
-                    PrevBtn active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
-                    NextBtn active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
-                    Burger
-                    Dice
+                    fav_icon on_clr="fav_icon" off_clr="fav_icon_off" tooltip="Click to make this preset a favourite, or no longer one."
+                    PrevBtn=patch_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
+                    NextBtn=patch_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
+                    VL W=4
+                        TextEditor=patch_name H=1.4 text_clr="preset_clr" JUST_LEFT only_uppercase=1 max_len=48 tooltip="The name of the current preset. Click to browse the presets."
+                        HL
+                            Label W=0.4 text="BY:" text_clr="shade5" JUST_LEFT
+                            TextEditor=author W=3.6 text_clr="acc_1" JUST_LEFT only_uppercase=1 max_len=48 select_all_on_edit=1 tooltip="The name of the author. Click to change."
+                    Burger=patch_burger
+                    Dice=patch_random
                     Reload
                     Reset
+                TextActionBtn=init text="INIT" W=0.7 text_h=0.5 text_clr="acc_1" tooltip="Click to load the init preset."
+                TextActionBtn=save_patch text="SAVE" W=0.7 text_h=0.5 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
+                TextActionBtn=undo text="UNDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade6" tooltip="Click to UNDO the last action."
+                TextActionBtn=redo text="REDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade5" tooltip="Click to REDO the last action that has been undone."
                 bit8
                 phi
                 vosk_logo
@@ -103,14 +112,99 @@ END
 DEF fun_page_chooser()
 END
 
+// ---- the modulation row: one slot per source; P is the slot prefix ----
+DEF MOD_SLOT( $P, $TEXT, $CLR )
+VL=$P_lo frame_back_clr="invisible"
+    HL=$P_atv_lo H=2
+        PauseBtn=$P_pause W=0.6 sync_to="z11_$P_pause"
+        HL=$P_atv_llo W=0.2
+        Atv=$P_atv W=1.2 tooltip="Adjustment of modulation depth."
+        HL=$P_atv_rlo W=0.2
+    HL=$P_low_lo H=1
+        Label=$P_label text=$TEXT text_clr=$CLR gray_out_clr="shade6"
+        ModSrcValue=$P_val W=0.3
+END
+
+DEF UNI_SLOT( $N, $TEXT )
+VL=UNI_$N_lo frame_back_clr="invisible"
+    HL=UNI_$N_atv_lo H=2
+        PauseBtn=UNI_$N_pause W=0.6 sync_to="z11_UNI_$N_pause"
+        HL=UNI_$N_atv_llo W=0.2
+        Atv=UNI_$N_atv W=1.2 tooltip="Adjustment of modulation depth."
+        HL=UNI_$N_atv_rlo W=0.2
+    HL=UNI_$N_low_lo H=1
+        HL=UNI_$N_low_llo W=0.1
+        Label=UNI_$N_label text=$TEXT text_clr="mod_src_clr" gray_out_clr="shade6" tooltip="The type of modulation source. Click on arrow to change."
+        Choice=UNI_$N_choice W=0.3 sync_to="uni$N_type"
+        ModSrcValue=UNI_$N_val W=0.3
+        HL=UNI_$N_low_rlo W=0.1
+END
+
+DEF MACRO_NAME( $N )
+VL
+    TextEditor=MAC_$N_name text="MACRO NAME" only_uppercase=1 max_len=16 select_all_on_edit=1 max_lines=3 edit_multiline=0 text_clr="macro_clr" tooltip="The name of the MACRO. Click to change."
+    Slider=mac$N H=2 sync_to="mac$N" style="dial"
+END
+
+DEF TAB_IND( $N )
+HL=UNI_$N_ind frame_back_clr="mod_on" frame_clr="shade0"
+END
+
             HL=mod_row H=MOD_ROW_H
-                main_adsr_display thick=0.025 area_thick=0.005 dot_size=0.05 gap_fact=2.0 skew=0.5 line_clr="main_adsr_clr" area_clr="main_adsr_clr" dot_clr="mod_on"
-                main_adsr_burger
+                VL=mod_sys W=5
+                    HL=mod_slots H=3
+                        MOD_SLOT( EXP_1, "X1", "setup_clr" )
+                        MOD_SLOT( EXP_2, "X2", "setup_clr" )
+                        MOD_SLOT( EXP_3, "X3", "setup_clr" )
+                        MOD_SLOT( MAC_1, "M1", "macro_clr" )
+                        MOD_SLOT( MAC_2, "M2", "macro_clr" )
+                        MOD_SLOT( MAC_3, "M3", "macro_clr" )
+                        MOD_SLOT( MAIN_ADSR, "MAIN ENV", "main_adsr_clr" )
+                        UNI_SLOT( 1, "LFO" )
+                        UNI_SLOT( 2, "ENV" )
+                        UNI_SLOT( 3, "RND" )
+                        UNI_SLOT( 4, "KBD" )
+                        UNI_SLOT( 5, "LFO" )
+                    HL=mod_tab_inds H=0.15
+                        SPACER W=7
+                        TAB_IND( 0 )
+                        TAB_IND( 1 )
+                        TAB_IND( 2 )
+                        TAB_IND( 3 )
+                        TAB_IND( 4 )
+                        TAB_IND( 5 )
+                    HL=mod_pages H=4
+                        VL=exp_sources W=1
+                            Label=E1_src text="VEL" text_clr="setup_clr" tooltip="Click to choose source for X1."
+                            Label=E2_src text="PRESS" text_clr="setup_clr" tooltip="Click to choose source for X2."
+                            Label=E3_src text="SLIDE" text_clr="setup_clr" tooltip="Click to choose source for X3."
+                        HL=macro_names W=3
+                            MACRO_NAME( 1 )
+                            MACRO_NAME( 2 )
+                            MACRO_NAME( 3 )
+                        TL=uni_tabs W=8
+                            VL=MAIN_ADSR_tab
+                                main_adsr_display thick=0.025 area_thick=0.005 dot_size=0.05 gap_fact=2.0 skew=0.5 line_clr="main_adsr_clr" area_clr="main_adsr_clr" dot_clr="mod_on"
+                                main_adsr_burger H=0.2
                 mpe_display style="classic" oct_line_clr="shade3" note_clr="acc_1" white_key_clr="shade2" black_key_clr="shade3" text_clr="shade5" c3_size=1.5 top_header=0.01 bot_header=0.01
                 mpe_display_curve
                 Atv
                 Link
                 Power
+            // EXP 123 and Setup
+            HL=setup_row H=KEY_ROW_H
+                Burger=setup_burger W=0.4 tooltip="Save, load and find synth setups."
+                Label=setup_label text="SETUP" W=1.1
+                TextEditor=setup_name W=2.6 text_clr="acc_2" edit_frame_clr="edit_frame" edit_back_clr="shade0" JUST_LEFT only_uppercase=1 max_len=12 select_all_on_edit=1 tooltip="The name of the synth setup. Click to change."
+                Label=master_label text="MASTER" W=1.2
+                Label=master_pitch text_clr="acc_1" tooltip="The tuning of the A above middle C in Hz. Click to change."
+                Label=glide_label text="GLIDE"
+                Label=glide_range text_clr="acc_1" tooltip="The range of MPE glide in semitones. Click to change."
+                Label=pb_label text="PB" W=0.6
+                Label=pb_range text_clr="acc_1" tooltip="The range of the pitch-bend wheel in semitones. Click to change."
+                Label=mts_label text="MTS" W=0.8
+                Label=mts_mode W=1.8 text_clr="acc_1"
+                Label=scale_name W=3 text_clr="acc_2"
             HL=key_row H=KEY_ROW_H
                 voice_indicator
                 clip_ind

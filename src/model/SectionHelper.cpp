@@ -337,7 +337,8 @@ void copy_section_properties (const juce::ValueTree& source, juce::ValueTree& de
 }
 
 void restore_section (const SectionData& data, SectionModel& model, const juce::String& name,
-                      juce::StringArray switch_on_ids, const SectionCallback& callback)
+                      juce::StringArray switch_on_ids, const SectionCallback& callback,
+                      const juce::StringArray& kept_ids)
 {
     const auto digit = data.section.getLastCharacters (1);
     const juce::String placeholder = (digit == "1" || digit == "2") ? "$" : "";
@@ -355,6 +356,9 @@ void restore_section (const SectionData& data, SectionModel& model, const juce::
         const auto id = concrete (entry.name.toString());
         float value = static_cast<float> (entry.value);
 
+        if (kept_ids.contains (id))
+            continue;
+
         if (switch_on_ids.contains (id))
         {
             switch_on_ids.removeString (id);
@@ -368,7 +372,7 @@ void restore_section (const SectionData& data, SectionModel& model, const juce::
 
     for (const auto& id : switch_on_ids)
     {
-        if (registry.has_param (id))
+        if (registry.has_param (id) && ! kept_ids.contains (id))
         {
             param_ids.add (id);
             values.add (1.0f);
@@ -502,7 +506,7 @@ bool SectionHelper::matches_sub_preset_file (const SectionData& current, const j
 }
 
 void SectionHelper::apply_sub_preset (const juce::File& folder, const juce::String& section, const juce::String& name,
-                                      const SectionCallback& callback)
+                                      const SectionCallback& callback, const juce::StringArray& more_kept_ids)
 {
     // The menus list names cut and upper-cased: find the file the name stands for.
     const auto file = find_sub_preset_file (folder, name);
@@ -521,7 +525,7 @@ void SectionHelper::apply_sub_preset (const juce::File& folder, const juce::Stri
         return;
     }
 
-    restore_section (data, model, name, switch_on_ids, callback);
+    restore_section (data, model, name, switch_on_ids, callback, all_kept_ids (more_kept_ids));
 }
 
 bool SectionHelper::save_sub_preset (const juce::String& section, const juce::String& name, const SectionCallback& callback)
@@ -624,14 +628,17 @@ void SectionHelper::randomize_section_params (const juce::String& section, float
             continue;
 
         auto param = registry.get_param (id);
-        const float r = juce::Random::getSystemRandom().nextFloat();
+        auto& draws = random != nullptr ? *random : juce::Random::getSystemRandom();
+        const float r = draws.nextFloat();
         if (param != nullptr && probability > r)
-            param->randomize (amount);
+            param->randomize (amount, draws);
     }
 }
 
-void SectionHelper::reset_section (const juce::String& section, const SectionCallback& callback, const juce::StringArray& kept_ids)
+void SectionHelper::reset_section (const juce::String& section, const SectionCallback& callback,
+                                   const juce::StringArray& given_kept_ids)
 {
+    const auto kept_ids = all_kept_ids (given_kept_ids);
     auto& undo = model.get_undo_manager();
     const auto& registry = model.get_param_registry();
     undo.begin_transaction ("Reset section " + section);
@@ -708,7 +715,8 @@ juce::PopupMenu SectionHelper::build_section_menu (const juce::String& section, 
         {
             juce::PopupMenu::Item item (name);
             item.setTicked (matches_sub_preset_file (current, folder, section, name));
-            item.setAction ([this, folder, section, name, callback] { apply_sub_preset (folder, section, name, callback); });
+            item.setAction ([this, folder, section, name, callback, kept_ids]
+                            { apply_sub_preset (folder, section, name, callback, kept_ids); });
             menu.addItem (std::move (item));
         }
     };
@@ -717,8 +725,20 @@ juce::PopupMenu SectionHelper::build_section_menu (const juce::String& section, 
     add_list ("USER:", list_user_sub_presets (section), get_user_section_folder (section));
 
     menu.addSeparator();
-    menu.addItem ("REVEAL DIR", [this, section] { get_user_section_folder (section).revealToUser(); });
+    menu.addItem ("REVEAL DIR", [this, section]
+    {
+        if (reveal_folder)
+            reveal_folder (get_user_section_folder (section));
+    });
     return menu;
+}
+
+juce::StringArray SectionHelper::all_kept_ids (const juce::StringArray& more) const
+{
+    auto all = kept_ids != nullptr ? *kept_ids : juce::StringArray();
+    for (const auto& id : more)
+        all.addIfNotAlreadyThere (id);
+    return all;
 }
 
 void SectionHelper::merge_switch_on_ids (const juce::StringArray& ids)

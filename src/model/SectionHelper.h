@@ -113,9 +113,11 @@ void copy_section_properties (const juce::ValueTree& source, juce::ValueTree& de
                               const juce::String& placeholder, const juce::String& digit);
 
 /** Applies the record to the live state as one undoable step named after the section and the
-    sub-preset; switch-on ids present in the registry are set to 1. Then calls back with the name. */
+    sub-preset; switch-on ids present in the registry are set to 1, kept ids keep their live values.
+    Then calls back with the name. */
 void restore_section (const SectionData& data, SectionModel& model, const juce::String& name,
-                      juce::StringArray switch_on_ids, const SectionCallback& callback);
+                      juce::StringArray switch_on_ids, const SectionCallback& callback,
+                      const juce::StringArray& kept_ids = {});
 
 /** Where a step from the current sub-preset leads: the list (factory or user) and the name. */
 struct SubPresetStep
@@ -152,8 +154,10 @@ public:
     bool matches_sub_preset_file (const SectionData& current, const juce::File& folder,
                                   const juce::String& section, const juce::String& name) const;
 
+    /** Applies the named sub-preset; the page's kept ids and the further ones given keep their
+        live values. */
     void apply_sub_preset (const juce::File& folder, const juce::String& section, const juce::String& name,
-                           const SectionCallback& callback);
+                           const SectionCallback& callback, const juce::StringArray& more_kept_ids = {});
     bool save_sub_preset (const juce::String& section, const juce::String& name, const SectionCallback& callback);
     juce::String suggest_sub_preset_name (const juce::String& section) const;
     void clear_block_strip_section (const juce::String& section, const SectionCallback& callback);
@@ -182,11 +186,24 @@ public:
 private:
     void step_and_apply (const juce::String& section, const SectionCallback& callback, bool forward);
 
+    /** The page's kept ids joined with the ones given. */
+    juce::StringArray all_kept_ids (const juce::StringArray& more) const;
+
 public:
     SectionModel& model;
     juce::Component* editor;
     const juce::StringArray groups;
     juce::StringArray switch_on_ids;
+
+    /** The page's list of ids that every apply and reset of this helper leaves at their live
+        values; none when null. */
+    const juce::StringArray* kept_ids = nullptr;
+
+    /** The generator of the random draws; the system's when null. */
+    juce::Random* random = nullptr;
+
+    /** Shows a folder to the user; the menu's "REVEAL DIR" does nothing without it. */
+    std::function<void (const juce::File&)> reveal_folder;
 };
 
 } // namespace tessaron

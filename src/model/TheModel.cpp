@@ -695,7 +695,7 @@ void TheModel::store_last_tutorial (const juce::File& file)
     }
 }
 
-void TheModel::save_patch_file (const juce::File& file)
+bool TheModel::save_patch_file (const juce::File& file)
 {
     const auto subdir = get_user_preset_subdir (file);
     if (subdir != "<>")
@@ -709,11 +709,12 @@ void TheModel::save_patch_file (const juce::File& file)
     }
 
     _on_patch_saved.emit (file);
-    state->save_to_file (file);
+    const bool saved = state->save_to_file (file);
 
     const auto now = juce::Time::getCurrentTime().toMilliseconds();
     last_saved_file->setValue ("last_time", juce::String (now));
     last_saved_file->saveIfNeeded();
+    return saved;
 }
 
 void TheModel::save_user_init_patch()

@@ -95,7 +95,8 @@ public:
     //==============================================================================
     // Patch files (message thread).
     bool load_patch_file (const juce::File& file, const juce::StringArray& skip_list, std::function<void()> on_done);
-    void save_patch_file (const juce::File& file);
+    /** True when the file was written; a failure is logged and shown on the message line. */
+    bool save_patch_file (const juce::File& file);
     void save_user_init_patch();
     void load_init_patch (const juce::StringArray& skip_list);
     static juce::String get_user_preset_subdir (const juce::File& file);

@@ -67,7 +67,11 @@ juce::String PluginParam::get_choice_text() const
 
 void PluginParam::randomize (float amount)
 {
-    auto& random = juce::Random::getSystemRandom();
+    randomize (amount, juce::Random::getSystemRandom());
+}
+
+void PluginParam::randomize (float amount, juce::Random& random)
+{
 
     if (const int n = def.get_num_choices(); n > 0)
     {

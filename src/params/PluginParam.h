@@ -65,6 +65,8 @@ public:
     void select_next_choice();
     juce::String get_choice_text() const;
     void randomize (float amount);
+    /** The same with the draws taken from the given generator. */
+    void randomize (float amount, juce::Random& random);
 
     // Forwarded to the offsets.
     void reset_offsets() { offsets.reset(); }

@@ -710,3 +710,219 @@ TEST_F (ServicesFixture, ModifierTestsReadTheHeldButtonsAndKeys)
     }
     juce::ModifierKeys::currentModifiers = saved;
 }
+
+//==============================================================================
+namespace
+{
+
+/** A page's section operations on the "SEQ" section of a whole instance, with its user
+    sub-presets in a temporary folder. */
+struct SectionOperations : ServicesFixture
+{
+    SectionOperations()
+    {
+        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component*, int) { shown = menu; };
+        for (const auto& id : page->model->get_param_registry().get_param_ids_in_group ("SEQ"))
+            if (auto p = page->get_param (id); p != nullptr && ! p->def.is_choice() && p->def.interval == 0.0f)
+                continuous.add (id);
+    }
+
+    ~SectionOperations() override
+    {
+        UixBase::input_seam() = {};
+        UixBase::file_opener() = saved_opener;
+    }
+
+    float value01 (const juce::String& id) { return page->get_param (id)->get_value01(); }
+
+    /** Runs the shown menu's item with the text; false when there is none. */
+    bool choose (const juce::String& text)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (shown, true); it.next();)
+            if (it.getItem().text == text && it.getItem().action)
+            {
+                it.getItem().action();
+                return true;
+            }
+        return false;
+    }
+
+    /** Saves the section with two of its parameters at 0.25 under the name, then moves both to
+        0.75. */
+    void save_and_move (const juce::String& name)
+    {
+        ASSERT_GE (continuous.size(), 2);
+        page->set_param_normalized (continuous[0], 0.25f);
+        page->set_param_normalized (continuous[1], 0.25f);
+        ASSERT_TRUE (page->sections->save_sub_preset ("SEQ", name, {}));
+        page->set_param_normalized (continuous[0], 0.75f);
+        page->set_param_normalized (continuous[1], 0.75f);
+        page->model->get_state_tree();
+        page->model->get_undo_manager().clearUndoHistory();
+    }
+
+    juce::PopupMenu shown;
+    juce::StringArray continuous;
+    std::function<bool (const juce::File&)> saved_opener = UixBase::file_opener();
+};
+
+} // namespace
+
+TEST_F (SectionOperations, KeptIdsKeepTheirLiveValuesThroughApplyAndReset)
+{
+    save_and_move ("MINE");
+    const auto id = continuous[0], kept = continuous[1];
+
+    {
+        SCOPED_TRACE ("the menu keeping an id: apply");
+        page->show_section_menu_keeping ("SEQ", nullptr, { kept });
+        ASSERT_TRUE (choose ("MINE"));
+        EXPECT_NEAR (value01 (id), 0.25f, 1e-4f);
+        EXPECT_NEAR (value01 (kept), 0.75f, 1e-4f) << "the kept id keeps its live value";
+    }
+    {
+        SCOPED_TRACE ("the same menu: reset");
+        page->show_section_menu_keeping ("SEQ", nullptr, { kept });
+        ASSERT_TRUE (choose ("RESET TO DEFAULTS"));
+        EXPECT_NEAR (value01 (id), page->get_param (id)->value->get_default_value01(), 1e-4f);
+        EXPECT_NEAR (value01 (kept), 0.75f, 1e-4f);
+    }
+    {
+        SCOPED_TRACE ("the plain menu applies the whole sub-preset");
+        page->show_section_menu ("SEQ", nullptr);
+        ASSERT_TRUE (choose ("MINE"));
+        EXPECT_NEAR (value01 (id), 0.25f, 1e-4f);
+        EXPECT_NEAR (value01 (kept), 0.25f, 1e-4f);
+    }
+    {
+        SCOPED_TRACE ("no page switches anything on");
+        page->set_param_normalized ("seq_on", 0.0f);
+        page->show_section_menu ("SEQ", nullptr);
+        ASSERT_TRUE (choose ("MINE"));
+        EXPECT_EQ (value01 ("seq_on"), 0.0f);
+    }
+}
+
+TEST_F (SectionOperations, ThePagesKeepListHoldsAnIdOnceAndCoversEveryStepAsOneUndoStep)
+{
+    save_and_move ("ONLY");
+    const auto id = continuous[0], kept = continuous[1];
+    page->add_section_keep_ids ({ kept });
+    page->add_section_keep_ids ({ kept, kept });
+    EXPECT_EQ (page->section_keep_ids, juce::StringArray (kept));
+
+    auto& undo = page->model->get_undo_manager();
+    const std::function<void()> steps[] {
+        [&] { page->sections->load_next_sub_preset ("SEQ", {}); },
+        [&] { page->sections->load_prev_sub_preset ("SEQ", {}); },
+        [&] { page->sections->load_random_sub_preset ("SEQ", {}); },
+    };
+    for (const auto& step : steps)
+    {
+        page->set_param_normalized (id, 0.75f);
+        page->model->get_state_tree();
+        undo.clearUndoHistory();
+
+        step();
+        EXPECT_NEAR (value01 (id), 0.25f, 1e-4f);
+        EXPECT_NEAR (value01 (kept), 0.75f, 1e-4f) << "kept by the page's list";
+
+        EXPECT_TRUE (undo.undo());
+        page->model->get_state_tree();
+        EXPECT_NEAR (value01 (id), 0.75f, 1e-4f) << "one undo step takes the whole load back";
+        EXPECT_FALSE (undo.canUndo());
+    }
+}
+
+TEST_F (SectionOperations, RandomiseAmountsFollowTheHeldKeysAndButtons)
+{
+    using M = juce::ModifierKeys;
+    struct Case { int flags; float amount; };
+    const Case cases[] { { 0, 0.3f },
+                         { M::rightButtonModifier, 0.7f },
+                         { M::rightButtonModifier | M::shiftModifier, 0.1f },
+                         { M::ctrlModifier, 0.1f },
+                         { M::altModifier, 0.1f },
+                         { M::leftButtonModifier, 0.3f } };
+    for (const auto& c : cases)
+    {
+        UixBase::input_seam().modifiers = [&] { return M (c.flags); };
+        EXPECT_EQ (TheUixBase::randomize_amount(), c.amount) << c.flags;
+    }
+}
+
+TEST_F (SectionOperations, RandomiseChangesAFifthOfTheParametersByTheAmountAndNeverTheExcluded)
+{
+    ASSERT_GE (continuous.size(), 4);
+    const juce::StringArray excluded { continuous[0], continuous[1] };
+
+    const auto run = [&] (int flags, float& largest_step, int& changed, int& excluded_moved, int64_t seed)
+    {
+        UixBase::input_seam().modifiers = [flags] { return juce::ModifierKeys (flags); };
+        UixBase::page_random().setSeed (seed);
+        largest_step = 0.0f;
+        changed = excluded_moved = 0;
+        for (int round = 0; round < 200; ++round)
+        {
+            for (const auto& id : continuous)
+                page->set_param_normalized (id, 0.5f);
+            page->randomize_section ("SEQ", excluded);
+            for (const auto& id : continuous)
+            {
+                const float step = std::abs (value01 (id) - 0.5f);
+                if (excluded.contains (id))
+                    excluded_moved += step > 0.0f ? 1 : 0;
+                else
+                {
+                    changed += step > 0.0f ? 1 : 0;
+                    largest_step = std::max (largest_step, step);
+                }
+            }
+        }
+    };
+
+    const int draws = 200 * (continuous.size() - excluded.size());
+    float largest = 0.0f;
+    int changed = 0, moved = 0;
+
+    run (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::rightButtonModifier, largest, changed, moved, 7);
+    EXPECT_LE (largest, 0.1f + 1e-4f) << "the keys win over the button";
+    EXPECT_EQ (moved, 0);
+    EXPECT_NEAR ((double) changed / draws, 0.2, 0.05);
+
+    run (0, largest, changed, moved, 7);
+    EXPECT_LE (largest, 0.3f + 1e-4f);
+    EXPECT_GT (largest, 0.2f);
+    EXPECT_EQ (moved, 0);
+
+    run (juce::ModifierKeys::rightButtonModifier, largest, changed, moved, 7);
+    EXPECT_GT (largest, 0.3f) << "the right button's strong change";
+
+    {
+        SCOPED_TRACE ("the same seed draws the same values");
+        int first = 0, second = 0;
+        float a = 0.0f, b = 0.0f;
+        run (0, a, first, moved, 11);
+        run (0, b, second, moved, 11);
+        EXPECT_EQ (first, second);
+        EXPECT_EQ (a, b);
+    }
+}
+
+TEST_F (SectionOperations, RevealShowsTheUserFolderThroughTheOpenerAndHeldButtonsGoThroughTheSeam)
+{
+    juce::Array<juce::File> opened;
+    UixBase::file_opener() = [&] (const juce::File& f) { opened.add (f); return true; };
+    page->show_section_menu ("SEQ", nullptr);
+    ASSERT_TRUE (choose ("REVEAL DIR"));
+    ASSERT_EQ (opened.size(), 1);
+    EXPECT_EQ (opened[0], page->sections->get_user_section_folder ("SEQ"));
+    EXPECT_TRUE (opened[0].isAChildOf (user.folder));
+
+    juce::TextButton button;
+    EXPECT_FALSE (UixBase::is_held_down (button));
+    button.setState (juce::Button::buttonDown);
+    EXPECT_TRUE (UixBase::is_held_down (button)) << "without the seam a button's own state";
+    UixBase::input_seam().is_held = [] (const juce::Component&) { return false; };
+    EXPECT_FALSE (UixBase::is_held_down (button));
+}

@@ -448,8 +448,8 @@ TEST_F (TheUiWindow, TheDevelopmentSwitchReloadsTheLayoutAndRefusesABadText)
     const auto embedded = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
     ASSERT_TRUE (embedded.contains ("ASPECT_RATIO 1.35"));
     (dev / "Layout.cpp").replaceWithText (embedded.replace ("ASPECT_RATIO 1.35", "ASPECT_RATIO 1.5")
-                                              .replace ("        NL=main_rows\r\n",
-                                                        "        NL=main_rows\r\n            Slider=dev_knob sync_to=\"fil_cutoff_a\"\r\n"));
+                                              .replace ("            HL=top_row",
+                                                        "            Slider=dev_knob sync_to=\"fil_cutoff_a\"\r\n            HL=top_row"));
     ScopedEnvironment switch_on ("TESSARON_UI_DEV_DIR", dev.folder.getFullPathName());
 
     auto editor = open();

@@ -62,6 +62,17 @@ int TabbedLayout::find_tab (const juce::String& name)
     return -1;
 }
 
+void TabbedLayout::remove_tab (const juce::String& name)
+{
+    const int index = find_tab (name);
+
+    if (index < 0)
+        return;
+
+    removeTab (index);
+    _on_tab_removed.emit();
+}
+
 void TabbedLayout::select_tab (const juce::String& name)
 {
     const int index = find_tab (name);

@@ -30,6 +30,9 @@ public:
     /** A page made in code: named name, owned (deleted) by this layout. */
     void add_tab (juce::Component* page, const juce::String& name);
 
+    /** Removes the first page of that name, deleting it when this layout owns it, and emits
+        _on_tab_removed; nothing happens when there is no such page. */
+    void remove_tab (const juce::String& name);
     /** The index of the first page whose component name is name, or -1. */
     int find_tab (const juce::String& name);
 
@@ -47,6 +50,7 @@ public:
     Signal<int, juce::String> _on_tab_change { "TabbedLayout::_on_tab_change" };
     SharedProperty<juce::String> _tab_name { "TabbedLayout::_tab_name", {} };
     Signal<> _on_tab_added;
+    Signal<> _on_tab_removed;
     Signal<> _on_tab_selected;
 };
 

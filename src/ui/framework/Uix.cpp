@@ -578,23 +578,95 @@ void UixBase::open_file (const juce::File& file, const juce::String&)
         opener (file.getParentDirectory());
 }
 
+std::function<bool (const juce::String&)>& UixBase::address_opener()
+{
+    static std::function<bool (const juce::String&)> opener = [] (const juce::String& address)
+    {
+        juce::ChildProcess process;
+        return process.start (juce::StringArray { "xdg-open", address }, 0);
+    };
+    return opener;
+}
+
+void UixBase::open_web_address (const juce::String& address)
+{
+    // Only a plain https address: no blanks or control characters that a desktop opener might
+    // split or act on.
+    bool plain = address.startsWithIgnoreCase ("https://") && address.length() > 8
+                 && ! address.containsAnyOf ("\"'<>`\\") && juce::URL (address).isWellFormed();
+
+    for (auto c : address)
+        plain = plain && c > 0x20 && c != 0x7f;
+
+    if (! plain)
+    {
+        log_static ("open_web_address refused: '" + address + "'");
+        return;
+    }
+
+    address_opener() (address);
+}
+
 //==============================================================================
 TheUixBase::TheUixBase (PluginUi& e, TheModel& m) : UixBase (e)
 {
     model = &m;
-    sections = std::make_unique<SectionHelper> (m, &e, m.get_param_registry().get_groups(), juce::StringArray());
+    make_sections();
 }
 
 TheUixBase::TheUixBase (PluginUi& e) : UixBase (e)
 {
-    if (model != nullptr)
-        sections = std::make_unique<SectionHelper> (*model, &e, model->get_param_registry().get_groups(),
-                                                    juce::StringArray());
+    make_sections();
 }
 
 TheUixBase::~TheUixBase()
 {
     sections.reset();
+}
+
+void TheUixBase::make_sections()
+{
+    if (model == nullptr)
+        return;
+
+    // Pages switch nothing on when a sub-preset applies: their on-switches are kept instead.
+    sections = std::make_unique<SectionHelper> (*model, editor, model->get_param_registry().get_groups(),
+                                                juce::StringArray());
+    sections->kept_ids = &section_keep_ids;
+    sections->random = &page_random();
+    sections->reveal_folder = [] (const juce::File& folder) { file_opener() (folder); };
+}
+
+void TheUixBase::add_section_keep_ids (const juce::StringArray& ids)
+{
+    for (const auto& id : ids)
+        section_keep_ids.addIfNotAlreadyThere (id);
+}
+
+void TheUixBase::show_section_menu (const juce::String& section, juce::Component* at)
+{
+    if (sections != nullptr)
+        show_popup_menu (sections->create_section_menu (section, section, [] (const juce::String&) {}), at, 1);
+}
+
+void TheUixBase::show_section_menu_keeping (const juce::String& section, juce::Component* at,
+                                            const juce::StringArray& kept_ids)
+{
+    if (sections != nullptr)
+        show_popup_menu (sections->create_section_menu_keeping (section, section, kept_ids, [] (const juce::String&) {}), at, 1);
+}
+
+float TheUixBase::randomize_amount()
+{
+    if (is_modifier_key_down())
+        return 0.1f;
+    return is_right_button_down() ? 0.7f : 0.3f;
+}
+
+void TheUixBase::randomize_section (const juce::String& section, const juce::StringArray& excluded_ids)
+{
+    if (sections != nullptr)
+        sections->randomize_section_params (section, 0.2f, randomize_amount(), excluded_ids);
 }
 
 } // namespace tessaron

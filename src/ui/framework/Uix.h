@@ -180,6 +180,21 @@ public:
     static bool is_modifier_key_down();
     static bool is_right_click_or_modifier();
 
+    /** The keyboard and mouse as the pages see them: the modifier keys and buttons of the press
+        that led to the running action, and whether a component is held down. Tests replace both;
+        an empty function falls back to the framework's own state. */
+    struct InputSeam
+    {
+        std::function<juce::ModifierKeys()> modifiers;
+        std::function<bool (const juce::Component&)> is_held;
+    };
+    static InputSeam& input_seam();
+    static juce::ModifierKeys current_modifiers();
+    static bool is_held_down (const juce::Component& component);
+
+    /** The message thread's generator for the pages' random draws; tests seed it. */
+    static juce::Random& page_random();
+
     // The global settings file: written, then saved when it has unsaved changes.
     bool are_tooltips_shown();
     void set_tooltips_shown (bool shown);
@@ -248,6 +263,14 @@ public:
     /** The desktop's opener: one path, no shell. Tests replace it. */
     static std::function<bool (const juce::File&)>& file_opener();
 
+    /** Opens an https address in the desktop's web browser: the address is one argument of the
+        desktop's opener, no shell sees it. An empty address, another scheme or a malformed one
+        opens nothing and is logged. */
+    void open_web_address (const juce::String& address);
+
+    /** The desktop's opener of web addresses. Tests replace it. */
+    static std::function<bool (const juce::String&)>& address_opener();
+
     /** Replaces the display of menus (tests list a menu's items and run their actions). */
     static std::function<void (const juce::PopupMenu&, juce::Component* target, int min_columns)>& menu_display_seam();
 
@@ -277,7 +300,26 @@ public:
         widgets). */
     void bind_slider_text (const juce::String& id, const juce::String& prefix, const juce::String& suffix);
 
+    /** Ids that this page's section applies and resets leave at their live values. It only
+        grows, and holds each id once. */
+    juce::StringArray section_keep_ids;
+    void add_section_keep_ids (const juce::StringArray& ids);
+
+    // Section operations. The callbacks given to the section helper do nothing.
+    void show_section_menu (const juce::String& section, juce::Component* at);
+    void show_section_menu_keeping (const juce::String& section, juce::Component* at, const juce::StringArray& kept_ids);
+    /** Changes each of the section's parameters but the excluded ones with probability 0.2, by the
+        amount the held keys and buttons give (randomize_amount). */
+    void randomize_section (const juce::String& section, const juce::StringArray& excluded_ids);
+    /** 0.1 while shift, ctrl or alt is held, else 0.7 while the right button is, else 0.3. */
+    static float randomize_amount();
+
     std::unique_ptr<SectionHelper> sections;
+
+private:
+    void make_sections();
+
+public:
 
     /** Flags kept on the model for the life of the instance (a panel built again shows the state
         it had); a name never set is false. */

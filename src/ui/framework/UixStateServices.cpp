@@ -30,14 +30,43 @@ void UixBase::show_error (const juce::String& text)
             line->show_error (text);
 }
 
+UixBase::InputSeam& UixBase::input_seam()
+{
+    static InputSeam seam;
+    return seam;
+}
+
+juce::ModifierKeys UixBase::current_modifiers()
+{
+    const auto& seam = input_seam();
+    return seam.modifiers ? seam.modifiers() : juce::ModifierKeys::currentModifiers;
+}
+
+bool UixBase::is_held_down (const juce::Component& component)
+{
+    const auto& seam = input_seam();
+    if (seam.is_held)
+        return seam.is_held (component);
+    if (auto* button = dynamic_cast<const juce::Button*> (&component))
+        return button->isDown();
+    return component.isMouseButtonDown();
+}
+
+juce::Random& UixBase::page_random()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    static juce::Random random;
+    return random;
+}
+
 bool UixBase::is_right_button_down()
 {
-    return juce::ModifierKeys::currentModifiers.isRightButtonDown();
+    return current_modifiers().isRightButtonDown();
 }
 
 bool UixBase::is_modifier_key_down()
 {
-    const auto m = juce::ModifierKeys::currentModifiers;
+    const auto m = current_modifiers();
     return m.isShiftDown() || m.isCtrlDown() || m.isAltDown();
 }
 

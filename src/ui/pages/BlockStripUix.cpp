@@ -240,14 +240,13 @@ void BlockStripUix::on_module_mouse_down (const juce::MouseEvent& e, const juce:
 //==============================================================================
 void BlockStripUix::keep_section_switch()
 {
-    // TEMPORARY until the page's keep list exists.
+    add_section_keep_ids ({ "fx1_on" });
 }
 
 void BlockStripUix::show_fx_menu()
 {
     keep_section_switch();
-    show_popup_menu (sections->create_section_menu_keeping (fx_section, fx_section, { "fx1_on" }, [] (const juce::String&) {}),
-                     get_component ("fx1_burger"), 1);
+    show_section_menu_keeping (fx_section, get_component ("fx1_burger"), { "fx1_on" });
 }
 
 void BlockStripUix::load_next_fx_preset()

@@ -6,7 +6,12 @@
 #include "ui/framework/BuiltinWidgets.h"
 #include "ui/framework/FileDropLayout.h"
 #include "ui/framework/LookAndFeel.h"
-#include "model/TheModel.h"
+#include "ui/pages/CableViewUix.h"
+#include "ui/pages/ModSysUix.h"
+#include "ui/pages/AuthorUix.h"
+#include "ui/pages/PresetUix.h"
+#include "ui/pages/SaveUix.h"
+#include "ui/pages/UndoUix.h"
 #include "ui/widgets/ATVSlider.h"
 #include "ui/widgets/ButtonKits.h"
 #include "ui/widgets/LevelDisplay.h"
@@ -19,6 +24,10 @@
 #include "engine/TheSynth.h"
 #include "ui/widgets/ClipIndicator.h"
 #include "ui/widgets/TessaronVisualizer.h"
+#include "ui/pages/TheSetupUix.h"
+#include "ui/pages/FileExistsDialog.h"
+#include "ui/pages/PresetDialog.h"
+#include "ui/pages/SavePresetDialog.h"
 
 namespace tessaron
 {
@@ -177,8 +186,69 @@ void TheUi::bind_widgets()
 void TheUi::rebind()
 {
     bind_widgets();
-    // PLACEHOLDER: the file-exists and save-preset dialogs are laid out again here once they exist.
+    if (save_preset_dialog != nullptr)
+        save_preset_dialog->relayout();
+    if (file_exists_dialog != nullptr)
+        file_exists_dialog->relayout();
     build_uix_set();
+}
+
+void TheUi::show_preset_dialog()
+{
+    preset_dialog.reset();
+    preset_dialog = std::make_shared<PresetDialog> (this);
+    preset_dialog->attach();
+}
+
+void TheUi::close_preset_dialog()
+{
+    if (preset_dialog != nullptr)
+        preset_dialog->close();
+    preset_dialog.reset();
+}
+
+bool TheUi::is_preset_dialog_showing() const
+{
+    return preset_dialog != nullptr && preset_dialog->is_attached();
+}
+
+void TheUi::toggle_preset_dialog()
+{
+    if (is_preset_dialog_showing())
+        close_preset_dialog();
+    else
+        show_preset_dialog();
+}
+
+void TheUi::show_save_preset_dialog (const juce::File& preset_file, std::function<void (juce::File)> save_action)
+{
+    if (preset_dialog != nullptr)
+        preset_dialog->close();
+
+    save_preset_dialog.reset();
+    save_preset_dialog = std::make_shared<SavePresetDialog> (this);
+    save_preset_dialog->show (preset_file, std::move (save_action));
+}
+
+void TheUi::show_save_preset_dialog()
+{
+    auto the_model = std::dynamic_pointer_cast<TheModel> (model);
+    if (the_model == nullptr)
+        return;
+
+    std::weak_ptr<TheModel> weak (the_model);
+    show_save_preset_dialog (the_model->get_patch_file(), [weak] (juce::File file)
+    {
+        if (auto m = weak.lock())
+            m->save_patch_file (file);
+    });
+}
+
+void TheUi::show_file_exists_dialog (const juce::File& file, std::function<void (juce::File)> action)
+{
+    if (file_exists_dialog == nullptr)
+        file_exists_dialog = std::make_shared<FileExistsDialog> (this);
+    file_exists_dialog->show (file, std::move (action));
 }
 
 void TheUi::add_pages (UixSet& set)
@@ -186,10 +256,19 @@ void TheUi::add_pages (UixSet& set)
     // Each page joins at its place in the fixed order as it is built: MainTabUix, SaveUix,
     // UndoUix, OtherUix, AuthorUix, ModSysUix, OscUix, BlockStripUix, TheSetupUix, PresetUix,
     // CableViewUix, PathUix, FilterUix.
-    auto the_model = std::dynamic_pointer_cast<TheModel> (model);
-
-    if (the_model != nullptr && the_model->fx_strip != nullptr)
-        set.add (new BlockStripUix (*this, the_model->fx_strip, {}, nullptr));
+    auto* the_model = dynamic_cast<TheModel*> (model.get());
+    if (the_model != nullptr)
+    {
+        set.add (new SaveUix (*this, *the_model));
+        set.add (new UndoUix (*this, *the_model));
+        set.add (new AuthorUix (*this, *the_model));
+        set.add (new ModSysUix (*this, *the_model));
+        if (the_model->fx_strip != nullptr)
+            set.add (new BlockStripUix (*this, the_model->fx_strip, {}, nullptr));
+        set.add (new TheSetupUix (*this, *the_model));
+        set.add (new PresetUix (*this, *the_model));
+    }
+    set.add (new CableViewUix (*this, the_model));
 }
 
 juce::Component* TheUi::find_param_widget (const juce::String& param_id)

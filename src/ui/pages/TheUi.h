@@ -52,6 +52,22 @@ public:
     /** Gives the master layout its background painter for the current colour mode. */
     void apply_colours();
 
+    // The dialogs, each in its slot; the preset bar and the patch bar open them through these.
+    /** Opens the preset browser in a new dialog on "ogl_master" (the one held before goes). */
+    void show_preset_dialog();
+    /** Takes the preset dialog off the screen and releases it. */
+    void close_preset_dialog();
+    bool is_preset_dialog_showing() const;
+    /** What a press on the patch name does: closes a shown preset dialog, else opens one. */
+    void toggle_preset_dialog();
+    /** Opens a new save dialog (the one held before goes) for the preset file with the save
+        action, after closing a shown preset dialog. */
+    void show_save_preset_dialog (const juce::File& preset_file, std::function<void (juce::File)> save_action);
+    /** The same for the current preset, saving through the model. */
+    void show_save_preset_dialog();
+    /** The one file-exists dialog, made on first use. */
+    void show_file_exists_dialog (const juce::File& file, std::function<void (juce::File)> action);
+
     /** A boolean of the settings file; false when absent. */
     bool get_named_flag (const juce::String& key) const;
 

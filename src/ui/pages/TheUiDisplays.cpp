@@ -5,7 +5,9 @@
 #include "plugin/PluginProcessor.h"
 #include "ui/widgets/CornerResizer.h"
 #include "ui/widgets/MPEWidget.h"
+#include "ui/framework/ResourceImage.h"
 #include "ui/widgets/RecordToggle.h"
+#include "ui/widgets/ToggleButtons.h"
 #include "ui/widgets/ToolTipWidget.h"
 #include "ui/widgets/UserMessageWidget.h"
 #include "ui/widgets/VoiceActivity.h"
@@ -67,6 +69,9 @@ juce::Component* TheUi::make_display_widget (const juce::String& widget_id)
 
     if (widget_id == "corner_resizer")
         return new CornerResizer (this);
+
+    if (widget_id == "fav_icon")
+        return new SvgToggleButton (this, load_binary_svg ("fav_on_svg"), load_binary_svg ("fav_off_svg"));
 
     return nullptr;
 }

@@ -1,0 +1,356 @@
+// What the preset dialog's page does with one preset of the table: load, favourite, the context
+// menu, rename and delete.
+
+#include "foundation/FileHelper.h"
+#include "model/TheModel.h"
+#include "ui/framework/ColourRegistry.h"
+#include "ui/framework/PluginUi.h"
+#include "ui/pages/PresetDialog.h"
+#include "ui/pages/PresetTableWidget.h"
+#include "ui/pages/TheUi.h"
+#include "ui/widgets/TextLabel.h"
+
+#include <memory>
+
+namespace tessaron
+{
+
+namespace
+{
+    const char* const patch_name_field = "PATCH_NAME";
+    const char* const rename_characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz _0123456789.+-";
+    constexpr int rename_max_length = 36;
+
+    /** One open rename alert: the window, its look and feel, the callback and the component
+        whose deletion closes it. */
+    struct RenameAlertSession : juce::ComponentListener
+    {
+        ~RenameAlertSession() override { close(); }
+
+        void close()
+        {
+            if (owner != nullptr)
+                owner->removeComponentListener (this);
+            owner = nullptr;
+            alert.reset();
+            look.reset();
+            on_ok = nullptr;
+        }
+
+        void finish (int result)
+        {
+            if (done)
+                return;
+            done = true;
+
+            juce::String text;
+            if (alert != nullptr)
+                if (auto* field = alert->getTextEditor (patch_name_field))
+                    text = field->getText();
+
+            auto callback = std::move (on_ok);
+            close();
+
+            if (result == 1 && callback)
+                callback (text);
+        }
+
+        void componentBeingDeleted (juce::Component& component) override
+        {
+            if (&component != owner)
+                return;
+            done = true;
+            close();
+        }
+
+        std::unique_ptr<juce::LookAndFeel_V4> look;
+        std::unique_ptr<juce::AlertWindow> alert;
+        std::function<void (juce::String)> on_ok;
+        juce::Component* owner = nullptr;
+        bool done = false;
+    };
+
+    juce::Colour named (const char* name)
+    {
+        return ColourRegistry::colour (name);
+    }
+
+    /** The percent-encoded path of a trash record: unreserved characters and "/" stay. */
+    juce::String trash_info_path (const juce::String& path)
+    {
+        juce::String result;
+        const auto* bytes = path.toRawUTF8();
+        for (size_t i = 0; bytes[i] != 0; ++i)
+        {
+            const auto c = (unsigned char) bytes[i];
+            if (juce::CharacterFunctions::isLetterOrDigit ((char) c) && c < 128)
+                result << (char) c;
+            else if (c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
+                result << (char) c;
+            else
+                result << "%" << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
+        }
+        return result;
+    }
+
+    juce::File trash_folder()
+    {
+        const auto data_home = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+        if (data_home.isNotEmpty() && juce::File::isAbsolutePath (data_home))
+            return juce::File (data_home).getChildFile ("Trash");
+
+        const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        if (home.isNotEmpty() && juce::File::isAbsolutePath (home))
+            return juce::File (home).getChildFile (".local/share/Trash");
+
+        return {};
+    }
+} // namespace
+
+//==============================================================================
+bool move_file_to_trash (const juce::File& file)
+{
+    if (! file.exists())
+        return true;
+
+    const auto trash = trash_folder();
+    if (trash == juce::File())
+        return false;
+
+    const auto files = trash.getChildFile ("files");
+    const auto info = trash.getChildFile ("info");
+    if (! files.createDirectory() || ! info.createDirectory())
+        return false;
+
+    // A name free in both folders: the record and the file go together.
+    auto name = file.getFileName();
+    for (int n = 2; files.getChildFile (name).exists() || info.getChildFile (name + ".trashinfo").exists(); ++n)
+        name = file.getFileNameWithoutExtension() + " " + juce::String (n) + file.getFileExtension();
+
+    const auto record = info.getChildFile (name + ".trashinfo");
+    const auto when = juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S");
+    if (! record.replaceWithText ("[Trash Info]\nPath=" + trash_info_path (file.getFullPathName()) + "\nDeletionDate=" + when + "\n"))
+        return false;
+
+    if (! file.moveFileTo (files.getChildFile (name)))
+    {
+        record.deleteFile();
+        return false;
+    }
+    return true;
+}
+
+juce::AlertWindow* show_rename_alert (const juce::String& initial_name, juce::Component* associated,
+                                      std::function<void (juce::String)> on_ok)
+{
+    auto session = std::make_shared<RenameAlertSession>();
+
+    // Colours of this alert only: the process-wide default look and feel stays as it is.
+    session->look = std::make_unique<juce::LookAndFeel_V4>();
+    auto& look = *session->look;
+    look.setColour (juce::TextButton::buttonColourId, named ("panel_back_clr"));
+    look.setColour (juce::ComboBox::outlineColourId, named ("shade3"));
+    look.setColour (juce::TextEditor::outlineColourId, named ("shade9"));
+    look.setColour (juce::TextEditor::backgroundColourId, named ("shade1"));
+    look.setColour (juce::TextEditor::textColourId, named ("shade8"));
+    look.setColour (juce::TextEditor::highlightColourId, named ("shade4"));
+
+    session->alert = std::make_unique<juce::AlertWindow> ("CHANGE PATCH NAME", "ENTER NEW NAME:",
+                                                          juce::MessageBoxIconType::QuestionIcon, associated);
+    auto* alert = session->alert.get();
+    alert->setLookAndFeel (&look);
+    alert->setColour (juce::AlertWindow::backgroundColourId, named ("panel_back_clr"));
+    alert->setColour (juce::AlertWindow::textColourId, named ("shade6"));
+    alert->setColour (juce::AlertWindow::outlineColourId, named ("shade3"));
+
+    alert->addTextEditor (patch_name_field, initial_name, juce::String(), false);
+    if (auto* field = alert->getTextEditor (patch_name_field))
+        field->setInputFilter (new UpperCaseFilter (rename_max_length, rename_characters), true);
+
+    alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    alert->addButton ("CANCEL", -1, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    session->on_ok = std::move (on_ok);
+
+    // The alert goes with the editor that holds the associated component.
+    juce::Component* owner = associated != nullptr ? associated->getTopLevelComponent() : nullptr;
+    if (owner != nullptr)
+    {
+        session->owner = owner;
+        owner->addComponentListener (session.get());
+    }
+
+    alert->enterModalState (true, juce::ModalCallbackFunction::create ([session] (int result) { session->finish (result); }),
+                            false);
+
+    if (session->alert != nullptr)
+        if (auto* field = session->alert->getTextEditor (patch_name_field))
+            field->grabKeyboardFocus();
+
+    return session->alert.get();
+}
+
+//==============================================================================
+void PresetDialogUix::load_preset_file (const juce::String& path, const juce::StringArray& skip_list)
+{
+    const juce::File file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    const bool loaded = file != juce::File() && model->load_patch_file (file, skip_list, {});
+
+    if (loaded)
+        log ("Preset " + model->state->get_patch_name() + " has been imported from " + path);
+    else
+        show_error ("Can't load file " + path);
+
+    if (file != juce::File() && file.getParentDirectory().isDirectory())
+        model->UiState.preset_folder.set (file.getParentDirectory());
+}
+
+void PresetDialogUix::toggle_favourite (const PresetInfo& entry)
+{
+    if (model->collections == nullptr || model->collections->index_of_faved() < 0)
+        return;
+
+    auto favourites = model->collections->get_favourites();
+    if (favourites == nullptr)
+        return;
+
+    const auto file = entry->file;
+    const bool member = favourites->contains (file, true);
+    favourites->set_member (file, ! member);
+
+    if (auto* table = dynamic_cast<PresetTableWidget*> (get_kit().find_component ("preset_table")))
+        table->repaint();
+}
+
+void PresetDialogUix::show_preset_menu (const PresetInfo& entry, int index)
+{
+    const auto file = entry->file;
+    const auto path = file.getFullPathName();
+    if (path.isEmpty() || ! file.existsAsFile())
+    {
+        log_error ("Can't load patch " + path + " as file not exists.");
+        return;
+    }
+
+    // The actions run later, after this handler returned: each checks that the page still lives.
+    juce::WeakReference<Receiver> weak (this);
+    auto alive = [weak] { return weak.get() != nullptr; };
+    auto* table = dynamic_cast<PresetTableWidget*> (get_kit().find_component ("preset_table"));
+
+    juce::PopupMenu menu;
+    menu.addItem ("LOAD", [this, alive, path]
+    {
+        if (! alive())
+            return;
+        load_preset_file (path, {});
+        if (model->preset_browser != nullptr)
+            model->preset_browser->select_location_of (juce::File (path), false, false);
+    });
+    menu.addSeparator();
+    menu.addItem ("REVEAL IN DIR", [path]
+    {
+        // The desktop's opener with one path (the folder that holds the preset); no shell.
+        const juce::File target (path);
+        if (target.existsAsFile())
+            if (auto& opener = UixBase::file_opener())
+                opener (target.getParentDirectory());
+    });
+    menu.addItem ("MAKE THIS THE INIT PATCH", [this, alive, path]
+    {
+        if (alive() && juce::File (path).existsAsFile())
+            set_setting ("INIT_PATCH", path);
+    });
+
+    if (entry->pack == "USER")
+    {
+        menu.addItem ("RENAME PATCH", [this, alive, entry, path]
+        {
+            if (! alive())
+                return;
+            auto* t = dynamic_cast<PresetTableWidget*> (get_kit().find_component ("preset_table"));
+            rename_preset (entry, path, t);
+        });
+        menu.addSeparator();
+        menu.addItem ("DELETE PATCH", [this, alive, path]
+        {
+            if (alive())
+                delete_preset (path);
+        });
+    }
+
+    show_popup_menu (menu, table != nullptr ? table->get_cell_component (index) : nullptr, 1);
+}
+
+void PresetDialogUix::rename_preset (const PresetInfo& entry, const juce::String& path, juce::Component* table_component)
+{
+    juce::WeakReference<Receiver> weak (this);
+    show_rename_alert (entry->name, table_component, [this, weak, entry, path] (juce::String text)
+    {
+        if (weak.get() != nullptr)
+            rename_to (entry, path, text);
+    });
+}
+
+void PresetDialogUix::rename_to (const PresetInfo& entry, const juce::String& path, const juce::String& entered)
+{
+    if (! juce::File::isAbsolutePath (path))
+        return;
+
+    const juce::File source (path);
+    const auto name = sanitize_name (entered, entry->name);
+    const auto extension = entry->file.getFileExtension();
+    const auto file_name = name.endsWith (extension) ? name : name + extension;
+
+    // A name is one entry of the preset's own folder, never a step out of it.
+    if (file_name.isEmpty() || file_name == "." || file_name == ".." || file_name.containsAnyOf ("/\\"))
+        return;
+
+    const auto target = source.getParentDirectory().getChildFile (file_name);
+    if (target.getFullPathName() == path)
+        return;
+
+    // What the move needs, copied: the file-exists dialog may outlive this page.
+    auto collections = model->collections;
+    juce::Component::SafePointer<PluginUi> safe_editor (editor);
+    auto move = [path, collections, safe_editor] (juce::File destination)
+    {
+        const juce::File from (path);
+        if (! from.moveFileTo (destination))
+        {
+            if (safe_editor != nullptr)
+                safe_editor->show_error ("Can't rename " + path + " to " + destination.getFullPathName());
+            return;
+        }
+        if (collections != nullptr)
+            collections->move_membership (from, destination);
+    };
+
+    if (target.existsAsFile())
+        show_file_exists_dialog (target, move);
+    else
+        move (target);
+}
+
+void PresetDialogUix::delete_preset (const juce::String& path)
+{
+    if (! juce::File::isAbsolutePath (path))
+        return;
+
+    const juce::File file (path);
+    if (! move_file_to_trash (file))
+    {
+        show_error ("Can't move " + path + " to the trash");
+        return;
+    }
+
+    if (model->collections != nullptr)
+        model->collections->remove_everywhere (file);
+}
+
+void PresetDialogUix::show_file_exists_dialog (const juce::File& file, std::function<void (juce::File)> action)
+{
+    if (auto* ui = dynamic_cast<TheUi*> (editor))
+        ui->show_file_exists_dialog (file, std::move (action));
+}
+
+} // namespace tessaron

@@ -1,0 +1,231 @@
+// The bundle's SETUP panel in a host's window: a name typed through the X server reaches the
+// instance's setup in the host state, and a host state's setup reaches the panel.
+// Runs as a CTest case on a display of its own (e2e.OwnDisplay.BundleSetupPage).
+
+#include "InstrumentFixture.h"
+#include "XInput.h"
+
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace tessaron;
+
+namespace
+{
+
+constexpr const char* setup_type = "VoskSynthSetup";
+
+/** The host's frame around the editor, at the top left of the screen. */
+struct HostFrame : juce::Component
+{
+    explicit HostFrame (juce::AudioProcessorEditor& e) : editor (e)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        setBounds (0, 0, editor.getWidth(), editor.getHeight());
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~HostFrame() override
+    {
+        removeChildComponent (&editor);
+        removeFromDesktop();
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    juce::AudioProcessorEditor& editor;
+};
+
+/** A run of columns holding pixels of one colour within a band of rows. */
+struct Cluster
+{
+    int left = 0, right = 0;
+    int width() const { return right - left + 1; }
+    int centre() const { return (left + right) / 2; }
+};
+
+bool near_colour (uint32_t pixel, uint32_t colour)
+{
+    int distance = 0;
+    for (int shift : { 0, 8, 16 })
+        distance += std::abs ((int) ((pixel >> shift) & 0xff) - (int) ((colour >> shift) & 0xff));
+    return distance < 30;
+}
+
+class BundleSetupPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "runs on a display of its own";
+
+        ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
+
+        {
+            juce::PropertiesFile::Options options;
+            options.applicationName = "Tessaron";
+            options.filenameSuffix = ".settings";
+            options.ignoreCaseOfKeyNames = true;
+            options.storageFormat = juce::PropertiesFile::storeAsXML;
+            const auto file = folders.user / "Quorvale/Tessaron/Tessaron.settings";
+            file.getParentDirectory().createDirectory();
+            juce::PropertiesFile settings (file, options);
+            settings.setValue ("DISABLE_OPEN_GL", true);
+            ASSERT_TRUE (settings.save());
+        }
+
+        plugin = test::load_bundle();
+        ASSERT_NE (plugin, nullptr);
+        editor.reset (plugin->instance().createEditor());
+        ASSERT_NE (editor, nullptr);
+        frame = std::make_unique<HostFrame> (*editor);
+        test::pump_messages (1000);
+    }
+
+    void TearDown() override
+    {
+        frame.reset();
+        editor.reset();
+    }
+
+    /** The setup panel's row: the editor's rows share its height by their weights (top 1.2, the
+        wavetable 11, the tabs 7, the modulation row 6.4, then the setup row 1.2, keys 1.2 and
+        the bottom 0.8); the middle half of the row, where its texts are. */
+    juce::Range<int> setup_band() const
+    {
+        const double h = editor->getHeight();
+        const double top = h * 25.6 / 28.8, bottom = h * 26.8 / 28.8;
+        const double quarter = (bottom - top) / 4.0;
+        return { (int) (top + quarter), (int) (bottom - quarter) };
+    }
+
+    /** Runs of columns in the setup row holding text of the colour, left to right; gaps under
+        12 px join runs (the blanks between letters and words). */
+    std::vector<Cluster> clusters_of (uint32_t colour)
+    {
+        const auto band = setup_band();
+        const int w = editor->getWidth();
+        const auto pixels = input.grab (0, band.getStart(), w, band.getLength());
+        std::vector<Cluster> result;
+        for (int x = 0; x < w; ++x)
+        {
+            bool hit = false;
+            for (int y = 0; y < band.getLength() && ! hit; ++y)
+                hit = near_colour (pixels[(size_t) (y * w + x)], colour);
+            if (! hit)
+                continue;
+            if (! result.empty() && x - result.back().right < 12)
+                result.back().right = x;
+            else
+                result.push_back ({ x, x });
+        }
+        return result;
+    }
+
+    void click_at (int x, int y)
+    {
+        input.move (x, y);
+        test::pump_messages (100);
+        input.button (1, true);
+        test::pump_messages (60);
+        input.button (1, false);
+        test::pump_messages (300);
+    }
+
+    juce::ValueTree setup_in_host_state()
+    {
+        const auto chunk = plugin->get_chunk();
+        return juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()).getChildWithName (setup_type);
+    }
+
+    void keep_screen (const juce::String& name)
+    {
+        const auto pixels = input.grab (0, 0, editor->getWidth(), editor->getHeight());
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), false);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * image.getWidth() + x)]));
+
+        auto folder = juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("e2e");
+        folder.createDirectory();
+        auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    test::InstrumentFolders folders;
+    test::XInput input;
+    std::unique_ptr<host::HostedPlugin> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostFrame> frame;
+};
+
+constexpr uint32_t name_colour = 0x6CF6E5;  // acc_2
+constexpr uint32_t value_colour = 0xFFB076; // acc_1
+
+TEST_F (BundleSetupPage, ATypedNameReachesTheHostStateAndShowsMarked)
+{
+    keep_screen ("bundle_setup_fresh");
+    const auto before = clusters_of (name_colour);
+    ASSERT_EQ (before.size(), 1u) << "the setup name, alone in its colour";
+
+    click_at (before[0].centre(), setup_band().getStart() + setup_band().getLength() / 2);
+    for (const auto* key : { "m", "y", "space", "t", "u", "n", "i", "n", "g", "Return" })
+        input.key (key);
+    test::pump_messages (400);
+    keep_screen ("bundle_setup_named");
+
+    EXPECT_EQ (setup_in_host_state()["SetupName"].toString(), "MY TUNING");
+    EXPECT_TRUE (setup_in_host_state()[juce::Identifier ("PBRange")].isDouble());
+
+    // "MY TUNING*" takes more room than "DEFAULT".
+    const auto after = clusters_of (name_colour);
+    ASSERT_EQ (after.size(), 1u);
+    EXPECT_GT (after[0].width(), before[0].width() * 4 / 3);
+}
+
+TEST_F (BundleSetupPage, ARestoredHostStateShowsItsSetup)
+{
+    const auto names_before = clusters_of (name_colour);
+    const auto values_before = clusters_of (value_colour);
+    ASSERT_EQ (names_before.size(), 1u);
+    ASSERT_GE (values_before.size(), 3u) << "master tune, glide and pitch-bend ranges";
+
+    auto chunk = plugin->get_chunk();
+    auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    auto setup = tree.getChildWithName (setup_type);
+    ASSERT_TRUE (setup.isValid());
+    setup.setProperty ("PBRange", 12.0, nullptr);
+    setup.setProperty ("SetupName", "RESTORED SETUP", nullptr);
+
+    juce::MemoryBlock restored;
+    {
+        juce::MemoryOutputStream out (restored, false);
+        tree.writeToStream (out);
+    }
+    plugin->set_chunk (restored);
+    test::pump_messages (600);
+    keep_screen ("bundle_setup_restored");
+
+    EXPECT_EQ (setup_in_host_state()["SetupName"].toString(), "RESTORED SETUP");
+    EXPECT_EQ ((double) setup_in_host_state()["PBRange"], 12.0);
+
+    // "12" is wider than "2"; the master tune and glide range stay as they were.
+    const auto values_after = clusters_of (value_colour);
+    ASSERT_EQ (values_after.size(), values_before.size());
+    EXPECT_EQ (values_after[0].width(), values_before[0].width());
+    EXPECT_EQ (values_after[1].width(), values_before[1].width());
+    EXPECT_GT (values_after[2].width(), values_before[2].width() * 3 / 2);
+    const auto names_after = clusters_of (name_colour);
+    ASSERT_EQ (names_after.size(), 1u);
+    EXPECT_GT (names_after[0].width(), names_before[0].width() * 3 / 2) << "RESTORED SETUP is longer than DEFAULT";
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+// The bundle's editor in a host's window: the top row's arrows step through the user's presets,
+// and UNDO and REDO take the sound switch back and forth, pressed through the X server.
+// Runs as a CTest case on a display of its own (e2e.OwnDisplay.BundleTopRow).
+
+#include "BundleFixture.h"
+#include "XInput.h"
+
+#include "support/MessageLoop.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaron;
+
+namespace
+{
+
+constexpr const char* knob_param = "fil_cutoff_a";
+
+/** The embedded layout text with the editor's own kit replaced by a top row of four controls
+    side by side, read by the editor's development switch: each lies where the test knows. */
+juce::String layout_with_top_row()
+{
+    const auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
+    const auto start = text.indexOf ("NL=plugin_ui");
+    const auto end = text.indexOf (start, "// ====");
+    if (start < 0 || end < 0)
+        return {};
+
+    const juce::String kit ("NL=plugin_ui\r\n"
+                            "ASPECT_RATIO 1.35\r\n"
+                            "    NL=ogl_master\r\n"
+                            "        NL=main_rows\r\n"
+                            "            HL=top_row\r\n"
+                            "                PrevBtn=patch_prev\r\n"
+                            "                NextBtn=patch_next\r\n"
+                            "                TextActionBtn=undo text=\"UNDO\"\r\n"
+                            "                TextActionBtn=redo text=\"REDO\"\r\n\r\n");
+    return text.substring (0, start) + kit + text.substring (end);
+}
+
+struct HostWindow : juce::Component
+{
+    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        setBounds (0, 0, editor.getWidth(), editor.getHeight());
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~HostWindow() override
+    {
+        removeChildComponent (&editor);
+        removeFromDesktop();
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    juce::AudioProcessorEditor& editor;
+};
+
+class BundleTopRow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "runs on a display of its own";
+
+        ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
+        ASSERT_TRUE ((dev.folder.getChildFile ("Layout.cpp")).replaceWithText (layout_with_top_row()));
+
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Tessaron";
+        options.filenameSuffix = ".settings";
+        options.ignoreCaseOfKeyNames = true;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        const auto settings_file = user.folder.getChildFile ("Quorvale/Tessaron/Tessaron.settings");
+        settings_file.getParentDirectory().createDirectory();
+        juce::PropertiesFile settings (settings_file, options);
+        settings.setValue ("DISABLE_OPEN_GL", true);
+        ASSERT_TRUE (settings.save());
+
+        // Two presets that differ in one knob, made by an instance of their own: the next
+        // instance finds them when it starts.
+        {
+            auto maker = test::load_bundle();
+            ASSERT_NE (maker, nullptr);
+            auto* knob = maker->find_parameter (knob_param);
+            ASSERT_NE (knob, nullptr);
+            const auto presets = user.folder.getChildFile ("Quorvale/Tessaron/USER PRESETS");
+            presets.createDirectory();
+            for (auto [name, value] : { std::pair<const char*, float> { "AAA", 0.2f }, { "BBB", 0.8f } })
+            {
+                knob->setValueNotifyingHost (value);
+                test::pump_messages (100);
+                const auto chunk = maker->get_chunk();
+                ASSERT_TRUE (presets.getChildFile (juce::String (name) + ".tessaron").replaceWithData (chunk.getData(), chunk.getSize()));
+            }
+        }
+
+        plugin = test::load_bundle();
+        ASSERT_NE (plugin, nullptr);
+        param = plugin->find_parameter (knob_param);
+        ASSERT_NE (param, nullptr);
+        param->setValueNotifyingHost (0.5f);
+
+        editor.reset (plugin->instance().createEditor());
+        ASSERT_NE (editor, nullptr);
+        window = std::make_unique<HostWindow> (*editor);
+        test::pump_messages (1500);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        editor.reset();
+    }
+
+    /** A click at the centre of the quarter of the editor's width. */
+    void click_quarter (int quarter)
+    {
+        const int x = editor->getWidth() * (2 * quarter + 1) / 8;
+        const int y = editor->getHeight() / 2;
+        input.move (x, y);
+        test::pump_messages (100);
+        input.button (1, true);
+        test::pump_messages (100);
+        input.button (1, false);
+        // A load ends 200 ms later; the host hears the values as they are applied.
+        test::pump_messages (800);
+    }
+
+    test::TempFolder user;
+    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    test::TempFolder shared;
+    test::ScopedEnvironment shared_environment { "TESSARON_SHARED_DATA_DIR", shared.folder.getFullPathName() };
+    test::TempFolder downloads;
+    test::ScopedEnvironment downloads_environment { "TESSARON_DOWNLOADS_DIR", downloads.folder.getFullPathName() };
+    test::TempFolder dev;
+    test::ScopedEnvironment dev_switch { "TESSARON_UI_DEV_DIR", dev.folder.getFullPathName() };
+    test::XInput input;
+    std::unique_ptr<host::HostedPlugin> plugin;
+    juce::AudioProcessorParameter* param = nullptr;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostWindow> window;
+};
+
+TEST_F (BundleTopRow, ArrowsStepThroughThePresetsAndUndoRedoSwitchBack)
+{
+    click_quarter (1); // next: the first listed preset, as the sound comes from none of them
+    EXPECT_NEAR (param->getValue(), 0.2f, 0.01f);
+    click_quarter (1);
+    EXPECT_NEAR (param->getValue(), 0.8f, 0.01f);
+    click_quarter (0); // previous
+    EXPECT_NEAR (param->getValue(), 0.2f, 0.01f);
+
+    click_quarter (2); // undo: back to the second preset
+    EXPECT_NEAR (param->getValue(), 0.8f, 0.01f);
+    click_quarter (3); // redo
+    EXPECT_NEAR (param->getValue(), 0.2f, 0.01f);
+}
+
+} // namespace

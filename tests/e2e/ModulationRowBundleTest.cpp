@@ -1,0 +1,327 @@
+// The bundle's modulation row in a host's window, driven through the X server: a dial dragged on
+// the selected slider makes one modulation the host state holds and lights its slot, a held right
+// button shows the cables, and a state from the host lights or dims the slots it names.
+// Runs as a CTest case on a display of its own (e2e.OwnDisplay.ModulationRow).
+
+#include "InstrumentFixture.h"
+#include "XInput.h"
+
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaron;
+
+namespace
+{
+
+constexpr const char* knob_param = "fil_cutoff_a";
+
+/** The embedded layout text with the editor's own kit replaced by a knob above the modulation
+    row (the row's own macros, as the embedded text defines them), so the test knows where each
+    dial lies: 12 slots of 90 px across the lower third. */
+juce::String layout_with_the_row()
+{
+    const auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
+    const auto start = text.indexOf ("NL=plugin_ui");
+    const auto end = text.indexOf (start, "// ====");
+    const auto defs_start = text.indexOf (start, "// ---- the modulation row");
+    const auto defs_end = text.indexOf (defs_start, "            HL=mod_row");
+    if (start < 0 || end < 0 || defs_start < 0 || defs_end < 0)
+        return {};
+
+    juce::String kit ("NL=plugin_ui\r\n"
+                      "ASPECT_RATIO 1.35\r\n"
+                      "    NL=ogl_master\r\n"
+                      "        NL=main_rows\r\n"
+                      "            HL H=2\r\n"
+                      "                Slider=test_knob sync_to=\"" + juce::String (knob_param) + "\" style=\"dial\"\r\n"
+                      "                SPACER W=3\r\n"
+                      "            HL=mod_slots H=1\r\n");
+    for (const auto* slot : { "MOD_SLOT( EXP_1, \"X1\", \"setup_clr\" )", "MOD_SLOT( EXP_2, \"X2\", \"setup_clr\" )",
+                              "MOD_SLOT( EXP_3, \"X3\", \"setup_clr\" )", "MOD_SLOT( MAC_1, \"M1\", \"macro_clr\" )",
+                              "MOD_SLOT( MAC_2, \"M2\", \"macro_clr\" )", "MOD_SLOT( MAC_3, \"M3\", \"macro_clr\" )",
+                              "MOD_SLOT( MAIN_ADSR, \"MAIN ENV\", \"main_adsr_clr\" )", "UNI_SLOT( 1, \"LFO\" )",
+                              "UNI_SLOT( 2, \"ENV\" )", "UNI_SLOT( 3, \"RND\" )", "UNI_SLOT( 4, \"KBD\" )",
+                              "UNI_SLOT( 5, \"LFO\" )" })
+        kit << "                " << slot << "\r\n";
+    kit << "\r\n";
+
+    return text.substring (0, start) + text.substring (defs_start, defs_end) + kit + text.substring (end);
+}
+
+/** The modulations of a chunk: (source, destination) of each "MOD" node. */
+juce::StringArray modulations_of (const juce::MemoryBlock& chunk)
+{
+    juce::StringArray found;
+    std::function<void (const juce::ValueTree&)> walk = [&] (const juce::ValueTree& t) {
+        if (t.hasType ("MOD"))
+        {
+            juce::StringArray values;
+            for (int i = 0; i < t.getNumProperties(); ++i)
+                values.add (t.getProperty (t.getPropertyName (i)).toString());
+            found.add (values.joinIntoString (" "));
+        }
+        for (const auto& child : t)
+            walk (child);
+    };
+    walk (juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()));
+    return found;
+}
+
+/** The chunk with every modulation's source id replaced, or with every modulation taken out. */
+juce::MemoryBlock rewritten (const juce::MemoryBlock& chunk, const juce::String& from, const juce::String& to, bool drop)
+{
+    auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    std::function<void (juce::ValueTree)> walk = [&] (juce::ValueTree t) {
+        for (int c = t.getNumChildren(); --c >= 0;)
+        {
+            auto child = t.getChild (c);
+            if (child.hasType ("MOD") && drop)
+            {
+                t.removeChild (c, nullptr);
+                continue;
+            }
+            if (child.hasType ("MOD"))
+                for (int i = 0; i < child.getNumProperties(); ++i)
+                    if (child.getProperty (child.getPropertyName (i)).toString() == from)
+                        child.setProperty (child.getPropertyName (i), to, nullptr);
+            walk (child);
+        }
+    };
+    walk (tree);
+    juce::MemoryBlock data;
+    {
+        juce::MemoryOutputStream out (data, false);
+        tree.writeToStream (out);
+    }
+    return data;
+}
+
+struct HostWindow : juce::Component
+{
+    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        setBounds (0, 0, editor.getWidth(), editor.getHeight());
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    ~HostWindow() override
+    {
+        removeChildComponent (&editor);
+        removeFromDesktop();
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    juce::AudioProcessorEditor& editor;
+};
+
+class BundleModulationRow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "runs on a display of its own";
+
+        ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
+        const auto layout = layout_with_the_row();
+        ASSERT_TRUE (layout.isNotEmpty());
+        ASSERT_TRUE ((dev.folder.getChildFile ("Layout.cpp")).replaceWithText (layout));
+
+        {
+            juce::PropertiesFile::Options options;
+            options.applicationName = "Tessaron";
+            options.filenameSuffix = ".settings";
+            options.ignoreCaseOfKeyNames = true;
+            options.storageFormat = juce::PropertiesFile::storeAsXML;
+            const auto file = folders.user / "Quorvale/Tessaron/Tessaron.settings";
+            file.getParentDirectory().createDirectory();
+            juce::PropertiesFile settings (file, options);
+            settings.setValue ("DISABLE_OPEN_GL", true);
+            ASSERT_TRUE (settings.save());
+        }
+
+        plugin = test::load_bundle();
+        ASSERT_NE (plugin, nullptr);
+        // The start patch may bring modulations of its own: the test starts from none.
+        plugin->set_chunk (rewritten (plugin->get_chunk(), {}, {}, true));
+        ASSERT_TRUE (modulations_of (plugin->get_chunk()).isEmpty());
+        open_editor();
+        for (int i = 0; i < 12; ++i)
+            dimmed.push_back (brightness (i));
+    }
+
+    void open_editor()
+    {
+        editor.reset (plugin->instance().createEditor());
+        ASSERT_NE (editor, nullptr);
+        window = std::make_unique<HostWindow> (*editor);
+
+        // The development layout replaces the shipped one within a second or so: wait until the
+        // knob row's area shows none of the placeholders' magenta.
+        const auto shows_placeholders = [&] {
+            for (auto p : input.grab (0, 0, editor->getWidth(), 40))
+                if (((p >> 16) & 0xff) > 150 && ((p >> 8) & 0xff) < 80 && (p & 0xff) > 150)
+                    return true;
+            return false;
+        };
+        test::pump_messages (1000);
+        ASSERT_TRUE (test::pump_until ([&] { return ! shows_placeholders(); }, 15000));
+        test::pump_messages (300);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        editor.reset();
+    }
+
+    /** Slot i's dial: its centre on the screen. */
+    juce::Point<int> dial_centre (int slot)
+    {
+        const int w = editor->getWidth(), h = editor->getHeight();
+        const int slot_w = w / 12;
+        const int top = h * 2 / 3;
+        return { slot * slot_w + slot_w * 14 / 22, top + (h - top) / 3 };
+    }
+
+    /** The summed brightness of slot i's lower row (label and value display): greyed while the
+        slot is dimmed. The dial is left out: its pie shows the depth whether dimmed or not. */
+    long brightness (int slot)
+    {
+        const int w = editor->getWidth() / 12, h = editor->getHeight(), top = h * 2 / 3;
+        const int row_top = top + (h - top) * 2 / 3;
+        long sum = 0;
+        for (auto p : input.grab (slot * w + 2, row_top + 2, w - 4, h - row_top - 4))
+            sum += (long) ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
+        return sum;
+    }
+
+    /** Whether slot i is lit: brighter than its lower row was when the test began, with no
+        modulation at all (the background's gradient makes each slot's own measure differ). */
+    bool lit (int slot) { return brightness (slot) > dimmed[(size_t) slot] + dimmed[(size_t) slot] / 5; }
+
+    void press (int button, juce::Point<int> at, bool down)
+    {
+        input.move (at.x, at.y);
+        test::pump_messages (100);
+        input.button (button, down);
+        test::pump_messages (200);
+    }
+
+    void drag_up (juce::Point<int> from, int distance)
+    {
+        press (1, from, true);
+        for (int d = 5; d <= distance; d += 5)
+        {
+            input.move (from.x, from.y - d);
+            test::pump_messages (60);
+        }
+        input.button (1, false);
+        test::pump_messages (300);
+    }
+
+    juce::Point<int> knob_centre() { return { editor->getWidth() / 8, editor->getHeight() / 3 }; }
+
+    void keep_screen (const juce::String& name)
+    {
+        const auto pixels = input.grab (0, 0, editor->getWidth(), editor->getHeight());
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), false);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * image.getWidth() + x)]));
+
+        auto folder = juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("e2e");
+        folder.createDirectory();
+        auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    static constexpr int mac_2 = 4;
+    static constexpr int uni_1 = 7;
+
+    test::InstrumentFolders folders;
+    test::TempFolder dev;
+    test::ScopedEnvironment dev_switch { "TESSARON_UI_DEV_DIR", dev.folder.getFullPathName() };
+    test::XInput input;
+    std::unique_ptr<host::HostedPlugin> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostWindow> window;
+    std::vector<long> dimmed;
+};
+
+TEST_F (BundleModulationRow, ADialDraggedOnTheSelectedSliderMakesOneModulationAndLightsItsSlot)
+{
+    keep_screen ("modulation_row_start");
+
+    press (1, knob_centre(), true);
+    press (1, knob_centre(), false);
+    drag_up (dial_centre (uni_1), 40);
+    keep_screen ("modulation_row_dragged");
+
+    const auto mods = modulations_of (plugin->get_chunk());
+    ASSERT_EQ (mods.size(), 1) << mods.joinIntoString (" | ");
+    EXPECT_TRUE (mods[0].contains ("UNI_1"));
+    EXPECT_TRUE (mods[0].contains (knob_param));
+    EXPECT_TRUE (lit (uni_1));
+
+    // The right button held on the modulated slider shows its cables; the release takes them away.
+    const auto before = input.grab (0, 0, editor->getWidth(), editor->getHeight());
+    press (3, knob_centre(), true);
+    test::pump_messages (300);
+    keep_screen ("modulation_row_cables");
+    const auto held = input.grab (0, 0, editor->getWidth(), editor->getHeight());
+    press (3, knob_centre(), false);
+    test::pump_messages (300);
+    const auto after = input.grab (0, 0, editor->getWidth(), editor->getHeight());
+
+    size_t changed = 0, left = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+    {
+        changed += held[i] != before[i] ? 1 : 0;
+        left += after[i] != before[i] ? 1 : 0;
+    }
+    EXPECT_GT (changed, before.size() / 10);
+    EXPECT_LT (left, before.size() / 100);
+}
+
+TEST_F (BundleModulationRow, AStateFromTheHostLightsTheSlotsOfItsSourcesAndDimsTheOthers)
+{
+    // A modulation from MAC_2, made from one the dial makes, then one without any.
+    press (1, knob_centre(), true);
+    press (1, knob_centre(), false);
+    EXPECT_FALSE (lit (mac_2));
+    drag_up (dial_centre (uni_1), 40);
+    const auto with_uni = plugin->get_chunk();
+    ASSERT_EQ (modulations_of (with_uni).size(), 1);
+    EXPECT_TRUE (lit (uni_1));
+
+    plugin->set_chunk (rewritten (with_uni, "UNI_1", "MAC_2", false));
+    test::pump_messages (500);
+    ASSERT_TRUE (modulations_of (plugin->get_chunk())[0].contains ("MAC_2"));
+    keep_screen ("modulation_row_mac2");
+    EXPECT_TRUE (lit (mac_2));
+    EXPECT_FALSE (lit (uni_1));
+
+    plugin->set_chunk (rewritten (with_uni, {}, {}, true));
+    test::pump_messages (500);
+    EXPECT_FALSE (lit (mac_2));
+
+    // Reopened, the editor shows the slots as the state says.
+    plugin->set_chunk (rewritten (with_uni, "UNI_1", "MAC_2", false));
+    window.reset();
+    editor.reset();
+    open_editor();
+    keep_screen ("modulation_row_reopened");
+    EXPECT_TRUE (lit (mac_2));
+    EXPECT_FALSE (lit (uni_1));
+}
+
+} // namespace
