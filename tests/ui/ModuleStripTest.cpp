@@ -800,5 +800,53 @@ TEST_F (ModuleStrip, PresetControlsMarkChangedValuesAndStepAroundFactoryThenUser
     EXPECT_EQ (find_row (rows, "SWAP WITH LEFT MODULE"), nullptr) << "the name's menu holds the presets only";
 }
 
+//==================================================================================================
+/** The FX section's sub-presets bring their modules but never the section's on switch: by the
+    next, previous and random buttons and by the section menu. */
+TEST_F (ModuleStrip, FxSubPresetsBringTheirModulesButNeverTheSectionSwitch)
+{
+    add ("REVERB");
+    add ("DELAY");
+    page().set_param_normalized ("fx1_on", 1.0f);
+    ASSERT_TRUE (page().sections->save_sub_preset ("FX1", "TWO", [] (const juce::String&) {}));
+    const auto saved = state_order();
+
+    struct Case { const char* how; std::function<void()> load; };
+    const std::vector<Case> cases {
+        { "next", [this] { page().load_next_fx_preset(); } },
+        { "previous", [this] { page().load_prev_fx_preset(); } },
+        { "random", [this] { page().load_random_fx_preset(); } },
+        { "menu", [this] {
+              menus = 0;
+              page().show_fx_menu();
+              ASSERT_EQ (menus, 1);
+              const auto rows = rows_of (last_menu);
+              ASSERT_NE (find_row (rows, "TWO"), nullptr);
+              find_row (rows, "TWO")->action();
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        empty_strip();
+        add ("GAIN");
+        page().set_param_normalized ("fx1_on", 0.0f);
+
+        c.load();
+        EXPECT_EQ (state_order(), saved) << c.how;
+        EXPECT_EQ (row(), state_order()) << c.how;
+        EXPECT_FALSE (page().is_param_on ("fx1_on")) << c.how;
+    }
+
+    EXPECT_EQ (page().section_keep_ids, strings ({ "fx1_on" }));
+
+    // The menu's REMOVE ALL MODULES empties the row with the state.
+    page().show_fx_menu();
+    find_row (rows_of (last_menu), "REMOVE ALL MODULES")->action();
+    EXPECT_EQ (state_order().size(), 0);
+    EXPECT_EQ (row(), state_order());
+    EXPECT_FALSE (page().is_param_on ("fx1_on"));
+}
+
 } // namespace
 } // namespace tessaron
