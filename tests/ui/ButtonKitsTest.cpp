@@ -174,8 +174,8 @@ TEST (KitsInTheEditor, TheEditorsLayoutMakesItsButtonsFromTheKits)
         made["pause"] += dynamic_cast<PauseToggleButton*> (c) != nullptr ? 1 : 0;
     }
 
-    EXPECT_EQ (made["burger"], 2) << "the patch row's and the setup panel's";
-    EXPECT_EQ (made["arrows"], 2) << "PrevBtn and NextBtn of the patch row";
+    EXPECT_EQ (made["burger"], 3) << "the patch row's, the setup panel's and the FX section's";
+    EXPECT_EQ (made["arrows"], 4) << "PrevBtn and NextBtn of the patch row and of the FX section";
     EXPECT_GE (made["image"], 4) << "Dice, Reload, Reset and vosk_logo at least";
     EXPECT_EQ (made["point"], 1);
     EXPECT_EQ (made["pause"], 13) << "the wavetable row's and one in each of the twelve modulation slots";
