@@ -178,8 +178,13 @@ END
                 VL=scan_tab
                 VL=fil_tab
                 VL=fx1_tab
-                    fx1_strip plus_size=0.23 plus_T=-0.12 plus_clr="acc_3"
-
+                    HL=fx1_row
+                        fx1_strip plus_size=0.23 plus_T=-0.12 plus_clr="acc_3"
+                        VL W=0.1
+                            Burger=fx1_burger tooltip="Click to open the FX preset menu."
+                            PrevBtn=fx1_prev active_clr="acc_3" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous FX preset."
+                            NextBtn=fx1_next active_clr="acc_3" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next FX preset."
+                            Dice=fx1_random tooltip="Click to switch to a random FX preset."
 
 DEF tags_chooser()
 VL BLOCK_FRAME frame_clr="invisible" R=0.005
@@ -313,10 +318,16 @@ END
 // Module widgets: the header row with the block's menu and power switch, then the controls
 // ================================================================================================
 NL=GenericBlockWidget_1 S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=4
+            Slider=p_0 DIAL_STYLE bar_clr="block_acc" text_clr="block_acc"
+        HL H=1
+            TextButton=s_0
 
 NL=DryWetBlock S=0.03
     HL H=1
@@ -325,34 +336,68 @@ NL=DryWetBlock S=0.03
         Power
 
 NL=GenericBlockWidget_2 BLOCK_GAP
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=4
+            Slider=p_1 DIAL_STYLE
+            Slider=p_0 DIAL_STYLE
+        HL H=1
+            TextButton=s_1
+            TextButton=s_0
 
 NL=AsymBlock S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=4
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
 
 NL=SweetBlock S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=4
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
 
 NL=MalSyncBlock BLOCK_GAP
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=4
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+            Slider=p_3 DIAL_STYLE
 
 NL=SaturatorBlock S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=4
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+        HL H=1
+            Choice=s_0
 
 NL=CrushBlock S=0.03
     HL H=1
@@ -361,10 +406,23 @@ NL=CrushBlock S=0.03
         Power
 
 NL=GenericBlockWidget_3 BLOCK_GAP
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=2
+            VL
+                Slider=p_1 DIAL_STYLE H=3
+                Choice=s_1
+            VL
+                Slider=p_2 DIAL_STYLE H=3
+                Choice=s_2
+        HL H=2
+            VL
+                Slider=p_0 DIAL_STYLE H=3
+                Choice=s_0
 
 NL=MellowBlock S=0.04
     HL H=1
@@ -373,10 +431,17 @@ NL=MellowBlock S=0.04
         Power
 
 NL=GainBlock S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=4
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+            Slider=p_3 DIAL_STYLE
 
 NL=FMBlock BLOCK_GAP
     HL H=1
@@ -415,16 +480,39 @@ NL=TransposeBlockWidget S=0.03
         Power
 
 NL=GenericBlockWidget_4 BLOCK_GAP
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=2
+            VL
+                Slider=p_2 DIAL_STYLE H=3
+                TextButton=s_2
+            VL
+                Slider=p_3 DIAL_STYLE H=3
+                TextButton=s_3
+        HL H=2
+            VL
+                Slider=p_0 DIAL_STYLE H=3
+                TextButton=s_0
+            VL
+                Slider=p_1 DIAL_STYLE H=3
+                TextButton=s_1
 
 NL=NoisfyBlock S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=4
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+            Slider=p_3 DIAL_STYLE
 
 NL=LowpassBlock S=0.03
     HL H=1
@@ -482,40 +570,90 @@ NL=MultiModeFilter BLOCK_GAP
         Power
 
 NL=OTTWidget S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=4
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+            Slider=p_3 DIAL_STYLE
+        HL H=1
+            Choice=s_0
+            Choice=s_1
 
 NL=EQWidget S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=4
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+            Slider=p_3 DIAL_STYLE
 
 NL=CompressorBlock BLOCK_GAP
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=2
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+        HL H=2
+            Slider=p_3 DIAL_STYLE
+            Slider=p_4 DIAL_STYLE
+            Slider=p_5 DIAL_STYLE
 
 NL=LimiterBlock S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=4
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+            Slider=p_3 DIAL_STYLE
 
 NL=SmartEQWidget S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=2
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+        HL H=2
+            Slider=p_3 DIAL_STYLE
+            Slider=p_4 DIAL_STYLE
+            Slider=p_5 DIAL_STYLE
 
 NL=Juno60ChorusWidget BLOCK_GAP
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=4
+            Slider=p_0 DIAL_STYLE
+        HL H=1
+            Choice=s_0
 
 NL=FShiftWidget S=0.04
     HL H=1
@@ -533,61 +671,150 @@ NL=RouteBlockWidget S=0.03
         route_2
 
 NL=LoopholeWidget BLOCK_GAP
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
-    HL H=4
-        matrix
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=4
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+        HL H=1
+            Choice=s_0
 
 NL=GenericFxBlockWidget3 S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=4
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+            Slider=p_3 DIAL_STYLE
 
 NL=GenericFxBlockWidget S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=2
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+        HL H=2
+            Slider=p_3 DIAL_STYLE
+            Slider=p_4 DIAL_STYLE
 
 NL=FxGrainsBlock BLOCK_GAP
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=2
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+        HL H=2
+            Slider=p_3 DIAL_STYLE
+            Slider=p_4 DIAL_STYLE
 
 NL=FxChorusBlock S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=2
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+        HL H=2
+            Slider=p_3 DIAL_STYLE
+            Slider=p_4 DIAL_STYLE
 
 NL=FxPhaserBlock S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=2
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+        HL H=2
+            Slider=p_3 DIAL_STYLE
+            Slider=p_4 DIAL_STYLE
 
 NL=DelayFxBlockWidget BLOCK_GAP
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=2
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+        HL H=2
+            Slider=p_3 DIAL_STYLE
+            Slider=p_4 DIAL_STYLE
+            Slider=p_5 DIAL_STYLE
+        HL H=1
+            Choice=s_0
+            Choice=s_1
+            Choice=s_2
 
 NL=DualDelayBlock S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
-        Link
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=2
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+        HL H=2
+            Slider=p_3 DIAL_STYLE
+            Slider=p_4 DIAL_STYLE
+            Slider=p_5 DIAL_STYLE
+        HL H=2
+            Slider=p_6 DIAL_STYLE
+            Slider=p_7 DIAL_STYLE
+        HL H=1
+            Choice=s_0
+            Choice=s_1
 
 NL=OrbitModule S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+        HL H=1
+            Power=is_on W=1
+            Label=block_name W=4 text_clr="block_name"
+            Burger=burger W=1
+        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+        HL H=2
+            Slider=p_0 DIAL_STYLE
+            Slider=p_1 DIAL_STYLE
+            Slider=p_2 DIAL_STYLE
+        HL H=2
+            Slider=p_3 DIAL_STYLE
+            Slider=p_4 DIAL_STYLE
+        HL H=1
+            Choice=s_0
 
 NL=ThreePlusOne BLOCK_GAP
     HL H=1

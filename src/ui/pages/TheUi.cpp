@@ -19,6 +19,7 @@
 #include "ui/widgets/LevelDisplay.h"
 #include "ui/widgets/AnalogADSRWidget.h"
 #include "ui/widgets/BlockStripWidget.h"
+#include "ui/pages/BlockStripUix.h"
 #include "ui/widgets/LinearCurveWidget.h"
 #include "ui/widgets/LabeledSlider.h"
 #include "ui/widgets/SliderWidget.h"
@@ -256,6 +257,8 @@ void TheUi::add_pages (UixSet& set)
         set.add (new AuthorUix (*this, *the_model));
         set.add (new ModSysUix (*this, *the_model));
         set.add (new OscUix (*this));
+        if (the_model->fx_strip != nullptr)
+            set.add (new BlockStripUix (*this, the_model->fx_strip, {}, nullptr));
         set.add (new TheSetupUix (*this, *the_model));
         set.add (new PresetUix (*this, *the_model));
     }
