@@ -548,11 +548,9 @@ TEST_F (ModRow, EverySourceRegistersItsCableAreasThreeOrSixAndTheTabTargets)
 /** A hidden target's substitute through the page's own map. */
 TEST_F (ModRow, AHiddenTargetGoesToTheStandInOfItsTabOrPageAndOneWithoutATabIsSkippedOnce)
 {
-    // The sequencer's tab button, as the main tabs will provide it.
-    auto* seq_button = new test::Box (ui);
-    ui->kit->add_component ("seq_btn_back", seq_button, true);
-    seq_button->setBounds (500, 20, 40, 20);
-    ui->master->addAndMakeVisible (seq_button);
+    // The sequencer's tab button, from the main tabs.
+    auto* seq_button = ui->kit->find_component ("seq_btn_back");
+    ASSERT_NE (seq_button, nullptr);
     CableViewUix::TabTargets map;
     mods->fill_cable_tab_targets (map);
 

@@ -253,6 +253,9 @@ struct DialogPictures : DialogInstance
         }
         open();
         editor->setSize (1080, 800);
+        // Widgets that prepare their pictures on the message loop have them before the first look.
+        picture();
+        pump_messages (300);
     }
 
     juce::Image picture() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
@@ -270,7 +273,7 @@ TEST_F (DialogPictures, ThePresetDialogDarkensTheEditorAndMarksTheCurrentPreset)
     keep_artefact (after, "preset-dialog");
 
     auto& d = dialog();
-    const auto corner = d.getBounds().getTopLeft() + juce::Point<int> (4, 4);
+    const auto corner = editor->getLocalArea (&d, d.getLocalBounds()).getTopLeft() + juce::Point<int> (4, 4);
     expect_colour_near (after.getPixelAt (corner.x, corner.y),
                         before.getPixelAt (corner.x, corner.y).overlaidWith (ColourRegistry::colour ("trans_dark")), "overlay");
 
