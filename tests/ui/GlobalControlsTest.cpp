@@ -375,20 +375,36 @@ TEST_F (GlobalControls, PanicResetsNowAndTwiceMoreAndAClosedPageIsLeftAlone)
     render_blocks (1);
     ASSERT_FALSE (reset.load());
 
-    // Each raised request is taken by the next block; the times it was seen raised, from the click.
-    std::vector<double> raised;
+    // Each raised request is taken by the next block; the times it was seen raised, from the click,
+    // each with the time of the look before it.
+    std::vector<double> raised, looked_before;
+    double last_look = juce::Time::getMillisecondCounterHiRes() - clicked;
     while (juce::Time::getMillisecondCounterHiRes() - clicked < 600.0)
     {
         pump_messages (2);
+        const double now = juce::Time::getMillisecondCounterHiRes() - clicked;
         if (reset.load())
         {
-            raised.push_back (juce::Time::getMillisecondCounterHiRes() - clicked);
+            raised.push_back (now);
+            looked_before.push_back (last_look);
             render_blocks (1);
         }
+        last_look = now;
     }
-    ASSERT_EQ (raised.size(), 2u) << "two delayed requests after the one at the click";
-    EXPECT_GE (raised[0], 95.0);
-    EXPECT_GE (raised[1], 195.0);
+    ASSERT_FALSE (raised.empty()) << "delayed requests after the one at the click";
+    ASSERT_LE (raised.size(), 2u);
+    if (raised.size() == 1)
+    {
+        // A message thread held up from before 100 ms to past 200 ms sees both requests at once,
+        // and the engine resets once for both: that and nothing else makes one.
+        EXPECT_LT (looked_before[0], 100.0) << "a request missing, not a held-up look";
+        EXPECT_GE (raised[0], 195.0);
+    }
+    else
+    {
+        EXPECT_GE (raised[0], 95.0);
+        EXPECT_GE (raised[1], 195.0);
+    }
 
     // Closed right after panic: the delayed resets find no page.
     click ("panic");
