@@ -379,6 +379,8 @@ TEST_F (GlobalControls, PanicResetsNowAndTwiceMoreAndAClosedPageIsLeftAlone)
     // each with the time of the look before it.
     std::vector<double> raised, looked_before;
     double last_look = juce::Time::getMillisecondCounterHiRes() - clicked;
+    // A block rendered after 100 ms may already have taken the first delayed request unseen.
+    const bool first_block_late = last_look >= 95.0;
     while (juce::Time::getMillisecondCounterHiRes() - clicked < 600.0)
     {
         pump_messages (2);
@@ -396,8 +398,9 @@ TEST_F (GlobalControls, PanicResetsNowAndTwiceMoreAndAClosedPageIsLeftAlone)
     if (raised.size() == 1)
     {
         // A message thread held up from before 100 ms to past 200 ms sees both requests at once,
-        // and the engine resets once for both: that and nothing else makes one.
-        EXPECT_LT (looked_before[0], 100.0) << "a request missing, not a held-up look";
+        // and the engine resets once for both; or the block after the click came late and took the
+        // first. That and nothing else makes one.
+        EXPECT_TRUE (looked_before[0] < 100.0 || first_block_late) << "a request missing, not a held-up look";
         EXPECT_GE (raised[0], 195.0);
     }
     else
