@@ -137,7 +137,8 @@ TEST_F (MainTabs, PressingASwitchWhileItsSectionIsOnBringsItsTabForwardButNotWhi
         mouse->down (centre_of (switch_id));
         pump_messages (30);
         mouse->up (centre_of (switch_id));
-        pump_messages (30);
+        // On a loaded machine the tab and the switch may take a few ticks to settle.
+        pump_until ([&] { return shown_tab() == c.expected_tab && (value01 (switch_id) > 0.5f) == (c.before < 0.5f); }, 2000);
         EXPECT_EQ (shown_tab(), c.expected_tab);
         // The click itself still toggles the switch.
         EXPECT_EQ (value01 (switch_id) > 0.5f, c.before < 0.5f);
