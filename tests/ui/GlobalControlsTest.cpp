@@ -3,6 +3,7 @@
 // the keyboard display played with the mouse and panic.
 
 #include "EditorPagesFixture.h"
+#include "WidgetTestKeys.h"
 
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "state/VoskUndoManager.h"
@@ -364,6 +365,7 @@ TEST_F (GlobalControls, MouseNotesOnTheKeyboardEndWhateverTheRequestsCoalesceTo)
 
 TEST_F (GlobalControls, PanicResetsNowAndTwiceMoreAndAClosedPageIsLeftAlone)
 {
+    SKIP_WITHOUT_OWN_DISPLAY();
     prepare_audio();
     render_blocks (2);
     auto& reset = model().engine_reset_requested;

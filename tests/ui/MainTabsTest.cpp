@@ -2,6 +2,7 @@
 // reopened editor shows, the section switches' grey-out and their presses, and loads.
 
 #include "EditorPagesFixture.h"
+#include "WidgetTestKeys.h"
 
 #include "ui/framework/ColourRegistry.h"
 #include "ui/framework/TabbedLayout.h"
@@ -117,6 +118,7 @@ TEST_F (MainTabs, ASectionSwitchedOffGreysItsTabButtonSwitchAndIndicatorYetTheTa
 
 TEST_F (MainTabs, PressingASwitchWhileItsSectionIsOnBringsItsTabForwardButNotWhileOff)
 {
+    SKIP_WITHOUT_OWN_DISPLAY();
     struct Case
     {
         const char* section;
