@@ -5,7 +5,6 @@
 #include "foundation/ToString.h"
 #include "foundation/DataFolders.h"
 #include "params/ParamRegistry.h"
-#include "model/NameAlert.h"
 #include "state/StateFile.h"
 #include "state/StateIds.h"
 #include "state/TreeEquivalence.h"
@@ -686,9 +685,15 @@ juce::PopupMenu SectionHelper::build_section_menu (const juce::String& section, 
 
     menu.addItem ("SAVE  ... ", [this, section, callback]
     {
-        const auto area = editor != nullptr ? editor->getScreenBounds() : juce::Rectangle<int>();
-        show_name_alert (section, "ENTER THE NAME:", suggest_sub_preset_name (section), area,
-                         [this, section, callback] (const juce::String& name) { save_sub_preset (section, name.toUpperCase(), callback); });
+        if (ask_name == nullptr)
+            return log_static_error_text ("No name entry for saving the sub-preset " + section);
+
+        juce::WeakReference<SectionHelper> weak (this);
+        ask_name (section, "ENTER THE NAME:", suggest_sub_preset_name (section), [weak, section, callback] (const juce::String& name)
+        {
+            if (auto* helper = weak.get())
+                helper->save_sub_preset (section, name.toUpperCase(), callback);
+        });
     });
 
     menu.addSeparator();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/NameAlert.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -204,6 +206,12 @@ public:
 
     /** Shows a folder to the user; the menu's "REVEAL DIR" does nothing without it. */
     std::function<void (const juce::File&)> reveal_folder;
+
+    /** Asks for the name of a sub-preset to save; the menu's "SAVE" logs and does nothing
+        without it. A name that arrives after the helper has gone is dropped. */
+    NameRequest ask_name;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SectionHelper)
 };
 
 } // namespace tessaron

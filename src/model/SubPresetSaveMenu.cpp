@@ -37,7 +37,8 @@ void SubPresetSaveMenu::show (juce::Component* target)
 juce::PopupMenu SubPresetSaveMenu::build_menu()
 {
     juce::PopupMenu menu;
-    menu.addItem ("SAVE SUB-PRESET AS ...", [this] { ask_entry_name (editor); });
+    juce::WeakReference<SubPresetSaveMenu> weak (this);
+    menu.addItem ("SAVE SUB-PRESET AS ...", [weak] { if (auto* self = weak.get()) self->ask_entry_name(); });
     menu.addSeparator();
     add_entries_to_menu (factory_list, menu, false);
     add_entries_to_menu (user_list, menu, true);
@@ -53,25 +54,24 @@ void SubPresetSaveMenu::add_entries_to_menu (const SubPresetListFile& list, juce
 
     for (const auto& entry : entries)
         if (entry.is_valid())
-            menu.addItem (entry.name, [this, entry] { apply_entry (entry); });
+            menu.addItem (entry.name, [weak = juce::WeakReference<SubPresetSaveMenu> (this), entry]
+            {
+                if (auto* self = weak.get())
+                    self->apply_entry (entry);
+            });
 }
 
-void SubPresetSaveMenu::ask_entry_name (juce::Component* target)
+void SubPresetSaveMenu::ask_entry_name()
 {
-    auto* alert = new juce::AlertWindow (key, "ENTER THE NAME OF THE PRESET:", juce::MessageBoxIconType::QuestionIcon, target);
-    alert->setLookAndFeel (&dialog_look);
-    alert->addTextEditor ("preset_name", "NEW PRESET");
-    alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    alert->addButton ("CANCEL", -1, juce::KeyPress (juce::KeyPress::escapeKey));
+    if (ask_name == nullptr)
+        return log_static_error ("No name entry for saving a sub-preset of " + key);
 
-    juce::Component::SafePointer<juce::AlertWindow> safe (alert);
-    alert->enterModalState (true, juce::ModalCallbackFunction::create ([this, safe] (int result)
+    juce::WeakReference<SubPresetSaveMenu> weak (this);
+    ask_name (key, "ENTER THE NAME OF THE PRESET:", "NEW PRESET", [weak] (const juce::String& name)
     {
-        if (result == -1 || safe == nullptr)
-            return;
-
-        save_entry (user_list, clean_entered_name (safe->getTextEditorContents ("preset_name")));
-    }), true);
+        if (auto* menu = weak.get())
+            menu->save_entry (menu->user_list, clean_entered_name (name));
+    });
 }
 
 bool SubPresetSaveMenu::save_entry (const SubPresetListFile& list, const juce::String& name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/NameAlert.h"
 #include "model/SubPresetListFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,8 +27,9 @@ public:
     /** "SAVE SUB-PRESET AS ...", then the factory entries, then the user entries of the key. */
     juce::PopupMenu build_menu();
 
-    /** The name dialog of the save item; the name it gives is saved to the user list. */
-    void ask_entry_name (juce::Component* target);
+    /** Asks for the save item's name through ask_name; the name it gives is saved to the user
+        list. */
+    void ask_entry_name();
 
     /** Adds the present values under the name; false when nothing was written (an invalid entry,
         or a failed write, which is also shown to the user). */
@@ -47,12 +49,15 @@ public:
     juce::String instance_text;
     juce::Component* editor;
 
+    /** Asks for a name; the save item logs and does nothing without it. A name that arrives
+        after this menu has gone is dropped. */
+    NameRequest ask_name;
+
 private:
     ControlParamLookup find_control;
     UserMessage* messages;
 
-    // The dialog is styled on its own look and feel, never on the shared default one.
-    juce::LookAndFeel_V4 dialog_look;
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SubPresetSaveMenu)
 };
 
 } // namespace tessaron

@@ -68,6 +68,44 @@ TEST_F (SectionActionsTest, RestoreIsOneUndoStepNamedAfterSectionAndSubPreset)
     EXPECT_NEAR (plain ("fil_cutoff_a"), changed_cutoff, 1e-3f * std::abs (changed_cutoff));
 }
 
+// The menu's SAVE asks the editor for a name; a name that comes back after the helper has gone
+// (its page rebuilt or closed while the alert stood) saves nothing.
+TEST_F (SectionActionsTest, SaveAsksForANameAndALateNameAfterTheHelperHasGoneSavesNothing)
+{
+    std::vector<std::function<void (const juce::String&)>> pending;
+    juce::StringArray suggested;
+    const auto ask = [&] (const juce::String&, const juce::String&, const juce::String& suggestion, std::function<void (const juce::String&)> on_name)
+    {
+        suggested.add (suggestion);
+        pending.push_back (std::move (on_name));
+    };
+    const auto run_save = [this] (SectionHelper& h)
+    {
+        const auto built = h.create_section_menu ("FIL", "FIL", callback);
+        for (juce::PopupMenu::MenuItemIterator it (built); it.next();)
+            if (it.getItem().text.startsWith ("SAVE"))
+                return it.getItem().action();
+    };
+
+    helper.ask_name = ask;
+    run_save (helper);
+    ASSERT_EQ (pending.size(), 1u);
+    pending[0] ("Dark");
+    EXPECT_TRUE (helper.get_user_section_folder ("FIL").getChildFile ("DARK").existsAsFile());
+
+    auto gone = std::make_unique<SectionHelper> (model, nullptr, model.instrument.registry.get_groups(), juce::StringArray());
+    gone->ask_name = ask;
+    run_save (*gone);
+    ASSERT_EQ (pending.size(), 2u);
+    gone.reset();
+    pending[1] ("LATE");
+    EXPECT_FALSE (helper.get_user_section_folder ("FIL").getChildFile ("LATE").existsAsFile());
+
+    SectionHelper unasked { model, nullptr, model.instrument.registry.get_groups(), {} };
+    run_save (unasked);
+    EXPECT_EQ (log.count_containing ("No name entry"), 1);
+}
+
 TEST_F (SectionActionsTest, SwitchOnIdsAreSetEvenWhenTheFileHasNoValueForThem)
 {
     const auto folder = temp / "files";

@@ -219,6 +219,44 @@ TEST_F (SubPresetSaveMenuTest, ListsFactoryThenUserEntriesOfItsKey)
     EXPECT_EQ (menu.user_list.read_entries ("ADSR")[0].ids, controls);
 }
 
+// The save item asks the editor for a name; a name that comes back after the menu has gone (its
+// page closed while the alert stood) writes nothing.
+TEST_F (SubPresetSaveMenuTest, TheSaveItemAsksForANameAndALateNameAfterTheMenuHasGoneWritesNothing)
+{
+    std::vector<std::function<void (const juce::String&)>> pending;
+    const auto ask = [&pending] (const juce::String&, const juce::String&, const juce::String&, std::function<void (const juce::String&)> on_name)
+    { pending.push_back (std::move (on_name)); };
+    const auto run_save_item = [] (SubPresetSaveMenu& m)
+    {
+        const auto built = m.build_menu();
+        for (juce::PopupMenu::MenuItemIterator it (built); it.next();)
+            if (it.getItem().text == "SAVE SUB-PRESET AS ...")
+                return it.getItem().action();
+    };
+
+    menu.ask_name = ask;
+    run_save_item (menu);
+    ASSERT_EQ (pending.size(), 1u);
+    pending[0] ("my pad");
+    ASSERT_EQ (menu.user_list.read_entries ("ADSR").size(), 1u);
+    EXPECT_EQ (menu.user_list.read_entries ("ADSR")[0].name, "MY PAD");
+
+    const auto other_file = temp / "other_sub_presets.txt";
+    auto gone = std::make_unique<SubPresetSaveMenu> (nullptr, "ADSR", lookup, controls, other_file, temp / "factory_sub_presets.txt",
+                                                     instrument.undo, &messages);
+    gone->ask_name = ask;
+    run_save_item (*gone);
+    ASSERT_EQ (pending.size(), 2u);
+    gone.reset();
+    pending[1] ("late");
+    EXPECT_FALSE (other_file.existsAsFile());
+
+    test::LogCapture log;
+    SubPresetSaveMenu unasked { nullptr, "ADSR", lookup, controls, other_file, temp / "factory_sub_presets.txt", instrument.undo, &messages };
+    run_save_item (unasked);
+    EXPECT_EQ (log.count_containing ("No name entry"), 1);
+}
+
 TEST_F (SubPresetSaveMenuTest, AFailedSaveIsShownToTheUser)
 {
     test::LogCapture log;

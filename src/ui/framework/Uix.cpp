@@ -635,6 +635,9 @@ void TheUixBase::make_sections()
     sections->kept_ids = &section_keep_ids;
     sections->random = &page_random();
     sections->reveal_folder = [] (const juce::File& folder) { file_opener() (folder); };
+    sections->ask_name = [this] (const juce::String& title, const juce::String& message, const juce::String& suggested,
+                                 std::function<void (const juce::String&)> on_name)
+    { ask_for_name (title, message, suggested, std::move (on_name)); };
 }
 
 void TheUixBase::add_section_keep_ids (const juce::StringArray& ids)

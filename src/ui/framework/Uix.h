@@ -224,6 +224,9 @@ public:
     void set_toggle_off_colour (const juce::String& id, const juce::String& colour_name);
     void link_user_message_widget (const juce::String& id);
     void refresh_tooltip();
+    /** The editor's name alert, over the editor and closed with it (nothing is called then). */
+    void ask_for_name (const juce::String& title, const juce::String& message, const juce::String& suggested,
+                       std::function<void (const juce::String&)> on_name);
     std::shared_ptr<PluginParam> get_slider_param (const juce::String& slider_id);
 
     /** Shows the division nearest the slider's plain value in the label when it changed since

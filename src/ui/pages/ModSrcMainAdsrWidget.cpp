@@ -15,6 +15,7 @@
 #include "ui/widgets/ActionButtons.h"
 #include "ui/widgets/AnalogADSRWidget.h"
 #include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/NameAlert.h"
 
 #include <cmath>
 
@@ -80,6 +81,12 @@ ModSrcMainAdsrWidget::ModSrcMainAdsrWidget (PluginUi& editor, const juce::ValueT
         sub_presets = std::make_unique<SubPresetSaveMenu> (&editor, "ADSR", lookup, sub_preset_control_ids(),
                                                            get_user_sub_presets_file(), get_factory_sub_presets_file(),
                                                            *undo, messages);
+        sub_presets->ask_name = [&editor] (const juce::String& title, const juce::String& message, const juce::String& suggested,
+                                           std::function<void (const juce::String&)> on_name)
+        {
+            show_name_alert (title, message, suggested, editor.getScreenBounds(),
+                             [on_name = std::move (on_name)] (juce::String name) { on_name (name); }, &editor);
+        };
     }
 
     kit->add_component ("adsr_page", this, false);

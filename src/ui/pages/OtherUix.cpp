@@ -171,6 +171,9 @@ void OtherUix::link_widgets()
             adsr_menu = std::make_unique<SubPresetSaveMenu> (
                 editor, "ADSR", [this] (const juce::String& id) { return get_slider_param (id); }, adsr_widgets(),
                 get_user_sub_presets_file(), get_factory_sub_presets_file(), model->get_undo_manager(), messages.get());
+            adsr_menu->ask_name = [this] (const juce::String& title, const juce::String& message, const juce::String& suggested,
+                                          std::function<void (const juce::String&)> on_name)
+            { ask_for_name (title, message, suggested, std::move (on_name)); };
         }
         if (auto* target = get_component ("main_adsr_burger"))
             show_popup_menu (adsr_menu->build_menu(), target, 1);

@@ -8,6 +8,7 @@
 #include "plugin/PluginProcessor.h"
 #include "ui/framework/PluginUi.h"
 #include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/NameAlert.h"
 #include "ui/widgets/TextLabel.h"
 #include "ui/widgets/TextToggleButton.h"
 #include "ui/widgets/ToolTipWidget.h"
@@ -108,6 +109,15 @@ void UixBase::link_user_message_widget (const juce::String& id)
         return;
     if (auto line = editor->plugin_processor->get_user_message())
         widget->listen_to (*line);
+}
+
+void UixBase::ask_for_name (const juce::String& title, const juce::String& message, const juce::String& suggested,
+                            std::function<void (const juce::String&)> on_name)
+{
+    if (editor == nullptr || on_name == nullptr)
+        return;
+    show_name_alert (title, message, suggested, editor->getScreenBounds(),
+                     [on_name = std::move (on_name)] (juce::String name) { on_name (name); }, editor);
 }
 
 void UixBase::refresh_tooltip()
