@@ -5,10 +5,10 @@
 #   Sets out_var to "<name> <path>" pairs for tessaron_embed_resources' EXTRA list, and stops the
 #   configure step with a clear message when a face is missing.
 function(tessaron_ui_font_resources out_var)
-    set(font_dir "/usr/share/fonts/truetype/dejavu")
+    set(font_dir "/usr/share/fonts/opentype/inter")
     set(faces
-        UiFontRegular DejaVuSans.ttf
-        UiFontBold DejaVuSans-Bold.ttf)
+        UiFontRegular Inter-Regular.otf
+        UiFontBold Inter-SemiBold.otf)
 
     set(result "")
     list(LENGTH faces count)
@@ -20,10 +20,13 @@ function(tessaron_ui_font_resources out_var)
         if(NOT EXISTS "${font_dir}/${file}")
             message(FATAL_ERROR
                 "The interface font ${font_dir}/${file} is missing: install the Debian package "
-                "fonts-dejavu-core (scripts/setup.sh installs it).")
+                "fonts-inter (scripts/setup.sh installs it).")
         endif()
         list(APPEND result "${name}" "${font_dir}/${file}")
         math(EXPR i "${i} + 2")
     endwhile()
     set(${out_var} "${result}" PARENT_SCOPE)
 endfunction()
+
+# The licence of the interface font, as the installed package gives it; shipped with the notices.
+set(TESSARON_UI_FONT_LICENCE "/usr/share/doc/fonts-inter/copyright")

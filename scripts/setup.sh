@@ -12,7 +12,7 @@ PACKAGES=(
     libx11-dev libxtst-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-inter librsvg2-bin
     xvfb xauth
     sox
 )

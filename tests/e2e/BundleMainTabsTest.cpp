@@ -70,7 +70,7 @@ juce::String layout_with_tabs_only()
 }
 
 constexpr juce::uint32 green = 0xFF59AA68, orange = 0xFFFF922A, red = 0xFFC80028, lila = 0xFF989FFA;
-constexpr juce::uint32 tab_back = 0xFF373737, tab_back_non_sel = 0xFF545454;
+constexpr juce::uint32 tab_back = 0xFF373737, tab_back_non_sel = 0xFF23272B;
 
 class BundleMainTabs : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 #include "plugin/TheProcessor.h"
 #include "support/TempFolder.h"
 #include "ui/framework/BuiltinWidgets.h"
+#include "ui/framework/ResourceImage.h"
 #include "ui/framework/Resources.h"
 #include "ui/widgets/ActionButtons.h"
 #include "ui/widgets/ButtonKits.h"
@@ -144,12 +145,20 @@ TEST_F (Kits, ADiceLineOverridesTwoOpacitiesAndKeepsTheThird)
     EXPECT_FLOAT_EQ (dice->opacity_down, 1.0f);
 }
 
-TEST_F (Kits, AMissingImageIsLoggedAndTheButtonStillMade)
+TEST_F (Kits, TheKitsPicturesAreCarriedAndAMissingOneIsLoggedWithTheButtonStillMade)
 {
     auto kit = build ("    CircleBtn=c\n");
-    ASSERT_NE (dynamic_cast<ImageToggleButton*> (kit->get_component ("c")), nullptr);
-    EXPECT_EQ (log.count_containing ("Can't access binary image 'circle_outer_png'"), 1);
-    EXPECT_EQ (log.count_containing ("Can't access binary image 'circle_png'"), 1);
+    auto* button = dynamic_cast<ImageToggleButton*> (kit->get_component ("c"));
+    ASSERT_NE (button, nullptr);
+    EXPECT_TRUE (button->image.isValid());
+    EXPECT_TRUE (button->on_image.isValid());
+    EXPECT_EQ (log.count_containing ("Can't access binary image"), 0);
+
+    // A picture the resources lack: one line, and the button is made without it.
+    ImageToggleButton missing (nullptr, load_binary_image ("no_such_png"), load_binary_image ("circle_png"), 0.8f, 0.9f, 1.0f);
+    EXPECT_FALSE (missing.image.isValid());
+    EXPECT_TRUE (missing.on_image.isValid());
+    EXPECT_EQ (log.count_containing ("Can't access binary image 'no_such_png'"), 1);
 }
 
 TEST (KitsInTheEditor, TheEditorsLayoutMakesItsButtonsFromTheKits)

@@ -24,7 +24,7 @@ const char* const table_names[] = {
         "blue2", "blue3", "on_clr", "off_clr", "acc_1", "acc_2", "acc_3", "path_clr", "wt_clr",
         "wt_locked_clr", "top_on", "fil_on", "out_clr", "osc_on", "text_disabled", "text_off",
         "text_normal", "text_on", "text_selected", "text_hovered", "preset_clr", "setup_clr",
-        "lb_hoover_clr", "scan_clr_1", "scan_clr_center", "scan_clr_outside", "scan_clr_silent",
+        "lb_hoover_clr", "lb_select_clr", "scan_clr_1", "scan_clr_center", "scan_clr_outside", "scan_clr_silent",
         "tint_clr_0", "tint_clr_1", "tint_clr_2", "tint_clr_3", "scan_label_clr", "scale_on", "scale_off",
         "top_back", "wt_drop_back", "top_btn_back", "osc_back", "tab_back", "tab_back_non_sel", "tab_clr",
         "out_back", "mod_back", "bot_back", "mod_on", "mod_src_clr", "mod_diode_clr", "mod_diode_minus",
@@ -62,7 +62,16 @@ const char* const table_names[] = {
         "seq_vel_orb_clr_off", "seq_vel_orb_diff_clr_on", "seq_vel_orb_diff_clr_off",
         "seq_step_crt_on_clr", "seq_step_crt_off_clr", "seq_step_back_clr", "seq_step_frame_clr",
         "seq_step_trans_bar_clr", "seq_step_bar_back_active", "seq_step_bar_back_inactive",
-        "seq_step_bar_active", "seq_step_bar_inactive", "seq_step_grab_active", "seq_step_grab_inactive"
+        "seq_step_bar_active", "seq_step_bar_inactive", "seq_step_grab_active", "seq_step_grab_inactive",
+        // The high-contrast forms that keep the design legible in that mode.
+        "hcm_top_back", "hcm_osc_back", "hcm_out_back", "hcm_mod_back", "hcm_bot_back", "hcm_tab_back",
+        "hcm_tab_back_non_sel", "hcm_block_back", "hcm_popup_back_clr", "hcm_text_disabled", "hcm_text_off",
+        "hcm_text_normal", "hcm_text_hovered", "hcm_tab_clr", "hcm_grayed_out_label", "hcm_symb_disabled",
+        "hcm_symb_off", "hcm_symb_normal", "hcm_slider_selected_off", "hcm_popup_text_normal",
+        "hcm_popup_tick_inactive", "hcm_frame_clr", "hcm_cap_inactive", "hcm_record_toggle_gray",
+        "hcm_filter_label", "hcm_preset_item", "hcm_inactive_tag", "hcm_fav_icon_off", "hcm_scale_off",
+        "hcm_text_search_off", "hcm_empty_filter_slot", "hcm_atv_zero_clr", "hcm_seq_step_crt_off_clr",
+        "hcm_seq_step_bar_inactive"
 };
 
 struct Definition
@@ -146,9 +155,11 @@ TEST (EmbeddedColourTable, AliasesPointUpAndSeventyFourNamesHaveValues)
         else
             EXPECT_TRUE (seen.count (d.alias) == 1) << d.name << " = " << d.alias;
 
-        if (d.name.startsWith ("hcm_"))
+        // A high-contrast form stands for a name of the table, except the one the Part's table
+        // has without its plain name.
+        if (d.name.startsWith ("hcm_") && d.name != "hcm_patch_back")
         {
-            EXPECT_EQ (d.name, "hcm_patch_back");
+            EXPECT_TRUE (seen.count (d.name.substring (4)) == 1) << d.name;
         }
 
         EXPECT_NE (d.name, "patch_back");

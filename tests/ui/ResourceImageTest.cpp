@@ -203,7 +203,7 @@ TEST (ResourceImages, CarriedResourcesLoadByName)
     holder.set_name ("trash_png");
     EXPECT_TRUE (holder.image == before);
 
-    EXPECT_TRUE (load_binary_image ("grid_jpg").isValid());
+    EXPECT_TRUE (load_binary_image ("gear_png").isValid());
     EXPECT_NE (load_binary_svg ("burger_menu_svg"), nullptr);
     EXPECT_EQ (log.count_containing ("ERROR"), 1);
 }

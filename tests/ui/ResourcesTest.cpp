@@ -59,11 +59,11 @@ std::string colliding_name (std::string name)
 TEST (EmbeddedResources, OnlyTheExactNameGivesAResourcesBytes)
 {
     juce::MemoryBlock file;
-    ASSERT_TRUE (juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("trash.png").loadFileAsData (file));
+    ASSERT_TRUE (juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("fav_on.svg").loadFileAsData (file));
 
-    const auto collision = colliding_name ("trash_png");
+    const auto collision = colliding_name ("fav_on_svg");
     ASSERT_FALSE (collision.empty());
-    ASSERT_EQ (resource_name_hash (collision.c_str()), resource_name_hash ("trash_png"));
+    ASSERT_EQ (resource_name_hash (collision.c_str()), resource_name_hash ("fav_on_svg"));
 
     struct Case
     {
@@ -72,11 +72,11 @@ TEST (EmbeddedResources, OnlyTheExactNameGivesAResourcesBytes)
     };
 
     const Case cases[] = {
-        { "trash_png", true },
-        { "trash.png", false },  // the file's own name
-        { "TRASH_PNG", false },  // names are case-sensitive
-        { "trash_pn", false },
-        { "trash_png_", false },
+        { "fav_on_svg", true },
+        { "fav_on.svg", false },  // the file's own name
+        { "FAV_ON_SVG", false },  // names are case-sensitive
+        { "fav_on_sv", false },
+        { "fav_on_svg_", false },
         { "", false },
         { "no_such_png", false },
         { collision, false },    // the same hash, another name

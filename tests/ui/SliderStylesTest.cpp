@@ -359,8 +359,8 @@ TEST_F (SliderStyles, CloneDrawsIdentically)
             if (! plain.string_params.contains (it.getKey()) && ! juce::StringArray { "image", "file_a", "file_b", "border_style" }.contains (it.getKey()))
                 *it.getValue() = "diff";
         s.slider.set_named_string ("top_left_clr", "shade9");
-        s.slider.set_named_string ("image", name == "planet" ? "slider_planet_png" : "slider_octopus_png");
-        s.slider.set_named_string ("file_a", "slider_tavik_png");
+        s.slider.set_named_string ("image", name == "planet" ? "circle_png" : "gear_png");
+        s.slider.set_named_string ("file_a", "dice_flat_png");
         s.slider.style->load_resources();
         s.slider.resized(); // as the copy is laid out below
         s.render (0.3f, 0.6f);
@@ -447,9 +447,9 @@ TEST_F (SliderStyles, GalleryOfEveryStyleWithTheShippedColoursAndPictures)
         const bool flat = name == "bar" || name == "round" || name == "unison";
         StyledSlider s (name, cell, flat ? cell / 2 : cell);
         s.slider.grab_size = name == "round" ? 1.5f : 0.5f;
-        // The placeholder pictures of the embedded resources.
-        s.slider.set_named_string ("image", name == "planet" ? "slider_planet_png" : "slider_octopus_png");
-        s.slider.set_named_string ("file_a", "slider_tavik_png");
+        // Pictures the resources carry for buttons stand in for the styles' own.
+        s.slider.set_named_string ("image", name == "planet" ? "circle_png" : "gear_png");
+        s.slider.set_named_string ("file_a", "dice_flat_png");
         for (const char* scale : { "SX_a0", "SX_a1", "SY_a0", "SY_a1" })
             if (s.slider.float_params.contains (scale))
                 s.set_float (scale, 3.0f);
