@@ -99,4 +99,28 @@ std::vector<uint32_t> XInput::grab (int x, int y, int width, int height)
     return pixels;
 }
 
+std::vector<XInput::Box> XInput::shown_windows()
+{
+    std::vector<Box> boxes;
+    auto* d = as_display (display);
+    XSync (d, False);
+
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree (d, DefaultRootWindow (d), &root, &parent, &children, &count) == 0)
+        return boxes;
+
+    for (unsigned i = 0; i < count; ++i)
+    {
+        XWindowAttributes a;
+        if (XGetWindowAttributes (d, children[i], &a) != 0 && a.map_state == IsViewable)
+            boxes.push_back ({ a.x, a.y, a.width, a.height });
+    }
+
+    if (children != nullptr)
+        XFree (children);
+    return boxes;
+}
+
 } // namespace tessaron::test

@@ -26,6 +26,15 @@ public:
     /** 0xffRRGGBB, rows from the top. */
     std::vector<uint32_t> grab (int x, int y, int width, int height);
 
+    struct Box
+    {
+        int x = 0, y = 0, width = 0, height = 0;
+        bool operator== (const Box& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
+    };
+
+    /** The windows shown directly on the screen (a pop-up menu is one), bottom to top. */
+    std::vector<Box> shown_windows();
+
 private:
     void* display = nullptr;
 };

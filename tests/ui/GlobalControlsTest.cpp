@@ -6,6 +6,7 @@
 #include "WidgetTestKeys.h"
 
 #include "engine/wavetable/TessaronWaveTable.h"
+#include "foundation/ProductInfo.h"
 #include "state/VoskUndoManager.h"
 #include "ui/pages/OtherUix.h"
 #include "ui/widgets/ChoiceWidget.h"
@@ -208,6 +209,19 @@ TEST_F (GlobalControls, TheTooltipSwitchSavesAtOnceAndFollowsTheSettingsWithinEl
     }
     EXPECT_TRUE (toggle->getToggleState());
     EXPECT_LE (ticks, 11);
+}
+
+TEST_F (GlobalControls, TheLogoLogsItsClickAndOpensTheMakersSiteInTheBrowser)
+{
+    juce::StringArray opened;
+    const auto saved = UixBase::address_opener();
+    UixBase::address_opener() = [&opened] (const juce::String& address) { opened.add (address); return true; };
+
+    click ("vosk_logo");
+    UixBase::address_opener() = saved;
+
+    EXPECT_EQ (opened, juce::StringArray { product_web_address() });
+    EXPECT_EQ (log.count_containing ("vosk-logo clicked"), 1);
 }
 
 TEST_F (GlobalControls, TheWavetableLockKeepsTheTableOverAPresetLoadAndColoursItsName)

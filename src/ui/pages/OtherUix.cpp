@@ -1,6 +1,7 @@
 #include "ui/pages/OtherUix.h"
 
 #include "foundation/DataFolders.h"
+#include "foundation/ProductInfo.h"
 #include "foundation/Settings.h"
 #include "foundation/StringUtils.h"
 #include "model/SubPresetSaveMenu.h"
@@ -159,7 +160,11 @@ void OtherUix::link_widgets()
         tooltip_countdown = -1;
     });
 
-    on_mouse_down ("vosk_logo", [this] { log ("vosk-logo clicked"); });
+    on_mouse_down ("vosk_logo", [this]
+    {
+        log ("vosk-logo clicked");
+        open_web_address (product_web_address());
+    });
     on_mouse_down ("panic", [this] { panic(); });
 
     const auto show_adsr_menu = [this]
