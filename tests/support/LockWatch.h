@@ -9,8 +9,9 @@ namespace tessaron::test
 /** Watches the blocking mutex and read-write-lock entries of the whole process while it lives
     and tells which locks the watched thread took that other threads also took (a lock only one
     thread ever takes can never make it wait). The test executable replaces the pthread lock
-    entry points (LockWatch.cpp) to feed it; in sanitizer builds, whose runtimes own those
-    entry points, nothing is watched and `available` is false.
+    entry points for its own code (LockWatch.cpp: the product and the framework are linked into
+    it; calls made inside shared libraries go to the C library unseen); in sanitizer builds,
+    whose runtimes own those entry points, nothing is watched and `available` is false.
 
     One watch at a time. The thread that calls `watch_this_thread` is the watched one. */
 class LockWatch
