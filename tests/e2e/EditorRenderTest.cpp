@@ -125,15 +125,17 @@ int count_off_one_ring (const std::vector<juce::Point<int>>& points)
     return off;
 }
 
-void expect_the_editor (const EditorShot& shot, bool opengl, float scale, int width, int height)
+void expect_the_editor (const EditorShot& shot, bool opengl, int width, int height)
 {
     ASSERT_EQ (shot.exit_code, 0) << shot.output;
     ASSERT_TRUE (shot.image.isValid()) << shot.output;
     EXPECT_EQ (shot.image.getWidth(), width) << shot.output;
     EXPECT_EQ (shot.image.getHeight(), height) << shot.output;
 
+    // The probes lie at the same places of the editor whatever size it was given.
     const auto colours = read_colour_table();
-    const auto probe = [&] (int x, int y) { return prevailing_colour (shot.image, juce::Point<int> (x, y) * scale); };
+    const auto k = (float) shot.image.getWidth() / 1080.0f;
+    const auto probe = [&] (int x, int y) { return prevailing_colour (shot.image, (juce::Point<float> ((float) x, (float) y) * k).roundToInt()); };
     expect_near (probe (540, 6), juce::Colour (colours.at ("gradient_top")), "near the top middle");
     // Beside the placeholders' frames and texts of the bottom row.
     expect_near (probe (420, 794), juce::Colour (colours.at ("panel_back_clr")), "near the bottom");
@@ -160,7 +162,7 @@ TEST (EditorRender, TheEditorShowsTheTablesBackgroundInSoftwareAndOpenGL)
     {
         SCOPED_TRACE (opengl ? "OpenGL" : "software");
         const auto shot = shoot (opengl, 1.0f, "1920x1080");
-        expect_the_editor (shot, opengl, 1.0f, 1080, 800);
+        expect_the_editor (shot, opengl, 1080, 800);
         EXPECT_TRUE (shot.output.contains ("first 1080 x 800")) << shot.output;
     }
 }
@@ -170,12 +172,22 @@ TEST (EditorRender, AtContentScaleTwoTheWindowDoubles)
     for (const bool opengl : { false, true })
     {
         SCOPED_TRACE (opengl ? "OpenGL" : "software");
-        expect_the_editor (shoot (opengl, 2.0f, "3840x2160"), opengl, 2.0f, 2160, 1600);
+        expect_the_editor (shoot (opengl, 2.0f, "3840x2160"), opengl, 2160, 1600);
     }
+}
 
-    // A 1440-high screen (the editor sized again for the new scale: 1554 x 1152) is checked in
-    // process (tests/ui TheUiTest): through the bundle the framework's embedding of the plug-in
-    // window sometimes fails with BadWindow as the host window shrinks right after opening.
+// The host sets the scale after the editor's first sizing: the editor sizes itself again from
+// the monitor in its own units, so the window shrinks right after opening to 80 % of the
+// screen's height at the kit's ratio.
+TEST (EditorRender, AtContentScaleTwoOnA1440HighScreenTheWindowKeepsToTheScreen)
+{
+    for (const bool opengl : { false, true })
+    {
+        SCOPED_TRACE (opengl ? "OpenGL" : "software");
+        const auto shot = shoot (opengl, 2.0f, "2560x1440");
+        expect_the_editor (shot, opengl, 1554, 1152);
+        EXPECT_LE (shot.image.getHeight(), 1440 * 8 / 10);
+    }
 }
 
 TEST (EditorRender, OpenGLIsSetOnlyInARedirectedDataFolder)

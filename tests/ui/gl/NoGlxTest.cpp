@@ -2,8 +2,15 @@
 #include "GLTestSupport.h"
 
 #include "support/MessageLoop.h"
+#include "support/TempFolder.h"
+#include "plugin/TheProcessor.h"
+#include "ui/framework/ColourRegistry.h"
+#include "ui/pages/TheUi.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <tuple>
 
 namespace tessaron
 {
@@ -33,6 +40,80 @@ TEST (NoGlx, ADisplayWithoutGlxKeepsEverythingInSoftwareWithOneLogLine)
 
     EXPECT_EQ (log.count ("[GL]"), 1) << log.text();
     EXPECT_EQ (log.count ("[GL] the display offers no OpenGL (GLX) - drawing in software."), 1);
+}
+
+juce::Colour prevailing_colour (const std::vector<uint32_t>& pixels, int width, juce::Point<int> centre)
+{
+    std::map<uint32_t, int> counts;
+    for (int y = centre.y - 4; y <= centre.y + 4; ++y)
+        for (int x = centre.x - 4; x <= centre.x + 4; ++x)
+            ++counts[pixels[(size_t) (y * width + x)]];
+
+    auto best = counts.begin();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it->second > best->second)
+            best = it;
+    return juce::Colour (best->first);
+}
+
+// The editor with OpenGL switched on in its settings, on a display without GLX: it opens in
+// software, makes no context and paints its background on the screen.
+TEST (NoGlx, TheEditorOpensInSoftwareAndPaintsItsBackground)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("TESSARON_EXPECT_NO_GLX", {}) != "1")
+        GTEST_SKIP() << "needs an X server without GLX";
+
+    test::LogCapture log;
+    test::TempFolder user;
+    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    TheProcessor processor;
+    processor.settings->setValue ("DISABLE_OPEN_GL", false);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto* ui = dynamic_cast<TheUi*> (editor.get());
+    ASSERT_NE (ui, nullptr);
+    ASSERT_NE (ui->master, nullptr);
+    EXPECT_FALSE (ui->opengl_disabled);
+
+    juce::Component window;
+    window.setOpaque (true);
+    window.addAndMakeVisible (*editor);
+    window.setBounds (60, 60, editor->getWidth(), editor->getHeight());
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (test::pump_until ([&] { return ui->master->has_painted(); }, 10000));
+    test::pump_messages (800);
+
+    EXPECT_FALSE (ui->master->context.isAttached());
+    EXPECT_FALSE (ui->master->configurator.is_active());
+    EXPECT_FALSE (ui->is_opengl_active());
+    EXPECT_EQ (log.count ("[GL] created context"), 0) << log.text();
+    EXPECT_EQ (log.count ("[GL] Trying to activate"), 0) << log.text();
+    // Logged once per process: here, or by the case before in the same run.
+    EXPECT_LE (log.count ("[GL] the display offers no OpenGL (GLX) - drawing in software."), 1);
+
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto area = peer->getBounds();
+    EXPECT_EQ (area.getWidth(), 1080);
+    EXPECT_EQ (area.getHeight(), 800);
+    const auto pixels = test::grab_screen (area);
+    ASSERT_EQ (pixels.size(), (size_t) area.getWidth() * (size_t) area.getHeight());
+    test::save_png_argb ("editor_without_glx", area.getWidth(), area.getHeight(), pixels);
+
+    const auto w = area.getWidth(), h = area.getHeight();
+    for (const auto& [where, point, name] : { std::tuple<const char*, juce::Point<int>, const char*> { "top", { w / 2, 6 }, "gradient_top" },
+                                              { "bottom", { w / 2, h - 6 }, "panel_back_clr" } })
+    {
+        const auto seen = prevailing_colour (pixels, w, point);
+        const auto wanted = NamedColour (name).colour();
+        EXPECT_NEAR (seen.getRed(), wanted.getRed(), 10) << where << " " << seen.toDisplayString (true);
+        EXPECT_NEAR (seen.getGreen(), wanted.getGreen(), 10) << where << " " << seen.toDisplayString (true);
+        EXPECT_NEAR (seen.getBlue(), wanted.getBlue(), 10) << where << " " << seen.toDisplayString (true);
+    }
+
+    window.removeChildComponent (editor.get());
+    editor.reset();
 }
 
 } // namespace
