@@ -49,7 +49,7 @@ TessaronScanDisplay::TessaronScanDisplay (PluginUi* editor_ui)
 TessaronScanDisplay::~TessaronScanDisplay()
 {
     running = false;
-    stopThread (120);
+    stop_drawing_thread();
     Receiver::disconnect();
     std::atomic_store (&buffer, std::shared_ptr<DoubleBuffer>());
     std::atomic_store (&source, std::shared_ptr<ScanVisuData>());
@@ -148,7 +148,7 @@ void TessaronScanDisplay::run()
             triggerAsyncUpdate();
         }
 
-        sleep (frame_interval_ms);
+        wait (frame_interval_ms);
     }
 }
 
@@ -189,6 +189,15 @@ void TessaronScanDisplay::on_colours_changed()
     rebuild_buffer();
 }
 
+void TessaronScanDisplay::stop_drawing_thread()
+{
+    // Never by force: a thread killed inside a drawing call can leave the allocator's or the
+    // graphics code's locks held. The longest wait is the frame in progress.
+    signalThreadShouldExit();
+    notify();
+    waitForThreadToExit (-1);
+}
+
 void TessaronScanDisplay::timerCallback()
 {
     const bool should_run = isShowing() && ! (gl_active && gl_active());
@@ -196,7 +205,7 @@ void TessaronScanDisplay::timerCallback()
     if (running.load() && ! should_run && isThreadRunning())
     {
         running = false;
-        stopThread (120);
+        stop_drawing_thread();
     }
 
     if (! running.load() && should_run && ! isThreadRunning())

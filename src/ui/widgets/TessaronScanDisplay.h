@@ -74,6 +74,9 @@ public:
     std::atomic<int> images_painted { 0 };
 
 private:
+    /** Asks the drawing thread to end and waits for it to finish its frame. */
+    void stop_drawing_thread();
+
     std::shared_ptr<ScanVisuData> source;
     std::shared_ptr<DoubleBuffer> buffer;
 };
