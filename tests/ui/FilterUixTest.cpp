@@ -408,9 +408,11 @@ TEST_F (FilterPage, OnlyTheLinksThePageClickedCountForTheHandOver)
 
     // A link switched by the host is not seen either.
     set01 ("fil_is_linked", 1.0f);
+    pump_messages (300);
     EXPECT_EQ (bound_param ("fil_cutoff_b"), "fil_cutoff_a") << "the dial follows the link however it came";
     click ("link");
-    ASSERT_FALSE (on ("fil_is_linked"));
+    ASSERT_FALSE (on ("fil_is_linked")) << "clicks " << log.count_containing ("Link clicked") << " toggle "
+                                        << dynamic_cast<juce::Button*> (widget ("link"))->getToggleState();
     EXPECT_FLOAT_EQ (value01 ("fil_cutoff_b"), 0.9f) << "a link set by automation";
 
     // Nor one switched by undo: link by a click, unlink by a click (copies), undo twice back to
@@ -422,6 +424,7 @@ TEST_F (FilterPage, OnlyTheLinksThePageClickedCountForTheHandOver)
     set01 ("fil_cutoff_b", 0.6f);
     set01 ("fil_is_linked", 1.0f); // as undo would: not through the button
     set01 ("fil_cutoff_a", 0.4f);
+    pump_messages (300);
     click ("link");
     EXPECT_FLOAT_EQ (value01 ("fil_cutoff_b"), 0.6f) << "a link the page did not click";
 }
@@ -605,6 +608,16 @@ TEST_F (FilterPage, ADroppedWavTrainsTheBanksAsOneStepAndAPictureIsRefused)
         EXPECT_NEAR (bank->get_ratios()[(size_t) k], (double) (k + 1), 0.02) << k;
     EXPECT_EQ (name_of (right_coeffs()), "Glass.Harp");
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
+
+    // A backslash is part of a file's name here, not a folder separator.
+    const auto slashed = files / "Back\\Slash.wav";
+    ASSERT_TRUE (write_tone (slashed, 0.5, 220.0, { { 1.0, 1.0 }, { 2.0, 0.5 } }));
+    drop (slashed);
+    EXPECT_EQ (label_text ("fil_res_label"), "BACK\\SLASH");
+    EXPECT_EQ (model().reso_browser->current_name, "Back\\Slash");
+    model().undo_manager->undo();
+    pump_messages (20);
+    ASSERT_EQ (left_name(), "Glass.Harp");
 
     // Undo brings back the default set and its name.
     model().undo_manager->undo();
