@@ -3,6 +3,7 @@
 // of a state in NOTCH mode and the grey-out of a state with a group off. Runs as a CTest case on
 // a display of its own (e2e.OwnDisplay.FilterBundle).
 
+#include "HostEditorWindow.h"
 #include "InstrumentFixture.h"
 #include "XInput.h"
 
@@ -68,28 +69,6 @@ struct Gestures : juce::AudioProcessorListener
     juce::StringArray list;
 };
 
-struct HostWindow : juce::Component
-{
-    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        setBounds (0, 0, editor.getWidth(), editor.getHeight());
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override
-    {
-        removeChildComponent (&editor);
-        removeFromDesktop();
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-
-    juce::AudioProcessorEditor& editor;
-};
-
 class FilterBundle : public ::testing::Test
 {
 protected:
@@ -101,18 +80,7 @@ protected:
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
         ASSERT_TRUE (dev.folder.getChildFile ("Layout.cpp").replaceWithText (layout_with_filter_row()));
 
-        {
-            juce::PropertiesFile::Options options;
-            options.applicationName = "Tessaron";
-            options.filenameSuffix = ".settings";
-            options.ignoreCaseOfKeyNames = true;
-            options.storageFormat = juce::PropertiesFile::storeAsXML;
-            const auto file = folders.user.folder.getChildFile ("Quorvale/Tessaron/Tessaron.settings");
-            file.getParentDirectory().createDirectory();
-            juce::PropertiesFile settings (file, options);
-            settings.setValue ("DISABLE_OPEN_GL", true);
-            ASSERT_TRUE (settings.save());
-        }
+        ASSERT_TRUE (test::ask_for_software_drawing (folders.user.folder));
 
         plugin = test::load_bundle();
         ASSERT_NE (plugin, nullptr);
@@ -126,7 +94,7 @@ protected:
         plugin->instance().addListener (&gestures);
         editor.reset (plugin->instance().createEditor());
         ASSERT_NE (editor, nullptr);
-        window = std::make_unique<HostWindow> (*editor);
+        window = std::make_unique<test::HostWindow> (*editor);
         // The development layout replaces the shipped one within a second: the INHARM column turns red.
         test::pump_messages (500);
         ASSERT_TRUE (test::pump_until ([&] { return red_share (column_pixels (4)) > 0.3; }, 15000));
@@ -198,21 +166,7 @@ protected:
         return pixels.empty() ? 0.0 : (double) red / (double) pixels.size();
     }
 
-    void keep_screen (const juce::String& name)
-    {
-        const auto pixels = input.grab (0, 0, editor->getWidth(), editor->getHeight());
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), false);
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * image.getWidth() + x)]));
-
-        auto folder = juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("e2e");
-        folder.createDirectory();
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
+    void keep_screen (const juce::String& name) { test::keep_screen (input, editor->getWidth(), editor->getHeight(), name); }
 
     test::InstrumentFolders folders;
     test::TempFolder dev;
@@ -221,7 +175,7 @@ protected:
     std::unique_ptr<host::HostedPlugin> plugin;
     Gestures gestures;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<HostWindow> window;
+    std::unique_ptr<test::HostWindow> window;
 };
 
 } // namespace
