@@ -177,6 +177,57 @@ END
                     sequencer_widget
                 VL=scan_tab
                 VL=fil_tab
+                    HL=fil_row
+                        VL=fil_presets W=0.6
+                            Burger=fil_burger tooltip="Click to open the FILTER preset menu."
+                            PrevBtn=fil_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous FILTER preset."
+                            NextBtn=fil_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next FILTER preset."
+                            Dice=fil_random tooltip="Hold to randomise the FILTER parameters."
+                            Reset=fil_reset tooltip="Click to reset the FILTER section."
+                        VL=drive_section
+                            TextButton=fil_drive_on sync_to="fil_drive_on" text="DRIVE"
+                            Slider=fil_drive DIAL_STYLE sync_to="fil_drive"
+                            Choice=fil_drive_type sync_to="fil_drive_type"
+                        VL=inharm
+                            Power=fil_inharm_on sync_to="fil_inharm_on"
+                            Slider=fil_inharm DIAL_STYLE sync_to="fil_inharm"
+                            Slider=fil_inharm_fine DIAL_STYLE sync_to="fil_inharm_fine"
+                        VL=cut_filter
+                            Power=fil_hpf_on sync_to="fil_hpf_on"
+                            Slider=fil_cut_cutoff DIAL_STYLE sync_to="fil_hpf_cutoff"
+                            TextButton=fil_hpf_tracking sync_to="fil_hpf_tracking" text="TRACK"
+                            Choice=fil_cut_mode sync_to="fil_cut_mode"
+                        VL=filter_a
+                            Power=fil_first_fil_on sync_to="fil_first_fil_on"
+                            Slider=fil_cutoff_a DIAL_STYLE sync_to="fil_cutoff_a"
+                            Slider=fil_resonance_a DIAL_STYLE sync_to="fil_resonance_a"
+                            Choice=fil_type_a sync_to="fil_type_a"
+                        VL=filter_link W=0.6
+                            Link=link sync_to="fil_is_linked" tooltip="Click to link the cutoff of the second filter to the first."
+                            TextButton=fil_tracking sync_to="fil_tracking" text="TRACK"
+                        VL=filter_b
+                            Power=fil_second_fil_on sync_to="fil_second_fil_on"
+                            Slider=fil_cutoff_b DIAL_STYLE sync_to="fil_cutoff_b"
+                            Slider=fil_resonance_b DIAL_STYLE sync_to="fil_resonance_b"
+                            TextButton=parallel_serial sync_to="fil_is_serial" text="SERIAL"
+                        VFDL=modal_section W=2 text="DROP TO LOAD RESONATOR"
+                            HL=modal_name_row
+                                Power=fil_res_on sync_to="fil_res_on"
+                                PrevBtn=reso_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+                                Label=fil_res_label W=4 text="OVERTONES" text_clr="shade9" tooltip="Click to choose a resonator, or drop an audio file here."
+                                NextBtn=reso_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+                            HL=modal_dials H=2
+                                Slider=fil_res_amount DIAL_STYLE sync_to="fil_res_amount"
+                                Slider=fil_res_gain DIAL_STYLE sync_to="fil_res_gain"
+                                Slider=fil_res_reso DIAL_STYLE sync_to="fil_res_reso"
+                        VL=chainsaw_section
+                            Power=fil_chainsaw_on sync_to="fil_chainsaw_on"
+                            Slider=fil_chainsaw DIAL_STYLE sync_to="fil_chainsaw"
+                            Choice=fil_chainsaw_mode sync_to="fil_chainsaw_mode"
+                        VL=drive_section_two
+                            Power=fil_drive_on_two sync_to="fil_drive_on_two"
+                            Slider=fil_drive_two DIAL_STYLE sync_to="fil_drive_two"
+                            Choice=fil_drive_type_two sync_to="fil_drive_type_two"
                 VL=fx1_tab
                     HL=fx1_row
                         fx1_strip plus_size=0.23 plus_T=-0.12 plus_clr="acc_3"

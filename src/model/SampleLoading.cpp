@@ -89,6 +89,12 @@ bool SampleLoading::load_resonator_file (TheModel& model, const juce::File& file
     }
 
     const auto banks = ModalBank::train_from_audio (file);
+    if (banks.refusal.isNotEmpty())
+    {
+        model.log ("Reso Broswer invalid audio: " + file.getFileName() + " - " + banks.refusal);
+        return false;
+    }
+
     model.plugin_state->set_modal_coeffs (banks.left->to_var(), banks.right->to_var(), true);
     if (model.reso_browser != nullptr)
         model.reso_browser->current_name = path_stem (file.getFullPathName());

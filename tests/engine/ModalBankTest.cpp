@@ -1,9 +1,12 @@
 #include "engine/filter/ModalBank.h"
 #include "FilterTestSignals.h"
+#include "WavetableTestSupport.h"
 #include "support/TempFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace tessaron
 {
@@ -70,6 +73,44 @@ TEST (ModalBank, SilenceOrAMissingFileGivesTheDefaultBank)
     for (const auto& file : { silent, tmp / "missing.wav" })
     {
         const auto pair = ModalBank::train_from_audio (file);
+        EXPECT_EQ (pair.left->get_name(), "OVERTONES");
+        EXPECT_EQ (pair.right->get_name(), "OVERTONES");
+        // Silence is audio that holds no peak; a missing file trained nothing and says why.
+        EXPECT_EQ (pair.refusal.isEmpty(), file == silent) << pair.refusal;
+    }
+}
+
+TEST (ModalBank, AFileThatTrainsNothingSaysWhy)
+{
+    TempFolder tmp;
+    WavBytes nan_samples;
+    nan_samples.float_format = true;
+    nan_samples.rate = 48000.0;
+    for (int i = 0; i < 4800; ++i)
+        nan_samples.samples.add (i == 100 ? std::numeric_limits<float>::quiet_NaN() : 0.1f * std::sin ((float) i * 0.05f));
+    WavBytes truncated;
+    truncated.rate = 48000.0;
+    truncated.samples = juce::Array<float> (nan_samples.samples.getRawDataPointer() + 200, 2000);
+    truncated.claimed_data_bytes = 48000 * 2;
+
+    const auto nan_file = tmp / "nan.wav";
+    const auto truncated_file = tmp / "truncated.wav";
+    const auto text_file = tmp / "text.wav";
+    ASSERT_TRUE (nan_samples.write (nan_file));
+    ASSERT_TRUE (truncated.write (truncated_file));
+    ASSERT_TRUE (text_file.replaceWithText ("not audio"));
+
+    struct Case
+    {
+        juce::File file;
+        const char* reason;
+    };
+    for (const auto& c : { Case { nan_file, "not numbers" }, Case { truncated_file, "truncated" },
+                           Case { text_file, "not an audio file" }, Case { tmp / "gone.wav", "cannot be found" } })
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        const auto pair = ModalBank::train_from_audio (c.file);
+        EXPECT_TRUE (pair.refusal.contains (c.reason)) << pair.refusal;
         EXPECT_EQ (pair.left->get_name(), "OVERTONES");
         EXPECT_EQ (pair.right->get_name(), "OVERTONES");
     }

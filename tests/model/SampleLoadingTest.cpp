@@ -145,6 +145,16 @@ TEST_F (SampleFolders, AResonatorSampleTrainsBothChannelsAsOneUndoableStep)
     // Only audio trains a resonator.
     EXPECT_FALSE (SampleLoading::load_resonator_file (model(), resonators.getChildFile ("Read me.txt")));
     EXPECT_EQ (voice_bank_name(), "Bar");
+
+    // Nor does audio that trains nothing: the state keeps its resonator.
+    test::TempFolder elsewhere;
+    const auto broken = elsewhere.folder.getChildFile ("Broken.wav");
+    ASSERT_TRUE (broken.replaceWithText ("RIFF but nothing else"));
+    const auto kept = model().plugin_state->get_modal_coeffs_left();
+    const auto kept_name = model().reso_browser->current_name;
+    EXPECT_FALSE (SampleLoading::load_resonator_file (model(), broken));
+    EXPECT_EQ (model().plugin_state->get_modal_coeffs_left(), kept);
+    EXPECT_EQ (model().reso_browser->current_name, kept_name);
     EXPECT_NE (default_name, "Bar");
 }
 

@@ -449,7 +449,7 @@ TEST_F (TheUiWindow, TheDevelopmentSwitchReloadsTheLayoutAndRefusesABadText)
     ASSERT_TRUE (embedded.contains ("ASPECT_RATIO 1.35"));
     (dev / "Layout.cpp").replaceWithText (embedded.replace ("ASPECT_RATIO 1.35", "ASPECT_RATIO 1.5")
                                               .replace ("            HL=top_row",
-                                                        "            Slider=dev_knob sync_to=\"fil_cutoff_a\"\r\n            HL=top_row"));
+                                                        "            Slider=dev_knob sync_to=\"master_gain\"\r\n            HL=top_row"));
     ScopedEnvironment switch_on ("TESSARON_UI_DEV_DIR", dev.folder.getFullPathName());
 
     auto editor = open();
@@ -466,7 +466,7 @@ TEST_F (TheUiWindow, TheDevelopmentSwitchReloadsTheLayoutAndRefusesABadText)
     EXPECT_EQ (ui.kit->find_component ("plugin_logo"), logo_before);
     EXPECT_EQ (ui.kit->find_component ("main_rows")->getParentComponent(), ui.master);
     // The rebuilt kit is bound again.
-    auto* knob = dynamic_cast<LabeledSlider*> (ui.find_param_widget ("fil_cutoff_a"));
+    auto* knob = dynamic_cast<LabeledSlider*> (ui.find_param_widget ("master_gain"));
     ASSERT_NE (knob, nullptr);
     EXPECT_EQ (knob, ui.kit->find_component ("dev_knob"));
 

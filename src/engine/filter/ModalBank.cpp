@@ -382,10 +382,34 @@ ModalBank::Pair ModalBank::train_from_audio (const juce::File& path)
 
     LoadedAudio audio (path);
     const double sr = audio.sample_rate;
-    if (! audio.read || audio.length <= 0 || sr <= 0.0)
+
+    juce::String refusal;
+    if (! audio.exists)
+        refusal = "the file cannot be found";
+    else if (! audio.read)
+        refusal = "not an audio file that can be read";
+    else if (audio.refusal.isNotEmpty())
+        refusal = audio.refusal;
+    else if (audio.claims_more_than_file)
+        refusal = "the file holds less audio than its header says (damaged or truncated)";
+    else if (audio.length <= 0 || sr <= 0.0)
+        refusal = "it holds no audio";
+    else
+        for (int c = 0; c < audio.samples.getNumChannels() && refusal.isEmpty(); ++c)
+        {
+            const auto* x = audio.samples.getReadPointer (c);
+            for (juce::int64 i = 0; i < audio.length; ++i)
+                if (! std::isfinite (x[i]))
+                {
+                    refusal = "it holds samples that are not numbers";
+                    break;
+                }
+        }
+
+    if (refusal.isNotEmpty())
     {
-        log_static ("Modal bank trainer - no audio in " + path.getFullPathName());
-        return { make_default(), make_default() };
+        log_static ("Modal bank trainer - no audio in " + path.getFullPathName() + ": " + refusal);
+        return { make_default(), make_default(), refusal };
     }
 
     double pitch = estimate_pitch (audio.get_mono (0.0), sr).frequency;

@@ -36,8 +36,13 @@ public:
     struct Pair
     {
         std::shared_ptr<ModalBank> left, right;
+        /** Why the file trained nothing (both banks are then the default set); empty when the
+            banks come from the file's audio. */
+        juce::String refusal;
     };
 
+    /** A file that cannot be read, holds no audio, less audio than its header claims, an
+        unusable rate or samples that are not numbers gives two default banks and a refusal. */
     static Pair train_from_audio (const juce::File& path);
 
     void prepare (double rate) noexcept;

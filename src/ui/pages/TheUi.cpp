@@ -1,5 +1,6 @@
 #include "ui/pages/TheUi.h"
 
+#include "ui/pages/FilterUix.h"
 #include "ui/pages/OscUix.h"
 
 #include "model/Model.h"
@@ -265,6 +266,8 @@ void TheUi::add_pages (UixSet& set)
     set.add (new CableViewUix (*this, the_model));
     if (the_model != nullptr)
         set.add (new PathUix (*this, *the_model));
+    if (the_model != nullptr)
+        set.add (new FilterUix (*this));
 }
 
 juce::Component* TheUi::find_param_widget (const juce::String& param_id)

@@ -84,6 +84,9 @@ ImageToggleButton::ImageToggleButton (PluginUi* editor_ui, juce::Image img, juce
     : ImageActionButton (editor_ui, std::move (img), std::move (on_img), normal, over, down)
 {
     setClickingTogglesState (true);
+    // The press toggles (and tells the syncer) before the observer's mouse-down handlers run,
+    // so they see the new state.
+    setTriggeredOnMouseDown (true);
     add_float_param ("border_strength", &border_strength);
 }
 

@@ -1,0 +1,393 @@
+#include "ui/pages/FilterUix.h"
+
+#include "engine/filter/ModalBank.h"
+#include "foundation/DataFolders.h"
+#include "foundation/FileHelper.h"
+#include "foundation/TheLog.h"
+#include "model/SectionHelper.h"
+#include "model/ThePluginState.h"
+#include "model/TheModel.h"
+#include "presets/SampleBrowsers.h"
+#include "ui/framework/FileDropLayout.h"
+#include "ui/framework/PluginUi.h"
+#include "ui/framework/SelectionGroup.h"
+
+namespace tessaron
+{
+
+namespace
+{
+    constexpr int timer_period_ms = 50;
+    constexpr int randomise_every_ticks = 5;
+
+    bool names_existing_file (const juce::String& path)
+    {
+        return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+    }
+
+    struct GreyOut
+    {
+        juce::StringArray widgets;
+        const char* param;
+    };
+
+    const std::vector<GreyOut>& grey_outs()
+    {
+        static const std::vector<GreyOut> table {
+            { { "fil_cutoff_b", "fil_resonance_b", "parallel_serial", "link", "fil_second_fil_on" }, "fil_second_fil_on" },
+            { { "inharm" }, "fil_inharm_on" },
+            { { "fil_drive", "fil_drive_type", "fil_drive_on" }, "fil_drive_on" },
+            { { "cut_filter" }, "fil_hpf_on" },
+            { { "chainsaw_section" }, "fil_chainsaw_on" },
+            { { "fil_cutoff_a", "fil_resonance_a", "fil_type_a", "fil_first_fil_on" }, "fil_first_fil_on" },
+            { { "modal_section" }, "fil_res_on" },
+            { { "drive_section_two" }, "fil_drive_on_two" },
+        };
+        return table;
+    }
+
+    const std::vector<GreyOut>& switch_on_groups()
+    {
+        static const std::vector<GreyOut> table {
+            { { "fil_inharm", "fil_inharm_fine" }, "fil_inharm_on" },
+            { { "fil_drive", "fil_drive_type" }, "fil_drive_on" },
+            { { "fil_cut_cutoff", "fil_hpf_tracking", "fil_cut_mode" }, "fil_hpf_on" },
+            { { "fil_cutoff_a", "fil_resonance_a", "fil_type_a" }, "fil_first_fil_on" },
+            { { "fil_cutoff_b", "fil_resonance_b", "parallel_serial" }, "fil_second_fil_on" },
+            { { "fil_res_amount", "fil_res_gain", "fil_res_reso", "fil_res_trans", "fil_res_label", "reso_prev", "reso_next" },
+              "fil_res_on" },
+            { { "fil_chainsaw_mode", "fil_chainsaw" }, "fil_chainsaw_on" },
+            { { "fil_drive_two", "fil_drive_type_two" }, "fil_drive_on_two" },
+        };
+        return table;
+    }
+} // namespace
+
+FilterUix::FilterUix (PluginUi& e) : TheUixBase (e)
+{
+    link_seen = false;
+    filter_random_held = false;
+    filter_random_countdown = -1;
+
+    if (model != nullptr)
+    {
+        on_param_change ("fil_is_linked", [this] (float) { rebind_cutoff_b(); });
+        rebind_cutoff_b();
+
+        on_param_change ("fil_first_fil_on", [this] (float) { refresh_tracking(); });
+        on_param_change ("fil_second_fil_on", [this] (float) { refresh_tracking(); });
+        refresh_tracking();
+
+        on_param_change ("fil_cut_mode", [this] (float) { rebind_cut_cutoff(); });
+        rebind_cut_cutoff();
+    }
+
+    startTimer (timer_period_ms);
+}
+
+FilterUix::~FilterUix()
+{
+    Receiver::disconnect();
+    stopTimer();
+}
+
+//==============================================================================
+void FilterUix::link_state()
+{
+    if (model == nullptr)
+        return;
+
+    for (const auto& row : grey_outs())
+        for (const auto& widget : row.widgets)
+            link_greyed_out_to_param (row.param, widget);
+
+    model->plugin_state->_on_modal_coeffs_left_changed.connect (this, [this] { refresh_resonator_name(); });
+    refresh_resonator_name();
+}
+
+void FilterUix::link_widgets()
+{
+    on_mouse_down ("link", [this] { on_link_clicked(); });
+
+    on_mouse_down ("fil_random", [this]
+    {
+        begin_undo_transaction ("Randomize filter parameters");
+        filter_random_held = true;
+        filter_random_countdown = 0;
+    });
+    on_mouse_up ("fil_random", [this]
+    {
+        end_undo_transaction();
+        filter_random_held = false;
+    });
+
+    on_mouse_down ("fil_burger", [this] { show_filter_menu(); });
+    on_mouse_down ("fil_next", [this]
+    {
+        if (sections != nullptr)
+            sections->load_next_sub_preset ("FIL", [] (const juce::String&) {});
+    });
+    on_mouse_down ("fil_prev", [this]
+    {
+        if (sections != nullptr)
+            sections->load_prev_sub_preset ("FIL", [] (const juce::String&) {});
+    });
+    on_mouse_down ("fil_reset", [this]
+    {
+        if (sections != nullptr)
+            sections->reset_section ("FIL", [] (const juce::String&) {}, { "fil_on" });
+        reset_resonator();
+    });
+
+    on_mouse_down ("fil_res_label", [this] { show_resonator_menu(); });
+    on_mouse_down ("reso_prev", [this]
+    {
+        if (model != nullptr && model->reso_browser != nullptr)
+            step_resonator (Step::previous, model->reso_browser->current_name);
+    });
+    on_mouse_down ("reso_next", [this]
+    {
+        if (model != nullptr && model->reso_browser != nullptr)
+            step_resonator (Step::next, model->reso_browser->current_name);
+    });
+
+    // After the handlers above: a press on "reso_next" steps first, then switches MODAL on.
+    for (const auto& group : switch_on_groups())
+        on_mouse_down_for_all (group.widgets, { group.param });
+
+    if (auto* drop = get_typed<FileDropLayout<V_Layout>> ("modal_section"))
+    {
+        drop->accept_files = [] (const juce::StringArray& files) { return is_resonator_drop (files); };
+        drop->files_text = [] (const juce::StringArray& files) { return resonator_drop_text (files); };
+        drop->on_files_dropped = [this] (const juce::StringArray& files) { on_resonator_drop (files); };
+    }
+
+    // Last: it runs after on_link_clicked and sees the link the click has just set.
+    on_mouse_down ("link", [this] { take_over_cutoff(); });
+}
+
+//==============================================================================
+void FilterUix::rebind_cutoff_b()
+{
+    link_syncable ("fil_cutoff_b", is_param_on ("fil_is_linked") ? "fil_cutoff_a" : "fil_cutoff_b");
+}
+
+void FilterUix::refresh_tracking()
+{
+    set_widget_greyed_out ("fil_tracking", is_param_off ("fil_first_fil_on") && is_param_off ("fil_second_fil_on"));
+}
+
+void FilterUix::rebind_cut_cutoff()
+{
+    const auto mode = get_param_int ("fil_cut_mode");
+    if (mode == 0)
+        link_syncable ("fil_cut_cutoff", "fil_hpf_cutoff");
+    else if (mode == 1)
+        link_syncable ("fil_cut_cutoff", "fil_notch_cutoff");
+
+    if (auto group = editor->get_selection_group ("slider"); group != nullptr && group->get_selected() != nullptr)
+        group->_the_selected.set (nullptr);
+}
+
+void FilterUix::on_link_clicked()
+{
+    log_static ("Link clicked");
+
+    if (! is_param_on ("fil_is_linked"))
+        return;
+    if (is_param_on ("fil_second_fil_on") && is_param_on ("fil_first_fil_on"))
+        return;
+
+    begin_undo_transaction ("Link Filter Two");
+    if (is_param_off ("fil_second_fil_on"))
+        switch_param_on ("fil_second_fil_on");
+    if (is_param_off ("fil_first_fil_on"))
+        switch_param_on ("fil_first_fil_on");
+    end_undo_transaction();
+}
+
+void FilterUix::take_over_cutoff()
+{
+    const bool linked = is_param_on ("fil_is_linked");
+    if (link_seen && ! linked)
+        set_param_value ("fil_cutoff_b", get_param_value ("fil_cutoff_a"));
+    link_seen = linked;
+}
+
+//==============================================================================
+void FilterUix::refresh_resonator_name()
+{
+    if (model == nullptr)
+        return;
+
+    // The state's left set is what every voice's left bank is built from; the name comes from
+    // the same check the voices apply, so data that fails it reads as the default set.
+    const auto bank = ModalBank::from_var (model->plugin_state->get_modal_coeffs_left());
+    set_label_text ("fil_res_label", bank->get_name().toUpperCase());
+}
+
+bool FilterUix::load_resonator_file (const juce::File& file)
+{
+    if (model == nullptr)
+        return false;
+
+    if (! is_audio_file (file))
+    {
+        log ("Reso Broswer invalid audio: " + file.getFileName());
+        return false;
+    }
+
+    const auto banks = ModalBank::train_from_audio (file);
+    if (banks.refusal.isNotEmpty())
+    {
+        show_error ("Cannot load the resonator " + file.getFileName() + ": " + banks.refusal);
+        return false;
+    }
+
+    model->plugin_state->set_modal_coeffs (banks.left->to_var(), banks.right->to_var(), true);
+    if (model->reso_browser != nullptr)
+        model->reso_browser->current_name = file.getFileNameWithoutExtension();
+    refresh_resonator_name();
+    return true;
+}
+
+void FilterUix::load_resonator_and_show (const juce::File& file)
+{
+    if (! load_resonator_file (file))
+        return;
+
+    if (model->reso_browser != nullptr)
+        model->reso_browser->open_folder (file.getFullPathName());
+    refresh_resonator_name();
+}
+
+void FilterUix::step_resonator (Step direction, const juce::String& name)
+{
+    if (model == nullptr || model->reso_browser == nullptr)
+        return;
+
+    auto& browser = *model->reso_browser;
+    auto entry = make_reso_entry (name);
+    juce::String first_tried;
+
+    // Each failure steps on; once the walk comes back to the first file it tried (or has tried as
+    // many files as the list holds) nothing in the list loads, and the step ends.
+    for (int tried = 0; tried <= browser.entries.size(); ++tried)
+    {
+        entry = direction == Step::next ? browser.next (entry) : browser.previous (entry);
+
+        if (! names_existing_file (entry.path) || juce::File (entry.path).isDirectory())
+            return;
+        if (tried > 0 && entry.path == first_tried)
+            return;
+        if (tried == 0)
+            first_tried = entry.path;
+
+        if (load_resonator_file (juce::File (entry.path)))
+            return;
+
+        entry = make_reso_entry (entry.stem);
+    }
+}
+
+void FilterUix::reset_resonator()
+{
+    if (model == nullptr)
+        return;
+
+    model->plugin_state->set_modal_coeffs (ThePluginState::make_default_modal_coeffs(),
+                                           ThePluginState::make_default_modal_coeffs(), true);
+}
+
+//==============================================================================
+void FilterUix::show_resonator_menu()
+{
+    log_static ("Show Reso select menu");
+    show_popup_menu (build_resonator_menu(), nullptr, 1);
+}
+
+juce::PopupMenu FilterUix::build_resonator_menu()
+{
+    juce::PopupMenu menu;
+    const auto files = FileHelper::find_files (get_resonators_dir(), false, true);
+    if (files.isEmpty())
+        return menu;
+
+    juce::WeakReference<Receiver> weak (this);
+    bool any = false;
+    for (const auto& file : files)
+    {
+        if (! is_audio_file (file))
+            continue;
+
+        menu.addItem (file.getFileNameWithoutExtension().toUpperCase(), [weak, file]
+        {
+            if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
+                page->load_resonator_and_show (file);
+        });
+        any = true;
+    }
+
+    if (any)
+        menu.addSeparator();
+    menu.addItem ("OVERTONES", [weak]
+    {
+        if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
+            page->reset_resonator();
+    });
+    return menu;
+}
+
+void FilterUix::show_filter_menu()
+{
+    if (sections == nullptr)
+        return;
+
+    juce::WeakReference<Receiver> weak (this);
+    const auto menu = sections->build_section_menu ("FIL", "FIL", { "fil_on" }, [] (const juce::String&) {}, [weak]
+    {
+        if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
+            page->reset_resonator();
+    });
+    show_popup_menu (menu, get_component ("fil_burger"), 1);
+}
+
+//==============================================================================
+bool FilterUix::is_resonator_drop (const juce::StringArray& files)
+{
+    return is_first_file_audio (files);
+}
+
+juce::String FilterUix::resonator_drop_text (const juce::StringArray& files)
+{
+    return is_first_file_audio (files) ? "DROP TO LOAD RESONATOR" : "INVALID FILE";
+}
+
+void FilterUix::on_resonator_drop (const juce::StringArray& files)
+{
+    if (files.isEmpty() || model == nullptr || ! juce::File::isAbsolutePath (files[0]))
+        return;
+
+    load_resonator_and_show (juce::File (files[0]));
+}
+
+//==============================================================================
+void FilterUix::timerCallback()
+{
+    set_widget_greyed_out ("fil_random", false);
+
+    if (! filter_random_held)
+        return;
+
+    if (--filter_random_countdown <= 0)
+    {
+        set_widget_greyed_out ("fil_random", true);
+        randomize_section ("FIL", { "fil_on" });
+        filter_random_countdown = randomise_every_ticks;
+    }
+
+    if (! current_modifiers().isAnyMouseButtonDown())
+        filter_random_held = false;
+}
+
+} // namespace tessaron
