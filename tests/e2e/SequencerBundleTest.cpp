@@ -165,20 +165,22 @@ protected:
 
     void keep_screen (const juce::String& name) { test::keep_screen (input, editor->getWidth(), editor->getHeight(), name); }
 
-    /** The host renders in real time, holding a key from its first block. */
+    /** The host renders in real time and holds a key from its 20th block on (the sequencer is
+        switched on by then: a key in the switching block would sound directly). */
     void start_rendering()
     {
         running = true;
         renderer = std::thread ([this] {
             juce::AudioBuffer<float> buffer (2, 512);
             juce::MidiBuffer midi;
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
             auto next = std::chrono::steady_clock::now();
-            while (running)
+            for (int block = 0; running; ++block)
             {
                 buffer.clear();
-                plugin->instance().processBlock (buffer, midi);
                 midi.clear();
+                if (block == 20)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+                plugin->instance().processBlock (buffer, midi);
                 next += std::chrono::microseconds (512 * 1000000 / 48000);
                 std::this_thread::sleep_until (next);
             }
@@ -324,9 +326,10 @@ TEST_F (BundleSequencer, AStepCountOfTwelveFromTheHostDrawsStepsThirteenToSixtee
 namespace
 {
 
-/** The bundle with no editor: a velocity lane of length 4 repeats its four values every four
-    steps, whatever the steps beyond hold. */
-TEST (BundleSequencerLanes, AVelocityLaneOfLengthFourRepeatsEveryFourStepsWithNoEditor)
+/** The bundle with no editor: a lane of length 4 repeats its four values every four steps,
+    whatever the steps beyond hold. The factory patch plays every velocity alike, so the lane
+    heard is the gate lane (the velocity lane's note-ons are checked in the engine's own cases). */
+TEST (BundleSequencerLanes, AGateLaneOfLengthFourRepeatsEveryFourStepsWithNoEditor)
 {
     test::InstrumentFolders folders;
     auto plugin = test::load_bundle();
@@ -346,18 +349,18 @@ TEST (BundleSequencerLanes, AVelocityLaneOfLengthFourRepeatsEveryFourStepsWithNo
     choose ("seq_tuplet_type", 0, 3);
     set ("seq_sync_bpm", 1.0f);
     choose ("seq_seq_size_step", 0, 16);
-    for (const auto* id : { "seq_mod_size_transpose", "seq_mod_size_duration", "seq_mod_size_probability" })
+    for (const auto* id : { "seq_mod_size_transpose", "seq_mod_size_velocity", "seq_mod_size_probability" })
         choose (id, 0, 16);
-    choose ("seq_mod_size_velocity", 12, 16);   // "4"
+    choose ("seq_mod_size_duration", 12, 16);   // "4"
     for (int n = 1; n <= 16; ++n)
     {
         const juce::String s (n);
         set ("seq_on" + s, 1.0f);
         set ("seq_prob" + s, 1.0f);
-        set ("seq_dura" + s, 0.5f);
+        set ("seq_velo" + s, 1.0f);
         set ("seq_trans" + s, 0.0f);
-        // Loud, quiet, loud, quiet; every later step loud, so a lane of 16 would not alternate.
-        set ("seq_velo" + s, n <= 4 && n % 2 == 0 ? 0.1f : 1.0f);
+        // Long, short, long, short; every later step long, so a lane of 16 would not alternate.
+        set ("seq_dura" + s, n <= 4 && n % 2 == 0 ? 0.1f : 0.9f);
     }
     set ("seq_on", 1.0f);
 
@@ -367,21 +370,22 @@ TEST (BundleSequencerLanes, AVelocityLaneOfLengthFourRepeatsEveryFourStepsWithNo
     const auto peak_of_step = [&] (int k)
     {
         float peak = 0.0f;
-        const int from = k * 6000 + 300, to = k * 6000 + 2800;
+        // A short gate ends the note after 600 samples, a long one after 5400: late in the step
+        // the long one still sounds, the short one has faded.
+        const int from = k * 6000 + 4400, to = k * 6000 + 5300;
         for (int i = from; i < to && i < out.getNumSamples(); ++i)
             peak = std::max (peak, std::abs (out.getSample (0, i)));
         return peak;
     };
 
-    float loud = 0.0f;
-    for (int k = 0; k < 16; k += 2)
-        loud = std::max (loud, peak_of_step (k));
-    ASSERT_GT (loud, 0.001f) << "the held key plays";
+    // The first two steps must sound apart, and every later step like the step of the lane's four
+    // it plays. A lane of 16 would play steps 5 to 16 all like step 1.
+    const float first = peak_of_step (0), second = peak_of_step (1);
+    ASSERT_GT (std::max (first, second), 0.0005f) << "the held key plays";
+    ASSERT_GT (std::abs (first - second), 0.2f * std::max (first, second)) << first << " " << second;
 
-    for (int k = 1; k < 16; k += 2)
-        EXPECT_LT (peak_of_step (k), 0.6f * peak_of_step (k - 1)) << "step " << k + 1 << " plays the lane's second value";
-    for (int k = 2; k < 16; k += 2)
-        EXPECT_GT (peak_of_step (k), 0.6f * loud) << "step " << k + 1 << " plays the lane's first or third value";
+    for (int k = 4; k < 16; ++k)
+        EXPECT_NEAR (peak_of_step (k), peak_of_step (k % 4), 0.1f * std::max (first, second)) << "step " << k + 1;
 }
 
 } // namespace
