@@ -771,6 +771,26 @@ TEST_F (SequencerPanel, TheStepCountCapsTheStepSizesShownLengths)
     }
 }
 
+TEST_F (SequencerPanel, TheBurgerShowsTheSequencersSectionMenuAndResetRestoresItsDefaults)
+{
+    std::vector<juce::PopupMenu> shown;
+    UixBase::menu_display_seam() = [&shown] (const juce::PopupMenu& menu, juce::Component*, int) { shown.push_back (menu); };
+    press ("seq_burger");
+    UixBase::menu_display_seam() = nullptr;
+
+    ASSERT_EQ (shown.size(), 1u);
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator it (shown[0]); it.next();)
+        items.add (it.getItem().text);
+    EXPECT_TRUE (items.contains ("SUBPRESETS FOR SEQUENCER")) << items.joinIntoString ("|");
+    EXPECT_TRUE (items.contains ("RESET TO DEFAULTS")) << items.joinIntoString ("|");
+
+    set01 ("seq_velo3", 0.1f);
+    press ("seq_reset");
+    pump_messages (20);
+    EXPECT_FLOAT_EQ (value01 ("seq_velo3"), param ("seq_velo3")->def.default01);
+}
+
 //==================================================================================================
 // Threads: the audio thread plays the sequencer while the panel opens, colours and closes (the
 // ThreadSanitizer build runs this case for races).
