@@ -1167,24 +1167,30 @@ NL=mod_src_fun_page
 // ================================================================================================
 // Sequencer
 // ================================================================================================
+// The code finds the per-step widgets by these id patterns: "tb_mod_state_step_" n,
+// "slider_mod_" lane "_step_" n and "seq_mod_" lane "_step_" n "_lo"; keep them. The groups of
+// four steps are 0.2 of a step apart, as the pitch lane's bars are (its group_gap).
 DEF SEQ_STEP( $IDX )
 VL=seq_step_$IDX_lo
-    TextButton=seq_step_$IDX_on sync_to="seq_on$IDX"
+    VL=seq_mod_state_step_$IDX_lo
+        TextButton=tb_mod_state_step_$IDX sync_to="seq_on$IDX" text="$IDX"
+    VL=seq_mod_pitch_step_$IDX_lo H=0
+        Slider=slider_mod_pitch_step_$IDX sync_to="seq_trans$IDX"
 END
 
 DEF SEQ_STEP_PROB( $IDX )
-VL=seq_prob_$IDX_lo
-    Slider=seq_prob_$IDX sync_to="seq_prob$IDX"
+VL=seq_step_$IDX_prob_lo
+    Slider=slider_mod_probability_step_$IDX sync_to="seq_prob$IDX" style="pie" hide_label=1
 END
 
 DEF SEQ_STEP_VELO( $IDX )
-VL=seq_velo_$IDX_lo
-    Slider=seq_velo_$IDX sync_to="seq_velo$IDX"
+VL=seq_step_$IDX_velocity_lo
+    Slider=slider_mod_velocity_step_$IDX sync_to="seq_velo$IDX" style="qx4" hide_label=1
 END
 
 DEF SEQ_STEP_GATE( $IDX )
-VL=seq_gate_$IDX_lo
-    Slider=seq_gate_$IDX sync_to="seq_dura$IDX"
+VL=seq_step_$IDX_duration_lo
+    Slider=slider_mod_duration_step_$IDX sync_to="seq_dura$IDX" style="bar" hide_label=1
 END
 
 DEF SEQUENCER_STEPS()
@@ -1193,17 +1199,17 @@ HL=seq_steps
     SEQ_STEP( 2 )
     SEQ_STEP( 3 )
     SEQ_STEP( 4 )
-    SPACER W=0.3
+    SPACER W=0.2
     SEQ_STEP( 5 )
     SEQ_STEP( 6 )
     SEQ_STEP( 7 )
     SEQ_STEP( 8 )
-    SPACER W=0.3
+    SPACER W=0.2
     SEQ_STEP( 9 )
     SEQ_STEP( 10 )
     SEQ_STEP( 11 )
     SEQ_STEP( 12 )
-    SPACER W=0.3
+    SPACER W=0.2
     SEQ_STEP( 13 )
     SEQ_STEP( 14 )
     SEQ_STEP( 15 )
@@ -1216,17 +1222,17 @@ HL=seq_steps_prob
     SEQ_STEP_PROB( 2 )
     SEQ_STEP_PROB( 3 )
     SEQ_STEP_PROB( 4 )
-    SPACER W=0.3
+    SPACER W=0.2
     SEQ_STEP_PROB( 5 )
     SEQ_STEP_PROB( 6 )
     SEQ_STEP_PROB( 7 )
     SEQ_STEP_PROB( 8 )
-    SPACER W=0.3
+    SPACER W=0.2
     SEQ_STEP_PROB( 9 )
     SEQ_STEP_PROB( 10 )
     SEQ_STEP_PROB( 11 )
     SEQ_STEP_PROB( 12 )
-    SPACER W=0.3
+    SPACER W=0.2
     SEQ_STEP_PROB( 13 )
     SEQ_STEP_PROB( 14 )
     SEQ_STEP_PROB( 15 )
@@ -1239,17 +1245,17 @@ HL=seq_steps_velo
     SEQ_STEP_VELO( 2 )
     SEQ_STEP_VELO( 3 )
     SEQ_STEP_VELO( 4 )
-    SPACER W=0.3
+    SPACER W=0.2
     SEQ_STEP_VELO( 5 )
     SEQ_STEP_VELO( 6 )
     SEQ_STEP_VELO( 7 )
     SEQ_STEP_VELO( 8 )
-    SPACER W=0.3
+    SPACER W=0.2
     SEQ_STEP_VELO( 9 )
     SEQ_STEP_VELO( 10 )
     SEQ_STEP_VELO( 11 )
     SEQ_STEP_VELO( 12 )
-    SPACER W=0.3
+    SPACER W=0.2
     SEQ_STEP_VELO( 13 )
     SEQ_STEP_VELO( 14 )
     SEQ_STEP_VELO( 15 )
@@ -1262,17 +1268,17 @@ HL=seq_steps_gate
     SEQ_STEP_GATE( 2 )
     SEQ_STEP_GATE( 3 )
     SEQ_STEP_GATE( 4 )
-    SPACER W=0.3
+    SPACER W=0.2
     SEQ_STEP_GATE( 5 )
     SEQ_STEP_GATE( 6 )
     SEQ_STEP_GATE( 7 )
     SEQ_STEP_GATE( 8 )
-    SPACER W=0.3
+    SPACER W=0.2
     SEQ_STEP_GATE( 9 )
     SEQ_STEP_GATE( 10 )
     SEQ_STEP_GATE( 11 )
     SEQ_STEP_GATE( 12 )
-    SPACER W=0.3
+    SPACER W=0.2
     SEQ_STEP_GATE( 13 )
     SEQ_STEP_GATE( 14 )
     SEQ_STEP_GATE( 15 )
@@ -1280,43 +1286,76 @@ HL=seq_steps_gate
 END
 
 DEF SEQUENCER_INTRO()
-VL=seq_intro W=1.5
-    Burger
-    sequencer_step_modifier_pitch
+VL=seq_intro W=1
+    Label text="STEP" text_clr="shade9"
+    Label text="PITCH" text_clr="shade9"
+    Label text="PROB" text_clr="shade9"
+    Label text="VEL" text_clr="shade9"
+    Label text="GATE" text_clr="shade9"
 END
 
 DEF SEQUENCER_RANDOM()
-VL=seq_random W=1.5
-    Dice
-    sequencer_step_size_probability
+VL=seq_lane_dice W=0.6
+    Dice=rnd_state
+    Dice=rnd_pitch
+    Dice=rnd_probability
+    Dice=rnd_velocity
+    Dice=rnd_duration
 END
 
 DEF SEQUENCER_RESET()
-VL=seq_reset W=1.5
-    Reset
-    PrevBtn active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
-    NextBtn active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
-    sequencer_step_size_pitch
+VL=seq_lane_resets W=0.6
+    Reset=reset_state
+    Reset=reset_pitch
+    Reset=reset_probability
+    Reset=reset_velocity
+    Reset=reset_duration
 END
 
 DEF SEQUENCER_STEP_SIZES()
-VL=seq_step_sizes W=1.5
+VL=seq_step_sizes W=0.8
+    Slider=slider_size_state sync_to="seq_seq_size_step" hide_label=1
+    sequencer_step_size_pitch
+    sequencer_step_size_probability
     sequencer_step_size_velocity
     sequencer_step_size_duration
 END
 
 NL=sequencer_widget
-    HL
-        SEQUENCER_INTRO()
-        VL W=16
-            SEQUENCER_STEPS()
-            SEQUENCER_STEPS_PROB()
-            SEQUENCER_STEPS_VELO()
-            SEQUENCER_STEPS_GATE()
-        VL W=1.5
-            SEQUENCER_RANDOM()
-            SEQUENCER_RESET()
-            SEQUENCER_STEP_SIZES()
+    VL=seq_controls W=3
+        HL=seq_section_btns
+            Burger=seq_burger tooltip="Click to open the SEQUENCER preset menu."
+            PrevBtn=seq_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+            NextBtn=seq_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+            Dice=seq_random tooltip="Hold to randomise the SEQUENCER."
+            Reset=seq_reset
+        HL=seq_direction_lo
+            Choice=seq_direction sync_to="seq_direction"
+        HL=seq_retrig_mode_lo
+            Choice=seq_retrig_mode sync_to="seq_retrig_mode"
+        HL=seq_step_dur_lo
+            Choice=seq_step_dur sync_to="seq_step_dur"
+        HL=seq_tuplet_type_lo
+            Choice=seq_tuplet_type sync_to="seq_tuplet_type"
+        HL=seq_sync_bmp_lo
+            TextButton=seq_sync text="SYNC" sync_to="seq_sync_bpm"
+            TL=bpm_detail_tabs W=2
+                HL=bpm_sld_lo
+                    Slider=bpm_sld sync_to="seq_bpm" DIAL_STYLE hide_label=1
+                    Label=bpm_sld_txt text="BPM" text_clr="shade9"
+                HL=bpm_lo
+                    Label=bpm text="120" text_clr="acc_1"
+                    Label=bpm_txt text="BPM" text_clr="shade9"
+    SEQUENCER_INTRO()
+    VL=seq_lanes W=16
+        SEQUENCER_STEPS()
+        sequencer_step_modifier_pitch style="rectangle" group_gap=0.2 grab_size=0.025 show_value_on_grab=1.0 text_size=0.8 grab_value_corner_size=0.0 grab_clr="seq_step_grab_active" grab_clr_inactive="seq_step_grab_inactive" bar_clr_back_inact="seq_step_bar_back_inactive" bar_clr_back="seq_step_bar_back_active" bar_clr_inactive="seq_step_bar_inactive" bar_clr_active="seq_step_bar_active"
+        SEQUENCER_STEPS_PROB()
+        SEQUENCER_STEPS_VELO()
+        SEQUENCER_STEPS_GATE()
+    SEQUENCER_RANDOM()
+    SEQUENCER_RESET()
+    SEQUENCER_STEP_SIZES()
 
 // ================================================================================================
 // Legend

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <thread>
 #include <set>
@@ -420,6 +421,80 @@ TEST_F (SequencerFixture, DawModeRetriggersWhenTheHostStartsAndKeysDoNotRestartT
     ASSERT_EQ (ons.size(), 1u);
     EXPECT_EQ (steps.back(), before);   // the key plays at once, the count goes on
     EXPECT_EQ (retriggers, 1);
+}
+
+struct LaneLengthCase
+{
+    const char* size_param;
+    const char* length;
+    const char* lane_prefix;
+    bool velocity;   // read the note-on velocity, else the transposition
+};
+
+class LaneLength : public SequencerFixture, public ::testing::WithParamInterface<LaneLengthCase>
+{
+};
+
+// The size parameters alone shape the lanes: no editor tells the engine a length.
+TEST_P (LaneLength, ALaneRepeatsOverItsOwnLengthWhileTheOthersKeepTheirs)
+{
+    const auto& c = GetParam();
+    for (int n = 1; n <= 16; ++n)
+    {
+        set ("seq_velo" + juce::String (n), (float) n / 16.0f);
+        set ("seq_trans" + juce::String (n), (float) ((n - 1) % 13));
+    }
+    set_choice (c.size_param, c.length);
+    switch_on();
+
+    const auto ons = note_ons (run (6000 * 12 - 3000, { { 0, juce::MidiMessage::noteOn (1, 40, 1.0f) } }));
+    ASSERT_EQ (ons.size(), 12u);
+
+    const int length = juce::String (c.length).getIntValue();
+    for (size_t i = 0; i < ons.size(); ++i)
+    {
+        const int velocity = ons[i].message.getVelocity();
+        const int transpose = ons[i].message.getNoteNumber() - 40;
+        const int own = (int) i % length, other = (int) i;
+        const int want_velocity = (int) std::nearbyint ((float) ((c.velocity ? own : other) + 1) / 16.0f * 127.0f);
+        const int want_transpose = (c.velocity ? other : own) % 13;
+        EXPECT_EQ (velocity, juce::jmax (1, want_velocity)) << "step " << i;
+        EXPECT_EQ (transpose, want_transpose) << "step " << i;
+    }
+    EXPECT_EQ (seq.get_lane_position (sequencer_lane_number (c.lane_prefix)), 11 % length);
+}
+
+INSTANTIATE_TEST_SUITE_P (Lanes, LaneLength,
+                          ::testing::Values (LaneLengthCase { "seq_mod_size_velocity", "4", "velocity", true },
+                                             LaneLengthCase { "seq_mod_size_transpose", "3", "pitch", false }));
+
+TEST_F (SequencerFixture, LengthsReadTheSizeChoicesNumbers)
+{
+    set_choice ("seq_mod_size_duration", "7");
+    set_choice ("seq_seq_size_step", "12");
+    EXPECT_EQ (seq.get_lane_length ("duration"), 7);
+    EXPECT_EQ (seq.get_lane_length (1), 7);
+    EXPECT_EQ (seq.get_lane_length ("state"), 16);
+    EXPECT_EQ (seq.get_lane_length (9), 16);
+    EXPECT_EQ (seq.get_step_count(), 12);
+    EXPECT_EQ (seq.get_lane_position (7), -1);
+}
+
+TEST_F (SequencerFixture, ACounterResetRequestIsTakenByTheNextSubBlock)
+{
+    switch_on();
+    run (6000 * 3, { { 0, juce::MidiMessage::noteOn (1, 60, 1.0f) } });
+    const int before = seq.step_counter;
+    ASSERT_GT (before, 1);
+
+    seq.request_counter_reset();
+    EXPECT_EQ (seq.step_counter, before);   // nothing changes off the audio thread
+    EXPECT_TRUE (seq.is_counter_reset_pending());
+
+    juce::MidiBuffer midi;
+    seq.process (midi, 32);
+    EXPECT_LE (seq.step_counter, 1);        // the block may fire the step at the new count 0
+    EXPECT_FALSE (seq.is_counter_reset_pending());
 }
 
 TEST_F (SequencerFixture, RunningStepsAllocatesNothing)

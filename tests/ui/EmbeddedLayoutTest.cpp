@@ -164,17 +164,34 @@ TEST_F (EmbeddedLayout, TheSequencerHoldsSixteenStepsPerLaneWithTheirNumbers)
     auto kit = owner_kit ("sequencer_widget");
     reader().build_kit (*kit);
 
+    struct LaneIds
+    {
+        const char* layout_suffix;
+        const char* widget_prefix;
+        const char* param_prefix;
+    };
+    // The sequencer widget finds its per-step widgets by these patterns.
+    const LaneIds lanes[] = { { "_lo", "tb_mod_state_step_", "seq_on" },
+                              { "_prob_lo", "slider_mod_probability_step_", "seq_prob" },
+                              { "_velocity_lo", "slider_mod_velocity_step_", "seq_velo" },
+                              { "_duration_lo", "slider_mod_duration_step_", "seq_dura" } };
+
     for (int step = 1; step <= 16; ++step)
     {
         const juce::String n (step);
 
-        for (auto* lane : { "seq_step_", "seq_prob_", "seq_velo_", "seq_gate_" })
-            EXPECT_NE (kit->get_component (lane + n + "_lo"), nullptr) << lane << step;
+        for (const auto& lane : lanes)
+        {
+            EXPECT_NE (kit->get_component ("seq_step_" + n + lane.layout_suffix), nullptr) << lane.layout_suffix << step;
 
-        auto* on = layoutable (*kit, "seq_step_" + n + "_on");
-        ASSERT_NE (on, nullptr) << step;
-        ASSERT_TRUE (on->string_params.contains ("sync_to"));
-        EXPECT_EQ (*on->string_params["sync_to"], "seq_on" + n);
+            auto* widget = layoutable (*kit, lane.widget_prefix + n);
+            ASSERT_NE (widget, nullptr) << lane.widget_prefix << step;
+            ASSERT_TRUE (widget->string_params.contains ("sync_to"));
+            EXPECT_EQ (*widget->string_params["sync_to"], lane.param_prefix + n);
+        }
+
+        EXPECT_NE (kit->get_component ("seq_mod_pitch_step_" + n + "_lo"), nullptr) << step;
+        EXPECT_NE (kit->get_component ("slider_mod_pitch_step_" + n), nullptr) << step;
     }
 
     EXPECT_EQ (kit->get_component ("seq_step_17_lo"), nullptr);

@@ -363,7 +363,9 @@ TEST (SequencerPage, IdsResolveInTheSequencerKitAlone)
     UiKit sequencer_kit ("sequencer_widget");
     sequencer_kit.add_component ("sequencer_step_size_pitch", new test::Box (&editor), true);
 
-    SequencerUix page (editor, &sequencer_kit);
+    auto model = get_the_model (editor);
+    ASSERT_NE (model, nullptr);
+    SequencerUix page (editor, *model, &sequencer_kit);
     EXPECT_EQ (&page.get_kit(), &sequencer_kit);
     EXPECT_EQ (page.find ("only_in_main"), nullptr);
     EXPECT_NE (page.find ("sequencer_step_size_pitch"), nullptr);

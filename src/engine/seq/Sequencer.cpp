@@ -1,5 +1,7 @@
 #include "engine/seq/Sequencer.h"
 
+#include <cmath>
+
 namespace tessaron
 {
 
@@ -18,15 +20,6 @@ namespace
     int choice_index (const std::shared_ptr<PluginParam>& p)
     {
         return juce::roundToInt (plain_value (p, 0.0f));
-    }
-
-    // The size choices are the step counts as text, "16" down to "1".
-    int choice_number (const std::shared_ptr<PluginParam>& p, int otherwise)
-    {
-        if (p == nullptr)
-            return otherwise;
-
-        return juce::jlimit (1, Sequencer::max_steps, p->get_choice_text().getIntValue());
     }
 
     const std::shared_ptr<PluginParam>& at (const std::vector<std::shared_ptr<PluginParam>>& list, int step)
@@ -65,6 +58,10 @@ Sequencer::Sequencer (std::shared_ptr<Playhead> playhead_, const ParamRegistry& 
     }
 
     params_found = get.all_found();
+
+    step_count_choice.bind (seq_seq_size_step);
+    for (int lane = 0; lane < num_lanes; ++lane)
+        lane_size_choices[(size_t) lane].bind (get_lane_size_param (sequencer_lane_names()[lane]));
 
     for (auto& position : lane_positions)
         position = -1;
@@ -157,9 +154,35 @@ double Sequencer::get_step_length()
          * (juce::isPositiveAndBelow (tuplet, 3) ? tuplets[tuplet] : 1.0);
 }
 
-int Sequencer::get_step_count() const
+void Sequencer::SizeChoice::bind (std::shared_ptr<PluginParam> p)
 {
-    return choice_number (seq_seq_size_step, max_steps);
+    param = std::move (p);
+    count = 0;
+
+    if (param == nullptr)
+        return;
+
+    // The size choices are the step counts as text, "16" down to "1".
+    const auto& texts = param->def.choices;
+    count = juce::jmin ((int) numbers.size(), texts.size());
+    for (int i = 0; i < count; ++i)
+        numbers[(size_t) i] = juce::jlimit (1, Sequencer::max_steps, texts[i].getIntValue());
+}
+
+int Sequencer::SizeChoice::number (int otherwise) const noexcept
+{
+    if (param == nullptr || count <= 0)
+        return otherwise;
+
+    // The normalised value is an atomic read of the host parameter.
+    const float v = param->get_value01();
+    const int index = count > 1 && std::isfinite (v) ? juce::jlimit (0, count - 1, juce::roundToInt (v * (float) (count - 1))) : 0;
+    return numbers[(size_t) index];
+}
+
+int Sequencer::get_step_count() const noexcept
+{
+    return step_count_choice.number (max_steps);
 }
 
 int Sequencer::step_index (int a, int b)
@@ -195,13 +218,17 @@ void Sequencer::apply_step_modifiers (SeqNote& note, int counter)
 
     const int count = get_step_count();
 
+    // Each lane wraps over its own length (from its size parameter, so presets and automation
+    // take effect with no editor open), never beyond the step count or its values.
     for (auto& [name, modifier] : lanes)
     {
-        const int index = step_index (counter, juce::jmin (count, modifier->steps));
+        const int lane = sequencer_lane_number (name);
+        const int length = juce::jmin (count, get_lane_length (lane), modifier->steps);
+        const int index = step_index (counter, length);
         modifier->apply (note, index);
 
-        if (const int lane = sequencer_lane_number (name); lane >= 0)
-            lane_positions[(size_t) lane] = index;
+        if (lane >= 0)
+            lane_positions[(size_t) lane].store (index, std::memory_order_relaxed);
     }
 }
 
@@ -239,7 +266,12 @@ std::shared_ptr<PluginParam> Sequencer::get_lane_size_param (const juce::String&
 
 int Sequencer::get_lane_length (const juce::String& lane_name) const
 {
-    return choice_number (get_lane_size_param (lane_name), max_steps);
+    return get_lane_length (sequencer_lane_number (lane_name));
+}
+
+int Sequencer::get_lane_length (int lane) const noexcept
+{
+    return juce::isPositiveAndBelow (lane, num_lanes) ? lane_size_choices[(size_t) lane].number (max_steps) : max_steps;
 }
 
 void Sequencer::register_modifier (std::shared_ptr<StepModifier> modifier)

@@ -42,9 +42,11 @@ public:
     const std::vector<std::shared_ptr<PluginParam>>& get_lane_values (const juce::String& lane_name) const;
     /** The lane's size choice; none for "state". */
     std::shared_ptr<PluginParam> get_lane_size_param (const juce::String& lane_name) const;
+    /** The number of the lane's size choice (16 for "state"); any thread, allocates nothing. */
     int get_lane_length (const juce::String& lane_name) const;
-    /** The chosen number of steps, 1 .. 16. */
-    int get_step_count() const;
+    int get_lane_length (int lane) const noexcept;
+    /** The chosen number of steps, 1 .. 16; any thread, allocates nothing. */
+    int get_step_count() const noexcept;
     /** The lane index of step counter a in a lane of b steps, by the play direction. */
     int step_index (int counter, int length);
 
@@ -61,6 +63,12 @@ public:
     std::map<juce::String, std::shared_ptr<StepModifier>> lanes;
     // Read by the pages while the audio thread writes them.
     std::array<std::atomic<int>, num_lanes> lane_positions;
+
+    /** The play position of a lane by number; -1 before its first step or for another number. */
+    int get_lane_position (int lane) const noexcept
+    {
+        return juce::isPositiveAndBelow (lane, num_lanes) ? lane_positions[(size_t) lane].load (std::memory_order_relaxed) : -1;
+    }
     /** Emitted on the message thread (see dispatch_signals) for each retrigger. */
     Signal<> retrigger { "Sequencer::retrigger" };
     /** Whether every parameter id was found. */
@@ -79,6 +87,21 @@ private:
     };
 
     const std::vector<std::shared_ptr<PluginParam>>* lane_list (int lane) const;
+
+    /** A size choice with the number of each of its choice texts, read once at construction so
+        that the audio thread finds a length without touching a string. */
+    struct SizeChoice
+    {
+        std::shared_ptr<PluginParam> param;
+        std::array<int, 32> numbers {};
+        int count = 0;
+
+        void bind (std::shared_ptr<PluginParam> p);
+        int number (int otherwise) const noexcept;
+    };
+
+    SizeChoice step_count_choice;
+    std::array<SizeChoice, num_lanes> lane_size_choices;
 
     SignalPump pump { *this };
 };

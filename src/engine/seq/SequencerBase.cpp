@@ -43,6 +43,9 @@ void SequencerBase::process (juce::MidiBuffer& midi, int n)
     if (n <= 0)
         return;
 
+    if (counter_reset_requested.exchange (false, std::memory_order_acq_rel))
+        step_counter = 0;
+
     const bool on = is_on();
 
     // The output trades storage with the caller's buffer every block; once both hold the

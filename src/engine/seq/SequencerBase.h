@@ -82,6 +82,11 @@ public:
     /** Retriggers so far; audio-side readers compare it with the count they saw last. */
     std::uint32_t get_retrigger_count() const noexcept { return retrigger_count.load (std::memory_order_acquire); }
 
+    /** Any thread: asks the audio thread to set the running step counter to 0 at the start of
+        its next sub-block. */
+    void request_counter_reset() noexcept { counter_reset_requested.store (true, std::memory_order_release); }
+    bool is_counter_reset_pending() const noexcept { return counter_reset_requested.load (std::memory_order_acquire); }
+
     /** Forgets held keys and pending note-offs without sending anything and restarts the clock;
         the first step follows one step length later. */
     void reset();
@@ -132,6 +137,7 @@ private:
     juce::AbstractFifo signal_fifo { signal_capacity };
     std::array<int, signal_capacity> signal_ring {};
     std::atomic<std::uint32_t> retrigger_count { 0 };
+    std::atomic<bool> counter_reset_requested { false };
 };
 
 } // namespace tessaron

@@ -4,24 +4,72 @@
 
 #include <juce_events/juce_events.h>
 
+#include <map>
+#include <memory>
+
 namespace tessaron
 {
 
+class Sequencer;
+class TheModel;
+
 /** The sequencer page. It belongs to the sequencer widget, which builds a kit of its own
     ("sequencer_widget") and hands it in: every id the page looks up resolves in that kit, never
-    in the editor's main kit. */
+    in the editor's main kit. It wires the section buttons, the lane dice and resets and the tempo
+    display, keeps the rate controls' greying and the lanes' lengths and step count current in
+    the widgets, and runs on a 50 ms timer of its own. */
 class SequencerUix : public TheUixBase,
                      public juce::Timer
 {
 public:
-    SequencerUix (PluginUi& editor, UiKit* kit);
+    static constexpr int hold_repeat_ticks = 5;
+
+    SequencerUix (PluginUi& editor, TheModel& model, UiKit* kit);
     ~SequencerUix() override;
 
     UiKit& get_kit() override;
+    void link_widgets() override;
+    void sync_widgets() override;
 
-    void timerCallback() override {}
+    void timerCallback() override;
+
+    void update_tempo_display();
+    void on_tempo_clicked();
+    void update_hold_greying();
+    void on_lane_length_changed (const juce::String& lane);
+    void apply_lane_length (const juce::String& lane, int length);
+    void refresh_lane (const juce::String& lane);
+    void refresh_all_lanes();
+    void set_step_count (int count);
+    void randomize_lane (const juce::String& lane);
+    void reset_lane (const juce::String& lane);
+
+    /** One hold-to-randomise button: pressed → repeating → idle. The transaction the press opened
+        is ended exactly once, by the release or by the first tick that sees no button down,
+        whichever comes first. */
+    struct Hold
+    {
+        bool held = false;
+        int counter = -1;
+        bool transaction_open = false;
+    };
+
+    void press_hold (Hold& hold, const juce::String& undo_name);
+    void release_hold (Hold& hold);
+    /** One tick of a hold: un-greys the button, randomises at the first tick and every 5th after,
+        and ends the hold when no mouse button is down. */
+    void tick_hold (Hold& hold, const juce::String& button_id, const std::function<void()>& randomise);
+
+    static const juce::StringArray& seq_random_excluded_ids();
 
     UiKit* kit = nullptr;
+    std::shared_ptr<Sequencer> sequencer;
+    float tempo_shown = -1.0f;
+    std::map<juce::String, Hold> lane_holds;
+    Hold seq_hold;
+
+private:
+    void link_model();
 };
 
 } // namespace tessaron

@@ -30,6 +30,7 @@
 #include "ui/pages/MainTabUix.h"
 #include "ui/pages/OtherUix.h"
 #include "ui/pages/PathUix.h"
+#include "ui/pages/SequencerWidget.h"
 #include "ui/pages/TheSetupUix.h"
 #include "ui/pages/FileExistsDialog.h"
 #include "ui/pages/PresetDialog.h"
@@ -138,6 +139,9 @@ juce::Component* TheUi::make_strip_or_curve_widget (const juce::String& widget_i
 
     if (widget_id == "fx1_strip" && the_model != nullptr)
         return new BlockStripWidget (this, "Click to add a MODULE for FX.", the_model->get_fx_chain());
+
+    if (widget_id == "sequencer_widget" && the_model != nullptr)
+        return new SequencerWidget (*this, the_model->get_sequencer());
 
     if (widget_id == "main_adsr_display" && model != nullptr)
         return new AnalogADSRWidget2 (this, model->param_registry, "z00_main_adsr");

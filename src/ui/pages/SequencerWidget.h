@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/framework/Layouts.h"
+#include "ui/framework/UiKit.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <memory>
+
+namespace tessaron
+{
+
+class Sequencer;
+class SequencerUix;
+
+/** The step-sequencer panel of the sequencer tab: builds its own kit "sequencer_widget" from the
+    layout text around its five pre-registered widgets (the pitch lane's step modifier and the
+    four lane step sizes), binds it, owns its page and every 50 ms recolours the per-step widgets
+    of the lanes whose play position moved. */
+class SequencerWidget : public H_Layout,
+                        private juce::Timer
+{
+public:
+    static constexpr int num_lanes = 5;
+
+    SequencerWidget (PluginUi& editor, std::shared_ptr<Sequencer> sequencer);
+    ~SequencerWidget() override;
+
+    /** Colours every lane whose play position moved since its last pass, or every lane when
+        forced. */
+    void update_step_colours (bool force);
+
+    /** The per-step widget ids of a lane's step n (1..16) that the colouring pass writes. */
+    static juce::String step_widget_id (const juce::String& lane, int n);
+
+    std::unique_ptr<UiKit> kit;
+    std::shared_ptr<Sequencer> sequencer;
+    std::shared_ptr<SequencerUix> page;
+    std::array<int, num_lanes> last_positions;
+    /** How many lanes the colouring passes recoloured so far (an idle lane costs none). */
+    int lanes_coloured = 0;
+
+private:
+    void timerCallback() override { update_step_colours (false); }
+    void create_page();
+    void on_kit_built();
+    void on_kit_built_widgets();
+    void colour_lane (int lane, int position);
+
+    PluginUi& ui;
+};
+
+} // namespace tessaron
