@@ -3,7 +3,7 @@
 // Runs as a CTest case on a display of its own (e2e.OwnDisplay.BundleEditorInput).
 
 #include "InstrumentFixture.h"
-#include "XInput.h"
+#include "HostEditorWindow.h"
 
 #include "support/MessageLoop.h"
 
@@ -87,29 +87,6 @@ struct HostEars : juce::AudioProcessorListener
     int other_changes = 0;
 };
 
-/** The host's frame around the editor, at the top left of the screen. */
-struct HostWindow : juce::Component
-{
-    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        setBounds (0, 0, editor.getWidth(), editor.getHeight());
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override
-    {
-        removeChildComponent (&editor);
-        removeFromDesktop();
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-
-    juce::AudioProcessorEditor& editor;
-};
-
 class BundleEditorInput : public ::testing::Test
 {
 protected:
@@ -122,18 +99,7 @@ protected:
         ASSERT_TRUE ((dev.folder.getChildFile ("Layout.cpp")).replaceWithText (layout_with_one_knob()));
 
         // Software drawing: the input paths are the same, and the frames come sooner.
-        {
-            juce::PropertiesFile::Options options;
-            options.applicationName = "Tessaron";
-            options.filenameSuffix = ".settings";
-            options.ignoreCaseOfKeyNames = true;
-            options.storageFormat = juce::PropertiesFile::storeAsXML;
-            const auto file = folders.user / "Quorvale/Tessaron/Tessaron.settings";
-            file.getParentDirectory().createDirectory();
-            juce::PropertiesFile settings (file, options);
-            settings.setValue ("DISABLE_OPEN_GL", true);
-            ASSERT_TRUE (settings.save());
-        }
+        ASSERT_TRUE (test::ask_for_software_drawing (folders.user.folder));
 
         plugin = test::load_bundle();
         ASSERT_NE (plugin, nullptr);
@@ -144,7 +110,7 @@ protected:
 
         editor.reset (plugin->instance().createEditor());
         ASSERT_NE (editor, nullptr);
-        window = std::make_unique<HostWindow> (*editor);
+        window = std::make_unique<test::HostWindow> (*editor);
 
         // The development switch reads the layout file within a second of the editor opening:
         // the placeholders' magenta of the shipped layout goes.
@@ -193,18 +159,7 @@ protected:
     /** The editor's screen area as an artefact. */
     void keep_screen (const juce::String& name)
     {
-        const auto pixels = input.grab (0, 0, editor->getWidth(), editor->getHeight());
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), false);
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * image.getWidth() + x)]));
-
-        auto folder = juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("e2e");
-        folder.createDirectory();
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        test::keep_screen (input, editor->getWidth(), editor->getHeight(), name);
     }
 
     test::InstrumentFolders folders;
@@ -215,7 +170,7 @@ protected:
     juce::AudioProcessorParameter* param = nullptr;
     HostEars ears;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<HostWindow> window;
+    std::unique_ptr<test::HostWindow> window;
 };
 
 TEST_F (BundleEditorInput, ADragReachesTheHostAsOneGesturePairWithTheValuesBetween)

@@ -4,7 +4,7 @@
 // (e2e.OwnDisplay.BundleMainTabs).
 
 #include "InstrumentFixture.h"
-#include "XInput.h"
+#include "HostEditorWindow.h"
 
 #include "support/MessageLoop.h"
 
@@ -69,28 +69,6 @@ juce::String layout_with_tabs_only()
     return text.substring (0, start) + kit + text.substring (end);
 }
 
-struct HostWindow : juce::Component
-{
-    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        setBounds (0, 0, editor.getWidth(), editor.getHeight());
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override
-    {
-        removeChildComponent (&editor);
-        removeFromDesktop();
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-
-    juce::AudioProcessorEditor& editor;
-};
-
 constexpr juce::uint32 green = 0xFF59AA68, orange = 0xFFFF922A, red = 0xFFC80028, lila = 0xFF989FFA;
 constexpr juce::uint32 tab_back = 0xFF373737, tab_back_non_sel = 0xFF545454;
 
@@ -105,18 +83,7 @@ protected:
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
         ASSERT_TRUE (dev.folder.getChildFile ("Layout.cpp").replaceWithText (layout()));
 
-        {
-            juce::PropertiesFile::Options options;
-            options.applicationName = "Tessaron";
-            options.filenameSuffix = ".settings";
-            options.ignoreCaseOfKeyNames = true;
-            options.storageFormat = juce::PropertiesFile::storeAsXML;
-            const auto file = folders.user.folder.getChildFile ("Quorvale/Tessaron/Tessaron.settings");
-            file.getParentDirectory().createDirectory();
-            juce::PropertiesFile settings (file, options);
-            settings.setValue ("DISABLE_OPEN_GL", true);
-            ASSERT_TRUE (settings.save());
-        }
+        ASSERT_TRUE (test::ask_for_software_drawing (folders.user.folder));
 
         plugin = test::load_bundle();
         ASSERT_NE (plugin, nullptr);
@@ -136,7 +103,7 @@ protected:
     {
         editor.reset (plugin->instance().createEditor());
         ASSERT_NE (editor, nullptr);
-        window = std::make_unique<HostWindow> (*editor);
+        window = std::make_unique<test::HostWindow> (*editor);
         // The development layout replaces the shipped one within a second: the tab area turns to
         // one of the four page colours.
         test::pump_messages (500);
@@ -172,18 +139,7 @@ protected:
 
     void keep_screen (const juce::String& name)
     {
-        const auto pixels = input.grab (0, 0, editor->getWidth(), editor->getHeight());
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), false);
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * image.getWidth() + x)]));
-
-        auto folder = juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("e2e");
-        folder.createDirectory();
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        test::keep_screen (input, editor->getWidth(), editor->getHeight(), name);
     }
 
     test::InstrumentFolders folders;
@@ -192,7 +148,7 @@ protected:
     test::XInput input;
     std::unique_ptr<host::HostedPlugin> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<HostWindow> window;
+    std::unique_ptr<test::HostWindow> window;
 };
 
 TEST_F (BundleMainTabs, AClickOnFilterShowsItsPageLightsItsButtonAndAReopenedEditorShowsIt)

@@ -3,7 +3,7 @@
 // Runs as a CTest case on a display of its own (e2e.OwnDisplay.BundleSetupPage).
 
 #include "InstrumentFixture.h"
-#include "XInput.h"
+#include "HostEditorWindow.h"
 
 #include "support/MessageLoop.h"
 
@@ -17,29 +17,6 @@ namespace
 {
 
 constexpr const char* setup_type = "VoskSynthSetup";
-
-/** The host's frame around the editor, at the top left of the screen. */
-struct HostFrame : juce::Component
-{
-    explicit HostFrame (juce::AudioProcessorEditor& e) : editor (e)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        setBounds (0, 0, editor.getWidth(), editor.getHeight());
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostFrame() override
-    {
-        removeChildComponent (&editor);
-        removeFromDesktop();
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-
-    juce::AudioProcessorEditor& editor;
-};
 
 /** A run of columns holding pixels of one colour within a band of rows. */
 struct Cluster
@@ -67,24 +44,13 @@ protected:
 
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
 
-        {
-            juce::PropertiesFile::Options options;
-            options.applicationName = "Tessaron";
-            options.filenameSuffix = ".settings";
-            options.ignoreCaseOfKeyNames = true;
-            options.storageFormat = juce::PropertiesFile::storeAsXML;
-            const auto file = folders.user / "Quorvale/Tessaron/Tessaron.settings";
-            file.getParentDirectory().createDirectory();
-            juce::PropertiesFile settings (file, options);
-            settings.setValue ("DISABLE_OPEN_GL", true);
-            ASSERT_TRUE (settings.save());
-        }
+        ASSERT_TRUE (test::ask_for_software_drawing (folders.user.folder));
 
         plugin = test::load_bundle();
         ASSERT_NE (plugin, nullptr);
         editor.reset (plugin->instance().createEditor());
         ASSERT_NE (editor, nullptr);
-        frame = std::make_unique<HostFrame> (*editor);
+        frame = std::make_unique<test::HostWindow> (*editor);
         test::pump_messages (1000);
     }
 
@@ -146,25 +112,14 @@ protected:
 
     void keep_screen (const juce::String& name)
     {
-        const auto pixels = input.grab (0, 0, editor->getWidth(), editor->getHeight());
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), false);
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * image.getWidth() + x)]));
-
-        auto folder = juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("e2e");
-        folder.createDirectory();
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        test::keep_screen (input, editor->getWidth(), editor->getHeight(), name);
     }
 
     test::InstrumentFolders folders;
     test::XInput input;
     std::unique_ptr<host::HostedPlugin> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<HostFrame> frame;
+    std::unique_ptr<test::HostWindow> frame;
 };
 
 constexpr uint32_t name_colour = 0x6CF6E5;  // acc_2

@@ -3,12 +3,14 @@
 // Runs as a CTest case on a display of its own (e2e.OwnDisplay.BundleTopRow).
 
 #include "BundleFixture.h"
-#include "XInput.h"
+#include "HostEditorWindow.h"
 
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace tessaron;
 
@@ -39,28 +41,6 @@ juce::String layout_with_top_row()
     return text.substring (0, start) + kit + text.substring (end);
 }
 
-struct HostWindow : juce::Component
-{
-    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        setBounds (0, 0, editor.getWidth(), editor.getHeight());
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override
-    {
-        removeChildComponent (&editor);
-        removeFromDesktop();
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-
-    juce::AudioProcessorEditor& editor;
-};
-
 class BundleTopRow : public ::testing::Test
 {
 protected:
@@ -72,16 +52,7 @@ protected:
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
         ASSERT_TRUE ((dev.folder.getChildFile ("Layout.cpp")).replaceWithText (layout_with_top_row()));
 
-        juce::PropertiesFile::Options options;
-        options.applicationName = "Tessaron";
-        options.filenameSuffix = ".settings";
-        options.ignoreCaseOfKeyNames = true;
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        const auto settings_file = user.folder.getChildFile ("Quorvale/Tessaron/Tessaron.settings");
-        settings_file.getParentDirectory().createDirectory();
-        juce::PropertiesFile settings (settings_file, options);
-        settings.setValue ("DISABLE_OPEN_GL", true);
-        ASSERT_TRUE (settings.save());
+        ASSERT_TRUE (test::ask_for_software_drawing (user.folder));
 
         // Two presets that differ in one knob, made by an instance of their own: the next
         // instance finds them when it starts.
@@ -109,7 +80,7 @@ protected:
 
         editor.reset (plugin->instance().createEditor());
         ASSERT_NE (editor, nullptr);
-        window = std::make_unique<HostWindow> (*editor);
+        window = std::make_unique<test::HostWindow> (*editor);
         test::pump_messages (1500);
     }
 
@@ -119,8 +90,10 @@ protected:
         editor.reset();
     }
 
-    /** A click at the centre of the quarter of the editor's width. */
-    void click_quarter (int quarter)
+    /** A click at the centre of the quarter of the editor's width, then the host's value of the
+        knob once it is near EXPECTED (a load ends 200 ms after the click, later on a busy
+        machine), or as it stands after ten seconds. */
+    float click_quarter (int quarter, float expected)
     {
         const int x = editor->getWidth() * (2 * quarter + 1) / 8;
         const int y = editor->getHeight() / 2;
@@ -129,8 +102,10 @@ protected:
         input.button (1, true);
         test::pump_messages (100);
         input.button (1, false);
-        // A load ends 200 ms later; the host hears the values as they are applied.
-        test::pump_messages (800);
+        test::pump_until ([&] { return std::abs (param->getValue() - expected) < 0.01f; }, 10000);
+        // Nothing further follows from the click.
+        test::pump_messages (300);
+        return param->getValue();
     }
 
     test::TempFolder user;
@@ -145,22 +120,17 @@ protected:
     std::unique_ptr<host::HostedPlugin> plugin;
     juce::AudioProcessorParameter* param = nullptr;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<HostWindow> window;
+    std::unique_ptr<test::HostWindow> window;
 };
 
 TEST_F (BundleTopRow, ArrowsStepThroughThePresetsAndUndoRedoSwitchBack)
 {
-    click_quarter (1); // next: the first listed preset, as the sound comes from none of them
-    EXPECT_NEAR (param->getValue(), 0.2f, 0.01f);
-    click_quarter (1);
-    EXPECT_NEAR (param->getValue(), 0.8f, 0.01f);
-    click_quarter (0); // previous
-    EXPECT_NEAR (param->getValue(), 0.2f, 0.01f);
+    EXPECT_NEAR (click_quarter (1, 0.2f), 0.2f, 0.01f); // next: the first listed preset, as the sound comes from none of them
+    EXPECT_NEAR (click_quarter (1, 0.8f), 0.8f, 0.01f);
+    EXPECT_NEAR (click_quarter (0, 0.2f), 0.2f, 0.01f); // previous
 
-    click_quarter (2); // undo: back to the second preset
-    EXPECT_NEAR (param->getValue(), 0.8f, 0.01f);
-    click_quarter (3); // redo
-    EXPECT_NEAR (param->getValue(), 0.2f, 0.01f);
+    EXPECT_NEAR (click_quarter (2, 0.8f), 0.8f, 0.01f); // undo: back to the second preset
+    EXPECT_NEAR (click_quarter (3, 0.2f), 0.2f, 0.01f); // redo
 }
 
 } // namespace

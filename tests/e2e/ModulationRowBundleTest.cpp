@@ -4,7 +4,7 @@
 // Runs as a CTest case on a display of its own (e2e.OwnDisplay.ModulationRow).
 
 #include "InstrumentFixture.h"
-#include "XInput.h"
+#include "HostEditorWindow.h"
 
 #include "support/MessageLoop.h"
 
@@ -98,28 +98,6 @@ juce::MemoryBlock rewritten (const juce::MemoryBlock& chunk, const juce::String&
     return data;
 }
 
-struct HostWindow : juce::Component
-{
-    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        setBounds (0, 0, editor.getWidth(), editor.getHeight());
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override
-    {
-        removeChildComponent (&editor);
-        removeFromDesktop();
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-
-    juce::AudioProcessorEditor& editor;
-};
-
 class BundleModulationRow : public ::testing::Test
 {
 protected:
@@ -133,18 +111,7 @@ protected:
         ASSERT_TRUE (layout.isNotEmpty());
         ASSERT_TRUE ((dev.folder.getChildFile ("Layout.cpp")).replaceWithText (layout));
 
-        {
-            juce::PropertiesFile::Options options;
-            options.applicationName = "Tessaron";
-            options.filenameSuffix = ".settings";
-            options.ignoreCaseOfKeyNames = true;
-            options.storageFormat = juce::PropertiesFile::storeAsXML;
-            const auto file = folders.user / "Quorvale/Tessaron/Tessaron.settings";
-            file.getParentDirectory().createDirectory();
-            juce::PropertiesFile settings (file, options);
-            settings.setValue ("DISABLE_OPEN_GL", true);
-            ASSERT_TRUE (settings.save());
-        }
+        ASSERT_TRUE (test::ask_for_software_drawing (folders.user.folder));
 
         plugin = test::load_bundle();
         ASSERT_NE (plugin, nullptr);
@@ -160,7 +127,7 @@ protected:
     {
         editor.reset (plugin->instance().createEditor());
         ASSERT_NE (editor, nullptr);
-        window = std::make_unique<HostWindow> (*editor);
+        window = std::make_unique<test::HostWindow> (*editor);
 
         // The development layout replaces the shipped one within a second or so: wait until the
         // knob row's area shows none of the placeholders' magenta.
@@ -230,18 +197,7 @@ protected:
 
     void keep_screen (const juce::String& name)
     {
-        const auto pixels = input.grab (0, 0, editor->getWidth(), editor->getHeight());
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), false);
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * image.getWidth() + x)]));
-
-        auto folder = juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("e2e");
-        folder.createDirectory();
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        test::keep_screen (input, editor->getWidth(), editor->getHeight(), name);
     }
 
     static constexpr int mac_2 = 4;
@@ -253,7 +209,7 @@ protected:
     test::XInput input;
     std::unique_ptr<host::HostedPlugin> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<HostWindow> window;
+    std::unique_ptr<test::HostWindow> window;
     std::vector<long> dimmed;
 };
 

@@ -3,7 +3,7 @@
 // state rebuilds the row. Runs as a CTest case on a display of its own (e2e.OwnDisplay.ModuleStrip).
 
 #include "InstrumentFixture.h"
-#include "XInput.h"
+#include "HostEditorWindow.h"
 
 #include "blocks/BlockChain.h"
 #include "blocks/BlockStripState.h"
@@ -86,25 +86,6 @@ struct Gestures : juce::AudioProcessorListener
     juce::StringArray list;
 };
 
-struct HostWindow : juce::Component
-{
-    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        setBounds (0, 0, editor.getWidth(), editor.getHeight());
-        addToDesktop (0);
-        setVisible (true);
-    }
-    ~HostWindow() override
-    {
-        removeChildComponent (&editor);
-        removeFromDesktop();
-    }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-    juce::AudioProcessorEditor& editor;
-};
-
 class ModuleStripBundle : public ::testing::Test
 {
 protected:
@@ -116,18 +97,7 @@ protected:
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
         ASSERT_TRUE (dev.folder.getChildFile ("Layout.cpp").replaceWithText (layout_with_the_row_alone()));
 
-        {
-            juce::PropertiesFile::Options options;
-            options.applicationName = "Tessaron";
-            options.filenameSuffix = ".settings";
-            options.ignoreCaseOfKeyNames = true;
-            options.storageFormat = juce::PropertiesFile::storeAsXML;
-            const auto file = folders.user / "Quorvale/Tessaron/Tessaron.settings";
-            file.getParentDirectory().createDirectory();
-            juce::PropertiesFile settings (file, options);
-            settings.setValue ("DISABLE_OPEN_GL", true);
-            ASSERT_TRUE (settings.save());
-        }
+        ASSERT_TRUE (test::ask_for_software_drawing (folders.user.folder));
 
         plugin = test::load_bundle();
         ASSERT_NE (plugin, nullptr);
@@ -138,7 +108,7 @@ protected:
         plugin->instance().addListener (&gestures);
         editor.reset (plugin->instance().createEditor());
         ASSERT_NE (editor, nullptr);
-        window = std::make_unique<HostWindow> (*editor);
+        window = std::make_unique<test::HostWindow> (*editor);
 
         // The development switch reads the layout within a second of the editor opening: then the
         // row fills the window and the first module's header lies at its top left.
@@ -223,18 +193,7 @@ protected:
 
     void keep_screen (const juce::String& name)
     {
-        const auto pixels = input.grab (0, 0, editor->getWidth(), editor->getHeight());
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), false);
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * image.getWidth() + x)]));
-
-        auto folder = juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("e2e");
-        folder.createDirectory();
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        test::keep_screen (input, editor->getWidth(), editor->getHeight(), name);
     }
 
     test::InstrumentFolders folders;
@@ -244,7 +203,7 @@ protected:
     std::unique_ptr<host::HostedPlugin> plugin;
     Gestures gestures;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<HostWindow> window;
+    std::unique_ptr<test::HostWindow> window;
     juce::StringArray modules, on_ids;
 };
 

@@ -3,7 +3,7 @@
 // sound. Runs as a CTest case on a display of its own (e2e.OwnDisplay.OscBundle).
 
 #include "InstrumentFixture.h"
-#include "XInput.h"
+#include "HostEditorWindow.h"
 
 #include "support/MessageLoop.h"
 
@@ -72,28 +72,6 @@ double difference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<fl
     return std::sqrt (sum / (2.0 * a.getNumSamples()));
 }
 
-struct HostWindow : juce::Component
-{
-    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        setBounds (0, 0, editor.getWidth(), editor.getHeight());
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~HostWindow() override
-    {
-        removeChildComponent (&editor);
-        removeFromDesktop();
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
-
-    juce::AudioProcessorEditor& editor;
-};
-
 class OscBundle : public ::testing::Test
 {
 protected:
@@ -109,24 +87,13 @@ protected:
         ASSERT_TRUE (write_pulse_table (wavetables.getChildFile ("Narrow Pulse.wav"), 0.1f));
         ASSERT_TRUE (write_pulse_table (wavetables.getChildFile ("Wide Pulse.wav"), 0.5f));
 
-        {
-            juce::PropertiesFile::Options options;
-            options.applicationName = "Tessaron";
-            options.filenameSuffix = ".settings";
-            options.ignoreCaseOfKeyNames = true;
-            options.storageFormat = juce::PropertiesFile::storeAsXML;
-            const auto file = folders.user / "Quorvale/Tessaron/Tessaron.settings";
-            file.getParentDirectory().createDirectory();
-            juce::PropertiesFile settings (file, options);
-            settings.setValue ("DISABLE_OPEN_GL", true);
-            ASSERT_TRUE (settings.save());
-        }
+        ASSERT_TRUE (test::ask_for_software_drawing (folders.user.folder));
 
         plugin = test::load_bundle();
         ASSERT_NE (plugin, nullptr);
         editor.reset (plugin->instance().createEditor());
         ASSERT_NE (editor, nullptr);
-        window = std::make_unique<HostWindow> (*editor);
+        window = std::make_unique<test::HostWindow> (*editor);
 
         // The development switch reads the layout within a second or two of the editor opening;
         // the button's press then reaches the page built on the new kit.
@@ -162,18 +129,7 @@ protected:
 
     void keep_screen (const juce::String& name)
     {
-        const auto pixels = input.grab (0, 0, editor->getWidth(), editor->getHeight());
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), false);
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * image.getWidth() + x)]));
-
-        auto folder = juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("e2e");
-        folder.createDirectory();
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        test::keep_screen (input, editor->getWidth(), editor->getHeight(), name);
     }
 
     test::InstrumentFolders folders;
@@ -182,7 +138,7 @@ protected:
     test::XInput input;
     std::unique_ptr<host::HostedPlugin> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<HostWindow> window;
+    std::unique_ptr<test::HostWindow> window;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/TempFolder.h"
 #include "UiTestSupport.h"
 #include "WidgetMouse.h"
+#include "WidgetTestKeys.h"
 
 #include "model/TheModel.h"
 #include "params/ParamRegistry.h"
@@ -39,6 +40,9 @@ struct EditorPages : ::testing::Test
         editor.reset (processor->createEditor());
         mouse = std::make_unique<WindowMouse> (*editor, juce::Rectangle<int> (0, 0, 1080, 800));
         pump_messages (50);
+        // Where the window can keep the focus, it has it before the first press.
+        if (on_own_display())
+            take_window_focus (*editor);
     }
 
     void close()

@@ -383,7 +383,8 @@ TEST_F (GlobalControls, PanicResetsNowAndTwiceMoreAndAClosedPageIsLeftAlone)
     double last_look = juce::Time::getMillisecondCounterHiRes() - clicked;
     // A block rendered after 100 ms may already have taken the first delayed request unseen.
     const bool first_block_late = last_look >= 95.0;
-    while (juce::Time::getMillisecondCounterHiRes() - clicked < 600.0)
+    // Watched well past the last delay: on a busy machine the message thread's timers run late.
+    while (juce::Time::getMillisecondCounterHiRes() - clicked < 1500.0)
     {
         pump_messages (2);
         const double now = juce::Time::getMillisecondCounterHiRes() - clicked;

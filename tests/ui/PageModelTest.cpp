@@ -1,3 +1,4 @@
+#include "WidgetTestKeys.h"
 #include "KitTestSupport.h"
 #include "model/TheModel.h"
 #include "params/ParamRegistry.h"
@@ -328,6 +329,57 @@ TEST_F (ServicesFixture, TempoMenuListsWholeTemposAndSwitchesSyncOffInOneUndoSte
     EXPECT_FALSE (undo.canUndo());
     EXPECT_TRUE (page->is_param_on ("seq_sync_bpm"));
     EXPECT_NEAR (page->get_param_value ("seq_bpm"), 97.0f, 0.01f) << "the tempo returns with the sync";
+}
+
+// The real menus on the screen: one at a time, and none outliving the editor. A menu closes
+// itself while no window of the process has the focus, which another test's window on a shared
+// display takes: on a display of its own.
+struct ScreenMenus : ServicesFixture
+{
+};
+
+TEST_F (ScreenMenus, ASecondMenuClosesTheFirstAndAClosingEditorTakesItsMenuWithoutAnAction)
+{
+    SKIP_WITHOUT_OWN_DISPLAY();
+    UixBase::menu_display_seam() = nullptr;
+    editor->setBounds (0, 0, 400, 300);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    take_window_focus (*editor);
+
+    const auto menus_shown = []
+    {
+        int n = 0;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
+                ++n;
+        return n;
+    };
+    bool first_ran = false, second_ran = false;
+    const auto menu_with = [] (const char* text, bool& ran)
+    {
+        juce::PopupMenu menu;
+        menu.addItem (juce::PopupMenu::Item (text).setAction ([&ran] { ran = true; }));
+        return menu;
+    };
+
+    page->show_popup_menu (menu_with ("FIRST", first_ran), nullptr, 1);
+    ASSERT_TRUE (pump_until ([&] { return menus_shown() == 1; }, 3000)) << "the first menu opens";
+    page->show_popup_menu (menu_with ("SECOND", second_ran), nullptr, 1);
+    pump_messages (300);
+    EXPECT_EQ (menus_shown(), 1) << "the second menu replaces the first";
+    EXPECT_FALSE (first_ran) << "a dismissed menu runs no action";
+
+    // Another window of the process keeps the focus, so the menu cannot close itself for a lost
+    // focus: only the editor's going closes it.
+    TestWindow other;
+    pump_messages (100);
+    ASSERT_EQ (menus_shown(), 1);
+    editor.reset();
+    pump_messages (300);
+    EXPECT_EQ (menus_shown(), 0) << "no menu outlives its editor";
+    EXPECT_FALSE (second_ran);
 }
 
 TEST_F (ServicesFixture, ChangesFromAnotherThreadReachTheHandlerWithinOneTickWithoutAllocating)

@@ -71,6 +71,31 @@ inline juce::Image paint_of (juce::Component& c)
     return image;
 }
 
+/** Gives a window on the desktop the X focus and waits until the window has heard of it. The
+    X server moves the focus to a window at once but tells the window later; when that notice
+    arrives with nothing focused, the window hands the focus to its first focusable child, and a
+    button that gains the focus in the middle of a click checks the real pointer again and lets
+    the click go. Waiting for the notice here keeps it from landing inside a later press or
+    undoing a later focus loss. The notice can sit read but unhandled in the client library's
+    queue, where the event loop's wait on the connection does not see it: a title change brings
+    a further event that wakes it. */
+inline void take_window_focus (juce::Component& window)
+{
+    const bool wanted = window.getWantsKeyboardFocus();
+    window.setWantsKeyboardFocus (true);
+    window.grabKeyboardFocus();
+    window.giveAwayKeyboardFocus();
+    int title_changes = 0;
+    pump_until ([&] {
+        if (auto* peer = window.getPeer())
+            peer->setTitle ("test window " + juce::String (++title_changes));
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return focused != nullptr && (focused == &window || window.isParentOf (focused));
+    }, 3000);
+    window.setWantsKeyboardFocus (wanted);
+    window.giveAwayKeyboardFocus();
+}
+
 /** A plain window on the desktop for components that need a peer and the keyboard focus. */
 struct TestWindow : juce::Component
 {
@@ -80,37 +105,12 @@ struct TestWindow : juce::Component
         addToDesktop (0);
         setVisible (true);
         pump_messages (20);
-        take_window_focus();
+        take_window_focus (*this);
     }
     ~TestWindow() override
     {
         removeFromDesktop();
     }
-
-    /** The X server moves the focus to a window at once but tells the window later; when that
-        notice arrives with nothing focused, the window hands the focus to its first focusable
-        child. Waiting for the notice here keeps it from undoing a later focus loss. The notice
-        can sit read but unhandled in the client library's queue, where the event loop's wait on
-        the connection does not see it: a title change brings a further event that wakes it. */
-    void take_window_focus()
-    {
-        setWantsKeyboardFocus (true);
-        grabKeyboardFocus();
-        giveAwayKeyboardFocus();
-        focus_notice = false;
-        pump_until ([this] {
-            if (auto* peer = getPeer())
-                peer->setTitle ("test window " + juce::String (++title_changes));
-            return focus_notice;
-        }, 3000);
-        setWantsKeyboardFocus (false);
-        giveAwayKeyboardFocus();
-    }
-
-    void focusGained (FocusChangeType) override { focus_notice = true; }
-
-    bool focus_notice = false;
-    int title_changes = 0;
 };
 
 } // namespace tessaron::test

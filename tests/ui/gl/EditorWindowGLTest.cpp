@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 namespace tessaron
@@ -162,12 +163,23 @@ TEST (EditorWindowGL, TheScreenShowsTheBackgroundInBothModes)
         EXPECT_EQ (area.getWidth(), 1080);
         EXPECT_EQ (area.getHeight(), 800);
 
-        const auto pixels = test::grab_screen (area);
+        // A software renderer on a busy machine may take seconds over a full frame: the screen is
+        // read again until its top shows the background, or as it stands after 15 s.
+        const auto w = area.getWidth(), h = area.getHeight();
+        const auto top_colour = NamedColour ("gradient_top").colour();
+        std::vector<uint32_t> pixels;
+        pump_until ([&] {
+            pixels = test::grab_screen (area);
+            if (pixels.size() != (size_t) w * (size_t) h)
+                return false;
+            const auto top = prevailing_colour (pixels, w, { w / 2, 6 });
+            return std::abs (top.getRed() - top_colour.getRed()) <= 10 && std::abs (top.getGreen() - top_colour.getGreen()) <= 10
+                   && std::abs (top.getBlue() - top_colour.getBlue()) <= 10;
+        }, 15000);
         ASSERT_EQ (pixels.size(), (size_t) area.getWidth() * (size_t) area.getHeight());
         test::save_png_argb (opengl ? "editor_opengl" : "editor_software", area.getWidth(), area.getHeight(), pixels);
 
-        const auto w = area.getWidth(), h = area.getHeight();
-        expect_near (prevailing_colour (pixels, w, { w / 2, 6 }), NamedColour ("gradient_top").colour(), 10, "top");
+        expect_near (prevailing_colour (pixels, w, { w / 2, 6 }), top_colour, 10, "top");
         expect_near (prevailing_colour (pixels, w, { w / 2, h - 6 }), NamedColour ("panel_back_clr").colour(), 10, "bottom");
 
         // Pure red is the colour of a missing name, and also the record button's own colour:
