@@ -141,7 +141,7 @@ void ModSrcCFO::process_global (int n)
         return;
 
     phasor->process_global (n);
-    shown_per_voice.store (phasor->is_polyphonic(), std::memory_order_relaxed);
+    shown_mono.store (synth != nullptr && synth->is_mono(), std::memory_order_relaxed);
     publish_slot (LFOPhasor::global_slot);
     output.process_global (n);
 }
@@ -200,6 +200,12 @@ void ModSrcCFO::publish_slot (int s) noexcept
     const auto& slot = phasor->get_slot (s);
     shown_phase[(size_t) s].store ((float) slot.phase, std::memory_order_relaxed);
     shown_running[(size_t) s].store (slot.running, std::memory_order_relaxed);
+}
+
+bool ModSrcCFO::is_running_per_voice() const
+{
+    return phasor != nullptr && phasor->poly_param != nullptr && phasor->poly_param->get_value01() > 0.5f
+           && ! shown_mono.load (std::memory_order_relaxed);
 }
 
 float ModSrcCFO::get_play_position (int voice) const

@@ -67,8 +67,9 @@ public:
     /** Where the slot's voice (slot 24: none) stands and the newest shape's value there. */
     DisplayPoint get_display_point (int slot) const;
     bool is_slot_running (int slot) const;
-    /** Whether the phases run per voice, as the audio side last saw it. */
-    bool is_running_per_voice() const { return shown_per_voice.load (std::memory_order_relaxed); }
+    /** Whether the phases run per voice: the POLY switch, unless the synthesiser played mono
+        when the audio side last looked. */
+    bool is_running_per_voice() const;
 
     /** False when the index has no parameter set: the source then ignores events and reads 0. */
     bool is_complete() const { return phasor != nullptr; }
@@ -88,7 +89,7 @@ private:
     std::shared_ptr<MSEG> audio_mseg;   // the audio side's adopted shape
     std::array<std::atomic<float>, LFOPhasor::slot_count> shown_phase {};
     std::array<std::atomic<bool>, LFOPhasor::slot_count> shown_running {};
-    std::atomic<bool> shown_per_voice { false };
+    std::atomic<bool> shown_mono { false };
 };
 
 } // namespace tessaron

@@ -248,6 +248,33 @@ TEST_F (LfoPage, WithSyncOnTheTempoLabelShowsTheHostTempoRoundedAndAPressShowsTh
     EXPECT_EQ (label_text (page, "bpm"), juce::String (juce::roundToInt (param ("cfo5_BPM")->value->get_value())));
 }
 
+TEST_F (LfoPage, TheRateMenuSetsADivisionAsOneStepAndTheLabelNamesIt)
+{
+    auto& page = lfo_page (3);
+    for (const auto* pressed : { "rate_label", "rate" })
+    {
+        juce::PopupMenu shown;
+        UixBase::menu_display_seam() = [&] (const juce::PopupMenu& menu, juce::Component*, int) { shown = menu; };
+        auto* widget = as_layoutable (page.kit->find_component (pressed));
+        ASSERT_NE (widget, nullptr) << pressed;
+        if (juce::String (pressed) == "rate")
+            widget->observer._on_right_mouse_down.emit();
+        else
+            widget->observer._on_mouse_down.emit();
+        UixBase::menu_display_seam() = nullptr;
+
+        const auto texts = menu_texts (shown);
+        ASSERT_TRUE (texts.contains ("1/4")) << pressed << ": " << texts.joinIntoString ("|");
+        param ("cfo3_RATE")->set_value (1.0f);
+        ASSERT_TRUE (choose_item (shown, "1/4"));
+        EXPECT_NEAR (param ("cfo3_RATE")->value->get_value(), 4.0f, 1e-4f) << pressed;
+        settle();
+        EXPECT_EQ (undo().getUndoDescription(), "set lfo rate");
+        page.page->on_timer();
+        EXPECT_EQ (label_text (page, "rate_label"), "1/4") << pressed;
+    }
+}
+
 TEST_F (LfoPage, TheBipolarSwitchReachesTheCurveEditor)
 {
     auto& page = lfo_page (1);
