@@ -196,6 +196,26 @@ TEST_F (MSEGEditor, MouseGesturesEditTheCurveAsOneNamedUndoStepEach)
     }
 }
 
+TEST_F (MSEGEditor, AGridCountFromOutsideBeyondTheFinestGridCountsAsNone)
+{
+    set_points (make_default_shape());
+    tree.setProperty (ids::SNAP, 1000000000, nullptr);
+    auto& page = lfo_page (1);
+    EXPECT_EQ (page.mseg->hsnap, 1000000000);
+    EXPECT_TRUE (page.mseg->grid_path.isEmpty());
+
+    // Every gesture ends at once and edits as without a grid.
+    display->set_hsnap (1000000000);
+    display->set_vsnap (1000000000);
+    EXPECT_TRUE (display->grid_path.isEmpty());
+    perform ({ { down, 0.3f, 0.8f, right }, { drag, 0.35f, 0.7f, right }, { up, 0.35f, 0.7f, right } });
+    EXPECT_EQ (points().size(), 3u) << "a press without a grid adds a point";
+
+    display->set_hsnap (64);
+    display->set_vsnap (64);
+    EXPECT_FALSE (display->grid_path.isEmpty()) << "the finest grid is drawn";
+}
+
 TEST_F (MSEGEditor, WithoutAnUndoManagerTheEditorOnlyShows)
 {
     MSEGDisplay viewer (*editor, tree, nullptr, nullptr);

@@ -128,12 +128,12 @@ float MSEGDisplay::y_to_value (float mouse_y) const
     const float span = (float) getHeight() - m;
     float y = span > 0.0f ? juce::jlimit (0.0f, 1.0f, (m / 2.0f + span - mouse_y) / span) : 0.0f;
 
-    if (vsnap >= 2)
+    if (const int v = grid_v(); v >= 2)
     {
-        const float zone = std::min (0.05f, 0.2f / (float) vsnap);
-        for (int i = 0; i <= vsnap; ++i)
+        const float zone = std::min (0.05f, 0.2f / (float) v);
+        for (int i = 0; i <= v; ++i)
         {
-            const float line = (float) i / (float) vsnap;
+            const float line = (float) i / (float) v;
             if (std::abs (y - line) <= zone)
                 return line;
         }
@@ -264,16 +264,17 @@ void MSEGDisplay::rebuild_vertical_grid()
 {
     grid_path.clear();
 
-    if (hsnap < 2)
+    const int count = grid_h();
+    if (count < 2)
         return;
 
     const float m = margin();
     const float w = (float) getWidth(), h = (float) getHeight();
-    const auto weights = line_weights (hsnap);
+    const auto weights = line_weights (count);
 
-    for (int j = 0; j <= hsnap; ++j)
+    for (int j = 0; j <= count; ++j)
     {
-        const float x = m / 2.0f + (float) j * (w - m) / (float) hsnap;
+        const float x = m / 2.0f + (float) j * (w - m) / (float) count;
         const float width = (float) (weights[(size_t) j] + 1) * snap_thick;
         grid_path.addRectangle (x - width / 2.0f, m / 2.0f, width, h - m);
     }
@@ -281,16 +282,17 @@ void MSEGDisplay::rebuild_vertical_grid()
 
 void MSEGDisplay::rebuild_horizontal_grid()
 {
-    if (vsnap < 2)
+    const int count = grid_v();
+    if (count < 2)
         return;
 
     const float m = margin();
     const float w = (float) getWidth(), h = (float) getHeight();
-    const auto weights = line_weights (vsnap);
+    const auto weights = line_weights (count);
 
-    for (int j = 0; j <= vsnap; ++j)
+    for (int j = 0; j <= count; ++j)
     {
-        const float y = m / 2.0f + (float) j * (h - m) / (float) vsnap;
+        const float y = m / 2.0f + (float) j * (h - m) / (float) count;
         const float width = std::max (1.0f, (float) (weights[(size_t) j] + 1) * snap_thick);
         grid_path.addRectangle (m / 2.0f, y - width / 2.0f, w - m, width);
     }
@@ -385,7 +387,7 @@ void MSEGDisplay::mouseDown (const juce::MouseEvent& e)
     selected = -1;
     curvature_drag = false;
     const auto mods = e.mods;
-    step_painting = (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isRightButtonDown()) && hsnap >= 2;
+    step_painting = (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isRightButtonDown()) && grid_h() >= 2;
 
     const float x = x_to_value (e.position.x);
     const float y = y_to_value (e.position.y);
@@ -393,7 +395,7 @@ void MSEGDisplay::mouseDown (const juce::MouseEvent& e)
     if (step_painting)
     {
         begin ("Set MSEG-bars");
-        write (paint_step (points, x, y, hsnap));
+        write (paint_step (points, x, y, grid_h()));
         return;
     }
 
@@ -432,7 +434,7 @@ void MSEGDisplay::mouseDrag (const juce::MouseEvent& e)
 
     if (step_painting)
     {
-        write (paint_step (points, x_to_value (e.position.x), y_to_value (e.position.y), hsnap));
+        write (paint_step (points, x_to_value (e.position.x), y_to_value (e.position.y), grid_h()));
         return;
     }
 
@@ -448,7 +450,7 @@ void MSEGDisplay::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    write (move_point (snapshot, x_to_value (e.position.x), y_to_value (e.position.y), selected, hsnap));
+    write (move_point (snapshot, x_to_value (e.position.x), y_to_value (e.position.y), selected, grid_h()));
 }
 
 void MSEGDisplay::mouseUp (const juce::MouseEvent&)

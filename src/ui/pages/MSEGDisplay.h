@@ -34,6 +34,9 @@ public:
     static constexpr int dot_count = 25;
     static constexpr int global_dot = 24;
     static constexpr int resolution = 20;
+    /** The finest grid the editor draws and snaps to; a stored count beyond it (only a state or
+        file from outside holds one) counts as no grid. */
+    static constexpr int max_grid_count = 64;
 
     /** A play-position dot: an ellipse over its bounds in its colour. */
     struct DotComponent : juce::Component
@@ -119,6 +122,10 @@ public:
     int paint_count = 0;
 
 private:
+    /** The subdivision counts in use: below 2 or above max_grid_count, -1 (none). */
+    int grid_h() const { return hsnap >= 2 && hsnap <= max_grid_count ? hsnap : -1; }
+    int grid_v() const { return vsnap >= 2 && vsnap <= max_grid_count ? vsnap : -1; }
+
     void rebuild_curve_paths();
     void rebuild_vertical_grid();
     void rebuild_horizontal_grid();
