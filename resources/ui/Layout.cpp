@@ -1081,8 +1081,33 @@ NL=mod_src_uni_page
         fun_page
 
 NL=mod_src_cfo_page
-    Burger H=0.1
-    mseg
+    VL W=1.3
+        TextButton=sync text="SYNC" sync_to="cfo$_SYNC" tooltip="When active the LFO follows the tempo of the host. Click to toggle."
+        TL=bpm_detail_tabs
+            VL=bpm_slider_tab
+                Slider=bpm_sld sync_to="cfo$_BPM" style="tuning" tooltip="The tempo of the LFO. Drag to change."
+                Label=bpm_sld_txt text="BPM" tooltip="The tempo of the LFO. Drag value to change."
+            VL=bpm_label_tab
+                Label=bpm text="120" tooltip="The tempo of the host. Click to set a tempo of its own."
+                Label=bpm_txt text="BPM" tooltip="The tempo of the host. Click to set a tempo of its own."
+        Slider=rate sync_to="cfo$_RATE" style="bar" tooltip="The rate of the LFO. Drag to change, right-click for the menu."
+        Label=rate_label text="RATE" tooltip="Click to change."
+    VL W=4
+        HL H=0.15
+            Burger=burger W=0.3 tooltip="Click to open the SHAPE and PRESET menu."
+            TextActionBtn=flip_txtactbtn text="FLIP" tooltip="Click to mirror the curve horizontally."
+            TextActionBtn=flop_txtactbtn text="FLOP" tooltip="Click to mirror the curve vertically."
+            Label=hsnap text="H" W=0.4 tooltip="The horizontal grid. Click to change."
+            Label=hsnap_val text="16" W=0.6 tooltip="The horizontal grid. Click to change."
+            Label=vsnap text="V" W=0.4 tooltip="The vertical grid. Click to change."
+            Label=vsnap_val text="16" W=0.6 tooltip="The vertical grid. Click to change."
+        mseg dot_size=0.07 thick=0.02 snap_thick=0.2 pos_dot_size=0.08 dot_clr="shade7" crv_dot_clr="shade7" pos_dot_clr="mod_src_clr" snap_clr="shade4" area_clr="mod_src_clr" line_clr="mod_src_clr" tooltip="Click and drag points to edit. Right-click to edit as step-sequencer when SNAP is active. Double-click to remove point. "
+    VL
+        TextButton=retrig text="RETRIG" sync_to="cfo$_RETRIG"
+        TextButton=loop text="LOOP" sync_to="cfo$_LOOPS" tooltip="When active the LFO loops, else it stops at the end. Click to toggle."
+        TextButton=poly text="POLY" sync_to="cfo$_POLY" tooltip="When active every voice has an LFO of its own. Click to toggle."
+        TextButton=bipolar text="BIPOL" sync_to="cfo$_BIPOLAR" tooltip="When active the LFO swings around zero. Click to toggle."
+        Slider DIAL_STYLE sync_to="uni$_amt"
 
 NL=adsr_page
     VL W=3

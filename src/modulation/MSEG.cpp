@@ -156,6 +156,49 @@ MSEGPoints from_var (const juce::var& stored)
     return points;
 }
 
+bool is_usable_shape (const juce::var& stored)
+{
+    const auto* items = stored.getArray();
+
+    // The size is looked at before any point is read: a value of a million points costs nothing.
+    if (items == nullptr || items->size() < 4 || items->size() - 2 > max_stored_points || ! is_number ((*items)[1])
+        || (int) (*items)[1] != items->size() - 2)
+        return false;
+
+    for (int i = 2; i < items->size(); ++i)
+    {
+        const auto* entry = (*items)[i].getArray();
+        if (entry == nullptr || entry->size() < 4)
+            return false;
+        for (int k = 1; k <= 3; ++k)
+            if (! is_number ((*entry)[k]) || ! std::isfinite ((double) (*entry)[k]))
+                return false;
+    }
+
+    const auto points = from_var (stored);
+    const auto within = [] (float v) { return v >= 0.0f && v <= 1.0f; };
+
+    if (points.size() < 2 || points.front().x != 0.0f || points.back().x != 1.0f)
+        return false;
+
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        if (! within (points[i].x) || ! within (points[i].y))
+            return false;
+        if (i > 0 && points[i].x < points[i - 1].x)
+            return false;
+        if (i > 1 && points[i].x == points[i - 2].x)
+            return false;
+    }
+
+    return true;
+}
+
+MSEGPoints checked_from_var (const juce::var& stored)
+{
+    return is_usable_shape (stored) ? from_var (stored) : make_default_shape();
+}
+
 //==============================================================================
 MSEGPoints make_default_shape()
 {

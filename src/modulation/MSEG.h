@@ -65,6 +65,17 @@ juce::var to_var (const MSEGPoints& points);
     point's x (0 for the first), y and curvature by 0. */
 MSEGPoints from_var (const juce::var& stored);
 
+/** The most points a stored shape may hold (a shape painted on the finest grid needs far fewer). */
+constexpr int max_stored_points = 1024;
+
+/** Whether a stored shape that comes from outside (a file, a host state) can be used as it is:
+    at most max_stored_points points, every value finite, x and y within 0..1, x never falling
+    and running from 0 to 1, no more than two points at one x. */
+bool is_usable_shape (const juce::var& stored);
+
+/** The stored shape when it is usable, else the default shape. */
+MSEGPoints checked_from_var (const juce::var& stored);
+
 MSEGPoints make_default_shape();
 MSEGPoints make_sine_shape();
 MSEGPoints make_square_shape();

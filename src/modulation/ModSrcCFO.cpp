@@ -70,7 +70,7 @@ ModSrcCFO::~ModSrcCFO()
 void ModSrcCFO::reload_mseg (bool initial)
 {
     const auto stored = tree.getProperty (ids::MSEG, to_var (make_default_shape()));
-    auto shape = std::make_shared<MSEG> (from_var (stored), MSEG::lfo_table_size);
+    auto shape = std::make_shared<MSEG> (checked_from_var (stored), MSEG::lfo_table_size);
 
     if (initial)
     {
@@ -89,6 +89,7 @@ void ModSrcCFO::start_voice (int voice)
         return;
 
     phasor->start_voice (voice);
+    publish_slot (phasor->slot_of (voice));
     output.start_voice (voice);
 }
 
@@ -105,8 +106,11 @@ void ModSrcCFO::release_voice (int voice)
 
 void ModSrcCFO::kill_voice (int voice)
 {
-    if (phasor != nullptr)
-        phasor->stop_voice (voice);
+    if (phasor == nullptr)
+        return;
+
+    phasor->stop_voice (voice);
+    publish_slot (voice >= 0 && voice < LFOPhasor::global_slot ? voice : LFOPhasor::global_slot);
 }
 
 bool ModSrcCFO::is_bipolar() const
@@ -120,6 +124,7 @@ void ModSrcCFO::process_voice (int voice, int n)
         return;
 
     phasor->process_voice (voice, n);
+    publish_slot (phasor->slot_of (voice));
     output.set_bipolar (is_bipolar());
     output.process_voice (voice, n);
 }
@@ -136,6 +141,8 @@ void ModSrcCFO::process_global (int n)
         return;
 
     phasor->process_global (n);
+    shown_mono.store (synth != nullptr && synth->is_mono(), std::memory_order_relaxed);
+    publish_slot (LFOPhasor::global_slot);
     output.process_global (n);
 }
 
@@ -185,9 +192,29 @@ float ModSrcCFO::get_value()
     return loudest_active_voice_value (*synth, is_bipolar(), [this] (int v) { return get_voice_value (v); });
 }
 
+void ModSrcCFO::publish_slot (int s) noexcept
+{
+    if (s < 0 || s >= LFOPhasor::slot_count)
+        return;
+
+    const auto& slot = phasor->get_slot (s);
+    shown_phase[(size_t) s].store ((float) slot.phase, std::memory_order_relaxed);
+    shown_running[(size_t) s].store (slot.running, std::memory_order_relaxed);
+}
+
+bool ModSrcCFO::is_running_per_voice() const
+{
+    return phasor != nullptr && phasor->poly_param != nullptr && phasor->poly_param->get_value01() > 0.5f
+           && ! shown_mono.load (std::memory_order_relaxed);
+}
+
 float ModSrcCFO::get_play_position (int voice) const
 {
-    return phasor != nullptr ? (float) phasor->phase (voice) : 0.0f;
+    if (phasor == nullptr)
+        return 0.0f;
+
+    const int s = is_running_per_voice() && voice >= 0 && voice < LFOPhasor::global_slot ? voice : LFOPhasor::global_slot;
+    return shown_phase[(size_t) s].load (std::memory_order_relaxed);
 }
 
 ModSrcCFO::DisplayPoint ModSrcCFO::get_display_point (int slot) const
@@ -210,9 +237,9 @@ bool ModSrcCFO::is_slot_running (int slot) const
         return false;
 
     if (slot == LFOPhasor::global_slot)
-        return ! phasor->is_polyphonic();
+        return ! is_running_per_voice();
 
-    return phasor->get_slot (slot).running;
+    return slot >= 0 && slot < LFOPhasor::global_slot && shown_running[(size_t) slot].load (std::memory_order_relaxed);
 }
 
 } // namespace tessaron

@@ -10,6 +10,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
+#include <atomic>
 #include <memory>
 
 namespace tessaron
@@ -54,7 +56,8 @@ public:
         one when initial). */
     void reload_mseg (bool initial);
 
-    // Queries of the shape display (message thread).
+    // Queries of the shape display (message thread). They read what the audio side last
+    // published of its phases (atomics), never the phasor itself.
     struct DisplayPoint
     {
         float position = 0.0f;
@@ -64,6 +67,9 @@ public:
     /** Where the slot's voice (slot 24: none) stands and the newest shape's value there. */
     DisplayPoint get_display_point (int slot) const;
     bool is_slot_running (int slot) const;
+    /** Whether the phases run per voice: the POLY switch, unless the synthesiser played mono
+        when the audio side last looked. */
+    bool is_running_per_voice() const;
 
     /** False when the index has no parameter set: the source then ignores events and reads 0. */
     bool is_complete() const { return phasor != nullptr; }
@@ -77,7 +83,13 @@ public:
     ValueTreeSignals tree_signals;
 
 private:
+    /** Audio side: copies a slot's phase and running flag for the display. */
+    void publish_slot (int slot) noexcept;
+
     std::shared_ptr<MSEG> audio_mseg;   // the audio side's adopted shape
+    std::array<std::atomic<float>, LFOPhasor::slot_count> shown_phase {};
+    std::array<std::atomic<bool>, LFOPhasor::slot_count> shown_running {};
+    std::atomic<bool> shown_mono { false };
 };
 
 } // namespace tessaron

@@ -314,4 +314,19 @@ TEST_F (LFOSource, AnIndexWithoutParametersStaysAtZero)
     EXPECT_EQ (lfo->get_voice_value (0), 0.0f);
 }
 
+TEST_F (LFOSource, AStoredShapeItCannotUseAsItIsPlaysTheRamp)
+{
+    const auto lfo = make_lfo();
+    for (int b = 0; b < 750; ++b)   // a quarter of the cycle
+        run_block (*lfo);
+
+    const auto point = [] (double x, double y) { return juce::var (juce::Array<juce::var> { 2473187.314, x, y, 0.0 }); };
+    juce::Array<juce::var> unsorted { 8593248.33, 3, point (0, 0.5), point (0.9, 0.5), point (0.1, 0.5) };
+
+    tree.setProperty (ids::MSEG, shape (make_flat_shape()), nullptr);
+    ASSERT_FLOAT_EQ (lfo->get_display_point (LFOPhasor::global_slot).value, 0.5f);
+    tree.setProperty (ids::MSEG, unsorted, nullptr);
+    EXPECT_NEAR (lfo->get_display_point (LFOPhasor::global_slot).value, 0.25f, 1e-3f) << "the ramp, not the points";
+}
+
 } // namespace tessaron::test

@@ -176,3 +176,56 @@ TEST (MSEGGrid, CellsOfAValueOnAndBetweenBoundaries)
 }
 
 } // namespace tessaron::test
+
+namespace tessaron
+{
+namespace
+{
+
+TEST (MSEGStoredForm, OnlyAShapeTheEditorCanUseAsItIsComesFromOutside)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const auto point = [] (double x, double y, double c) { return juce::var (juce::Array<juce::var> { 2473187.314, x, y, c }); };
+    const auto shape = [] (std::initializer_list<juce::var> points)
+    {
+        juce::Array<juce::var> stored { 8593248.33, (int) points.size() };
+        for (const auto& p : points)
+            stored.add (p);
+        return juce::var (stored);
+    };
+
+    juce::Array<juce::var> too_many { 8593248.33, max_stored_points + 1 };
+    for (int i = 0; i <= max_stored_points; ++i)
+        too_many.add (point (i / (double) max_stored_points, 0.5, 0));
+    juce::Array<juce::var> most { 8593248.33, max_stored_points };
+    for (int i = 0; i < max_stored_points; ++i)
+        most.add (point (i / (double) (max_stored_points - 1), 0.5, 0));
+
+    struct Case { const char* name; juce::var stored; bool usable; };
+    const Case cases[] = {
+        { "sine", to_var (make_sine_shape()), true },
+        { "vertical step", shape ({ point (0, 0, 0), point (0.5, 0, 0), point (0.5, 1, 0), point (1, 1, 0) }), true },
+        { "the most points", most, true },
+        { "one point too many", too_many, false },
+        { "nan y", shape ({ point (0, nan, 0), point (1, 1, 0) }), false },
+        { "infinite curvature", shape ({ point (0, 0, inf), point (1, 1, 0) }), false },
+        { "x falling", shape ({ point (0, 0, 0), point (0.6, 1, 0), point (0.4, 0, 0), point (1, 1, 0) }), false },
+        { "not from 0", shape ({ point (0.1, 0, 0), point (1, 1, 0) }), false },
+        { "not to 1", shape ({ point (0, 0, 0), point (0.9, 1, 0) }), false },
+        { "y above 1", shape ({ point (0, 0, 0), point (1, 1.5, 0) }), false },
+        { "three at one x", shape ({ point (0, 0, 0), point (0.5, 0, 0), point (0.5, 1, 0), point (0.5, 0.2, 0), point (1, 1, 0) }), false },
+        { "count beyond the points", juce::Array<juce::var> { 8593248.33, 3, point (0, 0, 0), point (1, 1, 0) }, false },
+        { "one point", shape ({ point (0, 0, 0) }), false },
+        { "text", juce::var ("MSEG"), false },
+        { "nothing", juce::var(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (is_usable_shape (c.stored), c.usable) << c.name;
+        EXPECT_EQ (checked_from_var (c.stored), c.usable ? from_var (c.stored) : make_default_shape()) << c.name;
+    }
+}
+
+} // namespace
+} // namespace tessaron

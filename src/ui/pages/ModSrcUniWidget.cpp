@@ -2,12 +2,14 @@
 
 #include "foundation/TheLog.h"
 #include "model/TheModel.h"
+#include "modulation/ModSrcCFO.h"
 #include "modulation/ModSrcRandom2.h"
 #include "modulation/ModSrcUniversal.h"
 #include "state/ObjectTree.h"
 #include "state/StateIds.h"
 #include "ui/framework/BuiltinWidgets.h"
 #include "ui/framework/PluginUi.h"
+#include "ui/pages/ModSrcCfoWidget.h"
 #include "ui/pages/ModSrcFunWidget.h"
 #include "ui/pages/ModSrcMainAdsrWidget.h"
 #include "ui/pages/ModSrcRandom2Widget.h"
@@ -115,18 +117,19 @@ ModSrcUniWidget::ModSrcUniWidget (PluginUi& editor, const juce::ValueTree& sourc
                           + ", its pages show no live values");
 
     std::shared_ptr<ModSrcRandom2> random;
+    std::shared_ptr<ModSrcCFO> lfo;
     if (source != nullptr)
+    {
         random = std::dynamic_pointer_cast<ModSrcRandom2> (source->parts[ModSrcUniversal::kind_rnd]);
+        lfo = std::dynamic_pointer_cast<ModSrcCFO> (source->parts[ModSrcUniversal::kind_lfo]);
+    }
 
     auto* undo = model != nullptr ? &model->get_undo_manager() : nullptr;
     auto params = model != nullptr ? model->param_registry : nullptr;
 
     kit->add_component ("mod_src_uni_page", this, false);
 
-    // PLACEHOLDER until the LFO page exists.
-    auto* lfo = new PlaceholderWidget (&editor, "ModSrcCfoWidget");
-    lfo->text = "LFO " + juce::String (source_index);
-    kit->add_component ("cfo_page", lfo, true);
+    kit->add_component ("cfo_page", new ModSrcCfoWidget (editor, tree, undo, modulation_registry, lfo), true);
 
     kit->add_component ("env_page", new ModSrcMainAdsrWidget (editor, tree, modulation_registry, params), true);
     kit->add_component ("kbd_page", new ModSrcUniKbdWidget (editor, tree, undo), true);
@@ -140,6 +143,10 @@ ModSrcUniWidget::ModSrcUniWidget (PluginUi& editor, const juce::ValueTree& sourc
     for (const auto* id : { "cfo_page", "env_page", "kbd_page", "mid_page", "rnd_page", "fun_page" })
         if (auto* page_kit = get_page_kit (id); page_kit != nullptr && params != nullptr)
             page_kit->bind_syncables (tree, params);
+
+    // Binding gives the buttons their parameters' descriptions; RETRIG's hint is the LFO page's.
+    if (auto* lfo_page = dynamic_cast<ModSrcCfoWidget*> (kit->find_component ("cfo_page")); lfo_page != nullptr && lfo_page->page != nullptr)
+        lfo_page->page->update_retrigger_hint (true);
 
     page = std::make_shared<ModSrcUniUix> (editor, *kit, source_index);
     page->link_state();
@@ -169,6 +176,8 @@ UiKit* ModSrcUniWidget::get_page_kit (const juce::String& page_id) const
 {
     auto* component = kit->find_component (page_id);
 
+    if (auto* lfo = dynamic_cast<ModSrcCfoWidget*> (component))
+        return lfo->kit.get();
     if (auto* env = dynamic_cast<ModSrcMainAdsrWidget*> (component))
         return env->kit.get();
     if (auto* keyboard = dynamic_cast<ModSrcUniKbdWidget*> (component))
