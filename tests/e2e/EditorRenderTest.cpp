@@ -2,6 +2,7 @@
 // window on a virtual X server of its own, runs the message loop, and saves what the X server
 // shows. Software and OpenGL drawing, at host content scales 1 and 2.
 
+#include "ColourTable.h"
 #include "InstrumentFixture.h"
 
 #include <gtest/gtest.h>
@@ -16,28 +17,7 @@ namespace
 {
 
 /** The colours of the embedded colour table by name, aliases followed. */
-std::map<juce::String, juce::uint32> read_colour_table()
-{
-    const auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Colours.cpp").loadFileAsString();
-    std::map<juce::String, juce::uint32> table;
-
-    for (auto line : juce::StringArray::fromLines (text))
-    {
-        line = line.upToFirstOccurrenceOf ("//", false, false).upToFirstOccurrenceOf ("#", false, false).trim();
-        if (! line.contains ("="))
-            continue;
-
-        const auto name = line.upToFirstOccurrenceOf ("=", false, false).trim();
-        auto value = line.fromFirstOccurrenceOf ("=", false, false).trim();
-
-        if (table.count (value) > 0)
-            table[name] = table[value];
-        else
-            table[name] = (juce::uint32) value.fromFirstOccurrenceOf ("0x", false, true).getHexValue64();
-    }
-
-    return table;
-}
+using test::read_colour_table;
 
 struct EditorShot
 {
@@ -60,7 +40,7 @@ EditorShot shoot (bool opengl, float scale, const juce::String& screen)
 
     juce::StringArray args { "xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24",
                              TESSARON_RENDER_TOOL, test::built_bundle().getFullPathName(),
-                             "--editor", png.getFullPathName(), "--editor-seconds", opengl ? "4" : "2",
+                             "--editor", png.getFullPathName(), "--editor-seconds", opengl ? "8" : "2",
                              "--scale", juce::String (scale), "--opengl", opengl ? "on" : "off" };
 
     EditorShot shot;

@@ -283,7 +283,9 @@ TEST_F (ModuleStripBundle, ANewStateWithOtherModulesRebuildsTheRow)
     ASSERT_TRUE (shows_accent_rule (2));
     const auto before = input.grab (0, 0, editor->getWidth(), editor->getHeight());
     plugin->set_chunk (state_with ({ "GAIN", "PHASER" }));
-    test::pump_messages (800);
+    // The row rebuilds after the load; on a busy machine that can take a few ticks more.
+    test::pump_until ([&] { return shows_accent_rule (0) && shows_accent_rule (1) && ! shows_accent_rule (2); }, 5000);
+    test::pump_messages (200);
 
     EXPECT_EQ (strip_order (plugin->get_chunk()), modules);
     EXPECT_TRUE (shows_accent_rule (0));

@@ -3,6 +3,7 @@
 // drawn while a held key plays, and a step count from the host. Runs as a CTest case on a display
 // of its own (e2e.OwnDisplay.Sequencer). The lane lengths without an editor are rendered too.
 
+#include "ColourTable.h"
 #include "HostEditorWindow.h"
 #include "InstrumentFixture.h"
 #include "XInput.h"
@@ -22,9 +23,16 @@ namespace
 {
 
 constexpr juce::uint32 current_step_colour = 0xFFFF00FF;   // the test's own for "seq_step_crt_on_clr"
-constexpr juce::uint32 active_colour = 0xFF6CF6E5;         // "acc_2": active bars, grabs and step numbers
-constexpr juce::uint32 inactive_colour = 0xFF535353;       // "shade4": inactive ones
-constexpr juce::uint32 bar_back_colour = 0xFF232323;       // "shade15": the bars' background
+
+juce::uint32 table_colour (const char* name) { return test::read_colour_table().at (name); }
+// Bars, their grabs (an empty bar shows only its grab), step buttons and the bars' background, as
+// the shipped table has them.
+const juce::uint32 active_bar_colour = table_colour ("seq_step_bar_active");
+const juce::uint32 active_grab_colour = table_colour ("seq_step_grab_active");
+const juce::uint32 inactive_grab_colour = table_colour ("seq_step_grab_inactive");
+const juce::uint32 active_button_colour = table_colour ("seq_step_clr_on");
+const juce::uint32 inactive_button_colour = table_colour ("seq_step_clr_off");
+const juce::uint32 bar_back_colour = table_colour ("seq_step_bar_back_active");
 
 /** The embedded layout with the editor's kit replaced by an UNDO button over the sequencer panel,
     and the panel's kit by the pitch lane over the step buttons, so the test knows where each bar
@@ -247,7 +255,7 @@ TEST_F (BundleSequencer, HostAutomationOfAStepRepaintsItsBarWithinATick)
     test::pump_messages (300);
 
     // The upper quarter of bar 3 fills with the bar's colour once the value is at the top.
-    const auto filled = [&] { return count_in (bar_centre_x (2) - 10, (int) (panel_top + pitch_h * 0.2), 20, 20, active_colour) > 300; };
+    const auto filled = [&] { return count_in (bar_centre_x (2) - 10, (int) (panel_top + pitch_h * 0.2), 20, 20, active_bar_colour) > 300; };
     ASSERT_FALSE (filled());
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -308,15 +316,15 @@ TEST_F (BundleSequencer, AStepCountOfTwelveFromTheHostDrawsStepsThirteenToSixtee
     {
         if (i < 12)
         {
-            EXPECT_GT (in_bar (i, active_colour), 0) << i;
-            EXPECT_GT (in_button (i, active_colour), 0) << i;
+            EXPECT_GT (in_bar (i, active_grab_colour), 0) << i;
+            EXPECT_GT (in_button (i, active_button_colour), 0) << i;
         }
         else
         {
-            EXPECT_EQ (in_bar (i, active_colour), 0) << i;
-            EXPECT_GT (in_bar (i, inactive_colour), 0) << i;
-            EXPECT_EQ (in_button (i, active_colour), 0) << i;
-            EXPECT_GT (in_button (i, inactive_colour), 0) << i;
+            EXPECT_EQ (in_bar (i, active_grab_colour), 0) << i;
+            EXPECT_GT (in_bar (i, inactive_grab_colour), 0) << i;
+            EXPECT_EQ (in_button (i, active_button_colour), 0) << i;
+            EXPECT_GT (in_button (i, inactive_button_colour), 0) << i;
         }
     }
 }
