@@ -4,6 +4,14 @@
 // the desktop (an alert window does so as it is built): the server answers BadAtom and Xlib's
 // default handler ends the process. Creating the atoms before the framework starts keeps
 // windows usable in this suite.
+//
+// The suite's cases run as parallel processes on one server, each putting windows up and taking
+// them down. A window of another process can vanish between the moment a window list is read and
+// a question about one of its windows; the server answers BadWindow, and Xlib's default handler
+// ends this process for a window that was never its own. Those errors are let pass; every other
+// error goes to the handler that was there before.
+
+#include <X11/Xlib.h>
 
 #include <dlfcn.h>
 
@@ -11,6 +19,16 @@
 
 namespace
 {
+
+using ErrorHandler = int (*) (Display*, XErrorEvent*);
+ErrorHandler previous_error_handler = nullptr;
+
+int let_vanished_windows_pass (Display* display, XErrorEvent* event)
+{
+    if (event != nullptr && event->error_code == BadWindow)
+        return 0;
+    return previous_error_handler != nullptr ? previous_error_handler (display, event) : 0;
+}
 
 struct CreateWindowManagerAtoms
 {
@@ -29,6 +47,10 @@ struct CreateWindowManagerAtoms
 
         if (open_display == nullptr || intern_atom == nullptr)
             return;
+
+        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+        if (auto set_error_handler = reinterpret_cast<SetErrorHandler> (dlsym (xlib, "XSetErrorHandler")))
+            previous_error_handler = set_error_handler (let_vanished_windows_pass);
 
         // The connection stays open for the life of the process: a server that resets when its
         // last client leaves would forget the atom again.
