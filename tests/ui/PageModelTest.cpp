@@ -47,6 +47,9 @@ struct RecordingEditor : PluginUi
 {
     using PluginUi::PluginUi;
 
+    // The pages write into the journal as they go: they go before it does.
+    ~RecordingEditor() override { uix_set->clear(); }
+
     void add_pages (UixSet& set) override
     {
         ++generation;
