@@ -32,4 +32,10 @@ float IModSrc::get_value()
     return test_sine();
 }
 
+void IModSrc::publish_shown_value()
+{
+    shown_value.store (get_value(), std::memory_order_relaxed);
+    shown_bipolar.store (is_bipolar(), std::memory_order_relaxed);
+}
+
 } // namespace tessaron

@@ -56,6 +56,14 @@ public:
     float get_display_value() override { return get_value(); }
     virtual bool is_bipolar() const { return true; }
     virtual juce::String get_type_name() const = 0;
+
+    /** What a display shows: the global value and bipolar flag as the audio thread last took
+        them (publish_shown_value). Any thread; the value readings above belong to the audio
+        thread, since they move the source's curve, strip and slew state. */
+    float get_shown_value() const noexcept { return shown_value.load (std::memory_order_relaxed); }
+    bool is_shown_bipolar() const noexcept { return shown_bipolar.load (std::memory_order_relaxed); }
+    /** Audio thread: takes the global value and bipolar flag for the displays. */
+    void publish_shown_value();
     virtual void reset_params_to_default() {}
 
     juce::String uuid;
@@ -71,6 +79,9 @@ public:
 
 private:
     float test_sine() const;
+
+    std::atomic<float> shown_value { 0.0f };
+    std::atomic<bool> shown_bipolar { false };
 };
 
 } // namespace tessaron

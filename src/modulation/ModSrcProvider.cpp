@@ -182,9 +182,21 @@ void ModSrcProvider::post_process_global (int n)
 {
     for_each_source ([n] (IModSrc& s) { s.post_process_global (n); });
     sample_counter.store (sample_counter.load (std::memory_order_relaxed) + n, std::memory_order_relaxed);
+
+    display_countdown -= n;
+    if (display_countdown <= 0)
+    {
+        display_countdown = display_period;
+        for_each_source ([] (IModSrc& s) { s.publish_shown_value(); });
+    }
 }
 
-void ModSrcProvider::set_sample_rate (double rate)   { for_each_source ([rate] (IModSrc& s) { s.set_sample_rate (rate); }); }
+void ModSrcProvider::set_sample_rate (double rate)
+{
+    display_period = juce::jmax (1, (int) (rate / 100.0));
+    for_each_source ([rate] (IModSrc& s) { s.set_sample_rate (rate); });
+}
+
 void ModSrcProvider::pitch_wheel_changed (float b)   { for_each_source ([b] (IModSrc& s) { s.pitch_wheel_changed (b); }); }
 
 void ModSrcProvider::controller_changed (int channel, int controller, int value)

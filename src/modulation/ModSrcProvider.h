@@ -65,7 +65,8 @@ public:
     void post_process_voice (int voice, int num_samples);
     /** First copies every source's pause switch into its pause flag. */
     void process_global (int num_samples);
-    /** Then advances the sample counter by the sub-block's length. */
+    /** Then advances the sample counter by the sub-block's length, and every display period
+        (a hundredth of a second) publishes each source's value for the displays. */
     void post_process_global (int num_samples);
     void set_sample_rate (double rate);
     void controller_changed (int channel, int controller, int value);
@@ -91,6 +92,9 @@ private:
     std::shared_ptr<ModSrcList> audio_list;   // the audio thread's adopted list
     // Written by the audio thread only, read by any (the sources' values are shown on screen).
     std::atomic<std::int64_t> sample_counter { 0 };
+    // Audio thread: samples per display period and the samples left until the next.
+    int display_period = 480;
+    int display_countdown = 0;
 };
 
 } // namespace tessaron

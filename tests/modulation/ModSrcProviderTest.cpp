@@ -80,7 +80,7 @@ TEST_F (Provider, TheCounterIsReadWhileTheAudioThreadAdvancesIt)
         const auto now = provider->get_sample_counter();
         never_back = never_back && now >= last;
         last = now;
-        (void) source->get_value(); // a value the interface shows, read from the counter
+        (void) source->get_shown_value(); // what a display reads while the audio thread runs
     }
     audio.join();
 
@@ -100,6 +100,37 @@ TEST_F (Provider, SourcesShareTheCounterThatSubBlocksAdvance)
 
     EXPECT_EQ (source->sample_counter->load(), 81);
     EXPECT_FLOAT_EQ (source->get_value(), std::sin (81.0f / 44100.0f));
+}
+
+// Displays read a value the audio thread published: the source's own reading moves its curve,
+// strip and slew state, which belong to the audio thread.
+TEST_F (Provider, SubBlocksPublishEachSourcesDisplayValueEveryHundredthOfASecond)
+{
+    auto source = std::make_shared<SettableSource> ("S");
+    provider->add_mod_src (source);
+    provider->set_sample_rate (48000.0);
+
+    source->mono = 0.5f;
+    EXPECT_EQ (source->get_shown_value(), 0.0f); // nothing published before the first sub-block
+    provider->post_process_global (32);
+    EXPECT_EQ (source->get_shown_value(), 0.5f);
+    EXPECT_TRUE (source->is_shown_bipolar());
+
+    // 480 samples at 48 kHz: the next publication comes with the sub-block that completes them.
+    source->mono = -0.25f;
+    for (int i = 0; i < 14; ++i)
+        provider->post_process_global (32);
+    EXPECT_EQ (source->get_shown_value(), 0.5f);
+    provider->post_process_global (32);
+    EXPECT_EQ (source->get_shown_value(), -0.25f);
+
+    // A source added later is published with the next period.
+    auto later = std::make_shared<SettableSource> ("T");
+    later->mono = 0.75f;
+    provider->add_mod_src (later);
+    for (int i = 0; i < 15; ++i)
+        provider->post_process_global (32);
+    EXPECT_EQ (later->get_shown_value(), 0.75f);
 }
 
 TEST_F (Provider, LookupByUuidAndTree)

@@ -69,12 +69,26 @@ struct TestSource final : IModSrc
 {
     TestSource() : IModSrc ("TEST") {}
     float get_voice_value (int) override { return value.load(); }
-    float get_value() override { return value.load(); }
-    bool is_bipolar() const override { return bipolar.load(); }
+    float get_value() override
+    {
+        note_reading();
+        return value.load();
+    }
+    bool is_bipolar() const override
+    {
+        note_reading();
+        return bipolar.load();
+    }
+    void note_reading() const
+    {
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            ++message_thread_readings;
+    }
     juce::String get_type_name() const override { return "TEST"; }
 
     std::atomic<float> value { 0.0f };
     std::atomic<bool> bipolar { false };
+    mutable std::atomic<int> message_thread_readings { 0 };
 };
 
 struct Displays : ::testing::Test
@@ -88,6 +102,13 @@ struct Displays : ::testing::Test
         set_attribute (*display, "style", style_name);
         display->setSize (w, h);
         return display;
+    }
+
+    /** The audio thread publishes the source's value for displays, then the display's timer reads it. */
+    void poll (ModSrcValueWidget& widget)
+    {
+        source->publish_shown_value();
+        widget.poll();
     }
 
     std::unique_ptr<ModSrcValueWidget> make_value (const juce::String& style_name, int w, int h)
@@ -283,7 +304,7 @@ TEST_F (Displays, TheDiodesCentreFollowsTheValueAndItsColourSpreadsOutward)
         SCOPED_TRACE (row.name);
         source->value = row.value;
         source->bipolar = row.bipolar;
-        widget->poll();
+        poll (*widget);
         const auto image = paint (*widget);
         expect_near (image.getPixelAt (20, 20), row.centre, 6);
     }
@@ -294,7 +315,7 @@ TEST_F (Displays, TheDiodesCentreFollowsTheValueAndItsColourSpreadsOutward)
 
     source->value = 1.0f;
     source->bipolar = false;
-    widget->poll();
+    poll (*widget);
     const auto image = paint (*widget);
     for (int x : { 25, 30, 35 })
         expect_near (image.getPixelAt (x, 20), juce::Colour (glow), 6);
@@ -303,7 +324,7 @@ TEST_F (Displays, TheDiodesCentreFollowsTheValueAndItsColourSpreadsOutward)
 
     // At 0.25 there is no stop: the centre colour fades linearly to the rim.
     source->value = 0.25f;
-    widget->poll();
+    poll (*widget);
     const auto quarter = paint (*widget);
     const auto centre = edge.interpolatedWith (juce::Colour (glow), 0.5f);
     for (int x : { 25, 30, 35 })
@@ -314,7 +335,7 @@ TEST_F (Displays, AnUnsetCentreColourFallsBackToTheWidgetsColour)
 {
     auto widget = make_value ("diode", 41, 41);
     source->value = 1.0f;
-    widget->poll();
+    poll (*widget);
     expect_near (paint (*widget).getPixelAt (20, 20), juce::Colour (bar), 4);
 
     auto* diode = dynamic_cast<DiodeModSrcValueStyle*> (widget->style.get());
@@ -330,14 +351,14 @@ TEST_F (Displays, TheDefaultStyleDrawsABarFromTheLeftOrFromTheMiddle)
 
     source->value = 0.5f;
     source->bipolar = true;
-    widget->poll();
+    poll (*widget);
     auto image = paint (*widget);
     EXPECT_EQ (image.getPixelAt (49, 5).getARGB(), none);
     EXPECT_EQ (image.getPixelAt (50, 5).getARGB(), bar);
     EXPECT_EQ (image.getPixelAt (99, 5).getARGB(), bar);
 
     source->value = -0.25f;
-    widget->poll();
+    poll (*widget);
     image = paint (*widget);
     EXPECT_EQ (image.getPixelAt (24, 5).getARGB(), none);
     EXPECT_EQ (image.getPixelAt (25, 5).getARGB(), bar);
@@ -346,7 +367,7 @@ TEST_F (Displays, TheDefaultStyleDrawsABarFromTheLeftOrFromTheMiddle)
 
     source->value = 0.25f;
     source->bipolar = false;
-    widget->poll();
+    poll (*widget);
     image = paint (*widget);
     EXPECT_EQ (image.getPixelAt (24, 5).getARGB(), bar);
     EXPECT_EQ (image.getPixelAt (25, 5).getARGB(), none);
@@ -357,21 +378,21 @@ TEST_F (Displays, AValueDisplayWithoutSourceDrawsNothingAndAStillSourceRepaintsO
     ModSrcValueWidget empty (editor.get(), nullptr);
     set_attribute (empty, "style", "diode");
     empty.setSize (20, 20);
-    empty.poll();
+    poll (empty);
     EXPECT_EQ (empty.timer_repaints, 0);
     EXPECT_EQ (paint (empty).getPixelAt (10, 10).getARGB(), none);
 
     auto widget = make_value ("nope", 20, 20);
-    widget->poll();
+    poll (*widget);
     EXPECT_EQ (paint (*widget).getPixelAt (10, 10).getARGB(), 0xffff0000u);
     set_attribute (*widget, "style", "diode");
 
     source->value = 0.3f;
-    widget->poll();
+    poll (*widget);
     paint (*widget);
     const int after_first = widget->timer_repaints;
     for (int i = 0; i < 5; ++i)
-        widget->poll();
+        poll (*widget);
     EXPECT_EQ (widget->timer_repaints, after_first);
 }
 
@@ -398,7 +419,7 @@ TEST_F (Displays, NumericAttributesAtZeroMinusOneHugeAndNaNDrawWithoutHanging)
             if (auto* value_widget = dynamic_cast<ModSrcValueWidget*> (w.get()))
             {
                 value_widget->resized();
-                value_widget->poll();
+                poll (*value_widget);
             }
 
             const auto started = juce::Time::getMillisecondCounterHiRes();
@@ -406,6 +427,23 @@ TEST_F (Displays, NumericAttributesAtZeroMinusOneHugeAndNaNDrawWithoutHanging)
             EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0) << v;
         }
     }
+}
+
+TEST_F (Displays, AValueDisplayShowsWhatTheAudioThreadPublishedAndNeverReadsTheSourceItself)
+{
+    auto widget = make_value ("default", 100, 10);
+    source->value = 0.75f;
+    source->bipolar = true;
+    widget->poll();
+    EXPECT_EQ (widget->value, 0.0f);
+    EXPECT_FALSE (widget->bipolar);
+
+    std::thread audio ([&] { source->publish_shown_value(); });
+    audio.join();
+    widget->poll();
+    EXPECT_EQ (widget->value, 0.75f);
+    EXPECT_TRUE (widget->bipolar);
+    EXPECT_EQ (source->message_thread_readings.load(), 0);
 }
 
 TEST_F (Displays, AnAudioLoopWritesMeterAndSourceWhileTheDisplaysPollAndPaintWithoutLocksOrAllocation)
@@ -429,6 +467,7 @@ TEST_F (Displays, AnAudioLoopWritesMeterAndSourceWhileTheDisplaysPollAndPaintWit
             meter->process (block.data(), (int) block.size());
             source->value.store (amplitude - 1.0f, std::memory_order_relaxed);
             source->bipolar.store ((i & 1024) != 0, std::memory_order_relaxed);
+            source->publish_shown_value();
         }
 
         audio_allocations = guard.allocations();
@@ -464,6 +503,7 @@ TEST_F (Displays, AMovingSourceRepaintsItsDisplayAtMostOncePerTick)
         for (int i = 0; ! stop.load(); ++i)
         {
             source->value.store ((float) (i % 1000) / 1000.0f);
+            source->publish_shown_value();
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
     });
@@ -632,7 +672,7 @@ TEST_F (Displays, AScreenshotOfMetersAtFourLevelsAndDiodesAtFiveValues)
     for (int i = 0; i < 5; ++i)
     {
         source->value = values[i];
-        diode->poll();
+        poll (*diode);
         juce::Graphics::ScopedSaveState save (g);
         g.setOrigin (10 + 50 * i, 150);
         diode->paintEntireComponent (g, false);

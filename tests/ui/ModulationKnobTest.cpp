@@ -445,6 +445,7 @@ TEST_F (AtvKnob, ATestPageMakesOneSyncerPerSourceOnTheKnobsAndValueDisplaysOfIts
     EXPECT_FLOAT_EQ (mods->get_depth_param ("SRC_B", cutoff)->get_value(), 0.01f);
 
     auto* b_value = kit.get_or_fail<ModSrcValueWidget> ("SRC_B_val");
+    provider->post_process_global (32); // a sub-block publishes the sources' values for displays
     b_value->poll();
     EXPECT_EQ (b_value->value, 0.75f);
     EXPECT_EQ (b_value->timer_repaints, 1);

@@ -32,8 +32,9 @@ void ModSrcValueWidget::poll()
     if (mod_src == nullptr)
         return;
 
-    value = mod_src->get_value();
-    bipolar = mod_src->is_bipolar();
+    // The source's own readings belong to the audio thread: the display reads what it published.
+    value = mod_src->get_shown_value();
+    bipolar = mod_src->is_shown_bipolar();
 
     // Compared as stored bits, so a source stuck at NaN is not repainted on every tick.
     const bool same_value = value == painted_value || (std::isnan (value) && std::isnan (painted_value));

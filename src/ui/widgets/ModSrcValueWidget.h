@@ -29,8 +29,9 @@ public:
     virtual IModSrcValueStyle* clone() const = 0;
 };
 
-/** Shows the current output of one modulation source. A 33 ms timer reads the source's global
-    value and bipolar flag on the message thread and repaints only when either changed. */
+/** Shows the current output of one modulation source. A 33 ms timer reads the global value and
+    bipolar flag the audio thread last published for displays and repaints only when either
+    changed; with no audio running the display stands still. */
 class ModSrcValueWidget : public juce::Component,
                           public Layoutable,
                           private juce::Timer
