@@ -303,6 +303,28 @@ TEST_F (ScanDisplayWindow, ItsThreadShowsTheLinesAndStopsSoonAfterOpenGLBecomesA
     EXPECT_EQ (display->images_painted.load(), painted) << "a stopped display paints nothing";
 }
 
+// Without paints the thread stops waiting after 100 ms and draws the next image anyway; a paint
+// still reading that image must hold it off (the message thread sleeps here, so nothing paints).
+TEST_F (ScanDisplayWindow, UnshownFramesAreDrawnOverOnlyWhenNoPaintReadsTheImage)
+{
+    auto data = std::make_shared<ScanVisuData>();
+    test::fill_line (*data, 0, 100, 1.0f);
+    display->set_source (data);
+    ASSERT_TRUE (pump_until ([&] { return display->frames_drawn.load() >= 3; }, 5000));
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (50)); // the frame in progress ends
+    const int back = 1 - display->front_index.load();
+    display->painting_index = back;
+    const int held = display->frames_drawn.load();
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_EQ (display->frames_drawn.load(), held) << "drawn into the image a paint reads";
+
+    display->painting_index = -1;
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_GT (display->frames_drawn.load(), held) << "no paint reads it: the thread goes on";
+    pump_messages (100);
+}
+
 TEST_F (ScanDisplayWindow, WithoutSoundingVoicesItClearsOnceAndThenOnlySleeps)
 {
     auto data = std::make_shared<ScanVisuData>();

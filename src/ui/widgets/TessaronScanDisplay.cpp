@@ -111,7 +111,9 @@ void TessaronScanDisplay::run()
             ++waited;
             if (waited == 40)
                 triggerAsyncUpdate();
-            if (waited >= 100)
+            // Past 100 ms the newest image is drawn over without being shown, unless a paint
+            // is still reading the image that would be drawn into.
+            if (waited >= 100 && painting_index.load() != 1 - front_index.load())
                 break;
         }
 
@@ -167,12 +169,23 @@ void TessaronScanDisplay::paint (juce::Graphics& g)
     if (current == nullptr)
         return;
 
-    const int i = front_index.load();
+    // Claim the front image, then check that it is still the front: the drawing thread flips
+    // before it looks at the claim, so either it sees the claim or this sees the flip.
+    int i = front_index.load();
+    painting_index = i;
+    for (int now = front_index.load(); now != i; now = front_index.load())
+    {
+        i = now;
+        painting_index = i;
+    }
+
     if (! g.isClipEmpty())
     {
         g.drawImageTransformed (current->images[i], juce::AffineTransform());
         ++images_painted;
     }
+
+    painting_index = -1;
     shown_index = i;
 }
 

@@ -58,6 +58,9 @@ public:
 
     std::atomic<int> shown_index { 0 };
     std::atomic<int> front_index { 0 };
+    /** The image a paint is reading right now, -1 between paints: the drawing thread never draws
+        into it, even when it stops waiting for a paint that does not come. */
+    std::atomic<int> painting_index { -1 };
     std::atomic<bool> running { false };
     int frame_interval_ms = 32;
     NamedColour centre_colour { "scan_clr_center" };
