@@ -34,7 +34,7 @@ struct RecordingVoice : Base
     {
         log (allow_tail_off ? 2 : 3);
         if (allow_tail_off)
-            tail = 1 + index % 3;
+            tail = 1 + 2 * (index % 4);
         else
             Base::clearCurrentNote();
     }
@@ -86,13 +86,14 @@ struct StreamCase
     bool steal;
     juce::MPEInstrument::TrackingMode pressure, pitchbend, timbre;
     unsigned seed;
+    int note_span;   // how many note numbers the stream uses
 };
 
 /** Random MIDI of the kinds a keyboard, an MPE controller and a sequencer send, on a few note
     numbers so that retriggers and stolen voices come often. */
 struct StreamMaker
 {
-    explicit StreamMaker (unsigned seed) : random (seed) {}
+    StreamMaker (unsigned seed, int span) : random (seed), note_span (span) {}
 
     int pick (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); }
 
@@ -100,10 +101,25 @@ struct StreamMaker
     {
         // Channel 1 is a master channel in the zone layouts; 16 the upper zone's.
         const int channel = pick (0, 5) == 0 ? (pick (0, 1) == 0 ? 1 : 16) : pick (1, 16);
-        const int note = 58 + pick (0, 9);
+        const int note = 58 + pick (0, note_span - 1);
         const int kind = pick (0, 99);
 
-        if (kind < 28) return juce::MidiMessage::noteOn (channel, note, (juce::uint8) pick (1, 127));
+        if (kind < 28)
+        {
+            if (struck.size() < 64)
+                struck.push_back ({ channel, note });
+            return juce::MidiMessage::noteOn (channel, note, (juce::uint8) pick (1, 127));
+        }
+        // Mostly the release of a key struck before (it may have ended otherwise meanwhile).
+        if (kind < 50 && ! struck.empty() && pick (0, 4) != 0)
+        {
+            const auto at = (size_t) pick (0, (int) struck.size() - 1);
+            const auto key = struck[at];
+            struck.erase (struck.begin() + (long) at);
+            if (kind < 31)
+                return juce::MidiMessage::noteOn (key.first, key.second, (juce::uint8) 0);
+            return juce::MidiMessage::noteOff (key.first, key.second, (juce::uint8) pick (0, 127));
+        }
         if (kind < 31) return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 0);
         if (kind < 50) return juce::MidiMessage::noteOff (channel, note, (juce::uint8) pick (0, 127));
         if (kind < 60) return juce::MidiMessage::pitchWheel (channel, pick (0, 16383));
@@ -140,6 +156,8 @@ struct StreamMaker
     }
 
     std::mt19937 random;
+    int note_span;
+    std::vector<std::pair<int, int>> struck;
     int rpn_channel = 1, rpn_step = 0;
 };
 
@@ -231,13 +249,15 @@ constexpr auto low = juce::MPEInstrument::lowestNoteOnChannel;
 constexpr auto high = juce::MPEInstrument::highestNoteOnChannel;
 
 const StreamCase stream_cases[] {
-    { "InstrumentSetup", Layout::lower_zone, 24, false, all, last, all, 1u },
-    { "InstrumentSetupFewVoices", Layout::lower_zone, 4, false, all, last, all, 2u },
-    { "StealingLowerZone", Layout::lower_zone, 5, true, last, last, last, 3u },
-    { "StealingTwoZonesLowestAndHighest", Layout::two_zones, 6, true, low, high, low, 4u },
-    { "TwoZonesHighest", Layout::two_zones, 8, false, high, all, high, 5u },
-    { "LegacyStealing", Layout::legacy, 3, true, all, last, all, 6u },
-    { "LegacyLowest", Layout::legacy, 12, false, low, low, last, 7u },
+    { "InstrumentSetup", Layout::lower_zone, 24, false, all, last, all, 1u, 10 },
+    { "InstrumentSetupFewVoices", Layout::lower_zone, 4, false, all, last, all, 2u, 10 },
+    { "StealingLowerZone", Layout::lower_zone, 5, true, last, last, last, 3u, 10 },
+    { "StealingWideLowerZone", Layout::lower_zone, 8, true, all, last, all, 8u, 40 },
+    { "StealingTwoZonesLowestAndHighest", Layout::two_zones, 6, true, low, high, low, 4u, 24 },
+    { "TwoZonesHighest", Layout::two_zones, 8, false, high, all, high, 5u, 10 },
+    { "LegacyStealing", Layout::legacy, 3, true, all, last, all, 6u, 10 },
+    { "LegacyStealingWide", Layout::legacy, 6, true, last, last, last, 9u, 40 },
+    { "LegacyLowest", Layout::legacy, 12, false, low, low, last, 7u, 10 },
 };
 
 class MpeAgainstReference : public ::testing::TestWithParam<StreamCase>
@@ -249,7 +269,7 @@ TEST_P (MpeAgainstReference, EveryEventLeavesTheSameNotesAndVoices)
 {
     const auto& c = GetParam();
     Pair pair (c);
-    StreamMaker stream (c.seed);
+    StreamMaker stream (c.seed, c.note_span);
     juce::AudioBuffer<float> buffer (2, 64);
     const juce::MidiBuffer none;
     std::vector<juce::MidiMessage> recent;
@@ -286,7 +306,7 @@ TEST_P (MpeAgainstReference, BlocksSplitAtTheSameEventTimes)
 {
     const auto& c = GetParam();
     Pair pair (c);
-    StreamMaker stream (c.seed + 100u);
+    StreamMaker stream (c.seed + 100u, c.note_span);
     juce::AudioBuffer<float> buffer (2, 512);
 
     for (int b = 0; b < 400; ++b)
@@ -308,6 +328,57 @@ TEST_P (MpeAgainstReference, BlocksSplitAtTheSameEventTimes)
 }
 
 INSTANTIATE_TEST_SUITE_P (Streams, MpeAgainstReference, ::testing::ValuesIn (stream_cases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+/** Short scripted phrases that end with a note no voice is free for. */
+struct StealCase
+{
+    const char* name;
+    int voices;
+    std::vector<juce::MidiMessage> phrase;   // then note 66 on channel 9
+    int stolen;                              // the voice that must take it
+};
+
+juce::MidiMessage on (int channel, int note) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100); }
+juce::MidiMessage off (int channel, int note) { return juce::MidiMessage::noteOff (channel, note, (juce::uint8) 64); }
+juce::MidiMessage pedal (bool down) { return juce::MidiMessage::controllerEvent (1, 64, down ? 127 : 0); }
+
+const StealCase steal_cases[] {
+    { "TheOldestHeldNoteIsTakenSparingTheLowestAndHighest", 4, { on (2, 60), on (3, 62), on (4, 64), on (5, 72) }, 1 },
+    { "TheSameNoteNumberGoesFirstEvenOnTheLowest", 4, { on (2, 66), on (3, 62), on (4, 64), on (5, 72) }, 0 },
+    { "AReleasedNoteGoesBeforeAnOlderPedalHeldOne", 4, { on (2, 60), on (3, 62), on (4, 64), on (5, 72), off (4, 64), pedal (true), off (3, 62) }, 2 },
+    { "APedalHeldNoteGoesBeforeAnOlderKeyHeldOne", 4, { on (2, 60), on (3, 62), on (4, 64), on (5, 72), pedal (true), off (4, 64) }, 2 },
+    { "AReleasedLowestNoteIsNotSpared", 4, { on (2, 60), on (3, 62), on (4, 64), on (5, 72), off (2, 60) }, 0 },
+    { "WithTwoHeldNotesTheHighestGoes", 2, { on (2, 60), on (3, 72) }, 1 },
+    { "WithOneVoiceItIsTaken", 1, { on (2, 60) }, 0 },
+};
+
+class VoiceStealing : public ::testing::TestWithParam<StealCase>
+{
+};
+
+TEST_P (VoiceStealing, TakesTheVoiceTheReferenceTakes)
+{
+    const auto& c = GetParam();
+    const StreamCase setup { c.name, Layout::lower_zone, c.voices, true, all, last, all, 0u, 1 };
+    Pair pair (setup);
+
+    for (const auto& m : c.phrase)
+    {
+        pair.ref.handleMidiEvent (m);
+        pair.own.handleMidiEvent (m);
+    }
+    pair.ref.handleMidiEvent (on (9, 66));
+    pair.own.handleMidiEvent (on (9, 66));
+
+    const auto diff = pair.differences();
+    EXPECT_TRUE (diff.empty()) << diff;
+    const auto& taken = pair.own_voices[(size_t) c.stolen]->getCurrentlyPlayingNote();
+    EXPECT_EQ (taken.midiChannel, 9);
+    EXPECT_EQ (taken.initialNote, 66);
+}
+
+INSTANTIATE_TEST_SUITE_P (Phrases, VoiceStealing, ::testing::ValuesIn (steal_cases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // A setup from the message thread while the audio thread plays: taken up at a block's start,
@@ -364,11 +435,11 @@ TEST (MpeSynthBase, PlayingTakesNoLockAndAllocatesNothing)
     if (! test::LockWatch::available())
         GTEST_SKIP() << "the sanitizer runtime owns the lock entry points";
 
-    const StreamCase c { "watched", Layout::lower_zone, 8, true, all, last, all, 11u };
+    const StreamCase c { "watched", Layout::lower_zone, 8, true, all, last, all, 11u, 24 };
     Pair pair (c);
 
     std::vector<juce::MidiBuffer> blocks (300);
-    StreamMaker stream (c.seed);
+    StreamMaker stream (c.seed, c.note_span);
     for (auto& midi : blocks)
         for (int e = 0; e < 10; ++e)
             midi.addEvent (stream.next_message(), stream.pick (0, 255));
