@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -160,6 +161,13 @@ struct StreamMaker
     std::vector<std::pair<int, int>> struck;
     int rpn_channel = 1, rpn_step = 0;
 };
+
+/** Longer than a message keeps in place: reading it as a message would copy it to the heap. */
+juce::MidiMessage long_sysex()
+{
+    const juce::uint8 data[] { 0x7d, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+    return juce::MidiMessage::createSysExMessage (data, (int) sizeof (data));
+}
 
 std::string describe (const juce::MPENote& n)
 {
@@ -317,6 +325,9 @@ TEST_P (MpeAgainstReference, BlocksSplitAtTheSameEventTimes)
         const int count = stream.pick (0, 12);
         for (int e = 0; e < count; ++e)
             midi.addEvent (stream.next_message(), stream.pick (0, 520));
+        // A system-exclusive message splits a block like any event and changes no note.
+        if (b % 5 == 0)
+            midi.addEvent (long_sysex(), stream.pick (0, 511));
 
         pair.ref.renderNextBlock (buffer, midi, start, length);
         pair.own.renderNextBlock (buffer, midi, start, length);
@@ -382,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P (Phrases, VoiceStealing, ::testing::ValuesIn (steal_cas
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // A setup from the message thread while the audio thread plays: taken up at a block's start,
-// with every note released as a layout change always did, and no lock on either side.
+// with every note released as a layout change always did, and no lock on the playing thread.
 TEST (MpeSynthBase, ASetupFromAnotherThreadArrivesAtTheNextBlockWithoutALock)
 {
     OwnSynth synth;
@@ -441,8 +452,11 @@ TEST (MpeSynthBase, PlayingTakesNoLockAndAllocatesNothing)
     std::vector<juce::MidiBuffer> blocks (300);
     StreamMaker stream (c.seed, c.note_span);
     for (auto& midi : blocks)
+    {
         for (int e = 0; e < 10; ++e)
             midi.addEvent (stream.next_message(), stream.pick (0, 255));
+        midi.addEvent (long_sysex(), stream.pick (0, 255));
+    }
 
     auto play = [&blocks] (auto& synth, std::size_t& entries, std::size_t& allocations)
     {
@@ -474,6 +488,8 @@ TEST (MpeSynthBase, PlayingTakesNoLockAndAllocatesNothing)
     EXPECT_EQ (own_entries, 0u);
     EXPECT_EQ (own_allocations, 0u);
     EXPECT_GT (ref_entries, 300u) << "the watch sees the framework's locks";
+    std::cout << "lock entries in " << blocks.size() << " blocks: " << own_entries << ", the framework's synthesiser "
+              << ref_entries << "\n";
     EXPECT_TRUE (pair.differences().empty()) << pair.differences();
 }
 
