@@ -246,6 +246,8 @@ void MpeNoteTracker::note_on (int channel, int note_number, juce::MPEValue veloc
                          initial_value (channel, timbre),
                          member_sustained[(size_t) channel - 1] ? juce::MPENote::keyDownAndSustained
                                                                 : juce::MPENote::keyDown);
+    // A note outside every zone (on the master channel of a zone without members) has no bend.
+    added.totalPitchbendInSemitones = 0.0;
     update_total_pitchbend (added);
 
     // A second note-on for a sounding note retriggers it: the old one ends first.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <random>
 #include <sstream>
@@ -135,10 +136,13 @@ struct StreamMaker
         if (kind < 90) return juce::MidiMessage::allNotesOff (pick (0, 1) == 0 ? channel : 1);
         if (kind < 91) return juce::MidiMessage::controllerEvent (channel, 121, 0);
         if (kind < 92) return juce::MidiMessage::programChange (channel, pick (0, 127));
-        // Bend ranges by RPN 0 (zone master or member channel), four messages in a row.
+        // Bend ranges by RPN 0 (zone master or member channel) and zone layouts by RPN 6 (on a
+        // master channel), three messages in a row. The layouts keep both zones in use: the
+        // framework leaves the bend of a note outside every zone unset.
         if (kind < 93)
         {
             rpn_channel = pick (0, 1) == 0 ? 1 : channel;
+            rpn_number = pick (0, 3) == 0 ? 6 : 0;
             rpn_step = 1;
             return juce::MidiMessage::controllerEvent (rpn_channel, 101, 0);
         }
@@ -150,8 +154,8 @@ struct StreamMaker
     {
         switch (rpn_step)
         {
-            case 1: rpn_step = 2; return juce::MidiMessage::controllerEvent (rpn_channel, 100, 0);
-            case 2: rpn_step = 0; return juce::MidiMessage::controllerEvent (rpn_channel, 6, pick (0, 96));
+            case 1: rpn_step = 2; return juce::MidiMessage::controllerEvent (rpn_channel, 100, rpn_number);
+            case 2: rpn_step = 0; return juce::MidiMessage::controllerEvent (rpn_channel, 6, rpn_number == 6 ? pick (1, 7) : pick (0, 96));
             default: return next();
         }
     }
@@ -159,7 +163,7 @@ struct StreamMaker
     std::mt19937 random;
     int note_span;
     std::vector<std::pair<int, int>> struck;
-    int rpn_channel = 1, rpn_step = 0;
+    int rpn_channel = 1, rpn_number = 0, rpn_step = 0;
 };
 
 /** Longer than a message keeps in place: reading it as a message would copy it to the heap. */
@@ -225,8 +229,14 @@ struct Pair
         if (a.getNumPlayingNotes() != b.getNumPlayingNotes())
             s << "notes " << a.getNumPlayingNotes() << " against " << b.getNumPlayingNotes() << "\n";
         for (int i = 0; i < std::min (a.getNumPlayingNotes(), b.getNumPlayingNotes()); ++i)
+        {
             if (describe (a.getNote (i)) != describe (b.getNote (i)))
                 s << "note " << i << ": " << describe (a.getNote (i)) << " against " << describe (b.getNote (i)) << "\n";
+        }
+
+        if (! s.str().empty())
+            s << "zones in use: lower " << b.getZoneLayout().getLowerZone().numMemberChannels << ", upper "
+              << b.getZoneLayout().getUpperZone().numMemberChannels << "\n";
 
         for (size_t v = 0; v < ref_voices.size(); ++v)
         {
@@ -322,9 +332,14 @@ TEST_P (MpeAgainstReference, BlocksSplitAtTheSameEventTimes)
         const int length = 1 + stream.pick (0, 511);
         const int start = stream.pick (0, 511 - (length - 1));
         juce::MidiBuffer midi;
+        // In the stream's order, so that a parameter number and its value stay together.
         const int count = stream.pick (0, 12);
+        std::vector<int> times;
         for (int e = 0; e < count; ++e)
-            midi.addEvent (stream.next_message(), stream.pick (0, 520));
+            times.push_back (stream.pick (0, 520));
+        std::sort (times.begin(), times.end());
+        for (int t : times)
+            midi.addEvent (stream.next_message(), t);
         // A system-exclusive message splits a block like any event and changes no note.
         if (b % 5 == 0)
             midi.addEvent (long_sysex(), stream.pick (0, 511));
@@ -454,7 +469,7 @@ TEST (MpeSynthBase, PlayingTakesNoLockAndAllocatesNothing)
     for (auto& midi : blocks)
     {
         for (int e = 0; e < 10; ++e)
-            midi.addEvent (stream.next_message(), stream.pick (0, 255));
+            midi.addEvent (stream.next_message(), e * 25);
         midi.addEvent (long_sysex(), stream.pick (0, 255));
     }
 
