@@ -7,8 +7,7 @@ namespace tessaron
 
 Synth::Synth (int num_voices_, int block_length_, std::shared_ptr<ModSrcProvider> mod_sources_,
               std::shared_ptr<ParamRegistry> params_, std::shared_ptr<Playhead> playhead_)
-    : juce::MPESynthesiser (steady_instrument),
-      num_voices (num_voices_),
+    : num_voices (num_voices_),
       mod_sources (std::move (mod_sources_)),
       block_length (block_length_),
       params (std::move (params_)),
@@ -24,10 +23,10 @@ Synth::Synth (int num_voices_, int block_length_, std::shared_ptr<ModSrcProvider
     shared.voices = &voice_list;
 
     // Pressure and timbre follow every note of a channel, not only its latest one.
-    instrument.setPressureTrackingMode (juce::MPEInstrument::allNotesOnChannel);
-    instrument.setTimbreTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+    setPressureTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+    setTimbreTrackingMode (juce::MPEInstrument::allNotesOnChannel);
 
-    // Registered before any audio runs and kept until the end, so the instrument's listener list
+    // Registered before any audio runs and kept until the end, so the tracker's listener list
     // never changes under the audio thread; a display attaches to the feed instead.
     instrument.addListener (&note_feed);
 }
@@ -65,7 +64,9 @@ void Synth::add_voice (Voice* voice)
     if (voice == nullptr)
         return;
 
-    addVoice (voice);
+    if (! addVoice (voice))
+        return;
+
     voice->set_index (voice_list.size());
     voice_list.add (voice);
     on_voice_added (voice);
@@ -78,9 +79,6 @@ void Synth::set_sample_rate (double rate)
 
     sample_rate = rate;
     setCurrentPlaybackSampleRate (rate);
-    // The framework empties the note list for the new rate and frees it: room for notes is
-    // reserved here, not on the first note-on of the audio thread.
-    steady_instrument.keep_storage();
     expression.set_sample_rate (rate);
     prepare (rate);
 
@@ -115,7 +113,7 @@ void Synth::handleMidiEvent (const juce::MidiMessage& message)
             mod_sources->pitch_wheel_changed (bend);
     }
 
-    juce::MPESynthesiser::handleMidiEvent (message);
+    MpeSynthBase::handleMidiEvent (message);
 }
 
 void Synth::handleController (int channel, int controller, int value)
@@ -159,7 +157,7 @@ void Synth::render_piece (juce::AudioBuffer<float>& output, int start, int n)
         }
     }
 
-    juce::MPESynthesiser::renderNextSubBlock (output, start, n);
+    MpeSynthBase::renderNextSubBlock (output, start, n);
 
     process_fx_bus (view, n);
 

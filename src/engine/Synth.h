@@ -2,7 +2,7 @@
 
 #include "engine/ChannelExpressionTracker.h"
 #include "engine/MpeNoteFeed.h"
-#include "engine/SteadyMpeInstrument.h"
+#include "engine/MpeSynthBase.h"
 #include "engine/Voice.h"
 #include "dsp/Buffer.h"
 #include "modulation/ISynth.h"
@@ -20,22 +20,13 @@ namespace tessaron
 class ModSrcProvider;
 
 /** The instrument's MPE synthesiser: turns one sub-block of MIDI into the voices' sound. The
-    framework's MPE synthesiser owns the voices, tracks the notes and starts, stops and updates
-    voices; this class adds the pitch-wheel table, the controller and timing events of the
-    modulation sources, the mono record and the hooks its one concrete kind fills in.
+    base owns the voices, tracks the notes and starts, stops and updates voices; this class adds
+    the pitch-wheel table, the controller and timing events of the modulation sources, the mono
+    record and the hooks its one concrete kind fills in.
 
     Audio thread: render and everything it calls. Message thread: construction, add_voice,
     set_tuning. set_sample_rate runs while no block renders. */
-/** Holds the note tracker of a synthesiser, so that it exists before the framework's synthesiser
-    base, which keeps a reference to it. */
-struct SynthNoteTracker
-{
-    SteadyMpeInstrument steady_instrument;
-    MpeNoteFeed note_feed;
-};
-
-class Synth : private SynthNoteTracker,
-              public juce::MPESynthesiser,
+class Synth : public MpeSynthBase,
               public ISynth
 {
 public:
@@ -51,7 +42,7 @@ public:
         32): out is overwritten with the voices' sound. */
     void render (StereoBuffer& out, const juce::MidiBuffer& midi, int n);
 
-    /** Takes ownership of the voice (the framework deletes it) and gives it the next index. */
+    /** Takes ownership of the voice (the base deletes it) and gives it the next index. */
     void add_voice (Voice* voice);
     void set_sample_rate (double rate);
     void set_tuning (float a4);
@@ -64,7 +55,7 @@ public:
     int get_held_notes() const noexcept { return shared.held_notes; }
     std::shared_ptr<Playhead> get_playhead() const { return playhead; }
 
-    // The framework's operations this synthesiser takes over.
+    // The base's operations this synthesiser takes over.
     void handleMidiEvent (const juce::MidiMessage& message) override;
     void handleController (int channel, int controller, int value) override;
 
@@ -115,11 +106,12 @@ public:
     SynthShared shared;
 
 protected:
-    using juce::MPESynthesiser::renderNextSubBlock;
     void renderNextSubBlock (juce::AudioBuffer<float>& output, int start, int n) override;
 
 private:
     void render_piece (juce::AudioBuffer<float>& output, int start, int n);
+
+    MpeNoteFeed note_feed;
 
     JUCE_DECLARE_NON_COPYABLE (Synth)
 };

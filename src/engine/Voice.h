@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Buffer.h"
+#include "engine/MpeVoice.h"
 #include "modulation/AnalogADSR.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -73,10 +74,10 @@ struct SynthShared
     float get_master_bend() const noexcept { return channel_bend[1]; }
 };
 
-// One note of the instrument on the framework's MPE voice: the note's bookkeeping, the mono and
+// One note of the instrument on an MPE voice: the note's bookkeeping, the mono and
 // legato hand-over through the shared mono record, MPE expression forwarded to the modulation
 // sources, and the bracket around each render. Runs on the audio thread.
-class Voice : public juce::MPESynthesiserVoice
+class Voice : public MpeVoice
 {
 public:
     enum State
@@ -89,14 +90,13 @@ public:
     explicit Voice (SynthShared& shared);
     ~Voice() override;
 
-    // The framework's operations.
+    // The synthesiser's operations.
     void noteStarted() override;
     void noteStopped (bool allowTailOff) override;
     void notePressureChanged() override;
     void notePitchbendChanged() override;
     void noteTimbreChanged() override;
     void noteKeyStateChanged() override;
-    using juce::MPESynthesiserVoice::renderNextBlock;
     void renderNextBlock (juce::AudioBuffer<float>& output, int start, int n) override;
     // The rate arrives through prepare.
     void setCurrentSampleRate (double) override {}

@@ -1,7 +1,7 @@
 #include "support/AllocationGuard.h"
 
 #include "engine/MpeNoteFeed.h"
-#include "engine/SteadyMpeInstrument.h"
+#include "engine/MpeNoteTracker.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST (MpeNoteFeed, HoldsTwoThousandFortySevenChangesInOrderAndDropsTheNext)
     single allocation on the thread that plays. */
 TEST (MpeNoteFeed, TheInstrumentsNoteLifeArrivesWithoutAllocating)
 {
-    SteadyMpeInstrument instrument;
+    MpeNoteTracker instrument;
     MpeNoteFeed feed;
     instrument.addListener (&feed);
     feed.attach();

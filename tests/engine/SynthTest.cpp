@@ -1,4 +1,5 @@
 #include "support/AllocationGuard.h"
+#include "support/LockWatch.h"
 #include "engine/OscSpectrum.h"
 #include "engine/TheSynth.h"
 #include "engine/TheVoice.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace tessaron
@@ -536,6 +538,71 @@ TEST_F (SynthFixture, RenderingSubBlocksAllocatesNothing)
         synth.render (out, expression, 32);
     }
     EXPECT_EQ (guard.allocations(), 0u);
+}
+
+// MPE phrases on a thread of its own, as a host plays them: chords on member channels with their
+// own bends, pressure and timbre, notes struck again while they sound, the sustain and sostenuto
+// pedals, more notes than voices, all-notes-off. Not one lock entry, not one allocation.
+TEST_F (SynthFixture, PlayingMpePhrasesTakesNoLockAndAllocatesNothing)
+{
+    if (! test::LockWatch::available())
+        GTEST_SKIP() << "the sanitizer runtime owns the lock entry points";
+
+    std::vector<juce::MidiBuffer> blocks (600);
+    for (size_t b = 0; b < blocks.size(); ++b)
+    {
+        auto& midi = blocks[b];
+        const int i = (int) b;
+        const int channel = 2 + i % 15, note = 36 + (i * 7) % 48;
+        if (i % 3 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) (40 + i % 80)), i % 32);
+        if (i % 5 == 0)
+            midi.addEvent (juce::MidiMessage::pitchWheel (channel, (i * 997) % 16384), (i * 3) % 32);
+        if (i % 4 == 1)
+        {
+            midi.addEvent (juce::MidiMessage::channelPressureChange (channel, i % 128), 7);
+            midi.addEvent (juce::MidiMessage::controllerEvent (channel, 74, (i * 5) % 128), 11);
+        }
+        if (i % 9 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (2 + (i - 9 + 150) % 15, 36 + ((i - 9 + 600) * 7) % 48, (juce::uint8) 90), 20);
+        if (i % 6 == 0)
+            midi.addEvent (juce::MidiMessage::noteOff (2 + (i + 140) % 15, 36 + ((i + 590) * 7) % 48), 25);
+        if (i % 50 == 10)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 2);
+        if (i % 50 == 35)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 2);
+        if (i % 70 == 20)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 66, 127), 4);
+        if (i % 70 == 50)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 66, 0), 4);
+        if (i % 40 == 0)
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, 8192 + i), 30);
+        if (i % 150 == 149)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 31);
+    }
+    listener->bends.reserve (blocks.size());
+    listener->controllers.reserve (4 * blocks.size());
+
+    int most_held = 0;
+    std::size_t allocations = 0;
+    test::LockWatch watch;
+    std::thread audio ([&]
+    {
+        watch.watch_this_thread();
+        test::AllocationGuard guard;
+        for (const auto& midi : blocks)
+        {
+            synth.render (out, midi, 32);
+            most_held = std::max (most_held, synth.getInstrument().getNumPlayingNotes());
+        }
+        allocations = guard.allocations();
+        watch.stop_watching_this_thread();
+    });
+    audio.join();
+
+    EXPECT_GT (most_held, TheSynth::max_voices) << "the phrase holds more notes than there are voices";
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (watch.watched_entries(), 0u) << "the first lock entry:\n" << watch.first_watched_stack();
 }
 
 } // namespace

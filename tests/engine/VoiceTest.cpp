@@ -1,4 +1,5 @@
 #include "support/SilentProcessor.h"
+#include "engine/MpeSynthBase.h"
 #include "engine/MtsEsp.h"
 #include "engine/TheVoice.h"
 #include "params/IModSys.h"
@@ -22,9 +23,9 @@ namespace tessaron
 namespace
 {
 
-// The framework's MPE synthesiser, rendering the voices the way the instrument's synthesiser
+// The bare MPE synthesiser base, rendering the voices the way the instrument's synthesiser
 // does: per piece between MIDI events, the buses cleared, the voices added in, the main bus out.
-struct BusSynth : juce::MPESynthesiser, ISynth
+struct BusSynth : MpeSynthBase, ISynth
 {
     BusSynth (SynthShared& s, const juce::Array<Voice*>& v) : shared (s), list (v) {}
 
@@ -41,12 +42,9 @@ struct BusSynth : juce::MPESynthesiser, ISynth
     {
         shared.main_bus.clear (n);
         shared.fx_bus.clear (n);
-        {
-            const juce::ScopedLock sl (voicesLock);
-            for (auto* v : voices)
-                if (v->isActive())
-                    v->renderNextBlock (out, start, n);
-        }
+        for (int i = 0; i < getNumVoices(); ++i)
+            if (auto* v = getVoice (i); v->isActive())
+                v->renderNextBlock (out, start, n);
         for (int i = 0; i < n; ++i)
         {
             out.setSample (0, start + i, shared.main_bus.l[i]);

@@ -272,6 +272,11 @@ std::string LockWatch::first_shared_stack() const
     return best < 0 ? std::string() : format_stack (stacks[best], stack_lengths[best]);
 }
 
+std::string LockWatch::first_watched_stack() const
+{
+    return next_stack.load() > 0 ? format_stack (stacks[0], stack_lengths[0]) : std::string();
+}
+
 std::string LockWatch::first_other_stack() const
 {
     return next_other_stack.load() > 0 ? format_stack (other_stacks[0], other_stack_lengths[0]) : std::string();

@@ -44,6 +44,9 @@ public:
         thread's first entry into a lock that turned out to be shared, or empty. */
     std::string first_shared_stack() const;
 
+    /** The call stack of the watched thread's first lock entry, or empty. */
+    std::string first_watched_stack() const;
+
     /** The call stack of another thread's first entry into a lock the watched thread had taken
         before, or empty. */
     std::string first_other_stack() const;

@@ -1,6 +1,6 @@
 // The audio thread while the editor is open: notes play, the editor ticks and paints and the
 // user moves its controls; the audio callback, on a thread of its own as a host runs it, must
-// neither allocate nor take a lock that another thread takes.
+// neither allocate nor take a lock.
 
 #include "support/AllocationGuard.h"
 #include "support/LockWatch.h"
@@ -204,7 +204,7 @@ struct OpenEditor
     std::unique_ptr<test::WindowMouse> mouse;
 };
 
-TEST (EditorAudioThread, NeitherAllocatesNorSharesALockWhileTheEditorTicksPaintsAndEdits)
+TEST (EditorAudioThread, NeitherAllocatesNorTakesALockWhileTheEditorTicksPaintsAndEdits)
 {
     test::park_real_pointer();
 
@@ -259,6 +259,7 @@ TEST (EditorAudioThread, NeitherAllocatesNorSharesALockWhileTheEditorTicksPaints
             std::cout << "audio thread: " << watch.watched_locks() << " locks of its own, "
                       << watch.watched_entries() << " entries in " << audio.counted_blocks.load() << " blocks\n";
             EXPECT_FALSE (watch.overflowed());
+            EXPECT_EQ (watch.watched_entries(), 0u) << "the audio thread's first lock entry:\n" << watch.first_watched_stack();
             EXPECT_EQ (watch.shared_locks(), 0u) << "the audio thread's first entry into a shared lock:\n" << watch.first_shared_stack()
                                                << "another thread's entry into it:\n" << watch.first_other_stack();
         }

@@ -4,7 +4,7 @@
 #include "support/TempFolder.h"
 
 #include "engine/MpeNoteFeed.h"
-#include "engine/SteadyMpeInstrument.h"
+#include "engine/MpeNoteTracker.h"
 #include "plugin/TheProcessor.h"
 #include "ui/pages/TheUi.h"
 #include "ui/widgets/CornerResizer.h"
@@ -122,7 +122,7 @@ TEST_F (MpeDisplay, NotePositionFollowsPitchBendAndTimbreInBothLooks)
 
 TEST_F (MpeDisplay, NotesPlayedOnAnotherThreadShowAfterTheTimerDrainsThem)
 {
-    SteadyMpeInstrument instrument;
+    MpeNoteTracker instrument;
     instrument.addListener (&feed);
     auto widget = make ("MPE");
 
