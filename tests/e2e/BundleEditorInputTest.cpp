@@ -20,22 +20,11 @@ constexpr const char* knob_param = "fil_cutoff_a";
     read by the editor's development switch, so the knob lies where the test knows it is. */
 juce::String layout_with_one_knob()
 {
-    const auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
-    const auto start = text.indexOf ("NL=plugin_ui");
-    const auto end = text.indexOf (start, "// ====");
-    if (start < 0 || end < 0)
-        return {};
-
-    const juce::String kit ("NL=plugin_ui\r\n"
-                            "ASPECT_RATIO 1.35\r\n"
-                            "    NL=ogl_master\r\n"
-                            "        NL=main_rows\r\n"
-                            "            Slider=test_knob sync_to=\"" + juce::String (knob_param) + "\" style=\"dial\"\r\n\r\n");
-    return text.substring (0, start) + kit + text.substring (end);
+    return test::layout_with_editor_rows ("            Slider=test_knob sync_to=\"" + juce::String (knob_param) + "\" style=\"dial\"\r\n");
 }
 
 /** What the host hears from the plug-in: gestures and value changes of its parameters. */
-struct HostEars : juce::AudioProcessorListener
+struct HostEars : test::HostGestures
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
     {
@@ -46,33 +35,15 @@ struct HostEars : juce::AudioProcessorListener
             ++other_changes;
     }
 
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-    {
-        const juce::ScopedLock sl (lock);
-        gestures.add ("begin " + juce::String (index));
-    }
-
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-    {
-        const juce::ScopedLock sl (lock);
-        gestures.add ("end " + juce::String (index));
-    }
-
     void clear()
     {
+        HostGestures::clear();
         const juce::ScopedLock sl (lock);
         values.clear();
-        gestures.clear();
         other_changes = 0;
     }
 
-    juce::StringArray gesture_list()
-    {
-        const juce::ScopedLock sl (lock);
-        return gestures;
-    }
+    juce::StringArray gesture_list() { return get(); }
 
     juce::Array<float> value_list()
     {
@@ -80,10 +51,8 @@ struct HostEars : juce::AudioProcessorListener
         return values;
     }
 
-    juce::CriticalSection lock;
     int watched = -1;
     juce::Array<float> values;
-    juce::StringArray gestures;
     int other_changes = 0;
 };
 
@@ -92,7 +61,7 @@ class BundleEditorInput : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+        if (! test::on_own_display())
             GTEST_SKIP() << "runs on a display of its own";
 
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
@@ -114,14 +83,8 @@ protected:
 
         // The development switch reads the layout file within a second of the editor opening:
         // the placeholders' magenta of the shipped layout goes.
-        const auto shows_placeholders = [&] {
-            for (auto p : input.grab (0, 0, editor->getWidth(), 40))
-                if (((p >> 16) & 0xff) > 150 && ((p >> 8) & 0xff) < 80 && (p & 0xff) > 150)
-                    return true;
-            return false;
-        };
         test::pump_messages (1000);
-        ASSERT_TRUE (test::pump_until ([&] { return ! shows_placeholders(); }, 15000));
+        ASSERT_TRUE (test::pump_until ([&] { return ! test::shows_placeholders (input, editor->getWidth()); }, 15000));
 
         // Mid-range, where a step either way changes the value (the parameter starts at its top).
         param->setValue (0.5f);
@@ -138,21 +101,7 @@ protected:
             plugin->instance().removeListener (&ears);
     }
 
-    void drag (int button, std::initializer_list<juce::Point<int>> path)
-    {
-        auto it = path.begin();
-        input.move (it->x, it->y);
-        test::pump_messages (100);
-        input.button (button, true);
-        test::pump_messages (100);
-        for (++it; it != path.end(); ++it)
-        {
-            input.move (it->x, it->y);
-            test::pump_messages (60);
-        }
-        input.button (button, false);
-        test::pump_messages (300);
-    }
+    void drag (int button, std::vector<juce::Point<int>> path) { test::drag_through (input, path, 60, button); }
 
     std::vector<uint32_t> knob_pixels() { return input.grab (340, 200, 400, 400); }
 

@@ -10,10 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
+#include <cmath>
 #include <mutex>
-#include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace tessaron;
@@ -24,49 +23,28 @@ namespace
 /** The embedded layout with the editor's own kit replaced by the tab row (a tenth of the height)
     over the tab area, each page filled with a colour of its own, so the test knows where
     everything lies. */
-/** The embedded layout with the editor's own kit replaced by the given lines. */
-juce::String layout_with_kit (const juce::String& kit)
-{
-    const auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
-    const auto start = text.indexOf ("NL=plugin_ui");
-    const auto end = text.indexOf (start, "// ====");
-    if (start < 0 || end < 0)
-        return {};
-    return text.substring (0, start) + kit + text.substring (end);
-}
-
 juce::String layout_with_tabs_only()
 {
-    const auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
-    const auto start = text.indexOf ("NL=plugin_ui");
-    const auto end = text.indexOf (start, "// ====");
-    if (start < 0 || end < 0)
-        return {};
-
-    juce::String kit ("NL=plugin_ui\r\n"
-                      "ASPECT_RATIO 1.35\r\n"
-                      "    NL=ogl_master\r\n"
-                      "        NL=main_rows\r\n"
-                      "            HL=tab_buttons H=1\r\n");
+    juce::String rows ("            HL=tab_buttons H=1\r\n");
     for (const auto& [tab, text_of, section] : { std::tuple { "seq", "SEQ", "seq" }, std::tuple { "scan", "SCAN", "" },
                                                  std::tuple { "fil", "FILTER", "fil" }, std::tuple { "fx1", "FX", "fx1" } })
     {
         const juce::String t (tab);
-        kit << "                HL=" << t << "_btn_back frame_type=\"fill_with_border\" frame_clr=\"shade0\" frame_thick=1\r\n"
-            << "                    VL=" << t << "_btn_indicator frame_type=\"fill\" frame_clr=\"invisible\" W=0.04 V=0.03\r\n";
+        rows << "                HL=" << t << "_btn_back frame_type=\"fill_with_border\" frame_clr=\"shade0\" frame_thick=1\r\n"
+             << "                    VL=" << t << "_btn_indicator frame_type=\"fill\" frame_clr=\"invisible\" W=0.04 V=0.03\r\n";
         if (juce::String (section).isNotEmpty())
-            kit << "                    Power=" << section << "_on sync_to=\"" << section << "_on\" on_clr=\"tab_clr\"\r\n";
+            rows << "                    Power=" << section << "_on sync_to=\"" << section << "_on\" on_clr=\"tab_clr\"\r\n";
         else
-            kit << "                    VL\r\n";
-        kit << "                    HL=" << t << "_btn_click W=3\r\n"
-            << "                        Label=" << t << "_btn text=\"" << text_of << "\" text_clr=\"tab_clr\" gray_out_clr=\"shade7\"\r\n";
+            rows << "                    VL\r\n";
+        rows << "                    HL=" << t << "_btn_click W=3\r\n"
+             << "                        Label=" << t << "_btn text=\"" << text_of << "\" text_clr=\"tab_clr\" gray_out_clr=\"shade7\"\r\n";
     }
-    kit << "            TL=main_tabs H=9\r\n"
-           "                VL=seq_tab frame_type=\"fill\" frame_clr=\"green\"\r\n"
-           "                VL=scan_tab frame_type=\"fill\" frame_clr=\"orange\"\r\n"
-           "                VL=fil_tab frame_type=\"fill\" frame_clr=\"red\"\r\n"
-           "                VL=fx1_tab frame_type=\"fill\" frame_clr=\"lila_soft\"\r\n\r\n";
-    return text.substring (0, start) + kit + text.substring (end);
+    rows << "            TL=main_tabs H=9\r\n"
+            "                VL=seq_tab frame_type=\"fill\" frame_clr=\"green\"\r\n"
+            "                VL=scan_tab frame_type=\"fill\" frame_clr=\"orange\"\r\n"
+            "                VL=fil_tab frame_type=\"fill\" frame_clr=\"red\"\r\n"
+            "                VL=fx1_tab frame_type=\"fill\" frame_clr=\"lila_soft\"\r\n";
+    return test::layout_with_editor_rows (rows);
 }
 
 constexpr juce::uint32 green = 0xFF59AA68, orange = 0xFFFF922A, red = 0xFFC80028, lila = 0xFF989FFA;
@@ -77,7 +55,7 @@ class BundleMainTabs : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+        if (! test::on_own_display())
             GTEST_SKIP() << "runs on a display of its own";
 
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
@@ -117,22 +95,14 @@ protected:
         editor.reset();
     }
 
-    juce::uint32 pixel (int x, int y) { return input.grab (x, y, 1, 1)[0] | 0xFF000000u; }
+    juce::uint32 pixel (int x, int y) { return test::pixel (input, x, y); }
 
     /** Each button is a quarter of the width in the top tenth; its click area is its right
         three quarters. */
     int back_left (int tab) { return tab * editor->getWidth() / 4; }
     int row_y() { return editor->getHeight() / 20; }
 
-    void click_tab (int tab)
-    {
-        input.move (back_left (tab) + editor->getWidth() / 6, row_y());
-        test::pump_messages (80);
-        input.button (1, true);
-        test::pump_messages (80);
-        input.button (1, false);
-        test::pump_messages (400);
-    }
+    void click_tab (int tab) { test::click (input, { back_left (tab) + editor->getWidth() / 6, row_y() }); }
 
     juce::uint32 back_pixel (int tab) { return pixel (back_left (tab) + editor->getWidth() / 4 - 6, row_y()); }
     juce::uint32 page_pixel() { return pixel (540, 400); }
@@ -207,12 +177,8 @@ class BundleKeyboard : public BundleMainTabs
 protected:
     juce::String layout() override
     {
-        return layout_with_kit ("NL=plugin_ui\r\n"
-                                "ASPECT_RATIO 1.35\r\n"
-                                "    NL=ogl_master\r\n"
-                                "        NL=main_rows\r\n"
-                                "            mpe_display style=\"classic\" white_key_clr=\"shade7\" black_key_clr=\"shade0\" "
-                                "top_header=0.01 bot_header=0.01\r\n\r\n");
+        return test::layout_with_editor_rows ("            mpe_display style=\"classic\" white_key_clr=\"shade7\" "
+                                              "black_key_clr=\"shade0\" top_header=0.01 bot_header=0.01\r\n");
     }
 
     // The keys' light grey fills the lower half once the development layout is read.
@@ -220,35 +186,16 @@ protected:
 
     void start_rendering()
     {
-        running = true;
-        renderer = std::thread ([this] {
-            juce::AudioBuffer<float> buffer (2, 512);
-            juce::MidiBuffer midi;
-            auto next = std::chrono::steady_clock::now();
-            while (running)
-            {
-                buffer.clear();
-                plugin->instance().processBlock (buffer, midi);
-                {
-                    const std::lock_guard<std::mutex> lock (mutex);
-                    rendered.insert (rendered.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
-                }
-                next += std::chrono::microseconds (512 * 1000000 / 48000);
-                std::this_thread::sleep_until (next);
-            }
+        host.start (plugin->instance(), {}, [this] (const juce::AudioBuffer<float>& block)
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            rendered.insert (rendered.end(), block.getReadPointer (0), block.getReadPointer (0) + block.getNumSamples());
         });
-    }
-
-    void stop_rendering()
-    {
-        running = false;
-        if (renderer.joinable())
-            renderer.join();
     }
 
     void TearDown() override
     {
-        stop_rendering();
+        host.stop();
         BundleMainTabs::TearDown();
     }
 
@@ -281,10 +228,9 @@ protected:
         return peak;
     }
 
-    std::atomic<bool> running { false };
-    std::thread renderer;
     std::mutex mutex;
     std::vector<float> rendered;
+    test::RealTimeHost host;   // last: its thread ends before what it writes into goes
 };
 
 TEST_F (BundleKeyboard, AClickedKeySoundsItsNoteWhileTheHostRendersAndTheReleaseEndsIt)

@@ -39,7 +39,7 @@ class BundleSetupPage : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+        if (! test::on_own_display())
             GTEST_SKIP() << "runs on a display of its own";
 
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
@@ -94,20 +94,12 @@ protected:
         return result;
     }
 
-    void click_at (int x, int y)
-    {
-        input.move (x, y);
-        test::pump_messages (100);
-        input.button (1, true);
-        test::pump_messages (60);
-        input.button (1, false);
-        test::pump_messages (300);
-    }
+    void click_at (int x, int y) { test::click (input, { x, y }); }
 
     juce::ValueTree setup_in_host_state()
     {
         const auto chunk = plugin->get_chunk();
-        return juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()).getChildWithName (setup_type);
+        return test::tree_of (chunk).getChildWithName (setup_type);
     }
 
     void keep_screen (const juce::String& name)
@@ -154,18 +146,13 @@ TEST_F (BundleSetupPage, ARestoredHostStateShowsItsSetup)
     ASSERT_GE (values_before.size(), 3u) << "master tune, glide and pitch-bend ranges";
 
     auto chunk = plugin->get_chunk();
-    auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    auto tree = test::tree_of (chunk);
     auto setup = tree.getChildWithName (setup_type);
     ASSERT_TRUE (setup.isValid());
     setup.setProperty ("PBRange", 12.0, nullptr);
     setup.setProperty ("SetupName", "RESTORED SETUP", nullptr);
 
-    juce::MemoryBlock restored;
-    {
-        juce::MemoryOutputStream out (restored, false);
-        tree.writeToStream (out);
-    }
-    plugin->set_chunk (restored);
+    plugin->set_chunk (test::chunk_of (tree));
     test::pump_messages (600);
     keep_screen ("bundle_setup_restored");
 

@@ -23,22 +23,11 @@ constexpr const char* knob_param = "fil_cutoff_a";
     side by side, read by the editor's development switch: each lies where the test knows. */
 juce::String layout_with_top_row()
 {
-    const auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
-    const auto start = text.indexOf ("NL=plugin_ui");
-    const auto end = text.indexOf (start, "// ====");
-    if (start < 0 || end < 0)
-        return {};
-
-    const juce::String kit ("NL=plugin_ui\r\n"
-                            "ASPECT_RATIO 1.35\r\n"
-                            "    NL=ogl_master\r\n"
-                            "        NL=main_rows\r\n"
-                            "            HL=top_row\r\n"
-                            "                PrevBtn=patch_prev\r\n"
-                            "                NextBtn=patch_next\r\n"
-                            "                TextActionBtn=undo text=\"UNDO\"\r\n"
-                            "                TextActionBtn=redo text=\"REDO\"\r\n\r\n");
-    return text.substring (0, start) + kit + text.substring (end);
+    return test::layout_with_editor_rows ("            HL=top_row\r\n"
+                                          "                PrevBtn=patch_prev\r\n"
+                                          "                NextBtn=patch_next\r\n"
+                                          "                TextActionBtn=undo text=\"UNDO\"\r\n"
+                                          "                TextActionBtn=redo text=\"REDO\"\r\n");
 }
 
 class BundleTopRow : public ::testing::Test
@@ -46,7 +35,7 @@ class BundleTopRow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+        if (! test::on_own_display())
             GTEST_SKIP() << "runs on a display of its own";
 
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
@@ -95,13 +84,7 @@ protected:
         machine), or as it stands after ten seconds. */
     float click_quarter (int quarter, float expected)
     {
-        const int x = editor->getWidth() * (2 * quarter + 1) / 8;
-        const int y = editor->getHeight() / 2;
-        input.move (x, y);
-        test::pump_messages (100);
-        input.button (1, true);
-        test::pump_messages (100);
-        input.button (1, false);
+        test::click (input, { editor->getWidth() * (2 * quarter + 1) / 8, editor->getHeight() / 2 }, 1, 0);
         test::pump_until ([&] { return std::abs (param->getValue() - expected) < 0.01f; }, 10000);
         // Nothing further follows from the click.
         test::pump_messages (300);

@@ -21,60 +21,21 @@ namespace
     each lies. */
 juce::String layout_with_filter_row()
 {
-    const auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
-    const auto start = text.indexOf ("NL=plugin_ui");
-    const auto end = text.indexOf (start, "// ====");
-    if (start < 0 || end < 0)
-        return {};
-
-    const juce::String kit ("NL=plugin_ui\r\n"
-                            "ASPECT_RATIO 1.35\r\n"
-                            "    NL=ogl_master\r\n"
-                            "        NL=main_rows\r\n"
-                            "            HL=fil_row\r\n"
-                            "                Link=link sync_to=\"fil_is_linked\"\r\n"
-                            "                Slider=fil_cutoff_b style=\"elegant_dial\" sync_to=\"fil_cutoff_b\"\r\n"
-                            "                Slider=fil_cut_cutoff style=\"elegant_dial\" sync_to=\"fil_hpf_cutoff\"\r\n"
-                            "                TextActionBtn=undo text=\"UNDO\" text_clr=\"acc_1\"\r\n"
-                            "                VL=inharm frame_type=\"fill\" frame_clr=\"red\"\r\n"
-                            "                    Slider=fil_inharm style=\"elegant_dial\" sync_to=\"fil_inharm\"\r\n\r\n");
-    return text.substring (0, start) + kit + text.substring (end);
+    return test::layout_with_editor_rows ("            HL=fil_row\r\n"
+                                          "                Link=link sync_to=\"fil_is_linked\"\r\n"
+                                          "                Slider=fil_cutoff_b style=\"elegant_dial\" sync_to=\"fil_cutoff_b\"\r\n"
+                                          "                Slider=fil_cut_cutoff style=\"elegant_dial\" sync_to=\"fil_hpf_cutoff\"\r\n"
+                                          "                TextActionBtn=undo text=\"UNDO\" text_clr=\"acc_1\"\r\n"
+                                          "                VL=inharm frame_type=\"fill\" frame_clr=\"red\"\r\n"
+                                          "                    Slider=fil_inharm style=\"elegant_dial\" sync_to=\"fil_inharm\"\r\n");
 }
-
-struct Gestures : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-    {
-        const juce::ScopedLock sl (lock);
-        list.add ("begin " + juce::String (index));
-    }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-    {
-        const juce::ScopedLock sl (lock);
-        list.add ("end " + juce::String (index));
-    }
-    juce::StringArray get()
-    {
-        const juce::ScopedLock sl (lock);
-        return list;
-    }
-    void clear()
-    {
-        const juce::ScopedLock sl (lock);
-        list.clear();
-    }
-    juce::CriticalSection lock;
-    juce::StringArray list;
-};
 
 class FilterBundle : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+        if (! test::on_own_display())
             GTEST_SKIP() << "runs on a display of its own";
 
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
@@ -127,29 +88,11 @@ protected:
     int column_x (int column) { return editor->getWidth() * (2 * column + 1) / 10; }
     int row_y() { return editor->getHeight() / 2; }
 
-    void click_column (int column)
-    {
-        input.move (column_x (column), row_y());
-        test::pump_messages (80);
-        input.button (1, true);
-        test::pump_messages (80);
-        input.button (1, false);
-        test::pump_messages (300);
-    }
+    void click_column (int column) { test::click (input, { column_x (column), row_y() }); }
 
     void drag_up (int column, int pixels)
     {
-        input.move (column_x (column), row_y());
-        test::pump_messages (80);
-        input.button (1, true);
-        test::pump_messages (60);
-        for (int dy = 5; dy <= pixels; dy += 5)
-        {
-            input.move (column_x (column), row_y() - dy);
-            test::pump_messages (15);
-        }
-        input.button (1, false);
-        test::pump_messages (300);
+        test::drag_line (input, { column_x (column), row_y() }, { column_x (column), row_y() - pixels }, pixels / 5, 15);
     }
 
     std::vector<uint32_t> column_pixels (int column)
@@ -173,7 +116,7 @@ protected:
     test::ScopedEnvironment dev_switch { "TESSARON_UI_DEV_DIR", dev.folder.getFullPathName() };
     test::XInput input;
     std::unique_ptr<host::HostedPlugin> plugin;
-    Gestures gestures;
+    test::HostGestures gestures;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<test::HostWindow> window;
 };

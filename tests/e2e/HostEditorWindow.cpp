@@ -1,5 +1,9 @@
 #include "HostEditorWindow.h"
 
+#include "support/MessageLoop.h"
+
+#include <chrono>
+
 namespace tessaron::test
 {
 
@@ -16,6 +20,11 @@ HostWindow::~HostWindow()
 {
     removeChildComponent (&editor);
     removeFromDesktop();
+}
+
+bool on_own_display()
+{
+    return juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isNotEmpty();
 }
 
 bool ask_for_software_drawing (const juce::File& user_data_folder)
@@ -46,6 +55,169 @@ void keep_screen (XInput& input, int width, int height, const juce::String& name
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+//==============================================================================
+juce::String shipped_layout()
+{
+    return juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
+}
+
+juce::String with_kit (const juce::String& text, const juce::String& name, const juce::String& body, const juce::String& end)
+{
+    const auto start = text.indexOf ("NL=" + name);
+    const auto stop = start < 0 ? -1 : text.indexOf (start, end);
+    if (text.isEmpty() || start < 0 || stop < 0)
+        return {};
+    return text.substring (0, start) + body + text.substring (stop);
+}
+
+juce::String editor_kit (const juce::String& rows)
+{
+    return "NL=plugin_ui\r\n"
+           "ASPECT_RATIO 1.35\r\n"
+           "    NL=ogl_master\r\n"
+           "        NL=main_rows\r\n"
+           + rows + "\r\n";
+}
+
+juce::String layout_with_editor_rows (const juce::String& rows)
+{
+    return with_kit (shipped_layout(), "plugin_ui", editor_kit (rows));
+}
+
+juce::String modulation_slot_definitions (const juce::String& text)
+{
+    const auto start = text.indexOf ("NL=plugin_ui");
+    const auto defs_start = start < 0 ? -1 : text.indexOf (start, "// ---- the modulation row");
+    const auto defs_end = defs_start < 0 ? -1 : text.indexOf (defs_start, "            HL=mod_row");
+    return defs_end < 0 ? juce::String() : text.substring (defs_start, defs_end);
+}
+
+juce::String modulation_slots (const juce::String& indent)
+{
+    juce::String lines;
+    for (const auto* slot : { "MOD_SLOT( EXP_1, \"X1\", \"setup_clr\" )", "MOD_SLOT( EXP_2, \"X2\", \"setup_clr\" )",
+                              "MOD_SLOT( EXP_3, \"X3\", \"setup_clr\" )", "MOD_SLOT( MAC_1, \"M1\", \"macro_clr\" )",
+                              "MOD_SLOT( MAC_2, \"M2\", \"macro_clr\" )", "MOD_SLOT( MAC_3, \"M3\", \"macro_clr\" )",
+                              "MOD_SLOT( MAIN_ADSR, \"MAIN ENV\", \"main_adsr_clr\" )", "UNI_SLOT( 1, \"LFO\" )",
+                              "UNI_SLOT( 2, \"ENV\" )", "UNI_SLOT( 3, \"RND\" )", "UNI_SLOT( 4, \"KBD\" )",
+                              "UNI_SLOT( 5, \"LFO\" )" })
+        lines << indent << slot << "\r\n";
+    return lines;
+}
+
+//==============================================================================
+void click (XInput& input, juce::Point<int> at, int button, int settle_ms)
+{
+    input.move (at.x, at.y);
+    pump_messages (100);
+    input.button (button, true);
+    pump_messages (100);
+    input.button (button, false);
+    pump_messages (settle_ms);
+}
+
+void drag_through (XInput& input, const std::vector<juce::Point<int>>& path, int step_ms, int button)
+{
+    if (path.empty())
+        return;
+    input.move (path.front().x, path.front().y);
+    pump_messages (100);
+    input.button (button, true);
+    pump_messages (100);
+    for (size_t i = 1; i < path.size(); ++i)
+    {
+        input.move (path[i].x, path[i].y);
+        pump_messages (step_ms);
+    }
+    input.button (button, false);
+    pump_messages (400);
+}
+
+void drag_line (XInput& input, juce::Point<int> from, juce::Point<int> to, int steps, int step_ms)
+{
+    std::vector<juce::Point<int>> path { from };
+    for (int k = 1; k <= steps; ++k)
+        path.push_back (from + (to - from) * k / steps);
+    drag_through (input, path, step_ms);
+}
+
+//==============================================================================
+juce::uint32 pixel (XInput& input, int x, int y)
+{
+    return input.grab (x, y, 1, 1)[0] | 0xFF000000u;
+}
+
+int count_colour (XInput& input, int x, int y, int w, int h, juce::uint32 colour)
+{
+    int n = 0;
+    for (auto p : input.grab (x, y, w, h))
+        n += (p | 0xFF000000u) == colour ? 1 : 0;
+    return n;
+}
+
+bool shows_placeholders (XInput& input, int width)
+{
+    for (auto p : input.grab (0, 0, width, 40))
+        if (((p >> 16) & 0xff) > 150 && ((p >> 8) & 0xff) < 80 && (p & 0xff) > 150)
+            return true;
+    return false;
+}
+
+//==============================================================================
+void HostGestures::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
+{
+    const juce::ScopedLock sl (lock);
+    list.add ("begin " + juce::String (index));
+}
+
+void HostGestures::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
+{
+    const juce::ScopedLock sl (lock);
+    list.add ("end " + juce::String (index));
+}
+
+juce::StringArray HostGestures::get()
+{
+    const juce::ScopedLock sl (lock);
+    return list;
+}
+
+void HostGestures::clear()
+{
+    const juce::ScopedLock sl (lock);
+    list.clear();
+}
+
+void RealTimeHost::start (juce::AudioProcessor& processor, MidiFor midi_for, Heard heard)
+{
+    stop();
+    running = true;
+    thread = std::thread ([this, &processor, midi_for = std::move (midi_for), heard = std::move (heard)] {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        auto next = std::chrono::steady_clock::now();
+        for (int block = 0; running; ++block)
+        {
+            buffer.clear();
+            midi.clear();
+            if (midi_for)
+                midi_for (block, midi);
+            processor.processBlock (buffer, midi);
+            if (heard)
+                heard (buffer);
+            next += std::chrono::microseconds (512 * 1000000 / 48000);
+            std::this_thread::sleep_until (next);
+        }
+    });
+}
+
+void RealTimeHost::stop()
+{
+    running = false;
+    if (thread.joinable())
+        thread.join();
 }
 
 } // namespace tessaron::test

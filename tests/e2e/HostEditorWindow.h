@@ -1,12 +1,18 @@
 #pragma once
 
 // What the end-to-end cases that drive the bundle's editor through the X server share: the
-// host's frame around the editor, the settings that make it draw in software, and the screen
-// kept as an artefact.
+// host's frame around the editor, the settings that make it draw in software, layout texts for
+// the editor's development switch, the user's clicks and drags, reads of the screen, the
+// gestures the host hears and a host that renders in real time.
 
 #include "XInput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace tessaron::test
 {
@@ -22,6 +28,10 @@ struct HostWindow : juce::Component
     juce::AudioProcessorEditor& editor;
 };
 
+/** Whether the case runs on a display of its own (TESSARON_OWN_DISPLAY set): the cases that move
+    the X server's pointer skip themselves otherwise. */
+bool on_own_display();
+
 /** Writes the instrument's settings file under the user data folder with "DISABLE_OPEN_GL" on:
     software drawing takes the same input paths, and its frames come sooner. */
 bool ask_for_software_drawing (const juce::File& user_data_folder);
@@ -29,5 +39,93 @@ bool ask_for_software_drawing (const juce::File& user_data_folder);
 /** The screen's area from the top left, read back from the X server and kept as
     test-artefacts/e2e/NAME.png. */
 void keep_screen (XInput& input, int width, int height, const juce::String& name);
+
+//==============================================================================
+// Layout texts for the editor's development switch (TESSARON_UI_DEV_DIR): the embedded text with
+// kits replaced, so each case knows where its widgets lie. Each gives an empty text when the
+// embedded one lacks what it looks for.
+
+/** The embedded layout text, as the editor ships it. */
+juce::String shipped_layout();
+
+/** The text with the kit NAME's body (from "NL=NAME" up to END, not included) replaced by BODY. */
+juce::String with_kit (const juce::String& text, const juce::String& name, const juce::String& body,
+                       const juce::String& end = "// ====");
+
+/** The editor's own kit: its master and rows, with ROWS (lines indented by twelve spaces) in them. */
+juce::String editor_kit (const juce::String& rows);
+
+/** The embedded layout text with the editor's own kit holding ROWS alone. */
+juce::String layout_with_editor_rows (const juce::String& rows);
+
+/** The definitions of the modulation row's slots in the embedded text, for a kit that places the
+    slots itself. */
+juce::String modulation_slot_definitions (const juce::String& text);
+
+/** The modulation row's twelve slots, one line each with the indent given. */
+juce::String modulation_slots (const juce::String& indent);
+
+//==============================================================================
+// The user's mouse, through the X server; each step gives the editor time to answer.
+
+/** A press and release of the button at the screen point; then `settle_ms` for what follows. */
+void click (XInput& input, juce::Point<int> at, int button = 1, int settle_ms = 400);
+
+/** A press of the button at the path's first point, moves through the others, each given
+    `step_ms`, and the release at the last. */
+void drag_through (XInput& input, const std::vector<juce::Point<int>>& path, int step_ms = 60, int button = 1);
+
+/** A drag from one point to another in `steps` even steps. */
+void drag_line (XInput& input, juce::Point<int> from, juce::Point<int> to, int steps, int step_ms = 60);
+
+//==============================================================================
+// The screen as the X server has it.
+
+/** The opaque colour of one pixel. */
+juce::uint32 pixel (XInput& input, int x, int y);
+
+/** How many pixels of the area show the colour (opaque, 0xAARRGGBB). */
+int count_colour (XInput& input, int x, int y, int w, int h, juce::uint32 colour);
+
+/** Whether the band at the top of the screen shows the magenta of the shipped layout's
+    placeholder images: the development layout has not been read yet. */
+bool shows_placeholders (XInput& input, int width);
+
+//==============================================================================
+// The host's side.
+
+/** The parameter gestures the host hears: "begin N" and "end N", N the parameter's index. */
+struct HostGestures : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
+
+    juce::StringArray get();
+    void clear();
+
+    juce::CriticalSection lock;
+    juce::StringArray list;
+};
+
+/** The host rendering in real time on a thread of its own: 512-sample blocks of two channels as
+    at 48 kHz. Before each block `midi_for` may add the block's events; after it `heard` gets the
+    output. The processor must be prepared; stop() (or the destructor) joins the thread. */
+class RealTimeHost
+{
+public:
+    using MidiFor = std::function<void (int block, juce::MidiBuffer& midi)>;
+    using Heard = std::function<void (const juce::AudioBuffer<float>& block)>;
+
+    ~RealTimeHost() { stop(); }
+
+    void start (juce::AudioProcessor& processor, MidiFor midi_for, Heard heard = {});
+    void stop();
+
+private:
+    std::atomic<bool> running { false };
+    std::thread thread;
+};
 
 } // namespace tessaron::test

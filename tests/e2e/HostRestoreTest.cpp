@@ -12,20 +12,8 @@ using namespace tessaron;
 namespace
 {
 
-juce::ValueTree tree_of (const juce::MemoryBlock& chunk)
-{
-    return juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
-}
-
-juce::MemoryBlock chunk_of (const juce::ValueTree& tree)
-{
-    juce::MemoryBlock data;
-    {
-        juce::MemoryOutputStream out (data, false);
-        tree.writeToStream (out);
-    }
-    return data;
-}
+using test::chunk_of;
+using test::tree_of;
 
 bool all_finite (const juce::AudioBuffer<float>& buffer)
 {

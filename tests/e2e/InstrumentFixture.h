@@ -36,6 +36,31 @@ inline juce::MemoryBlock as_host_state (const juce::MemoryBlock& host_form, cons
     return result;
 }
 
+/** The state tree of a plug-in chunk, and the chunk of a tree. */
+inline juce::ValueTree tree_of (const juce::MemoryBlock& chunk)
+{
+    return juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+}
+
+inline juce::MemoryBlock chunk_of (const juce::ValueTree& tree)
+{
+    juce::MemoryBlock data;
+    juce::MemoryOutputStream out (data, false);
+    tree.writeToStream (out);
+    return data;
+}
+
+/** The first tree, depth first, whose "object_id" is the given one; invalid when none is. */
+inline juce::ValueTree find_object (const juce::ValueTree& tree, const juce::String& id)
+{
+    if (tree.getProperty ("object_id").toString() == id)
+        return tree;
+    for (const auto& child : tree)
+        if (auto found = find_object (child, id); found.isValid())
+            return found;
+    return {};
+}
+
 /** A held note from time 0 to the given length, then released. */
 inline juce::MidiMessageSequence held_note (int note, double seconds, juce::uint8 velocity = 100)
 {

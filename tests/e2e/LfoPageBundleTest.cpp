@@ -11,10 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <mutex>
-#include <thread>
-
 using namespace tessaron;
 
 namespace
@@ -26,59 +22,25 @@ namespace
     the tab area, the lower eight ninths of the window, with a margin of 4 % of its height. */
 juce::String layout_with_the_curve()
 {
-    auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
-    const auto start = text.indexOf ("NL=plugin_ui");
-    const auto end = text.indexOf (start, "// ====");
-    if (start < 0 || end < 0)
-        return {};
-
-    const juce::String kit ("NL=plugin_ui\r\n"
-                            "ASPECT_RATIO 1.35\r\n"
-                            "    NL=ogl_master\r\n"
-                            "        NL=main_rows\r\n"
-                            "            HL H=1\r\n"
-                            "                Label=UNI_1_label text=\"LFO\" text_clr=\"mod_src_clr\"\r\n"
-                            "                TextActionBtn=undo text=\"UNDO\" text_clr=\"acc_1\"\r\n"
-                            "                SPACER W=4\r\n"
-                            "            TL=uni_tabs H=8\r\n"
-                            "                VL=MAIN_ADSR_tab frame_type=\"fill\" frame_clr=\"green\"\r\n\r\n");
-    text = text.substring (0, start) + kit + text.substring (end);
-
-    const auto page = text.indexOf ("NL=mod_src_cfo_page");
-    const auto page_end = text.indexOf (page, "\r\n\r\n");
-    if (page < 0 || page_end < 0)
-        return {};
-
-    const juce::String curve ("NL=mod_src_cfo_page\r\n"
-                              "    mseg dot_size=0.04 thick=0.01 snap_thick=3 pos_dot_size=0.06 line_clr=\"shade9\" "
-                              "area_clr=\"invisible\" dot_clr=\"shade9\" crv_dot_clr=\"shade9\" snap_clr=\"orange\" "
-                              "pos_dot_clr=\"red\"");
-    return text.substring (0, page) + curve + text.substring (page_end);
+    const auto text = test::layout_with_editor_rows ("            HL H=1\r\n"
+                                                     "                Label=UNI_1_label text=\"LFO\" text_clr=\"mod_src_clr\"\r\n"
+                                                     "                TextActionBtn=undo text=\"UNDO\" text_clr=\"acc_1\"\r\n"
+                                                     "                SPACER W=4\r\n"
+                                                     "            TL=uni_tabs H=8\r\n"
+                                                     "                VL=MAIN_ADSR_tab frame_type=\"fill\" frame_clr=\"green\"\r\n");
+    return test::with_kit (text, "mod_src_cfo_page",
+                           "NL=mod_src_cfo_page\r\n"
+                           "    mseg dot_size=0.04 thick=0.01 snap_thick=3 pos_dot_size=0.06 line_clr=\"shade9\" "
+                           "area_clr=\"invisible\" dot_clr=\"shade9\" crv_dot_clr=\"shade9\" snap_clr=\"orange\" "
+                           "pos_dot_clr=\"red\"",
+                           "\r\n\r\n");
 }
 
 constexpr juce::uint32 green = 0xFF59AA68, orange = 0xFFFF922A;
 
-/** The state tree of a chunk and back. */
-juce::ValueTree tree_of (const juce::MemoryBlock& chunk) { return juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()); }
-
-juce::MemoryBlock chunk_of (const juce::ValueTree& tree)
-{
-    juce::MemoryBlock data;
-    juce::MemoryOutputStream out (data, false);
-    tree.writeToStream (out);
-    return data;
-}
-
-/** The first tree below that carries the object id. */
-juce::ValueTree find_source (const juce::ValueTree& tree, const juce::String& id)
-{
-    if (tree.getProperty ("object_id").toString() == id)
-        return tree;
-    for (const auto& child : tree)
-        if (auto found = find_source (child, id); found.isValid())
-            return found;
-    return {};
-}
+using test::chunk_of;
+using test::find_object;
+using test::tree_of;
 
 juce::var stored_points (std::initializer_list<std::pair<double, double>> points)
 {
@@ -90,7 +52,7 @@ juce::var stored_points (std::initializer_list<std::pair<double, double>> points
 
 int point_count (const juce::MemoryBlock& chunk)
 {
-    const auto mseg = find_source (tree_of (chunk), "UNI_1").getProperty ("MSEG");
+    const auto mseg = find_object (tree_of (chunk), "UNI_1").getProperty ("MSEG");
     return mseg.isArray() ? (int) mseg[1] : -1;
 }
 
@@ -99,7 +61,7 @@ class LfoPageBundle : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+        if (! test::on_own_display())
             GTEST_SKIP() << "runs on a display of its own";
 
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
@@ -114,7 +76,7 @@ protected:
 
         // UNI_1 an LFO with a ramp, no grid, per voice, at 120 bpm and rate 1 (a cycle in 2 s).
         auto state = tree_of (plugin->get_chunk());
-        auto uni = find_source (state, "UNI_1");
+        auto uni = find_object (state, "UNI_1");
         ASSERT_TRUE (uni.isValid());
         uni.setProperty ("MSEG", stored_points ({ { 0, 0 }, { 1, 1 } }), nullptr);
         uni.setProperty ("SNAP", -1, nullptr);
@@ -143,22 +105,13 @@ protected:
 
     void TearDown() override
     {
-        stop_rendering();
+        host.stop();
         window.reset();
         editor.reset();
     }
 
-    juce::uint32 pixel (int x, int y) { return input.grab (x, y, 1, 1)[0] | 0xFF000000u; }
-
-    void click (int x, int y)
-    {
-        input.move (x, y);
-        test::pump_messages (100);
-        input.button (1, true);
-        test::pump_messages (100);
-        input.button (1, false);
-        test::pump_messages (400);
-    }
+    juce::uint32 pixel (int x, int y) { return test::pixel (input, x, y); }
+    void click (int x, int y) { test::click (input, { x, y }); }
 
     /** The curve area on the screen: the editor fills the tab area; the margin is its dot size. */
     juce::Rectangle<float> curve_area()
@@ -205,28 +158,11 @@ protected:
     void start_rendering (int note)
     {
         plugin->instance().prepareToPlay (48000.0, 512);
-        running = true;
-        renderer = std::thread ([this, note] {
-            juce::AudioBuffer<float> buffer (2, 512);
-            juce::MidiBuffer midi;
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
-            auto next = std::chrono::steady_clock::now();
-            while (running)
-            {
-                buffer.clear();
-                plugin->instance().processBlock (buffer, midi);
-                midi.clear();
-                next += std::chrono::microseconds (512 * 1000000 / 48000);
-                std::this_thread::sleep_until (next);
-            }
+        host.start (plugin->instance(), [note] (int block, juce::MidiBuffer& midi)
+        {
+            if (block == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
         });
-    }
-
-    void stop_rendering()
-    {
-        running = false;
-        if (renderer.joinable())
-            renderer.join();
     }
 
     test::InstrumentFolders folders;
@@ -236,8 +172,7 @@ protected:
     std::unique_ptr<host::HostedPlugin> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<test::HostWindow> window;
-    std::atomic<bool> running { false };
-    std::thread renderer;
+    test::RealTimeHost host;
 };
 
 TEST_F (LfoPageBundle, AClickOnAnEmptySpotAddsAPointTheHostKeepsAndUndoTakesItAway)
@@ -251,7 +186,7 @@ TEST_F (LfoPageBundle, AClickOnAnEmptySpotAddsAPointTheHostKeepsAndUndoTakesItAw
 
     const auto after = plugin->get_chunk();
     ASSERT_EQ (point_count (after), 3);
-    const auto added = find_source (tree_of (after), "UNI_1").getProperty ("MSEG")[3];
+    const auto added = find_object (tree_of (after), "UNI_1").getProperty ("MSEG")[3];
     EXPECT_NEAR ((double) added[1], 0.25, 0.01);
     EXPECT_NEAR ((double) added[2], 0.75, 0.01);
 
@@ -259,8 +194,8 @@ TEST_F (LfoPageBundle, AClickOnAnEmptySpotAddsAPointTheHostKeepsAndUndoTakesItAw
     click (editor->getWidth() * 3 / 12, editor->getHeight() / 18);
     keep_screen ("lfo_page_undone");
     EXPECT_EQ (point_count (plugin->get_chunk()), 2);
-    EXPECT_TRUE (find_source (tree_of (plugin->get_chunk()), "UNI_1").getProperty ("MSEG")
-                     .equalsWithSameType (find_source (tree_of (before), "UNI_1").getProperty ("MSEG")));
+    EXPECT_TRUE (find_object (tree_of (plugin->get_chunk()), "UNI_1").getProperty ("MSEG")
+                     .equalsWithSameType (find_object (tree_of (before), "UNI_1").getProperty ("MSEG")));
 }
 
 TEST_F (LfoPageBundle, WithANoteHeldTheDotMovesAlongTheCurve)
@@ -278,7 +213,7 @@ TEST_F (LfoPageBundle, WithANoteHeldTheDotMovesAlongTheCurve)
         seen.push_back (red_centre());
         keep_screen ("lfo_page_dot_" + juce::String (shot));
     }
-    stop_rendering();
+    host.stop();
 
     int moved = 0;
     for (size_t i = 0; i < seen.size(); ++i)
@@ -316,7 +251,7 @@ TEST_F (LfoPageBundle, AStateFromTheHostRedrawsTheCurveAndTheGrid)
     EXPECT_TRUE (curve_at (0.5f, 0.5f)) << "the ramp";
 
     auto state = tree_of (plugin->get_chunk());
-    auto uni = find_source (state, "UNI_1");
+    auto uni = find_object (state, "UNI_1");
     uni.setProperty ("MSEG", stored_points ({ { 0, 0.8 }, { 1, 0.8 } }), nullptr);
     uni.setProperty ("SNAP", 4, nullptr);
     plugin->set_chunk (chunk_of (state));

@@ -22,32 +22,17 @@ constexpr const char* knob_param = "fil_cutoff_a";
     dial lies: 12 slots of 90 px across the lower third. */
 juce::String layout_with_the_row()
 {
-    const auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
-    const auto start = text.indexOf ("NL=plugin_ui");
-    const auto end = text.indexOf (start, "// ====");
-    const auto defs_start = text.indexOf (start, "// ---- the modulation row");
-    const auto defs_end = text.indexOf (defs_start, "            HL=mod_row");
-    if (start < 0 || end < 0 || defs_start < 0 || defs_end < 0)
+    const auto text = test::shipped_layout();
+    const auto slot_definitions = test::modulation_slot_definitions (text);
+    if (slot_definitions.isEmpty())
         return {};
-
-    juce::String kit ("NL=plugin_ui\r\n"
-                      "ASPECT_RATIO 1.35\r\n"
-                      "    NL=ogl_master\r\n"
-                      "        NL=main_rows\r\n"
-                      "            HL H=2\r\n"
-                      "                Slider=test_knob sync_to=\"" + juce::String (knob_param) + "\" style=\"dial\"\r\n"
-                      "                SPACER W=3\r\n"
-                      "            HL=mod_slots H=1\r\n");
-    for (const auto* slot : { "MOD_SLOT( EXP_1, \"X1\", \"setup_clr\" )", "MOD_SLOT( EXP_2, \"X2\", \"setup_clr\" )",
-                              "MOD_SLOT( EXP_3, \"X3\", \"setup_clr\" )", "MOD_SLOT( MAC_1, \"M1\", \"macro_clr\" )",
-                              "MOD_SLOT( MAC_2, \"M2\", \"macro_clr\" )", "MOD_SLOT( MAC_3, \"M3\", \"macro_clr\" )",
-                              "MOD_SLOT( MAIN_ADSR, \"MAIN ENV\", \"main_adsr_clr\" )", "UNI_SLOT( 1, \"LFO\" )",
-                              "UNI_SLOT( 2, \"ENV\" )", "UNI_SLOT( 3, \"RND\" )", "UNI_SLOT( 4, \"KBD\" )",
-                              "UNI_SLOT( 5, \"LFO\" )" })
-        kit << "                " << slot << "\r\n";
-    kit << "\r\n";
-
-    return text.substring (0, start) + text.substring (defs_start, defs_end) + kit + text.substring (end);
+    return test::with_kit (text, "plugin_ui",
+                           slot_definitions
+                               + test::editor_kit ("            HL H=2\r\n"
+                                                   "                Slider=test_knob sync_to=\"" + juce::String (knob_param) + "\" style=\"dial\"\r\n"
+                                                   "                SPACER W=3\r\n"
+                                                   "            HL=mod_slots H=1\r\n"
+                                                   + test::modulation_slots ("                ")));
 }
 
 /** The modulations of a chunk: (source, destination) of each "MOD" node. */
@@ -65,14 +50,14 @@ juce::StringArray modulations_of (const juce::MemoryBlock& chunk)
         for (const auto& child : t)
             walk (child);
     };
-    walk (juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()));
+    walk (test::tree_of (chunk));
     return found;
 }
 
 /** The chunk with every modulation's source id replaced, or with every modulation taken out. */
 juce::MemoryBlock rewritten (const juce::MemoryBlock& chunk, const juce::String& from, const juce::String& to, bool drop)
 {
-    auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    auto tree = test::tree_of (chunk);
     std::function<void (juce::ValueTree)> walk = [&] (juce::ValueTree t) {
         for (int c = t.getNumChildren(); --c >= 0;)
         {
@@ -90,12 +75,7 @@ juce::MemoryBlock rewritten (const juce::MemoryBlock& chunk, const juce::String&
         }
     };
     walk (tree);
-    juce::MemoryBlock data;
-    {
-        juce::MemoryOutputStream out (data, false);
-        tree.writeToStream (out);
-    }
-    return data;
+    return test::chunk_of (tree);
 }
 
 class BundleModulationRow : public ::testing::Test
@@ -103,7 +83,7 @@ class BundleModulationRow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+        if (! test::on_own_display())
             GTEST_SKIP() << "runs on a display of its own";
 
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
@@ -131,14 +111,8 @@ protected:
 
         // The development layout replaces the shipped one within a second or so: wait until the
         // knob row's area shows none of the placeholders' magenta.
-        const auto shows_placeholders = [&] {
-            for (auto p : input.grab (0, 0, editor->getWidth(), 40))
-                if (((p >> 16) & 0xff) > 150 && ((p >> 8) & 0xff) < 80 && (p & 0xff) > 150)
-                    return true;
-            return false;
-        };
         test::pump_messages (1000);
-        ASSERT_TRUE (test::pump_until ([&] { return ! shows_placeholders(); }, 15000));
+        ASSERT_TRUE (test::pump_until ([&] { return ! test::shows_placeholders (input, editor->getWidth()); }, 15000));
         test::pump_messages (300);
     }
 
@@ -181,17 +155,7 @@ protected:
         test::pump_messages (200);
     }
 
-    void drag_up (juce::Point<int> from, int distance)
-    {
-        press (1, from, true);
-        for (int d = 5; d <= distance; d += 5)
-        {
-            input.move (from.x, from.y - d);
-            test::pump_messages (60);
-        }
-        input.button (1, false);
-        test::pump_messages (300);
-    }
+    void drag_up (juce::Point<int> from, int distance) { test::drag_line (input, from, from.translated (0, -distance), distance / 5); }
 
     juce::Point<int> knob_centre() { return { editor->getWidth() / 8, editor->getHeight() / 3 }; }
 

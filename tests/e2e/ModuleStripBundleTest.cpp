@@ -25,23 +25,12 @@ namespace
     buttons below, so the modules lie where the test knows they are. */
 juce::String layout_with_the_row_alone()
 {
-    const auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
-    const auto start = text.indexOf ("NL=plugin_ui");
-    const auto end = text.indexOf (start, "// ====");
-    if (start < 0 || end < 0)
-        return {};
-
-    const juce::String kit ("NL=plugin_ui\r\n"
-                            "ASPECT_RATIO 1.35\r\n"
-                            "    NL=ogl_master\r\n"
-                            "        NL=main_rows\r\n"
-                            "            fx1_strip H=20\r\n"
-                            "            HL H=1\r\n"
-                            "                Burger=fx1_burger\r\n"
-                            "                PrevBtn=fx1_prev\r\n"
-                            "                NextBtn=fx1_next\r\n"
-                            "                Dice=fx1_random\r\n\r\n");
-    return text.substring (0, start) + kit + text.substring (end);
+    return test::layout_with_editor_rows ("            fx1_strip H=20\r\n"
+                                          "            HL H=1\r\n"
+                                          "                Burger=fx1_burger\r\n"
+                                          "                PrevBtn=fx1_prev\r\n"
+                                          "                NextBtn=fx1_next\r\n"
+                                          "                Dice=fx1_random\r\n");
 }
 
 /** The instance ids of the effect strip's modules in a chunk, in strip order. */
@@ -59,39 +48,16 @@ juce::StringArray strip_order (const juce::MemoryBlock& chunk)
         for (auto child : t)
             walk (child);
     };
-    walk (juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()));
+    walk (test::tree_of (chunk));
     return order;
 }
-
-struct Gestures : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-    {
-        const juce::ScopedLock sl (lock);
-        list.add ("begin " + juce::String (index));
-    }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-    {
-        const juce::ScopedLock sl (lock);
-        list.add ("end " + juce::String (index));
-    }
-    juce::StringArray get()
-    {
-        const juce::ScopedLock sl (lock);
-        return list;
-    }
-    juce::CriticalSection lock;
-    juce::StringArray list;
-};
 
 class ModuleStripBundle : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+        if (! test::on_own_display())
             GTEST_SKIP() << "runs on a display of its own";
 
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
@@ -149,21 +115,7 @@ protected:
     int slot_width() const { return editor->getWidth() / 5; }
     juce::Point<int> name_of (int module) const { return { module * slot_width() + slot_width() / 2, editor->getHeight() / 14 }; }
 
-    void drag (std::initializer_list<juce::Point<int>> path)
-    {
-        auto it = path.begin();
-        input.move (it->x, it->y);
-        test::pump_messages (100);
-        input.button (1, true);
-        test::pump_messages (100);
-        for (++it; it != path.end(); ++it)
-        {
-            input.move (it->x, it->y);
-            test::pump_messages (60);
-        }
-        input.button (1, false);
-        test::pump_messages (400);
-    }
+    void drag (std::vector<juce::Point<int>> path) { test::drag_through (input, path); }
 
     std::vector<uint32_t> module_pixels (int module)
     {
@@ -201,7 +153,7 @@ protected:
     test::ScopedEnvironment dev_switch { "TESSARON_UI_DEV_DIR", dev.folder.getFullPathName() };
     test::XInput input;
     std::unique_ptr<host::HostedPlugin> plugin;
-    Gestures gestures;
+    test::HostGestures gestures;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<test::HostWindow> window;
     juce::StringArray modules, on_ids;

@@ -6,8 +6,7 @@
 #include "HostEditorWindow.h"
 
 #include "support/MessageLoop.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "support/SampleFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -20,38 +19,14 @@ namespace
     rows: read by the editor's development switch, so the button lies where the test knows. */
 juce::String layout_with_next_button()
 {
-    const auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
-    const auto start = text.indexOf ("NL=plugin_ui");
-    const auto end = text.indexOf (start, "// ====");
-    if (start < 0 || end < 0)
-        return {};
-
-    const juce::String kit ("NL=plugin_ui\r\n"
-                            "ASPECT_RATIO 1.35\r\n"
-                            "    NL=ogl_master\r\n"
-                            "        NL=main_rows\r\n"
-                            "            NextBtn=wt_next\r\n\r\n");
-    return text.substring (0, start) + kit + text.substring (end);
+    return test::layout_with_editor_rows ("            NextBtn=wt_next\r\n");
 }
 
-/** One table of n frames of 2048 samples: a pulse whose width is the given fraction. */
+/** One table of four frames of 2048 samples: a pulse whose width is the given fraction. */
 bool write_pulse_table (const juce::File& file, float width)
 {
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::AudioBuffer<float> buffer (1, 4 * 2048);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        buffer.setSample (0, i, (float) (i % 2048) < width * 2048.0f ? 0.7f : -0.7f);
-
-    juce::WavAudioFormat wav;
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        return false;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 24, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return test::write_mono_wav (file, 4 * 2048, 48000.0,
+                                 [width] (int i) { return (float) (i % 2048) < width * 2048.0f ? 0.7f : -0.7f; });
 }
 
 bool chunk_holds (const juce::MemoryBlock& chunk, const juce::String& text)
@@ -77,7 +52,7 @@ class OscBundle : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+        if (! test::on_own_display())
             GTEST_SKIP() << "runs on a display of its own";
 
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
@@ -106,15 +81,7 @@ protected:
         editor.reset();
     }
 
-    void click_centre()
-    {
-        input.move (editor->getWidth() / 2, editor->getHeight() / 2);
-        test::pump_messages (100);
-        input.button (1, true);
-        test::pump_messages (100);
-        input.button (1, false);
-        test::pump_messages (300);
-    }
+    void click_centre() { test::click (input, { editor->getWidth() / 2, editor->getHeight() / 2 }); }
 
     /** The first note a fresh instance plays after taking the host state. */
     juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state)

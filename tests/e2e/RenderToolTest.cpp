@@ -149,15 +149,6 @@ TEST_F (RenderTool, FileItCannotUseIsAnErrorNeverASilentDefault)
             file.replaceWithData (data.getData(), data.getSize());
         return file;
     };
-    auto tree_bytes = [] (const juce::ValueTree& tree)
-    {
-        juce::MemoryBlock data;
-        {
-            juce::MemoryOutputStream out (data, false);
-            tree.writeToStream (out);
-        }
-        return data;
-    };
 
     juce::MemoryBlock noise (3000);
     juce::Random (7).fillBitsRandomly (noise.getData(), noise.getSize());
@@ -167,7 +158,7 @@ TEST_F (RenderTool, FileItCannotUseIsAnErrorNeverASilentDefault)
     juce::MemoryBlock wrapper_without_chunk;
     juce::AudioProcessor::copyXmlToBinary (controller_only, wrapper_without_chunk);
 
-    const auto other_tree = tree_bytes (juce::ValueTree ("SETUP").setProperty ("MasterTune", 440.0, nullptr));
+    const auto other_tree = test::chunk_of (juce::ValueTree ("SETUP").setProperty ("MasterTune", 440.0, nullptr));
 
     // The instrument's own kind of tree, but without the parts it cannot do without.
     juce::ValueTree partless ("qx4_Plugin");
@@ -180,7 +171,7 @@ TEST_F (RenderTool, FileItCannotUseIsAnErrorNeverASilentDefault)
         { "--state", write ("controller-only.state", wrapper_without_chunk), "without the instrument's chunk" },
         { "--preset", write ("setup.tessaron", other_tree), "not the instrument's state" },
         { "--state", write ("wrapped-setup.state", host::wrap_component_chunk (other_tree)), "not the instrument's state" },
-        { "--preset", write ("partless.tessaron", tree_bytes (partless)), "refused" },
+        { "--preset", write ("partless.tessaron", test::chunk_of (partless)), "refused" },
     };
 
     for (const auto& c : cases)

@@ -12,10 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <thread>
+#include <vector>
 
 using namespace tessaron;
 
@@ -39,29 +37,16 @@ const juce::uint32 bar_back_colour = table_colour ("seq_step_bar_back_active");
     lies: the panel spans y 80 to 800, the pitch bars 80 to 656, the step buttons 656 to 800. */
 juce::String layout_for_the_panel()
 {
-    auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
-    const auto start = text.indexOf ("NL=plugin_ui");
-    const auto end = text.indexOf (start, "// ====");
-    const auto seq_start = text.indexOf ("NL=sequencer_widget");
-    const auto seq_end = text.indexOf (seq_start, "// ====");
-    if (start < 0 || end < 0 || seq_start < 0 || seq_end < 0 || seq_start < end)
-        return {};
-
-    const juce::String kit ("NL=plugin_ui\r\n"
-                            "ASPECT_RATIO 1.35\r\n"
-                            "    NL=ogl_master\r\n"
-                            "        NL=main_rows\r\n"
-                            "            HL=e2e_top H=1\r\n"
-                            "                TextActionBtn=undo text=\"UNDO\" text_h=0.5 text_clr=\"acc_1\"\r\n"
-                            "                VL W=9\r\n"
-                            "            sequencer_widget H=9\r\n\r\n");
-    const juce::String panel ("NL=sequencer_widget\r\n"
-                              "    VL=e2e_lanes\r\n"
-                              "        sequencer_step_modifier_pitch H=4 style=\"rectangle\" group_gap=0.2 grab_size=0.025 "
-                              "show_value_on_grab=1.0 text_size=0.8 grab_value_corner_size=0.0\r\n"
-                              "        SEQUENCER_STEPS()\r\n\r\n");
-
-    return text.substring (0, start) + kit + text.substring (end, seq_start) + panel + text.substring (seq_end);
+    const auto text = test::layout_with_editor_rows ("            HL=e2e_top H=1\r\n"
+                                                     "                TextActionBtn=undo text=\"UNDO\" text_h=0.5 text_clr=\"acc_1\"\r\n"
+                                                     "                VL W=9\r\n"
+                                                     "            sequencer_widget H=9\r\n");
+    return test::with_kit (text, "sequencer_widget",
+                           "NL=sequencer_widget\r\n"
+                           "    VL=e2e_lanes\r\n"
+                           "        sequencer_step_modifier_pitch H=4 style=\"rectangle\" group_gap=0.2 grab_size=0.025 "
+                           "show_value_on_grab=1.0 text_size=0.8 grab_value_corner_size=0.0\r\n"
+                           "        SEQUENCER_STEPS()\r\n\r\n");
 }
 
 juce::String colours_for_the_test()
@@ -91,7 +76,7 @@ class BundleSequencer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+        if (! test::on_own_display())
             GTEST_SKIP() << "runs on a display of its own";
 
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
@@ -130,7 +115,7 @@ protected:
 
     void TearDown() override
     {
-        stop_rendering();
+        host.stop();
         window.reset();
         editor.reset();
     }
@@ -142,13 +127,7 @@ protected:
         return *p;
     }
 
-    int count_in (int x, int y, int w, int h, juce::uint32 colour)
-    {
-        int n = 0;
-        for (auto p : input.grab (x, y, w, h))
-            n += (p | 0xFF000000u) == colour ? 1 : 0;
-        return n;
-    }
+    int count_in (int x, int y, int w, int h, juce::uint32 colour) { return test::count_colour (input, x, y, w, h, colour); }
 
     /** How many pixels of the colour step i's pitch bar and step button show. */
     int in_bar (int i, juce::uint32 colour) { return count_in ((int) step_left (i) + 4, (int) panel_top, (int) (cell() * 0.9) - 2, (int) pitch_h, colour); }
@@ -177,29 +156,11 @@ protected:
         switched on by then: a key in the switching block would sound directly). */
     void start_rendering()
     {
-        running = true;
-        renderer = std::thread ([this] {
-            juce::AudioBuffer<float> buffer (2, 512);
-            juce::MidiBuffer midi;
-            auto next = std::chrono::steady_clock::now();
-            for (int block = 0; running; ++block)
-            {
-                buffer.clear();
-                midi.clear();
-                if (block == 20)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-                plugin->instance().processBlock (buffer, midi);
-                next += std::chrono::microseconds (512 * 1000000 / 48000);
-                std::this_thread::sleep_until (next);
-            }
+        host.start (plugin->instance(), [] (int block, juce::MidiBuffer& midi)
+        {
+            if (block == 20)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
         });
-    }
-
-    void stop_rendering()
-    {
-        running = false;
-        if (renderer.joinable())
-            renderer.join();
     }
 
     test::InstrumentFolders folders;
@@ -209,25 +170,17 @@ protected:
     std::unique_ptr<host::HostedPlugin> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<test::HostWindow> window;
-    std::atomic<bool> running { false };
-    std::thread renderer;
+    test::RealTimeHost host;
 };
 
 TEST_F (BundleSequencer, ADragAcrossThePitchBarsIsOneUndoStepTheHostSees)
 {
     const std::vector<float> before (8, 0.0f);   // every step at 0 since the set-up
 
-    input.move (bar_centre_x (0), y_for_semitones (1));
-    test::pump_messages (80);
-    input.button (1, true);
-    test::pump_messages (60);
+    std::vector<juce::Point<int>> path { { bar_centre_x (0), y_for_semitones (1) } };
     for (int i = 0; i < 8; ++i)
-    {
-        input.move (bar_centre_x (i), y_for_semitones (i + 1));
-        test::pump_messages (60);
-    }
-    input.button (1, false);
-    test::pump_messages (300);
+        path.push_back ({ bar_centre_x (i), y_for_semitones (i + 1) });
+    test::drag_through (input, path);
     keep_screen ("sequencer_pitch_drag");
 
     for (int n = 1; n <= 8; ++n)
@@ -237,12 +190,7 @@ TEST_F (BundleSequencer, ADragAcrossThePitchBarsIsOneUndoStepTheHostSees)
     EXPECT_TRUE (log.contains ("change step seq values"));
 
     // One press of UNDO takes the whole drag back.
-    input.move (54, 40);
-    test::pump_messages (80);
-    input.button (1, true);
-    test::pump_messages (80);
-    input.button (1, false);
-    test::pump_messages (400);
+    test::click (input, { 54, 40 });
 
     for (int n = 1; n <= 8; ++n)
         EXPECT_NEAR (host_param ("seq_trans" + juce::String (n)).getValue(), before[(size_t) n - 1], 1e-4f) << n;

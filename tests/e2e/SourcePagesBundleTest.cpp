@@ -4,8 +4,8 @@
 // holds and UNDO takes back, and a preset load shows the page and the curve it brings.
 // Runs as a CTest case on a display of its own (e2e.OwnDisplay.SourcePages).
 
-#include "BundleFixture.h"
 #include "HostEditorWindow.h"
+#include "InstrumentFixture.h"
 
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
@@ -31,7 +31,7 @@ constexpr juce::uint32 env_mark = 0xFFFF922A, rnd_mark = 0xFF989FFA, mid_mark = 
     and 5 eighths of the height), and a coloured strip at the left of each kind page. */
 juce::String layout_with_source_tabs()
 {
-    auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
+    auto text = test::shipped_layout();
 
     for (const auto& [kit, colour] : { std::pair { "adsr_page", "orange" }, std::pair { "mod_src_rnd_page", "lila_soft" },
                                        std::pair { "mod_src_midi_page", "green" }, std::pair { "mod_src_kbd_page", "shade9" },
@@ -46,51 +46,28 @@ juce::String layout_with_source_tabs()
                + text.substring (after);
     }
 
-    const auto start = text.indexOf ("NL=plugin_ui");
-    const auto end = text.indexOf (start, "// ====");
-    const auto defs_start = text.indexOf (start, "// ---- the modulation row");
-    const auto defs_end = text.indexOf (defs_start, "            HL=mod_row");
-    if (start < 0 || end < 0 || defs_start < 0 || defs_end < 0)
+    const auto slot_definitions = test::modulation_slot_definitions (text);
+    if (slot_definitions.isEmpty())
         return {};
-
-    juce::String kit ("NL=plugin_ui\r\n"
-                      "ASPECT_RATIO 1.35\r\n"
-                      "    NL=ogl_master\r\n"
-                      "        NL=main_rows\r\n"
-                      "            HL=top_row H=1\r\n"
-                      "                NextBtn=patch_next\r\n"
-                      "                TextActionBtn=undo text=\"UNDO\"\r\n"
-                      "                TextActionBtn=redo text=\"REDO\"\r\n"
-                      "                SPACER W=5\r\n"
-                      "            HL=mod_slots H=2\r\n");
-    for (const auto* slot : { "MOD_SLOT( EXP_1, \"X1\", \"setup_clr\" )", "MOD_SLOT( EXP_2, \"X2\", \"setup_clr\" )",
-                              "MOD_SLOT( EXP_3, \"X3\", \"setup_clr\" )", "MOD_SLOT( MAC_1, \"M1\", \"macro_clr\" )",
-                              "MOD_SLOT( MAC_2, \"M2\", \"macro_clr\" )", "MOD_SLOT( MAC_3, \"M3\", \"macro_clr\" )",
-                              "MOD_SLOT( MAIN_ADSR, \"MAIN ENV\", \"main_adsr_clr\" )", "UNI_SLOT( 1, \"LFO\" )",
-                              "UNI_SLOT( 2, \"ENV\" )", "UNI_SLOT( 3, \"RND\" )", "UNI_SLOT( 4, \"KBD\" )",
-                              "UNI_SLOT( 5, \"LFO\" )" })
-        kit << "                " << slot << "\r\n";
-    kit << "            TL=uni_tabs H=5\r\n"
-           "                VL=MAIN_ADSR_tab frame_type=\"fill\" frame_clr=\"shade7\"\r\n\r\n";
-
-    return text.substring (0, start) + text.substring (defs_start, defs_end) + kit + text.substring (end);
+    return test::with_kit (text, "plugin_ui",
+                           slot_definitions
+                               + test::editor_kit ("            HL=top_row H=1\r\n"
+                                                   "                NextBtn=patch_next\r\n"
+                                                   "                TextActionBtn=undo text=\"UNDO\"\r\n"
+                                                   "                TextActionBtn=redo text=\"REDO\"\r\n"
+                                                   "                SPACER W=5\r\n"
+                                                   "            HL=mod_slots H=2\r\n"
+                                                   + test::modulation_slots ("                ")
+                                                   + "            TL=uni_tabs H=5\r\n"
+                                                     "                VL=MAIN_ADSR_tab frame_type=\"fill\" frame_clr=\"shade7\"\r\n"));
 }
 
-/** The first tree of the state (depth first) whose "object_id" is the given one. */
-juce::ValueTree find_object (const juce::ValueTree& tree, const juce::String& id)
-{
-    if (tree.getProperty ("object_id").toString() == id)
-        return tree;
-    for (const auto& child : tree)
-        if (auto found = find_object (child, id); found.isValid())
-            return found;
-    return {};
-}
+using test::find_object;
 
 /** The function curve UNI_2 holds in a chunk, as text. */
 juce::String fun_curve_of (const juce::MemoryBlock& chunk)
 {
-    const auto source = find_object (juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()), "UNI_2");
+    const auto source = find_object (test::tree_of (chunk), "UNI_2");
     return juce::JSON::toString (source.getProperty ("UNI_FUN_CURVE"), true);
 }
 
@@ -108,7 +85,7 @@ class BundleSourcePages : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+        if (! test::on_own_display())
             GTEST_SKIP() << "runs on a display of its own";
 
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
@@ -155,7 +132,7 @@ protected:
         editor.reset();
     }
 
-    juce::uint32 pixel (int x, int y) { return input.grab (x, y, 1, 1)[0] | 0xFF000000u; }
+    juce::uint32 pixel (int x, int y) { return test::pixel (input, x, y); }
 
     /** What the source tab area shows, by the colour at its left edge. */
     juce::String shown()
@@ -174,15 +151,7 @@ protected:
 
     std::vector<uint32_t> tab_area() { return input.grab (0, 300, 1080, 500); }
 
-    void press (int button, juce::Point<int> at)
-    {
-        input.move (at.x, at.y);
-        test::pump_messages (100);
-        input.button (button, true);
-        test::pump_messages (100);
-        input.button (button, false);
-        test::pump_messages (300);
-    }
+    void press (int button, juce::Point<int> at) { test::click (input, at, button); }
 
     // The slots are 90 px wide from the left, UNI_2's the ninth; their lower third holds the
     // label (from 0.1 to 1.1 of the row's 1.8) and the type choice (from 1.1 to 1.4).
@@ -284,17 +253,7 @@ TEST_F (BundleFunctionPage, ACurveDragIsOneUndoStepInTheHostStateAndUndoTakesItB
     const auto plain = tab_area();
 
     const auto from = fun_curve_centre();
-    input.move (from.x, from.y);
-    test::pump_messages (100);
-    input.button (1, true);
-    test::pump_messages (100);
-    for (int d = 10; d <= 120; d += 10)
-    {
-        input.move (from.x + d / 4, from.y - d);
-        test::pump_messages (50);
-    }
-    input.button (1, false);
-    test::pump_messages (300);
+    test::drag_line (input, from, from + juce::Point<int> (30, -120), 12, 50);
     keep ("source_pages_curve_dragged");
 
     const auto dragged_curve = fun_curve_of (plugin->get_chunk());
@@ -328,16 +287,11 @@ protected:
         maker_type->setValueNotifyingHost (1.0f);
         test::pump_messages (100);
         const auto start = maker->get_chunk();
-        auto tree = juce::ValueTree::readFromData (start.getData(), start.getSize());
+        auto tree = test::tree_of (start);
         auto source = find_object (tree, "UNI_2");
         ASSERT_TRUE (source.isValid());
         source.setProperty ("UNI_FUN_CURVE", juce::Array<juce::var> { "LINEAR_CURVE_ID", 3, 0.0, 0.0, 0.5, 0.9, 1.0, 1.0 }, nullptr);
-        juce::MemoryBlock bent;
-        {
-            juce::MemoryOutputStream out (bent, false);
-            tree.writeToStream (out);
-        }
-        maker->set_chunk (bent);
+        maker->set_chunk (test::chunk_of (tree));
         test::pump_messages (300);
         ASSERT_TRUE (fun_curve_of (maker->get_chunk()).contains ("0.9")) << "the maker took the bent curve";
         const auto aaa = maker->get_chunk();

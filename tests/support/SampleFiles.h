@@ -4,30 +4,36 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace tessaron::test
 {
 
-/** Writes a mono 24-bit WAV file of the samples the function gives (sample index to value). */
-inline bool write_mono_wav (const juce::File& file, int length, double rate, const std::function<float (int)>& sample)
+/** Writes the buffer's channels as a 24-bit WAV file, its folder made when missing. */
+inline bool write_wav_buffer (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate)
 {
     file.getParentDirectory().createDirectory();
     file.deleteFile();
 
-    juce::AudioBuffer<float> buffer (1, length);
-    for (int i = 0; i < length; ++i)
-        buffer.setSample (0, i, sample (i));
-
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> stream (new juce::FileOutputStream (file));
-    if (! static_cast<juce::FileOutputStream*> (stream.get())->openedOk())
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk())
         return false;
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), rate, 1, 24, {}, 0));
+        wav.createWriterFor (stream.get(), rate, (unsigned int) buffer.getNumChannels(), 24, {}, 0));
     if (writer == nullptr)
         return false;
     stream.release();
-    return writer->writeFromAudioSampleBuffer (buffer, 0, length);
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+/** Writes a mono 24-bit WAV file of the samples the function gives (sample index to value). */
+inline bool write_mono_wav (const juce::File& file, int length, double rate, const std::function<float (int)>& sample)
+{
+    juce::AudioBuffer<float> buffer (1, length);
+    for (int i = 0; i < length; ++i)
+        buffer.setSample (0, i, sample (i));
+    return write_wav_buffer (file, buffer, rate);
 }
 
 /** A wavetable file of four 2048-sample frames: pulses whose width narrows frame by frame. */

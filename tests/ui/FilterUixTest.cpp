@@ -3,7 +3,8 @@
 // folders: known partials, silence, noise and broken files.
 
 #include "EditorPagesFixture.h"
-#include "engine/WavetableTestSupport.h"
+#include "MenuRows.h"
+#include "PageTestFiles.h"
 
 #include "engine/filter/ModalBank.h"
 #include "foundation/DataFolders.h"
@@ -16,8 +17,6 @@
 #include "ui/pages/FilterUix.h"
 #include "ui/widgets/LabeledSlider.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -28,109 +27,6 @@ using namespace tessaron::test;
 
 namespace
 {
-
-/** A tone of the given partials (ratio, gain) over f0, mono or stereo, 24-bit WAV. */
-bool write_tone (const juce::File& file, double seconds, double f0, const std::vector<std::pair<double, double>>& partials,
-                 int channels = 1, double rate = 48000.0)
-{
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    const int n = (int) (seconds * rate);
-    juce::AudioBuffer<float> buffer (channels, n);
-    for (int i = 0; i < n; ++i)
-    {
-        double v = 0.0;
-        for (const auto& [ratio, gain] : partials)
-            v += gain * std::sin (2.0 * juce::MathConstants<double>::pi * f0 * ratio * i / rate);
-        for (int c = 0; c < channels; ++c)
-            buffer.setSample (c, i, (float) (0.3 * v));
-    }
-
-    juce::WavAudioFormat wav;
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        return false;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned) channels, 24, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (buffer, 0, n);
-}
-
-bool write_silence (const juce::File& file) { return write_tone (file, 1.0, 220.0, {}); }
-
-bool write_noise (const juce::File& file)
-{
-    WavBytes wav;
-    juce::Random random (7);
-    for (int i = 0; i < 48000; ++i)
-        wav.samples.add (random.nextFloat() * 1.6f - 0.8f);
-    wav.rate = 48000.0;
-    file.getParentDirectory().createDirectory();
-    return wav.write (file);
-}
-
-/** An RF64 file whose size record claims 10 GB of 16-bit mono audio and holds 4096 samples. */
-bool write_ten_gigabyte_claim (const juce::File& file)
-{
-    const juce::int64 claimed = (juce::int64) 10 * 1024 * 1024 * 1024;
-    juce::MemoryOutputStream out;
-    out.write ("RF64", 4);
-    out.writeInt (-1);
-    out.write ("WAVE", 4);
-    out.write ("ds64", 4);
-    out.writeInt (28);
-    out.writeInt64 (claimed + 36 + 36);
-    out.writeInt64 (claimed);
-    out.writeInt64 (claimed / 2);
-    out.writeInt (0);
-    out.write ("fmt ", 4);
-    out.writeInt (16);
-    out.writeShort (1);
-    out.writeShort (1);
-    out.writeInt (48000);
-    out.writeInt (96000);
-    out.writeShort (2);
-    out.writeShort (16);
-    out.write ("data", 4);
-    out.writeInt (-1);
-    for (int i = 0; i < 4096; ++i)
-        out.writeShort ((short) (8000.0 * std::sin (i * 0.05)));
-    file.getParentDirectory().createDirectory();
-    return file.replaceWithData (out.getData(), out.getDataSize());
-}
-
-bool write_png (const juce::File& file)
-{
-    file.getParentDirectory().createDirectory();
-    juce::Image image (juce::Image::RGB, 16, 16, true);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-struct MenuRow
-{
-    juce::String text;
-    bool separator = false;
-    std::function<void()> action;
-};
-
-std::vector<MenuRow> rows_of (const juce::PopupMenu& menu)
-{
-    std::vector<MenuRow> rows;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        rows.push_back ({ it.getItem().text, it.getItem().isSeparator, it.getItem().action });
-    return rows;
-}
-
-juce::String texts_of (const std::vector<MenuRow>& rows)
-{
-    juce::StringArray texts;
-    for (const auto& row : rows)
-        texts.add (row.separator ? "--" : row.text);
-    return texts.joinIntoString (",");
-}
 
 /** The name a coefficient set in the state carries. */
 juce::String name_of (const juce::var& coeffs)

@@ -1,6 +1,7 @@
 #include "support/MessageLoop.h"
 #include "support/StateTestSupport.h"
 #include "support/TempFolder.h"
+#include "MenuRows.h"
 #include "UiTestSupport.h"
 
 #include "blocks/BlockChain.h"
@@ -28,6 +29,8 @@ namespace
 {
 
 using test::LogCapture;
+using test::MenuRow;
+using test::rows_of;
 using test::ScopedEnvironment;
 using test::TempFolder;
 
@@ -39,34 +42,8 @@ juce::StringArray strings (std::initializer_list<juce::String> list)
     return result;
 }
 
-struct MenuRow
-{
-    juce::String text;
-    bool enabled = true;
-    bool ticked = false;
-    bool header = false;
-    bool separator = false;
-    bool column_break = false;
-    std::function<void()> action;
-    const juce::PopupMenu* sub_menu = nullptr;
-};
-
-/** The items of a menu in order. */
-std::vector<MenuRow> rows_of (const juce::PopupMenu& menu)
-{
-    std::vector<MenuRow> rows;
-
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        rows.push_back ({ item.text, item.isEnabled, item.isTicked, item.isSectionHeader, item.isSeparator, item.shouldBreakAfter,
-                          item.action, item.subMenu.get() });
-    }
-
-    return rows;
-}
-
-const MenuRow* find_row (const std::vector<MenuRow>& rows, const juce::String& text)
+/** The row of exactly that text ("DELAY" is not "DELAY 2"); null when none. */
+const MenuRow* row_named (const std::vector<MenuRow>& rows, const juce::String& text)
 {
     for (const auto& row : rows)
         if (row.text == text)
@@ -271,18 +248,18 @@ TEST_F (ModuleStrip, AKindWithAFreeInstanceAddsItAndIsGreyedWhenAllAreInUse)
     for (const auto& row : rows)
         listed += row.text == name ? 1 : 0;
     EXPECT_EQ (listed, 1);
-    ASSERT_NE (find_row (rows, name), nullptr);
-    ASSERT_TRUE (find_row (rows, name)->enabled);
+    ASSERT_NE (row_named (rows, name), nullptr);
+    ASSERT_TRUE (row_named (rows, name)->enabled);
 
-    find_row (rows, name)->action();
+    row_named (rows, name)->action();
     EXPECT_EQ (state_order(), strings ({ block_named (name, 1)->instance_id, second->instance_id }));
     EXPECT_EQ (row(), state_order());
 
     rows = rows_of (page().make_add_module_menu());
-    ASSERT_NE (find_row (rows, name), nullptr);
-    EXPECT_FALSE (find_row (rows, name)->enabled);
+    ASSERT_NE (row_named (rows, name), nullptr);
+    EXPECT_FALSE (row_named (rows, name)->enabled);
     // Another kind still adds.
-    find_row (rows, "GAIN")->action();
+    row_named (rows, "GAIN")->action();
     EXPECT_EQ (state_order().size(), 3);
 }
 
@@ -296,7 +273,7 @@ TEST_F (ModuleStrip, AddingToASwitchedOffSectionSwitchesItOnInTheSameStep)
         model->get_state_tree();
         undo().clearUndoHistory();
 
-        find_row (rows_of (page().make_add_module_menu()), "EQ")->action();
+        row_named (rows_of (page().make_add_module_menu()), "EQ")->action();
         EXPECT_TRUE (page().is_param_on ("fx1_on"));
         EXPECT_EQ (state_order().size(), 1);
         EXPECT_EQ (last_step_name(), "Add module");
@@ -447,14 +424,14 @@ TEST_F (ModuleStrip, TheModuleMenuOffersTheSwapsTheChainAllows)
     for (auto c : { Case { 0, false, true }, Case { 1, true, true }, Case { 2, true, false } })
     {
         const auto rows = rows_of (module_at (c.index)->make_burger_menu (false));
-        EXPECT_EQ (find_row (rows, "SWAP WITH LEFT MODULE")->enabled, c.left) << c.index;
-        EXPECT_EQ (find_row (rows, "SWAP WITH RIGHT MODULE")->enabled, c.right) << c.index;
-        EXPECT_NE (find_row (rows, "EXCHANGE MODULE"), nullptr);
-        EXPECT_NE (find_row (rows, "SAVE MODULE PRESET AS ... "), nullptr);
+        EXPECT_EQ (row_named (rows, "SWAP WITH LEFT MODULE")->enabled, c.left) << c.index;
+        EXPECT_EQ (row_named (rows, "SWAP WITH RIGHT MODULE")->enabled, c.right) << c.index;
+        EXPECT_NE (row_named (rows, "EXCHANGE MODULE"), nullptr);
+        EXPECT_NE (row_named (rows, "SAVE MODULE PRESET AS ... "), nullptr);
     }
 
     const auto before = state_order();
-    find_row (rows_of (module_at (1)->make_burger_menu (false)), "SWAP WITH LEFT MODULE")->action();
+    row_named (rows_of (module_at (1)->make_burger_menu (false)), "SWAP WITH LEFT MODULE")->action();
     EXPECT_EQ (state_order(), strings ({ before[1], before[0], before[2] }));
     EXPECT_EQ (row(), state_order());
     EXPECT_EQ (last_step_name(), "Swap Modules 1 and 0 in fx1");
@@ -472,10 +449,10 @@ TEST_F (ModuleStrip, AnExchangeKeepsThePlaceInOneStepAndLeavesTheSectionSwitchAl
 
     const auto menu = module_at (1)->make_burger_menu (false);
     const auto rows = rows_of (menu);
-    const auto* exchange = find_row (rows, "EXCHANGE MODULE");
+    const auto* exchange = row_named (rows, "EXCHANGE MODULE");
     ASSERT_NE (exchange, nullptr);
-    ASSERT_NE (exchange->sub_menu, nullptr);
-    find_row (rows_of (*exchange->sub_menu), "PHASER")->action();
+    ASSERT_NE (exchange->sub, nullptr);
+    row_named (rows_of (*exchange->sub), "PHASER")->action();
 
     EXPECT_EQ (state_order(), strings ({ before[0], block_named ("PHASER")->instance_id, before[2] }));
     EXPECT_EQ (row(), state_order());
@@ -499,8 +476,8 @@ TEST_F (ModuleStrip, AMenuActionOfARemovedModuleDoesNothing)
     const auto after = state_order();
 
     for (auto* item : { "SWAP WITH LEFT MODULE", "REMOVE MODULE", "RESET TO DEFAULTS", "SAVE MODULE PRESET AS ... " })
-        find_row (rows, item)->action();
-    find_row (rows_of (*find_row (rows, "EXCHANGE MODULE")->sub_menu), "GAIN")->action();
+        row_named (rows, item)->action();
+    row_named (rows_of (*row_named (rows, "EXCHANGE MODULE")->sub), "GAIN")->action();
 
     EXPECT_EQ (state_order(), after);
     EXPECT_EQ (row(), after);
@@ -518,7 +495,7 @@ TEST_F (ModuleStrip, ResetIsOneStepAndSaveProposesAFreeNameAndWritesTheUserFile)
     model->get_state_tree();
     undo().clearUndoHistory();
 
-    find_row (rows_of (module->make_burger_menu (false)), "RESET TO DEFAULTS")->action();
+    row_named (rows_of (module->make_burger_menu (false)), "RESET TO DEFAULTS")->action();
     EXPECT_NEAR (param->get_value01(), default01, 1e-6);
     model->get_state_tree();
     EXPECT_EQ (last_step_name(), "Reset module " + delay->module_id + " " + delay->instance_id);
@@ -539,20 +516,20 @@ TEST_F (ModuleStrip, ResetIsOneStepAndSaveProposesAFreeNameAndWritesTheUserFile)
         on_ok (proposed);
     };
 
-    find_row (rows_of (module->make_burger_menu (false)), "SAVE MODULE PRESET AS ... ")->action();
-    find_row (rows_of (module->make_burger_menu (false)), "SAVE MODULE PRESET AS ... ")->action();
+    row_named (rows_of (module->make_burger_menu (false)), "SAVE MODULE PRESET AS ... ")->action();
+    row_named (rows_of (module->make_burger_menu (false)), "SAVE MODULE PRESET AS ... ")->action();
     EXPECT_EQ (proposals, strings ({ "DELAY", "DELAY 2" }));
     EXPECT_TRUE (module->presets.get_user_file().existsAsFile());
 
     // Both user presets equal the present values: the first one is ticked, once.
     const auto rows = rows_of (module->make_burger_menu (false));
-    ASSERT_NE (find_row (rows, "USER PRESETS"), nullptr);
-    EXPECT_TRUE (find_row (rows, "DELAY")->ticked);
-    EXPECT_FALSE (find_row (rows, "DELAY 2")->ticked);
+    ASSERT_NE (row_named (rows, "USER PRESETS"), nullptr);
+    EXPECT_TRUE (row_named (rows, "DELAY")->ticked);
+    EXPECT_FALSE (row_named (rows, "DELAY 2")->ticked);
 
     param->set_value01 (changed);
     model->get_state_tree();
-    find_row (rows_of (module->make_burger_menu (false)), "DELAY 2")->action();
+    row_named (rows_of (module->make_burger_menu (false)), "DELAY 2")->action();
     model->get_state_tree();
     EXPECT_NEAR (param->get_value01(), default01, 1e-6);
     EXPECT_EQ (last_step_name(), "Load user preset: DELAY 2");
@@ -594,12 +571,12 @@ TEST_F (ModuleStrip, AModuleFixedToTheRightEndIsNotExchangedAndNotSwappedPast)
     EXPECT_EQ (strip_widget().count_right_fixed(), 1);
 
     const auto middle = rows_of (module_at (1)->make_burger_menu (false));
-    EXPECT_FALSE (find_row (middle, "SWAP WITH RIGHT MODULE")->enabled);
-    EXPECT_NE (find_row (middle, "EXCHANGE MODULE"), nullptr);
+    EXPECT_FALSE (row_named (middle, "SWAP WITH RIGHT MODULE")->enabled);
+    EXPECT_NE (row_named (middle, "EXCHANGE MODULE"), nullptr);
 
     const auto right = rows_of (module_at (2)->make_burger_menu (false));
-    EXPECT_FALSE (find_row (right, "SWAP WITH LEFT MODULE")->enabled);
-    EXPECT_EQ (find_row (right, "EXCHANGE MODULE"), nullptr);
+    EXPECT_FALSE (row_named (right, "SWAP WITH LEFT MODULE")->enabled);
+    EXPECT_EQ (row_named (right, "EXCHANGE MODULE"), nullptr);
 }
 
 //==================================================================================================
@@ -795,9 +772,9 @@ TEST_F (ModuleStrip, PresetControlsMarkChangedValuesAndStepAroundFactoryThenUser
         maker.add_user_preset (gain->make_block_preset ("U3"));
     }
     const auto rows = rows_of (module->make_burger_menu (true));
-    EXPECT_TRUE (find_row (rows, "F1")->ticked);
-    EXPECT_FALSE (find_row (rows, "U3")->ticked);
-    EXPECT_EQ (find_row (rows, "SWAP WITH LEFT MODULE"), nullptr) << "the name's menu holds the presets only";
+    EXPECT_TRUE (row_named (rows, "F1")->ticked);
+    EXPECT_FALSE (row_named (rows, "U3")->ticked);
+    EXPECT_EQ (row_named (rows, "SWAP WITH LEFT MODULE"), nullptr) << "the name's menu holds the presets only";
 }
 
 //==================================================================================================
@@ -821,8 +798,8 @@ TEST_F (ModuleStrip, FxSubPresetsBringTheirModulesButNeverTheSectionSwitch)
               page().show_fx_menu();
               ASSERT_EQ (menus, 1);
               const auto rows = rows_of (last_menu);
-              ASSERT_NE (find_row (rows, "TWO"), nullptr);
-              find_row (rows, "TWO")->action();
+              ASSERT_NE (row_named (rows, "TWO"), nullptr);
+              row_named (rows, "TWO")->action();
           } },
     };
 
@@ -842,7 +819,7 @@ TEST_F (ModuleStrip, FxSubPresetsBringTheirModulesButNeverTheSectionSwitch)
 
     // The menu's REMOVE ALL MODULES empties the row with the state.
     page().show_fx_menu();
-    find_row (rows_of (last_menu), "REMOVE ALL MODULES")->action();
+    row_named (rows_of (last_menu), "REMOVE ALL MODULES")->action();
     EXPECT_EQ (state_order().size(), 0);
     EXPECT_EQ (row(), state_order());
     EXPECT_FALSE (page().is_param_on ("fx1_on"));

@@ -1,11 +1,12 @@
 // The oscillator page on a whole instance: its editor's kit, its model and a factory folder of
 // the test's own. Every file it loads is made here in temporary folders.
 
-#include "engine/WavetableTestSupport.h"
 #include "engine/wavetable/WavetableImport.h"
 #include "support/MessageLoop.h"
 #include "support/StateTestSupport.h"
 #include "support/TempFolder.h"
+#include "MenuRows.h"
+#include "PageTestFiles.h"
 #include "UiTestSupport.h"
 
 #include "foundation/DataFolders.h"
@@ -30,81 +31,15 @@ namespace
 {
 
 using test::LogCapture;
+using test::MenuRow;
+using test::rows_of;
+using test::saw_samples;
 using test::ScopedEnvironment;
 using test::TempFolder;
+using test::texts_of;
 using test::WavBytes;
-
-/** A saw whose slope changes slice by slice: n samples that import as a wavetable. */
-juce::Array<float> saw_samples (int n, int slice)
-{
-    juce::Array<float> x;
-    for (int i = 0; i < n; ++i)
-    {
-        const int frame = i / slice;
-        x.add ((float) (i % slice) / (float) slice * (0.5f + 0.05f * (float) (frame % 8)) - 0.25f);
-    }
-    return x;
-}
-
-bool write_wav (const juce::File& file, int n, double rate = 48000.0, const juce::String& clm_text = {})
-{
-    file.getParentDirectory().createDirectory();
-    WavBytes wav;
-    wav.samples = saw_samples (n, 2048);
-    wav.rate = rate;
-    if (clm_text.isNotEmpty())
-        wav.clm = test::text_block (clm_text);
-    return wav.write (file);
-}
-
-/** A picture with a gradient per column, as a wavetable image. */
-bool write_png (const juce::File& file, int width, int height, int seed = 0)
-{
-    file.getParentDirectory().createDirectory();
-    juce::Image image (juce::Image::RGB, width, height, true);
-    for (int x = 0; x < width; ++x)
-        for (int y = 0; y < height; ++y)
-            image.setPixelAt (x, y, juce::Colour::greyLevel ((float) ((x * 7 + y * (3 + seed)) % 256) / 255.0f));
-
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-struct MenuRow
-{
-    juce::String text;
-    bool separator = false;
-    bool has_image = false;
-    juce::Image image;
-    std::function<void()> action;
-    juce::PopupMenu sub_menu;
-    bool has_sub_menu = false;
-};
-
-std::vector<MenuRow> rows_of (const juce::PopupMenu& menu)
-{
-    std::vector<MenuRow> rows;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        MenuRow row { item.text, item.isSeparator, item.image != nullptr, {}, item.action, {}, item.subMenu != nullptr };
-        if (auto* drawable = dynamic_cast<juce::DrawableImage*> (item.image.get()))
-            row.image = drawable->getImage();
-        if (item.subMenu != nullptr)
-            row.sub_menu = *item.subMenu;
-        rows.push_back (row);
-    }
-    return rows;
-}
-
-juce::String texts_of (const std::vector<MenuRow>& rows)
-{
-    juce::StringArray texts;
-    for (const auto& row : rows)
-        texts.add (row.separator ? "--" : row.text);
-    return texts.joinIntoString (",");
-}
+using test::write_png;
+using test::write_wav;
 
 /** An instance with its own user and shared data folders, its editor (software drawing) and the
     oscillator page of that editor. The factory folder is filled before the instance is made. */
@@ -536,14 +471,14 @@ TEST_F (OscPage, TheMenuListsFactoryAudioBySubFolderWithThumbnails)
     EXPECT_EQ (texts_of (rows), "RENAME ...,--,BASIC,V1,--," + juce::String::repeatedString ("_", 24) + "ROOT");
     ASSERT_GE (rows.size(), 5u);
 
-    const auto basic = rows_of (rows[2].sub_menu);
+    const auto basic = rows_of (*rows[2].sub);
     EXPECT_EQ (texts_of (basic), juce::String::repeatedString ("_", 25) + "SAW," + juce::String::repeatedString ("_", 22) + "WAVE 2,"
                                      + juce::String::repeatedString ("_", 21) + "WAVE 10");
     ASSERT_EQ (basic.size(), 3u);
     EXPECT_EQ (basic[0].image.getWidth(), 120);      // its own picture
     EXPECT_FALSE (basic[1].has_image);               // above the cap
     EXPECT_FALSE (basic[2].has_image);               // garbage
-    const auto classics = rows_of (rows[3].sub_menu);
+    const auto classics = rows_of (*rows[3].sub);
     EXPECT_EQ (texts_of (classics), "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234");
     ASSERT_EQ (classics.size(), 1u);
     EXPECT_EQ (classics[0].image.getBounds(), juce::Rectangle<int> (0, 0, 512, 140)); // missing: blank

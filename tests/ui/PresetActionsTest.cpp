@@ -48,7 +48,7 @@ struct PresetActions : DialogInstance
         ASSERT_TRUE (choose (last_menu, "RENAME PATCH"));
         auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
         ASSERT_NE (alert, nullptr);
-        auto* field = alert->getTextEditor ("PATCH_NAME");
+        auto* field = alert->getTextEditor ("preset_name");
         ASSERT_NE (field, nullptr);
         // The field's initial text reaches its value asynchronously: a keyboard types later.
         pump_messages (50);

@@ -3,6 +3,7 @@
 #include "support/MessageLoop.h"
 #include "support/StateTestSupport.h"
 #include "support/TempFolder.h"
+#include "MenuRows.h"
 #include "UiTestSupport.h"
 #include "WidgetMouse.h"
 
@@ -26,55 +27,6 @@
 
 namespace tessaron::test
 {
-
-/** The items of a menu, in order, with their texts, ticks, enablement, submenus and actions. */
-struct MenuRow
-{
-    juce::String text;
-    bool separator = false;
-    bool header = false;
-    bool enabled = false;
-    bool ticked = false;
-    std::shared_ptr<juce::PopupMenu> sub;
-    std::function<void()> action;
-};
-
-inline std::vector<MenuRow> rows_of (const juce::PopupMenu& menu)
-{
-    std::vector<MenuRow> rows;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        MenuRow row;
-        row.text = item.text;
-        row.separator = item.isSeparator;
-        row.header = item.isSectionHeader;
-        row.enabled = item.isEnabled;
-        row.ticked = item.isTicked;
-        row.action = item.action;
-        if (item.subMenu != nullptr)
-            row.sub = std::make_shared<juce::PopupMenu> (*item.subMenu);
-        rows.push_back (row);
-    }
-    return rows;
-}
-
-/** The texts of a menu's rows; a separator reads "--". */
-inline juce::StringArray texts_of (const juce::PopupMenu& menu)
-{
-    juce::StringArray texts;
-    for (const auto& row : rows_of (menu))
-        texts.add (row.separator ? juce::String ("--") : row.text);
-    return texts;
-}
-
-inline const MenuRow* find_row (const std::vector<MenuRow>& rows, const juce::String& start)
-{
-    for (const auto& row : rows)
-        if (row.text.startsWith (start))
-            return &row;
-    return nullptr;
-}
 
 /** An instance of the instrument with every folder of its own (home, XDG, user, shared content,
     downloads), its editor open in software drawing, and the dialogs, choosers, menus and openers

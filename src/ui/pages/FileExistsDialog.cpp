@@ -1,8 +1,7 @@
 #include "ui/pages/FileExistsDialog.h"
 
 #include "foundation/FileHelper.h"
-#include "ui/framework/LayoutReader.h"
-#include "ui/framework/PluginUi.h"
+#include "ui/pages/DialogKit.h"
 #include "ui/widgets/TextLabel.h"
 
 namespace tessaron
@@ -14,31 +13,15 @@ FileExistsDialog::FileExistsDialog (PluginUi* editor_ui) : V_Layout (editor_ui, 
     add_float_param ("center_w", &center_w);
 
     kit.add_component ("FileExistsDialog", this, false);
-    if (editor_ui != nullptr && editor_ui->layout_reader != nullptr)
-        editor_ui->layout_reader->build_kit (kit);
-
-    const std::pair<const char*, void (FileExistsDialog::*)()> buttons[] = {
-        { "cancel", &FileExistsDialog::on_cancel },
-        { "overwrite", &FileExistsDialog::on_overwrite },
-        { "versionize", &FileExistsDialog::on_versionize },
-    };
-    for (const auto& [id, handler] : buttons)
-        if (auto* button = kit.get_layoutable_or_fail (id))
-            button->observer._on_mouse_down.connect (this, [this, h = handler] { (this->*h)(); });
-
-    relayout();
-
-    kit._on_build_begin.connect (this, [this]
-    {
-        was_attached = is_attached();
-        close();
-    });
-    kit._on_build_end.connect (this, [this]
-    {
-        relayout();
-        if (was_attached)
-            show (file, action);
-    });
+    build_dialog_kit<FileExistsDialog> (*this, editor_ui,
+                                        { { "cancel", &FileExistsDialog::on_cancel },
+                                          { "overwrite", &FileExistsDialog::on_overwrite },
+                                          { "versionize", &FileExistsDialog::on_versionize } },
+                                        [this] (bool was_shown)
+                                        {
+                                            if (was_shown)
+                                                show (file, action);
+                                        });
 }
 
 FileExistsDialog::~FileExistsDialog()
@@ -47,15 +30,9 @@ FileExistsDialog::~FileExistsDialog()
     close();
 }
 
-juce::Component* FileExistsDialog::get_master() const
-{
-    return editor != nullptr && editor->kit != nullptr ? editor->kit->get_component_or_fail ("ogl_master") : nullptr;
-}
-
 bool FileExistsDialog::is_attached() const
 {
-    auto* master = get_master();
-    return master != nullptr && getParentComponent() == master;
+    return dialog_covers_master (*this, editor);
 }
 
 void FileExistsDialog::show (const juce::File& target, std::function<void (juce::File)> new_action)
@@ -73,19 +50,12 @@ void FileExistsDialog::show (const juce::File& target, std::function<void (juce:
     action = std::move (new_action);
     file = target;
 
-    setVisible (true);
-    if (auto* master = get_master())
-    {
-        master->addAndMakeVisible (this);
-        setBounds (master->getLocalBounds());
-    }
+    cover_master_with (*this, editor);
 }
 
 void FileExistsDialog::close()
 {
-    if (auto* master = editor != nullptr && editor->kit != nullptr ? editor->kit->find_component ("ogl_master") : nullptr)
-        if (getParentComponent() == master)
-            master->removeChildComponent (this);
+    uncover_master (*this, editor);
 }
 
 void FileExistsDialog::on_cancel()

@@ -39,9 +39,6 @@ public:
     juce::File file;
     std::function<void (juce::File)> action;
     bool was_attached = false;
-
-private:
-    juce::Component* get_master() const;
 };
 
 } // namespace tessaron

@@ -15,6 +15,7 @@
 #include "ui/framework/PluginUi.h"
 #include "ui/framework/Resources.h"
 #include "ui/pages/MSEGDisplay.h"
+#include "ui/pages/ModSrcPageSupport.h"
 #include "ui/widgets/ActionButtons.h"
 #include "ui/widgets/NameAlert.h"
 #include "ui/widgets/TextLabel.h"
@@ -118,21 +119,8 @@ void ModSrcCfoUix::link_state()
 
 void ModSrcCfoUix::link_widgets()
 {
-    on_mouse_down ("rate_label", [this] { show_rate_menu ("rate_label"); });
-    on_right_mouse_down ("rate", [this] { show_rate_menu ("rate"); });
-
-    const bool has_tabs = dynamic_cast<TabbedLayout*> (kit.find_component ("bpm_detail_tabs")) != nullptr;
-    for (const auto* id : { "bpm_txt", "bpm" })
-    {
-        const juce::String anchor (id);
-        on_mouse_down (anchor, [this, has_tabs, anchor]
-        {
-            if (has_tabs)
-                switch_sync_off();
-            else
-                show_tempo_menu (anchor);
-        });
-    }
+    link_rate_and_tempo (*this, [this] (const juce::String& anchor) { show_rate_menu (anchor); }, [this] { switch_sync_off(); },
+                         [this] (const juce::String& anchor) { show_tempo_menu (anchor); });
 
     on_mouse_down ("hsnap", [this] { show_snap_menu(); });
     on_mouse_down ("hsnap_val", [this] { show_snap_menu(); });

@@ -2,6 +2,8 @@
 
 #include "params/PluginParam.h"
 #include "ui/framework/PluginUi.h"
+#include "ui/framework/TabbedLayout.h"
+#include "ui/framework/Uix.h"
 
 namespace tessaron
 {
@@ -55,6 +57,27 @@ void show_page_menu (PluginUi& editor, const juce::PopupMenu& menu, juce::Compon
 
     options = target != nullptr ? options.withTargetComponent (target) : options.withTargetComponent (&editor);
     juce::PopupMenu (menu).showMenuAsync (options);
+}
+
+void link_rate_and_tempo (UixBase& page, std::function<void (const juce::String& anchor)> show_rate_menu,
+                          std::function<void()> switch_sync_off,
+                          std::function<void (const juce::String& anchor)> show_tempo_menu)
+{
+    page.on_mouse_down ("rate_label", [show_rate_menu] { show_rate_menu ("rate_label"); });
+    page.on_right_mouse_down ("rate", [show_rate_menu] { show_rate_menu ("rate"); });
+
+    const bool has_tabs = dynamic_cast<TabbedLayout*> (page.get_kit().find_component ("bpm_detail_tabs")) != nullptr;
+    for (const auto* id : { "bpm_txt", "bpm" })
+    {
+        const juce::String anchor (id);
+        page.on_mouse_down (anchor, [has_tabs, anchor, switch_sync_off, show_tempo_menu]
+        {
+            if (has_tabs)
+                switch_sync_off();
+            else
+                show_tempo_menu (anchor);
+        });
+    }
 }
 
 } // namespace tessaron

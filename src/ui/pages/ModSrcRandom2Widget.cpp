@@ -27,21 +27,8 @@ ModSrcRnd2Uix::~ModSrcRnd2Uix()
 void ModSrcRnd2Uix::link_widgets()
 {
     on_param_change (trigger_id(), [this] (float) { update_trigger_mode(); });
-    on_mouse_down ("rate_label", [this] { show_rate_menu ("rate_label"); });
-    on_right_mouse_down ("rate", [this] { show_rate_menu ("rate"); });
-
-    const bool has_tabs = dynamic_cast<TabbedLayout*> (kit.find_component ("bpm_detail_tabs")) != nullptr;
-    for (const auto* id : { "bpm_txt", "bpm" })
-    {
-        const juce::String anchor (id);
-        on_mouse_down (anchor, [this, has_tabs, anchor]
-        {
-            if (has_tabs)
-                switch_sync_off();
-            else
-                show_tempo_menu (anchor);
-        });
-    }
+    link_rate_and_tempo (*this, [this] (const juce::String& anchor) { show_rate_menu (anchor); }, [this] { switch_sync_off(); },
+                         [this] (const juce::String& anchor) { show_tempo_menu (anchor); });
 
     bind_slider_callback ("rise", smooth_time_text);
     bind_slider_callback ("fall", smooth_time_text);

@@ -3,78 +3,17 @@
 
 #include "foundation/FileHelper.h"
 #include "model/TheModel.h"
-#include "ui/framework/ColourRegistry.h"
 #include "ui/framework/PluginUi.h"
 #include "ui/pages/PresetDialog.h"
 #include "ui/pages/PresetTableWidget.h"
 #include "ui/pages/TheUi.h"
-#include "ui/widgets/TextLabel.h"
-
-#include <memory>
+#include "ui/widgets/NameAlert.h"
 
 namespace tessaron
 {
 
 namespace
 {
-    const char* const patch_name_field = "PATCH_NAME";
-    const char* const rename_characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz _0123456789.+-";
-    constexpr int rename_max_length = 36;
-
-    /** One open rename alert: the window, its look and feel, the callback and the component
-        whose deletion closes it. */
-    struct RenameAlertSession : juce::ComponentListener
-    {
-        ~RenameAlertSession() override { close(); }
-
-        void close()
-        {
-            if (owner != nullptr)
-                owner->removeComponentListener (this);
-            owner = nullptr;
-            alert.reset();
-            look.reset();
-            on_ok = nullptr;
-        }
-
-        void finish (int result)
-        {
-            if (done)
-                return;
-            done = true;
-
-            juce::String text;
-            if (alert != nullptr)
-                if (auto* field = alert->getTextEditor (patch_name_field))
-                    text = field->getText();
-
-            auto callback = std::move (on_ok);
-            close();
-
-            if (result == 1 && callback)
-                callback (text);
-        }
-
-        void componentBeingDeleted (juce::Component& component) override
-        {
-            if (&component != owner)
-                return;
-            done = true;
-            close();
-        }
-
-        std::unique_ptr<juce::LookAndFeel_V4> look;
-        std::unique_ptr<juce::AlertWindow> alert;
-        std::function<void (juce::String)> on_ok;
-        juce::Component* owner = nullptr;
-        bool done = false;
-    };
-
-    juce::Colour named (const char* name)
-    {
-        return ColourRegistry::colour (name);
-    }
-
     /** The percent-encoded path of a trash record: unreserved characters and "/" stay. */
     juce::String trash_info_path (const juce::String& path)
     {
@@ -138,56 +77,6 @@ bool move_file_to_trash (const juce::File& file)
         return false;
     }
     return true;
-}
-
-juce::AlertWindow* show_rename_alert (const juce::String& initial_name, juce::Component* associated,
-                                      std::function<void (juce::String)> on_ok)
-{
-    auto session = std::make_shared<RenameAlertSession>();
-
-    // Colours of this alert only: the process-wide default look and feel stays as it is.
-    session->look = std::make_unique<juce::LookAndFeel_V4>();
-    auto& look = *session->look;
-    look.setColour (juce::TextButton::buttonColourId, named ("panel_back_clr"));
-    look.setColour (juce::ComboBox::outlineColourId, named ("shade3"));
-    look.setColour (juce::TextEditor::outlineColourId, named ("shade9"));
-    look.setColour (juce::TextEditor::backgroundColourId, named ("shade1"));
-    look.setColour (juce::TextEditor::textColourId, named ("shade8"));
-    look.setColour (juce::TextEditor::highlightColourId, named ("shade4"));
-
-    session->alert = std::make_unique<juce::AlertWindow> ("CHANGE PATCH NAME", "ENTER NEW NAME:",
-                                                          juce::MessageBoxIconType::QuestionIcon, associated);
-    auto* alert = session->alert.get();
-    alert->setLookAndFeel (&look);
-    alert->setColour (juce::AlertWindow::backgroundColourId, named ("panel_back_clr"));
-    alert->setColour (juce::AlertWindow::textColourId, named ("shade6"));
-    alert->setColour (juce::AlertWindow::outlineColourId, named ("shade3"));
-
-    alert->addTextEditor (patch_name_field, initial_name, juce::String(), false);
-    if (auto* field = alert->getTextEditor (patch_name_field))
-        field->setInputFilter (new UpperCaseFilter (rename_max_length, rename_characters), true);
-
-    alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    alert->addButton ("CANCEL", -1, juce::KeyPress (juce::KeyPress::escapeKey));
-
-    session->on_ok = std::move (on_ok);
-
-    // The alert goes with the editor that holds the associated component.
-    juce::Component* owner = associated != nullptr ? associated->getTopLevelComponent() : nullptr;
-    if (owner != nullptr)
-    {
-        session->owner = owner;
-        owner->addComponentListener (session.get());
-    }
-
-    alert->enterModalState (true, juce::ModalCallbackFunction::create ([session] (int result) { session->finish (result); }),
-                            false);
-
-    if (session->alert != nullptr)
-        if (auto* field = session->alert->getTextEditor (patch_name_field))
-            field->grabKeyboardFocus();
-
-    return session->alert.get();
 }
 
 //==============================================================================
@@ -283,12 +172,19 @@ void PresetDialogUix::show_preset_menu (const PresetInfo& entry, int index)
 
 void PresetDialogUix::rename_preset (const PresetInfo& entry, const juce::String& path, juce::Component* table_component)
 {
+    // The alert is centred on the preset's cell and goes with the editor that holds it. The typed
+    // text is handed on as it is (full stops too): the rename makes a file name of it.
+    static const auto as_typed = [] (const juce::String& text) { return text; };
     juce::WeakReference<Receiver> weak (this);
-    show_rename_alert (entry->name, table_component, [this, weak, entry, path] (juce::String text)
-    {
-        if (weak.get() != nullptr)
-            rename_to (entry, path, text);
-    });
+    show_name_alert ("CHANGE PATCH NAME", "ENTER NEW NAME:", entry->name,
+                     table_component != nullptr ? table_component->getScreenBounds() : juce::Rectangle<int>(),
+                     [this, weak, entry, path] (juce::String text)
+                     {
+                         if (weak.get() != nullptr)
+                             rename_to (entry, path, text);
+                     },
+                     table_component != nullptr ? table_component->getTopLevelComponent() : nullptr,
+                     { name_alert_characters, name_alert_max_length, +as_typed });
 }
 
 void PresetDialogUix::rename_to (const PresetInfo& entry, const juce::String& path, const juce::String& entered)

@@ -1,9 +1,8 @@
 #include "ui/pages/PresetDialog.h"
 
 #include "model/TheModel.h"
-#include "ui/framework/LayoutReader.h"
-#include "ui/framework/PluginUi.h"
 #include "ui/framework/ResourceImage.h"
+#include "ui/pages/DialogKit.h"
 #include "ui/pages/PresetTableWidget.h"
 #include "ui/pages/TagListWidget.h"
 #include "ui/widgets/ToggleButtons.h"
@@ -36,22 +35,12 @@ PresetDialog::PresetDialog (PluginUi* editor_ui) : V_Layout (editor_ui, LayoutMa
     kit.add_component ("preset_fav", new SvgToggleButton (editor_ui, load_binary_svg ("fav_on_svg"), load_binary_svg ("fav_off_svg")),
                        true);
 
-    if (editor_ui != nullptr && editor_ui->layout_reader != nullptr)
-        editor_ui->layout_reader->build_kit (kit);
-    relayout();
-
-    kit._on_build_begin.connect (this, [this]
+    build_dialog_kit<PresetDialog> (*this, editor_ui, {}, [this] (bool was_shown)
     {
-        was_attached = is_attached();
-        close();
-    });
-    kit._on_build_end.connect (this, [this]
-    {
-        relayout();
         // The labels are the layout's and new after a rebuild: they get their texts again.
         if (page != nullptr)
             page->sync_widgets();
-        if (was_attached)
+        if (was_shown)
             attach();
     });
 

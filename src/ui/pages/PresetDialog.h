@@ -81,10 +81,4 @@ public:
     place or was not there. */
 bool move_file_to_trash (const juce::File& file);
 
-/** The rename alert of a preset: asynchronous, in its own look and feel; on_ok gets the text of
-    the field when OK (or Return) ends it; CANCEL and Escape call nothing. The alert closes with
-    the owner. */
-juce::AlertWindow* show_rename_alert (const juce::String& initial_name, juce::Component* associated,
-                                      std::function<void (juce::String)> on_ok);
-
 } // namespace tessaron

@@ -6,9 +6,8 @@
 #include "foundation/TheLog.h"
 #include "model/TheModel.h"
 #include "presets/PresetNameGenerator.h"
-#include "ui/framework/LayoutReader.h"
-#include "ui/framework/PluginUi.h"
 #include "ui/framework/ResourceImage.h"
+#include "ui/pages/DialogKit.h"
 #include "ui/widgets/ActionButtons.h"
 #include "ui/widgets/TextLabel.h"
 
@@ -39,30 +38,15 @@ SavePresetDialogBase::SavePresetDialogBase (PluginUi* editor_ui) : V_Layout (edi
     kit.add_component ("tags0", new TagListWidget (editor_ui), true);
     kit.add_component ("tags1", new TagListWidget (editor_ui), true);
 
-    if (editor_ui != nullptr && editor_ui->layout_reader != nullptr)
-        editor_ui->layout_reader->build_kit (kit);
-
-    const std::pair<const char*, void (SavePresetDialogBase::*)()> buttons[] = {
-        { "cancel", &SavePresetDialogBase::on_cancel },
-        { "overwrite", &SavePresetDialogBase::on_overwrite },
-        { "save", &SavePresetDialogBase::on_save_pressed },
-    };
-    for (const auto& [id, handler] : buttons)
-        if (auto* button = kit.get_layoutable_or_fail (id))
-            button->observer._on_mouse_down.connect (this, [this, h = handler] { (this->*h)(); });
-    relayout();
-
-    kit._on_build_begin.connect (this, [this]
-    {
-        was_attached = is_attached();
-        close();
-    });
-    kit._on_build_end.connect (this, [this]
-    {
-        relayout();
-        if (was_attached)
-            attach();
-    });
+    build_dialog_kit<SavePresetDialogBase> (*this, editor_ui,
+                                            { { "cancel", &SavePresetDialogBase::on_cancel },
+                                              { "overwrite", &SavePresetDialogBase::on_overwrite },
+                                              { "save", &SavePresetDialogBase::on_save_pressed } },
+                                            [this] (bool was_shown)
+                                            {
+                                                if (was_shown)
+                                                    attach();
+                                            });
 
     for (auto* part : { static_cast<UixBase*> (tags.get()), static_cast<UixBase*> (author.get()) })
     {
@@ -126,15 +110,9 @@ juce::String SavePresetDialogBase::get_patch_name_text()
     return model != nullptr ? model->state->get_patch_name() : juce::String();
 }
 
-juce::Component* SavePresetDialogBase::get_master() const
-{
-    return editor != nullptr && editor->kit != nullptr ? editor->kit->find_component ("ogl_master") : nullptr;
-}
-
 bool SavePresetDialogBase::is_attached() const
 {
-    auto* master = get_master();
-    return master != nullptr && getParentComponent() == master;
+    return dialog_covers_master (*this, editor);
 }
 
 juce::String SavePresetDialogBase::checked_subdir (const juce::String& stored)
@@ -227,18 +205,12 @@ void SavePresetDialogBase::show (const juce::File& preset_file, std::function<vo
 
 void SavePresetDialogBase::attach()
 {
-    setVisible (true);
-    if (auto* master = get_master())
-    {
-        master->addAndMakeVisible (this);
-        setBounds (master->getLocalBounds());
-    }
+    cover_master_with (*this, editor);
 }
 
 void SavePresetDialogBase::close()
 {
-    if (is_attached())
-        get_master()->removeChildComponent (this);
+    uncover_master (*this, editor);
 }
 
 void SavePresetDialogBase::on_save_pressed()

@@ -64,7 +64,6 @@ public:
     TheModel* model = nullptr;
 
 private:
-    juce::Component* get_master() const;
     juce::Component* find (const juce::String& id) const { return kit.find_component (id); }
     juce::String get_patch_name_text();
 };

@@ -1,6 +1,5 @@
 #include "ui/widgets/NameAlert.h"
 
-#include "model/NameAlert.h"
 #include "model/SubPresetListFile.h"
 #include "ui/framework/ColourRegistry.h"
 #include "ui/widgets/TextLabel.h"
@@ -44,7 +43,7 @@ namespace
             juce::String name;
             if (result == 1 && alert != nullptr)
                 if (auto* field = alert->getTextEditor (name_field))
-                    name = clean_alert_name (field->getText());
+                    name = clean (field->getText());
 
             auto callback = std::move (on_ok);
             close();
@@ -64,6 +63,7 @@ namespace
         std::unique_ptr<juce::LookAndFeel_V4> look;
         std::unique_ptr<juce::AlertWindow> alert;
         std::function<void (juce::String)> on_ok;
+        juce::String (*clean) (const juce::String&) = clean_alert_name;
         juce::Component* owner = nullptr;
         bool done = false;
     };
@@ -81,9 +81,11 @@ juce::String clean_alert_name (const juce::String& entered)
 
 juce::AlertWindow* show_name_alert (const juce::String& title, const juce::String& message,
                                     const juce::String& initial_name, juce::Rectangle<int> area,
-                                    std::function<void (juce::String)> on_ok, juce::Component* owner)
+                                    std::function<void (juce::String)> on_ok, juce::Component* owner,
+                                    NameAlertRule rule)
 {
     auto session = std::make_shared<NameAlertSession>();
+    session->clean = rule.clean != nullptr ? rule.clean : clean_alert_name;
 
     session->look = std::make_unique<juce::LookAndFeel_V4>();
     auto& look = *session->look;
@@ -107,7 +109,7 @@ juce::AlertWindow* show_name_alert (const juce::String& title, const juce::Strin
     alert->addTextEditor (name_field, initial_name, juce::String(), false);
 
     if (auto* field = alert->getTextEditor (name_field))
-        field->setInputFilter (new UpperCaseFilter (name_alert_max_length, name_alert_characters), true);
+        field->setInputFilter (new UpperCaseFilter (rule.max_length, rule.characters), true);
 
     alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     alert->addButton ("CANCEL", -1, juce::KeyPress (juce::KeyPress::escapeKey));

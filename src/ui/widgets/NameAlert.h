@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/NameAlert.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -14,8 +16,17 @@ namespace tessaron
     it climb out of its folder. */
 juce::String clean_alert_name (const juce::String& entered);
 
+/** What an alert's name field accepts while typing (upper-cased), and what the confirmed text
+    becomes before it is handed on. */
+struct NameAlertRule
+{
+    const char* characters = name_alert_characters;
+    int max_length = name_alert_max_length;
+    juce::String (*clean) (const juce::String& entered) = clean_alert_name;
+};
+
 /** Asks for a name in an alert centred on the screen area (the editor's screen bounds) and hands
-    the cleaned name to on_ok when the user confirms a name that is not empty.
+    the name, cleaned by the rule, to on_ok when the user confirms a name that is not empty.
 
     The alert is shown without a modal loop: this returns at once, and on_ok runs later from the
     alert's callback on the message thread, at most once; it is released when the alert closes.
@@ -27,6 +38,7 @@ juce::String clean_alert_name (const juce::String& entered);
     Returns the alert, which belongs to itself and is gone once it has closed. */
 juce::AlertWindow* show_name_alert (const juce::String& title, const juce::String& message,
                                     const juce::String& initial_name, juce::Rectangle<int> area,
-                                    std::function<void (juce::String)> on_ok, juce::Component* owner = nullptr);
+                                    std::function<void (juce::String)> on_ok, juce::Component* owner = nullptr,
+                                    NameAlertRule rule = {});
 
 } // namespace tessaron
