@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <cxxabi.h>
 #include <cstdlib>
 #include <set>
@@ -104,7 +105,8 @@ private:
 };
 
 /** A component's class without its namespace, its id or name and the first named parent: the
-    same place on every page and at every size. */
+    same place on every page and at every size. The number in an id the reader made up ("VL_12_")
+    counts the lines read before in the process, so it stands as "#". */
 juce::String place_of (const juce::Component& c)
 {
     int status = 0;
@@ -119,7 +121,8 @@ juce::String place_of (const juce::Component& c)
             name << " in " << p->getName();
             break;
         }
-    return type.fromLastOccurrenceOf ("::", false, false) + " '" + name + "'";
+    const auto place = std::regex_replace (name.toStdString(), std::regex ("_[0-9]+_"), "_#_");
+    return type.fromLastOccurrenceOf ("::", false, false) + " '" + juce::String (place) + "'";
 }
 
 juce::String where (const juce::Component& c) { return place_of (c) + " " + c.getBounds().toString(); }
@@ -134,9 +137,8 @@ const juce::StringArray& small_texts_of_todays_kits()
         "TextLabel 'layoutable in slider_R'", "TextLabel 'layoutable in slider_ratio_A'",
         "TextLabel 'layoutable in slider_ratio_DR'", "MPEWidget 'mpe_display in mod_row'", "SliderWidget 'layoutable in bpm_sld'",
         "TextLabel 'layoutable in bpm_sld'", "TextLabel 'bpm_sld_txt in bpm_slider_tab'", "TextLabel 'layoutable in rate'",
-        "TextLabel 'layoutable in Slider_322_'", "TextLabel 'layoutable in slider_adsr_amt'", "TextLabel 'layoutable in rise'",
-        "TextLabel 'layoutable in fall'", "TextLabel 'layoutable in Slider_489_'", "TextLabel 'midi_src in HL_2_'",
-        "TextLabel 'Label_520_ in VL_1_'", "TextLabel 'Label_342_ in VL_2_'",
+        "TextLabel 'layoutable in Slider_#_'", "TextLabel 'layoutable in slider_adsr_amt'", "TextLabel 'layoutable in rise'",
+        "TextLabel 'layoutable in fall'", "TextLabel 'midi_src in HL_#_'", "TextLabel 'Label_#_ in VL_#_'",
     };
     return places;
 }
