@@ -376,6 +376,30 @@ TEST_F (NameAlert, TheAnswerArrivesOnceFromTheAlertsCallbackWithoutAModalLoop)
     EXPECT_EQ (names, juce::StringArray ("ONCE"));
 }
 
+TEST_F (NameAlert, TheAlertTakesTheContentScaleOfItsOwnerAndStaysCentredOnItsArea)
+{
+    struct Case
+    {
+        float scale;
+        bool with_owner;
+    };
+    for (const auto& c : { Case { 1.0f, true }, Case { 2.0f, true }, Case { 1.5f, true }, Case { 2.0f, false } })
+    {
+        SCOPED_TRACE (juce::String (c.scale) + (c.with_owner ? " with owner" : " without owner"));
+        owner.setTransform (juce::AffineTransform::scale (c.scale));
+        ASSERT_NE (show ("name", c.with_owner ? &owner : nullptr), nullptr);
+        const float wanted = c.with_owner ? c.scale : 1.0f;
+        EXPECT_FLOAT_EQ (static_cast<juce::Component&> (*alert).getDesktopScaleFactor(), wanted * juce::Desktop::getInstance().getGlobalScaleFactor());
+        // On the screen the alert's centre is the area's centre (400, 300), whatever its scale.
+        const auto centre = alert->getBounds().toFloat().getCentre() * wanted;
+        EXPECT_NEAR (centre.x, 400.0f, 1.5f);
+        EXPECT_NEAR (centre.y, 300.0f, 1.5f);
+        alert->exitModalState (0);
+        ASSERT_TRUE (closed());
+    }
+    owner.setTransform ({});
+}
+
 TEST_F (NameAlert, ClosingTheEditorWhileTheAlertIsOpenCallsNothing)
 {
     auto doomed = std::make_unique<juce::Component>();

@@ -258,6 +258,30 @@ TEST_F (EditorFixture, ScanDotsAreSizedByHeightAndRunFromSilentToCentre)
     EXPECT_EQ (low.dots[0].getHeight(), 1);
 }
 
+TEST_F (EditorFixture, TheScanDisplayDrawsInDevicePixelsAtEveryContentScale)
+{
+    juce::Component parent;
+    TessaronScanDisplay display (editor.get());
+    parent.addAndMakeVisible (display);
+    display.setBounds (0, 0, 200, 100);
+
+    for (const float scale : { 1.0f, 2.0f, 1.5f, 1.0f })
+    {
+        SCOPED_TRACE (scale);
+        parent.setTransform (juce::AffineTransform::scale (scale));
+        juce::Image target (juce::Image::ARGB, 400, 200, true);
+        juce::Graphics g (target);
+        display.paint (g);
+
+        const auto buffer = display.get_buffer();
+        ASSERT_NE (buffer, nullptr);
+        EXPECT_FLOAT_EQ (buffer->pixel_scale, scale);
+        EXPECT_EQ (buffer->images[0].getWidth(), juce::roundToInt (200 * scale));
+        EXPECT_EQ (buffer->images[1].getHeight(), juce::roundToInt (100 * scale));
+        EXPECT_EQ (buffer->dots[0].getHeight(), juce::roundToInt (100 * scale * 0.02f)) << "the dots grow with the pixels";
+    }
+}
+
 struct ScanDisplayWindow : EditorFixture
 {
     ScanDisplayWindow()

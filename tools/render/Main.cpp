@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 
@@ -47,6 +48,11 @@ void print_usage()
         "                      screenshot read back from the X server (no audio is rendered)\n"
         "  --editor-seconds S  how long the message loop runs first (default 1)\n"
         "  --scale F           the host's content scale (default 1)\n"
+        "  --show NAME[,NAME]  one editor after the other, each bringing up the named tab page\n"
+        "                      (\"fil_tab\", \"UNI_2_tab\", ...) or dialog (\"preset_dialog\",\n"
+        "                      \"save_dialog\", \"file_exists_dialog\", \"name_alert\"; \"main\" shows\n"
+        "                      the editor as it opens); with several names each screenshot is\n"
+        "                      FILE_NAME.png\n"
         "  --opengl on|off     writes DISABLE_OPEN_GL into the settings of the data folder that\n"
         "                      TESSARON_USER_DATA_DIR names (required then) before loading\n";
 }
@@ -105,14 +111,32 @@ struct HostWindow : juce::Component, juce::ComponentListener
     juce::AudioProcessorEditor& editor;
 };
 
-int run_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, double seconds, float scale)
+/** The screenshot of one name: FILE itself for a single name, else FILE's name with "_NAME"
+    before its extension. */
+juce::File shot_file (const juce::File& png, const juce::String& name, bool several)
+{
+    if (! several)
+        return png;
+    return png.getSiblingFile (png.getFileNameWithoutExtension() + "_" + name + png.getFileExtension());
+}
+
+/** A page or dialog name: letters, digits and underscores only (it becomes part of a file name). */
+bool is_page_name (const juce::String& name)
+{
+    return name.isNotEmpty() && name.length() <= 64
+           && name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+}
+
+int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, const juce::String& name,
+                  double seconds, float scale)
 {
     auto& instance = plugin.instance();
-    if (! instance.hasEditor())
-    {
-        std::cerr << "tessaron-render: the plug-in has no editor\n";
-        return 1;
-    }
+
+    // The editor reads the development switch once it is on the screen; "main" asks for nothing.
+    if (name.isEmpty() || name == "main")
+        unsetenv ("TESSARON_UI_DEV_SHOW");
+    else
+        setenv ("TESSARON_UI_DEV_SHOW", name.toRawUTF8(), 1);
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditor());
@@ -166,6 +190,8 @@ int run_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, dou
             return 1;
         }
 
+        if (name.isNotEmpty())
+            std::cout << "show:    " << name << "\n";
         std::cout << "editor:  first " << first_size.getWidth() << " x " << first_size.getHeight()
                   << ", window " << area.getWidth() << " x " << area.getHeight() << " at content scale " << scale << "\n"
                   << "shown:   " << juce::String (shown_ms, 1) << " ms after the editor was asked for\n"
@@ -177,6 +203,27 @@ int run_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, dou
     }
 
     editor.reset();
+    return 0;
+}
+
+/** One editor after the other, one for each name (a single one without names), each shown for
+    the given time and saved. */
+int run_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, const juce::StringArray& names,
+                double seconds, float scale)
+{
+    if (! plugin.instance().hasEditor())
+    {
+        std::cerr << "tessaron-render: the plug-in has no editor\n";
+        return 1;
+    }
+
+    if (names.isEmpty())
+        return shoot_editor (plugin, png, {}, seconds, scale);
+
+    for (const auto& name : names)
+        if (const int result = shoot_editor (plugin, shot_file (png, name, names.size() > 1), name, seconds, scale); result != 0)
+            return result;
+
     return 0;
 }
 
@@ -254,7 +301,19 @@ int run (const juce::StringArray& args)
             return 2;
         }
 
-        return run_editor (*plugin, cwd.getChildFile (path), seconds, scale);
+        juce::StringArray names;
+        if (const auto list = option ("--show", {}); list.isNotEmpty())
+        {
+            names.addTokens (list, ",", {});
+            for (const auto& name : names)
+                if (! is_page_name (name))
+                {
+                    std::cerr << "tessaron-render: --show takes names of letters, digits and underscores\n";
+                    return 2;
+                }
+        }
+
+        return run_editor (*plugin, cwd.getChildFile (path), names, seconds, scale);
     }
 
     if (const auto path = option ("--save-state", {}); path.isNotEmpty())

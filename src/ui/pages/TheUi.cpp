@@ -338,6 +338,8 @@ void TheUi::on_editor_tick()
     if (! ready)
         return;
 
+    show_requested_page();
+
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
     if (focused != last_focused)

@@ -68,6 +68,18 @@ public:
     /** The one file-exists dialog, made on first use. */
     void show_file_exists_dialog (const juce::File& file, std::function<void (juce::File)> action);
 
+    /** Brings up the tab page of that name (a page of any tabbed layout of the editor, e.g.
+        "fil_tab" or "UNI_2_tab", with the tabs around it) or opens the dialog of that name (one
+        of dialog_names()); logs "Cant show: <name>" and returns false when there is none. */
+    bool show_named (const juce::String& name);
+    static const juce::StringArray& dialog_names();
+
+    /** The development switch: once the editor is on the screen, shows what
+        TESSARON_UI_DEV_SHOW names (nothing when it is not set). Never set by the product; the
+        screenshot tool sets it. */
+    void show_requested_page();
+    bool requested_page_shown = false;
+
     /** A boolean of the settings file; false when absent. */
     bool get_named_flag (const juce::String& key) const;
 

@@ -68,6 +68,20 @@ namespace
         bool done = false;
     };
 
+    /** The alert in a window of its own: it takes the content scale of the editor that asks, as
+        the framework's menus do, so its text and buttons keep their size in a scaled host. */
+    struct ScaledAlertWindow : juce::AlertWindow
+    {
+        ScaledAlertWindow (const juce::String& title, const juce::String& message, float owner_scale)
+            : juce::AlertWindow (title, message, juce::MessageBoxIconType::QuestionIcon), scale (owner_scale)
+        {
+        }
+
+        float getDesktopScaleFactor() const override { return scale * juce::Desktop::getInstance().getGlobalScaleFactor(); }
+
+        float scale = 1.0f;
+    };
+
     juce::Colour named (const char* name)
     {
         return ColourRegistry::colour (name);
@@ -99,7 +113,8 @@ juce::AlertWindow* show_name_alert (const juce::String& title, const juce::Strin
     look.setColour (juce::AlertWindow::textColourId, named ("preset_name_alert_info"));
     look.setColour (juce::AlertWindow::outlineColourId, named ("preset_name_alert_frame"));
 
-    session->alert = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::QuestionIcon);
+    const float scale = owner != nullptr ? juce::Component::getApproximateScaleFactorForComponent (owner) : 1.0f;
+    session->alert = std::make_unique<ScaledAlertWindow> (title, message, scale > 0.0f ? scale : 1.0f);
     auto* alert = session->alert.get();
     alert->setLookAndFeel (&look);
     alert->setColour (juce::AlertWindow::backgroundColourId, named ("panel_back_clr"));
@@ -114,7 +129,9 @@ juce::AlertWindow* show_name_alert (const juce::String& title, const juce::Strin
     alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     alert->addButton ("CANCEL", -1, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    alert->setCentrePosition (area.getX() + area.getWidth() / 2, area.getY() + area.getHeight() / 2);
+    // The area is in screen pixels; the alert's own coordinates are divided by its scale.
+    const auto centre = area.getCentre().toFloat() / (scale > 0.0f ? scale : 1.0f);
+    alert->setCentrePosition (centre.roundToInt());
 
     session->on_ok = std::move (on_ok);
 

@@ -9,7 +9,8 @@ namespace tessaron
 {
 
 TessaronScanDisplay::DoubleBuffer::DoubleBuffer (int w, int h, float scale, int count, juce::Colour centre,
-                                                 juce::Colour outside, juce::Colour silent)
+                                                 juce::Colour outside, juce::Colour silent, float pixels)
+    : pixel_scale (pixels)
 {
     for (auto& image : images)
         image = juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
@@ -62,10 +63,25 @@ void TessaronScanDisplay::set_source (std::shared_ptr<ScanVisuData> data)
     std::atomic_store (&source, std::move (data));
 }
 
+namespace
+{
+/** The device pixels per unit the component is shown at (the host's content scale and the
+    desktop's), kept between 1 and 8. */
+float device_scale_of (const juce::Component& c)
+{
+    return juce::jlimit (1.0f, 8.0f, juce::Component::getApproximateScaleFactorForComponent (&c)
+                                         * juce::Desktop::getInstance().getGlobalScaleFactor());
+}
+} // namespace
+
 void TessaronScanDisplay::rebuild_buffer()
 {
-    auto made = std::make_shared<DoubleBuffer> (juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), dot_scale, dot_count,
-                                                centre_colour.colour(), outside_colour.colour(), silent_colour.colour());
+    // The images hold device pixels, so a scaled editor does not enlarge them.
+    const float pixels = device_scale_of (*this);
+    auto made = std::make_shared<DoubleBuffer> (juce::jmax (1, juce::roundToInt ((float) getWidth() * pixels)),
+                                                juce::jmax (1, juce::roundToInt ((float) getHeight() * pixels)), dot_scale,
+                                                dot_count, centre_colour.colour(), outside_colour.colour(),
+                                                silent_colour.colour(), pixels);
     std::atomic_store (&buffer, std::move (made));
 }
 
@@ -162,11 +178,15 @@ void TessaronScanDisplay::handleAsyncUpdate()
 
 void TessaronScanDisplay::paint (juce::Graphics& g)
 {
-    if (! running.load())
-        return;
-
     auto current = get_buffer();
-    if (current == nullptr)
+    if (current != nullptr && std::abs (current->pixel_scale - device_scale_of (*this)) > 0.01f)
+    {
+        // Shown at another scale now: the next frames are drawn for it.
+        rebuild_buffer();
+        current = get_buffer();
+    }
+
+    if (! running.load() || current == nullptr)
         return;
 
     // Claim the front image, then check that it is still the front: the drawing thread flips
@@ -181,7 +201,7 @@ void TessaronScanDisplay::paint (juce::Graphics& g)
 
     if (! g.isClipEmpty())
     {
-        g.drawImageTransformed (current->images[i], juce::AffineTransform());
+        g.drawImageTransformed (current->images[i], juce::AffineTransform::scale (1.0f / current->pixel_scale));
         ++images_painted;
     }
 

@@ -26,13 +26,16 @@ class TessaronScanDisplay : public juce::Component,
                             public juce::Timer
 {
 public:
-    /** Two images the size of the display and the dot images of one size and colour set. */
+    /** Two images the size of the display in device pixels (its size times the scale it is shown
+        at) and the dot images of one size and colour set. */
     struct DoubleBuffer
     {
         DoubleBuffer (int width, int height, float dot_scale, int dot_count, juce::Colour centre, juce::Colour outside,
-                      juce::Colour silent);
+                      juce::Colour silent, float pixel_scale = 1.0f);
 
         juce::Image images[2];
+        /** Device pixels per unit of the display. */
+        float pixel_scale = 1.0f;
         juce::Array<juce::Image> dots;
         bool blank[2] { true, true };
     };
