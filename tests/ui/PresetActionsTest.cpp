@@ -1,6 +1,7 @@
 #include "PresetDialogsTestSupport.h"
 
 #include "presets/PresetCollection.h"
+#include "ui/framework/ColourRegistry.h"
 
 namespace tessaron
 {
@@ -48,8 +49,11 @@ struct PresetActions : DialogInstance
         ASSERT_TRUE (choose (last_menu, "RENAME PATCH"));
         auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
         ASSERT_NE (alert, nullptr);
-        auto* field = alert->getTextEditor ("preset_name");
+        auto* field = alert->getTextEditor ("PATCH_NAME");
         ASSERT_NE (field, nullptr);
+        EXPECT_EQ (alert->findColour (juce::AlertWindow::textColourId), ColourRegistry::colour ("shade6"));
+        EXPECT_EQ (alert->findColour (juce::AlertWindow::outlineColourId), ColourRegistry::colour ("shade3"));
+        EXPECT_EQ (field->findColour (juce::TextEditor::textColourId), ColourRegistry::colour ("shade8"));
         // The field's initial text reaches its value asynchronously: a keyboard types later.
         pump_messages (50);
         EXPECT_EQ (field->getText(), entry_of (file)->name);

@@ -184,7 +184,7 @@ void PresetDialogUix::rename_preset (const PresetInfo& entry, const juce::String
                              rename_to (entry, path, text);
                      },
                      table_component != nullptr ? table_component->getTopLevelComponent() : nullptr,
-                     { name_alert_characters, name_alert_max_length, +as_typed });
+                     { name_alert_characters, name_alert_max_length, +as_typed, "PATCH_NAME", "shade9", "shade8", "shade6", "shade3" });
 }
 
 void PresetDialogUix::rename_to (const PresetInfo& entry, const juce::String& path, const juce::String& entered)

@@ -11,8 +11,6 @@ namespace tessaron
 
 namespace
 {
-    const char* const name_field = "preset_name";
-
     /** One open alert: the window, its look and feel and the callback. The alert's modal
         callback keeps it alive until the framework has delivered the result. */
     struct NameAlertSession : juce::ComponentListener,
@@ -42,7 +40,7 @@ namespace
 
             juce::String name;
             if (result == 1 && alert != nullptr)
-                if (auto* field = alert->getTextEditor (name_field))
+                if (auto* field = alert->getTextEditor (field_name))
                     name = clean (field->getText());
 
             auto callback = std::move (on_ok);
@@ -64,6 +62,7 @@ namespace
         std::unique_ptr<juce::AlertWindow> alert;
         std::function<void (juce::String)> on_ok;
         juce::String (*clean) (const juce::String&) = clean_alert_name;
+        juce::String field_name;
         juce::Component* owner = nullptr;
         bool done = false;
     };
@@ -100,26 +99,28 @@ juce::AlertWindow* show_name_alert (const juce::String& title, const juce::Strin
 {
     auto session = std::make_shared<NameAlertSession>();
     session->clean = rule.clean != nullptr ? rule.clean : clean_alert_name;
+    session->field_name = rule.field;
+    const auto& name_field = session->field_name;
 
     session->look = std::make_unique<juce::LookAndFeel_V4>();
     auto& look = *session->look;
     look.setColour (juce::TextButton::buttonColourId, named ("panel_back_clr"));
     look.setColour (juce::ComboBox::outlineColourId, named ("shade3"));
-    look.setColour (juce::TextEditor::outlineColourId, named ("acc_2"));
+    look.setColour (juce::TextEditor::outlineColourId, named (rule.field_outline));
     look.setColour (juce::TextEditor::backgroundColourId, named ("shade1"));
-    look.setColour (juce::TextEditor::textColourId, named ("preset_name_alert_editor"));
+    look.setColour (juce::TextEditor::textColourId, named (rule.field_text));
     look.setColour (juce::TextEditor::highlightColourId, named ("shade4"));
     look.setColour (juce::AlertWindow::backgroundColourId, named ("panel_back_clr"));
-    look.setColour (juce::AlertWindow::textColourId, named ("preset_name_alert_info"));
-    look.setColour (juce::AlertWindow::outlineColourId, named ("preset_name_alert_frame"));
+    look.setColour (juce::AlertWindow::textColourId, named (rule.info_text));
+    look.setColour (juce::AlertWindow::outlineColourId, named (rule.frame));
 
     const float scale = owner != nullptr ? juce::Component::getApproximateScaleFactorForComponent (owner) : 1.0f;
     session->alert = std::make_unique<ScaledAlertWindow> (title, message, scale > 0.0f ? scale : 1.0f);
     auto* alert = session->alert.get();
     alert->setLookAndFeel (&look);
     alert->setColour (juce::AlertWindow::backgroundColourId, named ("panel_back_clr"));
-    alert->setColour (juce::AlertWindow::textColourId, named ("preset_name_alert_info"));
-    alert->setColour (juce::AlertWindow::outlineColourId, named ("preset_name_alert_frame"));
+    alert->setColour (juce::AlertWindow::textColourId, named (rule.info_text));
+    alert->setColour (juce::AlertWindow::outlineColourId, named (rule.frame));
 
     alert->addTextEditor (name_field, initial_name, juce::String(), false);
 

@@ -16,13 +16,18 @@ namespace tessaron
     it climb out of its folder. */
 juce::String clean_alert_name (const juce::String& entered);
 
-/** What an alert's name field accepts while typing (upper-cased), and what the confirmed text
-    becomes before it is handed on. */
+/** What an alert's name field accepts while typing (upper-cased), what the confirmed text
+    becomes before it is handed on, the field's name and the colour names the alert draws with. */
 struct NameAlertRule
 {
     const char* characters = name_alert_characters;
     int max_length = name_alert_max_length;
     juce::String (*clean) (const juce::String& entered) = clean_alert_name;
+    const char* field = "preset_name";
+    const char* field_outline = "acc_2";
+    const char* field_text = "preset_name_alert_editor";
+    const char* info_text = "preset_name_alert_info";
+    const char* frame = "preset_name_alert_frame";
 };
 
 /** Asks for a name in an alert centred on the screen area (the editor's screen bounds) and hands
