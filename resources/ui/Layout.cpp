@@ -29,12 +29,12 @@ SET ACTION_BTN          opacity_normal=0.6 opacity_over=0.8 opacity_down=1.0
 SET LIST_FRAME          frame_type="fill_with_border" frame_thick=1
 SET BLOCK_FRAME         frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 &&
                         round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-SET BLOCK_KNOB          style="elegant_dial" knob_size=0.67 text_h=0.8 &&
+SET BLOCK_KNOB          style="elegant_dial" knob_size=0.67 text_h=0.75 &&
                         bar_clr="block_acc" text_clr="block_name" label_grayout_clr="text_disabled"
-SET FX_WET              style="bar" W=0.6 text_h=0.8 bar_clr="block_acc" slider_back_clr="block_bar_back" &&
+SET FX_WET              style="bar" W=0.6 text_h=0.45 bar_clr="block_acc" slider_back_clr="block_bar_back" &&
                         text_clr="block_name" label_grayout_clr="text_disabled"
 SET PLANET_KNOB         style="planet" image="planet_png" shadow_clr="orbit_shadow" planet_clr="shade8" &&
-                        excursion=0.5 darken=0.7 text_h=0.8 text_clr="block_name"
+                        excursion=0.5 darken=0.7 label_h=0.12 text_h=0.8 text_clr="block_name"
 SET BLOCK_SWITCH        text_h=0.55 on_clr="block_acc" off_clr="block_switch_off" draw_border=1 border_strength=0.5
 SET BLOCK_CHOICE        text_h=0.6 text_clr="block_acc" dot_on_clr="block_acc" dot_off_clr="block_switch_off"
 SET BLOCK_GAP           S=0.025
@@ -143,16 +143,16 @@ END
                             Slider=o2_oct sync_to="o2_oct" DIAL_STYLE
                 VL=wt_side W=2
                     HL=wt_controls
-                        wt_lock on_clr="wt_locked_clr" off_clr="shade6" tooltip="Click to lock the wavetable: loading a preset keeps the current one."
-                        wt_wave_drag off_clr="shade6" on_clr="acc_2" tooltip="Drag from here to get the current wavetable as wav file."
-                        wave_drag off_clr="shade4" on_clr="shade4"
-                        PauseBtn
-                        PointBtn on_clr="acc_2" off_clr="shade4"
+                        wt_lock A=0.22 on_clr="wt_locked_clr" off_clr="shade6" tooltip="Click to lock the wavetable: loading a preset keeps the current one."
+                        wt_wave_drag A=0.22 off_clr="shade6" on_clr="acc_2" tooltip="Drag from here to get the current wavetable as wav file."
+                        wave_drag A=0.22 off_clr="shade4" on_clr="shade4"
+                        PauseBtn A=0.25
+                        PointBtn A=0.3 on_clr="acc_2" off_clr="shade4"
                     HL=path W=2.23
                         Power=path_on sync_to="path_on" on_clr="path_clr" off_clr="shade5"
                         Burger=path_burger tooltip="Click to open the path preset menu."
                         record_toggle A=0.1 gray_out_alpha=1.0 tooltip="Record a path with your mouse. Click this toggle once then play a note. Now click and drag over the wavetable to create a path. The recording starts on mouse down and ends on mouse up."
-                        TextButton=path_poly sync_to="path_poly" text="POLY"
+                        TextButton=path_poly sync_to="path_poly" text="POLY" text_h=0.35
                         Choice=path_mode sync_to="path_mode" style="qx4" image0="one_shot_png" image1="loop_png" image2="ping_pong_png" img_clr="path_clr" img_size=0.8 dot_on_clr="path_clr" dot_off_clr="shade4" tooltip="Choose the path playback: ONE-SHOT, LOOP or PING-PONG. Click to change."
                         Slider=path_rate_slider DIAL_STYLE sync_to="path_rate"
                         Slider=path_scale_slider DIAL_STYLE sync_to="path_scale"
@@ -695,12 +695,13 @@ NL=OTTWidget S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=6 V=0.05
-            Slider=p_0 FX_WET
-            VL W=3
+            VL W=2
                 HL
+                    Slider=p_0 BLOCK_KNOB
                     Slider=p_1 BLOCK_KNOB
+                HL
                     Slider=p_2 BLOCK_KNOB
-                    Slider=p_3 BLOCK_KNOB
+            Slider=p_3 FX_WET
         HL H=1.8 V=0.05
             VL
                 Label text="LOW BAND" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
@@ -713,9 +714,12 @@ NL=EQWidget S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
-            Slider=p_0 BLOCK_KNOB
-            Slider=p_1 BLOCK_KNOB
-            Slider=p_2 BLOCK_KNOB
+            VL W=2
+                HL
+                    Slider=p_0 BLOCK_KNOB
+                    Slider=p_1 BLOCK_KNOB
+                HL
+                    Slider=p_2 BLOCK_KNOB
             Slider=p_3 FX_WET
 
 NL=CompressorBlock BLOCK_GAP
@@ -755,8 +759,10 @@ NL=SmartEQWidget S=0.03
 NL=Juno60ChorusWidget BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6 V=0.05
+        HL H=6 V=0.15
+            SPACER W=0.4
             Slider=p_0 BLOCK_KNOB
+            SPACER W=0.4
         HL H=1.4 S=0.1 V=0.1
             Choice=s_0 BLOCK_CHOICE
 
