@@ -343,7 +343,7 @@ END
                         TL=uni_tabs W=8
                             VL=MAIN_ADSR_tab
                                 main_adsr_display thick=0.025 area_thick=0.005 dot_size=0.05 gap_fact=2.0 skew=0.5 line_clr="main_adsr_clr" area_clr="main_adsr_clr" dot_clr="mod_on"
-                                main_adsr_burger H=0.2
+                                main_adsr_burger H=0.2 V=0.1 off_clr="burger_normal" on_clr="burger_clicked" tooltip="Click to open the menu of the main envelope."
                                 VL=main_adsr_controls H=0.6
                                     Label=sp_label text="ADSR"
                                     HL

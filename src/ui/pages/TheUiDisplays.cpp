@@ -79,6 +79,9 @@ juce::Component* TheUi::make_display_widget (const juce::String& widget_id)
     if (widget_id == "wave_drag" || widget_id == "wt_wave_drag")
         return new SvgActionButton (this, load_binary_svg ("wave_drag_svg"));
 
+    if (widget_id == "main_adsr_burger")
+        return new SvgActionButton (this, load_binary_svg ("burger_menu_2_svg"));
+
     if (widget_id == "plugin_logo")
         return new ImageActionButton (this, load_binary_image ("plugin_logo_png"), 0.8f, 0.9f, 1.0f);
 
