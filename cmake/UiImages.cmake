@@ -20,13 +20,20 @@ function(tessaron_ui_image_resources out_var)
 
     # name width height
     set(images
+        bit8 256 256
         circle 256 256
         circle_outer 256 256
         dice_flat 256 256
         gear 256 256
         link 256 256
+        loop 256 128
         new_name 256 256
         next 256 256
+        one_shot 256 128
+        phi 256 256
+        ping_pong 256 128
+        planet 512 512
+        plugin_logo 512 512
         prev 256 256
         refresh 256 256
         reload 256 256

@@ -26,8 +26,24 @@ SET DIAL_STYLE          style="elegant_dial" &&
                         text_h=0.8
 SET BTN_W_FRAME         draw_border=1 border_strength=0.5
 SET ACTION_BTN          opacity_normal=0.6 opacity_over=0.8 opacity_down=1.0
-SET BLOCK_FRAME         frame_type="fill_with_border" frame_thick=1
+SET LIST_FRAME          frame_type="fill_with_border" frame_thick=1
+SET BLOCK_FRAME         frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 &&
+                        round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
+SET BLOCK_KNOB          style="elegant_dial" knob_size=0.67 text_h=0.75 &&
+                        bar_clr="block_acc" text_clr="block_name" label_grayout_clr="text_disabled"
+SET FX_WET              style="bar" W=0.6 text_h=0.45 bar_clr="block_acc" slider_back_clr="block_bar_back" &&
+                        text_clr="block_name" label_grayout_clr="text_disabled"
+SET PLANET_KNOB         style="planet" image="planet_png" shadow_clr="orbit_shadow" planet_clr="shade8" &&
+                        excursion=0.5 darken=0.7 label_h=0.12 text_h=0.8 text_clr="block_name"
+SET BLOCK_SWITCH        text_h=0.55 on_clr="block_acc" off_clr="block_switch_off" draw_border=1 border_strength=0.5
+SET BLOCK_CHOICE        text_h=0.6 text_clr="block_acc" dot_on_clr="block_acc" dot_off_clr="block_switch_off"
 SET BLOCK_GAP           S=0.025
+
+// ---- the keyboard display: a flat strip of keys and a piano ----
+SET MPE_LINEAR          style="MPE" black_key_clr="shade41" oct_line_clr="shade6" text_clr="shade5" note_clr="acc_1" &&
+                        c3_size=0.25 top_header=0.2 bot_header=0.2
+SET MPE_PIANO           style="classic" oct_line_clr="shade3" note_clr="acc_1" white_key_clr="shade2" black_key_clr="shade3" &&
+                        text_clr="shade5" c3_size=1.5 top_header=0.01 bot_header=0.01
 
 // ---- row heights of the main layout ----
 SET TOP_ROW_H           1.2
@@ -45,11 +61,12 @@ NL=plugin_ui
 ASPECT_RATIO 1.35
 // FLAG_OUTER_RECT
 // FLAG_INNER_RECT
-    // placement only: the pages' design replaces the rows' contents
+    // Rows from top to bottom: patch bar, wavetable and oscillator, the main tabs, modulation,
+    // setup, keyboard with voices and output, tooltip line.
     NL=ogl_master
         NL=main_rows drop_zone_clr="invisible" text_clr="acc_2" text="DROP TO LOAD PRESET" text_h=0.1
             HL=top_row H=TOP_ROW_H
-                plugin_logo
+                plugin_logo W=1.6 V=0.1 tooltip="TESSARON, a wavetable synthesizer."
                 NL=patch_layout W=4
                     fav_icon on_clr="fav_icon" off_clr="fav_icon_off" tooltip="Click to make this preset a favourite, or no longer one."
                     PrevBtn=patch_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
@@ -67,8 +84,8 @@ ASPECT_RATIO 1.35
                 TextActionBtn=save_patch text="SAVE" W=0.7 text_h=0.5 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
                 TextActionBtn=undo text="UNDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade6" tooltip="Click to UNDO the last action."
                 TextActionBtn=redo text="REDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade5" tooltip="Click to REDO the last action that has been undone."
-                bit8
-                phi
+                bit8 W=0.6 V=0.15 sync_to="bit8_on" tooltip="When active the oscillators play in coarse 8-BIT steps, with their aliasing. Click to toggle."
+                phi W=0.6 V=0.15 sync_to="osc_phi" tooltip="When active the phase of the oscillators is reset at every note start. Click to toggle."
                 vosk_logo=vosk_logo
                 user_message
                 HL=global_controls W=4
@@ -126,17 +143,17 @@ END
                             Slider=o2_oct sync_to="o2_oct" DIAL_STYLE
                 VL=wt_side W=2
                     HL=wt_controls
-                        wt_lock
-                        wt_wave_drag
-                        wave_drag
-                        PauseBtn
-                        PointBtn on_clr="acc_2" off_clr="shade4"
+                        wt_lock A=0.22 on_clr="wt_locked_clr" off_clr="shade6" tooltip="Click to lock the wavetable: loading a preset keeps the current one."
+                        wt_wave_drag A=0.22 off_clr="shade6" on_clr="acc_2" tooltip="Drag from here to get the current wavetable as wav file."
+                        wave_drag A=0.22 off_clr="shade4" on_clr="shade4"
+                        PauseBtn A=0.25
+                        PointBtn A=0.3 on_clr="acc_2" off_clr="shade4"
                     HL=path W=2.23
                         Power=path_on sync_to="path_on" on_clr="path_clr" off_clr="shade5"
                         Burger=path_burger tooltip="Click to open the path preset menu."
                         record_toggle A=0.1 gray_out_alpha=1.0 tooltip="Record a path with your mouse. Click this toggle once then play a note. Now click and drag over the wavetable to create a path. The recording starts on mouse down and ends on mouse up."
-                        TextButton=path_poly sync_to="path_poly" text="POLY"
-                        Choice=path_mode sync_to="path_mode"
+                        TextButton=path_poly sync_to="path_poly" text="POLY" text_h=0.35
+                        Choice=path_mode sync_to="path_mode" style="qx4" image0="one_shot_png" image1="loop_png" image2="ping_pong_png" img_clr="path_clr" img_size=0.8 dot_on_clr="path_clr" dot_off_clr="shade4" tooltip="Choose the path playback: ONE-SHOT, LOOP or PING-PONG. Click to change."
                         Slider=path_rate_slider DIAL_STYLE sync_to="path_rate"
                         Slider=path_scale_slider DIAL_STYLE sync_to="path_scale"
                     HL=osc_controls
@@ -238,12 +255,12 @@ END
                             Dice=fx1_random tooltip="Click to switch to a random FX preset."
 
 DEF tags_chooser()
-VL BLOCK_FRAME frame_clr="invisible" R=0.005
+VL LIST_FRAME frame_clr="invisible" R=0.005
     VL S=0.02
         Label=tags0_label L=0.05 text_clr="tags_acc" JUST_LEFT
         HL H=0.07 back_clr="tags_acc"
         tags0 H=10 L=0.05 sel_clr="acc_1" text_h=0.9 n_rows=13 hoover_clr="shade8"
-VL BLOCK_FRAME frame_clr="invisible" R=0.00
+VL LIST_FRAME frame_clr="invisible" R=0.00
     VL S=0.02
         Label=tags1_label L=0.05 text_clr="tags_acc" JUST_LEFT
         HL H=0.07 back_clr="tags_acc"
@@ -326,7 +343,7 @@ END
                         TL=uni_tabs W=8
                             VL=MAIN_ADSR_tab
                                 main_adsr_display thick=0.025 area_thick=0.005 dot_size=0.05 gap_fact=2.0 skew=0.5 line_clr="main_adsr_clr" area_clr="main_adsr_clr" dot_clr="mod_on"
-                                main_adsr_burger H=0.2
+                                main_adsr_burger H=0.2 V=0.1 off_clr="burger_normal" on_clr="burger_clicked" tooltip="Click to open the menu of the main envelope."
                                 VL=main_adsr_controls H=0.6
                                     Label=sp_label text="ADSR"
                                     HL
@@ -337,11 +354,6 @@ END
                                         Slider=slider_ratio_A DIAL_STYLE sync_to="z00_main_adsr_ratio_a"
                                         Slider=slider_ratio_DR DIAL_STYLE sync_to="z00_main_adsr_ratio_dr"
                                         TextButton=slow_adr sync_to="z00_main_adsr_slow_adr" text="SLOW"
-                mpe_display style="classic" oct_line_clr="shade3" note_clr="acc_1" white_key_clr="shade2" black_key_clr="shade3" text_clr="shade5" c3_size=1.5 top_header=0.01 bot_header=0.01
-                mpe_display_curve
-                Atv
-                Link
-                Power
             // EXP 123 and Setup
             HL=setup_row H=KEY_ROW_H
                 Burger=setup_burger W=0.4 tooltip="Save, load and find synth setups."
@@ -357,8 +369,11 @@ END
                 Label=mts_mode W=1.8 text_clr="acc_1"
                 Label=scale_name W=3 text_clr="acc_2"
             HL=key_row H=KEY_ROW_H
-                voice_indicator
-                clip_ind
+                voice_indicator W=1.2 V=0.15
+                LL=keyboard_lo W=8
+                    mpe_display MPE_PIANO
+                    mpe_display_curve line_clr="acc_3" dot_clr="acc_3"
+                clip_ind W=0.3 A=0.2
                 level_meter_L style="block" hot_space=0 frame_thick=0.01 frame_clr="shade0" hot_clr="shade4" inactive_clr="shade4" active_clr="out_clr" clipped_clr="red" hot_clipped_clr="red"
                 level_meter_R style="block" hot_space=0 frame_thick=0.01 frame_clr="shade0" hot_clr="shade4" inactive_clr="shade4" active_clr="out_clr" clipped_clr="red" hot_clipped_clr="red"
             HL=bot_row H=BOT_ROW_H
@@ -366,564 +381,626 @@ END
                 corner_resizer
 
 // ================================================================================================
-// Module widgets: the header row with the block's menu and power switch, then the controls
+// Module widgets: the frame with its header (on switch, name, menu) and the rule under it that
+// turns red while the module clips, then the controls: "p_" n the block's own parameters, "s_" n
+// its switches. Colours named "block_acc" take the strip's accent when the module is made.
 // ================================================================================================
+DEF BLOCK_HEAD()
+HL H=1
+    Power=is_on W=0.9 V=0.1 on_clr="block_acc" off_clr="block_switch_off"
+    Label=block_name W=4 text_h=0.7 text_clr="block_name" gray_out_clr="text_disabled" JUST_LEFT
+    Burger=burger W=0.9 V=0.1
+HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+END
+
+// The header of a module that is always on: no on switch.
+DEF BLOCK_HEAD_ALWAYS_ON()
+HL H=1
+    SPACER W=0.3
+    Label=block_name W=4.6 text_h=0.7 text_clr="block_name" gray_out_clr="text_disabled" JUST_LEFT
+    Burger=burger W=0.9 V=0.1
+HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+END
+
 NL=GenericBlockWidget_1 S=0.04
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=4
-            Slider=p_0 DIAL_STYLE bar_clr="block_acc" text_clr="block_acc"
-        HL H=1
-            TextButton=s_0
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            Slider=p_0 BLOCK_KNOB bar_clr="block_acc" text_clr="block_acc"
+        HL H=1.4 S=0.15 V=0.1
+            TextButton=s_0 BLOCK_SWITCH
 
 NL=DryWetBlock S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD_ALWAYS_ON()
+        HL H=7.4 V=0.05
+            Slider=p_0 FX_WET
+            Slider=p_1 BLOCK_KNOB
 
 NL=GenericBlockWidget_2 BLOCK_GAP
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=4
-            Slider=p_1 DIAL_STYLE
-            Slider=p_0 DIAL_STYLE
-        HL H=1
-            TextButton=s_1
-            TextButton=s_0
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            Slider=p_1 BLOCK_KNOB
+            Slider=p_0 BLOCK_KNOB
+        HL H=1.4 V=0.1
+            TextButton=s_1 BLOCK_SWITCH S=0.1
+            TextButton=s_0 BLOCK_SWITCH S=0.1
 
 NL=AsymBlock S=0.04
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=4
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            VL W=2
+                Slider=p_0 BLOCK_KNOB
+                Slider=p_1 BLOCK_KNOB
+            Slider=p_2 FX_WET
 
 NL=SweetBlock S=0.03
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=4
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            Slider=p_1 BLOCK_KNOB W=2
+            Slider=p_0 FX_WET
 
 NL=MalSyncBlock BLOCK_GAP
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=4
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-            Slider=p_3 DIAL_STYLE
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            VL W=2
+                HL
+                    Slider=p_0 BLOCK_KNOB
+                    Slider=p_1 BLOCK_KNOB
+                HL
+                    Slider=p_2 BLOCK_KNOB
+            Slider=p_3 FX_WET
 
 NL=SaturatorBlock S=0.04
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=4
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-        HL H=1
-            Choice=s_0
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            VL W=2
+                Slider=p_0 BLOCK_KNOB
+                Slider=p_2 BLOCK_KNOB
+            Slider=p_1 FX_WET
+        HL H=1.4 S=0.1 V=0.1
+            Choice=s_0 BLOCK_CHOICE
 
 NL=CrushBlock S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            VL W=2
+                Slider=p_0 BLOCK_KNOB
+                Slider=p_1 BLOCK_KNOB
+            Slider=p_2 FX_WET
+        HL H=1.4 S=0.1 V=0.1
+            TextButton=s_0 BLOCK_SWITCH
 
 NL=GenericBlockWidget_3 BLOCK_GAP
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=2
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=3.7
             VL
-                Slider=p_1 DIAL_STYLE H=3
-                Choice=s_1
+                Slider=p_1 BLOCK_KNOB H=3
+                Choice=s_1 BLOCK_CHOICE
             VL
-                Slider=p_2 DIAL_STYLE H=3
-                Choice=s_2
-        HL H=2
+                Slider=p_2 BLOCK_KNOB H=3
+                Choice=s_2 BLOCK_CHOICE
+        HL H=3.7
             VL
-                Slider=p_0 DIAL_STYLE H=3
-                Choice=s_0
+                Slider=p_0 BLOCK_KNOB H=3
+                Choice=s_0 BLOCK_CHOICE
 
 NL=MellowBlock S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            VL W=2
+                Slider=p_0 BLOCK_KNOB
+                Slider=p_1 BLOCK_KNOB
+            Slider=p_2 FX_WET
 
 NL=GainBlock S=0.03
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=4
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-            Slider=p_3 DIAL_STYLE
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            Slider=p_0 FX_WET
+            VL W=2
+                HL
+                    Slider=p_1 BLOCK_KNOB
+                    Slider=p_2 BLOCK_KNOB
+                HL
+                    Slider=p_3 BLOCK_KNOB
 
 NL=FMBlock BLOCK_GAP
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=3.7
+            Slider=p_0 BLOCK_KNOB
+            Slider=p_1 BLOCK_KNOB
+        HL H=3.7
+            Slider=p_2 BLOCK_KNOB
+            Slider=p_3 BLOCK_KNOB
 
 NL=BTTFBlock S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            VL W=2
+                Slider=p_0 BLOCK_KNOB
+                Slider=p_1 BLOCK_KNOB
+            Slider=p_2 FX_WET
+        HL H=1.4 S=0.1 V=0.1
+            TextButton=s_0 BLOCK_SWITCH
 
 NL=AtariPunkWidget S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=3.7
+            Slider=p_0 BLOCK_KNOB
+            Slider=p_1 BLOCK_KNOB
+        HL H=3.7
+            Slider=p_2 BLOCK_KNOB
+            Slider=p_3 BLOCK_KNOB
 
 NL=VowelFilterBlock BLOCK_GAP
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            VL W=2
+                Slider=p_0 BLOCK_KNOB
+                Slider=p_1 BLOCK_KNOB
+            Slider=p_2 FX_WET
+        HL H=1.4 S=0.1 V=0.1
+            Choice=s_0 BLOCK_CHOICE
 
 NL=GlurpWidget S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            VL W=2
+                HL
+                    Slider=p_0 BLOCK_KNOB
+                    Slider=p_1 BLOCK_KNOB
+                HL
+                    Slider=p_2 BLOCK_KNOB
+            Slider=p_3 FX_WET
 
 NL=TransposeBlockWidget S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            Slider=p_0 BLOCK_KNOB
+            Slider=p_1 BLOCK_KNOB
+        HL H=1.4 S=0.1 V=0.1
+            Choice=s_0 BLOCK_CHOICE
 
 NL=GenericBlockWidget_4 BLOCK_GAP
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=2
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=3.7
             VL
-                Slider=p_2 DIAL_STYLE H=3
-                TextButton=s_2
+                Slider=p_2 BLOCK_KNOB H=3
+                TextButton=s_2 BLOCK_SWITCH
             VL
-                Slider=p_3 DIAL_STYLE H=3
-                TextButton=s_3
-        HL H=2
+                Slider=p_3 BLOCK_KNOB H=3
+                TextButton=s_3 BLOCK_SWITCH
+        HL H=3.7
             VL
-                Slider=p_0 DIAL_STYLE H=3
-                TextButton=s_0
+                Slider=p_0 BLOCK_KNOB H=3
+                TextButton=s_0 BLOCK_SWITCH
             VL
-                Slider=p_1 DIAL_STYLE H=3
-                TextButton=s_1
+                Slider=p_1 BLOCK_KNOB H=3
+                TextButton=s_1 BLOCK_SWITCH
 
 NL=NoisfyBlock S=0.04
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=4
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-            Slider=p_3 DIAL_STYLE
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            Slider=p_0 FX_WET
+            VL W=2
+                HL
+                    Slider=p_1 BLOCK_KNOB
+                    Slider=p_2 BLOCK_KNOB
+                HL
+                    Slider=p_3 BLOCK_KNOB
 
 NL=LowpassBlock S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            Slider=p_0 BLOCK_KNOB
+            Slider=p_1 BLOCK_KNOB
+        HL H=1.4 S=0.1 V=0.1
+            TextButton=s_0 BLOCK_SWITCH text="TRACK"
 
 NL=MidiChordsWidget BLOCK_GAP
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            Slider=p_0 BLOCK_KNOB bar_clr="midi_block_acc"
+            Slider=p_1 BLOCK_KNOB bar_clr="midi_block_acc"
+        HL H=1.4 S=0.1 V=0.1
+            Choice=s_0 BLOCK_CHOICE text_clr="midi_block_acc"
 
 NL=MidiScaleWidget S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
-        CircleBtn
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            Slider=p_0 BLOCK_KNOB bar_clr="midi_block_acc"
+            VL W=0.6
+                CircleBtn=s_0 A=0.15 tooltip="Click to snap the notes to the scale."
+                Label text="SNAP" text_h=0.6 text_clr="block_name"
+        HL H=1.4 S=0.1 V=0.1
+            Choice=s_1 BLOCK_CHOICE text_clr="midi_block_acc"
 
 NL=MidiArpWidget S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            Slider=p_0 BLOCK_KNOB bar_clr="midi_block_acc"
+            Slider=p_1 BLOCK_KNOB bar_clr="midi_block_acc"
+            Slider=p_2 BLOCK_KNOB bar_clr="midi_block_acc"
+        HL H=1.4 V=0.1
+            Choice=s_0 BLOCK_CHOICE text_clr="midi_block_acc"
+            TextButton=s_1 BLOCK_SWITCH
 
 NL=ModalFilterBlockWidget BLOCK_GAP
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
-    HL H=4
-        prev
-        next
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=1.2 V=0.1
+            prev W=0.6
+            Label=res_name W=4 text="RESONATOR" text_h=0.7 text_clr="block_acc"
+            next W=0.6
+        HL H=6.2 V=0.05
+            Slider=p_0 BLOCK_KNOB
+            Slider=p_1 BLOCK_KNOB
+            Slider=p_2 FX_WET
 
 NL=ResoBlockWid S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
-    HL H=4
-        prev
-        next
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=1.2 V=0.1
+            prev W=0.6
+            Label=res_name W=4 text="RESONATOR" text_h=0.7 text_clr="block_acc"
+            next W=0.6
+        HL H=3.1
+            Slider=p_0 BLOCK_KNOB
+            Slider=p_1 BLOCK_KNOB
+        HL H=3.1
+            Slider=p_2 BLOCK_KNOB
+            Slider=p_3 BLOCK_KNOB
 
 NL=WaveGenBlock S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            Slider=p_0 BLOCK_KNOB
+            Slider=p_1 BLOCK_KNOB
+        HL H=1.4 S=0.1 V=0.1
+            Choice=s_0 BLOCK_CHOICE
 
 NL=MultiModeFilter BLOCK_GAP
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            Slider=p_0 BLOCK_KNOB
+            Slider=p_1 BLOCK_KNOB
+            Slider=p_2 BLOCK_KNOB
+        HL H=1.4 S=0.1 V=0.1
+            Choice=s_0 BLOCK_CHOICE
 
 NL=OTTWidget S=0.04
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=4
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-            Slider=p_3 DIAL_STYLE
-        HL H=1
-            Choice=s_0
-            Choice=s_1
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            VL W=2
+                HL
+                    Slider=p_0 BLOCK_KNOB
+                    Slider=p_1 BLOCK_KNOB
+                HL
+                    Slider=p_2 BLOCK_KNOB
+            Slider=p_3 FX_WET
+        HL H=1.8 V=0.05
+            VL
+                Label text="LOW BAND" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
+                Choice=s_0 BLOCK_CHOICE
+            VL
+                Label text="HIGH BAND" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
+                Choice=s_1 BLOCK_CHOICE
 
 NL=EQWidget S=0.03
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=4
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-            Slider=p_3 DIAL_STYLE
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            VL W=2
+                HL
+                    Slider=p_0 BLOCK_KNOB
+                    Slider=p_1 BLOCK_KNOB
+                HL
+                    Slider=p_2 BLOCK_KNOB
+            Slider=p_3 FX_WET
 
 NL=CompressorBlock BLOCK_GAP
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=2
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-        HL H=2
-            Slider=p_3 DIAL_STYLE
-            Slider=p_4 DIAL_STYLE
-            Slider=p_5 DIAL_STYLE
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=3.7
+            Slider=p_0 BLOCK_KNOB
+            Slider=p_1 BLOCK_KNOB
+            Slider=p_2 BLOCK_KNOB
+        HL H=3.7
+            Slider=p_3 BLOCK_KNOB
+            Slider=p_4 BLOCK_KNOB
+            Slider=p_5 BLOCK_KNOB
 
 NL=LimiterBlock S=0.04
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=4
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-            Slider=p_3 DIAL_STYLE
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=3.7
+            Slider=p_0 BLOCK_KNOB
+            Slider=p_1 BLOCK_KNOB
+        HL H=3.7
+            Slider=p_2 BLOCK_KNOB
+            Slider=p_3 BLOCK_KNOB
 
 NL=SmartEQWidget S=0.03
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=2
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-        HL H=2
-            Slider=p_3 DIAL_STYLE
-            Slider=p_4 DIAL_STYLE
-            Slider=p_5 DIAL_STYLE
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=3.7
+            Slider=p_0 BLOCK_KNOB
+            Slider=p_1 BLOCK_KNOB
+            Slider=p_2 BLOCK_KNOB
+        HL H=3.7
+            Slider=p_3 BLOCK_KNOB
+            Slider=p_4 BLOCK_KNOB
+            Slider=p_5 BLOCK_KNOB
 
 NL=Juno60ChorusWidget BLOCK_GAP
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=4
-            Slider=p_0 DIAL_STYLE
-        HL H=1
-            Choice=s_0
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.15
+            SPACER W=0.4
+            Slider=p_0 BLOCK_KNOB
+            SPACER W=0.4
+        HL H=1.4 S=0.1 V=0.1
+            Choice=s_0 BLOCK_CHOICE
 
 NL=FShiftWidget S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            VL W=2
+                Slider=p_0 BLOCK_KNOB
+                Slider=p_1 BLOCK_KNOB
+            Slider=p_2 FX_WET
 
 NL=RouteBlockWidget S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
-    HL H=4
-        route_1
-        route_2
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=2 V=0.1
+            route_1 A=0.1
+            route_2 A=0.1
+        HL H=5.4 V=0.05
+            Slider=p_0 BLOCK_KNOB
 
 NL=LoopholeWidget BLOCK_GAP
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=4
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-        HL H=1
-            Choice=s_0
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            VL W=2
+                Slider=p_0 BLOCK_KNOB
+                Slider=p_1 BLOCK_KNOB
+            Slider=p_2 FX_WET
+        HL H=1.8 S=0.1 V=0.05
+            VL
+                Label text="REVERSE" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
+                Choice=s_0 BLOCK_CHOICE
 
 NL=GenericFxBlockWidget3 S=0.04
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=4
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-            Slider=p_3 DIAL_STYLE
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            Slider=p_3 FX_WET
+            VL W=2
+                HL
+                    Slider=p_0 BLOCK_KNOB
+                    Slider=p_1 BLOCK_KNOB
+                HL
+                    Slider=p_2 BLOCK_KNOB
 
 NL=GenericFxBlockWidget S=0.03
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=2
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-        HL H=2
-            Slider=p_3 DIAL_STYLE
-            Slider=p_4 DIAL_STYLE
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            Slider=p_4 FX_WET
+            VL W=2
+                HL
+                    Slider=p_0 BLOCK_KNOB
+                    Slider=p_1 BLOCK_KNOB
+                HL
+                    Slider=p_2 BLOCK_KNOB
+                    Slider=p_3 BLOCK_KNOB
 
 NL=FxGrainsBlock BLOCK_GAP
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=2
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-        HL H=2
-            Slider=p_3 DIAL_STYLE
-            Slider=p_4 DIAL_STYLE
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            Slider=p_4 FX_WET
+            VL W=2
+                HL
+                    Slider=p_0 BLOCK_KNOB
+                    Slider=p_1 BLOCK_KNOB
+                HL
+                    Slider=p_2 BLOCK_KNOB
+                    Slider=p_3 BLOCK_KNOB
 
 NL=FxChorusBlock S=0.04
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=2
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-        HL H=2
-            Slider=p_3 DIAL_STYLE
-            Slider=p_4 DIAL_STYLE
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            Slider=p_4 FX_WET
+            VL W=2
+                HL
+                    Slider=p_0 BLOCK_KNOB
+                    Slider=p_1 BLOCK_KNOB
+                HL
+                    Slider=p_2 BLOCK_KNOB
+                    Slider=p_3 BLOCK_KNOB
 
 NL=FxPhaserBlock S=0.03
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=2
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-        HL H=2
-            Slider=p_3 DIAL_STYLE
-            Slider=p_4 DIAL_STYLE
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            Slider=p_4 FX_WET
+            VL W=2
+                HL
+                    Slider=p_0 BLOCK_KNOB
+                    Slider=p_1 BLOCK_KNOB
+                HL
+                    Slider=p_2 BLOCK_KNOB
+                    Slider=p_3 BLOCK_KNOB
 
 NL=DelayFxBlockWidget BLOCK_GAP
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=2
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-        HL H=2
-            Slider=p_3 DIAL_STYLE
-            Slider=p_4 DIAL_STYLE
-            Slider=p_5 DIAL_STYLE
-        HL H=1
-            Choice=s_0
-            Choice=s_1
-            Choice=s_2
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            Slider=p_4 FX_WET
+            VL W=3
+                HL
+                    Slider=p_0 BLOCK_KNOB
+                    Slider=p_5 BLOCK_KNOB
+                    Slider=p_3 BLOCK_KNOB
+                HL
+                    Slider=p_1 BLOCK_KNOB
+                    Slider=p_2 BLOCK_KNOB
+        HL H=1.8 V=0.05
+            VL
+                Label text="SYNC" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
+                Choice=s_1 BLOCK_CHOICE
+            VL
+                Label text="PING-PONG" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
+                Choice=s_0 BLOCK_CHOICE
+            VL
+                Label text="SYM" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
+                Choice=s_2 BLOCK_CHOICE
 
 NL=DualDelayBlock S=0.04
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=2
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-        HL H=2
-            Slider=p_3 DIAL_STYLE
-            Slider=p_4 DIAL_STYLE
-            Slider=p_5 DIAL_STYLE
-        HL H=2
-            Slider=p_6 DIAL_STYLE
-            Slider=p_7 DIAL_STYLE
-        HL H=1
-            Choice=s_0
-            Choice=s_1
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            Slider=p_3 FX_WET
+            VL W=4
+                HL
+                    Slider=p_4 BLOCK_KNOB
+                    Slider=p_1 BLOCK_KNOB
+                    Slider=p_0 BLOCK_KNOB
+                    Slider=p_7 BLOCK_KNOB
+                HL
+                    Slider=p_5 BLOCK_KNOB
+                    Slider=p_2 BLOCK_KNOB
+                    Slider=p_6 BLOCK_KNOB
+                    SPACER
+        HL H=1.8 V=0.05
+            VL
+                Label text="SYNC" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
+                Choice=s_0 BLOCK_CHOICE
+            VL
+                Label text="LINK" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
+                Link=s_1 A=0.05 tooltip="Click to link the feedback of the two channels."
 
 NL=OrbitModule S=0.03
-    VL=frame frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
-        HL H=1
-            Power=is_on W=1
-            Label=block_name W=4 text_clr="block_name"
-            Burger=burger W=1
-        HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
-        HL H=2
-            Slider=p_0 DIAL_STYLE
-            Slider=p_1 DIAL_STYLE
-            Slider=p_2 DIAL_STYLE
-        HL H=2
-            Slider=p_3 DIAL_STYLE
-            Slider=p_4 DIAL_STYLE
-        HL H=1
-            Choice=s_0
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            Slider=p_0 PLANET_KNOB W=1.4
+            VL W=2
+                HL
+                    Slider=p_1 BLOCK_KNOB
+                    Slider=p_2 BLOCK_KNOB
+                HL
+                    Slider=p_3 BLOCK_KNOB
+            Slider=p_4 FX_WET
+        HL H=1.4 S=0.1 V=0.1
+            Choice=s_0 BLOCK_CHOICE
 
 NL=ThreePlusOne BLOCK_GAP
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            VL W=3
+                HL
+                    Slider=p_0 BLOCK_KNOB
+                    Slider=p_1 BLOCK_KNOB
+                    Slider=p_2 BLOCK_KNOB
+            Slider=p_3 FX_WET
 
 NL=FourPlusOne S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            VL W=2
+                HL
+                    Slider=p_0 BLOCK_KNOB
+                    Slider=p_1 BLOCK_KNOB
+                HL
+                    Slider=p_2 BLOCK_KNOB
+                    Slider=p_3 BLOCK_KNOB
+            Slider=p_4 FX_WET
 
 NL=CombBlock S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            VL W=2
+                HL
+                    Slider=p_0 BLOCK_KNOB
+                    Slider=p_1 BLOCK_KNOB
+                HL
+                    Slider=p_2 BLOCK_KNOB
+            Slider=p_3 FX_WET
 
 NL=ModSysBlock1 BLOCK_GAP
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            Slider=p_0 BLOCK_KNOB bar_clr="mod_block_acc" text_clr="mod_block_acc"
 
 NL=LfoOffset S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            Slider=p_0 BLOCK_KNOB bar_clr="mod_block_acc"
+            Slider=p_1 BLOCK_KNOB bar_clr="mod_block_acc"
 
 NL=ModVisBlock S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
-    HL H=4
-        Visu
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 A=0.05
+            Visu
 
 NL=RndTrigBlock BLOCK_GAP
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=6 V=0.05
+            Slider=p_0 BLOCK_KNOB bar_clr="mod_block_acc"
+            Slider=p_1 BLOCK_KNOB bar_clr="mod_block_acc"
+        HL H=1.4 S=0.1 V=0.1
+            TextButton=s_0 BLOCK_SWITCH text="POLY"
 
 NL=ModSysCurveBlock S=0.04
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
-    HL H=4
-        curve_display
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            curve_display W=2 A=0.05
+            Slider=p_0 BLOCK_KNOB bar_clr="mod_block_acc"
 
 NL=ModSysBlock2 S=0.03
-    HL H=1
-        Burger
-        SPACER W=4
-        Power
+    VL=frame BLOCK_FRAME
+        BLOCK_HEAD()
+        HL H=7.4 V=0.05
+            Slider=p_0 BLOCK_KNOB bar_clr="mod_block_acc"
+            Slider=p_1 BLOCK_KNOB bar_clr="mod_block_acc"
 
 // ================================================================================================
 // Dialogs
@@ -1041,35 +1118,44 @@ NL=SavePresetDialog center_h=0.59
 // Modulation items
 // ================================================================================================
 NL=mod_item
-    NL=buttons W=0.2
-        remove_btn
-    NL=svl
-        ATV
-        label
-        value
+    HL frame_type="fill" frame_clr="mod_item_back" round_corners=0.15 V=0.04
+        NL=buttons W=0.22
+            remove_btn A=0.2 tooltip="Click to remove this modulation."
+        NL=svl
+            ATV H=3 A=0.04 tooltip="The depth of this modulation. Drag to change."
+            label H=1 tooltip="The source of this modulation."
+            value H=0.5 S=0.2
 
 NL=setup_mod_item
-    NL=svl
-        ATV
-        label
-        value
+    HL frame_type="fill" frame_clr="mod_item_back" round_corners=0.15 V=0.04
+        NL=svl
+            ATV H=3 A=0.04 tooltip="The depth of this expression modulation. Drag to change."
+            label H=1 tooltip="The expression source of this modulation."
+            value H=0.5 S=0.2
 
 NL=macro_mod_item
-    NL=svl
-        ATV
-        label
-        value
+    HL frame_type="fill" frame_clr="mod_item_back" round_corners=0.15 V=0.04
+        NL=svl
+            ATV H=3 A=0.04 tooltip="The depth of this macro modulation. Drag to change."
+            label H=1 tooltip="The macro of this modulation."
+            value H=0.5 S=0.2
 
 // ================================================================================================
 // Modulation-source pages
 // ================================================================================================
 NL=mod_src_exp_page
-    Burger H=0.1
-    curve_edit
+    VL W=0.8
+        HL H=0.15
+            Burger=burger W=0.4 tooltip="Click to open the curve preset menu."
+            Label=map_label text="MAP" text_clr="setup_clr" text_h=0.7 JUST_LEFT
+        SPACER
+    curve_edit W=5 A=0.02 tooltip="Click and drag points to shape how the expression drives its modulations. Double-click to remove a point."
 
 NL=mod_src_macro_page
-    curve_edit
-    blockchain
+    VL W=2
+        Label=map_label H=0.15 text="MAP" text_clr="macro_clr" text_h=0.7 JUST_LEFT
+        curve_edit A=0.02 tooltip="Click and drag points to shape how the macro drives its modulations. Double-click to remove a point."
+    blockchain W=4 tooltip="Click to add a MODULE that shapes the macro."
 
 NL=mod_src_uni_page
     TL=pages W=5.3
@@ -1195,6 +1281,11 @@ NL=mod_src_fun_page
 // The code finds the per-step widgets by these id patterns: "tb_mod_state_step_" n,
 // "slider_mod_" lane "_step_" n and "seq_mod_" lane "_step_" n "_lo"; keep them. The groups of
 // four steps are 0.2 of a step apart, as the pitch lane's bars are (its group_gap).
+SET SEQ_STEP_GROUP_GAP  0.2
+SET SEQ_STEP_COLOURS    grab_clr="seq_step_grab_active" grab_clr_inactive="seq_step_grab_inactive" &&
+                        bar_clr_back_inact="seq_step_bar_back_inactive" bar_clr_back="seq_step_bar_back_active" &&
+                        bar_clr_inactive="seq_step_bar_inactive" bar_clr_active="seq_step_bar_active"
+
 DEF SEQ_STEP( $IDX )
 VL=seq_step_$IDX_lo
     VL=seq_mod_state_step_$IDX_lo
@@ -1224,17 +1315,17 @@ HL=seq_steps
     SEQ_STEP( 2 )
     SEQ_STEP( 3 )
     SEQ_STEP( 4 )
-    SPACER W=0.2
+    SPACER W=SEQ_STEP_GROUP_GAP
     SEQ_STEP( 5 )
     SEQ_STEP( 6 )
     SEQ_STEP( 7 )
     SEQ_STEP( 8 )
-    SPACER W=0.2
+    SPACER W=SEQ_STEP_GROUP_GAP
     SEQ_STEP( 9 )
     SEQ_STEP( 10 )
     SEQ_STEP( 11 )
     SEQ_STEP( 12 )
-    SPACER W=0.2
+    SPACER W=SEQ_STEP_GROUP_GAP
     SEQ_STEP( 13 )
     SEQ_STEP( 14 )
     SEQ_STEP( 15 )
@@ -1247,17 +1338,17 @@ HL=seq_steps_prob
     SEQ_STEP_PROB( 2 )
     SEQ_STEP_PROB( 3 )
     SEQ_STEP_PROB( 4 )
-    SPACER W=0.2
+    SPACER W=SEQ_STEP_GROUP_GAP
     SEQ_STEP_PROB( 5 )
     SEQ_STEP_PROB( 6 )
     SEQ_STEP_PROB( 7 )
     SEQ_STEP_PROB( 8 )
-    SPACER W=0.2
+    SPACER W=SEQ_STEP_GROUP_GAP
     SEQ_STEP_PROB( 9 )
     SEQ_STEP_PROB( 10 )
     SEQ_STEP_PROB( 11 )
     SEQ_STEP_PROB( 12 )
-    SPACER W=0.2
+    SPACER W=SEQ_STEP_GROUP_GAP
     SEQ_STEP_PROB( 13 )
     SEQ_STEP_PROB( 14 )
     SEQ_STEP_PROB( 15 )
@@ -1270,17 +1361,17 @@ HL=seq_steps_velo
     SEQ_STEP_VELO( 2 )
     SEQ_STEP_VELO( 3 )
     SEQ_STEP_VELO( 4 )
-    SPACER W=0.2
+    SPACER W=SEQ_STEP_GROUP_GAP
     SEQ_STEP_VELO( 5 )
     SEQ_STEP_VELO( 6 )
     SEQ_STEP_VELO( 7 )
     SEQ_STEP_VELO( 8 )
-    SPACER W=0.2
+    SPACER W=SEQ_STEP_GROUP_GAP
     SEQ_STEP_VELO( 9 )
     SEQ_STEP_VELO( 10 )
     SEQ_STEP_VELO( 11 )
     SEQ_STEP_VELO( 12 )
-    SPACER W=0.2
+    SPACER W=SEQ_STEP_GROUP_GAP
     SEQ_STEP_VELO( 13 )
     SEQ_STEP_VELO( 14 )
     SEQ_STEP_VELO( 15 )
@@ -1293,17 +1384,17 @@ HL=seq_steps_gate
     SEQ_STEP_GATE( 2 )
     SEQ_STEP_GATE( 3 )
     SEQ_STEP_GATE( 4 )
-    SPACER W=0.2
+    SPACER W=SEQ_STEP_GROUP_GAP
     SEQ_STEP_GATE( 5 )
     SEQ_STEP_GATE( 6 )
     SEQ_STEP_GATE( 7 )
     SEQ_STEP_GATE( 8 )
-    SPACER W=0.2
+    SPACER W=SEQ_STEP_GROUP_GAP
     SEQ_STEP_GATE( 9 )
     SEQ_STEP_GATE( 10 )
     SEQ_STEP_GATE( 11 )
     SEQ_STEP_GATE( 12 )
-    SPACER W=0.2
+    SPACER W=SEQ_STEP_GROUP_GAP
     SEQ_STEP_GATE( 13 )
     SEQ_STEP_GATE( 14 )
     SEQ_STEP_GATE( 15 )
@@ -1374,7 +1465,7 @@ NL=sequencer_widget
     SEQUENCER_INTRO()
     VL=seq_lanes W=16
         SEQUENCER_STEPS()
-        sequencer_step_modifier_pitch style="rectangle" group_gap=0.2 grab_size=0.025 show_value_on_grab=1.0 text_size=0.8 grab_value_corner_size=0.0 grab_clr="seq_step_grab_active" grab_clr_inactive="seq_step_grab_inactive" bar_clr_back_inact="seq_step_bar_back_inactive" bar_clr_back="seq_step_bar_back_active" bar_clr_inactive="seq_step_bar_inactive" bar_clr_active="seq_step_bar_active"
+        sequencer_step_modifier_pitch style="rectangle" group_gap=SEQ_STEP_GROUP_GAP grab_size=0.025 show_value_on_grab=1.0 text_size=0.8 grab_value_corner_size=0.0 SEQ_STEP_COLOURS
         SEQUENCER_STEPS_PROB()
         SEQUENCER_STEPS_VELO()
         SEQUENCER_STEPS_GATE()

@@ -459,6 +459,23 @@ TEST_F (Buttons, ThePowerButtonShowsItsOneIconInTheStateColour)
     EXPECT_EQ (argb_at (snapshot (pair), 6, 6), symb_on) << "the on icon fills the square";
 }
 
+TEST_F (Buttons, AnIconToggleSignalsEachClickedChangeButNotAStateSetByCode)
+{
+    SvgToggleButton lock (editor.get(), test::white_square_svg(), make_power_icon());
+    shown (lock, 40, 40);
+
+    Receiver r;
+    juce::Array<bool> toggles;
+    lock.on_toggle_changed.connect (&r, [&] (bool on) { toggles.add (on); });
+
+    click_by_key (lock);
+    click_by_key (lock);
+    // A page shows its own state this way: that is no user's toggle.
+    lock.setToggleState (true, juce::dontSendNotification);
+    lock.setToggleState (false, juce::dontSendNotification);
+    EXPECT_EQ (toggles, juce::Array<bool> ({ true, false }));
+}
+
 TEST_F (Buttons, ThePauseButtonBlinksFromTheNinthTickEveryEighth)
 {
     struct Pause : PauseToggleButton

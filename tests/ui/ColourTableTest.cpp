@@ -39,6 +39,7 @@ const char* const table_names[] = {
         "empty_filter_slot", "text_search_on", "text_search_off", "browse_acc", "tags_acc", "filter_label",
         "tutorial_clr", "fx_clr", "fx_accent_clr", "block_back", "block_acc", "block_left_acc",
         "block_right_acc", "mod_block_acc", "block_disabled_frame_clr", "block_name", "midi_block_acc",
+        "block_switch_off", "block_bar_back", "orbit_shadow", "mod_item_back",
         "preset_name_alert_frame", "preset_name_alert_info", "preset_name_alert_editor", "block_clip_clr",
         "fav_icon", "fav_icon_off", "hcm_patch_back", "active_tag", "inactive_tag", "overwrite",
         "versionize", "tooltip", "panic", "save_alert", "grayed_out_label", "mseg_line_clr",
@@ -65,7 +66,7 @@ const char* const table_names[] = {
         "seq_step_bar_active", "seq_step_bar_inactive", "seq_step_grab_active", "seq_step_grab_inactive",
         // The high-contrast forms that keep the design legible in that mode.
         "hcm_top_back", "hcm_osc_back", "hcm_out_back", "hcm_mod_back", "hcm_bot_back", "hcm_tab_back",
-        "hcm_tab_back_non_sel", "hcm_block_back", "hcm_popup_back_clr", "hcm_text_disabled", "hcm_text_off",
+        "hcm_tab_back_non_sel", "hcm_block_back", "hcm_block_switch_off", "hcm_mod_item_back", "hcm_popup_back_clr", "hcm_text_disabled", "hcm_text_off",
         "hcm_text_normal", "hcm_text_hovered", "hcm_tab_clr", "hcm_grayed_out_label", "hcm_symb_disabled",
         "hcm_symb_off", "hcm_symb_normal", "hcm_slider_selected_off", "hcm_popup_text_normal",
         "hcm_popup_tick_inactive", "hcm_frame_clr", "hcm_cap_inactive", "hcm_record_toggle_gray",

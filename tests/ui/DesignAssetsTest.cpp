@@ -5,6 +5,9 @@
 
 #include "EditorPagesFixture.h"
 
+#include "blocks/BlockChain.h"
+#include "blocks/BlockStripState.h"
+#include "blocks/VoiceBlock.h"
 #include "ui/framework/ColourRegistry.h"
 #include "ui/framework/EmbeddedResourceTable.h"
 #include "ui/framework/LayoutReader.h"
@@ -313,6 +316,48 @@ TEST_F (EditorImages, NoImageButtonDrawsItsPictureAtMoreThanHalfItsSize)
 
     visit (*editor);
     EXPECT_GE (buttons, 3);
+}
+
+TEST_F (EditorImages, NoPictureALayoutNamesIsDrawnAtMoreThanHalfItsSize)
+{
+    // The pictures of slider and choice styles: the path mode's choice in the oscillator row, and
+    // the ORBIT module's planet dial, shown in the FX tab.
+    for (const auto& block : model().fx_strip->chain->instances)
+        if (block->name == "ORBIT" && block->instance == 1)
+            model().fx_strip->add_module (*block);
+    click ("fx1_btn_click");
+    test::pump_messages (100);
+
+    const juce::StringArray keys { "image", "image0", "image1", "image2", "image3", "image4", "image5", "image6", "file_a", "file_b" };
+    std::set<juce::String> seen;
+
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (auto* layoutable = dynamic_cast<Layoutable*> (&c); layoutable != nullptr && c.isShowing() && ! c.getBounds().isEmpty())
+        {
+            for (const auto& key : keys)
+            {
+                if (! layoutable->string_params.contains (key) || layoutable->string_params[key]->isEmpty())
+                    continue;
+
+                const auto name = *layoutable->string_params[key];
+                const auto image = load_binary_image (name);
+                ASSERT_TRUE (image.isValid()) << name;
+                seen.insert (name);
+                // A style may stretch its picture over its whole box: neither side may be enlarged at scale 2.
+                const auto drawn = std::max ((double) c.getWidth() / image.getWidth(), (double) c.getHeight() / image.getHeight());
+                EXPECT_LE (drawn, 0.5) << name << " on " << typeid (c).name() << " " << c.getWidth() << " x " << c.getHeight();
+            }
+        }
+
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+
+    visit (*editor);
+
+    for (const char* name : { "one_shot_png", "loop_png", "ping_pong_png", "planet_png" })
+        EXPECT_EQ (seen.count (name), 1u) << name;
 }
 
 /** One row of the design note's legibility table. */

@@ -581,11 +581,11 @@ TEST_F (EditorDisplays, TheOutputMetersFollowTheModelsMetersTheAtvKitIsAKnobAndA
     EXPECT_EQ (right->level_style->name(), "block");
     EXPECT_EQ (right->meter, instrument->get_level_meter_right());
 
-    // The layout's "Atv" line is a knob.
+    // The layout's "Atv" lines are knobs: one in each of the modulation row's twelve slots.
     int knobs = 0;
     for (UiKit::ComponentMap::Iterator it (ui->kit->components); it.next();)
-        knobs += dynamic_cast<ATVSlider*> (it.getValue()) != nullptr && it.getKey().startsWith ("Atv_") ? 1 : 0;
-    EXPECT_EQ (knobs, 1);
+        knobs += dynamic_cast<ATVSlider*> (it.getValue()) != nullptr && it.getKey().endsWith ("_atv") ? 1 : 0;
+    EXPECT_EQ (knobs, 12);
 
     // Twelve value displays on the instance's sources, as the pages will connect them.
     std::vector<std::unique_ptr<ModSrcValueWidget>> values;

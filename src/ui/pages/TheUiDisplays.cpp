@@ -9,7 +9,6 @@
 #include "ui/framework/ResourceImage.h"
 #include "ui/widgets/MouseComponentOverlay.h"
 #include "ui/widgets/RecordToggle.h"
-#include "ui/widgets/TextToggleButton.h"
 #include "ui/widgets/ToggleButtons.h"
 #include "ui/widgets/ToolTipWidget.h"
 #include "ui/widgets/UserMessageWidget.h"
@@ -43,18 +42,6 @@ namespace
         return source;
     }
 
-    /** The symbol of the drag sources: an arrow down onto a bar. */
-    std::shared_ptr<juce::Drawable> drag_symbol()
-    {
-        juce::Path arrow;
-        arrow.addRectangle (4.0f, 0.0f, 2.0f, 6.0f);
-        arrow.addTriangle (1.0f, 6.0f, 9.0f, 6.0f, 5.0f, 9.0f);
-        arrow.addRectangle (0.0f, 9.5f, 10.0f, 0.5f);
-        auto drawable = std::make_shared<juce::DrawablePath>();
-        drawable->setPath (arrow);
-        drawable->setFill (juce::Colours::white);
-        return drawable;
-    }
 } // namespace
 
 juce::Component* TheUi::make_display_widget (const juce::String& widget_id)
@@ -87,15 +74,22 @@ juce::Component* TheUi::make_display_widget (const juce::String& widget_id)
     }
 
     if (widget_id == "wt_lock")
-    {
-        auto* lock = new TextToggleButton (this);
-        lock->text = "LOCK";
-        lock->update_text();
-        return lock;
-    }
+        return new SvgToggleButton (this, load_binary_svg ("lock_close_svg"), load_binary_svg ("lock_open_svg"));
 
     if (widget_id == "wave_drag" || widget_id == "wt_wave_drag")
-        return new SvgActionButton (this, drag_symbol());
+        return new SvgActionButton (this, load_binary_svg ("wave_drag_svg"));
+
+    if (widget_id == "main_adsr_burger")
+        return new SvgActionButton (this, load_binary_svg ("burger_menu_2_svg"));
+
+    if (widget_id == "plugin_logo")
+        return new ImageActionButton (this, load_binary_image ("plugin_logo_png"), 0.8f, 0.9f, 1.0f);
+
+    if (widget_id == "phi" || widget_id == "bit8")
+    {
+        const auto picture = load_binary_image (widget_id == "phi" ? "phi_png" : "bit8_png");
+        return new ImageToggleButton (this, picture, picture, 0.8f, 0.9f, 1.0f);
+    }
 
     if (widget_id == "tooltips")
         return new ToolTipWidget (this, get_settings());

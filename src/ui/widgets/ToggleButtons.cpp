@@ -132,6 +132,12 @@ SvgToggleButton::SvgToggleButton (PluginUi* editor_ui) : SvgActionButton (editor
     setClickingTogglesState (true);
 }
 
+void SvgToggleButton::clicked()
+{
+    SvgActionButton::clicked();
+    on_toggle_changed.emit (getToggleState());
+}
+
 void SvgToggleButton::update_images()
 {
     if (off_icon == nullptr || drawable == nullptr)

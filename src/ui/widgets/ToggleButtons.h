@@ -59,8 +59,11 @@ public:
     explicit SvgToggleButton (PluginUi* editor);
 
     void update_images() override;
+    /** A click that changed the toggle state (by the mouse, the keyboard or a notifying set). */
+    void clicked() override;
 
     std::shared_ptr<juce::Drawable> off_icon;
+    Signal<bool> on_toggle_changed { "SvgToggleButton::on_toggle_changed" };
 };
 
 /** The power switch of the kits: the built-in power icon. */

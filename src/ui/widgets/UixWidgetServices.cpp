@@ -11,6 +11,7 @@
 #include "ui/widgets/NameAlert.h"
 #include "ui/widgets/TextLabel.h"
 #include "ui/widgets/TextToggleButton.h"
+#include "ui/widgets/ToggleButtons.h"
 #include "ui/widgets/ToolTipWidget.h"
 #include "ui/widgets/UserMessageWidget.h"
 #include "ui/widgets/ValueTexts.h"
@@ -83,6 +84,9 @@ void UixBase::on_text_entered (const juce::String& id, std::function<void (const
 
 void UixBase::on_toggle_state (const juce::String& id, Receiver* receiver, std::function<void (bool)> handler)
 {
+    if (auto* icon_toggle = dynamic_cast<SvgToggleButton*> (get_kit().find_component (id)); icon_toggle != nullptr && receiver != nullptr)
+        return icon_toggle->on_toggle_changed.connect (receiver, std::move (handler));
+
     auto* button = get_typed<TextToggleButton> (id);
     if (button == nullptr || receiver == nullptr)
         return report_miss (648, id);
