@@ -299,6 +299,36 @@ TEST_F (Choices, Qx4DrawsTheCurrentEntrysImageTintedWithDotsBelow)
     EXPECT_EQ (test::count_colour (image, dot_off_argb), 0) << "no dot area, no dots";
 }
 
+TEST_F (Choices, DotsBeyondAnyScreenAreNotDrawnAndTheRestOfTheWidgetIs)
+{
+    // A layout number far past any screen puts the dots where the renderer's integer pixel bounds
+    // overflow; such dots are left out and the text is still drawn where it has room.
+    struct Case
+    {
+        const char* style;
+        const char* key;
+        float value;
+        bool text_has_room;
+    };
+    for (const auto& c : { Case { "default", "dot_size", 1.0e12f, true }, Case { "default", "dot_size", -1.0e12f, true },
+                           Case { "default", "dot_area_h", 1.0e12f, false }, Case { "qx4", "dot_size", 1.0e12f, true },
+                           Case { "qx4", "dot_area_h", 1.0e12f, false } })
+    {
+        SCOPED_TRACE (juce::String (c.style) + " " + c.key + " " + juce::String (c.value));
+        auto widget = make (c.style, "t_choice3");
+        widget->dot_area_h = 0.3f;
+        *widget->float_params[c.key] = c.value;
+        widget->resized();
+
+        const auto image = test::snapshot (*widget);
+        EXPECT_EQ (test::count_colour (image, dot_on_argb) + test::count_colour (image, dot_off_argb), 0);
+        if (c.text_has_room)
+        {
+            EXPECT_GT (test::count_colour (image, text_argb), 0);
+        }
+    }
+}
+
 TEST_F (Choices, ChangingTheStyleDropsTheKeysOfTheOldOne)
 {
     auto widget = make ("arrow");

@@ -34,16 +34,17 @@ struct CreateWindowManagerAtoms
 {
     CreateWindowManagerAtoms()
     {
-        void* xlib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        xlib = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
 
         if (xlib == nullptr)
             return;
 
-        using OpenDisplay = void* (*) (const char*);
-        using InternAtom = unsigned long (*) (void*, const char*, int);
+        using OpenDisplay = Display* (*) (const char*);
+        using InternAtom = unsigned long (*) (Display*, const char*, int);
 
         auto open_display = reinterpret_cast<OpenDisplay> (dlsym (xlib, "XOpenDisplay"));
         auto intern_atom = reinterpret_cast<InternAtom> (dlsym (xlib, "XInternAtom"));
+        close_display = reinterpret_cast<CloseDisplay> (dlsym (xlib, "XCloseDisplay"));
 
         if (open_display == nullptr || intern_atom == nullptr)
             return;
@@ -54,7 +55,7 @@ struct CreateWindowManagerAtoms
 
         // The connection stays open for the life of the process: a server that resets when its
         // last client leaves would forget the atom again.
-        void* display = open_display (nullptr);
+        display = open_display (nullptr);
 
         if (display == nullptr)
             return;
@@ -65,6 +66,23 @@ struct CreateWindowManagerAtoms
                                   "_NET_FRAME_EXTENTS" })
             intern_atom (display, name, 0);
     }
+
+    ~CreateWindowManagerAtoms()
+    {
+        if (display != nullptr && close_display != nullptr)
+            close_display (display);
+
+        // The library stays loaded: the error handler above is still installed in it.
+    }
+
+    CreateWindowManagerAtoms (const CreateWindowManagerAtoms&) = delete;
+    CreateWindowManagerAtoms& operator= (const CreateWindowManagerAtoms&) = delete;
+
+    using CloseDisplay = int (*) (Display*);
+
+    void* xlib = nullptr;
+    CloseDisplay close_display = nullptr;
+    Display* display = nullptr;
 };
 
 const CreateWindowManagerAtoms create_window_manager_atoms;

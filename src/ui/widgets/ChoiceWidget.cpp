@@ -269,6 +269,8 @@ namespace
 
     int to_int (float v) { return juce::roundToInt (juce::jlimit (-1.0e7f, 1.0e7f, std::isfinite (v) ? v : 0.0f)); }
 
+    bool drawable (float v) { return std::isfinite (v) && std::abs (v) <= 1.0e7f; }
+
     void paint_dots (juce::Graphics& g, ChoiceWidget& widget, float row_left_for_width, float top, float cell,
                      float width, bool greyed)
     {
@@ -283,8 +285,15 @@ namespace
             if (greyed)
                 colour = widget.grayout_clr.colour();
 
+            // The renderer rounds a shape's bounds to integer pixels; geometry past any screen
+            // (a layout number of 1e12) would overflow them, so such a dot is not drawn.
+            const float x = (float) i * cell + row_left_for_width + (width - (float) n * cell) / 2.0f + m;
+            const float y = top + m;
+            if (! drawable (x) || ! drawable (y) || ! drawable (x + d) || ! drawable (y + d))
+                continue;
+
             g.setColour (colour);
-            g.fillEllipse ((float) i * cell + row_left_for_width + (width - (float) n * cell) / 2.0f + m, top + m, d, d);
+            g.fillEllipse (x, y, d, d);
         }
     }
 } // namespace

@@ -112,7 +112,7 @@ TEST (EditorWindowGL, OpenGLModeReachesTheDriverAndSoftwareModeMakesNoContext)
     for (const bool opengl : { true, false })
     {
         SCOPED_TRACE (opengl ? "OpenGL" : "software");
-        test::LogCapture log;
+        test::GLLogCapture log;
         Instance instance (opengl);
         HostedEditor hosted (instance);
         ASSERT_NE (hosted.ui, nullptr);

@@ -16,7 +16,7 @@ namespace
 
 using namespace juce::gl;
 using test::GLTestContext;
-using test::LogCapture;
+using test::GLLogCapture;
 
 struct RGBA
 {
@@ -46,7 +46,7 @@ protected:
             GTEST_SKIP() << "no OpenGL context on this display";
     }
 
-    LogCapture log;
+    GLLogCapture log;
     GLTestContext gl;
 };
 

@@ -21,21 +21,21 @@ namespace tessaron::test
 
 using namespace juce::gl;
 
-LogCapture::LogCapture()
+GLLogCapture::GLLogCapture()
     : logger (std::make_unique<TheLog> (folder / "log.txt", "GL Test Host"))
 {
 }
 
-LogCapture::~LogCapture() { logger.reset(); }
+GLLogCapture::~GLLogCapture() { logger.reset(); }
 
-juce::String LogCapture::text()
+juce::String GLLogCapture::text()
 {
     pump_messages (20);
     logger->handleAsyncUpdate();
     return (folder / "log.txt").loadFileAsString();
 }
 
-int LogCapture::count (const juce::String& fragment)
+int GLLogCapture::count (const juce::String& fragment)
 {
     const auto all = text();
     int n = 0;
@@ -46,7 +46,7 @@ int LogCapture::count (const juce::String& fragment)
     return n;
 }
 
-int LogCapture::find (const juce::String& fragment, int from) { return text().indexOf (from, fragment); }
+int GLLogCapture::find (const juce::String& fragment, int from) { return text().indexOf (from, fragment); }
 
 //==============================================================================
 GLTestContext::GLTestContext (int width, int height)

@@ -15,10 +15,10 @@ namespace tessaron::test
 {
 
 /** A log file of the test's own: while it lives, every log line of the process goes there. */
-struct LogCapture
+struct GLLogCapture
 {
-    LogCapture();
-    ~LogCapture();
+    GLLogCapture();
+    ~GLLogCapture();
 
     /** Everything written so far, queued lines from other threads included. */
     juce::String text();

@@ -23,7 +23,7 @@ TEST (NoGlx, ADisplayWithoutGlxKeepsEverythingInSoftwareWithOneLogLine)
     if (juce::SystemStats::getEnvironmentVariable ("TESSARON_EXPECT_NO_GLX", {}) != "1")
         GTEST_SKIP() << "needs an X server without GLX";
 
-    test::LogCapture log;
+    test::GLLogCapture log;
     ASSERT_FALSE (display_offers_opengl());
 
     test::GLHost first;
@@ -63,7 +63,7 @@ TEST (NoGlx, TheEditorOpensInSoftwareAndPaintsItsBackground)
     if (juce::SystemStats::getEnvironmentVariable ("TESSARON_EXPECT_NO_GLX", {}) != "1")
         GTEST_SKIP() << "needs an X server without GLX";
 
-    test::LogCapture log;
+    test::GLLogCapture log;
     test::TempFolder user;
     test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
     TheProcessor processor;

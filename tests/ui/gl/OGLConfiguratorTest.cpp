@@ -14,7 +14,7 @@ namespace
 
 using namespace juce::gl;
 using test::GLHost;
-using test::LogCapture;
+using test::GLLogCapture;
 using test::PlayedDriver;
 using test::pump_messages;
 using test::pump_until;
@@ -37,7 +37,7 @@ protected:
             GTEST_SKIP() << "the display offers no OpenGL";
     }
 
-    LogCapture log;
+    GLLogCapture log;
 };
 
 TEST_F (Configurator, TheSoftwareDriverPassesTheCheckAndTheSelfTestAndLogsTheGpuOncePerProcess)

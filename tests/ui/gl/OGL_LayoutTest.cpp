@@ -47,7 +47,7 @@ struct SoftwareLayout : ::testing::Test
         return image;
     }
 
-    test::LogCapture log;
+    test::GLLogCapture log;
     test::SettingsProcessor processor { true }; // DISABLE_OPEN_GL on
     std::unique_ptr<PluginUi> editor = std::make_unique<PluginUi> (processor);
     std::unique_ptr<OGL_Layout> layout;

@@ -89,7 +89,7 @@ protected:
         ColourRegistry::parse_colours (colours);
     }
 
-    test::LogCapture log;
+    test::GLLogCapture log;
 };
 
 /** Bounding box of the pixels of one colour in a screen grab. */

@@ -23,7 +23,7 @@ namespace
 
 using namespace juce::gl;
 using test::GLTestContext;
-using test::LogCapture;
+using test::GLLogCapture;
 using test::pump_messages;
 using test::pump_until;
 
@@ -88,7 +88,7 @@ protected:
         return result;
     }
 
-    LogCapture log;
+    GLLogCapture log;
     GLTestContext gl;
 };
 
@@ -331,7 +331,7 @@ protected:
         ColourRegistry::parse_colours (colours);
     }
 
-    LogCapture log;
+    GLLogCapture log;
 };
 
 TEST_F (VisualizerWindowTest, OpenGLAndSoftwareShowTheSameTableTheSameWayUp)
