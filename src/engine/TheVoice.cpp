@@ -42,7 +42,7 @@ float TheVoice::voice_value (const std::shared_ptr<PluginParam>& p, float fallba
 
 bool TheVoice::switch_on (const std::shared_ptr<PluginParam>& p) const noexcept { return p != nullptr && p->get_bool(); }
 
-float TheVoice::gain_target() const noexcept { return db_to_gain (voice_value (params.osc_gain, 0.0f)); }
+float TheVoice::gain_target() const noexcept { return gain_of_db.get (voice_value (params.osc_gain, 0.0f), db_to_gain); }
 
 float TheVoice::pitch_to_frequency (float note) const noexcept
 {
@@ -271,20 +271,26 @@ void TheVoice::render_block (StereoBuffer&, int n)
         // The usual block: the envelope steps on its own, the mix into the buses runs in vector
         // lanes with the settled amounts (the same products as below).
         float e[kSubBlockSize];
-        for (int i = 0; i < n; ++i)
-            e[i] = envelope.next();
+        envelope.next_block (e, n);
         const float a = envelope_amount.get_target();
         const float ml = main_left.get_target(), mr = main_right.get_target();
         const float fl = fx_left.get_target(), fr = fx_right.get_target();
+        // Six separate arrays: saying so lets the loop run in vector lanes.
+        const float* __restrict inL = buffer.l;
+        const float* __restrict inR = buffer.r;
+        float* __restrict mainL = main.l;
+        float* __restrict mainR = main.r;
+        float* __restrict fxL = fx.l;
+        float* __restrict fxR = fx.r;
         for (int i = 0; i < n; ++i)
         {
             const float g = e[i] * a;
-            const float L = g * buffer.l[i] * bus_scale;
-            const float R = g * buffer.r[i] * bus_scale;
-            main.l[i] += ml * L;
-            main.r[i] += mr * R;
-            fx.l[i] += fl * L;
-            fx.r[i] += fr * R;
+            const float L = g * inL[i] * bus_scale;
+            const float R = g * inR[i] * bus_scale;
+            mainL[i] += ml * L;
+            mainR[i] += mr * R;
+            fxL[i] += fl * L;
+            fxR[i] += fr * R;
         }
     }
     else

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -365,6 +367,27 @@ TEST (Waveshaper, FastTanhAtItsLimitStillEvaluatesTheFraction)
     const float y = fast_tanh (3.647f);
     EXPECT_GT (y, 1.0f);
     EXPECT_LT (y, 1.001f);
+}
+
+// The branch-free form gives fast_tanh's value bit for bit: through both limits, at the limits
+// themselves, for infinities, and a NaN stays a NaN.
+TEST (Waveshaper, FastTanhInLanesIsFastTanhBitForBit)
+{
+    std::vector<float> xs { 3.647f, -3.647f, std::nextafter (3.647f, 4.0f), std::nextafter (-3.647f, -4.0f),
+                            std::nextafter (3.647f, 0.0f), std::nextafter (-3.647f, 0.0f), 0.0f, -0.0f, 1.0e30f,
+                            -1.0e30f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::denorm_min() };
+    for (float x = -6.0f; x <= 6.0f; x += 0.000917f)
+        xs.push_back (x);
+    for (const float x : xs)
+    {
+        const float a = fast_tanh (x), b = fast_tanh_lanes (x);
+        uint32_t ba = 0, bb = 0;
+        std::memcpy (&ba, &a, 4);
+        std::memcpy (&bb, &b, 4);
+        ASSERT_EQ (ba, bb) << x;
+    }
+    EXPECT_TRUE (std::isnan (fast_tanh_lanes (std::numeric_limits<float>::quiet_NaN())));
 }
 
 } // namespace

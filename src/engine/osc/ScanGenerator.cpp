@@ -147,7 +147,7 @@ void ScanGenerator::read_parameters() noexcept
     s.rot_retrig = p.rot_retrig->get_bool();
     s.angle_brute = p.angle_brute->get_modulated_value();
     s.reduce = voice (p.reduce);
-    s.reduce01 = voice01 (p.reduce);
+    s.reduce01 = std::clamp (p.reduce->to_value01 (s.reduce), 0.0f, 1.0f);
     s.grid = p.crush_grid_mode->get_bool();
     s.sync = voice (p.osc_sync);
     s.pwm = voice (p.scan_pwm);
