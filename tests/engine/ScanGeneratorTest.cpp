@@ -232,6 +232,10 @@ TEST (ScanGenerator, SettledBlocksGiveTheSamplesOfTheSampleBySampleLoop)
         { "turning", [] (auto& s) { s.rot = 3.0f; }, [] (auto& s) { s.rot = 0.5f; } },
         { "a stopped turn finishing", [] (auto& s) { s.rot = 2.0f; }, [] (auto& s) { s.rot = 0.0f; } },
         { "held x", [] (auto& s) { s.smooth_x = false; s.scan_x = 0.2f; }, [] (auto& s) { s.scan_x = -0.3f; } },
+        // A step too small for the smoother to ramp reaches the held x at the next cycle start
+        // while the block stays settled.
+        { "held x, a step within the smoother's tolerance", [] (auto& s) { s.smooth_x = false; s.scan_x = -0.25f; },
+          [] (auto& s) { s.scan_x = std::nextafter (std::nextafter (-0.25f, 0.0f), 0.0f); } },
         { "phase modulation", [] (auto& s) { s.fm_amount01 = 0.4f; s.fm_semi = 7.0f; s.fm_stabilize = false; },
           [] (auto& s) { s.fm_semi = -5.0f; } },
         { "rose", [] (auto& s) { s.rose_amount = 0.6f; s.rose = 3.3f; s.rose_stabilize = false; },
@@ -256,7 +260,7 @@ TEST (ScanGenerator, SettledBlocksGiveTheSamplesOfTheSampleBySampleLoop)
         samples.settings.path_on = true;
 
         float pl[32], fl[32], ps[32], fs[32];
-        for (int block = 0; block < 200; ++block)
+        for (int block = 0; block < 2400; ++block)
         {
             if (block == 100)
                 for (auto* g : { &lanes, &samples })
