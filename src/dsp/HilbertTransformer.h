@@ -30,76 +30,49 @@ public:
     // of each x (the same samples as calling process for each in turn).
     void process_block (const float* x, float* out_a, float* out_b, int n) noexcept
     {
-        if (n <= 0)
-            return;
 #if defined(__SSE2__)
-        // The four sections run staggered: at step t section s works on sample t - s, so one
-        // vector holds sections 0 and 1 and another sections 2 and 3 (two chains each), and a
-        // section's input is what the section before it gave one step earlier. Each lane does
-        // the scalar y = c (in + y2) - in2 on its own history. In the first three and the last
-        // three steps the lanes of a section with no sample to work on keep their histories.
-        const __m128 cA = _mm_setr_ps (c1[0], c2[0], c1[1], c2[1]), cB = _mm_setr_ps (c1[2], c2[2], c1[3], c2[3]);
-        auto pack = [] (const Lanes& lo, const Lanes& hi) { return _mm_setr_ps (lo.v[0], lo.v[1], hi.v[0], hi.v[1]); };
-        // Outputs and inputs one and two samples back, per lane.
-        __m128 yA1 = pack (y1s[0], y1s[1]), yA2 = pack (y2s[0], y2s[1]), yB1 = pack (y1s[2], y1s[3]),
-               yB2 = pack (y2s[2], y2s[3]);
-        __m128 inA1 = pack (x1s[0], x1s[1]), inA2 = pack (x2s[0], x2s[1]), inB1 = pack (x1s[2], x1s[3]),
-               inB2 = pack (x2s[2], x2s[3]);
+        // A section's input is the previous section's output, so the histories of inputs past
+        // the first are those outputs: fourteen vectors carry the state through the block.
+        __m128 c[sections], y1[sections], y2[sections];
+        for (int s = 0; s < sections; ++s)
+        {
+            c[s] = _mm_load_ps (coefficient[s].v);
+            y1[s] = _mm_load_ps (y1s[s].v);
+            y2[s] = _mm_load_ps (y2s[s].v);
+        }
+        __m128 x1 = _mm_load_ps (x1s[0].v), x2 = _mm_load_ps (x2s[0].v);
         float d = delayed;
-
-        auto emit = [&] (int t, __m128 yB) {
-            const int i = t - 3; // section 3's sample
-            alignas (16) float lanes[4];
-            _mm_store_ps (lanes, yB);
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128 in = _mm_set1_ps (x[i]);
+            __m128 section_in = in, in2 = x2;
+            for (int s = 0; s < sections; ++s)
+            {
+                const __m128 y = _mm_sub_ps (_mm_mul_ps (c[s], _mm_add_ps (section_in, y2[s])), in2);
+                in2 = y2[s]; // the next section's input of two samples ago
+                y2[s] = y1[s];
+                y1[s] = y;
+                section_in = y;
+            }
+            x2 = x1;
+            x1 = in;
             out_a[i] = d;
-            d = lanes[2];
-            out_b[i] = lanes[3];
-        };
-        // A step with every section at work.
-        auto step = [&] (float x) {
-            const __m128 inA = _mm_shuffle_ps (_mm_set1_ps (x), yA1, _MM_SHUFFLE (1, 0, 0, 0));
-            const __m128 inB = _mm_shuffle_ps (yA1, yB1, _MM_SHUFFLE (1, 0, 3, 2));
-            const __m128 yA = _mm_sub_ps (_mm_mul_ps (cA, _mm_add_ps (inA, yA2)), inA2);
-            const __m128 yB = _mm_sub_ps (_mm_mul_ps (cB, _mm_add_ps (inB, yB2)), inB2);
-            yA2 = yA1, yA1 = yA, inA2 = inA1, inA1 = inA;
-            yB2 = yB1, yB1 = yB, inB2 = inB1, inB1 = inB;
-            return yB;
-        };
-        // A step where only the sections with a sample at t move on.
-        auto masked_step = [&] (int t, float x) {
-            auto at_work = [t, n] (int s) { return t - s >= 0 && t - s < n ? -1 : 0; };
-            const __m128 mA = _mm_castsi128_ps (_mm_setr_epi32 (at_work (0), at_work (0), at_work (1), at_work (1)));
-            const __m128 mB = _mm_castsi128_ps (_mm_setr_epi32 (at_work (2), at_work (2), at_work (3), at_work (3)));
-            auto keep = [] (__m128 m, __m128 next, __m128 old) { return _mm_or_ps (_mm_and_ps (m, next), _mm_andnot_ps (m, old)); };
-            const __m128 inA = _mm_shuffle_ps (_mm_set1_ps (x), yA1, _MM_SHUFFLE (1, 0, 0, 0));
-            const __m128 inB = _mm_shuffle_ps (yA1, yB1, _MM_SHUFFLE (1, 0, 3, 2));
-            const __m128 yA = _mm_sub_ps (_mm_mul_ps (cA, _mm_add_ps (inA, yA2)), inA2);
-            const __m128 yB = _mm_sub_ps (_mm_mul_ps (cB, _mm_add_ps (inB, yB2)), inB2);
-            yA2 = keep (mA, yA1, yA2), yA1 = keep (mA, yA, yA1), inA2 = keep (mA, inA1, inA2), inA1 = keep (mA, inA, inA1);
-            yB2 = keep (mB, yB1, yB2), yB1 = keep (mB, yB, yB1), inB2 = keep (mB, inB1, inB2), inB1 = keep (mB, inB, inB1);
-            if (t >= 3)
-                emit (t, yB);
-        };
-
-        // Steps 3 .. n - 1 have every section at work.
-        int t = 0;
-        for (; t < 3; ++t)
-            masked_step (t, t < n ? x[t] : 0.0f);
-        for (; t < n; ++t)
-            emit (t, step (x[t]));
-        for (; t < n + 3; ++t)
-            masked_step (t, t < n ? x[t] : 0.0f);
-
+            d = _mm_cvtss_f32 (section_in);
+            out_b[i] = _mm_cvtss_f32 (_mm_shuffle_ps (section_in, section_in, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
         delayed = d;
-        auto unpack = [] (__m128 v, Lanes& lo, Lanes& hi) {
-            alignas (16) float lanes[4];
-            _mm_store_ps (lanes, v);
-            lo.v[0] = lanes[0], lo.v[1] = lanes[1], hi.v[0] = lanes[2], hi.v[1] = lanes[3];
-        };
-        unpack (yA1, y1s[0], y1s[1]), unpack (yA2, y2s[0], y2s[1]), unpack (yB1, y1s[2], y1s[3]),
-            unpack (yB2, y2s[2], y2s[3]);
-        unpack (inA1, x1s[0], x1s[1]), unpack (inA2, x2s[0], x2s[1]), unpack (inB1, x1s[2], x1s[3]),
-            unpack (inB2, x2s[2], x2s[3]);
+        _mm_store_ps (x1s[0].v, x1);
+        _mm_store_ps (x2s[0].v, x2);
+        for (int s = 0; s < sections; ++s)
+        {
+            if (s + 1 < sections)
+            {
+                _mm_store_ps (x1s[s + 1].v, y1[s]);
+                _mm_store_ps (x2s[s + 1].v, y2[s]);
+            }
+            _mm_store_ps (y1s[s].v, y1[s]);
+            _mm_store_ps (y2s[s].v, y2[s]);
+        }
 #else
         for (int i = 0; i < n; ++i)
         {

@@ -4,6 +4,10 @@
 #include "modulation/MonoNoteState.h"
 #include "params/ParamRegistry.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -275,22 +279,30 @@ void TheVoice::render_block (StereoBuffer&, int n)
         const float a = envelope_amount.get_target();
         const float ml = main_left.get_target(), mr = main_right.get_target();
         const float fl = fx_left.get_target(), fr = fx_right.get_target();
-        // Six separate arrays: saying so lets the loop run in vector lanes.
-        const float* __restrict inL = buffer.l;
-        const float* __restrict inR = buffer.r;
-        float* __restrict mainL = main.l;
-        float* __restrict mainR = main.r;
-        float* __restrict fxL = fx.l;
-        float* __restrict fxR = fx.r;
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128 av = _mm_set1_ps (a), scale = _mm_set1_ps (bus_scale), mlv = _mm_set1_ps (ml),
+                     mrv = _mm_set1_ps (mr), flv = _mm_set1_ps (fl), frv = _mm_set1_ps (fr);
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 g = _mm_mul_ps (_mm_loadu_ps (e + i), av);
+            const __m128 L = _mm_mul_ps (_mm_mul_ps (g, _mm_loadu_ps (buffer.l + i)), scale);
+            const __m128 R = _mm_mul_ps (_mm_mul_ps (g, _mm_loadu_ps (buffer.r + i)), scale);
+            _mm_storeu_ps (main.l + i, _mm_add_ps (_mm_loadu_ps (main.l + i), _mm_mul_ps (mlv, L)));
+            _mm_storeu_ps (main.r + i, _mm_add_ps (_mm_loadu_ps (main.r + i), _mm_mul_ps (mrv, R)));
+            _mm_storeu_ps (fx.l + i, _mm_add_ps (_mm_loadu_ps (fx.l + i), _mm_mul_ps (flv, L)));
+            _mm_storeu_ps (fx.r + i, _mm_add_ps (_mm_loadu_ps (fx.r + i), _mm_mul_ps (frv, R)));
+        }
+#endif
+        for (; i < n; ++i)
         {
             const float g = e[i] * a;
-            const float L = g * inL[i] * bus_scale;
-            const float R = g * inR[i] * bus_scale;
-            mainL[i] += ml * L;
-            mainR[i] += mr * R;
-            fxL[i] += fl * L;
-            fxR[i] += fr * R;
+            const float L = g * buffer.l[i] * bus_scale;
+            const float R = g * buffer.r[i] * bus_scale;
+            main.l[i] += ml * L;
+            main.r[i] += mr * R;
+            fx.l[i] += fl * L;
+            fx.r[i] += fr * R;
         }
     }
     else

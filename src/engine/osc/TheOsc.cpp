@@ -148,17 +148,29 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
     wt.get_samples (phases.data, frames.data, levels, read, n);
 
     // Each step over the whole block, so that every loop runs in vector lanes.
+    float t[kSubBlockSize];
     for (int i = 0; i < n; ++i)
-        y[i] = fast_tanh_lanes (g * read[i]) * KE + D * read[i];
+        t[i] = g * read[i];
+    fast_tanh_in_place (t, n);
+    for (int i = 0; i < n; ++i)
+        y[i] = t[i] * KE + D * read[i];
 
     if (eight)
     {
         if (mask)
+        {
             for (int i = 0; i < n; ++i)
-                y[i] = fast_tanh_lanes (8.0f * sine[i]) * (y[i] + 1.0f) * 0.5f;
+                t[i] = 8.0f * sine[i];
+            fast_tanh_in_place (t, n);
+            for (int i = 0; i < n; ++i)
+                y[i] = t[i] * (y[i] + 1.0f) * 0.5f;
+        }
         else
+        {
             for (int i = 0; i < n; ++i)
-                y[i] = fast_tanh_lanes (3.0f * y[i]);
+                y[i] = 3.0f * y[i];
+            fast_tanh_in_place (y, n);
+        }
     }
     else
     {
