@@ -4,6 +4,10 @@
 #include "modulation/MonoNoteState.h"
 #include "params/ParamRegistry.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,7 +46,7 @@ float TheVoice::voice_value (const std::shared_ptr<PluginParam>& p, float fallba
 
 bool TheVoice::switch_on (const std::shared_ptr<PluginParam>& p) const noexcept { return p != nullptr && p->get_bool(); }
 
-float TheVoice::gain_target() const noexcept { return db_to_gain (voice_value (params.osc_gain, 0.0f)); }
+float TheVoice::gain_target() const noexcept { return gain_of_db.get (voice_value (params.osc_gain, 0.0f), db_to_gain); }
 
 float TheVoice::pitch_to_frequency (float note) const noexcept
 {
@@ -271,12 +275,26 @@ void TheVoice::render_block (StereoBuffer&, int n)
         // The usual block: the envelope steps on its own, the mix into the buses runs in vector
         // lanes with the settled amounts (the same products as below).
         float e[kSubBlockSize];
-        for (int i = 0; i < n; ++i)
-            e[i] = envelope.next();
+        envelope.next_block (e, n);
         const float a = envelope_amount.get_target();
         const float ml = main_left.get_target(), mr = main_right.get_target();
         const float fl = fx_left.get_target(), fr = fx_right.get_target();
-        for (int i = 0; i < n; ++i)
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128 av = _mm_set1_ps (a), scale = _mm_set1_ps (bus_scale), mlv = _mm_set1_ps (ml),
+                     mrv = _mm_set1_ps (mr), flv = _mm_set1_ps (fl), frv = _mm_set1_ps (fr);
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 g = _mm_mul_ps (_mm_loadu_ps (e + i), av);
+            const __m128 L = _mm_mul_ps (_mm_mul_ps (g, _mm_loadu_ps (buffer.l + i)), scale);
+            const __m128 R = _mm_mul_ps (_mm_mul_ps (g, _mm_loadu_ps (buffer.r + i)), scale);
+            _mm_storeu_ps (main.l + i, _mm_add_ps (_mm_loadu_ps (main.l + i), _mm_mul_ps (mlv, L)));
+            _mm_storeu_ps (main.r + i, _mm_add_ps (_mm_loadu_ps (main.r + i), _mm_mul_ps (mrv, R)));
+            _mm_storeu_ps (fx.l + i, _mm_add_ps (_mm_loadu_ps (fx.l + i), _mm_mul_ps (flv, L)));
+            _mm_storeu_ps (fx.r + i, _mm_add_ps (_mm_loadu_ps (fx.r + i), _mm_mul_ps (frv, R)));
+        }
+#endif
+        for (; i < n; ++i)
         {
             const float g = e[i] * a;
             const float L = g * buffer.l[i] * bus_scale;

@@ -73,6 +73,7 @@ private:
     float voice_value (const std::shared_ptr<PluginParam>& p, float fallback) const noexcept;
     bool switch_on (const std::shared_ptr<PluginParam>& p) const noexcept;
     float gain_target() const noexcept;
+    mutable LastResult gain_of_db; // the gain of the last level read in decibels
 
     WavetableSlot own_slot; // when the synthesiser gives none
     Params params;

@@ -219,6 +219,15 @@ float AnalogADSR::next()
     return (float) value;
 }
 
+void AnalogADSR::next_block (float* out, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        step();
+        out[i] = (float) value;
+    }
+}
+
 void AnalogADSR::advance (int n)
 {
     for (int i = 0; i < n; ++i)

@@ -66,6 +66,8 @@ public:
     void reset();
 
     float next();
+    // n values of next into out.
+    void next_block (float* out, int n);
     void advance (int n);
 
     bool is_idle() const { return stage == EnvelopeStage::idle; }

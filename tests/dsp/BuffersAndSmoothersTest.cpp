@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -365,6 +367,34 @@ TEST (Waveshaper, FastTanhAtItsLimitStillEvaluatesTheFraction)
     const float y = fast_tanh (3.647f);
     EXPECT_GT (y, 1.0f);
     EXPECT_LT (y, 1.001f);
+}
+
+// The block form gives fast_tanh's value bit for bit in its vector lanes and its tail: through
+// both limits, at the limits themselves, for infinities, and a NaN stays a NaN.
+TEST (Waveshaper, FastTanhOverABlockIsFastTanhBitForBit)
+{
+    std::vector<float> xs { 3.647f, -3.647f, std::nextafter (3.647f, 4.0f), std::nextafter (-3.647f, -4.0f),
+                            std::nextafter (3.647f, 0.0f), std::nextafter (-3.647f, 0.0f), 0.0f, -0.0f, 1.0e30f,
+                            -1.0e30f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::quiet_NaN() };
+    for (float x = -6.0f; x <= 6.0f; x += 0.000917f)
+        xs.push_back (x);
+    xs.push_back (3.647f); // the tail of an odd count
+    auto block = xs;
+    fast_tanh_in_place (block.data(), (int) block.size());
+    for (size_t i = 0; i < xs.size(); ++i)
+    {
+        const float a = fast_tanh (xs[i]), b = block[i];
+        if (std::isnan (a))
+        {
+            ASSERT_TRUE (std::isnan (b)) << i;
+            continue;
+        }
+        uint32_t ba = 0, bb = 0;
+        std::memcpy (&ba, &a, 4);
+        std::memcpy (&bb, &b, 4);
+        ASSERT_EQ (ba, bb) << xs[i];
+    }
 }
 
 } // namespace

@@ -216,6 +216,70 @@ TEST (ScanGenerator, GridModeWithoutCrushDoesNotRasterise)
 }
 
 // Every parameter at the ends of its range: coordinates stay finite and in 0..1.
+// A block whose controls have settled runs its recursions loop by loop; with the path switched
+// on (empty, so every offset is 0) the same block runs sample by sample. Both must give the same
+// points, sines and end states, bit for bit, also across speed changes and uneven block sizes.
+TEST (ScanGenerator, SettledBlocksGiveTheSamplesOfTheSampleBySampleLoop)
+{
+    struct Case
+    {
+        const char* name;
+        void (*set) (ScanGenerator::Settings&);
+        void (*change) (ScanGenerator::Settings&); // halfway through
+    };
+    const Case cases[] {
+        { "at rest", [] (auto&) {}, [] (auto&) {} },
+        { "turning", [] (auto& s) { s.rot = 3.0f; }, [] (auto& s) { s.rot = 0.5f; } },
+        { "a stopped turn finishing", [] (auto& s) { s.rot = 2.0f; }, [] (auto& s) { s.rot = 0.0f; } },
+        { "held x", [] (auto& s) { s.smooth_x = false; s.scan_x = 0.2f; }, [] (auto& s) { s.scan_x = -0.3f; } },
+        // A step too small for the smoother to ramp reaches the held x at the next cycle start
+        // while the block stays settled.
+        { "held x, a step within the smoother's tolerance", [] (auto& s) { s.smooth_x = false; s.scan_x = -0.25f; },
+          [] (auto& s) { s.scan_x = std::nextafter (std::nextafter (-0.25f, 0.0f), 0.0f); } },
+        { "phase modulation", [] (auto& s) { s.fm_amount01 = 0.4f; s.fm_semi = 7.0f; s.fm_stabilize = false; },
+          [] (auto& s) { s.fm_semi = -5.0f; } },
+        { "rose", [] (auto& s) { s.rose_amount = 0.6f; s.rose = 3.3f; s.rose_stabilize = false; },
+          [] (auto& s) { s.rose = 5.1f; } },
+        { "square, noise, bio", [] (auto& s) { s.square = 0.5f; s.noise_amount = 0.7f; s.bio = 0.4f; },
+          [] (auto& s) { s.noise_density = 0.9f; } },
+        { "sines for the eight-bit mode", [] (auto& s) { s.bit8 = true; s.sync = 2.5f; }, [] (auto& s) { s.sync = 1.5f; } },
+    };
+    const int sizes[] { 32, 7, 32, 1, 25, 32, 32, 13 };
+
+    for (const auto& c : cases)
+    {
+        ScanGenerator lanes, samples;
+        for (auto* g : { &lanes, &samples })
+        {
+            g->settings.phi = true;
+            c.set (g->settings);
+            g->prepare (48000.0);
+            g->set_frequency (331.0);
+            g->start_note();
+        }
+        samples.settings.path_on = true;
+
+        float pl[32], fl[32], ps[32], fs[32];
+        for (int block = 0; block < 2400; ++block)
+        {
+            if (block == 100)
+                for (auto* g : { &lanes, &samples })
+                    c.change (g->settings);
+            const int n = sizes[block % 8];
+            const float bl = lanes.process (pl, fl, n), bs = samples.process (ps, fs, n);
+            ASSERT_EQ (bl, bs) << c.name << " block " << block;
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (pl[i], ps[i]) << c.name << " block " << block << " sample " << i;
+                ASSERT_EQ (fl[i], fs[i]) << c.name << " block " << block << " sample " << i;
+                ASSERT_EQ (lanes.get_sine()[i], samples.get_sine()[i]) << c.name << " block " << block;
+            }
+            ASSERT_EQ (lanes.get_phase(), samples.get_phase()) << c.name;
+            ASSERT_EQ (lanes.get_rotation(), samples.get_rotation()) << c.name << " block " << block;
+        }
+    }
+}
+
 TEST (ScanGenerator, RangeEndsNeverProduceNonFiniteCoordinates)
 {
     juce::Random r (7);

@@ -312,3 +312,31 @@ TEST (AnalogADSR, RenderedCurveOfZeroSustainEntersReleaseAndIdleTogether)
 }
 
 } // namespace tessaron::test
+
+namespace tessaron::test
+{
+// A block of values is the same as that many single steps, through every stage and its edges.
+TEST (AnalogADSR, ABlockOfValuesIsThatManySteps)
+{
+    AnalogADSR one, block;
+    for (auto* env : { &one, &block })
+    {
+        env->sample_rate = 48000.0;
+        env->set_params (32, 0.003f, 0.002f, 0.4f, 0.002f, 0.3f, 0.0001f, 1.0f);
+        env->start();
+    }
+    float values[32];
+    for (int b = 0; b < 40; ++b)
+    {
+        if (b == 20)
+            for (auto* env : { &one, &block })
+                env->note_off();
+        const int n = 1 + (b * 7) % 32;
+        block.next_block (values, n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (values[i], one.next()) << "block " << b << " sample " << i;
+        ASSERT_EQ (block.stage, one.stage) << "block " << b;
+    }
+    EXPECT_EQ (one.stage, EnvelopeStage::idle) << "every stage was passed";
+}
+} // namespace tessaron::test

@@ -103,6 +103,11 @@ void Osc2Voice::run (float* out, int n) noexcept
             stretch.set_target (1.02f / (1.02f - std::sqrt (pulse)));
             const float inc = frequency / rate;
             const float g = gain * 0.5f;
+            if (! Audible && ! stretch.is_smoothing())
+            {
+                move_on (inc, n);
+                break;
+            }
             for (int i = 0; i < n; ++i)
             {
                 const float s = stretch.next();
@@ -126,6 +131,11 @@ void Osc2Voice::run (float* out, int n) noexcept
             width.set_target (0.5f - pulse * 0.49999f);
             const float inc = frequency / rate;
             const float g = gain * 0.5f;
+            if (! Audible && ! width.is_smoothing())
+            {
+                move_on (inc, n);
+                break;
+            }
             for (int i = 0; i < n; ++i)
             {
                 const float h = width.next() * 0.5f;
@@ -157,6 +167,11 @@ void Osc2Voice::run (float* out, int n) noexcept
             warp.set_target (std::exp2 (2.5f * q));
             const auto& table = t.get_sine();
             const float inc = frequency / rate;
+            if (! Audible && ! warp.is_smoothing())
+            {
+                move_on (inc, n);
+                break;
+            }
             for (int i = 0; i < n; ++i)
             {
                 const float w = warp.next();
@@ -175,6 +190,11 @@ void Osc2Voice::run (float* out, int n) noexcept
             const auto* table = t.get_triangle (safe_band (t, frequency));
             warp.set_target (std::exp2 (-2.5f * pulse));
             const float inc = frequency / rate;
+            if (! Audible && ! warp.is_smoothing())
+            {
+                move_on (inc, n);
+                break;
+            }
             for (int i = 0; i < n; ++i)
             {
                 const float w = warp.next();
@@ -321,9 +341,10 @@ float Osc2Block::set_pitch (float note) noexcept
     settings_fresh = true;
     const auto& s = settings;
 
-    main_frequency = std::exp2 ((note - 69.0f) / 12.0f) * reference;
+    main_frequency = note_ratio.get (note, [] (float x) { return std::exp2 ((x - 69.0f) / 12.0f); }) * reference;
     const int oct = (int) std::round (s.oct);
-    const float t = std::exp2 (((s.tune + s.osc_tune) * 0.01f + s.trans) / 12.0f + (float) oct);
+    const float t = offset_ratio.get (((s.tune + s.osc_tune) * 0.01f + s.trans) / 12.0f + (float) oct,
+                                      [] (float x) { return std::exp2 (x); });
 
     float f = main_frequency;
     if (s.fil_on && s.inharm_on)

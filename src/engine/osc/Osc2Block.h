@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Buffer.h"
+#include "dsp/LastResult.h"
 #include "dsp/Smoother.h"
 #include "engine/wavetable/BandlimitedWaveLookupTables.h"
 
@@ -59,6 +60,23 @@ private:
             if (! (phase < 1.0f && phase >= 0.0f))
                 phase = 0.0f;
         }
+    }
+
+    // n steps of advance with a settled shape: the phase alone moves on, as it does in run.
+    void move_on (float inc, int n) noexcept
+    {
+        float p = phase;
+        for (int i = 0; i < n; ++i)
+        {
+            p += inc;
+            if (p >= 1.0f || p < 0.0f)
+            {
+                p -= std::floor (p);
+                if (! (p < 1.0f && p >= 0.0f))
+                    p = 0.0f;
+            }
+        }
+        phase = p;
     }
 
     bool pair;
@@ -148,6 +166,7 @@ private:
     Osc2Unison unison;
     StereoBuffer work { kSubBlockSize };
     Smoother mix_smoother { 0.02f };
+    LastResult note_ratio, offset_ratio; // the exp2 of the note and of the offsets in octaves
 };
 
 } // namespace tessaron

@@ -147,7 +147,7 @@ void ScanGenerator::read_parameters() noexcept
     s.rot_retrig = p.rot_retrig->get_bool();
     s.angle_brute = p.angle_brute->get_modulated_value();
     s.reduce = voice (p.reduce);
-    s.reduce01 = voice01 (p.reduce);
+    s.reduce01 = std::clamp (p.reduce->to_value01 (s.reduce), 0.0f, 1.0f);
     s.grid = p.crush_grid_mode->get_bool();
     s.sync = voice (p.osc_sync);
     s.pwm = voice (p.scan_pwm);
@@ -206,8 +206,9 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
     const auto& s = settings;
     float phases[max_block], rotations[max_block], fm_phases[max_block], rose_phases[max_block];
 
-    // The recursions, sample by sample: phase, held x, rotation, brute, the modulation phases.
-    const float rs = fixed[s_rot_speed] * inv_rate, f = fixed[s_fm_freq], np = fixed[s_petals];
+    // The recursions, each in a loop of its own so that only the truly serial ones step sample
+    // by sample (the same operations in the same order as the per-sample loop).
+    // The phase, and the held x taken at each cycle start.
     for (int i = 0; i < n; ++i)
     {
         double pd = phase + increment;
@@ -218,43 +219,68 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
             wrapped = true;
         }
         phase = pd;
-        const float p = (float) pd;
-        phases[i] = p;
-        if (sine_needed)
-            sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * p);
-
+        phases[i] = (float) pd;
         if (held_x == -1.0f || wrapped)
-        {
-            float px, py;
-            path_source (i, px, py);
-            held_x = s.scan_x + px;
-        }
-
-        rotation += rs;
-        if (rs == 0.0f && rotation > 0.0f)
-        {
-            rotation += inv_rate;
-            if (rotation > 1.0f)
-                rotation = 0.0f;
-        }
-        rotations[i] = rotation;
-
-        if (--brute_countdown < 0)
-        {
-            brute_countdown = (int) std::floor (sample_rate / 41.36526870727539);
-            brute_value = s.angle_brute * system_random.next_float();
-        }
-
-        fm_phase += f * inv_rate;
-        fm_phases[i] = fm_phase;
-        rose_phase = rose_phase + f * inv_rate * np;
-        rose_phases[i] = rose_phase;
-
-        float pathX, pathY;
-        path_source (i, pathX, pathY);
-        verticals[i] = fixed[s_y] + pathY;
-        horizontals[i] = smoothX ? fixed[s_x] + pathX : held_x;
+            held_x = s.scan_x + path.x[i];
+        if (! smoothX)
+            horizontals[i] = held_x;
     }
+    if (sine_needed)
+        for (int i = 0; i < n; ++i)
+            sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * phases[i]);
+
+    // The rotation; at speed 0 a rotation at or below 0 stays where it is after its first step.
+    const float rs = fixed[s_rot_speed] * inv_rate, f = fixed[s_fm_freq], np = fixed[s_petals];
+    if (rs != 0.0f)
+        for (int i = 0; i < n; ++i)
+        {
+            rotation += rs;
+            rotations[i] = rotation;
+        }
+    else if (! (rotation + rs > 0.0f))
+    {
+        rotation += rs;
+        std::fill (rotations, rotations + n, rotation);
+    }
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            rotation += rs;
+            if (rotation > 0.0f)
+            {
+                rotation += inv_rate;
+                if (rotation > 1.0f)
+                    rotation = 0.0f;
+            }
+            rotations[i] = rotation;
+        }
+
+    // The brute angle's countdown: a block that ends before it runs out only counts down.
+    if (brute_countdown >= n)
+        brute_countdown -= n;
+    else
+        for (int i = 0; i < n; ++i)
+            if (--brute_countdown < 0)
+            {
+                brute_countdown = (int) std::floor (sample_rate / 41.36526870727539);
+                brute_value = s.angle_brute * system_random.next_float();
+            }
+
+    // The phase-modulation and rose phases.
+    const float fmStep = f * inv_rate, roseStep = f * inv_rate * np;
+    for (int i = 0; i < n; ++i)
+    {
+        fm_phase += fmStep;
+        fm_phases[i] = fm_phase;
+        rose_phase = rose_phase + roseStep;
+        rose_phases[i] = rose_phase;
+    }
+
+    for (int i = 0; i < n; ++i)
+        verticals[i] = fixed[s_y] + path.y[i];
+    if (smoothX)
+        for (int i = 0; i < n; ++i)
+            horizontals[i] = fixed[s_x] + path.x[i];
 
     // The geometry, every sample at once.
     ScanGeometry g;
@@ -306,13 +332,23 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
     sm[s_rose_shape].set_target (s.rose_shape);
     path.fill ({ s.path_on, s.path_poly, s.path_mode, s.path_rate, s.path_scale }, n);
 
+    // What depends on the pitch alone, worked out again only when it changes.
+    if (! (pitch_terms_hz == hz))
+    {
+        pitch_terms_hz = hz;
+        pitch_sync_fade = sync_fade (hz);
+        pitch_rose_depth = rose_depth (hz);
+        pitch_fm_depth = fm_depth (hz);
+        pitch_square = 1.0f - 0.9f * std::exp (-std::exp (-0.002f * (hz - 800.0f)));
+    }
+
     float sync = s.sync;
     if (! bit8)
-        sync = (sync - 1.0f) * sync_fade (hz) + 1.0f;
+        sync = (sync - 1.0f) * pitch_sync_fade + 1.0f;
     sm[s_sync].set_target (sync);
 
     const bool heldPhase = s.phi, inharmonic = s.rose_inharmonic;
-    sm[s_rose_amount].set_target (s.rose_amount * (bit8 ? 1.0f : rose_depth (hz)));
+    sm[s_rose_amount].set_target (s.rose_amount * (bit8 ? 1.0f : pitch_rose_depth));
 
     float v = s.rose;
     if (! inharmonic)
@@ -330,14 +366,15 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
     sm[s_size_line].set_target (std::min (1.0f - s.form, 1.0f) * size);
     sm[s_size].set_target (size);
 
-    const float q = (1.0f - 0.9f * std::exp (-std::exp (-0.002f * (hz - 800.0f)))) * s.square;
+    const float q = pitch_square * s.square;
     sm[s_square].set_target (q);
     sm[s_square_norm].set_target (q + 1.0f != 0.0f ? q / (q + 1.0f) : 0.0f);
 
-    const float depth = fm_amount_to_plain (std::clamp (s.fm_amount01 * (bit8 ? 1.0f : fm_depth (hz)), 0.0f, 1.0f));
+    const float depth = fm_amount_memo.get (std::clamp (s.fm_amount01 * (bit8 ? 1.0f : pitch_fm_depth), 0.0f, 1.0f),
+                                            [this] (float x) { return fm_amount_to_plain (x); });
     sm[s_fm_depth].set_target (depth);
 
-    const float r = std::exp2 (s.fm_semi / 12.0f);
+    const float r = fm_ratio_memo.get (s.fm_semi, [] (float semi) { return std::exp2 (semi / 12.0f); });
     if (r != last_ratio || s.fm_stabilize != last_fm_stabilize)
     {
         last_ratio = r;
@@ -548,7 +585,9 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
     rose_phase -= std::floor (rose_phase);
     rotation -= std::floor (rotation);
 
-    const float boost = std::log2 (std::max (sm[s_sync].get_current(), 1.0e-6f)) + std::max (s.fm_semi / 12.0f, 0.0f) + 0.5f * depth;
+    const float octaves = sync_octaves_memo.get (std::max (sm[s_sync].get_current(), 1.0e-6f),
+                                                 [] (float x) { return std::log2 (x); });
+    const float boost = octaves + std::max (s.fm_semi / 12.0f, 0.0f) + 0.5f * depth;
     return std::isfinite (boost) ? boost : 0.0f;
 }
 

@@ -2,6 +2,7 @@
 
 #include "dsp/FastMath.h"
 #include "dsp/HilbertTransformer.h"
+#include "dsp/LastResult.h"
 #include "dsp/Waveshapers.h"
 #include "dsp/Smoother.h"
 #include "engine/osc/ScanPath.h"
@@ -161,6 +162,11 @@ private:
     HilbertTransformer hilbert;
 
     Smoother sm[smoother_count];
+
+    // Per-block conversions kept while their inputs hold.
+    float pitch_terms_hz = -1.0f, pitch_sync_fade = 1.0f, pitch_rose_depth = 1.0f, pitch_fm_depth = 1.0f,
+          pitch_square = 0.0f;
+    LastResult fm_amount_memo, fm_ratio_memo, sync_octaves_memo;
 };
 
 } // namespace tessaron

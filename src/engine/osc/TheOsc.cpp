@@ -81,7 +81,7 @@ void OscBlock::set_pitch (float x) noexcept
     settings_fresh = true;
     const auto& s = settings;
     note = x + s.tune * 0.01f;
-    float f = std::exp2 ((note - 69.0f) / 12.0f) * reference;
+    float f = note_ratio.get (note, [] (float x) { return std::exp2 ((x - 69.0f) / 12.0f); }) * reference;
     if (s.fil_on && s.inharm_on)
         f = std::abs (f * (2.0f - Osc2Block::inharm_factor (s.inharm, s.inharm_fine)));
     frequency = fold (f, sample_rate);
@@ -127,7 +127,8 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
 
     // The richest level whose partials stay below Nyquist at the block's highest pitch (the
     // scanline's boost multiplies it); each step of blur reads one level duller.
-    const float clean = wt.clean_level (frequency * std::exp2 (std::max (boost, 0.0f)), sample_rate);
+    const float clean = wt.clean_level (frequency * boost_ratio.get (std::max (boost, 0.0f), [] (float x) { return std::exp2 (x); }),
+                                        sample_rate);
     level_smoother.set_target (clean + std::max (s.blur, 0.0f));
 
     contrast_smoother.set_target (s.contrast);
@@ -147,17 +148,29 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
     wt.get_samples (phases.data, frames.data, levels, read, n);
 
     // Each step over the whole block, so that every loop runs in vector lanes.
+    float t[kSubBlockSize];
     for (int i = 0; i < n; ++i)
-        y[i] = fast_tanh (g * read[i]) * KE + D * read[i];
+        t[i] = g * read[i];
+    fast_tanh_in_place (t, n);
+    for (int i = 0; i < n; ++i)
+        y[i] = t[i] * KE + D * read[i];
 
     if (eight)
     {
         if (mask)
+        {
             for (int i = 0; i < n; ++i)
-                y[i] = fast_tanh (8.0f * sine[i]) * (y[i] + 1.0f) * 0.5f;
+                t[i] = 8.0f * sine[i];
+            fast_tanh_in_place (t, n);
+            for (int i = 0; i < n; ++i)
+                y[i] = t[i] * (y[i] + 1.0f) * 0.5f;
+        }
         else
+        {
             for (int i = 0; i < n; ++i)
-                y[i] = fast_tanh (3.0f * y[i]);
+                y[i] = 3.0f * y[i];
+            fast_tanh_in_place (y, n);
+        }
     }
     else
     {
@@ -180,10 +193,12 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
     {
         const float c = pan_smoother.get_target();
         const float left = std::min (1.0f - c, 1.0f), right = std::min (1.0f + c, 1.0f);
+        float* __restrict outL = io.l;
+        float* __restrict outR = io.r;
         for (int i = 0; i < n; ++i)
         {
-            io.l[i] += left * y[i];
-            io.r[i] += right * y[i];
+            outL[i] += left * y[i];
+            outR[i] += right * y[i];
         }
     }
 

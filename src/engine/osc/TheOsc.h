@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Buffer.h"
+#include "dsp/LastResult.h"
 #include "dsp/Smoother.h"
 #include "engine/osc/Osc2Block.h"
 #include "engine/osc/ScanGenerator.h"
@@ -87,6 +88,8 @@ private:
     Buffer phases { kSubBlockSize }, frames { kSubBlockSize };
     Smoother pan_smoother { 0.02f }, level_smoother { 0.002f }, contrast_smoother { 0.005f };
     float note = -1.0f, frequency = -1.0f, deferred_note = -1.0f;
+    LastResult note_ratio; // 2^((note - 69) / 12), the note's frequency over the reference's
+    LastResult boost_ratio; // 2^boost, the scanline's multiplication of the partials
     bool settings_fresh = false, pitch_deferred = false;
 };
 
