@@ -82,9 +82,9 @@ protected:
         window = std::make_unique<test::HostWindow> (*editor);
 
         // The development switch reads the layout file within a second of the editor opening:
-        // the placeholders' magenta of the shipped layout goes.
+        // the shipped top row goes.
         test::pump_messages (1000);
-        ASSERT_TRUE (test::pump_until ([&] { return ! test::shows_placeholders (input, editor->getWidth()); }, 15000));
+        ASSERT_TRUE (test::pump_until ([&] { return ! test::shows_shipped_top_row (input, editor->getWidth()); }, 15000));
 
         // Mid-range, where a step either way changes the value (the parameter starts at its top).
         param->setValue (0.5f);

@@ -157,12 +157,14 @@ int count_colour (XInput& input, int x, int y, int w, int h, juce::uint32 colour
     return n;
 }
 
-bool shows_placeholders (XInput& input, int width)
+bool shows_shipped_top_row (XInput& input, int width)
 {
-    for (auto p : input.grab (0, 0, width, 40))
-        if (((p >> 16) & 0xff) > 150 && ((p >> 8) & 0xff) < 80 && (p & 0xff) > 150)
-            return true;
-    return false;
+    // The shipped top row's white texts (version, TIPS, PANIC) stand in the right half; a test's
+    // own layout puts nothing white there.
+    int white = 0;
+    for (auto p : input.grab (width / 2, 0, width - width / 2, 40))
+        white += ((p >> 16) & 0xff) > 180 && ((p >> 8) & 0xff) > 180 && (p & 0xff) > 180 ? 1 : 0;
+    return white >= 20;
 }
 
 //==============================================================================

@@ -87,9 +87,9 @@ juce::uint32 pixel (XInput& input, int x, int y);
 /** How many pixels of the area show the colour (opaque, 0xAARRGGBB). */
 int count_colour (XInput& input, int x, int y, int w, int h, juce::uint32 colour);
 
-/** Whether the band at the top of the screen shows the magenta of the shipped layout's
-    placeholder images: the development layout has not been read yet. */
-bool shows_placeholders (XInput& input, int width);
+/** Whether the band at the top of the screen shows the shipped layout's top row: the
+    development layout has not been read yet. */
+bool shows_shipped_top_row (XInput& input, int width);
 
 //==============================================================================
 // The host's side.

@@ -110,9 +110,9 @@ protected:
         window = std::make_unique<test::HostWindow> (*editor);
 
         // The development layout replaces the shipped one within a second or so: wait until the
-        // knob row's area shows none of the placeholders' magenta.
+        // shipped top row has gone.
         test::pump_messages (1000);
-        ASSERT_TRUE (test::pump_until ([&] { return ! test::shows_placeholders (input, editor->getWidth()); }, 15000));
+        ASSERT_TRUE (test::pump_until ([&] { return ! test::shows_shipped_top_row (input, editor->getWidth()); }, 15000));
         test::pump_messages (300);
     }
 
