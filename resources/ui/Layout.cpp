@@ -36,7 +36,7 @@ SET FX_WET              style="bar" W=0.6 text_h=0.45 bar_clr="block_acc" slider
 SET PLANET_KNOB         style="planet" image="planet_png" shadow_clr="orbit_shadow" planet_clr="shade8" &&
                         excursion=0.5 darken=0.7 label_h=0.12 text_h=0.8 text_clr="block_name"
 SET BLOCK_SWITCH        text_h=0.55 on_clr="block_acc" off_clr="block_switch_off" draw_border=1 border_strength=0.5
-SET BLOCK_CHOICE        text_h=0.6 text_clr="block_acc" dot_on_clr="block_acc" dot_off_clr="block_switch_off"
+SET BLOCK_CHOICE        text_h=0.65 text_clr="block_acc" dot_on_clr="block_acc" dot_off_clr="block_switch_off"
 SET BLOCK_GAP           S=0.025
 
 // ---- the keyboard display: a flat strip of keys and a piano ----

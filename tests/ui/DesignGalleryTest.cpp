@@ -129,13 +129,13 @@ juce::String where (const juce::Component& c) { return place_of (c) + " " + c.ge
 
 /** What the layout texts of today still show, each to go when its kit's text is finished (the
     check fails on an entry that no longer shows, so the list only shrinks): the value texts of
-    dials given too little height, the keyboard's note names, the source pages' small labels. */
+    dials given too little height, the source pages' small labels. */
 const juce::StringArray& small_texts_of_todays_kits()
 {
     static const juce::StringArray places {
         "TextLabel 'layoutable in slider_A'", "TextLabel 'layoutable in slider_D'", "TextLabel 'layoutable in slider_S'",
         "TextLabel 'layoutable in slider_R'", "TextLabel 'layoutable in slider_ratio_A'",
-        "TextLabel 'layoutable in slider_ratio_DR'", "MPEWidget 'mpe_display in mod_row'", "SliderWidget 'layoutable in bpm_sld'",
+        "TextLabel 'layoutable in slider_ratio_DR'", "SliderWidget 'layoutable in bpm_sld'",
         "TextLabel 'layoutable in bpm_sld'", "TextLabel 'bpm_sld_txt in bpm_slider_tab'", "TextLabel 'layoutable in rate'",
         "TextLabel 'layoutable in Slider_#_'", "TextLabel 'layoutable in slider_adsr_amt'", "TextLabel 'layoutable in rise'",
         "TextLabel 'layoutable in fall'", "TextLabel 'midi_src in HL_#_'", "TextLabel 'Label_#_ in VL_#_'",
@@ -143,17 +143,12 @@ const juce::StringArray& small_texts_of_todays_kits()
     return places;
 }
 
-/** The module kits of today that have no "block_name" label, which the module widget fills in. */
-const juce::StringArray& module_kits_of_today_without_a_name_label()
+/** The same for the kits without an owner: the expression and macro pages' labels in the place
+    the gallery gives those pages, which is a guess until a page owns them. */
+const juce::StringArray& small_texts_of_todays_unowned_kits()
 {
-    static const juce::StringArray kits {
-        "DryWetBlock", "CrushBlock", "MellowBlock", "FMBlock", "BTTFBlock", "AtariPunkWidget", "VowelFilterBlock",
-        "GlurpWidget", "TransposeBlockWidget", "LowpassBlock", "MidiChordsWidget", "MidiScaleWidget", "MidiArpWidget",
-        "ModalFilterBlockWidget", "ResoBlockWid", "WaveGenBlock", "MultiModeFilter", "FShiftWidget", "RouteBlockWidget",
-        "ThreePlusOne", "FourPlusOne", "CombBlock", "ModSysBlock1", "LfoOffset", "ModVisBlock", "RndTrigBlock",
-        "ModSysCurveBlock", "ModSysBlock2",
-    };
-    return kits;
+    static const juce::StringArray places { "TextLabel 'map_label in HL_#_'", "TextLabel 'map_label in VL_#_'" };
+    return places;
 }
 
 /** What the gallery finds on components: texts under 10 px at scale 1, raster images enlarged at
@@ -273,7 +268,7 @@ struct DesignGallery : test::EditorPages
         for (const auto& line : now.small_texts)
         {
             const auto place = line.upToFirstOccurrenceOf ("' ", true, false).trimEnd();
-            if (small_texts_of_todays_kits().contains (place))
+            if (small_texts_of_todays_kits().contains (place) || small_texts_of_todays_unowned_kits().contains (place))
                 known_seen.addIfNotAlreadyThere (place);
             else if (! seen.contains (place) && (seen.add (place), true))
                 findings.small_texts.add (page + ": " + line);
@@ -285,10 +280,7 @@ struct DesignGallery : test::EditorPages
         const auto log_text = log.file.loadFileAsString();
         for (const auto& line : test::design_fault_lines (log_text.substring (log_read)))
         {
-            if (line.contains ("uikit block_name failed") && module_kits_of_today_without_a_name_label().contains (page))
-                known_seen.addIfNotAlreadyThere (page);
-            else
-                faults.add (page + ": " + line);
+            faults.add (page + ": " + line);
         }
         log_read = log_text.length();
 
@@ -560,7 +552,7 @@ TEST_F (DesignGallery, EveryKitWithoutAnOwnerShowsInATestWindowAtTheSizeOfItsPla
     std::cout << "gallery: " << shown << " kits without an owner: " << kits_shown.joinIntoString (", ") << "\n";
     EXPECT_GT (shown, 0);
     expect_no_findings();
-    expect_each_known_finding_seen (module_kits_of_today_without_a_name_label());
+    expect_each_known_finding_seen (small_texts_of_todays_unowned_kits());
 }
 
 } // namespace

@@ -303,13 +303,17 @@ namespace
         void draw_planet (juce::Graphics& g)
         {
             if (picture.scaled.isValid())
-                g.drawImageAt (picture.scaled, 0, 0);
+                g.drawImage (picture.scaled, area);
         }
 
         void paint (juce::Graphics& g, float, float m, SliderWidget& s) override
         {
+            // The picture is scaled to the device's pixels, so a scaled editor draws it no larger
+            // than it was made.
+            const float k = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+            area = { 0.0f, 0.0f, (float) s.getWidth(), (float) s.getHeight() };
             refresh_cached_image (picture, loaded_name, image, false);
-            scale_to (picture, s.getWidth(), s.getHeight());
+            scale_to (picture, juce::roundToInt ((float) s.getWidth() * k), juce::roundToInt ((float) s.getHeight() * k));
             if (bounds.isEmpty() || ! finite (bounds))
                 return;
 
@@ -347,6 +351,7 @@ namespace
         }
 
         float excursion = 0.5f, darken = 0.7f;
+        juce::Rectangle<float> area;
         NamedColour shadow_clr { "shade3" }, planet_clr { "shade8" };
         juce::String image;
         ResizableImage picture;
