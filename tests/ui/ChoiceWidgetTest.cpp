@@ -301,8 +301,9 @@ TEST_F (Choices, Qx4DrawsTheCurrentEntrysImageTintedWithDotsBelow)
 
 TEST_F (Choices, DotsBeyondAnyScreenAreNotDrawnAndTheRestOfTheWidgetIs)
 {
-    // A layout number far past any screen puts the dots where the renderer's integer pixel bounds
-    // overflow; such dots are left out and the text is still drawn where it has room.
+    // A layout number far past any screen makes dots wider than 1e7 pixels (which would cover the
+    // text) or puts them where the renderer's integer pixel bounds overflow; such dots are left
+    // out and the text is still drawn where it has room.
     struct Case
     {
         const char* style;
@@ -310,9 +311,13 @@ TEST_F (Choices, DotsBeyondAnyScreenAreNotDrawnAndTheRestOfTheWidgetIs)
         float value;
         bool text_has_room;
     };
-    for (const auto& c : { Case { "default", "dot_size", 1.0e12f, true }, Case { "default", "dot_size", -1.0e12f, true },
-                           Case { "default", "dot_area_h", 1.0e12f, false }, Case { "qx4", "dot_size", 1.0e12f, true },
-                           Case { "qx4", "dot_area_h", 1.0e12f, false } })
+    const Case cases[] = {
+        { "default", "dot_size", 1.0e7f, true },    { "default", "dot_size", 1.0e12f, true },
+        { "default", "dot_size", -1.0e12f, true },  { "default", "dot_area_h", 1.0e12f, false },
+        { "qx4", "dot_size", 1.0e7f, true },        { "qx4", "dot_size", 1.0e12f, true },
+        { "qx4", "dot_area_h", 1.0e12f, false },
+    };
+    for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.style) + " " + c.key + " " + juce::String (c.value));
         auto widget = make (c.style, "t_choice3");

@@ -236,7 +236,9 @@ TEST (StripLifetime, AStripDestroyedBeforeItsDragOutReportRunsIsLeftAlone)
 
 TEST_F (StripFixture, ADragThatStartsOnASliderTurnsTheSlider)
 {
-    auto* slider = new SliderWidget (editor.get(), nullptr);
+    // The item shows the slider but does not own it; the test does, and it goes before the strip.
+    auto owned = std::make_unique<SliderWidget> (editor.get(), nullptr);
+    auto* slider = owned.get();
     slider->setSliderStyle (juce::Slider::LinearHorizontal);
     slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     slider->setRange (0.0, 1.0);

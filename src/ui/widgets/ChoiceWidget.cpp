@@ -348,7 +348,12 @@ void ArrowChoiceStyle::paint (juce::Graphics& g, ChoiceWidget& widget)
     chevron.lineTo (S / 2.0f, 2.0f * S / 3.0f - b);
     chevron.lineTo (3.0f * S / 4.0f - a, S / 3.0f + b);
     g.setColour (arrow_clr.name == NamedColour::not_set ? frame : arrow_clr.colour());
-    g.strokePath (chevron, juce::PathStrokeType (H * arrow_thick, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    // As with the dots: a stroke or a chevron past any screen would overflow the renderer's
+    // integer bounds, so it is not drawn.
+    const auto reach = chevron.getBounds().expanded (std::abs (H * arrow_thick));
+    if (drawable (H * arrow_thick) && drawable (reach.getX()) && drawable (reach.getY()) && drawable (reach.getRight())
+        && drawable (reach.getBottom()))
+        g.strokePath (chevron, juce::PathStrokeType (H * arrow_thick, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
     g.setColour (widget.text_colour().colour());
     g.setFont (font_height (H * widget.text_h));
