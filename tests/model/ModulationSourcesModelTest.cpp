@@ -1,5 +1,6 @@
 #include "modulation/LinearCurve.h"
 #include "modulation/ModSrcMidi.h"
+#include "modulation/ModSrcRandom2.h"
 #include "modulation/ModSrcUniversal.h"
 #include "plugin/TheProcessor.h"
 #include "state/StateIds.h"
@@ -226,6 +227,9 @@ TEST_F (SourcesModel, UniversalSlotPlaysItsLfoAndRandomKinds)
         auto uni = std::dynamic_pointer_cast<ModSrcUniversal> (source ("UNI_3"));
         ASSERT_NE (uni, nullptr);
         EXPECT_EQ (uni->get_active_type(), c.kind);
+        // A generator seeded at random can draw values close together for two seconds.
+        if (auto* random = dynamic_cast<ModSrcRandom2*> (uni->get_part (c.kind)))
+            random->random.setSeed (7);
 
         float low = 1e9f, high = -1e9f;
         for (int b = 0; b < 3000; ++b)
