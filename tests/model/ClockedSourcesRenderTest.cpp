@@ -1,4 +1,5 @@
 #include "modulation/ModSrcCFO.h"
+#include "modulation/ModSrcMacro.h"
 #include "modulation/ModSrcRandom2.h"
 #include "modulation/ModSrcProvider.h"
 #include "modulation/ModSrcRegistry.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 using namespace tessaron;
@@ -30,42 +32,56 @@ struct ClockedSourcesRender : ::testing::Test
     static constexpr double rate = 48000.0;
     static constexpr int host_block = 256;
 
-    ClockedSourcesRender()
+    ClockedSourcesRender() { set_up (processor); }
+
+    /** Prepares an instrument for these renders: the first filter alone at 1 kHz, no resonance,
+        and the LFO and random kinds registered. */
+    static void set_up (TheProcessor& p)
     {
-        processor.setPlayConfigDetails (0, 2, rate, host_block);
-        processor.prepareToPlay (rate, host_block);
-        test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms);
+        p.setPlayConfigDetails (0, 2, rate, host_block);
+        p.prepareToPlay (rate, host_block);
+        test::pump_until ([&p] { return ! p.model->is_loading(); }, test::load_wait_ms);
 
-        set01 ("fil_on", 1.0f);
-        set01 ("fil_first_fil_on", 1.0f);
-        set01 ("fil_second_fil_on", 0.0f);
-        set01 ("fil_resonance_a", 0.0f);
-        set ("fil_cutoff_a", 1000.0f);
+        set01 (p, "fil_on", 1.0f);
+        set01 (p, "fil_first_fil_on", 1.0f);
+        set01 (p, "fil_second_fil_on", 0.0f);
+        set01 (p, "fil_resonance_a", 0.0f);
+        set (p, "fil_cutoff_a", 1000.0f);
 
-        auto& kinds = *model().mod_src_registry;
+        auto& kinds = *p.model->mod_src_registry;
         kinds.register_kind (make_object_tree ("CFO"), "CFO", [] (juce::ValueTree tree, juce::String uuid, ISynth* synth) -> IModSrc*
                              { return new ModSrcCFO (tree, uuid, synth); });
         kinds.register_kind (make_object_tree ("RND"), "RND", [] (juce::ValueTree tree, juce::String uuid, ISynth* synth) -> IModSrc*
                              { return new ModSrcRandom2 (tree, uuid, synth); });
+        kinds.register_kind (make_object_tree ("FUN"), "FUN", [] (juce::ValueTree tree, juce::String uuid, ISynth* synth) -> IModSrc*
+                             { return new ModSrcFun (tree, uuid, synth); });
     }
 
     TheModel& model() { return *processor.model; }
-    void set (const juce::String& id, float plain) { model().get_param (id)->set_value (plain); }
-    void set01 (const juce::String& id, float v) { model().get_param (id)->set_value01 (v); }
+    static void set (TheProcessor& p, const juce::String& id, float plain) { p.model->get_param (id)->set_value (plain); }
+    static void set01 (TheProcessor& p, const juce::String& id, float v) { p.model->get_param (id)->set_value01 (v); }
+    void set (const juce::String& id, float plain) { set (processor, id, plain); }
+    void set01 (const juce::String& id, float v) { set01 (processor, id, v); }
 
     /** Inserts a source tree of the type into the strip; returns its uuid. */
-    juce::String insert_source (const juce::Identifier& type)
+    static juce::String insert_source (TheProcessor& p, const juce::Identifier& type)
     {
         auto tree = make_object_tree (type);
-        model().mod_strip->tree.appendChild (tree, nullptr);
+        p.model->mod_strip->tree.appendChild (tree, nullptr);
         const auto uuid = get_object_id (tree);
-        EXPECT_TRUE (model().mod_src_provider->has_mod_src (uuid));
+        EXPECT_TRUE (p.model->mod_src_provider->has_mod_src (uuid));
         return uuid;
     }
+    juce::String insert_source (const juce::Identifier& type) { return insert_source (processor, type); }
 
     /** Note 48 held for the length, rendered through the processor in host blocks; with a tail,
         the note is released and the tail rendered too (and dropped). */
-    juce::AudioBuffer<float> render (double seconds, double tail = 0.0)
+    juce::AudioBuffer<float> render (double seconds, double tail = 0.0) { return render (processor, seconds, tail); }
+
+    /** The same through any instrument; after_block runs between host blocks, on this thread,
+        with the number of the block just rendered. */
+    static juce::AudioBuffer<float> render (TheProcessor& processor, double seconds, double tail = 0.0,
+                                            const std::function<void (int)>& after_block = {})
     {
         const int held = (int) (seconds * rate);
         const int total = held + (int) (tail * rate);
@@ -83,6 +99,9 @@ struct ClockedSourcesRender : ::testing::Test
             processor.processBlock (block, midi);
             const int n = std::min (host_block, total - start);
             out.copyFrom (0, start, block, 0, 0, n);
+            out.copyFrom (1, start, block, 1, 0, n);
+            if (after_block)
+                after_block (start / host_block);
         }
         out.setSize (2, held, true);
         return out;
@@ -216,4 +235,63 @@ TEST_F (ClockedSourcesRender, AClockedRandomSourceOnTheCutoffStepsTheSpectrumEac
 
     const auto [low, high] = std::minmax_element (levels.begin(), levels.end());
     EXPECT_GT (*high, 4.0 * *low) << "the values spread over the cutoff's range";
+}
+
+TEST_F (ClockedSourcesRender, PublishingValuesForTheDisplaysLeavesTheSoundAsItIs)
+{
+    // Two instruments alike: an LFO on the cutoff through its curve, a random source with rise and
+    // fall on the resonance, a function source whose input moves, through its curve and rise/fall
+    // slew, on the cutoff too; all polyphonic, so that every output stage (curve, slew, loudest
+    // voice) is read. The second publishes its values for the displays after every host block,
+    // on top of the audio thread's own publication: reading for a display must move nothing.
+    TheProcessor other;
+    set_up (other);
+
+    auto build = [] (TheProcessor& p)
+    {
+        const auto lfo_id = insert_source (p, "CFO");
+        const auto rnd_id = insert_source (p, "RND");
+        const auto fun_id = insert_source (p, "FUN");
+        auto lfo = std::dynamic_pointer_cast<ModSrcCFO> (p.model->mod_src_provider->get_mod_src (lfo_id));
+        auto rnd = std::dynamic_pointer_cast<ModSrcRandom2> (p.model->mod_src_provider->get_mod_src (rnd_id));
+        if (lfo == nullptr || rnd == nullptr || p.model->mod_src_provider->get_mod_src (fun_id) == nullptr)
+            return false;
+        lfo->tree.setProperty (ids::MSEG, to_var (make_sine_shape()), nullptr);
+        rnd->random.setSeed (77);
+        set (p, "cfo1_RATE", 8.0f);
+        set (p, "cfo1_BPM", 300.0f);
+        set01 (p, "cfo1_POLY", 1.0f);
+        set (p, "rnd1_RISE", 40.0f);
+        set (p, "rnd1_FALL", 90.0f);
+        set (p, "fun1_RISE", 60.0f);
+        set (p, "fun1_FALL", 150.0f);
+        p.model->modulation_registry->add_modulation (lfo_id, "fil_cutoff_a", 0.4f);
+        p.model->modulation_registry->add_modulation (rnd_id, "fil_resonance_a", 0.5f);
+        p.model->modulation_registry->add_modulation (fun_id, "fil_cutoff_a", 0.5f);
+        return true;
+    };
+    ASSERT_TRUE (build (processor));
+    ASSERT_TRUE (build (other));
+
+    // The function's input steps every 40 blocks, in both.
+    auto move_input = [] (TheProcessor& p, int block) { set01 (p, "fun1_INPUT", (block / 40) % 2 == 0 ? 0.9f : 0.1f); };
+    const auto plain = render (processor, 1.5, 0.5, [&] (int block) { move_input (processor, block); });
+    const auto watched = render (other, 1.5, 0.5, [&] (int block)
+    {
+        move_input (other, block);
+        if (auto sources = other.model->mod_src_provider->get_sources())
+            for (const auto& s : *sources)
+                s->publish_shown_value();
+    });
+
+    ASSERT_GT (plain.getMagnitude (0, 0, plain.getNumSamples()), 0.01f);
+    int first_difference = -1;
+    for (int c = 0; c < 2 && first_difference < 0; ++c)
+        for (int i = 0; i < plain.getNumSamples(); ++i)
+            if (plain.getSample (c, i) != watched.getSample (c, i))
+            {
+                first_difference = i;
+                break;
+            }
+    EXPECT_EQ (first_difference, -1) << "the renders part at sample " << first_difference;
 }
