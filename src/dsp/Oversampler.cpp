@@ -159,9 +159,9 @@ void Oversampler::ThiranDelay::clear() noexcept
 
 namespace
 {
-// The delay over a block with its history in registers; Whole is the delay's whole samples.
-template <int Whole>
-float thiran_block (float* h, float v, float fraction, float alpha, float* x, int n) noexcept
+// The delay of less than two samples (no whole sample, a fraction above zero) over a block, its
+// history in registers: what the framework's design gives.
+float thiran_fractional_block (float* h, float v, float alpha, float* x, int n) noexcept
 {
     float h0 = h[0], h1 = h[1], h2 = h[2];
     for (int i = 0; i < n; ++i)
@@ -169,9 +169,7 @@ float thiran_block (float* h, float v, float fraction, float alpha, float* x, in
         h2 = h1;
         h1 = h0;
         h0 = x[i];
-        const float value1 = Whole == 0 ? h0 : (Whole == 1 ? h1 : h2);
-        const float value2 = Whole == 0 ? h1 : h2;
-        v = fraction == 0 ? value1 : value2 + alpha * (value1 - v);
+        v = h1 + alpha * (h0 - v);
         x[i] = v;
     }
     h[0] = h0;
@@ -185,10 +183,8 @@ void Oversampler::ThiranDelay::process (int channel, float* x, int n) noexcept
 {
     float* h = history[channel];
     float v = previous[channel];
-    if (whole == 0)
-        v = thiran_block<0> (h, v, fraction, alpha, x, n);
-    else if (whole == 1)
-        v = thiran_block<1> (h, v, fraction, alpha, x, n);
+    if (whole == 0 && fraction != 0)
+        v = thiran_fractional_block (h, v, alpha, x, n);
     else
     {
         for (int i = 0; i < n; ++i)
@@ -302,6 +298,7 @@ template <int Stages, int Full, typename Load, typename Store>
 void run_block (Path& p, int n, Load&& load, Store&& store) noexcept
 {
     __m128 a[Stages], state[Stages], keep[Stages];
+#pragma GCC unroll 8
     for (int k = 0; k < Stages; ++k)
     {
         a[k] = _mm_load_ps (p.alpha[k]);
@@ -311,6 +308,7 @@ void run_block (Path& p, int n, Load&& load, Store&& store) noexcept
     for (int i = 0; i < n; ++i)
     {
         __m128 x = load (i);
+#pragma GCC unroll 8
         for (int k = 0; k < Stages; ++k)
         {
             const __m128 out = _mm_add_ps (_mm_mul_ps (a[k], x), state[k]);
@@ -319,6 +317,7 @@ void run_block (Path& p, int n, Load&& load, Store&& store) noexcept
         }
         store (i, x);
     }
+#pragma GCC unroll 8
     for (int k = 0; k < Stages; ++k)
         _mm_store_ps (p.state[k], state[k]);
 }
