@@ -182,9 +182,9 @@ namespace
 {
 // The update of every mode for one input sample, four modes to a vector: the band-pass step
 // with its output clamped to [-1, 1] (a NaN passes as the scalar comparison lets it), each lane
-// the arithmetic of one mode alone.
+// the arithmetic of one mode alone. Inlined, so that the modes' vectors stay in registers.
 template <int Vectors>
-void update_modes (__m128 (&b0)[Vectors], __m128 (&a1)[Vectors], __m128 (&a2)[Vectors], __m128 (&s1)[Vectors],
+[[gnu::always_inline]] inline void update_modes (__m128 (&b0)[Vectors], __m128 (&a1)[Vectors], __m128 (&a2)[Vectors], __m128 (&s1)[Vectors],
                    __m128 (&s2)[Vectors], float x, float* y) noexcept
 {
     const __m128 xv = _mm_set1_ps (x);
