@@ -146,6 +146,7 @@ void Oberheim1Filter::process_pair (FilterModel& rightModel, float* l, float* r,
     {
         const __m128d x = _mm_cvtps_pd (_mm_setr_ps (up.l[s], up.r[s], 0.0f, 0.0f));
         __m128d S = _mm_setzero_pd();
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
             S = _mm_add_pd (S, clamp2_pair (_mm_mul_pd (b[i], zz[i])));
 
@@ -153,6 +154,7 @@ void Oberheim1Filter::process_pair (FilterModel& rightModel, float* l, float* r,
         const __m128d u = tanh_pair (drive);
         __m128d in = _mm_add_pd (u, _mm_mul_pd (mm, clamp2_pair (_mm_mul_pd (b[0], zz[0]))));
         __m128d y = _mm_setzero_pd();
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
         {
             y = one_pole_pair (in, g, zz[i]);
@@ -508,6 +510,7 @@ void MoogFilter::process_b_pair (MoogFilter& right, float* left, float* rightCha
 
         __m128 in = tv;
         const __m128 oneMinusP = _mm_sub_ps (one, p);
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
         {
             st[k] = _mm_add_ps (_mm_mul_ps (p, st[k]), _mm_mul_ps (oneMinusP, _mm_add_ps (_mm_mul_ps (c1, in), _mm_mul_ps (c2, prev[k]))));

@@ -190,6 +190,7 @@ template <int Vectors>
     const __m128 xv = _mm_set1_ps (x);
     const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
     const __m128 sign = _mm_set1_ps (-0.0f);
+#pragma GCC unroll 8
     for (int k = 0; k < Vectors; ++k)
     {
         const __m128 v = _mm_add_ps (_mm_mul_ps (b0[k], xv), s1[k]);
@@ -302,6 +303,7 @@ void ModalBank::run (float* channel, int n, bool batched) noexcept
             float lastWeight[4];
             for (int t = 0; t < 4; ++t)
                 active (j[t], lastWeight[t]);
+#pragma GCC unroll 4
             for (int t = 0; t < 4; ++t)
                 update_modes<Vectors> (B0, A1, A2, S1, S2, channel[s + t], y4[t]);
 
