@@ -36,7 +36,7 @@ void ChainsawOscillator::recompute (float control) noexcept
     a_is_slow = (octave & 1) == 0;
 }
 
-float ChainsawOscillator::next() noexcept
+float ChainsawOscillator::step() noexcept
 {
     const float control = control_smoother.next();
     if (control < (float) octave || control >= (float) (octave + 1))
@@ -48,11 +48,22 @@ float ChainsawOscillator::next() noexcept
     // modulo 1 (the sines read the magnitude) and costs no library call.
     phase_a -= (double) (long long) phase_a;
     phase_b -= (double) (long long) phase_b;
+    return control;
+}
 
+float ChainsawOscillator::next() noexcept
+{
+    const float control = step();
     const double slow = a_is_slow ? phase_a : phase_b;
     const double fast = a_is_slow ? phase_b : phase_a;
     const float c = control - (float) octave;
     return c * poly_sin_cycles (fast) + (1.0f - c) * poly_sin_cycles (slow);
+}
+
+void ChainsawOscillator::skip (int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        step();
 }
 
 } // namespace tessaron

@@ -27,9 +27,13 @@ public:
     void reset() noexcept;
     void set (float control, float octaveOffset, float baseHz, float offsetHz) noexcept;
     float next() noexcept;
+    // Moves on by n samples as n calls of next would, without computing the samples.
+    void skip (int n) noexcept;
 
 private:
     void recompute (float control) noexcept;
+    // One sample's step of the control and the phases; gives the control.
+    float step() noexcept;
 
     Smoother control_smoother { 0.02f };
     double sample_rate = 44100.0;

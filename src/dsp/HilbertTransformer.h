@@ -83,6 +83,72 @@ public:
 #endif
     }
 
+    // process_block of `left` on xl and of `right` on xr at once, the two transformers' chains
+    // in the four lanes of one vector (left's in lanes 0 and 1, right's in 2 and 3): the samples
+    // of each alone. The outputs may be the inputs.
+    static void process_block_pair (HilbertTransformer& left, HilbertTransformer& right, const float* xl,
+                                    const float* xr, float* al, float* bl, float* ar, float* br, int n) noexcept
+    {
+#if defined(__SSE2__)
+        auto both = [] (const Lanes& a, const Lanes& b) {
+            return _mm_movelh_ps (_mm_load_ps (a.v), _mm_load_ps (b.v));
+        };
+        auto split = [] (__m128 v, Lanes& a, Lanes& b) {
+            _mm_storel_pi (reinterpret_cast<__m64*> (a.v), v);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (b.v), v);
+        };
+        __m128 c[sections], y1[sections], y2[sections];
+        for (int s = 0; s < sections; ++s)
+        {
+            c[s] = both (left.coefficient[s], right.coefficient[s]);
+            y1[s] = both (left.y1s[s], right.y1s[s]);
+            y2[s] = both (left.y2s[s], right.y2s[s]);
+        }
+        __m128 x1 = both (left.x1s[0], right.x1s[0]), x2 = both (left.x2s[0], right.x2s[0]);
+        float dl = left.delayed, dr = right.delayed;
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128 in = _mm_setr_ps (xl[i], xl[i], xr[i], xr[i]);
+            __m128 section_in = in, in2 = x2;
+            for (int s = 0; s < sections; ++s)
+            {
+                const __m128 y = _mm_sub_ps (_mm_mul_ps (c[s], _mm_add_ps (section_in, y2[s])), in2);
+                in2 = y2[s];
+                y2[s] = y1[s];
+                y1[s] = y;
+                section_in = y;
+            }
+            x2 = x1;
+            x1 = in;
+            alignas (16) float out[4];
+            _mm_store_ps (out, section_in);
+            al[i] = dl;
+            ar[i] = dr;
+            dl = out[0];
+            bl[i] = out[1];
+            dr = out[2];
+            br[i] = out[3];
+        }
+        left.delayed = dl;
+        right.delayed = dr;
+        split (x1, left.x1s[0], right.x1s[0]);
+        split (x2, left.x2s[0], right.x2s[0]);
+        for (int s = 0; s < sections; ++s)
+        {
+            if (s + 1 < sections)
+            {
+                split (y1[s], left.x1s[s + 1], right.x1s[s + 1]);
+                split (y2[s], left.x2s[s + 1], right.x2s[s + 1]);
+            }
+            split (y1[s], left.y1s[s], right.y1s[s]);
+            split (y2[s], left.y2s[s], right.y2s[s]);
+        }
+#else
+        left.process_block (xl, al, bl, n);
+        right.process_block (xr, ar, br, n);
+#endif
+    }
+
     void reset() noexcept;
     // Flushes tiny histories to zero, so a decaying tail never turns into denormals.
     void snap_to_zero() noexcept;

@@ -74,7 +74,27 @@ void OrbModState::process (StereoBuffer& io, int n) noexcept
     // A mix settled at 0 leaves the processed signal unheard for the whole block.
     const bool silent = ! mix_smoother.is_smoothing() && mix_smoother.get_target() == 0.0f;
 
-    for (int i = 0; i < n; ++i)
+    // Mixed out with a modulator that is not heard: the output is the shifted input itself.
+    const bool shifted_only = silent && modulator_from_chainsaw && ! modulator_through_hilbert;
+    if (shifted_only)
+    {
+        // (1 - 0) I + 0 x processed; the modulator and the mix only move on.
+        chainsaw.skip (n);
+        for (int i = 0; i < n; ++i)
+            mix_smoother.next();
+        constexpr int piece = 32;
+        float unusedLeft[piece], unusedRight[piece];
+        for (int done = 0; done < n; done += piece)
+        {
+            const int m = std::min (piece, n - done);
+            float* l = io.l + done;
+            float* r = io.r + done;
+            HilbertTransformer::process_block_pair (hilbert_left, hilbert_right, l, r, l, unusedLeft, r, unusedRight, m);
+        }
+    }
+
+    const int per_sample = shifted_only ? 0 : n;
+    for (int i = 0; i < per_sample; ++i)
     {
         float m1, m2;
         if (modulator_from_chainsaw)

@@ -121,7 +121,15 @@ std::vector<float> halfband_coefficients (float transitionWidth, float stopbandD
 // The framework's latency-compensating delay does not flush its decaying tail.
 void flush_tail (float* channel, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    // Four at a time: |x| < 1e-15 becomes 0 (a NaN compares false and stays).
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), limit = _mm_set1_ps (1.0e-15f);
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 v = _mm_loadu_ps (channel + i);
+        _mm_storeu_ps (channel + i, _mm_andnot_ps (_mm_cmplt_ps (_mm_and_ps (v, magnitude), limit), v));
+    }
+    for (; i < n; ++i)
         if (std::abs (channel[i]) < 1.0e-15f)
             channel[i] = 0.0f;
 }
@@ -149,18 +157,45 @@ void Oversampler::ThiranDelay::clear() noexcept
     previous[0] = previous[1] = 0.0f;
 }
 
+namespace
+{
+// The delay of less than two samples (no whole sample, a fraction above zero) over a block, its
+// history in registers: what the framework's design gives.
+float thiran_fractional_block (float* h, float v, float alpha, float* x, int n) noexcept
+{
+    float h0 = h[0], h1 = h[1], h2 = h[2];
+    for (int i = 0; i < n; ++i)
+    {
+        h2 = h1;
+        h1 = h0;
+        h0 = x[i];
+        v = h1 + alpha * (h0 - v);
+        x[i] = v;
+    }
+    h[0] = h0;
+    h[1] = h1;
+    h[2] = h2;
+    return v;
+}
+} // namespace
+
 void Oversampler::ThiranDelay::process (int channel, float* x, int n) noexcept
 {
     float* h = history[channel];
     float v = previous[channel];
-    for (int i = 0; i < n; ++i)
+    if (whole == 0 && fraction != 0)
+        v = thiran_fractional_block (h, v, alpha, x, n);
+    else
     {
-        h[2] = h[1];
-        h[1] = h[0];
-        h[0] = x[i];
-        const float value1 = h[whole], value2 = h[whole + 1];
-        v = fraction == 0 ? value1 : value2 + alpha * (value1 - v);
-        x[i] = v;
+        for (int i = 0; i < n; ++i)
+        {
+            h[2] = h[1];
+            h[1] = h[0];
+            h[0] = x[i];
+            const float value1 = h[whole], value2 = h[whole + 1];
+            v = fraction == 0 ? value1 : value2 + alpha * (value1 - v);
+            x[i] = v;
+        }
     }
     previous[channel] = v;
 }
@@ -252,21 +287,86 @@ void Oversampler::reset() noexcept
         cascade->reset();
 }
 
+namespace
+{
+using Path = Oversampler::Halfband::Path;
+
+// A path over a block with its coefficients and memories held in registers: the same arithmetic,
+// lane for lane, as Path::run sample by sample. `load (i)` gives the input vector of sample i,
+// `store (i, v)` takes its output.
+template <int Stages, int Full, typename Load, typename Store>
+void run_block (Path& p, int n, Load&& load, Store&& store) noexcept
+{
+    __m128 a[Stages], state[Stages], keep[Stages];
+#pragma GCC unroll 8
+    for (int k = 0; k < Stages; ++k)
+    {
+        a[k] = _mm_load_ps (p.alpha[k]);
+        state[k] = _mm_load_ps (p.state[k]);
+        keep[k] = _mm_load_ps (p.keep[k]);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        __m128 x = load (i);
+#pragma GCC unroll 8
+        for (int k = 0; k < Stages; ++k)
+        {
+            const __m128 out = _mm_add_ps (_mm_mul_ps (a[k], x), state[k]);
+            state[k] = _mm_sub_ps (x, _mm_mul_ps (a[k], out));
+            x = k < Full ? out : _mm_or_ps (_mm_and_ps (keep[k], out), _mm_andnot_ps (keep[k], x));
+        }
+        store (i, x);
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < Stages; ++k)
+        _mm_store_ps (p.state[k], state[k]);
+}
+
+// The block form for the path's shape where one is built (the shapes the framework's designs
+// give), otherwise the path one sample at a time.
+template <typename Load, typename Store>
+void run_path (Path& p, int n, Load&& load, Store&& store) noexcept
+{
+    const bool even = p.full == p.stages;
+    switch (p.stages)
+    {
+#define TESSARON_HALFBAND_SHAPE(S)                                                                                     \
+    case S:                                                                                                            \
+        if (even)                                                                                                      \
+            run_block<S, S> (p, n, load, store);                                                                       \
+        else                                                                                                           \
+            run_block<S, S - 1> (p, n, load, store);                                                                   \
+        return;
+        TESSARON_HALFBAND_SHAPE (2)
+        TESSARON_HALFBAND_SHAPE (3)
+        TESSARON_HALFBAND_SHAPE (4)
+        TESSARON_HALFBAND_SHAPE (5)
+        TESSARON_HALFBAND_SHAPE (6)
+        TESSARON_HALFBAND_SHAPE (7)
+#undef TESSARON_HALFBAND_SHAPE
+        default: break;
+    }
+    for (int i = 0; i < n; ++i)
+        store (i, p.run (load (i)));
+}
+} // namespace
+
 void Oversampler::up (float* left, float* right, int n) noexcept
 {
     auto& h = *halfband;
     float* outL = h.buffer[0];
     float* outR = h.buffer[1];
-    alignas (16) float lanes[4];
-    for (int i = 0; i < n; ++i)
-    {
+    // Lanes (l, r, l, r) in; (l even, r even, l odd, r odd) out.
+    auto load = [left, right] (int i) {
         const float l = left[i], r = right != nullptr ? right[i] : 0.0f;
-        _mm_store_ps (lanes, h.up.run (_mm_setr_ps (l, r, l, r)));
-        outL[2 * i] = lanes[0];
-        outR[2 * i] = lanes[1];
-        outL[2 * i + 1] = lanes[2];
-        outR[2 * i + 1] = lanes[3];
-    }
+        return _mm_setr_ps (l, r, l, r);
+    };
+    auto store = [outL, outR] (int i, __m128 v) {
+        const __m128 byChannel = _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 1, 2, 0));
+        _mm_storel_pi (reinterpret_cast<__m64*> (outL + 2 * i), byChannel);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (outR + 2 * i), byChannel);
+    };
+    run_path (h.up, n, load, store);
     h.up.snap_to_zero();
 }
 
@@ -275,19 +375,26 @@ void Oversampler::down (float* left, float* right, int n) noexcept
     auto& h = *halfband;
     const float* inL = h.buffer[0];
     const float* inR = h.buffer[1];
-    alignas (16) float lanes[4];
-    float delayL = h.delay_down[0], delayR = h.delay_down[1];
-    for (int i = 0; i < n; ++i)
-    {
-        _mm_store_ps (lanes, h.down.run (_mm_setr_ps (inL[2 * i], inR[2 * i], inL[2 * i + 1], inR[2 * i + 1])));
-        left[i] = (delayL + lanes[0]) * 0.5f;
-        delayL = lanes[2];
+    // Lanes 0 and 1 of `delayed` hold the delayed path's last outputs (left, right).
+    __m128 delayed = _mm_setr_ps (h.delay_down[0], h.delay_down[1], 0.0f, 0.0f);
+    const __m128 half = _mm_set1_ps (0.5f);
+    auto load = [inL, inR] (int i) {
+        const __m128 l = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (inL + 2 * i)));
+        const __m128 r = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (inR + 2 * i)));
+        return _mm_unpacklo_ps (l, r);
+    };
+    auto store = [&delayed, half, left, right] (int i, __m128 v) {
+        const __m128 out = _mm_mul_ps (_mm_add_ps (delayed, v), half);
+        left[i] = _mm_cvtss_f32 (out);
         if (right != nullptr)
-            right[i] = (delayR + lanes[1]) * 0.5f;
-        delayR = lanes[3];
-    }
-    h.delay_down[0] = delayL;
-    h.delay_down[1] = delayR;
+            right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+        delayed = _mm_movehl_ps (delayed, v);
+    };
+    run_path (h.down, n, load, store);
+    alignas (16) float last[4];
+    _mm_store_ps (last, delayed);
+    h.delay_down[0] = last[0];
+    h.delay_down[1] = last[1];
     h.down.snap_to_zero();
 
     if (delay.on)

@@ -369,8 +369,9 @@ TEST (Waveshaper, FastTanhAtItsLimitStillEvaluatesTheFraction)
     EXPECT_LT (y, 1.001f);
 }
 
-// The block form gives fast_tanh's value bit for bit in its vector lanes and its tail: through
-// both limits, at the limits themselves, for infinities, and a NaN stays a NaN.
+// The block forms give fast_tanh's value bit for bit in their vector lanes and their tails:
+// through both limits, at the limits themselves, for infinities, and a NaN stays a NaN; the
+// scaled form as fast_tanh (gain x) / divisor.
 TEST (Waveshaper, FastTanhOverABlockIsFastTanhBitForBit)
 {
     std::vector<float> xs { 3.647f, -3.647f, std::nextafter (3.647f, 4.0f), std::nextafter (-3.647f, -4.0f),
@@ -380,20 +381,34 @@ TEST (Waveshaper, FastTanhOverABlockIsFastTanhBitForBit)
     for (float x = -6.0f; x <= 6.0f; x += 0.000917f)
         xs.push_back (x);
     xs.push_back (3.647f); // the tail of an odd count
-    auto block = xs;
-    fast_tanh_in_place (block.data(), (int) block.size());
-    for (size_t i = 0; i < xs.size(); ++i)
+
+    struct Case
     {
-        const float a = fast_tanh (xs[i]), b = block[i];
-        if (std::isnan (a))
+        bool scaled;
+        float gain, divisor;
+    };
+    for (const auto c : { Case { false, 1.0f, 1.0f }, Case { true, 1.0f, 1.0f }, Case { true, 2.7f, 0.9913f },
+                          Case { true, 0.3f, 0.2913f }, Case { true, -1.5f, 3.0e-6f } })
+    {
+        SCOPED_TRACE (testing::Message() << "scaled " << c.scaled << ", gain " << c.gain << ", divisor " << c.divisor);
+        auto block = xs;
+        if (c.scaled)
+            fast_tanh_scaled_in_place (block.data(), (int) block.size(), c.gain, c.divisor);
+        else
+            fast_tanh_in_place (block.data(), (int) block.size());
+        for (size_t i = 0; i < xs.size(); ++i)
         {
-            ASSERT_TRUE (std::isnan (b)) << i;
-            continue;
+            const float a = c.scaled ? fast_tanh (c.gain * xs[i]) / c.divisor : fast_tanh (xs[i]), b = block[i];
+            if (std::isnan (a))
+            {
+                ASSERT_TRUE (std::isnan (b)) << i;
+                continue;
+            }
+            uint32_t ba = 0, bb = 0;
+            std::memcpy (&ba, &a, 4);
+            std::memcpy (&bb, &b, 4);
+            ASSERT_EQ (ba, bb) << xs[i];
         }
-        uint32_t ba = 0, bb = 0;
-        std::memcpy (&ba, &a, 4);
-        std::memcpy (&bb, &b, 4);
-        ASSERT_EQ (ba, bb) << xs[i];
     }
 }
 

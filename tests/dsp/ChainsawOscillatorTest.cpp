@@ -66,5 +66,29 @@ TEST (ChainsawPhase, StaysExactAfterLongPlay)
     }
 }
 
+// Skipping samples moves the oscillator on exactly as playing them does, also while the control
+// glides across octaves.
+TEST (ChainsawPhase, SkippingIsPlayingUnheard)
+{
+    ChainsawOscillator played, skipped;
+    for (auto* o : { &played, &skipped })
+    {
+        o->prepare (48000.0);
+        o->reset();
+        o->set (0.2f, 0.0f, 311.0f, 3.0f);
+    }
+    for (int block = 0; block < 40; ++block)
+    {
+        const float control = block % 3 == 0 ? 0.2f : (block % 3 == 1 ? 2.7f : 1.1f);
+        played.set (control, 0.5f, 311.0f, 3.0f);
+        skipped.set (control, 0.5f, 311.0f, 3.0f);
+        const int n = 1 + (block * 13) % 64;
+        for (int i = 0; i < n; ++i)
+            played.next();
+        skipped.skip (n);
+        ASSERT_EQ (played.next(), skipped.next()) << block;
+    }
+}
+
 } // namespace
 } // namespace tessaron

@@ -100,6 +100,39 @@ TEST (HilbertTransformer, TheBlockFormGivesTheSamplesOfTheOneAtATimeForm)
         ASSERT_EQ (single.process (0.5f), block.process (0.5f)) << i;
 }
 
+// Two transformers stepped together in one vector give each one's samples, in place or not, and
+// leave each the state its own block form leaves.
+TEST (HilbertTransformer, ThePairFormGivesTheSamplesOfEachAlone)
+{
+    HilbertTransformer left, right, leftAlone, rightAlone;
+    const auto xl = make_signal (SignalKind::noise, 1000, 4), xr = make_signal (SignalKind::noise, 1000, 9);
+    std::vector<float> al = xl, bl (xl.size()), ar = xr, br (xr.size());
+    std::vector<float> al2 (xl.size()), bl2 (xl.size()), ar2 (xr.size()), br2 (xr.size());
+    size_t done = 0;
+    for (int n : { 1, 32, 7, 0, 31, 200, 3, 32, 694 })
+    {
+        // In place: the first outputs overwrite the inputs.
+        HilbertTransformer::process_block_pair (left, right, al.data() + done, ar.data() + done, al.data() + done,
+                                                bl.data() + done, ar.data() + done, br.data() + done, n);
+        leftAlone.process_block (xl.data() + done, al2.data() + done, bl2.data() + done, n);
+        rightAlone.process_block (xr.data() + done, ar2.data() + done, br2.data() + done, n);
+        done += (size_t) n;
+    }
+    ASSERT_EQ (done, xl.size());
+    for (size_t i = 0; i < xl.size(); ++i)
+    {
+        ASSERT_EQ (al[i], al2[i]) << i;
+        ASSERT_EQ (bl[i], bl2[i]) << i;
+        ASSERT_EQ (ar[i], ar2[i]) << i;
+        ASSERT_EQ (br[i], br2[i]) << i;
+    }
+    for (int i = 0; i < 50; ++i)
+    {
+        ASSERT_EQ (left.process (0.5f), leftAlone.process (0.5f)) << i;
+        ASSERT_EQ (right.process (-0.25f), rightAlone.process (-0.25f)) << i;
+    }
+}
+
 // A decayed history is flushed to exact zeros (no denormals); a live one is left as it is.
 TEST (HilbertTransformer, SnapToZeroFlushesOnlyTinyHistories)
 {

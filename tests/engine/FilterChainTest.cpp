@@ -1,3 +1,4 @@
+#include "dsp/ChainsawOscillator.h"
 #include "engine/filter/DriveStage.h"
 #include "engine/filter/FilterChain.h"
 #include "engine/filter/FrequencyShifter.h"
@@ -175,6 +176,49 @@ TEST_P (FrequencyShifterMoves, ASineByTheSetShift)
 INSTANTIATE_TEST_SUITE_P (Shifts, FrequencyShifterMoves,
                           ::testing::Values (ShiftCase { 1000, 100 }, ShiftCase { 1000, -250 }, ShiftCase { 1000, 37.5 },
                                              ShiftCase { 1000, -500 }));
+
+// The block of cosines gives poly_cos_cycles bit for bit, in vector lanes and tail, over the
+// phases a shifter reaches (either side of zero, a cycle and a quarter).
+TEST (FrequencyShifter, CosinesOverABlockAreTheScalarOnes)
+{
+    std::vector<double> phases { 0.0, -0.0, 0.5, -0.5, 1.0, -1.0, -1.25, 0.25, -0.25, 0.999999999, -1.0000001 };
+    for (double p = -1.25; p <= 1.0; p += 0.000731)
+        phases.push_back (p);
+    phases.push_back (0.123); // an odd count leaves a tail
+    std::vector<float> out (phases.size());
+    FrequencyShifter::cosines (phases.data(), out.data(), (int) phases.size());
+    for (size_t i = 0; i < phases.size(); ++i)
+        ASSERT_EQ (out[i], poly_cos_cycles (phases[i])) << phases[i];
+}
+
+// Two shifters run as a pair give each one's samples: different shifts on the two sides, the mix
+// gliding, blocks of every length.
+TEST (FrequencyShifter, ThePairGivesEachShiftersSamples)
+{
+    FrequencyShifter left, right, aloneL, aloneR;
+    for (auto* s : { &left, &right, &aloneL, &aloneR })
+        s->prepare (kRate);
+    auto l = sine (440, kRate, 6000), r = sine (97, kRate, 6000);
+    auto l2 = l, r2 = r;
+    for (int start = 0, k = 0; start < (int) l.size(); ++k)
+    {
+        const int n = std::min (1 + (k * 7) % 32, (int) l.size() - start);
+        const float mix = k < 60 ? 1.0f : 0.4f;
+        left.set (-130.0f, mix);
+        aloneL.set (-130.0f, mix);
+        right.set (-55.5f, mix);
+        aloneR.set (-55.5f, mix);
+        FrequencyShifter::process_pair (left, right, l.data() + start, r.data() + start, n);
+        aloneL.process (l2.data() + start, n);
+        aloneR.process (r2.data() + start, n);
+        start += n;
+    }
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        ASSERT_EQ (l[i], l2[i]) << "left " << i;
+        ASSERT_EQ (r[i], r2[i]) << "right " << i;
+    }
+}
 
 class DriveShapes : public ::testing::TestWithParam<int> {};
 

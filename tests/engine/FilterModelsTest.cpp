@@ -261,7 +261,9 @@ TEST (FilterModels, TheSecondFiltersPairGivesWhatEachChannelGivesAlone)
             if (k == 150)
                 for (auto* m : { &left, &right, &alone_l, &alone_r })
                     m->reset();
-            const float cutoff = 200.0f + 60.0f * (float) (k % 200), reso = (float) (k % 7) / 6.0f;
+            // Gliding values for a stretch, then held ones (the smoothers settle), in turn.
+            const int held = k / 40 % 2 == 0 ? k : k / 40 * 40;
+            const float cutoff = 200.0f + 60.0f * (float) (held % 200), reso = (float) (held % 7) / 6.0f;
             for (auto* m : { &left, &right, &alone_l, &alone_r })
             {
                 m->set_cutoff (cutoff);

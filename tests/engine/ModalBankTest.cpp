@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 namespace tessaron
@@ -272,6 +273,55 @@ TEST (ModalBank, EveryModeOfALargeBankRings)
             const double f = 200.0 * (mode + 1);
             EXPECT_GT (level (f), 10.0 * level (f + 100.0)) << count << " modes, mode " << mode;
         }
+    }
+}
+
+// The block loop gives the samples of the plain loop bit for bit: banks from one mode to the
+// largest, the count of sounding modes gliding (so that it changes inside a group of samples),
+// the resonance gliding, loud noise that clips the modes, blocks of every length.
+TEST (ModalBank, BlockLoopGivesThePlainLoopsSamples)
+{
+    const double rate = 48000;
+    for (int count : { 1, 2, 3, 5, 16, 17, 29, 32 })
+    {
+        std::vector<float> ratios, gains;
+        for (int i = 0; i < count; ++i)
+        {
+            ratios.push_back (1.0f + 1.37f * (float) i);
+            gains.push_back (1.0f / (1.0f + 0.3f * (float) i));
+        }
+        auto fast = ModalBank::from_arrays (ratios, gains, "a"), plain = ModalBank::from_arrays (ratios, gains, "b");
+        for (auto* b : { fast.get(), plain.get() })
+        {
+            b->prepare (rate);
+            b->set (180.0f, 0.3f, 0.0f, 1.0f);
+            b->reset();
+        }
+
+        juce::Random rng (11 + count);
+        std::vector<float> x (9000), y;
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = (i < 6000 ? 0.3f : 8.0f) * (rng.nextFloat() * 2.0f - 1.0f);
+        y = x;
+
+        int start = 0;
+        for (int k = 0; start < (int) x.size(); ++k)
+        {
+            const int n = std::min (1 + (k * 5) % 32, (int) x.size() - start);
+            // Every few blocks a new fraction of sounding modes or a new resonance.
+            const float fraction = (k / 7) % 3 == 0 ? 1.0f : ((k / 7) % 3 == 1 ? 0.37f : 0.81f);
+            const float resonance = (k / 11) % 2 == 0 ? 0.3f : 0.62f;
+            fast->set (180.0f, resonance, 0.0f, fraction);
+            plain->set (180.0f, resonance, 0.0f, fraction);
+            fast->process (x.data() + start, n);
+            plain->process_per_sample (y.data() + start, n);
+            start += n;
+        }
+        ASSERT_EQ (std::memcmp (x.data(), y.data(), x.size() * sizeof (float)), 0) << count << " modes";
+        float peak = 0.0f;
+        for (float v : x)
+            peak = std::max (peak, std::abs (v));
+        EXPECT_GT (peak, 0.01f) << count << " modes"; // the case rings at all
     }
 }
 

@@ -74,7 +74,10 @@ void DriveStage::process (StereoBuffer& io, int n) noexcept
             switch (t)
             {
                 case subtle:
-                case warm: run ([] (float u) { return fast_tanh (u); }); break;
+                case warm:
+                    fast_tanh_scaled_in_place (upL.data, m, kd, norm);
+                    fast_tanh_scaled_in_place (upR.data, m, kd, norm);
+                    break;
                 case strong: run ([] (float u) { return soft_clip_parabolic (u); }); break;
                 default: run ([t] (float u) { return curve (t, u); }); break;
             }

@@ -146,6 +146,7 @@ void Oberheim1Filter::process_pair (FilterModel& rightModel, float* l, float* r,
     {
         const __m128d x = _mm_cvtps_pd (_mm_setr_ps (up.l[s], up.r[s], 0.0f, 0.0f));
         __m128d S = _mm_setzero_pd();
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
             S = _mm_add_pd (S, clamp2_pair (_mm_mul_pd (b[i], zz[i])));
 
@@ -153,6 +154,7 @@ void Oberheim1Filter::process_pair (FilterModel& rightModel, float* l, float* r,
         const __m128d u = tanh_pair (drive);
         __m128d in = _mm_add_pd (u, _mm_mul_pd (mm, clamp2_pair (_mm_mul_pd (b[0], zz[0]))));
         __m128d y = _mm_setzero_pd();
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
         {
             y = one_pole_pair (in, g, zz[i]);
@@ -479,22 +481,36 @@ void MoogFilter::process_b_pair (MoogFilter& right, float* left, float* rightCha
     const __m128 d = _mm_set1_ps (D), f = _mm_set1_ps (F), one = _mm_set1_ps (1.0f);
     const __m128 c1 = _mm_set1_ps (0.7692308f), c2 = _mm_set1_ps (0.23076923f);
     __m128 tv = pair (t, right.t);
+    // Settled smoothers give their targets all block long.
+    const bool gliding = pole.is_smoothing() || res.is_smoothing() || right.pole.is_smoothing() || right.res.is_smoothing();
+    const __m128 settledP = pair (pole.get_target(), right.pole.get_target());
+    const __m128 settledE = pair (res.get_target(), right.res.get_target());
+    // The input's curve and the feedback's curve share the lanes of one vector: the input's in
+    // lanes 0 and 1, the feedback's in 2 and 3.
+    const __m128 gains = _mm_movelh_ps (d, f);
     for (int i = 0; i < n; ++i)
     {
-        const float pl = pole.next(), el = res.next();
-        const float pr = right.pole.next(), er = right.res.next();
-        const __m128 p = pair (pl, pr), e = pair (el, er);
+        __m128 p = settledP, e = settledE;
+        if (gliding)
+        {
+            const float pl = pole.next(), el = res.next();
+            const float pr = right.pole.next(), er = right.res.next();
+            p = pair (pl, pr);
+            e = pair (el, er);
+        }
         const __m128 x = pair (left[i], rightChannel[i]);
 
-        const __m128 a = soft_clip_cubic_lanes (_mm_add_ps (_mm_mul_ps (fast_tanh_lanes (_mm_mul_ps (d, x)), oneMinusQ), _mm_mul_ps (qv, x)));
-        const __m128 h = soft_clip_cubic_lanes (
-            _mm_add_ps (_mm_mul_ps (fast_tanh_lanes (_mm_mul_ps (f, st[3])), oneMinusQ), _mm_mul_ps (qv, st[3])));
+        const __m128 both = _mm_movelh_ps (x, st[3]);
+        const __m128 curved = soft_clip_cubic_lanes (
+            _mm_add_ps (_mm_mul_ps (fast_tanh_lanes (_mm_mul_ps (gains, both)), oneMinusQ), _mm_mul_ps (qv, both)));
+        const __m128 a = curved, h = _mm_movehl_ps (curved, curved);
         const __m128 aT = _mm_mul_ps (a, tB);
         tv = _mm_sub_ps (aT, _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (4.0f), e),
                                          _mm_sub_ps (_mm_mul_ps (h, fc), _mm_mul_ps (aT, _mm_set1_ps (0.5f)))));
 
         __m128 in = tv;
         const __m128 oneMinusP = _mm_sub_ps (one, p);
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k)
         {
             st[k] = _mm_add_ps (_mm_mul_ps (p, st[k]), _mm_mul_ps (oneMinusP, _mm_add_ps (_mm_mul_ps (c1, in), _mm_mul_ps (c2, prev[k]))));

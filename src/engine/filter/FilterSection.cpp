@@ -25,10 +25,7 @@ std::shared_ptr<ModalBank> publishable (std::shared_ptr<ModalBank> bank)
 
 FilterSection::FilterSection (ParamRegistry* registry, int voiceIndex)
     : voice_index (voiceIndex),
-      inharm_switch ([this] (StereoBuffer& io, int n) {
-          shifters[0].process (io.l, n);
-          shifters[1].process (io.r, n);
-      }),
+      inharm_switch ([this] (StereoBuffer& io, int n) { FrequencyShifter::process_pair (shifters[0], shifters[1], io.l, io.r, n); }),
       drive1_switch ([this] (StereoBuffer& io, int n) { drive1.process (io, n); }),
       cut_switch ([this] (StereoBuffer& io, int n) {
           const int mode = current_settings().cut_mode;

@@ -2,6 +2,8 @@
 
 #include "dsp/ChainsawOscillator.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 namespace tessaron
@@ -35,32 +37,93 @@ void FrequencyShifter::set (float shiftHz, float mix) noexcept
     mix_smoother.set_target (mix);
 }
 
+void FrequencyShifter::cosines (const double* phases, float* out, int n) noexcept
+{
+    int i = 0;
+    // Two phases per double vector, the four cosines' polynomial in one float vector. The phases
+    // stay within a few cycles of zero, where truncation to 32 bits is truncation to 64.
+    const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL)), half = _mm_set1_pd (0.5);
+    auto centred = [&] (__m128d p) {
+        const __m128d a = _mm_and_pd (p, magnitude);
+        const __m128d whole = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (a));
+        return _mm_cvtpd_ps (_mm_sub_pd (_mm_sub_pd (a, whole), half));
+    };
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 v = _mm_movelh_ps (centred (_mm_loadu_pd (phases + i)), centred (_mm_loadu_pd (phases + i + 2)));
+        const __m128 u = _mm_mul_ps (v, v);
+        const __m128 p = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (-55.9f), u),
+                                                                                      _mm_set1_ps (59.87f)),
+                                                                           u),
+                                                                _mm_set1_ps (19.45375f)),
+                                                     u),
+                                          _mm_set1_ps (0.9975f));
+        _mm_storeu_ps (out + i, _mm_xor_ps (p, _mm_set1_ps (-0.0f)));
+    }
+    for (; i < n; ++i)
+        out[i] = poly_cos_cycles (phases[i]);
+}
+
+void FrequencyShifter::oscillate (float* C, float* S, float* mix, int m) noexcept
+{
+    double phases[2 * piece];
+    for (int i = 0; i < m; ++i)
+    {
+        phase += increment;
+        if (phase > 1.0)
+            phase -= 1.0;
+        else if (phase < -1.0)
+            phase += 1.0; // the cosine is even and periodic; this only keeps the phase small
+        phases[i] = phase;
+        phases[piece + i] = phase - 0.25;
+        mix[i] = mix_smoother.next();
+    }
+    cosines (phases, C, m);
+    cosines (phases + piece, S, m);
+}
+
+namespace
+{
+void shift_mix (float* x, const float* I, const float* Q, const float* C, const float* S, const float* mix, int m) noexcept
+{
+    for (int i = 0; i < m; ++i)
+        x[i] = (1.0f - mix[i]) * I[i] + mix[i] * (C[i] * I[i] + S[i] * Q[i]);
+}
+} // namespace
+
 void FrequencyShifter::process (float* channel, int n) noexcept
 {
     // In pieces of a block: the phase and the mix step sample by sample, the Hilbert pair runs
     // over the piece and the mix of the two in vector lanes.
-    constexpr int piece = 32;
     for (int done = 0; done < n; done += piece)
     {
         const int m = std::min (piece, n - done);
         float* x = channel + done;
         float I[piece], Q[piece], C[piece], S[piece], mix[piece];
-        for (int i = 0; i < m; ++i)
-        {
-            phase += increment;
-            if (phase > 1.0)
-                phase -= 1.0;
-            else if (phase < -1.0)
-                phase += 1.0; // the cosine is even and periodic; this only keeps the phase small
-            C[i] = poly_cos_cycles (phase);
-            S[i] = poly_cos_cycles (phase - 0.25);
-            mix[i] = mix_smoother.next();
-        }
+        oscillate (C, S, mix, m);
         hilbert.process_block (x, I, Q, m);
-        for (int i = 0; i < m; ++i)
-            x[i] = (1.0f - mix[i]) * I[i] + mix[i] * (C[i] * I[i] + S[i] * Q[i]);
+        shift_mix (x, I, Q, C, S, mix, m);
     }
     hilbert.snap_to_zero();
+}
+
+void FrequencyShifter::process_pair (FrequencyShifter& left, FrequencyShifter& right, float* l, float* r, int n) noexcept
+{
+    for (int done = 0; done < n; done += piece)
+    {
+        const int m = std::min (piece, n - done);
+        float* xl = l + done;
+        float* xr = r + done;
+        float Il[piece], Ql[piece], Cl[piece], Sl[piece], mixl[piece];
+        float Ir[piece], Qr[piece], Cr[piece], Sr[piece], mixr[piece];
+        left.oscillate (Cl, Sl, mixl, m);
+        right.oscillate (Cr, Sr, mixr, m);
+        HilbertTransformer::process_block_pair (left.hilbert, right.hilbert, xl, xr, Il, Ql, Ir, Qr, m);
+        shift_mix (xl, Il, Ql, Cl, Sl, mixl, m);
+        shift_mix (xr, Ir, Qr, Cr, Sr, mixr, m);
+    }
+    left.hilbert.snap_to_zero();
+    right.hilbert.snap_to_zero();
 }
 
 } // namespace tessaron

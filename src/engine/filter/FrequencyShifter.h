@@ -17,10 +17,20 @@ public:
     void reset() noexcept;
     void set (float shiftHz, float mix) noexcept;
     void process (float* channel, int n) noexcept;
+    // process of `left` on l and of `right` on r, the two Hilbert pairs in one vector: the
+    // samples of each alone.
+    static void process_pair (FrequencyShifter& left, FrequencyShifter& right, float* l, float* r, int n) noexcept;
 
     float get_shift() const noexcept { return shift; }
 
+    // poly_cos_cycles of each phase (phases within a few cycles of zero).
+    static void cosines (const double* phases, float* out, int n) noexcept;
+
 private:
+    static constexpr int piece = 32;
+    // The quadrature oscillator's cosine and sine and the mix for the next m samples.
+    void oscillate (float* C, float* S, float* mix, int m) noexcept;
+
     float shift = -666.0f;
     Smoother mix_smoother { 0.02f };
     double sample_rate = -1.0;

@@ -182,14 +182,15 @@ namespace
 {
 // The update of every mode for one input sample, four modes to a vector: the band-pass step
 // with its output clamped to [-1, 1] (a NaN passes as the scalar comparison lets it), each lane
-// the arithmetic of one mode alone.
+// the arithmetic of one mode alone. Inlined, so that the modes' vectors stay in registers.
 template <int Vectors>
-void update_modes (__m128 (&b0)[Vectors], __m128 (&a1)[Vectors], __m128 (&a2)[Vectors], __m128 (&s1)[Vectors],
+[[gnu::always_inline]] inline void update_modes (__m128 (&b0)[Vectors], __m128 (&a1)[Vectors], __m128 (&a2)[Vectors], __m128 (&s1)[Vectors],
                    __m128 (&s2)[Vectors], float x, float* y) noexcept
 {
     const __m128 xv = _mm_set1_ps (x);
     const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
     const __m128 sign = _mm_set1_ps (-0.0f);
+#pragma GCC unroll 8
     for (int k = 0; k < Vectors; ++k)
     {
         const __m128 v = _mm_add_ps (_mm_mul_ps (b0[k], xv), s1[k]);
@@ -205,21 +206,28 @@ void update_modes (__m128 (&b0)[Vectors], __m128 (&a1)[Vectors], __m128 (&a2)[Ve
 void ModalBank::process (float* channel, int n) noexcept
 {
     if (get_num_modes() <= 16)
-        run<4> (channel, n);
+        run<4> (channel, n, true);
     else
-        run<max_modes / 4> (channel, n);
+        run<max_modes / 4> (channel, n, true);
+}
+
+void ModalBank::process_per_sample (float* channel, int n) noexcept
+{
+    if (get_num_modes() <= 16)
+        run<4> (channel, n, false);
+    else
+        run<max_modes / 4> (channel, n, false);
 }
 
 template <int Vectors>
-void ModalBank::run (float* channel, int n) noexcept
+void ModalBank::run (float* channel, int n, bool batched) noexcept
 {
     const int count = get_num_modes();
     auto& hp = highpass;
 
     // The modes' coefficients and memories in vectors for the block. Unused lanes hold zeros,
     // stay zero and are never summed; the sum keeps the modes' order.
-    alignas (16) float b0[max_modes] {}, a1[max_modes] {}, a2[max_modes] {}, s1[max_modes] {}, s2[max_modes] {},
-        y[max_modes] {};
+    alignas (16) float b0[max_modes] {}, a1[max_modes] {}, a2[max_modes] {}, s1[max_modes] {}, s2[max_modes] {};
     const int m = std::min (count, 4 * Vectors);
     for (int i = 0; i < m; ++i)
     {
@@ -240,16 +248,18 @@ void ModalBank::run (float* channel, int n) noexcept
         S2[k] = _mm_load_ps (s2 + 4 * k);
     }
     const float* g = gains.data();
+    const float top = (float) std::max (count, 2);
 
-    for (int s = 0; s < n; ++s)
-    {
-        const float x = channel[s];
-        const float d = std::clamp (active_modes.next(), 2.0f, (float) std::max (count, 2));
-        const int j = (int) d;
-        const float lastWeight = (d - (float) j) * (d - (float) j);
+    // The number of modes sounding (d), whole and fractional: modes below j - 1 sound in full,
+    // mode j - 1 with the squared fraction.
+    auto active = [&] (int& j, float& lastWeight) {
+        const float d = std::clamp (active_modes.next(), 2.0f, top);
+        j = (int) d;
+        lastWeight = (d - (float) j) * (d - (float) j);
+    };
 
-        update_modes<Vectors> (B0, A1, A2, S1, S2, x, y);
-
+    // The modes' outputs summed in order, one sample.
+    auto ordered_sum = [&] (const float* y, int j, float lastWeight) {
         float sum = 0.0f;
         if (m < 2)
         {
@@ -264,15 +274,79 @@ void ModalBank::run (float* channel, int n) noexcept
             if (j - 1 >= 0 && j - 1 < m)
                 sum += g[j - 1] * y[j - 1] * lastWeight;
         }
+        return sum;
+    };
 
+    // The gain, the high-pass and the clipper of one sample.
+    auto finish = [&] (float sum) {
         sum *= gain_smoother.next();
-
         float B = hp.b0 * sum + hp.s1;
         if (std::abs (B) <= 1.0e-8f)
             B = 0.0f;
         hp.s1 = hp.b1 * sum - hp.a1 * B + hp.s2;
         hp.s2 = hp.b2 * sum - hp.a2 * B;
-        channel[s] = soft_clip_parabolic (B);
+        return soft_clip_parabolic (B);
+    };
+
+    int s = 0;
+    if (batched && m >= 2)
+    {
+        // Four samples at a time: the modes step sample by sample as ever, then the ordered sums
+        // of the four samples run side by side in the lanes of one vector (lane t the scalar sum
+        // of sample t, term by term in the same order), as long as the four sum the same modes.
+        alignas (16) float y4[4][max_modes] {};
+        alignas (16) float yT[max_modes][4];
+        const int groups = (m + 3) / 4;
+        for (; s + 4 <= n; s += 4)
+        {
+            int j[4];
+            float lastWeight[4];
+            for (int t = 0; t < 4; ++t)
+                active (j[t], lastWeight[t]);
+#pragma GCC unroll 4
+            for (int t = 0; t < 4; ++t)
+                update_modes<Vectors> (B0, A1, A2, S1, S2, channel[s + t], y4[t]);
+
+            alignas (16) float sums[4];
+            if (j[0] == j[1] && j[0] == j[2] && j[0] == j[3])
+            {
+                for (int k = 0; k < groups; ++k)
+                {
+                    __m128 r0 = _mm_load_ps (y4[0] + 4 * k), r1 = _mm_load_ps (y4[1] + 4 * k);
+                    __m128 r2 = _mm_load_ps (y4[2] + 4 * k), r3 = _mm_load_ps (y4[3] + 4 * k);
+                    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+                    _mm_store_ps (yT[4 * k], r0);
+                    _mm_store_ps (yT[4 * k + 1], r1);
+                    _mm_store_ps (yT[4 * k + 2], r2);
+                    _mm_store_ps (yT[4 * k + 3], r3);
+                }
+                const int last = j[0] - 1, full = std::min (last, m);
+                __m128 acc = _mm_setzero_ps();
+                for (int i = 0; i < full; ++i)
+                    acc = _mm_add_ps (acc, _mm_mul_ps (_mm_set1_ps (g[i]), _mm_load_ps (yT[i])));
+                if (last >= 0 && last < m)
+                    acc = _mm_add_ps (acc, _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (g[last]), _mm_load_ps (yT[last])),
+                                                       _mm_loadu_ps (lastWeight)));
+                _mm_store_ps (sums, acc);
+            }
+            else
+            {
+                for (int t = 0; t < 4; ++t)
+                    sums[t] = ordered_sum (y4[t], j[t], lastWeight[t]);
+            }
+            for (int t = 0; t < 4; ++t)
+                channel[s + t] = finish (sums[t]);
+        }
+    }
+
+    alignas (16) float y[max_modes] {};
+    for (; s < n; ++s)
+    {
+        int j;
+        float lastWeight;
+        active (j, lastWeight);
+        update_modes<Vectors> (B0, A1, A2, S1, S2, channel[s], y);
+        channel[s] = finish (ordered_sum (y, j, lastWeight));
     }
 
     for (int k = 0; k < Vectors; ++k)

@@ -49,6 +49,8 @@ public:
     void reset() noexcept;
     void set (float frequency, float resonance, float offset, float activeFraction) noexcept;
     void process (float* channel, int n) noexcept;
+    // The same samples as process, computed one sample at a time (the plain form of the loop).
+    void process_per_sample (float* channel, int n) noexcept;
 
     int get_num_modes() const noexcept { return (int) ratios.size(); }
     const std::vector<float>& get_ratios() const noexcept { return ratios; }
@@ -71,7 +73,7 @@ private:
 
     void recompute() noexcept;
     template <int Vectors>
-    void run (float* channel, int n) noexcept;
+    void run (float* channel, int n, bool batched) noexcept;
 
     double sample_rate = -1.0;
     float max_frequency = -1.0f;
