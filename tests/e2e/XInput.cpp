@@ -13,13 +13,14 @@ Display* as_display (void* d) { return static_cast<Display*> (d); }
 
 // A bare virtual X server runs no window manager: the atoms one makes do not exist, and the
 // framework, which looks them up without creating them, fails with BadAtom once a host window
-// goes on the desktop. They are made before the framework opens the display; the connection
-// stays open so that a server that resets when its last client leaves keeps them.
+// goes on the desktop. They are made before the framework opens the display; the holder keeps
+// the connection open for the life of the process, so that a server that resets when its last
+// client leaves keeps them, and closes it at exit.
 struct WindowManagerAtoms
 {
     WindowManagerAtoms()
     {
-        auto* display = XOpenDisplay (nullptr);
+        display = XOpenDisplay (nullptr);
         if (display == nullptr)
             return;
 
@@ -31,6 +32,17 @@ struct WindowManagerAtoms
 
         XSync (display, False);
     }
+
+    ~WindowManagerAtoms()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    WindowManagerAtoms (const WindowManagerAtoms&) = delete;
+    WindowManagerAtoms& operator= (const WindowManagerAtoms&) = delete;
+
+    Display* display = nullptr;
 };
 
 const WindowManagerAtoms window_manager_atoms;

@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <memory>
+
 // The framework's own single step of the Linux message loop. Reached directly so that the library
 // (shared with the plug-in) does not have to be compiled with modal loops enabled.
 namespace juce
@@ -34,6 +36,13 @@ bool pump_until (const std::function<bool()>& condition, int timeout_millisecond
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
     }
+}
+
+bool deliver_posted_messages (int timeout_milliseconds)
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pump_until ([delivered] { return *delivered; }, timeout_milliseconds);
 }
 
 } // namespace tessaron::test

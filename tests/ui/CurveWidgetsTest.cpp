@@ -107,7 +107,14 @@ TEST_F (CurveEditorFixture, AClickAddsAPointThatTheSamePressDragsInOneStep)
 
 TEST_F (CurveEditorFixture, TheTreeListenerRepaintsForItsOwnPropertyOnly)
 {
-    test::pump_messages (50);
+    // The window's first paints come from the server's exposures, later on a loaded machine: the
+    // check waits for them to end (no paint for a quarter of a second) before it listens.
+    ASSERT_TRUE (test::pump_until ([&] { return widget.paints > 0; }, 10000));
+    for (int last = -1; last != widget.paints;)
+    {
+        last = widget.paints;
+        test::pump_messages (250);
+    }
     int paints = widget.paints;
     source.setProperty ("OTHER", 1, nullptr);
     test::pump_messages (100);
@@ -309,6 +316,36 @@ TEST_F (CurveEditorFixture, ItDrawsDotsJoinedByLinesAndTheCrossOnRequest)
     for (int y = 0; y < 120; y += 2)
         for (int x = 0; x < 220; x += 2)
             ASSERT_EQ (empty.getPixelAt (x, y).getAlpha(), 0);
+}
+
+TEST_F (CurveEditorFixture, ADotSizeThatIsNoDiameterLeavesTheWholeWidgetToTheLines)
+{
+    // Without dots the curve spans all 220 x 120: the segment from (0.25, 0.75) to (1, 0.5) runs
+    // from (55, 30) to (220, 60) and passes (137, 45).
+    test::fill_test_colours();
+    const juce::String text ("shade6 = 0xff00ff00\n");
+    juce::MemoryInputStream colours (text.toRawUTF8(), text.getNumBytesAsUTF8(), true);
+    ColourRegistry::parse_colours (colours);
+    widget.line_clr.resolve();
+    source.setProperty (curve_id, curve_var ({ { 0, 0 }, { 0.25f, 0.75f }, { 1, 0.5f } }), nullptr);
+    widget.thick = 0.02f;
+
+    for (float value : { -1.0f, -1.0e12f, 1.0e5f, 1.0e12f, std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN() })
+    {
+        SCOPED_TRACE (value);
+        widget.dot_size = value;
+        EXPECT_EQ (widget.drawing_size(), juce::Point<float> (220.0f, 120.0f));
+
+        juce::Image image (juce::Image::ARGB, 220, 120, true);
+        {
+            juce::Graphics g (image);
+            widget.paintEntireComponent (g, false);
+        }
+        const auto on_segment = image.getPixelAt (137, 45);
+        EXPECT_GT (on_segment.getAlpha(), 100);
+        EXPECT_EQ (on_segment.withAlpha ((juce::uint8) 255).getARGB(), 0xff00ff00u);
+    }
 }
 
 TEST_F (CurveEditorFixture, AWidgetDestroyedMidDragEndsItsTransaction)

@@ -94,17 +94,33 @@ TEST_F (GlobalControls, TheDiceHeldForASecondRandomisesFourOrFiveTimesEachItsOwn
     // synthetic events do not, so the test holds them through the input seam.
     bool held = true;
     UixBase::input_seam().modifiers = [&held] { return juce::ModifierKeys (held ? juce::ModifierKeys::leftButtonModifier : 0); };
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    mouse->down (centre_of ("dice"));
-    pump_until ([&] { return juce::Time::getMillisecondCounterHiRes() - start >= 1000.0; }, 2000);
-    held = false;
-    mouse->up (centre_of ("dice"));
-    pump_messages (200);
 
-    const auto steps = count_undo_steps_named (*model().undo_manager, "Randomize preset parameters");
-    EXPECT_GE (steps, 4);
-    EXPECT_LE (steps, 5);
+    // The dice counts the editor's 50 ms ticks: a second held is twenty of them (twenty-one when
+    // the press falls just after a tick). The test gives the ticks itself, so that a loaded
+    // machine's late timer cannot change their number, and after each it waits for the values
+    // to reach the state's undo history (the parameters' tree takes them on a timer of its own).
+    auto& ticker = dynamic_cast<PluginUi&> (*editor);
+    auto& undo = *model().undo_manager;
+    ASSERT_EQ (ticker.getTimerInterval(), 50);
+    ticker.stopTimer();
+    const auto held_for = [&] (int ticks)
+    {
+        held = true;
+        mouse->down (centre_of ("dice"));
+        for (int i = 0; i < ticks; ++i)
+        {
+            ticker.on_ui_timer();
+            EXPECT_TRUE (pump_until ([&] { return undo.getNumActionsInCurrentTransaction() > 0; }, 10000)) << "tick " << i;
+        }
+        held = false;
+        mouse->up (centre_of ("dice"));
+        return count_undo_steps_named (undo, "Randomize preset parameters");
+    };
+    EXPECT_EQ (held_for (20), 4);
     EXPECT_FALSE (other().dice_held) << "released";
+    EXPECT_EQ (held_for (21), 5);
+    EXPECT_FALSE (other().dice_held) << "released";
+    ticker.startTimer (50);
 }
 
 TEST_F (GlobalControls, TheDiceLeavesModulationAndTheFixedListAloneAndRarelyMovesTheOctave)

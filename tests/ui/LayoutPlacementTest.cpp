@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace tessaron
 {
 namespace
@@ -24,6 +26,8 @@ struct MarginCase
 
 TEST_F (EditorFixture, SetBoundsWithMarginsTakesTruncatedInsetsAndNeverANegativeSize)
 {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     auto m = [] (float L, float R, float S, float V, float A, float T, float B)
     {
         LayoutMargins r;
@@ -41,6 +45,12 @@ TEST_F (EditorFixture, SetBoundsWithMarginsTakesTruncatedInsetsAndNeverANegative
         { "left and right beyond the cell", m (0.6f, 0.6f, 0, 0, 0, 0.7f, 0.7f), { 0, 0, 100, 50 }, { 60, 35, 0, 0 } },
         // The left inset is taken off (down to 0) before a negative right inset adds back.
         { "left beyond, right negative", m (1.5f, -0.2f, 0, 0, 0, 0, 0), { 0, 0, 100, 50 }, { 150, 0, 20, 50 } },
+        // Insets past any screen stop at 100000 pixels; one that is not a number counts as none.
+        { "a left margin past any screen", m (1.0e12f, 0, 0, 0, 0, 0, 0), { 0, 0, 100, 50 }, { 100000, 0, 0, 50 } },
+        { "a right margin past any screen, negative", m (0, -1.0e12f, 0, 0, 0, 0, 0), { 0, 0, 100, 50 }, { 0, 0, 100 + 100000, 50 } },
+        { "an infinite top margin", m (0, 0, 0, 0, 0, inf, 0), { 5, 5, 100, 50 }, { 5, 5 + 100000, 100, 0 } },
+        { "a top that sums to no number, a bottom that is infinite", m (0, 0, 0, inf, 0, -inf, 0), { 5, 5, 100, 50 }, { 5, 5, 100, 0 } },
+        { "a margin that is not a number", m (nan, 0, 0, 0, 0, 0, 0.1f), { 0, 0, 100, 50 }, { 0, 0, 100, 45 } },
     };
 
     for (const auto& c : cases)

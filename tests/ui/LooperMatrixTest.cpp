@@ -121,9 +121,11 @@ TEST_F (Matrix, ReadsTheLoopersPositionsWhileTheAudioThreadPlays)
         }
     });
 
-    juce::Array<int> seen;
+    // At least 200 reads; then on until a window has opened, which on a loaded machine can take
+    // the audio thread far longer than the 200 ms of the reads.
     bool some_lit = false;
-    for (int i = 0; i < 200; ++i)
+    const auto give_up = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    for (int i = 0; i < 200 || (! some_lit && juce::Time::getMillisecondCounterHiRes() < give_up); ++i)
     {
         m.timerCallback();
         for (int c : *m.cells)

@@ -290,6 +290,31 @@ TEST_F (DialogPictures, ThePresetDialogDarkensTheEditorAndMarksTheCurrentPreset)
     EXPECT_GT (share_of (after, area_of (plain), ColourRegistry::colour ("shade0")), 0.5f);
 }
 
+TEST_F (DialogPictures, TheTagListsShowTheirTagsAsTextOnThePanelGround)
+{
+    editor->show_preset_dialog();
+    const auto image = picture();
+    keep_artefact (image, "preset-dialog-tags");
+
+    // Each list's box is the dialog's black ground (no shape filled behind the tags) and its
+    // first row carries its tag's text in a tag colour.
+    const auto ground = ColourRegistry::colour ("panel_back_clr");
+    const auto item = ColourRegistry::colour ("preset_tag_item");
+    const auto selected = ColourRegistry::colour ("preset_tag_item_selected");
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE (i);
+        auto* list = in_dialog<TagListWidget> ("preset_slot_" + juce::String (i));
+        ASSERT_NE (list, nullptr);
+        ASSERT_GT (list->item_count(), 0);
+        const auto area = editor->getLocalArea (list, list->getLocalBounds());
+        EXPECT_GT (share_of (image, area, ground, 3), 0.9f);
+
+        const auto first_row = area.withHeight (area.getHeight() / 13);
+        EXPECT_GT (share_of (image, first_row, item, 3) + share_of (image, first_row, selected, 3), 0.002f);
+    }
+}
+
 TEST_F (DialogPictures, TheFileExistsAndSaveDialogsCoverTheEditorWithTheirPanels)
 {
     const auto existing = user_presets().getChildFile ("SOUND 30.tessaron");

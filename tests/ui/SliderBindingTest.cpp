@@ -637,7 +637,9 @@ TEST_F (BoundSliders, EveryNumericAttributeAtItsExtremesKeepsFiniteBounds)
 
                 std::function<void (juce::Component&)> check = [&] (juce::Component& c) {
                     const auto b = c.getBounds();
-                    EXPECT_TRUE (std::abs (b.getX()) < 1000000 && std::abs (b.getY()) < 1000000 && b.getWidth() >= 0
+                    // Compared without std::abs: a position of INT_MIN has no absolute value.
+                    const auto near = [] (int v) { return v > -1000000 && v < 1000000; };
+                    EXPECT_TRUE (near (b.getX()) && near (b.getY()) && b.getWidth() >= 0
                                  && b.getHeight() >= 0 && b.getWidth() <= 1000000 && b.getHeight() <= 1000000)
                         << name << "=" << v << " gives " << b.toString();
                     for (auto* child : c.getChildren())

@@ -235,7 +235,7 @@ TEST_F (SmallDisplays, RecordToggleArmsBlinksAtItsHalfPeriodsAndIgnoresClicksWhi
     toggle.toggled.connect (&toggle, [&] (bool on) { toggled.push_back (on); });
 
     toggle.triggerClick();
-    test::pump_messages (10);
+    ASSERT_TRUE (test::deliver_posted_messages()) << "the click arrives";
     ASSERT_EQ (toggle.state, 1);
     EXPECT_EQ (armed, 1);
     EXPECT_FALSE (toggle.blink_phase);
@@ -262,7 +262,7 @@ TEST_F (SmallDisplays, RecordToggleArmsBlinksAtItsHalfPeriodsAndIgnoresClicksWhi
 
     toggle.set_greyed_out (true);
     toggle.triggerClick();
-    test::pump_messages (10);
+    ASSERT_TRUE (test::deliver_posted_messages()) << "the click arrives";
     EXPECT_TRUE (toggle.getToggleState()) << "a greyed-out toggle keeps its state";
     EXPECT_EQ (toggle.state, 2);
     EXPECT_EQ (disarmed, 0);
@@ -271,7 +271,7 @@ TEST_F (SmallDisplays, RecordToggleArmsBlinksAtItsHalfPeriodsAndIgnoresClicksWhi
     toggle.set_greyed_out (false);
     toggle.setToggleState (true, juce::dontSendNotification);
     toggle.triggerClick();
-    test::pump_messages (10);
+    ASSERT_TRUE (test::deliver_posted_messages()) << "the click arrives";
     EXPECT_EQ (toggle.state, 0);
     EXPECT_EQ (disarmed, 1);
     EXPECT_FALSE (toggle.isTimerRunning());
@@ -346,6 +346,20 @@ TEST_F (SmallDisplays, CornerGripDrawsLightStrokesWithShadowsOnlyInItsCornerSqua
         }
         EXPECT_EQ (light, 4);
         EXPECT_EQ (dark, 3);
+    }
+}
+
+TEST_F (SmallDisplays, CornerGripWithAStrokePastAnyScreenDrawsNothing)
+{
+    CornerResizer grip (editor.get());
+    grip.setBounds (0, 0, 20, 40);
+
+    for (float v : { 1.0e5f, 1.0e9f, 1.0e12f, -1.0f, std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (v);
+        grip.line_thickness = v;
+        const auto image = paint (grip);
+        EXPECT_EQ (count_shade (image, light_argb) + count_shade (image, dark_argb), 0);
     }
 }
 

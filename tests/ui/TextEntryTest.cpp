@@ -414,6 +414,24 @@ TEST_F (NameAlert, ClosingTheEditorWhileTheAlertIsOpenCallsNothing)
     EXPECT_EQ (token.use_count(), 1);
 }
 
+TEST_F (NameAlert, TheAlertShowsNoIconOverItsTitle)
+{
+    // The framework's question icon is a tinted disc of about 130 px reaching in from the top-left
+    // corner; the alert's own colours are greys, a grey-blue ground and a cyan frame on its edge.
+    ASSERT_NE (show ("name"), nullptr);
+    const auto image = alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f);
+    test::keep_artefact (image, "name-alert");
+
+    int tinted = 0;
+    for (int y = 4; y < 60; ++y)
+        for (int x = 4; x < 60; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            tinted += c.getGreen() - c.getRed() > 24 ? 1 : 0;
+        }
+    EXPECT_EQ (tinted, 0);
+}
+
 TEST_F (NameAlert, TheDefaultLookAndFeelKeepsItsColoursAndTheAlertDrawsInTheEditorColours)
 {
     auto& shared = juce::LookAndFeel::getDefaultLookAndFeel();

@@ -262,10 +262,20 @@ void set_bounds_with_margins (juce::Component* component, juce::Rectangle<int> c
     const float w = static_cast<float> (cell.getWidth());
     const float h = static_cast<float> (cell.getHeight());
 
-    const int left = static_cast<int> (((m.S + m.L) + m.A) * w);
-    const int right = static_cast<int> (((m.S + m.R) + m.A) * w);
-    const int top = static_cast<int> (((m.V + m.T) + m.A) * h);
-    const int bottom = static_cast<int> (((m.V + m.B) + m.A) * h);
+    // An inset is truncated to whole pixels. One that is not a number counts as none, and one past
+    // any screen (a margin of 1e12 from a layout file, or an infinite one) stops at 100000 pixels,
+    // so that neither the conversion to int nor the sums below can overflow.
+    const auto inset = [] (float fraction, float length)
+    {
+        constexpr float limit = 100000.0f;
+        const float v = fraction * length;
+        return std::isnan (v) ? 0 : static_cast<int> (juce::jlimit (-limit, limit, v));
+    };
+
+    const int left = inset ((m.S + m.L) + m.A, w);
+    const int right = inset ((m.S + m.R) + m.A, w);
+    const int top = inset ((m.V + m.T) + m.A, h);
+    const int bottom = inset ((m.V + m.B) + m.A, h);
 
     component->setBounds (cell.getX() + left,
                           cell.getY() + top,

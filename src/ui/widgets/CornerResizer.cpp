@@ -17,7 +17,9 @@ void CornerResizer::paint (juce::Graphics& g)
     const auto dy = h - s;
     const auto t = s * line_thickness;
 
-    if (! (s > 0.0f) || ! std::isfinite (t))
+    // A stroke that is not a number, not positive or wider than any screen draws nothing: the
+    // renderer rounds a stroke's outline to integer pixels, which such a width would overflow.
+    if (! (s > 0.0f) || ! (t > 0.0f && t < 1.0e5f))
         return;
 
     const auto light = light_clr.colour();

@@ -68,7 +68,11 @@ LinearCurveData LinearCurveWidget::read_curve() const
 
 float LinearCurveWidget::dot_diameter() const
 {
-    return (float) getHeight() * dot_size;
+    // A diameter that is not a number, negative or past any screen draws no dots and leaves the
+    // whole widget to the curve: it would otherwise move the drawing area (and the lines' ends)
+    // out of the widget, as far as the renderer's integer pixel bounds overflow.
+    const float m = (float) getHeight() * dot_size;
+    return std::isfinite (m) && m > 0.0f && m < 1.0e5f ? m : 0.0f;
 }
 
 juce::Point<float> LinearCurveWidget::drawing_size() const
@@ -124,7 +128,7 @@ void LinearCurveWidget::paint (juce::Graphics& g)
         const float m = dot_diameter();
         const auto size = drawing_size();
         const float line = (float) h * thick;
-        const bool dots = std::isfinite (m) && m > 0.0f && m < 1.0e5f;
+        const bool dots = m > 0.0f;
         const bool lines = std::isfinite (line) && line > 0.0f && line < 1.0e5f;
         juce::Point<float> previous;
 

@@ -68,11 +68,12 @@ namespace
     };
 
     /** The alert in a window of its own: it takes the content scale of the editor that asks, as
-        the framework's menus do, so its text and buttons keep their size in a scaled host. */
+        the framework's menus do, so its text and buttons keep their size in a scaled host. It shows
+        no icon: the title and the field say what it asks. */
     struct ScaledAlertWindow : juce::AlertWindow
     {
         ScaledAlertWindow (const juce::String& title, const juce::String& message, float owner_scale)
-            : juce::AlertWindow (title, message, juce::MessageBoxIconType::QuestionIcon), scale (owner_scale)
+            : juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon), scale (owner_scale)
         {
         }
 
