@@ -341,19 +341,23 @@ END
                             MACRO_NAME( 2 )
                             MACRO_NAME( 3 )
                         TL=uni_tabs W=8
+                            // The envelope's picture beside its dials, which take the page's
+                            // whole height so that their labels stay legible.
                             VL=MAIN_ADSR_tab
-                                main_adsr_display thick=0.025 area_thick=0.005 dot_size=0.05 gap_fact=2.0 skew=0.5 line_clr="main_adsr_clr" area_clr="main_adsr_clr" dot_clr="mod_on"
-                                main_adsr_burger H=0.2 V=0.1 off_clr="burger_normal" on_clr="burger_clicked" tooltip="Click to open the menu of the main envelope."
-                                VL=main_adsr_controls H=0.6
-                                    Label=sp_label text="ADSR"
-                                    HL
-                                        Slider=slider_A DIAL_STYLE sync_to="z00_main_adsr_A"
-                                        Slider=slider_D DIAL_STYLE sync_to="z00_main_adsr_D"
-                                        Slider=slider_S DIAL_STYLE sync_to="z00_main_adsr_S"
-                                        Slider=slider_R DIAL_STYLE sync_to="z00_main_adsr_R"
-                                        Slider=slider_ratio_A DIAL_STYLE sync_to="z00_main_adsr_ratio_a"
-                                        Slider=slider_ratio_DR DIAL_STYLE sync_to="z00_main_adsr_ratio_dr"
-                                        TextButton=slow_adr sync_to="z00_main_adsr_slow_adr" text="SLOW"
+                                HL
+                                    VL W=3
+                                        main_adsr_display thick=0.025 area_thick=0.005 dot_size=0.05 gap_fact=2.0 skew=0.5 line_clr="main_adsr_clr" area_clr="main_adsr_clr" dot_clr="mod_on"
+                                        main_adsr_burger H=0.2 V=0.1 off_clr="burger_normal" on_clr="burger_clicked" tooltip="Click to open the menu of the main envelope."
+                                    VL=main_adsr_controls W=5
+                                        Label=sp_label H=0.25 text="ADSR" text_h=0.6
+                                        HL
+                                            Slider=slider_A DIAL_STYLE sync_to="z00_main_adsr_A" label_h=0.2
+                                            Slider=slider_D DIAL_STYLE sync_to="z00_main_adsr_D" label_h=0.2
+                                            Slider=slider_S DIAL_STYLE sync_to="z00_main_adsr_S" label_h=0.2
+                                            Slider=slider_R DIAL_STYLE sync_to="z00_main_adsr_R" label_h=0.2
+                                            Slider=slider_ratio_A DIAL_STYLE sync_to="z00_main_adsr_ratio_a" label_h=0.2
+                                            Slider=slider_ratio_DR DIAL_STYLE sync_to="z00_main_adsr_ratio_dr" label_h=0.2
+                                            TextButton=slow_adr sync_to="z00_main_adsr_slow_adr" text="SLOW" V=0.34 text_h=0.5
             // EXP 123 and Setup
             HL=setup_row H=KEY_ROW_H
                 Burger=setup_burger W=0.4 tooltip="Save, load and find synth setups."
@@ -1145,15 +1149,15 @@ NL=macro_mod_item
 // ================================================================================================
 NL=mod_src_exp_page
     VL W=0.8
-        HL H=0.15
+        HL H=0.6
             Burger=burger W=0.4 tooltip="Click to open the curve preset menu."
-            Label=map_label text="MAP" text_clr="setup_clr" text_h=0.7 JUST_LEFT
+            Label=map_label text="MAP" text_clr="setup_clr" text_h=0.6 JUST_LEFT
         SPACER
     curve_edit W=5 A=0.02 tooltip="Click and drag points to shape how the expression drives its modulations. Double-click to remove a point."
 
 NL=mod_src_macro_page
     VL W=2
-        Label=map_label H=0.15 text="MAP" text_clr="macro_clr" text_h=0.7 JUST_LEFT
+        Label=map_label H=0.6 text="MAP" text_clr="macro_clr" text_h=0.6 JUST_LEFT
         curve_edit A=0.02 tooltip="Click and drag points to shape how the macro drives its modulations. Double-click to remove a point."
     blockchain W=4 tooltip="Click to add a MODULE that shapes the macro."
 
@@ -1167,17 +1171,18 @@ NL=mod_src_uni_page
         fun_page
 
 NL=mod_src_cfo_page
+    // The tempo shows its value and its unit side by side, so that both keep a legible height.
     VL W=1.3
-        TextButton=sync text="SYNC" sync_to="cfo$_SYNC" tooltip="When active the LFO follows the tempo of the host. Click to toggle."
-        TL=bpm_detail_tabs
-            VL=bpm_slider_tab
-                Slider=bpm_sld sync_to="cfo$_BPM" style="tuning" tooltip="The tempo of the LFO. Drag to change."
-                Label=bpm_sld_txt text="BPM" tooltip="The tempo of the LFO. Drag value to change."
-            VL=bpm_label_tab
-                Label=bpm text="120" tooltip="The tempo of the host. Click to set a tempo of its own."
-                Label=bpm_txt text="BPM" tooltip="The tempo of the host. Click to set a tempo of its own."
-        Slider=rate sync_to="cfo$_RATE" style="bar" tooltip="The rate of the LFO. Drag to change, right-click for the menu."
-        Label=rate_label text="RATE" tooltip="Click to change."
+        TextButton=sync H=0.7 text="SYNC" text_h=0.6 sync_to="cfo$_SYNC" tooltip="When active the LFO follows the tempo of the host. Click to toggle."
+        TL=bpm_detail_tabs H=1.1
+            HL=bpm_slider_tab
+                Slider=bpm_sld W=1.4 sync_to="cfo$_BPM" style="tuning" hide_label=1 text_height=0.5 tooltip="The tempo of the LFO. Drag to change."
+                Label=bpm_sld_txt text="BPM" L=0.1 text_h=0.45 JUST_LEFT tooltip="The tempo of the LFO. Drag value to change."
+            HL=bpm_label_tab
+                Label=bpm W=1.4 text="120" text_h=0.5 JUST_RIGHT tooltip="The tempo of the host. Click to set a tempo of its own."
+                Label=bpm_txt text="BPM" L=0.1 text_h=0.45 JUST_LEFT tooltip="The tempo of the host. Click to set a tempo of its own."
+        Slider=rate H=1.4 sync_to="cfo$_RATE" style="bar" label_h=0.4 tooltip="The rate of the LFO. Drag to change, right-click for the menu."
+        Label=rate_label H=0.8 text="RATE" text_h=0.6 tooltip="Click to change."
     VL W=4
         HL H=0.15
             Burger=burger W=0.3 tooltip="Click to open the SHAPE and PRESET menu."
@@ -1189,10 +1194,12 @@ NL=mod_src_cfo_page
             Label=vsnap_val text="16" W=0.6 tooltip="The vertical grid. Click to change."
         mseg dot_size=0.07 thick=0.02 snap_thick=0.2 pos_dot_size=0.08 dot_clr="shade7" crv_dot_clr="shade7" pos_dot_clr="mod_src_clr" snap_clr="shade4" area_clr="mod_src_clr" line_clr="mod_src_clr" tooltip="Click and drag points to edit. Right-click to edit as step-sequencer when SNAP is active. Double-click to remove point. "
     VL
-        TextButton=retrig text="RETRIG" sync_to="cfo$_RETRIG"
-        TextButton=loop text="LOOP" sync_to="cfo$_LOOPS" tooltip="When active the LFO loops, else it stops at the end. Click to toggle."
-        TextButton=poly text="POLY" sync_to="cfo$_POLY" tooltip="When active every voice has an LFO of its own. Click to toggle."
-        TextButton=bipolar text="BIPOL" sync_to="cfo$_BIPOLAR" tooltip="When active the LFO swings around zero. Click to toggle."
+        HL H=0.5
+            TextButton=retrig text="RETRIG" text_h=0.5 sync_to="cfo$_RETRIG"
+            TextButton=loop text="LOOP" text_h=0.5 sync_to="cfo$_LOOPS" tooltip="When active the LFO loops, else it stops at the end. Click to toggle."
+        HL H=0.5
+            TextButton=poly text="POLY" text_h=0.5 sync_to="cfo$_POLY" tooltip="When active every voice has an LFO of its own. Click to toggle."
+            TextButton=bipolar text="BIPOL" text_h=0.5 sync_to="cfo$_BIPOLAR" tooltip="When active the LFO swings around zero. Click to toggle."
         Slider DIAL_STYLE sync_to="uni$_amt"
 
 NL=adsr_page
@@ -1209,52 +1216,57 @@ NL=adsr_page
         HL
             Slider=slider_S DIAL_STYLE sync_to="z01_ADSR_$_S"
             Slider=slider_R DIAL_STYLE sync_to="z01_ADSR_$_R"
-    VL
-        Slider=slider_ratio_A DIAL_STYLE sync_to="z01_ADSR_$_ratio_a"
-        Slider=slider_ratio_DR DIAL_STYLE sync_to="z01_ADSR_$_ratio_dr"
-        Slider=slider_adsr_amt DIAL_STYLE sync_to="z01_ADSR_$_adsr_amt"
+    VL W=2
+        HL
+            Slider=slider_ratio_A DIAL_STYLE sync_to="z01_ADSR_$_ratio_a"
+            Slider=slider_ratio_DR DIAL_STYLE sync_to="z01_ADSR_$_ratio_dr"
+        HL
+            Slider=slider_adsr_amt DIAL_STYLE sync_to="z01_ADSR_$_adsr_amt"
+            SPACER
 
 NL=mod_src_rnd_page
     VL
         Choice sync_to="rnd$_TRIGGER" style="arrow"
-        Label text="TRIGGER"
+        Label text="TRIGGER" text_h=0.5
         LED=led
     VL=clock_lo W=1.5
-        TextButton=sync text="SYNC" sync_to="cfo$_SYNC"
-        TL=bpm_detail_tabs
-            VL=bpm_slider_tab
-                Slider=bpm_sld sync_to="cfo$_BPM" style="tuning" tooltip="The tempo of the clock. Drag to change."
-                Label=bpm_sld_txt text="BPM" tooltip="The tempo of the clock. Drag value to change."
-            VL=bpm_label_tab
-                Label=bpm text="120" tooltip="The tempo of the clock. Click to change."
-                Label=bpm_txt text="BPM" tooltip="The tempo of the clock. Click to change."
-        Slider=rate sync_to="cfo$_RATE" style="bar"
-        Label=rate_label text="RATE" tooltip="Click to change."
+        TextButton=sync H=0.7 text="SYNC" text_h=0.6 sync_to="cfo$_SYNC"
+        TL=bpm_detail_tabs H=1.1
+            HL=bpm_slider_tab
+                Slider=bpm_sld W=1.4 sync_to="cfo$_BPM" style="tuning" hide_label=1 text_height=0.5 tooltip="The tempo of the clock. Drag to change."
+                Label=bpm_sld_txt text="BPM" L=0.1 text_h=0.45 JUST_LEFT tooltip="The tempo of the clock. Drag value to change."
+            HL=bpm_label_tab
+                Label=bpm W=1.4 text="120" text_h=0.5 JUST_RIGHT tooltip="The tempo of the clock. Click to change."
+                Label=bpm_txt text="BPM" L=0.1 text_h=0.45 JUST_LEFT tooltip="The tempo of the clock. Click to change."
+        Slider=rate H=1.4 sync_to="cfo$_RATE" style="bar" label_h=0.4
+        Label=rate_label H=0.8 text="RATE" text_h=0.6 tooltip="Click to change."
     VL=thresh_lo
-        Label text="THRESH"
-        Slider=input DIAL_STYLE sync_to="rnd$_INPUT"
+        Label H=0.35 text="THRESH" text_h=0.5
+        Slider=input DIAL_STYLE sync_to="rnd$_INPUT" label_h=0.22
+    VL W=1.6
+        Label H=0.35 text="SMOOTH" text_h=0.5
+        HL
+            Slider=rise DIAL_STYLE sync_to="rnd$_RISE" label_h=0.22
+            Slider=fall DIAL_STYLE sync_to="rnd$_FALL" label_h=0.22
     VL
-        Label text="SMOOTH"
-        Slider=rise DIAL_STYLE sync_to="rnd$_RISE"
-        Slider=fall DIAL_STYLE sync_to="rnd$_FALL"
-    VL
-        TextButton=poly text="POLY" sync_to="cfo$_POLY"
-        TextButton=bipolar text="BIPOL" sync_to="cfo$_BIPOLAR"
+        TextButton=poly H=0.5 text="POLY" text_h=0.5 sync_to="cfo$_POLY"
+        TextButton=bipolar H=0.5 text="BIPOL" text_h=0.5 sync_to="cfo$_BIPOLAR"
         Slider DIAL_STYLE sync_to="uni$_amt"
 
 NL=mod_src_midi_page
     VL W=2
-        HL H=0.15
+        HL H=0.2
             Burger=src_burger W=0.2 tooltip="Click to open the SOURCE menu."
-            Label=midi_src text="PRESSURE" tooltip="Click to select the MIDI source."
-        Label text="MAP" H=0.12
+            Label=midi_src W=1.4 text="PRESSURE" text_h=0.75 JUST_LEFT tooltip="Click to select the MIDI source."
+            Label text="MAP" text_h=0.75 JUST_RIGHT
         curve_edit
+    VL W=1.6
+        Label H=0.35 text="SMOOTH" text_h=0.5
+        HL
+            Slider=rise DIAL_STYLE sync_to="midi$_RISE" label_h=0.22
+            Slider=fall DIAL_STYLE sync_to="midi$_FALL" label_h=0.22
     VL
-        Label text="SMOOTH"
-        Slider=rise DIAL_STYLE sync_to="midi$_RISE"
-        Slider=fall DIAL_STYLE sync_to="midi$_FALL"
-    VL
-        TextButton=bipolar text="BIPOL" sync_to="cfo$_BIPOLAR"
+        TextButton=bipolar H=0.5 text="BIPOL" text_h=0.5 sync_to="cfo$_BIPOLAR"
         Slider DIAL_STYLE sync_to="uni$_amt"
 
 NL=mod_src_kbd_page
@@ -1262,17 +1274,18 @@ NL=mod_src_kbd_page
 
 NL=mod_src_fun_page
     VL
-        Label text="INPUT"
-        Slider=input DIAL_STYLE sync_to="fun$_INPUT"
+        Label H=0.35 text="INPUT" text_h=0.5
+        Slider=input DIAL_STYLE sync_to="fun$_INPUT" label_h=0.22
     VL W=2
-        Label text="MAP" H=0.12
+        Label text="MAP" H=0.2 text_h=0.75 JUST_LEFT
         curve_edit
+    VL W=1.6
+        Label H=0.35 text="SMOOTH" text_h=0.5
+        HL
+            Slider=rise DIAL_STYLE sync_to="fun$_RISE" label_h=0.22
+            Slider=fall DIAL_STYLE sync_to="fun$_FALL" label_h=0.22
     VL
-        Label text="SMOOTH"
-        Slider=rise DIAL_STYLE sync_to="fun$_RISE"
-        Slider=fall DIAL_STYLE sync_to="fun$_FALL"
-    VL
-        TextButton=bipolar text="BIPOL" sync_to="cfo$_BIPOLAR"
+        TextButton=bipolar H=0.5 text="BIPOL" text_h=0.5 sync_to="cfo$_BIPOLAR"
         Slider DIAL_STYLE sync_to="uni$_amt"
 
 // ================================================================================================
