@@ -38,6 +38,12 @@ SET PLANET_KNOB         style="planet" image="planet_png" shadow_clr="orbit_shad
 SET BLOCK_SWITCH        text_h=0.55 on_clr="block_acc" off_clr="block_switch_off" draw_border=1 border_strength=0.5
 SET BLOCK_CHOICE        text_h=0.65 text_clr="block_acc" dot_on_clr="block_acc" dot_off_clr="block_switch_off"
 SET BLOCK_GAP           S=0.025
+SET NARROW_LABEL        text_h=0.62
+
+// ---- text sizes of the main window's tab pages: switches, choices and captions in tall boxes ----
+SET PAGE_SWITCH         text_h=0.3
+SET PAGE_CHOICE         text_h=0.4
+SET PAGE_ICON           V=0.32 S=0.3
 
 // ---- the keyboard display: a flat strip of keys and a piano ----
 SET MPE_LINEAR          style="MPE" black_key_clr="shade41" oct_line_clr="shade6" text_clr="shade5" note_clr="acc_1" &&
@@ -126,32 +132,32 @@ END
                             visualizer
                             mouse_overlay
                     HL=osc_row H=1.5
-                        Burger=scan_burger
+                        Burger=scan_burger PAGE_ICON
                         PrevBtn=scan_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
                         NextBtn=scan_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
                         Dice=scan_random
                         Reset=scan_reset
                         Slider=scan_x sync_to="scan_x" W=2 DIAL_STYLE
-                        Burger=scale_burger
-                        Label=scale_label text="SCALE" text_clr="shade9" W=2
+                        Burger=scale_burger PAGE_ICON
+                        Label=scale_label text="SCALE" text_clr="shade9" W=2 text_h=0.4
                         HL=vibe_lo W=4
                             Slider=vibe_dial sync_to="vibe_amt" DIAL_STYLE
-                            Choice=vibe_mode sync_to="vibe_mode" W=2
+                            Choice=vibe_mode sync_to="vibe_mode" W=2 PAGE_CHOICE
                         HL=osc2_lo W=6
                             Slider=o2_spread sync_to="o2_spread" DIAL_STYLE
                             Slider=o2_detune sync_to="o2_detune" DIAL_STYLE
                             Slider=o2_oct sync_to="o2_oct" DIAL_STYLE
                 VL=wt_side W=2
                     HL=wt_controls
-                        wt_lock A=0.22 on_clr="wt_locked_clr" off_clr="shade6" tooltip="Click to lock the wavetable: loading a preset keeps the current one."
-                        wt_wave_drag A=0.22 off_clr="shade6" on_clr="acc_2" tooltip="Drag from here to get the current wavetable as wav file."
-                        wave_drag A=0.22 off_clr="shade4" on_clr="shade4"
-                        PauseBtn A=0.25
-                        PointBtn A=0.3 on_clr="acc_2" off_clr="shade4"
+                        wt_lock PAGE_ICON on_clr="wt_locked_clr" off_clr="shade6" tooltip="Click to lock the wavetable: loading a preset keeps the current one."
+                        wt_wave_drag PAGE_ICON off_clr="shade6" on_clr="acc_2" tooltip="Drag from here to get the current wavetable as wav file."
+                        wave_drag PAGE_ICON off_clr="shade4" on_clr="shade4"
+                        PauseBtn V=0.32 S=0.36 block_w=0.33
+                        PointBtn PAGE_ICON on_clr="acc_2" off_clr="shade4"
                     HL=path W=2.23
-                        Power=path_on sync_to="path_on" on_clr="path_clr" off_clr="shade5"
-                        Burger=path_burger tooltip="Click to open the path preset menu."
-                        record_toggle A=0.1 gray_out_alpha=1.0 tooltip="Record a path with your mouse. Click this toggle once then play a note. Now click and drag over the wavetable to create a path. The recording starts on mouse down and ends on mouse up."
+                        Power=path_on PAGE_ICON sync_to="path_on" on_clr="path_clr" off_clr="shade5"
+                        Burger=path_burger PAGE_ICON tooltip="Click to open the path preset menu."
+                        record_toggle PAGE_ICON gray_out_alpha=1.0 tooltip="Record a path with your mouse. Click this toggle once then play a note. Now click and drag over the wavetable to create a path. The recording starts on mouse down and ends on mouse up."
                         TextButton=path_poly sync_to="path_poly" text="POLY" text_h=0.35
                         Choice=path_mode sync_to="path_mode" style="qx4" image0="one_shot_png" image1="loop_png" image2="ping_pong_png" img_clr="path_clr" img_size=0.8 dot_on_clr="path_clr" dot_off_clr="shade4" tooltip="Choose the path playback: ONE-SHOT, LOOP or PING-PONG. Click to change."
                         Slider=path_rate_slider DIAL_STYLE sync_to="path_rate"
@@ -167,13 +173,13 @@ END
                     HL=o2_controls
                         Slider=o2_mix DIAL_STYLE sync_to="o2_mix"
                         Slider=o2_pwm DIAL_STYLE sync_to="o2_pwm"
-                        Choice=o2_wave sync_to="o2_wave"
+                        Choice=o2_wave sync_to="o2_wave" PAGE_CHOICE
                         Slider=o2_tune DIAL_STYLE sync_to="o2_tune"
                         Slider=o2_trans DIAL_STYLE sync_to="o2_trans"
                         Slider=o2_unison DIAL_STYLE sync_to="o2_unison"
                     HL=voice_controls
                         HL=legato_layout
-                            TextButton=mono_mode sync_to="mono_mode" text="MONO"
+                            TextButton=mono_mode sync_to="mono_mode" text="MONO" PAGE_SWITCH
                         HL=porta_layout
                             Slider=porta_mode DIAL_STYLE sync_to="porta_mode"
                         Slider=leg_time DIAL_STYLE sync_to="legato_time"
@@ -202,9 +208,9 @@ END
                             Dice=fil_random tooltip="Hold to randomise the FILTER parameters."
                             Reset=fil_reset tooltip="Click to reset the FILTER section."
                         VL=drive_section
-                            TextButton=fil_drive_on sync_to="fil_drive_on" text="DRIVE"
+                            TextButton=fil_drive_on sync_to="fil_drive_on" text="DRIVE" PAGE_SWITCH
                             Slider=fil_drive DIAL_STYLE sync_to="fil_drive"
-                            Choice=fil_drive_type sync_to="fil_drive_type"
+                            Choice=fil_drive_type sync_to="fil_drive_type" PAGE_CHOICE
                         VL=inharm
                             Power=fil_inharm_on sync_to="fil_inharm_on"
                             Slider=fil_inharm DIAL_STYLE sync_to="fil_inharm"
@@ -212,26 +218,26 @@ END
                         VL=cut_filter
                             Power=fil_hpf_on sync_to="fil_hpf_on"
                             Slider=fil_cut_cutoff DIAL_STYLE sync_to="fil_hpf_cutoff"
-                            TextButton=fil_hpf_tracking sync_to="fil_hpf_tracking" text="TRACK"
-                            Choice=fil_cut_mode sync_to="fil_cut_mode"
+                            TextButton=fil_hpf_tracking sync_to="fil_hpf_tracking" text="TRACK" PAGE_SWITCH
+                            Choice=fil_cut_mode sync_to="fil_cut_mode" PAGE_CHOICE
                         VL=filter_a
                             Power=fil_first_fil_on sync_to="fil_first_fil_on"
                             Slider=fil_cutoff_a DIAL_STYLE sync_to="fil_cutoff_a"
                             Slider=fil_resonance_a DIAL_STYLE sync_to="fil_resonance_a"
-                            Choice=fil_type_a sync_to="fil_type_a"
+                            Choice=fil_type_a sync_to="fil_type_a" PAGE_CHOICE
                         VL=filter_link W=0.6
                             Link=link sync_to="fil_is_linked" tooltip="Click to link the cutoff of the second filter to the first."
-                            TextButton=fil_tracking sync_to="fil_tracking" text="TRACK"
+                            TextButton=fil_tracking V=0.3 sync_to="fil_tracking" text="TRACK" PAGE_SWITCH
                         VL=filter_b
                             Power=fil_second_fil_on sync_to="fil_second_fil_on"
                             Slider=fil_cutoff_b DIAL_STYLE sync_to="fil_cutoff_b"
                             Slider=fil_resonance_b DIAL_STYLE sync_to="fil_resonance_b"
-                            TextButton=parallel_serial sync_to="fil_is_serial" text="SERIAL"
+                            TextButton=parallel_serial sync_to="fil_is_serial" text="SERIAL" PAGE_SWITCH
                         VFDL=modal_section W=2 text="DROP TO LOAD RESONATOR"
                             HL=modal_name_row
                                 Power=fil_res_on sync_to="fil_res_on"
                                 PrevBtn=reso_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
-                                Label=fil_res_label W=4 text="OVERTONES" text_clr="shade9" tooltip="Click to choose a resonator, or drop an audio file here."
+                                Label=fil_res_label W=4 text="OVERTONES" text_clr="shade9" text_h=0.5 tooltip="Click to choose a resonator, or drop an audio file here."
                                 NextBtn=reso_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
                             HL=modal_dials H=2
                                 Slider=fil_res_amount DIAL_STYLE sync_to="fil_res_amount"
@@ -240,11 +246,11 @@ END
                         VL=chainsaw_section
                             Power=fil_chainsaw_on sync_to="fil_chainsaw_on"
                             Slider=fil_chainsaw DIAL_STYLE sync_to="fil_chainsaw"
-                            Choice=fil_chainsaw_mode sync_to="fil_chainsaw_mode"
+                            Choice=fil_chainsaw_mode sync_to="fil_chainsaw_mode" PAGE_CHOICE
                         VL=drive_section_two
                             Power=fil_drive_on_two sync_to="fil_drive_on_two"
                             Slider=fil_drive_two DIAL_STYLE sync_to="fil_drive_two"
-                            Choice=fil_drive_type_two sync_to="fil_drive_type_two"
+                            Choice=fil_drive_type_two sync_to="fil_drive_type_two" PAGE_CHOICE
                 VL=fx1_tab
                     HL=fx1_row
                         fx1_strip plus_size=0.23 plus_T=-0.12 plus_clr="acc_3"
@@ -274,7 +280,7 @@ END
 DEF MOD_SLOT( $P, $TEXT, $CLR )
 VL=$P_lo frame_back_clr="invisible"
     HL=$P_atv_lo H=2
-        PauseBtn=$P_pause W=0.6 sync_to="z11_$P_pause"
+        PauseBtn=$P_pause W=0.6 V=0.3 S=0.25 block_w=0.3 sync_to="z11_$P_pause"
         HL=$P_atv_llo W=0.2
         Atv=$P_atv W=1.2 tooltip="Adjustment of modulation depth."
         HL=$P_atv_rlo W=0.2
@@ -286,7 +292,7 @@ END
 DEF UNI_SLOT( $N, $TEXT )
 VL=UNI_$N_lo frame_back_clr="invisible"
     HL=UNI_$N_atv_lo H=2
-        PauseBtn=UNI_$N_pause W=0.6 sync_to="z11_UNI_$N_pause"
+        PauseBtn=UNI_$N_pause W=0.6 V=0.3 S=0.25 block_w=0.3 sync_to="z11_UNI_$N_pause"
         HL=UNI_$N_atv_llo W=0.2
         Atv=UNI_$N_atv W=1.2 tooltip="Adjustment of modulation depth."
         HL=UNI_$N_atv_rlo W=0.2
@@ -300,7 +306,7 @@ END
 
 DEF MACRO_NAME( $N )
 VL
-    TextEditor=MAC_$N_name text="MACRO NAME" only_uppercase=1 max_len=16 select_all_on_edit=1 max_lines=3 edit_multiline=0 text_clr="macro_clr" tooltip="The name of the MACRO. Click to change."
+    TextEditor=MAC_$N_name S=0.06 text_h=0.4 text="MACRO NAME" only_uppercase=1 max_len=16 select_all_on_edit=1 max_lines=3 edit_multiline=0 text_clr="macro_clr" tooltip="The name of the MACRO. Click to change."
     Slider=mac$N H=2 sync_to="mac$N" style="dial"
 END
 
@@ -333,9 +339,9 @@ END
                         TAB_IND( 5 )
                     HL=mod_pages H=4
                         VL=exp_sources W=1
-                            Label=E1_src text="VEL" text_clr="setup_clr" tooltip="Click to choose source for X1."
-                            Label=E2_src text="PRESS" text_clr="setup_clr" tooltip="Click to choose source for X2."
-                            Label=E3_src text="SLIDE" text_clr="setup_clr" tooltip="Click to choose source for X3."
+                            Label=E1_src text="VEL" text_h=0.45 text_clr="setup_clr" tooltip="Click to choose source for X1."
+                            Label=E2_src text="PRESS" text_h=0.45 text_clr="setup_clr" tooltip="Click to choose source for X2."
+                            Label=E3_src text="SLIDE" text_h=0.45 text_clr="setup_clr" tooltip="Click to choose source for X3."
                         HL=macro_names W=3
                             MACRO_NAME( 1 )
                             MACRO_NAME( 2 )
@@ -643,9 +649,9 @@ NL=MidiArpWidget S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=6 V=0.05
-            Slider=p_0 BLOCK_KNOB bar_clr="midi_block_acc"
-            Slider=p_1 BLOCK_KNOB bar_clr="midi_block_acc"
-            Slider=p_2 BLOCK_KNOB bar_clr="midi_block_acc"
+            Slider=p_0 BLOCK_KNOB NARROW_LABEL bar_clr="midi_block_acc"
+            Slider=p_1 BLOCK_KNOB NARROW_LABEL bar_clr="midi_block_acc"
+            Slider=p_2 BLOCK_KNOB NARROW_LABEL bar_clr="midi_block_acc"
         HL H=1.4 V=0.1
             Choice=s_0 BLOCK_CHOICE text_clr="midi_block_acc"
             TextButton=s_1 BLOCK_SWITCH
@@ -689,9 +695,9 @@ NL=MultiModeFilter BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=6 V=0.05
-            Slider=p_0 BLOCK_KNOB
-            Slider=p_1 BLOCK_KNOB
-            Slider=p_2 BLOCK_KNOB
+            Slider=p_0 BLOCK_KNOB NARROW_LABEL
+            Slider=p_1 BLOCK_KNOB NARROW_LABEL
+            Slider=p_2 BLOCK_KNOB NARROW_LABEL
         HL H=1.4 S=0.1 V=0.1
             Choice=s_0 BLOCK_CHOICE
 
@@ -730,13 +736,13 @@ NL=CompressorBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=3.7
-            Slider=p_0 BLOCK_KNOB
-            Slider=p_1 BLOCK_KNOB
-            Slider=p_2 BLOCK_KNOB
+            Slider=p_0 BLOCK_KNOB NARROW_LABEL
+            Slider=p_1 BLOCK_KNOB NARROW_LABEL
+            Slider=p_2 BLOCK_KNOB NARROW_LABEL
         HL H=3.7
-            Slider=p_3 BLOCK_KNOB
-            Slider=p_4 BLOCK_KNOB
-            Slider=p_5 BLOCK_KNOB
+            Slider=p_3 BLOCK_KNOB NARROW_LABEL
+            Slider=p_4 BLOCK_KNOB NARROW_LABEL
+            Slider=p_5 BLOCK_KNOB NARROW_LABEL
 
 NL=LimiterBlock S=0.04
     VL=frame BLOCK_FRAME
@@ -752,13 +758,13 @@ NL=SmartEQWidget S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=3.7
-            Slider=p_0 BLOCK_KNOB
-            Slider=p_1 BLOCK_KNOB
-            Slider=p_2 BLOCK_KNOB
+            Slider=p_0 BLOCK_KNOB NARROW_LABEL
+            Slider=p_1 BLOCK_KNOB NARROW_LABEL
+            Slider=p_2 BLOCK_KNOB NARROW_LABEL
         HL H=3.7
-            Slider=p_3 BLOCK_KNOB
-            Slider=p_4 BLOCK_KNOB
-            Slider=p_5 BLOCK_KNOB
+            Slider=p_3 BLOCK_KNOB NARROW_LABEL
+            Slider=p_4 BLOCK_KNOB NARROW_LABEL
+            Slider=p_5 BLOCK_KNOB NARROW_LABEL
 
 NL=Juno60ChorusWidget BLOCK_GAP
     VL=frame BLOCK_FRAME
@@ -896,14 +902,14 @@ NL=DualDelayBlock S=0.04
             Slider=p_3 FX_WET
             VL W=4
                 HL
-                    Slider=p_4 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_7 BLOCK_KNOB
+                    Slider=p_4 BLOCK_KNOB NARROW_LABEL
+                    Slider=p_1 BLOCK_KNOB NARROW_LABEL
+                    Slider=p_0 BLOCK_KNOB NARROW_LABEL
+                    Slider=p_7 BLOCK_KNOB NARROW_LABEL
                 HL
-                    Slider=p_5 BLOCK_KNOB
-                    Slider=p_2 BLOCK_KNOB
-                    Slider=p_6 BLOCK_KNOB
+                    Slider=p_5 BLOCK_KNOB NARROW_LABEL
+                    Slider=p_2 BLOCK_KNOB NARROW_LABEL
+                    Slider=p_6 BLOCK_KNOB NARROW_LABEL
                     SPACER
         HL H=1.8 V=0.05
             VL
@@ -934,9 +940,9 @@ NL=ThreePlusOne BLOCK_GAP
         HL H=7.4 V=0.05
             VL W=3
                 HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                    Slider=p_2 BLOCK_KNOB
+                    Slider=p_0 BLOCK_KNOB NARROW_LABEL
+                    Slider=p_1 BLOCK_KNOB NARROW_LABEL
+                    Slider=p_2 BLOCK_KNOB NARROW_LABEL
             Slider=p_3 FX_WET
 
 NL=FourPlusOne S=0.04
