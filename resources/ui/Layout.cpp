@@ -412,6 +412,27 @@ HL H=1
 HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
 END
 
+// A column of a module: knob p_$N over its choice or its text switch s_$N, as the generic kits
+// show a parameter with a switch of its own.
+DEF KNOB_OVER_CHOICE( $N )
+VL
+    Slider=p_$N BLOCK_KNOB H=3
+    Choice=s_$N BLOCK_CHOICE
+END
+
+DEF KNOB_OVER_SWITCH( $N )
+VL
+    Slider=p_$N BLOCK_KNOB H=3
+    TextButton=s_$N BLOCK_SWITCH
+END
+
+// A column of a module: choice s_$N under its name.
+DEF NAMED_CHOICE( $N, $TEXT )
+VL
+    Label text=$TEXT H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
+    Choice=s_$N BLOCK_CHOICE
+END
+
 NL=GenericBlockWidget_1 S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
@@ -491,16 +512,10 @@ NL=GenericBlockWidget_3 BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=3.7
-            VL
-                Slider=p_1 BLOCK_KNOB H=3
-                Choice=s_1 BLOCK_CHOICE
-            VL
-                Slider=p_2 BLOCK_KNOB H=3
-                Choice=s_2 BLOCK_CHOICE
+            KNOB_OVER_CHOICE( 1 )
+            KNOB_OVER_CHOICE( 2 )
         HL H=3.7
-            VL
-                Slider=p_0 BLOCK_KNOB H=3
-                Choice=s_0 BLOCK_CHOICE
+            KNOB_OVER_CHOICE( 0 )
 
 NL=MellowBlock S=0.04
     VL=frame BLOCK_FRAME
@@ -590,19 +605,11 @@ NL=GenericBlockWidget_4 BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=3.7
-            VL
-                Slider=p_2 BLOCK_KNOB H=3
-                TextButton=s_2 BLOCK_SWITCH
-            VL
-                Slider=p_3 BLOCK_KNOB H=3
-                TextButton=s_3 BLOCK_SWITCH
+            KNOB_OVER_SWITCH( 2 )
+            KNOB_OVER_SWITCH( 3 )
         HL H=3.7
-            VL
-                Slider=p_0 BLOCK_KNOB H=3
-                TextButton=s_0 BLOCK_SWITCH
-            VL
-                Slider=p_1 BLOCK_KNOB H=3
-                TextButton=s_1 BLOCK_SWITCH
+            KNOB_OVER_SWITCH( 0 )
+            KNOB_OVER_SWITCH( 1 )
 
 NL=NoisfyBlock S=0.04
     VL=frame BLOCK_FRAME
@@ -713,12 +720,8 @@ NL=OTTWidget S=0.04
                     Slider=p_2 BLOCK_KNOB
             Slider=p_3 FX_WET
         HL H=1.8 V=0.05
-            VL
-                Label text="LOW BAND" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-                Choice=s_0 BLOCK_CHOICE
-            VL
-                Label text="HIGH BAND" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-                Choice=s_1 BLOCK_CHOICE
+            NAMED_CHOICE( 0, "LOW BAND" )
+            NAMED_CHOICE( 1, "HIGH BAND" )
 
 NL=EQWidget S=0.03
     VL=frame BLOCK_FRAME
@@ -803,9 +806,7 @@ NL=LoopholeWidget BLOCK_GAP
                 Slider=p_1 BLOCK_KNOB
             Slider=p_2 FX_WET
         HL H=1.8 S=0.1 V=0.05
-            VL
-                Label text="REVERSE" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-                Choice=s_0 BLOCK_CHOICE
+            NAMED_CHOICE( 0, "REVERSE" )
 
 NL=GenericFxBlockWidget3 S=0.04
     VL=frame BLOCK_FRAME
@@ -885,15 +886,9 @@ NL=DelayFxBlockWidget BLOCK_GAP
                     Slider=p_1 BLOCK_KNOB
                     Slider=p_2 BLOCK_KNOB
         HL H=1.8 V=0.05
-            VL
-                Label text="SYNC" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-                Choice=s_1 BLOCK_CHOICE
-            VL
-                Label text="PING-PONG" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-                Choice=s_0 BLOCK_CHOICE
-            VL
-                Label text="SYM" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-                Choice=s_2 BLOCK_CHOICE
+            NAMED_CHOICE( 1, "SYNC" )
+            NAMED_CHOICE( 0, "PING-PONG" )
+            NAMED_CHOICE( 2, "SYM" )
 
 NL=DualDelayBlock S=0.04
     VL=frame BLOCK_FRAME
@@ -912,9 +907,7 @@ NL=DualDelayBlock S=0.04
                     Slider=p_6 BLOCK_KNOB NARROW_LABEL
                     SPACER
         HL H=1.8 V=0.05
-            VL
-                Label text="SYNC" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-                Choice=s_0 BLOCK_CHOICE
+            NAMED_CHOICE( 0, "SYNC" )
             VL
                 Label text="LINK" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
                 Link=s_1 A=0.05 tooltip="Click to link the feedback of the two channels."
