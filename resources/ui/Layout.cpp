@@ -433,6 +433,26 @@ VL
     Choice=s_$N BLOCK_CHOICE
 END
 
+// Knobs two to a row in the two thirds of a module beside its dry/wet fader.
+DEF KNOBS_2X2( $A, $B, $C, $D )
+VL W=2
+    HL
+        Slider=p_$A BLOCK_KNOB
+        Slider=p_$B BLOCK_KNOB
+    HL
+        Slider=p_$C BLOCK_KNOB
+        Slider=p_$D BLOCK_KNOB
+END
+
+DEF KNOBS_2_1( $A, $B, $C )
+VL W=2
+    HL
+        Slider=p_$A BLOCK_KNOB
+        Slider=p_$B BLOCK_KNOB
+    HL
+        Slider=p_$C BLOCK_KNOB
+END
+
 NL=GenericBlockWidget_1 S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
@@ -478,12 +498,7 @@ NL=MalSyncBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
+            KNOBS_2_1( 0, 1, 2 )
             Slider=p_3 FX_WET
 
 NL=SaturatorBlock S=0.04
@@ -531,12 +546,7 @@ NL=GainBlock S=0.03
         BLOCK_HEAD()
         HL H=7.4 V=0.05
             Slider=p_0 FX_WET
-            VL W=2
-                HL
-                    Slider=p_1 BLOCK_KNOB
-                    Slider=p_2 BLOCK_KNOB
-                HL
-                    Slider=p_3 BLOCK_KNOB
+            KNOBS_2_1( 1, 2, 3 )
 
 NL=FMBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
@@ -584,12 +594,7 @@ NL=GlurpWidget S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
+            KNOBS_2_1( 0, 1, 2 )
             Slider=p_3 FX_WET
 
 NL=TransposeBlockWidget S=0.03
@@ -616,12 +621,7 @@ NL=NoisfyBlock S=0.04
         BLOCK_HEAD()
         HL H=7.4 V=0.05
             Slider=p_0 FX_WET
-            VL W=2
-                HL
-                    Slider=p_1 BLOCK_KNOB
-                    Slider=p_2 BLOCK_KNOB
-                HL
-                    Slider=p_3 BLOCK_KNOB
+            KNOBS_2_1( 1, 2, 3 )
 
 NL=LowpassBlock S=0.03
     VL=frame BLOCK_FRAME
@@ -712,12 +712,7 @@ NL=OTTWidget S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=6 V=0.05
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
+            KNOBS_2_1( 0, 1, 2 )
             Slider=p_3 FX_WET
         HL H=1.8 V=0.05
             NAMED_CHOICE( 0, "LOW BAND" )
@@ -727,12 +722,7 @@ NL=EQWidget S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
+            KNOBS_2_1( 0, 1, 2 )
             Slider=p_3 FX_WET
 
 NL=CompressorBlock BLOCK_GAP
@@ -813,64 +803,35 @@ NL=GenericFxBlockWidget3 S=0.04
         BLOCK_HEAD()
         HL H=7.4 V=0.05
             Slider=p_3 FX_WET
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
+            KNOBS_2_1( 0, 1, 2 )
 
 NL=GenericFxBlockWidget S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
             Slider=p_4 FX_WET
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
-                    Slider=p_3 BLOCK_KNOB
+            KNOBS_2X2( 0, 1, 2, 3 )
 
 NL=FxGrainsBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
             Slider=p_4 FX_WET
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
-                    Slider=p_3 BLOCK_KNOB
+            KNOBS_2X2( 0, 1, 2, 3 )
 
 NL=FxChorusBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
             Slider=p_4 FX_WET
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
-                    Slider=p_3 BLOCK_KNOB
+            KNOBS_2X2( 0, 1, 2, 3 )
 
 NL=FxPhaserBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
             Slider=p_4 FX_WET
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
-                    Slider=p_3 BLOCK_KNOB
+            KNOBS_2X2( 0, 1, 2, 3 )
 
 NL=DelayFxBlockWidget BLOCK_GAP
     VL=frame BLOCK_FRAME
@@ -917,12 +878,7 @@ NL=OrbitModule S=0.03
         BLOCK_HEAD()
         HL H=6 V=0.05
             Slider=p_0 PLANET_KNOB W=1.4
-            VL W=2
-                HL
-                    Slider=p_1 BLOCK_KNOB
-                    Slider=p_2 BLOCK_KNOB
-                HL
-                    Slider=p_3 BLOCK_KNOB
+            KNOBS_2_1( 1, 2, 3 )
             Slider=p_4 FX_WET
         HL H=1.4 S=0.1 V=0.1
             Choice=s_0 BLOCK_CHOICE
@@ -942,25 +898,14 @@ NL=FourPlusOne S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
-                    Slider=p_3 BLOCK_KNOB
+            KNOBS_2X2( 0, 1, 2, 3 )
             Slider=p_4 FX_WET
 
 NL=CombBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
+            KNOBS_2_1( 0, 1, 2 )
             Slider=p_3 FX_WET
 
 NL=ModSysBlock1 BLOCK_GAP
