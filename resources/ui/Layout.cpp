@@ -38,6 +38,12 @@ SET PLANET_KNOB         style="planet" image="planet_png" shadow_clr="orbit_shad
 SET BLOCK_SWITCH        text_h=0.55 on_clr="block_acc" off_clr="block_switch_off" draw_border=1 border_strength=0.5
 SET BLOCK_CHOICE        text_h=0.65 text_clr="block_acc" dot_on_clr="block_acc" dot_off_clr="block_switch_off"
 SET BLOCK_GAP           S=0.025
+SET NARROW_LABEL        text_h=0.62
+
+// ---- text sizes of the main window's tab pages: switches, choices and captions in tall boxes ----
+SET PAGE_SWITCH         text_h=0.3
+SET PAGE_CHOICE         text_h=0.4
+SET PAGE_ICON           V=0.32 S=0.3
 
 // ---- the keyboard display: a flat strip of keys and a piano ----
 SET MPE_LINEAR          style="MPE" black_key_clr="shade41" oct_line_clr="shade6" text_clr="shade5" note_clr="acc_1" &&
@@ -126,32 +132,32 @@ END
                             visualizer
                             mouse_overlay
                     HL=osc_row H=1.5
-                        Burger=scan_burger
+                        Burger=scan_burger PAGE_ICON
                         PrevBtn=scan_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
                         NextBtn=scan_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
                         Dice=scan_random
                         Reset=scan_reset
                         Slider=scan_x sync_to="scan_x" W=2 DIAL_STYLE
-                        Burger=scale_burger
-                        Label=scale_label text="SCALE" text_clr="shade9" W=2
+                        Burger=scale_burger PAGE_ICON
+                        Label=scale_label text="SCALE" text_clr="shade9" W=2 text_h=0.4
                         HL=vibe_lo W=4
                             Slider=vibe_dial sync_to="vibe_amt" DIAL_STYLE
-                            Choice=vibe_mode sync_to="vibe_mode" W=2
+                            Choice=vibe_mode sync_to="vibe_mode" W=2 PAGE_CHOICE
                         HL=osc2_lo W=6
                             Slider=o2_spread sync_to="o2_spread" DIAL_STYLE
                             Slider=o2_detune sync_to="o2_detune" DIAL_STYLE
                             Slider=o2_oct sync_to="o2_oct" DIAL_STYLE
                 VL=wt_side W=2
                     HL=wt_controls
-                        wt_lock A=0.22 on_clr="wt_locked_clr" off_clr="shade6" tooltip="Click to lock the wavetable: loading a preset keeps the current one."
-                        wt_wave_drag A=0.22 off_clr="shade6" on_clr="acc_2" tooltip="Drag from here to get the current wavetable as wav file."
-                        wave_drag A=0.22 off_clr="shade4" on_clr="shade4"
-                        PauseBtn A=0.25
-                        PointBtn A=0.3 on_clr="acc_2" off_clr="shade4"
+                        wt_lock PAGE_ICON on_clr="wt_locked_clr" off_clr="shade6" tooltip="Click to lock the wavetable: loading a preset keeps the current one."
+                        wt_wave_drag PAGE_ICON off_clr="shade6" on_clr="acc_2" tooltip="Drag from here to get the current wavetable as wav file."
+                        wave_drag PAGE_ICON off_clr="shade4" on_clr="shade4"
+                        PauseBtn V=0.32 S=0.36 block_w=0.33
+                        PointBtn PAGE_ICON on_clr="acc_2" off_clr="shade4"
                     HL=path W=2.23
-                        Power=path_on sync_to="path_on" on_clr="path_clr" off_clr="shade5"
-                        Burger=path_burger tooltip="Click to open the path preset menu."
-                        record_toggle A=0.1 gray_out_alpha=1.0 tooltip="Record a path with your mouse. Click this toggle once then play a note. Now click and drag over the wavetable to create a path. The recording starts on mouse down and ends on mouse up."
+                        Power=path_on PAGE_ICON sync_to="path_on" on_clr="path_clr" off_clr="shade5"
+                        Burger=path_burger PAGE_ICON tooltip="Click to open the path preset menu."
+                        record_toggle PAGE_ICON gray_out_alpha=1.0 tooltip="Record a path with your mouse. Click this toggle once then play a note. Now click and drag over the wavetable to create a path. The recording starts on mouse down and ends on mouse up."
                         TextButton=path_poly sync_to="path_poly" text="POLY" text_h=0.35
                         Choice=path_mode sync_to="path_mode" style="qx4" image0="one_shot_png" image1="loop_png" image2="ping_pong_png" img_clr="path_clr" img_size=0.8 dot_on_clr="path_clr" dot_off_clr="shade4" tooltip="Choose the path playback: ONE-SHOT, LOOP or PING-PONG. Click to change."
                         Slider=path_rate_slider DIAL_STYLE sync_to="path_rate"
@@ -167,13 +173,13 @@ END
                     HL=o2_controls
                         Slider=o2_mix DIAL_STYLE sync_to="o2_mix"
                         Slider=o2_pwm DIAL_STYLE sync_to="o2_pwm"
-                        Choice=o2_wave sync_to="o2_wave"
+                        Choice=o2_wave sync_to="o2_wave" PAGE_CHOICE
                         Slider=o2_tune DIAL_STYLE sync_to="o2_tune"
                         Slider=o2_trans DIAL_STYLE sync_to="o2_trans"
                         Slider=o2_unison DIAL_STYLE sync_to="o2_unison"
                     HL=voice_controls
                         HL=legato_layout
-                            TextButton=mono_mode sync_to="mono_mode" text="MONO"
+                            TextButton=mono_mode sync_to="mono_mode" text="MONO" PAGE_SWITCH
                         HL=porta_layout
                             Slider=porta_mode DIAL_STYLE sync_to="porta_mode"
                         Slider=leg_time DIAL_STYLE sync_to="legato_time"
@@ -202,9 +208,9 @@ END
                             Dice=fil_random tooltip="Hold to randomise the FILTER parameters."
                             Reset=fil_reset tooltip="Click to reset the FILTER section."
                         VL=drive_section
-                            TextButton=fil_drive_on sync_to="fil_drive_on" text="DRIVE"
+                            TextButton=fil_drive_on sync_to="fil_drive_on" text="DRIVE" PAGE_SWITCH
                             Slider=fil_drive DIAL_STYLE sync_to="fil_drive"
-                            Choice=fil_drive_type sync_to="fil_drive_type"
+                            Choice=fil_drive_type sync_to="fil_drive_type" PAGE_CHOICE
                         VL=inharm
                             Power=fil_inharm_on sync_to="fil_inharm_on"
                             Slider=fil_inharm DIAL_STYLE sync_to="fil_inharm"
@@ -212,26 +218,26 @@ END
                         VL=cut_filter
                             Power=fil_hpf_on sync_to="fil_hpf_on"
                             Slider=fil_cut_cutoff DIAL_STYLE sync_to="fil_hpf_cutoff"
-                            TextButton=fil_hpf_tracking sync_to="fil_hpf_tracking" text="TRACK"
-                            Choice=fil_cut_mode sync_to="fil_cut_mode"
+                            TextButton=fil_hpf_tracking sync_to="fil_hpf_tracking" text="TRACK" PAGE_SWITCH
+                            Choice=fil_cut_mode sync_to="fil_cut_mode" PAGE_CHOICE
                         VL=filter_a
                             Power=fil_first_fil_on sync_to="fil_first_fil_on"
                             Slider=fil_cutoff_a DIAL_STYLE sync_to="fil_cutoff_a"
                             Slider=fil_resonance_a DIAL_STYLE sync_to="fil_resonance_a"
-                            Choice=fil_type_a sync_to="fil_type_a"
+                            Choice=fil_type_a sync_to="fil_type_a" PAGE_CHOICE
                         VL=filter_link W=0.6
                             Link=link sync_to="fil_is_linked" tooltip="Click to link the cutoff of the second filter to the first."
-                            TextButton=fil_tracking sync_to="fil_tracking" text="TRACK"
+                            TextButton=fil_tracking V=0.3 sync_to="fil_tracking" text="TRACK" PAGE_SWITCH
                         VL=filter_b
                             Power=fil_second_fil_on sync_to="fil_second_fil_on"
                             Slider=fil_cutoff_b DIAL_STYLE sync_to="fil_cutoff_b"
                             Slider=fil_resonance_b DIAL_STYLE sync_to="fil_resonance_b"
-                            TextButton=parallel_serial sync_to="fil_is_serial" text="SERIAL"
+                            TextButton=parallel_serial sync_to="fil_is_serial" text="SERIAL" PAGE_SWITCH
                         VFDL=modal_section W=2 text="DROP TO LOAD RESONATOR"
                             HL=modal_name_row
                                 Power=fil_res_on sync_to="fil_res_on"
                                 PrevBtn=reso_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
-                                Label=fil_res_label W=4 text="OVERTONES" text_clr="shade9" tooltip="Click to choose a resonator, or drop an audio file here."
+                                Label=fil_res_label W=4 text="OVERTONES" text_clr="shade9" text_h=0.5 tooltip="Click to choose a resonator, or drop an audio file here."
                                 NextBtn=reso_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
                             HL=modal_dials H=2
                                 Slider=fil_res_amount DIAL_STYLE sync_to="fil_res_amount"
@@ -240,11 +246,11 @@ END
                         VL=chainsaw_section
                             Power=fil_chainsaw_on sync_to="fil_chainsaw_on"
                             Slider=fil_chainsaw DIAL_STYLE sync_to="fil_chainsaw"
-                            Choice=fil_chainsaw_mode sync_to="fil_chainsaw_mode"
+                            Choice=fil_chainsaw_mode sync_to="fil_chainsaw_mode" PAGE_CHOICE
                         VL=drive_section_two
                             Power=fil_drive_on_two sync_to="fil_drive_on_two"
                             Slider=fil_drive_two DIAL_STYLE sync_to="fil_drive_two"
-                            Choice=fil_drive_type_two sync_to="fil_drive_type_two"
+                            Choice=fil_drive_type_two sync_to="fil_drive_type_two" PAGE_CHOICE
                 VL=fx1_tab
                     HL=fx1_row
                         fx1_strip plus_size=0.23 plus_T=-0.12 plus_clr="acc_3"
@@ -274,7 +280,7 @@ END
 DEF MOD_SLOT( $P, $TEXT, $CLR )
 VL=$P_lo frame_back_clr="invisible"
     HL=$P_atv_lo H=2
-        PauseBtn=$P_pause W=0.6 sync_to="z11_$P_pause"
+        PauseBtn=$P_pause W=0.6 V=0.3 S=0.25 block_w=0.3 sync_to="z11_$P_pause"
         HL=$P_atv_llo W=0.2
         Atv=$P_atv W=1.2 tooltip="Adjustment of modulation depth."
         HL=$P_atv_rlo W=0.2
@@ -286,7 +292,7 @@ END
 DEF UNI_SLOT( $N, $TEXT )
 VL=UNI_$N_lo frame_back_clr="invisible"
     HL=UNI_$N_atv_lo H=2
-        PauseBtn=UNI_$N_pause W=0.6 sync_to="z11_UNI_$N_pause"
+        PauseBtn=UNI_$N_pause W=0.6 V=0.3 S=0.25 block_w=0.3 sync_to="z11_UNI_$N_pause"
         HL=UNI_$N_atv_llo W=0.2
         Atv=UNI_$N_atv W=1.2 tooltip="Adjustment of modulation depth."
         HL=UNI_$N_atv_rlo W=0.2
@@ -300,7 +306,7 @@ END
 
 DEF MACRO_NAME( $N )
 VL
-    TextEditor=MAC_$N_name text="MACRO NAME" only_uppercase=1 max_len=16 select_all_on_edit=1 max_lines=3 edit_multiline=0 text_clr="macro_clr" tooltip="The name of the MACRO. Click to change."
+    TextEditor=MAC_$N_name S=0.06 text_h=0.4 text="MACRO NAME" only_uppercase=1 max_len=16 select_all_on_edit=1 max_lines=3 edit_multiline=0 text_clr="macro_clr" tooltip="The name of the MACRO. Click to change."
     Slider=mac$N H=2 sync_to="mac$N" style="dial"
 END
 
@@ -333,27 +339,31 @@ END
                         TAB_IND( 5 )
                     HL=mod_pages H=4
                         VL=exp_sources W=1
-                            Label=E1_src text="VEL" text_clr="setup_clr" tooltip="Click to choose source for X1."
-                            Label=E2_src text="PRESS" text_clr="setup_clr" tooltip="Click to choose source for X2."
-                            Label=E3_src text="SLIDE" text_clr="setup_clr" tooltip="Click to choose source for X3."
+                            Label=E1_src text="VEL" text_h=0.45 text_clr="setup_clr" tooltip="Click to choose source for X1."
+                            Label=E2_src text="PRESS" text_h=0.45 text_clr="setup_clr" tooltip="Click to choose source for X2."
+                            Label=E3_src text="SLIDE" text_h=0.45 text_clr="setup_clr" tooltip="Click to choose source for X3."
                         HL=macro_names W=3
                             MACRO_NAME( 1 )
                             MACRO_NAME( 2 )
                             MACRO_NAME( 3 )
                         TL=uni_tabs W=8
+                            // The envelope's picture beside its dials, which take the page's
+                            // whole height so that their labels stay legible.
                             VL=MAIN_ADSR_tab
-                                main_adsr_display thick=0.025 area_thick=0.005 dot_size=0.05 gap_fact=2.0 skew=0.5 line_clr="main_adsr_clr" area_clr="main_adsr_clr" dot_clr="mod_on"
-                                main_adsr_burger H=0.2 V=0.1 off_clr="burger_normal" on_clr="burger_clicked" tooltip="Click to open the menu of the main envelope."
-                                VL=main_adsr_controls H=0.6
-                                    Label=sp_label text="ADSR"
-                                    HL
-                                        Slider=slider_A DIAL_STYLE sync_to="z00_main_adsr_A"
-                                        Slider=slider_D DIAL_STYLE sync_to="z00_main_adsr_D"
-                                        Slider=slider_S DIAL_STYLE sync_to="z00_main_adsr_S"
-                                        Slider=slider_R DIAL_STYLE sync_to="z00_main_adsr_R"
-                                        Slider=slider_ratio_A DIAL_STYLE sync_to="z00_main_adsr_ratio_a"
-                                        Slider=slider_ratio_DR DIAL_STYLE sync_to="z00_main_adsr_ratio_dr"
-                                        TextButton=slow_adr sync_to="z00_main_adsr_slow_adr" text="SLOW"
+                                HL
+                                    VL W=3
+                                        main_adsr_display thick=0.025 area_thick=0.005 dot_size=0.05 gap_fact=2.0 skew=0.5 line_clr="main_adsr_clr" area_clr="main_adsr_clr" dot_clr="mod_on"
+                                        main_adsr_burger H=0.2 V=0.1 off_clr="burger_normal" on_clr="burger_clicked" tooltip="Click to open the menu of the main envelope."
+                                    VL=main_adsr_controls W=5
+                                        Label=sp_label H=0.25 text="ADSR" text_h=0.6
+                                        HL
+                                            Slider=slider_A DIAL_STYLE sync_to="z00_main_adsr_A" label_h=0.2
+                                            Slider=slider_D DIAL_STYLE sync_to="z00_main_adsr_D" label_h=0.2
+                                            Slider=slider_S DIAL_STYLE sync_to="z00_main_adsr_S" label_h=0.2
+                                            Slider=slider_R DIAL_STYLE sync_to="z00_main_adsr_R" label_h=0.2
+                                            Slider=slider_ratio_A DIAL_STYLE sync_to="z00_main_adsr_ratio_a" label_h=0.2
+                                            Slider=slider_ratio_DR DIAL_STYLE sync_to="z00_main_adsr_ratio_dr" label_h=0.2
+                                            TextButton=slow_adr sync_to="z00_main_adsr_slow_adr" text="SLOW" V=0.34 text_h=0.5
             // EXP 123 and Setup
             HL=setup_row H=KEY_ROW_H
                 Burger=setup_burger W=0.4 tooltip="Save, load and find synth setups."
@@ -402,6 +412,47 @@ HL H=1
 HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
 END
 
+// A column of a module: knob p_$N over its choice or its text switch s_$N, as the generic kits
+// show a parameter with a switch of its own.
+DEF KNOB_OVER_CHOICE( $N )
+VL
+    Slider=p_$N BLOCK_KNOB H=3
+    Choice=s_$N BLOCK_CHOICE
+END
+
+DEF KNOB_OVER_SWITCH( $N )
+VL
+    Slider=p_$N BLOCK_KNOB H=3
+    TextButton=s_$N BLOCK_SWITCH
+END
+
+// A column of a module: choice s_$N under its name.
+DEF NAMED_CHOICE( $N, $TEXT )
+VL
+    Label text=$TEXT H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
+    Choice=s_$N BLOCK_CHOICE
+END
+
+// Knobs two to a row in the two thirds of a module beside its dry/wet fader.
+DEF KNOBS_2X2( $A, $B, $C, $D )
+VL W=2
+    HL
+        Slider=p_$A BLOCK_KNOB
+        Slider=p_$B BLOCK_KNOB
+    HL
+        Slider=p_$C BLOCK_KNOB
+        Slider=p_$D BLOCK_KNOB
+END
+
+DEF KNOBS_2_1( $A, $B, $C )
+VL W=2
+    HL
+        Slider=p_$A BLOCK_KNOB
+        Slider=p_$B BLOCK_KNOB
+    HL
+        Slider=p_$C BLOCK_KNOB
+END
+
 NL=GenericBlockWidget_1 S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
@@ -447,12 +498,7 @@ NL=MalSyncBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
+            KNOBS_2_1( 0, 1, 2 )
             Slider=p_3 FX_WET
 
 NL=SaturatorBlock S=0.04
@@ -481,16 +527,10 @@ NL=GenericBlockWidget_3 BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=3.7
-            VL
-                Slider=p_1 BLOCK_KNOB H=3
-                Choice=s_1 BLOCK_CHOICE
-            VL
-                Slider=p_2 BLOCK_KNOB H=3
-                Choice=s_2 BLOCK_CHOICE
+            KNOB_OVER_CHOICE( 1 )
+            KNOB_OVER_CHOICE( 2 )
         HL H=3.7
-            VL
-                Slider=p_0 BLOCK_KNOB H=3
-                Choice=s_0 BLOCK_CHOICE
+            KNOB_OVER_CHOICE( 0 )
 
 NL=MellowBlock S=0.04
     VL=frame BLOCK_FRAME
@@ -506,12 +546,7 @@ NL=GainBlock S=0.03
         BLOCK_HEAD()
         HL H=7.4 V=0.05
             Slider=p_0 FX_WET
-            VL W=2
-                HL
-                    Slider=p_1 BLOCK_KNOB
-                    Slider=p_2 BLOCK_KNOB
-                HL
-                    Slider=p_3 BLOCK_KNOB
+            KNOBS_2_1( 1, 2, 3 )
 
 NL=FMBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
@@ -559,12 +594,7 @@ NL=GlurpWidget S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
+            KNOBS_2_1( 0, 1, 2 )
             Slider=p_3 FX_WET
 
 NL=TransposeBlockWidget S=0.03
@@ -580,31 +610,18 @@ NL=GenericBlockWidget_4 BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=3.7
-            VL
-                Slider=p_2 BLOCK_KNOB H=3
-                TextButton=s_2 BLOCK_SWITCH
-            VL
-                Slider=p_3 BLOCK_KNOB H=3
-                TextButton=s_3 BLOCK_SWITCH
+            KNOB_OVER_SWITCH( 2 )
+            KNOB_OVER_SWITCH( 3 )
         HL H=3.7
-            VL
-                Slider=p_0 BLOCK_KNOB H=3
-                TextButton=s_0 BLOCK_SWITCH
-            VL
-                Slider=p_1 BLOCK_KNOB H=3
-                TextButton=s_1 BLOCK_SWITCH
+            KNOB_OVER_SWITCH( 0 )
+            KNOB_OVER_SWITCH( 1 )
 
 NL=NoisfyBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
             Slider=p_0 FX_WET
-            VL W=2
-                HL
-                    Slider=p_1 BLOCK_KNOB
-                    Slider=p_2 BLOCK_KNOB
-                HL
-                    Slider=p_3 BLOCK_KNOB
+            KNOBS_2_1( 1, 2, 3 )
 
 NL=LowpassBlock S=0.03
     VL=frame BLOCK_FRAME
@@ -639,9 +656,9 @@ NL=MidiArpWidget S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=6 V=0.05
-            Slider=p_0 BLOCK_KNOB bar_clr="midi_block_acc"
-            Slider=p_1 BLOCK_KNOB bar_clr="midi_block_acc"
-            Slider=p_2 BLOCK_KNOB bar_clr="midi_block_acc"
+            Slider=p_0 BLOCK_KNOB NARROW_LABEL bar_clr="midi_block_acc"
+            Slider=p_1 BLOCK_KNOB NARROW_LABEL bar_clr="midi_block_acc"
+            Slider=p_2 BLOCK_KNOB NARROW_LABEL bar_clr="midi_block_acc"
         HL H=1.4 V=0.1
             Choice=s_0 BLOCK_CHOICE text_clr="midi_block_acc"
             TextButton=s_1 BLOCK_SWITCH
@@ -685,9 +702,9 @@ NL=MultiModeFilter BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=6 V=0.05
-            Slider=p_0 BLOCK_KNOB
-            Slider=p_1 BLOCK_KNOB
-            Slider=p_2 BLOCK_KNOB
+            Slider=p_0 BLOCK_KNOB NARROW_LABEL
+            Slider=p_1 BLOCK_KNOB NARROW_LABEL
+            Slider=p_2 BLOCK_KNOB NARROW_LABEL
         HL H=1.4 S=0.1 V=0.1
             Choice=s_0 BLOCK_CHOICE
 
@@ -695,44 +712,30 @@ NL=OTTWidget S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=6 V=0.05
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
+            KNOBS_2_1( 0, 1, 2 )
             Slider=p_3 FX_WET
         HL H=1.8 V=0.05
-            VL
-                Label text="LOW BAND" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-                Choice=s_0 BLOCK_CHOICE
-            VL
-                Label text="HIGH BAND" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-                Choice=s_1 BLOCK_CHOICE
+            NAMED_CHOICE( 0, "LOW BAND" )
+            NAMED_CHOICE( 1, "HIGH BAND" )
 
 NL=EQWidget S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
+            KNOBS_2_1( 0, 1, 2 )
             Slider=p_3 FX_WET
 
 NL=CompressorBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=3.7
-            Slider=p_0 BLOCK_KNOB
-            Slider=p_1 BLOCK_KNOB
-            Slider=p_2 BLOCK_KNOB
+            Slider=p_0 BLOCK_KNOB NARROW_LABEL
+            Slider=p_1 BLOCK_KNOB NARROW_LABEL
+            Slider=p_2 BLOCK_KNOB NARROW_LABEL
         HL H=3.7
-            Slider=p_3 BLOCK_KNOB
-            Slider=p_4 BLOCK_KNOB
-            Slider=p_5 BLOCK_KNOB
+            Slider=p_3 BLOCK_KNOB NARROW_LABEL
+            Slider=p_4 BLOCK_KNOB NARROW_LABEL
+            Slider=p_5 BLOCK_KNOB NARROW_LABEL
 
 NL=LimiterBlock S=0.04
     VL=frame BLOCK_FRAME
@@ -748,13 +751,13 @@ NL=SmartEQWidget S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=3.7
-            Slider=p_0 BLOCK_KNOB
-            Slider=p_1 BLOCK_KNOB
-            Slider=p_2 BLOCK_KNOB
+            Slider=p_0 BLOCK_KNOB NARROW_LABEL
+            Slider=p_1 BLOCK_KNOB NARROW_LABEL
+            Slider=p_2 BLOCK_KNOB NARROW_LABEL
         HL H=3.7
-            Slider=p_3 BLOCK_KNOB
-            Slider=p_4 BLOCK_KNOB
-            Slider=p_5 BLOCK_KNOB
+            Slider=p_3 BLOCK_KNOB NARROW_LABEL
+            Slider=p_4 BLOCK_KNOB NARROW_LABEL
+            Slider=p_5 BLOCK_KNOB NARROW_LABEL
 
 NL=Juno60ChorusWidget BLOCK_GAP
     VL=frame BLOCK_FRAME
@@ -793,73 +796,42 @@ NL=LoopholeWidget BLOCK_GAP
                 Slider=p_1 BLOCK_KNOB
             Slider=p_2 FX_WET
         HL H=1.8 S=0.1 V=0.05
-            VL
-                Label text="REVERSE" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-                Choice=s_0 BLOCK_CHOICE
+            NAMED_CHOICE( 0, "REVERSE" )
 
 NL=GenericFxBlockWidget3 S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
             Slider=p_3 FX_WET
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
+            KNOBS_2_1( 0, 1, 2 )
 
 NL=GenericFxBlockWidget S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
             Slider=p_4 FX_WET
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
-                    Slider=p_3 BLOCK_KNOB
+            KNOBS_2X2( 0, 1, 2, 3 )
 
 NL=FxGrainsBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
             Slider=p_4 FX_WET
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
-                    Slider=p_3 BLOCK_KNOB
+            KNOBS_2X2( 0, 1, 2, 3 )
 
 NL=FxChorusBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
             Slider=p_4 FX_WET
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
-                    Slider=p_3 BLOCK_KNOB
+            KNOBS_2X2( 0, 1, 2, 3 )
 
 NL=FxPhaserBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
             Slider=p_4 FX_WET
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
-                    Slider=p_3 BLOCK_KNOB
+            KNOBS_2X2( 0, 1, 2, 3 )
 
 NL=DelayFxBlockWidget BLOCK_GAP
     VL=frame BLOCK_FRAME
@@ -875,15 +847,9 @@ NL=DelayFxBlockWidget BLOCK_GAP
                     Slider=p_1 BLOCK_KNOB
                     Slider=p_2 BLOCK_KNOB
         HL H=1.8 V=0.05
-            VL
-                Label text="SYNC" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-                Choice=s_1 BLOCK_CHOICE
-            VL
-                Label text="PING-PONG" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-                Choice=s_0 BLOCK_CHOICE
-            VL
-                Label text="SYM" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-                Choice=s_2 BLOCK_CHOICE
+            NAMED_CHOICE( 1, "SYNC" )
+            NAMED_CHOICE( 0, "PING-PONG" )
+            NAMED_CHOICE( 2, "SYM" )
 
 NL=DualDelayBlock S=0.04
     VL=frame BLOCK_FRAME
@@ -892,19 +858,17 @@ NL=DualDelayBlock S=0.04
             Slider=p_3 FX_WET
             VL W=4
                 HL
-                    Slider=p_4 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_7 BLOCK_KNOB
+                    Slider=p_4 BLOCK_KNOB NARROW_LABEL
+                    Slider=p_1 BLOCK_KNOB NARROW_LABEL
+                    Slider=p_0 BLOCK_KNOB NARROW_LABEL
+                    Slider=p_7 BLOCK_KNOB NARROW_LABEL
                 HL
-                    Slider=p_5 BLOCK_KNOB
-                    Slider=p_2 BLOCK_KNOB
-                    Slider=p_6 BLOCK_KNOB
+                    Slider=p_5 BLOCK_KNOB NARROW_LABEL
+                    Slider=p_2 BLOCK_KNOB NARROW_LABEL
+                    Slider=p_6 BLOCK_KNOB NARROW_LABEL
                     SPACER
         HL H=1.8 V=0.05
-            VL
-                Label text="SYNC" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-                Choice=s_0 BLOCK_CHOICE
+            NAMED_CHOICE( 0, "SYNC" )
             VL
                 Label text="LINK" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
                 Link=s_1 A=0.05 tooltip="Click to link the feedback of the two channels."
@@ -914,12 +878,7 @@ NL=OrbitModule S=0.03
         BLOCK_HEAD()
         HL H=6 V=0.05
             Slider=p_0 PLANET_KNOB W=1.4
-            VL W=2
-                HL
-                    Slider=p_1 BLOCK_KNOB
-                    Slider=p_2 BLOCK_KNOB
-                HL
-                    Slider=p_3 BLOCK_KNOB
+            KNOBS_2_1( 1, 2, 3 )
             Slider=p_4 FX_WET
         HL H=1.4 S=0.1 V=0.1
             Choice=s_0 BLOCK_CHOICE
@@ -930,34 +889,23 @@ NL=ThreePlusOne BLOCK_GAP
         HL H=7.4 V=0.05
             VL W=3
                 HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                    Slider=p_2 BLOCK_KNOB
+                    Slider=p_0 BLOCK_KNOB NARROW_LABEL
+                    Slider=p_1 BLOCK_KNOB NARROW_LABEL
+                    Slider=p_2 BLOCK_KNOB NARROW_LABEL
             Slider=p_3 FX_WET
 
 NL=FourPlusOne S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
-                    Slider=p_3 BLOCK_KNOB
+            KNOBS_2X2( 0, 1, 2, 3 )
             Slider=p_4 FX_WET
 
 NL=CombBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
-            VL W=2
-                HL
-                    Slider=p_0 BLOCK_KNOB
-                    Slider=p_1 BLOCK_KNOB
-                HL
-                    Slider=p_2 BLOCK_KNOB
+            KNOBS_2_1( 0, 1, 2 )
             Slider=p_3 FX_WET
 
 NL=ModSysBlock1 BLOCK_GAP
@@ -1145,15 +1093,15 @@ NL=macro_mod_item
 // ================================================================================================
 NL=mod_src_exp_page
     VL W=0.8
-        HL H=0.15
+        HL H=0.6
             Burger=burger W=0.4 tooltip="Click to open the curve preset menu."
-            Label=map_label text="MAP" text_clr="setup_clr" text_h=0.7 JUST_LEFT
+            Label=map_label text="MAP" text_clr="setup_clr" text_h=0.6 JUST_LEFT
         SPACER
     curve_edit W=5 A=0.02 tooltip="Click and drag points to shape how the expression drives its modulations. Double-click to remove a point."
 
 NL=mod_src_macro_page
     VL W=2
-        Label=map_label H=0.15 text="MAP" text_clr="macro_clr" text_h=0.7 JUST_LEFT
+        Label=map_label H=0.6 text="MAP" text_clr="macro_clr" text_h=0.6 JUST_LEFT
         curve_edit A=0.02 tooltip="Click and drag points to shape how the macro drives its modulations. Double-click to remove a point."
     blockchain W=4 tooltip="Click to add a MODULE that shapes the macro."
 
@@ -1167,17 +1115,18 @@ NL=mod_src_uni_page
         fun_page
 
 NL=mod_src_cfo_page
+    // The tempo shows its value and its unit side by side, so that both keep a legible height.
     VL W=1.3
-        TextButton=sync text="SYNC" sync_to="cfo$_SYNC" tooltip="When active the LFO follows the tempo of the host. Click to toggle."
-        TL=bpm_detail_tabs
-            VL=bpm_slider_tab
-                Slider=bpm_sld sync_to="cfo$_BPM" style="tuning" tooltip="The tempo of the LFO. Drag to change."
-                Label=bpm_sld_txt text="BPM" tooltip="The tempo of the LFO. Drag value to change."
-            VL=bpm_label_tab
-                Label=bpm text="120" tooltip="The tempo of the host. Click to set a tempo of its own."
-                Label=bpm_txt text="BPM" tooltip="The tempo of the host. Click to set a tempo of its own."
-        Slider=rate sync_to="cfo$_RATE" style="bar" tooltip="The rate of the LFO. Drag to change, right-click for the menu."
-        Label=rate_label text="RATE" tooltip="Click to change."
+        TextButton=sync H=0.7 text="SYNC" text_h=0.6 sync_to="cfo$_SYNC" tooltip="When active the LFO follows the tempo of the host. Click to toggle."
+        TL=bpm_detail_tabs H=1.1
+            HL=bpm_slider_tab
+                Slider=bpm_sld W=1.4 sync_to="cfo$_BPM" style="tuning" hide_label=1 text_height=0.5 tooltip="The tempo of the LFO. Drag to change."
+                Label=bpm_sld_txt text="BPM" L=0.1 text_h=0.45 JUST_LEFT tooltip="The tempo of the LFO. Drag value to change."
+            HL=bpm_label_tab
+                Label=bpm W=1.4 text="120" text_h=0.5 JUST_RIGHT tooltip="The tempo of the host. Click to set a tempo of its own."
+                Label=bpm_txt text="BPM" L=0.1 text_h=0.45 JUST_LEFT tooltip="The tempo of the host. Click to set a tempo of its own."
+        Slider=rate H=1.4 sync_to="cfo$_RATE" style="bar" label_h=0.4 tooltip="The rate of the LFO. Drag to change, right-click for the menu."
+        Label=rate_label H=0.8 text="RATE" text_h=0.6 tooltip="Click to change."
     VL W=4
         HL H=0.15
             Burger=burger W=0.3 tooltip="Click to open the SHAPE and PRESET menu."
@@ -1189,10 +1138,12 @@ NL=mod_src_cfo_page
             Label=vsnap_val text="16" W=0.6 tooltip="The vertical grid. Click to change."
         mseg dot_size=0.07 thick=0.02 snap_thick=0.2 pos_dot_size=0.08 dot_clr="shade7" crv_dot_clr="shade7" pos_dot_clr="mod_src_clr" snap_clr="shade4" area_clr="mod_src_clr" line_clr="mod_src_clr" tooltip="Click and drag points to edit. Right-click to edit as step-sequencer when SNAP is active. Double-click to remove point. "
     VL
-        TextButton=retrig text="RETRIG" sync_to="cfo$_RETRIG"
-        TextButton=loop text="LOOP" sync_to="cfo$_LOOPS" tooltip="When active the LFO loops, else it stops at the end. Click to toggle."
-        TextButton=poly text="POLY" sync_to="cfo$_POLY" tooltip="When active every voice has an LFO of its own. Click to toggle."
-        TextButton=bipolar text="BIPOL" sync_to="cfo$_BIPOLAR" tooltip="When active the LFO swings around zero. Click to toggle."
+        HL H=0.5
+            TextButton=retrig text="RETRIG" text_h=0.5 sync_to="cfo$_RETRIG"
+            TextButton=loop text="LOOP" text_h=0.5 sync_to="cfo$_LOOPS" tooltip="When active the LFO loops, else it stops at the end. Click to toggle."
+        HL H=0.5
+            TextButton=poly text="POLY" text_h=0.5 sync_to="cfo$_POLY" tooltip="When active every voice has an LFO of its own. Click to toggle."
+            TextButton=bipolar text="BIPOL" text_h=0.5 sync_to="cfo$_BIPOLAR" tooltip="When active the LFO swings around zero. Click to toggle."
         Slider DIAL_STYLE sync_to="uni$_amt"
 
 NL=adsr_page
@@ -1209,52 +1160,57 @@ NL=adsr_page
         HL
             Slider=slider_S DIAL_STYLE sync_to="z01_ADSR_$_S"
             Slider=slider_R DIAL_STYLE sync_to="z01_ADSR_$_R"
-    VL
-        Slider=slider_ratio_A DIAL_STYLE sync_to="z01_ADSR_$_ratio_a"
-        Slider=slider_ratio_DR DIAL_STYLE sync_to="z01_ADSR_$_ratio_dr"
-        Slider=slider_adsr_amt DIAL_STYLE sync_to="z01_ADSR_$_adsr_amt"
+    VL W=2
+        HL
+            Slider=slider_ratio_A DIAL_STYLE sync_to="z01_ADSR_$_ratio_a"
+            Slider=slider_ratio_DR DIAL_STYLE sync_to="z01_ADSR_$_ratio_dr"
+        HL
+            Slider=slider_adsr_amt DIAL_STYLE sync_to="z01_ADSR_$_adsr_amt"
+            SPACER
 
 NL=mod_src_rnd_page
     VL
         Choice sync_to="rnd$_TRIGGER" style="arrow"
-        Label text="TRIGGER"
+        Label text="TRIGGER" text_h=0.5
         LED=led
     VL=clock_lo W=1.5
-        TextButton=sync text="SYNC" sync_to="cfo$_SYNC"
-        TL=bpm_detail_tabs
-            VL=bpm_slider_tab
-                Slider=bpm_sld sync_to="cfo$_BPM" style="tuning" tooltip="The tempo of the clock. Drag to change."
-                Label=bpm_sld_txt text="BPM" tooltip="The tempo of the clock. Drag value to change."
-            VL=bpm_label_tab
-                Label=bpm text="120" tooltip="The tempo of the clock. Click to change."
-                Label=bpm_txt text="BPM" tooltip="The tempo of the clock. Click to change."
-        Slider=rate sync_to="cfo$_RATE" style="bar"
-        Label=rate_label text="RATE" tooltip="Click to change."
+        TextButton=sync H=0.7 text="SYNC" text_h=0.6 sync_to="cfo$_SYNC"
+        TL=bpm_detail_tabs H=1.1
+            HL=bpm_slider_tab
+                Slider=bpm_sld W=1.4 sync_to="cfo$_BPM" style="tuning" hide_label=1 text_height=0.5 tooltip="The tempo of the clock. Drag to change."
+                Label=bpm_sld_txt text="BPM" L=0.1 text_h=0.45 JUST_LEFT tooltip="The tempo of the clock. Drag value to change."
+            HL=bpm_label_tab
+                Label=bpm W=1.4 text="120" text_h=0.5 JUST_RIGHT tooltip="The tempo of the clock. Click to change."
+                Label=bpm_txt text="BPM" L=0.1 text_h=0.45 JUST_LEFT tooltip="The tempo of the clock. Click to change."
+        Slider=rate H=1.4 sync_to="cfo$_RATE" style="bar" label_h=0.4
+        Label=rate_label H=0.8 text="RATE" text_h=0.6 tooltip="Click to change."
     VL=thresh_lo
-        Label text="THRESH"
-        Slider=input DIAL_STYLE sync_to="rnd$_INPUT"
+        Label H=0.35 text="THRESH" text_h=0.5
+        Slider=input DIAL_STYLE sync_to="rnd$_INPUT" label_h=0.22
+    VL W=1.6
+        Label H=0.35 text="SMOOTH" text_h=0.5
+        HL
+            Slider=rise DIAL_STYLE sync_to="rnd$_RISE" label_h=0.22
+            Slider=fall DIAL_STYLE sync_to="rnd$_FALL" label_h=0.22
     VL
-        Label text="SMOOTH"
-        Slider=rise DIAL_STYLE sync_to="rnd$_RISE"
-        Slider=fall DIAL_STYLE sync_to="rnd$_FALL"
-    VL
-        TextButton=poly text="POLY" sync_to="cfo$_POLY"
-        TextButton=bipolar text="BIPOL" sync_to="cfo$_BIPOLAR"
+        TextButton=poly H=0.5 text="POLY" text_h=0.5 sync_to="cfo$_POLY"
+        TextButton=bipolar H=0.5 text="BIPOL" text_h=0.5 sync_to="cfo$_BIPOLAR"
         Slider DIAL_STYLE sync_to="uni$_amt"
 
 NL=mod_src_midi_page
     VL W=2
-        HL H=0.15
+        HL H=0.2
             Burger=src_burger W=0.2 tooltip="Click to open the SOURCE menu."
-            Label=midi_src text="PRESSURE" tooltip="Click to select the MIDI source."
-        Label text="MAP" H=0.12
+            Label=midi_src W=1.4 text="PRESSURE" text_h=0.75 JUST_LEFT tooltip="Click to select the MIDI source."
+            Label text="MAP" text_h=0.75 JUST_RIGHT
         curve_edit
+    VL W=1.6
+        Label H=0.35 text="SMOOTH" text_h=0.5
+        HL
+            Slider=rise DIAL_STYLE sync_to="midi$_RISE" label_h=0.22
+            Slider=fall DIAL_STYLE sync_to="midi$_FALL" label_h=0.22
     VL
-        Label text="SMOOTH"
-        Slider=rise DIAL_STYLE sync_to="midi$_RISE"
-        Slider=fall DIAL_STYLE sync_to="midi$_FALL"
-    VL
-        TextButton=bipolar text="BIPOL" sync_to="cfo$_BIPOLAR"
+        TextButton=bipolar H=0.5 text="BIPOL" text_h=0.5 sync_to="cfo$_BIPOLAR"
         Slider DIAL_STYLE sync_to="uni$_amt"
 
 NL=mod_src_kbd_page
@@ -1262,17 +1218,18 @@ NL=mod_src_kbd_page
 
 NL=mod_src_fun_page
     VL
-        Label text="INPUT"
-        Slider=input DIAL_STYLE sync_to="fun$_INPUT"
+        Label H=0.35 text="INPUT" text_h=0.5
+        Slider=input DIAL_STYLE sync_to="fun$_INPUT" label_h=0.22
     VL W=2
-        Label text="MAP" H=0.12
+        Label text="MAP" H=0.2 text_h=0.75 JUST_LEFT
         curve_edit
+    VL W=1.6
+        Label H=0.35 text="SMOOTH" text_h=0.5
+        HL
+            Slider=rise DIAL_STYLE sync_to="fun$_RISE" label_h=0.22
+            Slider=fall DIAL_STYLE sync_to="fun$_FALL" label_h=0.22
     VL
-        Label text="SMOOTH"
-        Slider=rise DIAL_STYLE sync_to="fun$_RISE"
-        Slider=fall DIAL_STYLE sync_to="fun$_FALL"
-    VL
-        TextButton=bipolar text="BIPOL" sync_to="cfo$_BIPOLAR"
+        TextButton=bipolar H=0.5 text="BIPOL" text_h=0.5 sync_to="cfo$_BIPOLAR"
         Slider DIAL_STYLE sync_to="uni$_amt"
 
 // ================================================================================================

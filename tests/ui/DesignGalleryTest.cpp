@@ -127,30 +127,6 @@ juce::String place_of (const juce::Component& c)
 
 juce::String where (const juce::Component& c) { return place_of (c) + " " + c.getBounds().toString(); }
 
-/** What the layout texts of today still show, each to go when its kit's text is finished (the
-    check fails on an entry that no longer shows, so the list only shrinks): the value texts of
-    dials given too little height, the source pages' small labels. */
-const juce::StringArray& small_texts_of_todays_kits()
-{
-    static const juce::StringArray places {
-        "TextLabel 'layoutable in slider_A'", "TextLabel 'layoutable in slider_D'", "TextLabel 'layoutable in slider_S'",
-        "TextLabel 'layoutable in slider_R'", "TextLabel 'layoutable in slider_ratio_A'",
-        "TextLabel 'layoutable in slider_ratio_DR'", "SliderWidget 'layoutable in bpm_sld'",
-        "TextLabel 'layoutable in bpm_sld'", "TextLabel 'bpm_sld_txt in bpm_slider_tab'", "TextLabel 'layoutable in rate'",
-        "TextLabel 'layoutable in Slider_#_'", "TextLabel 'layoutable in slider_adsr_amt'", "TextLabel 'layoutable in rise'",
-        "TextLabel 'layoutable in fall'", "TextLabel 'midi_src in HL_#_'", "TextLabel 'Label_#_ in VL_#_'",
-    };
-    return places;
-}
-
-/** The same for the kits without an owner: the expression and macro pages' labels in the place
-    the gallery gives those pages, which is a guess until a page owns them. */
-const juce::StringArray& small_texts_of_todays_unowned_kits()
-{
-    static const juce::StringArray places { "TextLabel 'map_label in HL_#_'", "TextLabel 'map_label in VL_#_'" };
-    return places;
-}
-
 /** What the gallery finds on components: texts under 10 px at scale 1, raster images enlarged at
     scale 2. Each component is painted alone (its children follow), so what it draws is its own. */
 struct Findings
@@ -268,9 +244,7 @@ struct DesignGallery : test::EditorPages
         for (const auto& line : now.small_texts)
         {
             const auto place = line.upToFirstOccurrenceOf ("' ", true, false).trimEnd();
-            if (small_texts_of_todays_kits().contains (place) || small_texts_of_todays_unowned_kits().contains (place))
-                known_seen.addIfNotAlreadyThere (place);
-            else if (! seen.contains (place) && (seen.add (place), true))
+            if (! seen.contains (place) && (seen.add (place), true))
                 findings.small_texts.add (page + ": " + line);
         }
         for (const auto& line : now.enlarged_images)
@@ -317,18 +291,8 @@ struct DesignGallery : test::EditorPages
         EXPECT_TRUE (faults.isEmpty()) << "the log holds design faults:\n" << faults.joinIntoString ("\n");
     }
 
-    /** Fails on an entry of a list of today's findings that no longer shows. */
-    void expect_each_known_finding_seen (const juce::StringArray& known)
-    {
-        for (const auto& entry : known)
-            EXPECT_TRUE (known_seen.contains (entry)) << "'" << entry << "' is mended: take it off the list of today's findings";
-        if (! known_seen.isEmpty())
-            std::cout << "gallery: today's layout texts still show " << known_seen.size() << " known findings: "
-                      << known_seen.joinIntoString ("; ") << "\n";
-    }
-
     Findings findings;
-    juce::StringArray seen, faults, known_seen;
+    juce::StringArray seen, faults;
     int log_read = 0;
     int pages = 0;
 };
@@ -404,7 +368,6 @@ TEST_F (DesignGallery, EveryPageAndDialogKeepsItsTextsLegibleAndItsImagesUnenlar
               << " with text, " << findings.images << " raster images drawn at scale 2\n";
     EXPECT_GT (findings.texts, 100);
     expect_no_findings();
-    expect_each_known_finding_seen (small_texts_of_todays_kits());
 }
 
 /** The lines of a kit in the embedded layout text, from its NL line to the next kit's. */
@@ -552,7 +515,6 @@ TEST_F (DesignGallery, EveryKitWithoutAnOwnerShowsInATestWindowAtTheSizeOfItsPla
     std::cout << "gallery: " << shown << " kits without an owner: " << kits_shown.joinIntoString (", ") << "\n";
     EXPECT_GT (shown, 0);
     expect_no_findings();
-    expect_each_known_finding_seen (small_texts_of_todays_unowned_kits());
 }
 
 } // namespace
