@@ -79,6 +79,13 @@ float PluginParam::convert_raw (float raw, uint32_t bits) const noexcept
     return plain;
 }
 
+float PluginParam::voice_modulated_value (int voice) const noexcept
+{
+    if (voice < 0)
+        return get_modulated_value();
+    return cached_to_real (modulated01 (offsets.get_voice_offset (voice)), voice + 1);
+}
+
 bool PluginParam::has_modulation() const
 {
     return offsets.has_modulation();

@@ -43,17 +43,12 @@ public:
     /** With the voice's offset in place of the mono offset; a negative voice reads the mono form. */
     float get_voice_modulated_value (int voice) const
     {
-        if (voice < 0)
-            return get_modulated_value();
-        const float offset = offsets.get_voice_offset (voice);
-        if (offset == 0.0f && host != nullptr)
-        {
-            // Without a voice offset the answer depends on the host value alone.
-            float raw = 0.0f;
-            if (host->read_raw (raw))
-                return unmodulated_of_raw (raw);
-        }
-        return cached_to_real (modulated01 (offset), voice + 1);
+        // Without a voice offset the answer depends on the host value alone: the short way,
+        // small enough to be inlined where the voices read.
+        float raw = 0.0f;
+        if (voice >= 0 && host != nullptr && offsets.get_voice_offset (voice) == 0.0f && host->read_raw (raw))
+            return unmodulated_of_raw (raw);
+        return voice_modulated_value (voice);
     }
 
     /** The same with a further offset added to the voice's offset before the scaling. */
@@ -106,6 +101,8 @@ private:
         return plain;
     }
     float convert_raw (float raw, uint32_t bits) const noexcept;
+    // get_voice_modulated_value's long way.
+    float voice_modulated_value (int voice) const noexcept;
     void set_in_gesture (float value01);
     void init_real_cache();
 
