@@ -224,8 +224,12 @@ void TheVoice::render_sources (StereoBuffer& buf, int n) noexcept
     gain.set_target (gain_target());
     if (! gain.is_smoothing())
     {
-        Buffer::apply_gain (buf.l, gain.get_target(), n);
-        Buffer::apply_gain (buf.r, gain.get_target(), n);
+        // A gain of exactly one leaves every sample as it is.
+        if (gain.get_target() != 1.0f)
+        {
+            Buffer::apply_gain (buf.l, gain.get_target(), n);
+            Buffer::apply_gain (buf.r, gain.get_target(), n);
+        }
         return;
     }
     for (int i = 0; i < n; ++i)

@@ -105,7 +105,8 @@ struct ScanVisuData
     /** Writes every point i of x and y whose `counter++ & every` is 0, as add_point does. */
     void add_points (int v, const float* x, const float* y, int n, unsigned every, unsigned& counter) noexcept
     {
-        if (! is_voice (v))
+        // Nobody looks: the trails are left alone (a display that opens sees them fill).
+        if (! is_voice (v) || watchers.load (std::memory_order_relaxed) <= 0)
             return;
         auto& count = write_count[(std::size_t) v];
         int k = count.load (std::memory_order_relaxed);
@@ -141,6 +142,12 @@ struct ScanVisuData
         count.store (k, std::memory_order_relaxed);
     }
     void set_level (int v, float value) noexcept;
+
+    /** A display that shows the trails says so while it has them (any thread); add_points
+        writes only while one or more do. */
+    void watch() noexcept { watchers.fetch_add (1, std::memory_order_relaxed); }
+    void unwatch() noexcept { watchers.fetch_sub (1, std::memory_order_relaxed); }
+    std::atomic<int> watchers { 0 };
 
     // Readers; a voice outside 0 .. voice_count - 1 reads as empty.
     std::uint32_t get_point (int v, int i) const noexcept;

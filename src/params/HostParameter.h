@@ -37,6 +37,18 @@ public:
     /** get_value01 without a virtual call (the audio thread's parameter reads). */
     float get_value01_direct() { return value01_of_plain (read_plain()); }
 
+    /** The value the host parameter holds, before the steps; false once detached. */
+    bool read_raw (float& raw) const noexcept
+    {
+        const auto* p = parameter;
+        if (p == nullptr)
+            return false;
+        raw = p->get();
+        return true;
+    }
+    /** What get_value01_direct answers while the parameter holds `raw`. */
+    float value01_of_raw (float raw) { return value01_of_plain (step_range.interval > 0.0f ? step_range.snapToLegalValue (raw) : raw); }
+
     juce::AudioParameterFloat* parameter;
     bool automatable;
 

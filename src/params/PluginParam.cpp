@@ -52,6 +52,13 @@ void PluginParam::init_real_cache()
     std::memcpy (&out, &plain, sizeof out);
     for (int i = 0; i < real_cache_slots; ++i)
         real_cache[(size_t) i].store (((uint64_t) out << 32) | in, std::memory_order_relaxed);
+
+    float raw = 0.0f;
+    if (host != nullptr && host->read_raw (raw))
+    {
+        std::memcpy (&in, &raw, sizeof in);
+        convert_raw (raw, in);
+    }
 }
 
 float PluginParam::convert_and_cache (float v, uint32_t in, int slot) const noexcept
@@ -61,6 +68,22 @@ float PluginParam::convert_and_cache (float v, uint32_t in, int slot) const noex
     std::memcpy (&out, &plain, sizeof out);
     real_cache[(size_t) slot].store (((uint64_t) out << 32) | in, std::memory_order_relaxed);
     return plain;
+}
+
+float PluginParam::convert_raw (float raw, uint32_t bits) const noexcept
+{
+    const float plain = to_real (modulated01 (0.0f, host->value01_of_raw (raw)));
+    uint32_t out = 0;
+    std::memcpy (&out, &plain, sizeof out);
+    raw_memo.store (((uint64_t) out << 32) | bits, std::memory_order_relaxed);
+    return plain;
+}
+
+float PluginParam::voice_modulated_value (int voice) const noexcept
+{
+    if (voice < 0)
+        return get_modulated_value();
+    return cached_to_real (modulated01 (offsets.get_voice_offset (voice)), voice + 1);
 }
 
 bool PluginParam::has_modulation() const

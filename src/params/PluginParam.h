@@ -43,9 +43,12 @@ public:
     /** With the voice's offset in place of the mono offset; a negative voice reads the mono form. */
     float get_voice_modulated_value (int voice) const
     {
-        if (voice < 0)
-            return get_modulated_value();
-        return cached_to_real (modulated01 (offsets.get_voice_offset (voice)), voice + 1);
+        // Without a voice offset the answer depends on the host value alone: the short way,
+        // small enough to be inlined where the voices read.
+        float raw = 0.0f;
+        if (voice >= 0 && host != nullptr && offsets.get_voice_offset (voice) == 0.0f && host->read_raw (raw))
+            return unmodulated_of_raw (raw);
+        return voice_modulated_value (voice);
     }
 
     /** The same with a further offset added to the voice's offset before the scaling. */
@@ -80,7 +83,26 @@ public:
     ModValueOffsets offsets;
 
 private:
-    float modulated01 (float offset) const { return juce::jlimit (0.0f, 1.0f, offset * def.mod_scale + get_value01()); }
+    float modulated01 (float offset) const { return modulated01 (offset, get_value01()); }
+    float modulated01 (float offset, float value01) const { return juce::jlimit (0.0f, 1.0f, offset * def.mod_scale + value01); }
+
+    // The plain value at a zero offset while the host parameter holds `raw`, answered from
+    // raw_memo while the raw value holds.
+    float unmodulated_of_raw (float raw) const noexcept
+    {
+        uint32_t in = 0;
+        std::memcpy (&in, &raw, sizeof in);
+        const uint64_t e = raw_memo.load (std::memory_order_relaxed);
+        if ((uint32_t) e != in)
+            return convert_raw (raw, in);
+        const auto out = (uint32_t) (e >> 32);
+        float plain = 0.0f;
+        std::memcpy (&plain, &out, sizeof plain);
+        return plain;
+    }
+    float convert_raw (float raw, uint32_t bits) const noexcept;
+    // get_voice_modulated_value's long way.
+    float voice_modulated_value (int voice) const noexcept;
     void set_in_gesture (float value01);
     void init_real_cache();
 
@@ -109,6 +131,9 @@ private:
     // read and fill a slot: both halves travel in one word, and every writer writes a true pair.
     std::unique_ptr<std::atomic<uint64_t>[]> real_cache;
     int real_cache_slots = 0;
+    // The host parameter's raw value last seen by unmodulated_of_raw and its plain value at a
+    // zero offset, packed as (plain bits << 32 | raw bits); any thread, as real_cache.
+    mutable std::atomic<uint64_t> raw_memo { 0 };
 };
 
 } // namespace tessaron

@@ -488,11 +488,12 @@ TEST_P (PathPlayback, MovesTheScanPositionAlongThePath)
 
 INSTANTIATE_TEST_SUITE_P (Modes, PathPlayback, ::testing::Values ("POLY", "GLOBAL"));
 
-// A sounding voice is on the scan display's list and writes its trail; it leaves the list when
-// its note ends.
+// A sounding voice is on the scan display's list and writes its trail while a display watches;
+// it leaves the list when its note ends.
 TEST_F (SynthFixture, SoundingVoicesFeedTheScanDisplayAndLeaveItWhenTheyEnd)
 {
     auto& display = *synth.scan_data;
+    display.watch();
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
     midi.addEvent (juce::MidiMessage::noteOn (1, 67, 0.8f), 0);

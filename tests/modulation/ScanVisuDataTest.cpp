@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <limits>
 #include <memory>
 
@@ -65,6 +67,7 @@ TEST (ScanVisuData, ABlockOfPointsLeavesTheRowThatSinglePointsLeave)
     for (unsigned every : { 0u, 1u, 3u })
     {
         auto block = make(), single = make();
+        block->watch();
         unsigned counter = 5, singleCounter = 5;
         float x[80], y[80];
         for (int round = 0; round < 90; ++round)
@@ -94,6 +97,34 @@ TEST (ScanVisuData, ABlockOfPointsLeavesTheRowThatSinglePointsLeave)
         block->add_points (24, x, y, 32, every, counter);
         EXPECT_EQ (block->point_count (24), 0) << "a voice outside the rows is ignored";
     }
+}
+
+// The voices' blocks of points land only while a display watches; the stack and the levels
+// are kept either way.
+TEST (ScanVisuData, BlocksOfPointsAreWrittenOnlyWhileADisplayWatches)
+{
+    auto d = make();
+    float x[32], y[32];
+    std::fill (x, x + 32, 0.25f);
+    std::fill (y, y + 32, 0.75f);
+    unsigned counter = 0;
+    d->push_voice (2);
+    d->add_points (2, x, y, 32, 0, counter);
+    d->set_level (2, 0.5f);
+    EXPECT_EQ (d->write_count[2].load(), 0);
+    EXPECT_EQ (d->stack_size(), 1);
+    EXPECT_FLOAT_EQ (d->get_level (2), 0.5f);
+
+    d->watch();
+    d->watch();
+    d->unwatch();
+    d->add_points (2, x, y, 32, 0, counter);
+    EXPECT_EQ (d->write_count[2].load(), 32);
+    EXPECT_EQ (d->get_point (2, 31), ScanVisuData::pack (0.25f, 0.75f));
+
+    d->unwatch();
+    d->add_points (2, x, y, 32, 0, counter);
+    EXPECT_EQ (d->write_count[2].load(), 32);
 }
 
 TEST (ScanVisuData, TheStackHoldsEachSoundingVoiceOnceAndFillsGapsFromTheTop)

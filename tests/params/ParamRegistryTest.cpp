@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace tessaron::test
 {
 namespace
@@ -33,6 +35,13 @@ juce::ValueTree dyn_param (const juce::String& type_id, const juce::String& obje
         node.setProperty (ids::object_id, object_id, nullptr);
     node.setProperty (ids::type_id, type_id, nullptr);
     return node;
+}
+
+uint32_t bits_of (float x)
+{
+    uint32_t b = 0;
+    std::memcpy (&b, &x, sizeof b);
+    return b;
 }
 
 std::shared_ptr<ModulationDepthParam> depth_of (float depth)
@@ -186,6 +195,38 @@ TEST_F (Registry, OffsetsAreRefreshedEvery32SamplesPerVoiceAndGlobally)
     registry->advance_voice (3, 32);
     EXPECT_EQ (source->voice_reads, 2);
     EXPECT_FLOAT_EQ (param->offsets.get_voice_offset (24), 0.0f);
+}
+
+// A voice's reading answers the plain form, offset times scale plus the normalised value,
+// clamped and converted, bit for bit: for every host parameter, at host values on and between
+// its steps, with the voice offset zero (of either sign) or not, and at once after the host
+// value moves.
+TEST_F (Registry, VoiceReadingsMatchThePlainFormBitForBit)
+{
+    juce::Random random (20261214);
+    const float offsets[] = { 0.0f, -0.0f, 0.25f, -0.4f };
+    for (const auto& id : registry->get_host_param_ids())
+    {
+        auto param = registry->get_param (id);
+        auto* host = dynamic_cast<juce::AudioParameterFloat*> (processor.state->getParameter (id));
+        ASSERT_TRUE (param != nullptr && host != nullptr) << id;
+        for (int round = 0; round < 6; ++round)
+        {
+            host->setValueNotifyingHost (round == 0 ? 0.0f : round == 1 ? 1.0f : random.nextFloat());
+            for (int i = 0; i < 4; ++i)
+            {
+                const int voice = (round + i) % 24;
+                param->offsets.set_voice_offset (voice, offsets[i]);
+                const float expected = param->to_real (
+                    juce::jlimit (0.0f, 1.0f, offsets[i] * param->def.mod_scale + param->get_value01()));
+                const float read = param->get_voice_modulated_value (voice);
+                EXPECT_EQ (bits_of (read), bits_of (expected))
+                    << id << " at " << host->get() << ", offset " << offsets[i] << ": " << read << " for " << expected;
+            }
+        }
+        for (int v = 0; v < 24; ++v)
+            param->offsets.set_voice_offset (v, 0.0f);
+    }
 }
 
 TEST_F (Registry, AfterTheLastModulationGoesTheOffsetsAreZeroAndStay)

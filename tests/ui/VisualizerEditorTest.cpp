@@ -6,6 +6,7 @@
 #include "dsp/Buffer.h"
 #include "engine/TheSynth.h"
 #include "model/TheModel.h"
+#include "modulation/ScanVisuData.h"
 #include "params/PluginParam.h"
 #include "plugin/TheProcessor.h"
 #include "ui/pages/TheUi.h"
@@ -52,6 +53,7 @@ TEST_F (EditorInstance, TheEditorsMetersLampAndVisualizerAreTheRealOnesOnTheMode
     EXPECT_EQ (left->meter, model()->out->left_meter);
     EXPECT_EQ (right->meter, model()->out->right_meter);
     EXPECT_EQ (visualizer->get_source(), model()->synth->scan_data);
+    EXPECT_GT (model()->synth->scan_data->watchers.load(), 0) << "the open display has the voices write their trails";
     EXPECT_EQ (visualizer->wavetable, model()->get_wavetable());
     EXPECT_NE (visualizer->wt_blur, nullptr);
     EXPECT_NE (visualizer->vibe_mode, nullptr);

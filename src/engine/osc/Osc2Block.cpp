@@ -248,11 +248,15 @@ Osc2Unison::Osc2Unison()
 
 void Osc2Unison::render (float* left, float* right, int n, bool audible) noexcept
 {
-    auto play = [n, audible] (Osc2Voice& v, float* out) {
+    // The left and right voice of a unison voice start at the same phase and always run at the
+    // same frequency and shape: a skipped right voice takes on what its left voice reached.
+    auto play = [this, n, audible] (int i, float* out) {
         if (audible)
-            v.render (out, n);
+            voices[i].render (out, n);
+        else if (i % 2 == 1)
+            voices[i].follow (voices[i - 1]);
         else
-            v.skip (n);
+            voices[i].skip (n);
     };
 
     if (count <= 1)
@@ -262,8 +266,8 @@ void Osc2Unison::render (float* left, float* right, int n, bool audible) noexcep
             voices[i].frequency = base_frequency;
             voices[i].gain = 0.25f;
         }
-        play (voices[0], left);
-        play (voices[1], right);
+        play (0, left);
+        play (1, right);
         return;
     }
 
@@ -282,7 +286,7 @@ void Osc2Unison::render (float* left, float* right, int n, bool audible) noexcep
         auto& v = voices[i];
         v.frequency = start + (float) k * step;
         v.gain = g / (float) c * 0.5f;
-        play (v, i % 2 == 0 ? left : right);
+        play (i, i % 2 == 0 ? left : right);
     }
 }
 

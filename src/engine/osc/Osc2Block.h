@@ -31,6 +31,15 @@ public:
     // Moves the voice on by n samples as render does (phase, smoothers), without reading or
     // writing a sample: for an oscillator that is switched off and faded out.
     void skip (int n) noexcept { run<false> (nullptr, n); }
+    // Takes on where `other` stands (phase and shape smoothers): what skip leaves in a voice that
+    // moved with it from the same start at the same frequency and shape.
+    void follow (const Osc2Voice& other) noexcept
+    {
+        phase = other.phase;
+        warp = other.warp;
+        width = other.width;
+        stretch = other.stretch;
+    }
 
     // The band whose every partial stays below half the rate at this frequency: the lowest band
     // tuned at or above it.

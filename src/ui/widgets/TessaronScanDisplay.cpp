@@ -53,14 +53,18 @@ TessaronScanDisplay::~TessaronScanDisplay()
     stop_drawing_thread();
     Receiver::disconnect();
     std::atomic_store (&buffer, std::shared_ptr<DoubleBuffer>());
-    std::atomic_store (&source, std::shared_ptr<ScanVisuData>());
+    set_source ({});
     stopTimer();
     cancelPendingUpdate();
 }
 
 void TessaronScanDisplay::set_source (std::shared_ptr<ScanVisuData> data)
 {
-    std::atomic_store (&source, std::move (data));
+    // The voices write their trails only while a display holds them.
+    if (data != nullptr)
+        data->watch();
+    if (auto old = std::atomic_exchange (&source, std::move (data)))
+        old->unwatch();
 }
 
 namespace
