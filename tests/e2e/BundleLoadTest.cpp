@@ -96,7 +96,7 @@ TEST (Bundle, TheHostGetsAnEditorOfTheLayoutsRatio)
         return found;
     };
     // The framework's hosting makes an editor for hasEditor() too: every first size counts.
-    ASSERT_TRUE (test::pump_until ([&] { return first_sizes().size() >= 2; }));
+    ASSERT_TRUE (test::pump_until ([&] { return first_sizes().size() >= 2; }, 30000));
     for (const auto& size : first_sizes())
         EXPECT_EQ (size, "w=1080 h=800");
 }

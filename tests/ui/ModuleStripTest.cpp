@@ -644,15 +644,25 @@ TEST_F (ModuleStrip, AGenericLayoutBindsTheSpecificAndGenericParametersAndHidesT
     ASSERT_NE (widget, nullptr);
     EXPECT_EQ (widget->layout_name, "GenericBlockWidget_3");
 
+    // A kit that lost one of these ids fails here by name, not by a null dereference.
+    auto synced = [&] (const juce::String& id) -> std::shared_ptr<PluginParam>
+    {
+        auto* syncable = dynamic_cast<Syncable*> (widget->kit->find_component (id));
+        EXPECT_NE (syncable, nullptr) << id << " is missing or binds nothing";
+        return syncable != nullptr ? syncable->get_synced_param() : nullptr;
+    };
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ (dynamic_cast<Syncable*> (widget->kit->find_component ("p_" + juce::String (i)))->get_synced_param(),
-                   block->get_param_shared (i)) << i;
+        EXPECT_EQ (synced ("p_" + juce::String (i)), block->get_param_shared (i)) << i;
 
-    EXPECT_EQ (dynamic_cast<Syncable*> (widget->kit->find_component ("s_0"))->get_synced_param(), block->get_param_shared (3));
+    EXPECT_EQ (synced ("s_0"), block->get_param_shared (3));
 
     struct Case { const char* id; bool visible; };
     for (auto c : { Case { "s_0", true }, Case { "s_1", false }, Case { "s_2", false }, Case { "p_2", true } })
-        EXPECT_EQ (widget->kit->find_component (c.id)->isVisible(), c.visible) << c.id;
+    {
+        auto* component = widget->kit->find_component (c.id);
+        ASSERT_NE (component, nullptr) << c.id;
+        EXPECT_EQ (component->isVisible(), c.visible) << c.id;
+    }
 }
 
 TEST_F (ModuleStrip, AMissingOnSwitchIsLoggedAndLinksNoGreyOut)
