@@ -95,9 +95,9 @@ ASPECT_RATIO 1.35
                 vosk_logo=vosk_logo
                 user_message
                 HL=global_controls W=4
-                    Label=version
-                    TextButton=tooltips_on text="TIPS"
-                    TextActionBtn=panic text="PANIC"
+                    Label=version text_h=0.5
+                    TextButton=tooltips_on text="TIPS" text_h=0.5
+                    TextActionBtn=panic text="PANIC" text_h=0.5
                     Dice=dice
                     Choice=voice_choice
 
