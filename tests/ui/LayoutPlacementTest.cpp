@@ -177,6 +177,26 @@ INSTANTIATE_TEST_SUITE_P (
         LinearCase { "own size 0 with a fixed child", 0, { { 1, 0.04f }, { 1 } }, { 0, 0 }, { 0, 0 } },
         LinearCase { "no children", 100, {}, {}, {} }));
 
+TEST (LinearLayoutEdges, SharesNoScreenCouldShowStayWithinTheMarginLimit)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr int big = std::numeric_limits<int>::max();
+    struct Case { const char* what; juce::Array<LinearShare> shares; };
+    const Case cases[] = {
+        { "an infinite weight", { LinearShare { false, 0, inf }, LinearShare { false, 0, 1.0f } } },
+        { "a weight cancelled by a negative one", { LinearShare { false, 0, 1.0e30f }, LinearShare { false, 0, -1.0e30f }, LinearShare { false, 0, 1.0f } } },
+        { "two fixed sizes at the int range", { LinearShare { true, big, 0.0f }, LinearShare { true, big, 0.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto edges = linear_layout_edges (c.shares, 500);
+        ASSERT_EQ (edges.size(), c.shares.size() + 1) << c.what;
+        for (int i = 0; i < edges.size(); ++i)
+            EXPECT_LE (std::abs ((long long) edges[i]), 100000LL) << c.what << ", edge " << i;
+    }
+}
+
 TEST_F (EditorFixture, LinearLayoutFractionAliasIsTheSameMember)
 {
     editor->setSize (500, 600);

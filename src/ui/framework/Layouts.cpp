@@ -52,6 +52,10 @@ juce::Array<int> linear_layout_edges (const juce::Array<LinearShare>& shares, in
             pos = acc / sum * own_size;
         }
 
+        // A weight or a fixed size no screen could show (an infinite weight, sizes near the int
+        // range) stops at the same 100000 pixels as a margin, before the cast.
+        constexpr double limit = 100000.0;
+        pos = std::isfinite (pos) ? juce::jlimit (-limit, limit, pos) : 0.0;
         edges.add (static_cast<int> (std::round (pos)));
         prev = pos;
     }
