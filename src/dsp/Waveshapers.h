@@ -18,28 +18,30 @@ inline float fast_tanh (float x) noexcept
     return x * (945.0f + x2 * (105.0f + x2)) / (945.0f + x2 * (420.0f + 15.0f * x2));
 }
 
-// fast_tanh over a block, in place, four lanes at a time where the machine has them: the rational
-// form for every lane, then the limits chosen by mask (a NaN passes as NaN), the same values as
-// fast_tanh one at a time.
+#if defined(__SSE2__)
+// fast_tanh in four lanes: the rational form for every lane, then the limits chosen by mask (a
+// NaN passes as NaN); without FMA each lane does the scalar arithmetic, so the same values.
+inline __m128 fast_tanh_lanes (__m128 x) noexcept
+{
+    const __m128 x2 = _mm_mul_ps (x, x);
+    const __m128 num = _mm_mul_ps (x, _mm_add_ps (_mm_set1_ps (945.0f), _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (105.0f), x2))));
+    const __m128 den = _mm_add_ps (_mm_set1_ps (945.0f),
+                                   _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (420.0f), _mm_mul_ps (_mm_set1_ps (15.0f), x2))));
+    const __m128 y = _mm_div_ps (num, den);
+    const __m128 above = _mm_cmpgt_ps (x, _mm_set1_ps (3.647f)), below = _mm_cmplt_ps (x, _mm_set1_ps (-3.647f));
+    const __m128 limited = _mm_or_ps (_mm_and_ps (above, _mm_set1_ps (1.0f)), _mm_andnot_ps (above, y));
+    return _mm_or_ps (_mm_and_ps (below, _mm_set1_ps (-1.0f)), _mm_andnot_ps (below, limited));
+}
+#endif
+
+// fast_tanh over a block, in place, four lanes at a time where the machine has them: the same
+// values as fast_tanh one at a time.
 inline void fast_tanh_in_place (float* x, int n) noexcept
 {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128 c945 = _mm_set1_ps (945.0f), c105 = _mm_set1_ps (105.0f), c420 = _mm_set1_ps (420.0f),
-                 c15 = _mm_set1_ps (15.0f), limit = _mm_set1_ps (3.647f), minusLimit = _mm_set1_ps (-3.647f),
-                 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
     for (; i + 4 <= n; i += 4)
-    {
-        const __m128 v = _mm_loadu_ps (x + i);
-        const __m128 v2 = _mm_mul_ps (v, v);
-        const __m128 num = _mm_mul_ps (v, _mm_add_ps (c945, _mm_mul_ps (v2, _mm_add_ps (c105, v2))));
-        const __m128 den = _mm_add_ps (c945, _mm_mul_ps (v2, _mm_add_ps (c420, _mm_mul_ps (c15, v2))));
-        __m128 r = _mm_div_ps (num, den);
-        const __m128 above = _mm_cmpgt_ps (v, limit), below = _mm_cmplt_ps (v, minusLimit);
-        r = _mm_or_ps (_mm_and_ps (above, one), _mm_andnot_ps (above, r));
-        r = _mm_or_ps (_mm_and_ps (below, minusOne), _mm_andnot_ps (below, r));
-        _mm_storeu_ps (x + i, r);
-    }
+        _mm_storeu_ps (x + i, fast_tanh_lanes (_mm_loadu_ps (x + i)));
 #endif
     for (; i < n; ++i)
         x[i] = fast_tanh (x[i]);
@@ -51,22 +53,9 @@ inline void fast_tanh_scaled_in_place (float* x, int n, float gain, float diviso
 {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128 c945 = _mm_set1_ps (945.0f), c105 = _mm_set1_ps (105.0f), c420 = _mm_set1_ps (420.0f),
-                 c15 = _mm_set1_ps (15.0f), limit = _mm_set1_ps (3.647f), minusLimit = _mm_set1_ps (-3.647f),
-                 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f), g = _mm_set1_ps (gain),
-                 d = _mm_set1_ps (divisor);
+    const __m128 g = _mm_set1_ps (gain), d = _mm_set1_ps (divisor);
     for (; i + 4 <= n; i += 4)
-    {
-        const __m128 v = _mm_mul_ps (g, _mm_loadu_ps (x + i));
-        const __m128 v2 = _mm_mul_ps (v, v);
-        const __m128 num = _mm_mul_ps (v, _mm_add_ps (c945, _mm_mul_ps (v2, _mm_add_ps (c105, v2))));
-        const __m128 den = _mm_add_ps (c945, _mm_mul_ps (v2, _mm_add_ps (c420, _mm_mul_ps (c15, v2))));
-        __m128 r = _mm_div_ps (num, den);
-        const __m128 above = _mm_cmpgt_ps (v, limit), below = _mm_cmplt_ps (v, minusLimit);
-        r = _mm_or_ps (_mm_and_ps (above, one), _mm_andnot_ps (above, r));
-        r = _mm_or_ps (_mm_and_ps (below, minusOne), _mm_andnot_ps (below, r));
-        _mm_storeu_ps (x + i, _mm_div_ps (r, d));
-    }
+        _mm_storeu_ps (x + i, _mm_div_ps (fast_tanh_lanes (_mm_mul_ps (g, _mm_loadu_ps (x + i))), d));
 #endif
     for (; i < n; ++i)
         x[i] = fast_tanh (gain * x[i]) / divisor;

@@ -443,17 +443,6 @@ inline __m128 select (__m128 mask, __m128 yes, __m128 no) noexcept
     return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no));
 }
 
-inline __m128 fast_tanh_lanes (__m128 x) noexcept
-{
-    const __m128 x2 = _mm_mul_ps (x, x);
-    const __m128 num = _mm_mul_ps (x, _mm_add_ps (_mm_set1_ps (945.0f), _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (105.0f), x2))));
-    const __m128 den = _mm_add_ps (_mm_set1_ps (945.0f),
-                                   _mm_mul_ps (x2, _mm_add_ps (_mm_set1_ps (420.0f), _mm_mul_ps (_mm_set1_ps (15.0f), x2))));
-    __m128 y = _mm_div_ps (num, den);
-    y = select (_mm_cmplt_ps (x, _mm_set1_ps (-3.647f)), _mm_set1_ps (-1.0f), y);
-    return select (_mm_cmpgt_ps (x, _mm_set1_ps (3.647f)), _mm_set1_ps (1.0f), y);
-}
-
 inline __m128 soft_clip_cubic_lanes (__m128 x) noexcept
 {
     const __m128 sign = _mm_set1_ps (-0.0f);
