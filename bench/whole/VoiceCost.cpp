@@ -243,23 +243,24 @@ int main (int argc, char** argv)
         if (! patch_names.contains (patch.name))
             continue;
 
-        tessaron::TheProcessor processor;
-        auto& model = *processor.model;
-        if (patch.init)
-            model.load_patch_file (factory_set.getChildFile ("FACTORY/INIT.tessaron"), {}, [] {});
-        for (const auto& [id, value01] : patch.settings)
-            if (auto param = model.get_param (id))
-                param->set_value01 (value01);
-        model.instance_values->PolyCap.set (24);
-        // The load's grace time ends on the message thread.
-        tessaron::test::pump_until ([&model] { return ! model.is_loading(); }, 2000);
-        tessaron::test::pump_messages (50);
-        processor.prepareToPlay (rate, block);
-
         std::vector<std::pair<int, double>> costs; // voices, CPU s per s
         for (const auto& v : voice_list)
         {
             const int voices = v.getIntValue();
+            // Every run on an instance of its own, so that a run's render depends on nothing
+            // an earlier run left behind (its voices' and effects' states).
+            tessaron::TheProcessor processor;
+            auto& model = *processor.model;
+            if (patch.init)
+                model.load_patch_file (factory_set.getChildFile ("FACTORY/INIT.tessaron"), {}, [] {});
+            for (const auto& [id, value01] : patch.settings)
+                if (auto param = model.get_param (id))
+                    param->set_value01 (value01);
+            model.instance_values->PolyCap.set (24);
+            // The load's grace time ends on the message thread.
+            tessaron::test::pump_until ([&model] { return ! model.is_loading(); }, 2000);
+            tessaron::test::pump_messages (50);
+            processor.prepareToPlay (rate, block);
             juce::AudioBuffer<float> capture (2, (int) (seconds * rate));
             capture.clear();
             const auto r = play (processor, voices, rate, block, seconds, wav_dir.isNotEmpty() ? &capture : nullptr);
