@@ -269,6 +269,9 @@ TEST_F (EditorFixture, FixedPosLayoutPlacesByFractionsAndCentresOnMinusOne)
         { -1.0f, 0.25f, 0.333f, 0.5f, { 66, 25, 66, 50 } },
         { 0.1f, 0.2f, 0.3f, 0.4f, { 20, 20, 60, 40 } },
         { -0.5f, 0.0f, 0.5f, 0.5f, { -100, 0, 100, 50 } },
+        // Fractions no screen could show stop at 100000 pixels; one that is not a number is none.
+        { -1.0f, 0.0f, 1.0e12f, 1.0f, { -100000, 0, 100000, 100 } },
+        { 1.0e12f, std::numeric_limits<float>::quiet_NaN(), 0.5f, std::numeric_limits<float>::infinity(), { 100000, 0, 100, 100000 } },
     };
 
     for (const auto& c : cases)

@@ -262,15 +262,7 @@ void set_bounds_with_margins (juce::Component* component, juce::Rectangle<int> c
     const float w = static_cast<float> (cell.getWidth());
     const float h = static_cast<float> (cell.getHeight());
 
-    // An inset is truncated to whole pixels. One that is not a number counts as none, and one past
-    // any screen (a margin of 1e12 from a layout file, or an infinite one) stops at 100000 pixels,
-    // so that neither the conversion to int nor the sums below can overflow.
-    const auto inset = [] (float fraction, float length)
-    {
-        constexpr float limit = 100000.0f;
-        const float v = fraction * length;
-        return std::isnan (v) ? 0 : static_cast<int> (juce::jlimit (-limit, limit, v));
-    };
+    const auto inset = [] (float fraction, float length) { return to_screen_pixels (fraction * length); };
 
     const int left = inset ((m.S + m.L) + m.A, w);
     const int right = inset ((m.S + m.R) + m.A, w);
@@ -281,6 +273,12 @@ void set_bounds_with_margins (juce::Component* component, juce::Rectangle<int> c
                           cell.getY() + top,
                           juce::jmax (0, juce::jmax (0, cell.getWidth() - left) - right),
                           juce::jmax (0, juce::jmax (0, cell.getHeight() - top) - bottom));
+}
+
+int to_screen_pixels (double length)
+{
+    constexpr double limit = 100000.0;
+    return std::isnan (length) ? 0 : static_cast<int> (juce::jlimit (-limit, limit, length));
 }
 
 juce::Rectangle<int>& justify_square_in_rect (juce::Rectangle<int>& rect, float h_just, float v_just)

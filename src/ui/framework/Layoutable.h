@@ -132,6 +132,12 @@ inline Layoutable* as_layoutable (juce::Component* component)
     return dynamic_cast<Layoutable*> (component);
 }
 
+/** A length in pixels from a layout's fractions, truncated to a whole pixel: one that is not a
+    number counts as none, and one past any screen (a fraction of 1e12 from a layout file, or an
+    infinite one) stops at 100000 pixels, so that neither the conversion to int nor sums of such
+    lengths can overflow. */
+int to_screen_pixels (double length);
+
 /** Gives a Layoutable the cell minus its insets (never a negative size); any other component
     takes the whole cell. */
 void set_bounds_with_margins (juce::Component* component, juce::Rectangle<int> cell);

@@ -191,16 +191,16 @@ void FixedPosLayout::resized()
         if (m.X == -1.0f)
         {
             const float fw = w * m.W;
-            x = static_cast<int> (static_cast<double> (w - fw) * 0.5);
-            width = static_cast<int> (fw);
+            x = to_screen_pixels (static_cast<double> (w - fw) * 0.5);
+            width = to_screen_pixels (fw);
         }
         else
         {
-            x = static_cast<int> (m.X * w);
-            width = static_cast<int> (w * m.W);
+            x = to_screen_pixels (m.X * w);
+            width = to_screen_pixels (w * m.W);
         }
 
-        set_bounds_with_margins (child, { x, static_cast<int> (h * m.Y), width, static_cast<int> (h * m.H) });
+        set_bounds_with_margins (child, { x, to_screen_pixels (h * m.Y), width, to_screen_pixels (h * m.H) });
     }
 }
 
