@@ -29,6 +29,7 @@ void ModulatedAllpass::prepare (double rate)
     mask = size - 1;
     max_delay = (float) mask;
     write = 0;
+    dirty = 0;
 
     if (mod_rate != rate_in_use)
         rate_in_use = mod_rate;
@@ -44,7 +45,19 @@ void ModulatedAllpass::prepare (double rate)
 
 void ModulatedAllpass::reset() noexcept
 {
-    std::fill (ring.begin(), ring.end(), 0.0f);
+    // The same all-zero line as clearing every place, at the cost of the places written since.
+    const int size = mask + 1;
+    if (dirty >= size)
+        std::fill (ring.begin(), ring.end(), 0.0f);
+    else if (dirty > 0)
+    {
+        float* data = ring.data();
+        const int start = (write - dirty) & mask;
+        const int first = std::min (dirty, size - start);
+        std::fill (data + start, data + start + first, 0.0f);
+        std::fill (data, data + (dirty - first), 0.0f);
+    }
+    dirty = 0;
     phase = 0.0;
     cached_delay = -1.0f;
     delay_int = 0;
@@ -97,6 +110,7 @@ void ModulatedAllpass::process (float* channel, int n) noexcept
         write = (write + 1) & mask;
         channel[i] = v - g * w;
     }
+    dirty = std::min (dirty + std::max (n, 0), mask + 1);
 
     rate_smoother.skip (n);
     depth_smoother.skip (n);

@@ -36,6 +36,9 @@ private:
     int mask = 3;
     float max_delay = 3.0f;
     int write = 0;
+    // How many places just behind `write` may hold non-zero values; the rest of the line is
+    // zero, so a reset clears only these (a stage that was never run clears nothing).
+    int dirty = 0;
 
     float cached_delay = -1.0f;
     int delay_int = 0;

@@ -111,6 +111,42 @@ TEST (ModulatedAllpass, ResetClearsTheLine)
     EXPECT_EQ (first_nonzero ({ y.begin() + 1, y.end() }) + 1, 257);
 }
 
+// Runs of noise with a reset after each; the last reset must leave the stage exactly as a
+// freshly prepared one, whichever part of the line the runs wrote (none, a part, a part that
+// wraps past the end, all of it, several times over).
+class ModulatedAllpassResetAfter : public ::testing::TestWithParam<std::vector<int>> {};
+
+TEST_P (ModulatedAllpassResetAfter, RunsLeavesTheStageAsAFreshOne)
+{
+    auto make = [] {
+        ModulatedAllpass ap (10.0f);
+        ap.g = 0.5f;
+        ap.mod_rate = 3.0f;
+        ap.mod_depth = 1.0f;
+        ap.prepare (48000.0);
+        return ap;
+    };
+    auto used = make();
+    ASSERT_EQ (used.get_ring_size(), 512);
+    auto noise = make_signal (SignalKind::noise, 4096);
+    for (int length : GetParam())
+    {
+        for (int i = 0; i < length; i += 32)
+            used.process (noise.data() + i % 2048, std::min (32, length - i));
+        used.reset();
+    }
+    auto fresh = make();
+    // Two ring lengths: every place the sweeping delay reads is read before it is written again.
+    EXPECT_EQ (impulse_response (used, 1024), impulse_response (fresh, 1024));
+}
+
+INSTANTIATE_TEST_SUITE_P (Histories, ModulatedAllpassResetAfter,
+                          ::testing::Values (std::vector<int> {}, std::vector<int> { 1 }, std::vector<int> { 100 },
+                                             std::vector<int> { 511 }, std::vector<int> { 512 },
+                                             std::vector<int> { 513 }, std::vector<int> { 3 * 512 + 5 },
+                                             std::vector<int> { 400, 300 }, std::vector<int> { 500, 20 },
+                                             std::vector<int> { 612, 450 }, std::vector<int> { 300, 0, 250 }));
+
 TEST (ModulatedAllpass, PolynomialSineTracksTheSine)
 {
     for (double ph = -1.0; ph <= 2.0; ph += 0.01)

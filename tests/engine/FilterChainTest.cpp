@@ -135,6 +135,69 @@ TEST (FilterChain, ModelChangeKeepsTheOldModelForTheWarmUpThenCrossfades)
     EXPECT_FALSE (changed.get_selector (0).is_switching());
 }
 
+// A note's history on a chain: runs of noise, each on a model (switching to another part way
+// when switch_to >= 0) and each ended by a reset.
+struct ChainRun
+{
+    int model, samples;
+    bool a_on = true;
+    int switch_to = -1, switch_at = 0;
+};
+
+struct ChainHistory
+{
+    const char* name;
+    std::vector<ChainRun> runs;
+};
+
+void PrintTo (const ChainHistory& h, std::ostream* os) { *os << h.name; }
+
+class FilterChainReset : public ::testing::TestWithParam<ChainHistory>
+{
+};
+
+// After a reset every model plays as on a freshly prepared chain, whichever models the notes
+// before ran, switched between or only gave coefficients to.
+TEST_P (FilterChainReset, LeavesEveryModelAsOnAFreshChain)
+{
+    const auto in = noise (4800);
+    for (int model = 0; model < FilterChain::num_models; ++model)
+    {
+        FilterChain used, fresh;
+        setup (used, {});
+        for (const auto& r : GetParam().runs)
+        {
+            used.set_a_on (r.a_on);
+            used.set_model_index (r.model);
+            used.reset (330, false, 3000, 0.7f, 500, 0.2f);
+            run_chain (used, noise (r.samples, 0.8f), [&] (int i) {
+                if (r.switch_to >= 0 && i == r.switch_at)
+                    used.set_model_index (r.switch_to);
+            });
+        }
+        used.set_a_on (true);
+        used.set_model_index (model);
+        used.reset (220, false, 1200, 0.3f, 800, 0.4f);
+
+        ChainSetup s;
+        s.model = model;
+        setup (fresh, s);
+        EXPECT_EQ (run_chain (used, in), run_chain (fresh, in)) << "model " << model;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Histories, FilterChainReset,
+    ::testing::Values (ChainHistory { "none", {} }, ChainHistory { "one_model", { { 1, 3200 } } },
+                       ChainHistory { "switching_when_reset", { { 0, 3200, true, 2, 1600 } } },
+                       ChainHistory { "switched", { { 3, 9600, true, 1, 320 } } },
+                       ChainHistory { "two_notes", { { 2, 3200 }, { 0, 3200 } } },
+                       ChainHistory { "coefficients_only", { { 2, 3200, false } } },
+                       ChainHistory { "ladder", { { 4, 3200 } } },
+                       // Every model run and reset: a freshly prepared chain must match it too.
+                       ChainHistory { "every_model", { { 0, 640 }, { 1, 640 }, { 2, 640 }, { 3, 640 }, { 4, 640 } } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 TEST (FilterChain, LinkedFilterBIgnoresItsOwnCutoff)
 {
     const auto in = noise (4800);

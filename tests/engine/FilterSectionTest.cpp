@@ -174,6 +174,63 @@ TEST_P (FilterSectionStability, EveryStageOnWithRandomSettingsStaysFiniteWithout
 
 INSTANTIATE_TEST_SUITE_P (Rates, FilterSectionStability, ::testing::Values (44100.0, 48000.0, 88200.0, 96000.0, 192000.0));
 
+// The notes before: for each, whether it was played (0.1 s with every stage on) or only started.
+struct SectionHistory
+{
+    const char* name;
+    std::vector<bool> played;
+};
+
+void PrintTo (const SectionHistory& h, std::ostream* os) { *os << h.name; }
+
+class FilterSectionRestart : public ::testing::TestWithParam<SectionHistory> {};
+
+// A note start leaves every stage as on a freshly prepared section, whatever the notes before
+// left in their memories.
+TEST_P (FilterSectionRestart, LeavesNoTraceOfTheNotesBefore)
+{
+    constexpr double rate = 48000.0;
+    juce::Random rng (9);
+    FilterSection used, fresh;
+    used.prepare (rate);
+    fresh.prepare (rate);
+    for (bool played : GetParam().played)
+    {
+        used.settings = everything_on (rng);
+        used.start_note (110.0f);
+        if (played)
+        {
+            std::vector<float> l ((size_t) (0.1 * rate)), r (l.size());
+            for (size_t i = 0; i < l.size(); ++i)
+                l[i] = r[i] = rng.nextFloat() * 2 - 1;
+            run_section (used, l, r);
+        }
+    }
+    const auto last = everything_on (rng);
+    std::vector<float> outs[2][2];
+    for (auto* section : { &used, &fresh })
+    {
+        section->settings = last;
+        section->start_note (220.0f);
+        auto& [l, r] = outs[section == &fresh ? 1 : 0];
+        l.assign (4800, 0.0f);
+        r.assign (4800, 0.0f);
+        juce::Random input (3);
+        for (size_t i = 0; i < l.size(); ++i)
+            l[i] = r[i] = input.nextFloat() * 2 - 1;
+        run_section (*section, l, r);
+    }
+    EXPECT_EQ (outs[0][0], outs[1][0]);
+    EXPECT_EQ (outs[0][1], outs[1][1]);
+}
+
+INSTANTIATE_TEST_SUITE_P (Histories, FilterSectionRestart,
+                          ::testing::Values (SectionHistory { "none", {} }, SectionHistory { "started", { false } },
+                                             SectionHistory { "played", { true } },
+                                             SectionHistory { "played_then_started", { true, false } },
+                                             SectionHistory { "started_then_played", { false, true } }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 TEST (FilterSection, ResonatorIsFullyInFromTheFirstSampleOfANote)
 {
     FilterSection a;

@@ -202,6 +202,67 @@ TEST (VoiceStages, SwitchingVibeOnCrossfadesFromDryOverTwentyMilliseconds)
     EXPECT_FLOAT_EQ (l[(size_t) fade + 32], 1.0f);
 }
 
+struct RestartCase
+{
+    const char* name;
+    VoiceStages::Settings settings;
+    double rate;
+    int history; // samples of the note before
+};
+
+void PrintTo (const RestartCase& c, std::ostream* os) { *os << c.name; }
+
+class VoiceStagesRestart : public ::testing::TestWithParam<RestartCase>
+{
+};
+
+// A note start leaves the stages as a fresh set on that note, whatever the note before left in
+// their lines and filters (the diffusion lines' reads reach back into the old note at 44.1 kHz,
+// where the 50 ms warm-up is shorter than half a line).
+TEST_P (VoiceStagesRestart, LeavesNoTraceOfTheNoteBefore)
+{
+    const auto c = GetParam();
+    auto start = [] (VoiceStages& v, float hz) {
+        v.start_note (hz);
+        v.set_note_frequency (hz);
+    };
+    auto play = [] (VoiceStages& v, int samples, std::uint32_t seed) {
+        auto l = test::make_signal (test::SignalKind::noise, samples, seed);
+        auto r = test::make_signal (test::SignalKind::noise, samples, seed + 1);
+        test::run_stereo (l, r, [&v] (StereoBuffer& io, int n) { v.process (io, n); });
+        return l;
+    };
+    VoiceStages fresh, used;
+    for (auto* v : { &fresh, &used })
+    {
+        v->settings = c.settings;
+        v->prepare (c.rate);
+    }
+    start (used, 330.0f);
+    play (used, c.history, 5);
+    start (used, 220.0f);
+    start (fresh, 220.0f);
+    const int samples = (int) (0.3 * c.rate);
+    EXPECT_EQ (play (used, samples, 9), play (fresh, samples, 9));
+}
+
+VoiceStages::Settings all_stages (int vibeMode)
+{
+    auto s = vibe (vibeMode, 1.0f);
+    s.bite_on = s.phat_on = true;
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P (Stages, VoiceStagesRestart,
+                          ::testing::Values (RestartCase { "modern", vibe (1, 1.0f), 44100.0, 20000 },
+                                             RestartCase { "modern_short", vibe (1, 1.0f), 44100.0, 700 },
+                                             RestartCase { "modern_wrapping", vibe (1, 1.0f), 44100.0, 4096 + 1500 },
+                                             RestartCase { "modern_48k", vibe (1, 1.0f), 48000.0, 3000 },
+                                             RestartCase { "warm_all", all_stages (0), 48000.0, 9600 },
+                                             RestartCase { "digital_all", all_stages (3), 48000.0, 9600 },
+                                             RestartCase { "modern_all", all_stages (1), 96000.0, 30000 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 TEST (VoiceStages, OffStagesPassTheSignalUntouched)
 {
     StagesRig rig (VoiceStages::Settings {});

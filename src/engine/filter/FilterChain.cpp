@@ -73,9 +73,15 @@ FilterChain::FilterChain()
 void FilterChain::prepare (double rate)
 {
     sample_rate = rate;
+    // Prepared and then reset here, so the first note's reset finds the models as a reset
+    // leaves them and passes them by.
     for (auto& pair : models)
         for (auto& m : pair)
+        {
             m->prepare (rate);
+            m->reset();
+        }
+    models_in_use = 1u << 4;
     for (auto& b : filter_b)
         b->prepare (rate);
     selector.prepare (rate);
@@ -91,9 +97,12 @@ void FilterChain::reset (float noteHz, bool trackingOn, float cutoffA, float res
     note_frequency = noteHz;
     tracking = trackingOn;
 
-    for (auto& pair : models)
-        for (auto& m : pair)
-            m->reset();
+    for (int m = 0; m < num_models; ++m)
+        if ((models_in_use >> m) & 1u)
+            for (auto& model : models[(size_t) m])
+                model->reset();
+    // The ladder (model 4) is set from the cutoff below on every reset, so it always counts as in use.
+    models_in_use = 1u << 4;
     for (auto& b : filter_b)
         b->reset();
 
@@ -115,6 +124,10 @@ void FilterChain::reset (float noteHz, bool trackingOn, float cutoffA, float res
 
 void FilterChain::process (StereoBuffer& io, int n) noexcept
 {
+    // The models this block may run or set: the chosen one and the selector's two.
+    for (int m : { model_index, selector.get_current(), selector.get_target() })
+        if (m >= 0 && m < num_models)
+            models_in_use |= 1u << m;
     Buffer::copy_from (copy_left.data, io.l, n);
     Buffer::copy_from (copy_right.data, io.r, n);
 

@@ -64,6 +64,9 @@ private:
     float note_frequency = 220.0f;
     bool tracking = false, linked = false;
     int model_index = 0;
+    // Bit m: model m may have been run or given coefficients since its last reset. A model that
+    // has not is as a reset leaves it, so the next reset passes it by.
+    unsigned models_in_use = ~0u;
     double sample_rate = -1.0;
     float last_cutoff_a = 20.0f;
 };

@@ -157,6 +157,8 @@ void FilterSection::prepare (double rate)
     res_amount_smoother.prepare (rate);
     res_gain_smoother.prepare (rate);
     chainsaw_state.prepare (rate);
+    // Cleared here, so the first note's reset finds them clear.
+    clear_memories();
 }
 
 void FilterSection::start_note (float noteHz) noexcept
@@ -189,7 +191,7 @@ void FilterSection::reset_chain() noexcept
     chain.reset (note_frequency, s.tracking > 0.5f, s.cutoff_a, s.resonance_a, s.cutoff_b, s.resonance_b);
 }
 
-void FilterSection::reset() noexcept
+void FilterSection::clear_memories() noexcept
 {
     for (auto* sw : { &inharm_switch, &drive1_switch, &cut_switch, &res_switch, &chainsaw_switch, &drive2_switch })
         sw->set_jump();
@@ -201,20 +203,31 @@ void FilterSection::reset() noexcept
     drive1.reset();
     drive2.reset();
 
-    for (auto& s : cut_selectors)
-        s.set_now (settings.cut_mode);
     for (auto& channel : cut_filters)
         for (auto& f : channel)
             f.reset();
 
-    chain.set_model_index (settings.type_a);
-    reset_chain();
-    player.reset();
     std::fill (dry_left.data, dry_left.data + dry_left.size, 0.0f);
     std::fill (dry_right.data, dry_right.data + dry_right.size, 0.0f);
     chainsaw_state.reset();
     for (auto& d : dc_blockers)
         d.reset();
+    processed = false;
+}
+
+void FilterSection::reset() noexcept
+{
+    // Only processing changes these memories: unprocessed since their last clearing, they are
+    // as clearing leaves them.
+    if (processed)
+        clear_memories();
+
+    for (auto& s : cut_selectors)
+        s.set_now (settings.cut_mode);
+
+    chain.set_model_index (settings.type_a);
+    reset_chain();
+    player.reset();
 }
 
 void FilterSection::cut_step (int channel, int mode, float* x, int n) noexcept
@@ -255,6 +268,7 @@ void FilterSection::cut_step (int channel, int mode, float* x, int n) noexcept
 
 void FilterSection::process (StereoBuffer& io, int n) noexcept
 {
+    processed = true;
     read_parameters();
     const auto& s = settings;
 

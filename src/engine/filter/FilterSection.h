@@ -99,6 +99,8 @@ private:
 
     void cut_step (int channel, int mode, float* x, int n) noexcept;
     void reset_chain() noexcept;
+    // Clears the stages' memories that do not depend on the settings.
+    void clear_memories() noexcept;
     const Settings& current_settings() const noexcept { return settings; }
 
     int voice_index;
@@ -134,6 +136,8 @@ private:
     DCBlocker dc_blockers[2] { DCBlocker (0.995f), DCBlocker (0.995f) };
 
     std::atomic<int> chain_latency { 0 };
+    // Whether process has run since the memories were last cleared.
+    bool processed = true;
 };
 
 // The name of the bank last published to the section's left slot.
