@@ -3,7 +3,8 @@
 // patch (unison on the oscillators, both filters and the resonator switched on) with 1, 8 and 24
 // held notes, and prints per patch and voice count the thread CPU time of the audio callbacks per
 // second of audio, the nanoseconds per voice-sample, and the dearest callback of the chord onset
-// beside the median callback. Also the time to create an instance. The state is applied to the
+// beside the median callback, for the instance's first chord and for the same chord played again
+// after the first has ended. Also the time to create an instance. The state is applied to the
 // processor directly (no plug-in host between), and every render can be written to a WAV file so
 // that two builds can be compared sample by sample (`compare A.wav B.wav`).
 //
@@ -115,6 +116,7 @@ struct Result
     double cpu_per_second = 0.0;   // s of thread CPU per s of audio
     double ns_per_voice_sample = 0.0;
     double onset_worst = 0.0, median = 0.0; // s per callback
+    double onset_again = 0.0; // s, the worst onset callback of the same chord played a second time
 };
 
 Result play (tessaron::TheProcessor& processor, int voices, double rate, int block, double seconds,
@@ -150,13 +152,35 @@ Result play (tessaron::TheProcessor& processor, int voices, double rate, int blo
     auto off = chord (voices, false);
     buffer.clear();
     processor.processBlock (buffer, off);
-    // Let the releases end so the next run starts from free voices.
-    for (int done = 0; done < (int) (3.0 * rate); done += block)
+    // Let the releases end so the next chord starts from free voices.
+    const auto release = [&]
     {
-        juce::MidiBuffer none;
+        for (int done = 0; done < (int) (3.0 * rate); done += block)
+        {
+            juce::MidiBuffer none;
+            buffer.clear();
+            processor.processBlock (buffer, none);
+        }
+    };
+    release();
+
+    // The same chord once more, as in a session: the first chord of an instance also pays for
+    // touching its voices' memory and code for the first time; this one finds them used.
+    const size_t onset = std::max<size_t> (1, (size_t) (256 / block));
+    double again_worst = 0.0;
+    for (size_t i = 0; i < onset; ++i)
+    {
+        auto midi = chord (voices, true);
+        if (i > 0)
+            midi.clear();
         buffer.clear();
-        processor.processBlock (buffer, none);
+        const double started = thread_cpu_seconds();
+        processor.processBlock (buffer, midi);
+        again_worst = std::max (again_worst, thread_cpu_seconds() - started);
     }
+    buffer.clear();
+    processor.processBlock (buffer, off);
+    release();
 
     Result r;
     double sum = 0.0;
@@ -165,7 +189,7 @@ Result play (tessaron::TheProcessor& processor, int voices, double rate, int blo
     r.cpu_per_second = sum / ((double) costs.size() * block / rate);
     r.ns_per_voice_sample = 1.0e9 * sum / ((double) costs.size() * block * voices);
     // The onset: the callbacks of the first 256 samples (the notes' warm-up lands there).
-    const size_t onset = std::max<size_t> (1, (size_t) (256 / block));
+    r.onset_again = again_worst;
     for (size_t i = 0; i < onset && i < costs.size(); ++i)
         r.onset_worst = std::max (r.onset_worst, costs[i]);
     auto sorted = costs;
@@ -236,6 +260,7 @@ int main (int argc, char** argv)
     std::cout << juce::String ("patch").paddedRight (' ', 8) << juce::String ("voices").paddedLeft (' ', 7)
               << juce::String ("CPU s/s").paddedLeft (' ', 10) << juce::String ("ns/voice-smp").paddedLeft (' ', 14)
               << juce::String ("onset max us").paddedLeft (' ', 14) << juce::String ("median us").paddedLeft (' ', 11)
+              << juce::String ("ratio").paddedLeft (' ', 7) << juce::String ("again us").paddedLeft (' ', 10)
               << juce::String ("ratio").paddedLeft (' ', 7) << "\n";
 
     for (const auto& patch : patches)
@@ -269,7 +294,9 @@ int main (int argc, char** argv)
                       << juce::String (r.ns_per_voice_sample, 1).paddedLeft (' ', 14)
                       << juce::String (1.0e6 * r.onset_worst, 1).paddedLeft (' ', 14)
                       << juce::String (1.0e6 * r.median, 1).paddedLeft (' ', 11)
-                      << juce::String (r.median > 0.0 ? r.onset_worst / r.median : 0.0, 2).paddedLeft (' ', 7) << "\n";
+                      << juce::String (r.median > 0.0 ? r.onset_worst / r.median : 0.0, 2).paddedLeft (' ', 7)
+                      << juce::String (1.0e6 * r.onset_again, 1).paddedLeft (' ', 10)
+                      << juce::String (r.median > 0.0 ? r.onset_again / r.median : 0.0, 2).paddedLeft (' ', 7) << "\n";
             costs.emplace_back (voices, r.cpu_per_second);
             if (wav_dir.isNotEmpty())
             {
