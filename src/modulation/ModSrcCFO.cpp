@@ -123,16 +123,9 @@ void ModSrcCFO::process_voice (int voice, int n)
     if (phasor == nullptr)
         return;
 
-    phasor->process_voice (voice, n);
-    publish_slot (phasor->slot_of (voice));
+    publish_slot (phasor->process_voice (voice, n));
     output.set_bipolar (is_bipolar());
     output.process_voice (voice, n);
-}
-
-void ModSrcCFO::post_process_voice (int voice, int n)
-{
-    if (phasor != nullptr)
-        output.post_process_voice (voice, n);
 }
 
 void ModSrcCFO::process_global (int n)
@@ -144,12 +137,6 @@ void ModSrcCFO::process_global (int n)
     shown_mono.store (synth != nullptr && synth->is_mono(), std::memory_order_relaxed);
     publish_slot (LFOPhasor::global_slot);
     output.process_global (n);
-}
-
-void ModSrcCFO::post_process_global (int n)
-{
-    if (phasor != nullptr)
-        output.post_process_global (n);
 }
 
 void ModSrcCFO::set_sample_rate (double rate)
