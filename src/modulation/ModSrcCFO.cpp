@@ -124,7 +124,6 @@ void ModSrcCFO::process_voice (int voice, int n)
         return;
 
     publish_slot (phasor->process_voice (voice, n));
-    output.set_bipolar (is_bipolar());
     output.process_voice (voice, n);
 }
 
@@ -157,9 +156,12 @@ float ModSrcCFO::get_voice_value (int voice)
 
     float value = audio_mseg != nullptr ? audio_mseg->get_value (position) : 0.0f;
 
-    if (is_bipolar())
+    // The stage takes the bipolar switch as the value was read with it.
+    const bool bipolar = is_bipolar();
+    if (bipolar)
         value -= 0.5f;
 
+    output.set_bipolar (bipolar);
     output.set_raw (voice, value);
     return output.get_value (voice);
 }
