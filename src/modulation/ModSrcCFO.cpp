@@ -18,6 +18,7 @@ ModSrcCFO::ModSrcCFO (juce::ValueTree tree_, juce::String uuid_, ISynth* synth_,
       output (synth_, this),
       tree_signals (tree)
 {
+    post_voice_idle = true;   // post_process_voice is the empty default
     const bool fresh = ! tree.hasProperty (ids::MOD_SRC_INDEX);
     assign_source_index (*this, tree);
     const juce::String prefix = "cfo" + juce::String (index) + "_";

@@ -25,6 +25,7 @@ ModSrcMacroBase::ModSrcMacroBase (juce::ValueTree tree_, juce::String uuid_, ISy
       tree (std::move (tree_)),
       output (synth_, this)
 {
+    post_voice_idle = true;   // post_process_voice is the empty default
 }
 
 ModSrcMacroBase::~ModSrcMacroBase() = default;

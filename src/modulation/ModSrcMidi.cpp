@@ -52,6 +52,7 @@ ModSrcMidiBase::ModSrcMidiBase (juce::ValueTree tree_, juce::String uuid_, ISynt
       tree (std::move (tree_)),
       output (synth_, this)
 {
+    post_voice_idle = true;   // post_process_voice is the empty default
 }
 
 ModSrcMidiBase::~ModSrcMidiBase()
