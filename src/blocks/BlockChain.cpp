@@ -131,18 +131,9 @@ float BlockChain::modulate (int voice, float value) noexcept
     return value;
 }
 
-void BlockChain::process_voice (int voice, int n) noexcept
+void BlockChain::begin_sub_block() noexcept
 {
-    if (const auto* current = adopt())
-        for (auto* b : current->blocks)
-            b->process_voice (voice, n);
-}
-
-void BlockChain::post_process_voice (int voice, int n) noexcept
-{
-    if (const auto* current = adopt())
-        for (auto* b : current->blocks)
-            b->post_process_voice (voice, n);
+    adopt();
 }
 
 void BlockChain::start_voice (int voice) noexcept

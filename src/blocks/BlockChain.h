@@ -37,8 +37,9 @@ public:
     void reset_blocks() noexcept;
     int get_latency_samples() noexcept;
     float modulate (int voice, float value) noexcept;
-    void process_voice (int voice, int n) noexcept;
-    void post_process_voice (int voice, int n) noexcept;
+    /** At the start of every sub-block: takes the newest published sequence (the blocks
+        inserted since start here). */
+    void begin_sub_block() noexcept;
     void start_voice (int voice) noexcept;
     void release_voice (int voice) noexcept;
 

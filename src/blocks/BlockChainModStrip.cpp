@@ -31,16 +31,10 @@ void BlockChainModStrip::release_voice (int voice)
         chain->release_voice (voice);
 }
 
-void BlockChainModStrip::process_voice (int voice, int n)
+void BlockChainModStrip::begin_sub_block()
 {
     if (chain != nullptr)
-        chain->process_voice (voice, n);
-}
-
-void BlockChainModStrip::post_process_voice (int voice, int n)
-{
-    if (chain != nullptr)
-        chain->post_process_voice (voice, n);
+        chain->begin_sub_block();
 }
 
 float BlockChainModStrip::modulate (int voice, float x)

@@ -23,8 +23,7 @@ public:
 
     void start_voice (int voice) override;
     void release_voice (int voice) override;
-    void process_voice (int voice, int num_samples) override;
-    void post_process_voice (int voice, int num_samples) override;
+    void begin_sub_block() override;
     float modulate (int voice, float x) override;
 
     const std::shared_ptr<BlockChain> chain;

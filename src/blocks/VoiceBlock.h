@@ -47,8 +47,6 @@ public:
     virtual void set_bipolar (bool /*flag*/) {}
     virtual void start_voice (int /*voice*/) {}
     virtual void release_voice (int /*voice*/) {}
-    virtual void post_process_voice (int /*voice*/, int /*n*/) {}
-    virtual void process_voice (int /*voice*/, int /*n*/) {}
     /** Builds the block's engine; the chain calls it once, when it adopts the block. */
     virtual void create_engine() {}
     virtual void add_extra_widgets (UiKit& /*kit*/, juce::Component& /*parent*/) {}

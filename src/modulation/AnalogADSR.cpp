@@ -219,19 +219,116 @@ float AnalogADSR::next()
     return (float) value;
 }
 
+// step() n times, a stage at a time: each segment runs its recursion in a loop of its own with
+// its constants in registers, until it crosses its end or the block ends. The same arithmetic
+// and comparisons as step(), so the same values.
+template <bool write>
+void AnalogADSR::run (float* out, int n)
+{
+    int i = 0;
+
+    while (i < n)
+    {
+        switch (stage)
+        {
+            case EnvelopeStage::attack:
+            {
+                const double coef = attack_coef, base = attack_base, end = 1.0 - attack_edge;
+                double v = value;
+                for (; i < n; ++i)
+                {
+                    v = v * coef + base;
+                    if (! (v < end))
+                        break;
+                    if (write)
+                        out[i] = (float) v;
+                }
+                value = v;
+                if (i < n)
+                {
+                    value = 1.0;
+                    stage = EnvelopeStage::decay;
+                    attack_locked = false;
+                    if (write)
+                        out[i] = (float) value;
+                    ++i;
+                }
+                break;
+            }
+
+            case EnvelopeStage::decay:
+            {
+                const double coef = decay_coef, base = decay_base, end = sustain + decay_edge;
+                double v = value;
+                for (; i < n; ++i)
+                {
+                    v = v * coef + base;
+                    if (! (v > end))
+                        break;
+                    if (write)
+                        out[i] = (float) v;
+                }
+                value = v;
+                if (i < n)
+                {
+                    value = sustain;
+                    stage = EnvelopeStage::sustain;
+                    if (write)
+                        out[i] = (float) value;
+                    ++i;
+                }
+                break;
+            }
+
+            case EnvelopeStage::sustain:
+                value = sustain;
+                if (write)
+                    std::fill (out + i, out + n, (float) value);
+                i = n;
+                break;
+
+            case EnvelopeStage::release:
+            {
+                const double coef = release_coef, base = release_base, end = release_edge;
+                double v = value;
+                for (; i < n; ++i)
+                {
+                    v = v * coef + base;
+                    if (! (v > end))
+                        break;
+                    if (write)
+                        out[i] = (float) v;
+                }
+                value = v;
+                if (i < n)
+                {
+                    value = 0.0;
+                    stage = EnvelopeStage::idle;
+                    if (write)
+                        out[i] = (float) value;
+                    ++i;
+                }
+                break;
+            }
+
+            default:
+                // Idle (or no stage at all): the level stands.
+                if (write)
+                    std::fill (out + i, out + n, (float) value);
+                i = n;
+                break;
+        }
+    }
+}
+
 void AnalogADSR::next_block (float* out, int n)
 {
-    for (int i = 0; i < n; ++i)
-    {
-        step();
-        out[i] = (float) value;
-    }
+    run<true> (out, n);
 }
 
 void AnalogADSR::advance (int n)
 {
-    for (int i = 0; i < n; ++i)
-        step();
+    run<false> (nullptr, n);
 }
 
 void AnalogADSR::render_curve (EnvelopeCurve& curve, double rate, float attack_s, float decay_s, float sustain_level,

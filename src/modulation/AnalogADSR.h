@@ -117,6 +117,8 @@ public:
 
 private:
     void step();
+    template <bool write>
+    void run (float* out, int n);
 };
 
 } // namespace tessaron

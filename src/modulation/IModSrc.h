@@ -73,6 +73,10 @@ public:
     /** Read by the sources that can be paused; the provider sets it from pause_param at the
         start of every sub-block, the interface may set it too. */
     std::atomic<bool> paused { false };
+    /** True while post_process_voice does nothing, so the provider leaves the call out. A source
+        whose post_process_voice is the empty default sets it when it is built; a source that
+        forwards to a part follows the part, on the audio thread. */
+    std::atomic<bool> post_voice_idle { false };
     /** The switch that pauses the source ("z11_EXP_1_pause" ...); none for sources without one.
         Set before the source is published. */
     std::shared_ptr<PluginParam> pause_param;

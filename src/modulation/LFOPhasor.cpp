@@ -68,14 +68,15 @@ void LFOPhasor::process_global (int n)
     advance (global_slot, n);
 }
 
-void LFOPhasor::process_voice (int voice, int n)
+int LFOPhasor::process_voice (int voice, int n)
 {
     if (! is_polyphonic())
-        return;
+        return global_slot;
 
     const int s = voice >= 0 && voice < global_slot ? voice : global_slot;
     slots[(size_t) s].increment = increment_for (s == global_slot ? -1 : voice);
     advance (s, n);
+    return s;
 }
 
 void LFOPhasor::advance (int s, int n)

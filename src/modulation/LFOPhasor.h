@@ -51,7 +51,9 @@ public:
     int slot_of (int voice) const;
 
     void process_global (int num_samples);
-    void process_voice (int voice, int num_samples);
+    /** Advances the voice's phase when running per voice; the slot of the voice's phase
+        (slot_of, from the same reading of the switches). */
+    int process_voice (int voice, int num_samples);
     void advance (int slot, int num_samples);
     /** A note start (also a retrigger): restarts the phase as RETRIG, LOOPS and the predicate say. */
     void start_voice (int voice);

@@ -18,6 +18,7 @@ ModSrcCFO::ModSrcCFO (juce::ValueTree tree_, juce::String uuid_, ISynth* synth_,
       output (synth_, this),
       tree_signals (tree)
 {
+    post_voice_idle = true;   // post_process_voice is the empty default
     const bool fresh = ! tree.hasProperty (ids::MOD_SRC_INDEX);
     assign_source_index (*this, tree);
     const juce::String prefix = "cfo" + juce::String (index) + "_";
@@ -123,16 +124,8 @@ void ModSrcCFO::process_voice (int voice, int n)
     if (phasor == nullptr)
         return;
 
-    phasor->process_voice (voice, n);
-    publish_slot (phasor->slot_of (voice));
-    output.set_bipolar (is_bipolar());
+    publish_slot (phasor->process_voice (voice, n));
     output.process_voice (voice, n);
-}
-
-void ModSrcCFO::post_process_voice (int voice, int n)
-{
-    if (phasor != nullptr)
-        output.post_process_voice (voice, n);
 }
 
 void ModSrcCFO::process_global (int n)
@@ -144,12 +137,6 @@ void ModSrcCFO::process_global (int n)
     shown_mono.store (synth != nullptr && synth->is_mono(), std::memory_order_relaxed);
     publish_slot (LFOPhasor::global_slot);
     output.process_global (n);
-}
-
-void ModSrcCFO::post_process_global (int n)
-{
-    if (phasor != nullptr)
-        output.post_process_global (n);
 }
 
 void ModSrcCFO::set_sample_rate (double rate)
@@ -170,9 +157,12 @@ float ModSrcCFO::get_voice_value (int voice)
 
     float value = audio_mseg != nullptr ? audio_mseg->get_value (position) : 0.0f;
 
-    if (is_bipolar())
+    // The stage takes the bipolar switch as the value was read with it.
+    const bool bipolar = is_bipolar();
+    if (bipolar)
         value -= 0.5f;
 
+    output.set_bipolar (bipolar);
     output.set_raw (voice, value);
     return output.get_value (voice);
 }

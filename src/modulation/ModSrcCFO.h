@@ -43,9 +43,7 @@ public:
     void release_voice (int voice) override;
     void kill_voice (int voice) override;
     void process_voice (int voice, int num_samples) override;
-    void post_process_voice (int voice, int num_samples) override;
     void process_global (int num_samples) override;
-    void post_process_global (int num_samples) override;
     void set_sample_rate (double rate) override;
     float get_voice_value (int voice) override;
     float get_value() override;

@@ -25,6 +25,7 @@ ModSrcMacroBase::ModSrcMacroBase (juce::ValueTree tree_, juce::String uuid_, ISy
       tree (std::move (tree_)),
       output (synth_, this)
 {
+    post_voice_idle = true;   // post_process_voice is the empty default
 }
 
 ModSrcMacroBase::~ModSrcMacroBase() = default;
@@ -56,15 +57,12 @@ void ModSrcMacroBase::process_voice (int voice, int n)
     output.process_voice (voice, n);
 }
 
-void ModSrcMacroBase::post_process_voice (int voice, int n) { output.post_process_voice (voice, n); }
-
 void ModSrcMacroBase::process_global (int n)
 {
     output.set_raw (no_voice, param_value (no_voice));
     output.process_global (n);
 }
 
-void ModSrcMacroBase::post_process_global (int n) { output.post_process_global (n); }
 void ModSrcMacroBase::set_sample_rate (double rate) { output.prepare (rate); }
 
 float ModSrcMacroBase::read_voice (int voice)

@@ -52,6 +52,7 @@ ModSrcMidiBase::ModSrcMidiBase (juce::ValueTree tree_, juce::String uuid_, ISynt
       tree (std::move (tree_)),
       output (synth_, this)
 {
+    post_voice_idle = true;   // post_process_voice is the empty default
 }
 
 ModSrcMidiBase::~ModSrcMidiBase()
@@ -162,9 +163,7 @@ void ModSrcMidiBase::note_timbre_changed (int voice)
 }
 
 void ModSrcMidiBase::process_voice (int voice, int n) { output.process_voice (voice, n); }
-void ModSrcMidiBase::post_process_voice (int voice, int n) { output.post_process_voice (voice, n); }
 void ModSrcMidiBase::process_global (int n) { output.process_global (n); }
-void ModSrcMidiBase::post_process_global (int n) { output.post_process_global (n); }
 void ModSrcMidiBase::set_sample_rate (double rate) { output.prepare (rate); }
 
 void ModSrcMidiBase::controller_changed (int, int controller, int value)

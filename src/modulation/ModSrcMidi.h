@@ -50,9 +50,7 @@ public:
     void note_pitchbend_changed (int voice) override;
     void note_timbre_changed (int voice) override;
     void process_voice (int voice, int num_samples) override;
-    void post_process_voice (int voice, int num_samples) override;
     void process_global (int num_samples) override;
-    void post_process_global (int num_samples) override;
     void set_sample_rate (double rate) override;
     void controller_changed (int channel, int controller, int value) override;
     void pitch_wheel_changed (float bend) override;

@@ -142,28 +142,12 @@ void ModSrcOutput::reset_slew (int voice)
         slew->reset (entry_of (voice));
 }
 
-void ModSrcOutput::process_voice (int voice, int n)
-{
-    if (strip != nullptr)
-        strip->process_voice (voice, n);
-
-    advance_slew (voice, n);
-}
-
-void ModSrcOutput::post_process_voice (int voice, int n)
-{
-    if (strip != nullptr)
-        strip->post_process_voice (voice, n);
-}
-
 void ModSrcOutput::process_global (int n)
 {
-    process_voice (no_voice, n);
-}
+    if (strip != nullptr)
+        strip->begin_sub_block();
 
-void ModSrcOutput::post_process_global (int n)
-{
-    post_process_voice (no_voice, n);
+    advance_slew (no_voice, n);
 }
 
 void ModSrcOutput::advance_slew (int voice, int n)

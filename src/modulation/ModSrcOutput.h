@@ -33,8 +33,10 @@ public:
     /** Every block of the current sequence hears the voice start or release. */
     virtual void start_voice (int voice) = 0;
     virtual void release_voice (int voice) = 0;
-    virtual void process_voice (int voice, int num_samples) = 0;
-    virtual void post_process_voice (int voice, int num_samples) = 0;
+    /** Once at the start of every sub-block: takes the newest block sequence over. The blocks
+        have no per-voice work between the voice's start and release, so the strip hears no
+        voice's sub-blocks. */
+    virtual void begin_sub_block() = 0;
     /** Adopts the newest block sequence with one try and passes x through every block in order
         that has no on/off parameter or whose on/off parameter is above 0.5. */
     virtual float modulate (int voice, float x) = 0;
@@ -93,10 +95,10 @@ public:
     void start_voice (int voice);
     void release_voice (int voice);
     void reset_slew (int voice);
-    void process_voice (int voice, int num_samples);
-    void post_process_voice (int voice, int num_samples);
+    /** A voice's sub-block: its slew slot moves on. */
+    void process_voice (int voice, int num_samples) { advance_slew (voice, num_samples); }
+    /** The instrument's sub-block: the strip takes its newest blocks, the global slew slot moves on. */
     void process_global (int num_samples);
-    void post_process_global (int num_samples);
     void advance_slew (int voice, int num_samples);
 
     /** The raw value through curve, strip and slew. Reading does not advance the slew. */

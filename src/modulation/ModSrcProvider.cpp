@@ -166,7 +166,14 @@ void ModSrcProvider::note_timbre_changed (int v)     { for_each_source ([v] (IMo
 void ModSrcProvider::note_key_state_changed (int v)  { for_each_source ([v] (IModSrc& s) { s.note_key_state_changed (v); }); }
 
 void ModSrcProvider::process_voice (int v, int n)      { for_each_source ([v, n] (IModSrc& s) { s.process_voice (v, n); }); }
-void ModSrcProvider::post_process_voice (int v, int n) { for_each_source ([v, n] (IModSrc& s) { s.post_process_voice (v, n); }); }
+void ModSrcProvider::post_process_voice (int v, int n)
+{
+    for_each_source ([v, n] (IModSrc& s)
+    {
+        if (! s.post_voice_idle.load (std::memory_order_relaxed))
+            s.post_process_voice (v, n);
+    });
+}
 void ModSrcProvider::process_global (int n)
 {
     for_each_source ([n] (IModSrc& s)

@@ -15,6 +15,7 @@ ModSrcUniKbd::ModSrcUniKbd (juce::ValueTree tree_, juce::String uuid_, ISynth* s
       tree (std::move (tree_)),
       values ((size_t) (synth_ != nullptr ? synth_->get_voice_count() : 24), 0.0f)
 {
+    post_voice_idle = true;   // post_process_voice is the empty default
     assign_source_index (*this, tree);
 
     if (! tree.hasProperty (ids::UNI_KBD_CURVE))

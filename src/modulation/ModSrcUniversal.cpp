@@ -20,7 +20,10 @@ namespace
     /** Stands in for a part whose maker is missing: it answers 0. */
     struct StillPart final : IModSrc
     {
-        StillPart (juce::String id, ISynth* synth, juce::String type) : IModSrc (std::move (id), synth), type (std::move (type)) {}
+        StillPart (juce::String id, ISynth* synth, juce::String type) : IModSrc (std::move (id), synth), type (std::move (type))
+        {
+            post_voice_idle = true;
+        }
 
         float get_voice_value (int) override { return 0.0f; }
         float get_value() override { return 0.0f; }
@@ -97,6 +100,9 @@ ModSrcUniversal::ModSrcUniversal (juce::ValueTree tree_, juce::String uuid_, ISy
         if (part->index < 0)
             part->index = index;
 
+    // No part is active before the first voice starts.
+    post_voice_idle = true;
+
     param_ids.add ("uni" + n + "_type");
     param_ids.add ("uni" + n + "_amt");
     for (int kind : { kind_lfo, kind_env, kind_kbd, kind_midi, kind_fun, kind_rnd })
@@ -135,6 +141,10 @@ void ModSrcUniversal::update_type()
 
     if (t != active_type.load (std::memory_order_relaxed))
         active_type.store (t, std::memory_order_release);
+
+    // The forwarding does nothing when the part's own post_process_voice does nothing.
+    const auto* part = get_part (t);
+    post_voice_idle.store (part == nullptr || part->post_voice_idle.load (std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 void ModSrcUniversal::on_sequencer_step()

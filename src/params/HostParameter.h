@@ -4,6 +4,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
 namespace tessaron
 {
 
@@ -34,8 +38,24 @@ public:
         plain value it read and setting it does nothing. Message thread. */
     void detach();
 
-    /** get_value01 without a virtual call (the audio thread's parameter reads). */
-    float get_value01_direct() { return value01_of_plain (read_plain()); }
+    /** get_value01 without a virtual call (the audio thread's parameter reads), answered from
+        raw01_memo while the host parameter's raw value holds. */
+    float get_value01_direct()
+    {
+        const auto* p = parameter;
+        if (p == nullptr)
+            return value01_of_plain (last_plain);
+        const float raw = p->get();
+        uint32_t in = 0;
+        std::memcpy (&in, &raw, sizeof in);
+        const uint64_t e = raw01_memo.load (std::memory_order_relaxed);
+        if ((uint32_t) e != in)
+            return remember_value01 (raw, in);
+        const auto out = (uint32_t) (e >> 32);
+        float v = 0.0f;
+        std::memcpy (&v, &out, sizeof v);
+        return v;
+    }
 
     /** The value the host parameter holds, before the steps; false once detached. */
     bool read_raw (float& raw) const noexcept
@@ -46,8 +66,12 @@ public:
         raw = p->get();
         return true;
     }
-    /** What get_value01_direct answers while the parameter holds `raw`. */
-    float value01_of_raw (float raw) { return value01_of_plain (step_range.interval > 0.0f ? step_range.snapToLegalValue (raw) : raw); }
+    /** What get_value01_direct answers while the parameter holds `raw`: the conversion itself,
+        not the shared cache of the last plain value (which another thread may be refilling). */
+    float value01_of_raw (float raw) const
+    {
+        return step_range.convertTo0to1 (step_range.interval > 0.0f ? step_range.snapToLegalValue (raw) : raw);
+    }
 
     juce::AudioParameterFloat* parameter;
     bool automatable;
@@ -61,9 +85,15 @@ private:
         return step_range.interval > 0.0f ? step_range.snapToLegalValue (plain) : plain;
     }
 
+    // get_value01_direct's long way: the normalised value of a raw value, remembered.
+    float remember_value01 (float raw, uint32_t bits);
+
     float last_plain = 0.0f;
     juce::NormalisableRange<float> step_range;
     float detached_default01 = 0.0f;
+    // The raw value get_value01_direct last saw and its normalised value, packed as
+    // (value01 bits << 32 | raw bits); always a true pair, so any thread may read and fill it.
+    std::atomic<uint64_t> raw01_memo { 0 };
 
     void parameterValueChanged (int index, float new_value) override;
     void parameterGestureChanged (int index, bool starting) override;

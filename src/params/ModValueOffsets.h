@@ -4,6 +4,8 @@
 #include "params/ModValueSource.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -69,6 +71,17 @@ public:
         if (voice < 0 || voice >= num_voices)
             return 0.0f;
         return voice_offsets[(size_t) voice].load (std::memory_order_relaxed);
+    }
+    /** Whether the voice has an offset of zero (of either sign); false for a voice outside the
+        offsets. */
+    bool is_voice_offset_zero (int voice) const noexcept
+    {
+        if ((unsigned) voice >= (unsigned) num_voices)
+            return false;
+        const float offset = voice_offsets[(size_t) voice].load (std::memory_order_relaxed);
+        uint32_t bits = 0;
+        std::memcpy (&bits, &offset, sizeof bits);
+        return (bits << 1) == 0;
     }
     void set_voice_offset (int voice, float offset);
     int get_num_voices() const { return num_voices; }

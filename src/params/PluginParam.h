@@ -44,9 +44,10 @@ public:
     float get_voice_modulated_value (int voice) const
     {
         // Without a voice offset the answer depends on the host value alone: the short way,
-        // small enough to be inlined where the voices read.
+        // small enough to be inlined where the voices read. (A voice outside the offsets takes
+        // the long way, to the same value.)
         float raw = 0.0f;
-        if (voice >= 0 && host != nullptr && offsets.get_voice_offset (voice) == 0.0f && host->read_raw (raw))
+        if (host != nullptr && offsets.is_voice_offset_zero (voice) && host->read_raw (raw))
             return unmodulated_of_raw (raw);
         return voice_modulated_value (voice);
     }

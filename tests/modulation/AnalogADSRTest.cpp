@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace tessaron::test
@@ -339,4 +341,106 @@ TEST (AnalogADSR, ABlockOfValuesIsThatManySteps)
     }
     EXPECT_EQ (one.stage, EnvelopeStage::idle) << "every stage was passed";
 }
+} // namespace tessaron::test
+
+namespace tessaron::test
+{
+namespace
+{
+    /** A run of blocks of varying length with a change before some of them, played on two
+        envelopes: one by next_block (or advance), one by single next() steps. */
+    struct BlockRunCase
+    {
+        const char* name;
+        double rate;
+        float attack_s, decay_s, sustain, release_s;
+        /** Before block b: what happens to the envelope (none, note off, retrigger ...). */
+        void (*event) (AnalogADSR& env, int block);
+    };
+
+    void PrintTo (const BlockRunCase& c, std::ostream* os) { *os << c.name; }
+
+    void no_event (AnalogADSR&, int) {}
+    void release_at_20 (AnalogADSR& env, int b) { if (b == 20) env.note_off(); }
+    void retrigger_in_release (AnalogADSR& env, int b)
+    {
+        if (b == 12) env.note_off();
+        if (b == 15) env.retrigger();
+        if (b == 30) env.note_off();
+    }
+    void sustain_moves (AnalogADSR& env, int b)
+    {
+        if (b >= 10 && b < 14)
+            env.set_params (32, 0.0005f, 0.0005f, 0.1f * (float) b - 0.9f, 0.001f, 0.3f, 0.0001f, 1.0f);
+        if (b == 25) env.note_off();
+    }
+    void fast_release_at_8 (AnalogADSR& env, int b)
+    {
+        if (b == 8)
+        {
+            env.fast_release();
+            env.set_params (32, 0.001f, 0.001f, 0.5f, 1.0f, 0.3f, 0.0001f, 1.0f);
+        }
+    }
+    // A level that is no number ends whatever segment it meets.
+    void nan_levels (AnalogADSR& env, int b)
+    {
+        if (b == 2 || b == 9 || b == 21)
+            env.value = std::numeric_limits<double>::quiet_NaN();
+        if (b == 18) env.note_off();
+    }
+
+    uint64_t bits_of (double x) { uint64_t u; std::memcpy (&u, &x, sizeof u); return u; }
+    uint32_t bits_of (float x) { uint32_t u; std::memcpy (&u, &x, sizeof u); return u; }
+} // namespace
+
+class EnvelopeBlockRun : public ::testing::TestWithParam<BlockRunCase> {};
+
+// Every stage, every crossing inside a block and on its edges: a block of values, and a block
+// advanced without values, leave the envelope where as many single steps leave it.
+TEST_P (EnvelopeBlockRun, BlocksAreThatManySteps)
+{
+    const auto& c = GetParam();
+    AnalogADSR steps, block, skipped;
+    for (auto* env : { &steps, &block, &skipped })
+    {
+        env->sample_rate = c.rate;
+        env->set_params (32, c.attack_s, c.decay_s, c.sustain, c.release_s, 0.3f, 0.0001f, 1.0f);
+        env->start();
+    }
+    float values[32];
+    for (int b = 0; b < 48; ++b)
+    {
+        for (auto* env : { &steps, &block, &skipped })
+            c.event (*env, b);
+        const int n = 1 + (b * 13) % 32;
+        block.next_block (values, n);
+        skipped.advance (n);
+        for (int i = 0; i < n; ++i)
+        {
+            const float expected = steps.next();
+            ASSERT_EQ (bits_of (values[i]), bits_of (expected)) << "block " << b << " sample " << i;
+        }
+        for (const auto* env : { &block, &skipped })
+        {
+            ASSERT_EQ (env->stage, steps.stage) << "block " << b;
+            ASSERT_EQ (bits_of (env->value), bits_of (steps.value)) << "block " << b;
+            ASSERT_EQ (env->attack_locked, steps.attack_locked) << "block " << b;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Stages, EnvelopeBlockRun,
+    ::testing::Values (
+        BlockRunCase { "Adsr", 48000.0, 0.003f, 0.002f, 0.4f, 0.002f, release_at_20 },
+        // 32 samples of attack: the crossing falls on a block's last sample, and on others'.
+        BlockRunCase { "EdgeCrossings", 32000.0, 0.001f, 0.001f, 0.25f, 0.001f, release_at_20 },
+        BlockRunCase { "ZeroTimes", 48000.0, 0.0f, 0.0f, 0.6f, 0.0f, release_at_20 },
+        BlockRunCase { "ZeroSustain", 48000.0, 0.0005f, 0.0005f, 0.0f, 0.0005f, no_event },
+        BlockRunCase { "RetriggerInRelease", 48000.0, 0.002f, 0.001f, 0.5f, 0.004f, retrigger_in_release },
+        BlockRunCase { "SustainMoves", 48000.0, 0.0005f, 0.0005f, 0.3f, 0.001f, sustain_moves },
+        BlockRunCase { "FastRelease", 48000.0, 0.001f, 0.001f, 0.5f, 1.0f, fast_release_at_8 },
+        BlockRunCase { "NaNLevels", 48000.0, 0.002f, 0.002f, 0.5f, 0.002f, nan_levels },
+        BlockRunCase { "UnpreparedRate", -1.0, 0.01f, 0.01f, 0.5f, 0.01f, release_at_20 }),
+    [] (const auto& info) { return std::string (info.param.name); });
 } // namespace tessaron::test

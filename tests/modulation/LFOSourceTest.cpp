@@ -180,6 +180,13 @@ TEST_F (LFOSource, BipolarValuesAreCentredAndThePolyphonicValuePicksTheLargestMa
     for (int b = 0; b < 1500; ++b)   // voice 5 at 0.55 (0.05), voice 2 at 0.65 (0.15)
         run_block (*lfo, { 2, 5 });
     EXPECT_NEAR (lfo->get_value(), 0.15f, 1e-3f);
+    EXPECT_TRUE (lfo->output.is_bipolar()) << "the output stage reads as the value was read";
+
+    // The switch turned off: the next reading is unipolar, and so is the stage.
+    set ("cfo1_BIPOLAR", 0.0f);
+    run_block (*lfo, { 2, 5 });
+    EXPECT_NEAR (lfo->get_voice_value (2), 0.65f, 1e-3f);
+    EXPECT_FALSE (lfo->output.is_bipolar());
 }
 
 TEST_F (LFOSource, RetriggerAsksThePredicateAndAnEmptyOneNeverHoldsThePhase)

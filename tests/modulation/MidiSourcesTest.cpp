@@ -23,8 +23,7 @@ namespace
         void remove_all_modules() override {}
         void start_voice (int) override {}
         void release_voice (int) override {}
-        void process_voice (int, int) override {}
-        void post_process_voice (int, int) override {}
+        void begin_sub_block() override {}
         float modulate (int, float x) override { return x * scale; }
 
         bool bipolar = false;

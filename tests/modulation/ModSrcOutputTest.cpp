@@ -27,8 +27,7 @@ namespace
         void remove_all_modules() override { ++removals; }
         void start_voice (int v) override { started.push_back (v); }
         void release_voice (int v) override { released.push_back (v); }
-        void process_voice (int v, int n) override { processed.emplace_back (v, n); }
-        void post_process_voice (int v, int n) override { post_processed.emplace_back (v, n); }
+        void begin_sub_block() override { ++sub_blocks; }
         float modulate (int v, float x) override
         {
             modulated_voice = v;
@@ -40,7 +39,7 @@ namespace
         int removals = 0;
         int modulated_voice = -99;
         std::vector<int> started, released;
-        std::vector<std::pair<int, int>> processed, post_processed;
+        int sub_blocks = 0;
     };
 } // namespace
 
@@ -163,15 +162,12 @@ TEST (ModSrcOutput, OwnStripIsWiredDrivenAndAppliedAfterTheCurve)
     out.start_voice (2);
     out.release_voice (2);
     out.process_voice (2, 32);
-    out.post_process_voice (2, 32);
     out.process_global (16);
-    out.post_process_global (16);
     out.reset_strip();
 
     EXPECT_EQ (late->started, std::vector<int> { 2 });
     EXPECT_EQ (late->released, std::vector<int> { 2 });
-    EXPECT_EQ (late->processed, (std::vector<std::pair<int, int>> { { 2, 32 }, { no_voice, 16 } }));
-    EXPECT_EQ (late->post_processed, (std::vector<std::pair<int, int>> { { 2, 32 }, { no_voice, 16 } }));
+    EXPECT_EQ (late->sub_blocks, 1) << "the instrument's sub-block, no voice's";
     EXPECT_EQ (late->removals, 1);
 }
 

@@ -18,6 +18,7 @@ struct RecordingSource final : IModSrc
     void start_voice (int v) override { note ("start" + juce::String (v)); }
     void kill_voice (int v) override { note ("kill" + juce::String (v)); }
     void process_voice (int v, int n) override { note ("pv" + juce::String (v) + "/" + juce::String (n)); }
+    void post_process_voice (int v, int n) override { note ("ppv" + juce::String (v) + "/" + juce::String (n)); }
     void process_global (int n) override { note ("pg" + juce::String (n)); }
     void controller_changed (int c, int cc, int value) override { note ("cc" + juce::String (c) + "/" + juce::String (cc) + "/" + juce::String (value)); }
     void pitch_wheel_changed (float b) override { note ("pw" + juce::String (b)); }
@@ -55,6 +56,22 @@ TEST_F (Provider, EventsReachEverySourceInOrder)
     provider->remove_mod_src ("nobody");
     provider->kill_voice (0);
     EXPECT_EQ (journal, juce::StringArray ({ "A:kill0", "C:kill0" }));
+}
+
+// A source that says its voice post-processing does nothing is left out of it, the others
+// hear it in order.
+TEST_F (Provider, VoicePostProcessingLeavesOutTheSourcesWithoutAny)
+{
+    juce::StringArray journal;
+    for (auto* id : { "A", "B", "C" })
+    {
+        auto source = std::make_shared<RecordingSource> (id, journal);
+        source->post_voice_idle = juce::String (id) == "B";
+        provider->add_mod_src (source);
+    }
+
+    provider->post_process_voice (3, 32);
+    EXPECT_EQ (journal, juce::StringArray ({ "A:ppv3/32", "C:ppv3/32" }));
 }
 
 // The audio thread advances the counter while the interface reads it (and the sources' values

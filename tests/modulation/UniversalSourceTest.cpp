@@ -17,7 +17,10 @@ namespace
     /** An LFO or random part with values the test sets, that counts what reaches it. */
     struct ScriptedPart final : IModSrc
     {
-        ScriptedPart (juce::String id, ISynth* s, const char* type) : IModSrc (std::move (id), s), type (type) {}
+        ScriptedPart (juce::String id, ISynth* s, const char* type) : IModSrc (std::move (id), s), type (type)
+        {
+            post_voice_idle = true;   // no voice post-processing, as the real parts
+        }
 
         void start_voice (int) override { ++starts; }
         void note_pressure_changed (int) override { ++expression_events; }
@@ -85,6 +88,28 @@ TEST_F (UniversalSources, HasNoActivePartUntilAVoiceStarts)
     uni->start_voice (0);
     EXPECT_EQ (uni->get_active_type(), ModSrcUniversal::kind_lfo);
     EXPECT_EQ (lfo->starts, 1);
+}
+
+// Through the provider a universal source's voice post-processing reaches the active part
+// when that part has some (the envelope advances) and is left out when it has none.
+TEST_F (UniversalSources, TheProviderPostProcessesTheActivePartWhenItHasWork)
+{
+    std::shared_ptr<ModSrcUniversal> uni = make();
+    provider->add_mod_src (uni);
+    EXPECT_TRUE (uni->post_voice_idle) << "no part is active before a voice starts";
+
+    set_type (1, ModSrcUniversal::kind_env);
+    param ("z01_ADSR_01_A")->set_value (0.0f);
+    synth.set_active ({ 0 });
+    provider->start_voice (0);
+    EXPECT_FALSE (uni->post_voice_idle);
+    provider->process_voice (0, 32);
+    provider->post_process_voice (0, 32);
+    EXPECT_GT (uni->get_voice_value (0), 0.25f) << "the envelope part moved on";
+
+    set_type (1, ModSrcUniversal::kind_lfo);
+    provider->start_voice (1);
+    EXPECT_TRUE (uni->post_voice_idle) << "the LFO part has no voice post-processing";
 }
 
 struct AmountCase

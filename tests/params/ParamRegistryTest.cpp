@@ -229,6 +229,30 @@ TEST_F (Registry, VoiceReadingsMatchThePlainFormBitForBit)
     }
 }
 
+// The audio thread's normalised reading (answered from the memo of the host's raw value)
+// is the value's own normalised reading bit for bit: for every host parameter, at host values
+// on and between its steps, at a value met again after others, and right after each move.
+TEST_F (Registry, NormalisedReadingsMatchTheValuesOwnBitForBit)
+{
+    juce::Random random (20261215);
+    for (const auto& id : registry->get_host_param_ids())
+    {
+        auto param = registry->get_param (id);
+        auto* host = dynamic_cast<juce::AudioParameterFloat*> (processor.state->getParameter (id));
+        ASSERT_TRUE (param != nullptr && host != nullptr) << id;
+        const float first = random.nextFloat();
+        const float settings[] = { 0.0f, 1.0f, first, random.nextFloat(), first, 0.5f, random.nextFloat(), 0.0f };
+        for (const float normalised : settings)
+        {
+            host->setValueNotifyingHost (normalised);
+            const float fast = param->get_value01();
+            const float own = param->value->get_value01();
+            EXPECT_EQ (bits_of (fast), bits_of (own)) << id << " at " << host->get() << ": " << fast << " for " << own;
+            EXPECT_EQ (param->get_bool(), own > 0.5f) << id;
+        }
+    }
+}
+
 TEST_F (Registry, AfterTheLastModulationGoesTheOffsetsAreZeroAndStay)
 {
     auto param = registry->get_param ("scan_x");
