@@ -276,9 +276,10 @@ TEST (ModalBank, EveryModeOfALargeBankRings)
     }
 }
 
-// The block loop gives the samples of the plain loop bit for bit: banks from one mode to the
-// largest, the count of sounding modes gliding (so that it changes inside a group of samples),
-// the resonance gliding, loud noise that clips the modes, blocks of every length.
+// The block loop gives the samples of the plain loop (one sample and one mode at a time) bit for
+// bit: banks from one mode to the largest, the count of sounding modes gliding (so that it changes
+// inside a group of samples) and settled on a whole or a fractional count, the resonance gliding
+// and settled, loud noise that clips the modes, blocks of every length.
 TEST (ModalBank, BlockLoopGivesThePlainLoopsSamples)
 {
     const double rate = 48000;
@@ -299,18 +300,20 @@ TEST (ModalBank, BlockLoopGivesThePlainLoopsSamples)
         }
 
         juce::Random rng (11 + count);
-        std::vector<float> x (9000), y;
+        std::vector<float> x (20000), y;
         for (size_t i = 0; i < x.size(); ++i)
-            x[i] = (i < 6000 ? 0.3f : 8.0f) * (rng.nextFloat() * 2.0f - 1.0f);
+            x[i] = (i % 10000 < 6000 ? 0.3f : 8.0f) * (rng.nextFloat() * 2.0f - 1.0f);
         y = x;
 
         int start = 0;
         for (int k = 0; start < (int) x.size(); ++k)
         {
             const int n = std::min (1 + (k * 5) % 32, (int) x.size() - start);
-            // Every few blocks a new fraction of sounding modes or a new resonance.
-            const float fraction = (k / 7) % 3 == 0 ? 1.0f : ((k / 7) % 3 == 1 ? 0.37f : 0.81f);
-            const float resonance = (k / 11) % 2 == 0 ? 0.3f : 0.62f;
+            // Every few blocks a new fraction of sounding modes or a new resonance (gliding all
+            // along), then new values seldom enough that each settles for hundreds of samples.
+            const int f = k < 300 ? (k / 7) % 3 : (k / 97) % 3, r = k < 300 ? (k / 11) % 2 : (k / 151) % 2;
+            const float fraction = f == 0 ? 1.0f : (f == 1 ? 0.37f : 0.81f);
+            const float resonance = r == 0 ? 0.3f : 0.62f;
             fast->set (180.0f, resonance, 0.0f, fraction);
             plain->set (180.0f, resonance, 0.0f, fraction);
             fast->process (x.data() + start, n);
