@@ -64,8 +64,7 @@ void OrbModState::set (float amt, float control, float baseHz, float octaveOffse
 
 void OrbModState::process (StereoBuffer& io, int n) noexcept
 {
-    dc_left.process_in_place (io.l, n);
-    dc_right.process_in_place (io.r, n);
+    DCBlocker::process_pair (dc_left, dc_right, io.l, io.r, n);
 
     const float k = 2.0f * amount;
     float* channels[] = { io.l, io.r };
@@ -147,8 +146,7 @@ void OrbModState::process (StereoBuffer& io, int n) noexcept
     // Snapping is idempotent: the modulator's transformer needs it only after a block it ran in.
     if (modulator_through_hilbert)
         hilbert_mod.snap_to_zero();
-    hp_left.process_in_place (io.l, n);
-    hp_right.process_in_place (io.r, n);
+    Biquad::process_pair (hp_left, hp_right, io.l, io.r, n);
 }
 
 } // namespace tessaron

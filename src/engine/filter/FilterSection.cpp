@@ -325,8 +325,7 @@ void FilterSection::process (StereoBuffer& io, int n) noexcept
     drive2_switch.process (io, n);
 
     // 10. DC blockers
-    dc_blockers[0].process_in_place (io.l, n);
-    dc_blockers[1].process_in_place (io.r, n);
+    DCBlocker::process_pair (dc_blockers[0], dc_blockers[1], io.l, io.r, n);
 }
 
 int FilterSection::get_latency_samples() const noexcept
