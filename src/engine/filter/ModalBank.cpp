@@ -1,5 +1,7 @@
 #include "engine/filter/ModalBank.h"
 
+#include "dsp/Buffer.h"
+#include "dsp/PairLanes.h"
 #include "dsp/Waveshapers.h"
 #include "engine/wavetable/LoadedAudio.h"
 #include "engine/wavetable/WavetableImport.h"
@@ -244,18 +246,108 @@ void ModalBank::process_per_sample (float* channel, int n) noexcept
     }
 }
 
+void ModalBank::modal_sums (const float* channel, float* sums, int n) noexcept
+{
+    if (get_num_modes() <= 16)
+        run<4> (channel, sums, n);
+    else
+        run<max_modes / 4> (channel, sums, n);
+}
+
+void ModalBank::gains_for (float* gains, int n) noexcept
+{
+    if (gain_smoother.is_smoothing())
+        for (int i = 0; i < n; ++i)
+            gains[i] = gain_smoother.next();
+    else
+        std::fill (gains, gains + n, gain_smoother.get_target()); // a settled smoother gives its target
+}
+
 void ModalBank::process (float* channel, int n) noexcept
 {
-    if (get_num_modes() < 2)
-        process_per_sample (channel, n);
-    else if (get_num_modes() <= 16)
-        run<4> (channel, n);
-    else
-        run<max_modes / 4> (channel, n);
+    for (int done = 0; done < n; done += kSubBlockSize)
+    {
+        const int len = std::min (kSubBlockSize, n - done);
+        float* x = channel + done;
+        float sums[kSubBlockSize], gains[kSubBlockSize];
+        modal_sums (x, sums, len);
+        gains_for (gains, len);
+        Biquad hp = highpass; // a local copy, which the output cannot alias
+        for (int s = 0; s < len; ++s)
+            x[s] = finish_sample (hp, sums[s], gains[s]);
+        highpass = hp;
+    }
+}
+
+namespace
+{
+// soft_clip_parabolic lane by lane: the same operations, the branches taken as masks (NaN takes
+// the branches it takes in the scalar form).
+inline __m128 soft_clip_parabolic_lanes (__m128 x) noexcept
+{
+    auto select = [] (__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no)); };
+    const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
+    const __m128 s = select (_mm_cmpgt_ps (x, _mm_setzero_ps()), one, minusOne);
+    const __m128 t = _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (1.5f), x), s);
+    __m128 y = _mm_mul_ps (s, _mm_sub_ps (one, _mm_mul_ps (t, t)));
+    y = select (_mm_cmple_ps (x, _mm_set1_ps (-2.0f / 3.0f)), minusOne, y);
+    return select (_mm_cmpge_ps (x, _mm_set1_ps (2.0f / 3.0f)), one, y);
+}
+} // namespace
+
+void ModalBank::process_pair (ModalBank& left, ModalBank& right, float* l, float* r, int n) noexcept
+{
+    if (&left == &right)
+    {
+        left.process (l, n);
+        right.process (r, n);
+        return;
+    }
+
+    for (int done = 0; done < n; done += kSubBlockSize)
+    {
+        const int len = std::min (kSubBlockSize, n - done);
+        float* xl = l + done;
+        float* xr = r + done;
+        float gl[kSubBlockSize], gr[kSubBlockSize];
+        left.modal_sums (xl, xl, len);
+        right.modal_sums (xr, xr, len);
+        left.gains_for (gl, len);
+        right.gains_for (gr, len);
+        int s = 0;
+        for (; s + 4 <= len; s += 4)
+        {
+            _mm_storeu_ps (xl + s, _mm_mul_ps (_mm_loadu_ps (xl + s), _mm_loadu_ps (gl + s)));
+            _mm_storeu_ps (xr + s, _mm_mul_ps (_mm_loadu_ps (xr + s), _mm_loadu_ps (gr + s)));
+        }
+        for (; s < len; ++s)
+        {
+            xl[s] *= gl[s];
+            xr[s] *= gr[s];
+        }
+
+        // The two high-passes and clippers in the lanes of one vector: each lane finish_sample's
+        // operations on the gained sum.
+        auto& hl = left.highpass;
+        auto& hr = right.highpass;
+        const __m128 b0 = pair_lanes (hl.b0, hr.b0), b1 = pair_lanes (hl.b1, hr.b1), b2 = pair_lanes (hl.b2, hr.b2);
+        const __m128 a1 = pair_lanes (hl.a1, hr.a1), a2 = pair_lanes (hl.a2, hr.a2);
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), floor = _mm_set1_ps (1.0e-8f);
+        __m128 s1 = pair_lanes (hl.s1, hr.s1), s2 = pair_lanes (hl.s2, hr.s2);
+        run_pair_lanes (xl, xr, len, [&] (__m128 x) {
+            __m128 B = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+            B = _mm_andnot_ps (_mm_cmple_ps (_mm_and_ps (B, magnitude), floor), B);
+            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, B)), s2);
+            s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, B));
+            return soft_clip_parabolic_lanes (B);
+        });
+        split_pair_lanes (s1, hl.s1, hr.s1);
+        split_pair_lanes (s2, hl.s2, hr.s2);
+    }
 }
 
 template <int Vectors>
-void ModalBank::run (float* channel, int n) noexcept
+void ModalBank::run (const float* channel, float* sums, int n) noexcept
 {
     const int m = std::min (get_num_modes(), 4 * Vectors);
 
@@ -283,9 +375,15 @@ void ModalBank::run (float* channel, int n) noexcept
         }
     };
 
-    // The ordered sum of one sample's products.
+    // The ordered sum of one sample's products (a single mode sounds alone).
     auto ordered_sum = [m] (const float* p, int j, float lastWeight) {
         float sum = 0.0f;
+        if (m < 2)
+        {
+            for (int i = 0; i < m; ++i)
+                sum += p[i];
+            return sum;
+        }
         const int full = std::min (j - 1, m);
         for (int i = 0; i < full; ++i)
             sum += p[i];
@@ -294,19 +392,14 @@ void ModalBank::run (float* channel, int n) noexcept
         return sum;
     };
 
-    // The high-pass in a local copy, which the output cannot alias.
-    Biquad hp = highpass;
-
-    // Settled smoothers give their targets all block long.
+    // A settled count of sounding modes is its target all block long.
     const bool gliding = active_modes.is_smoothing();
-    const bool gain_gliding = gain_smoother.is_smoothing();
     int settled_j;
     float settled_weight;
     active (active_modes.get_target(), settled_j, settled_weight);
-    const float settled_gain = gain_smoother.get_target();
 
     int s = 0;
-    if (! gliding)
+    if (! gliding && m >= 2)
     {
         // Four samples at a time: the modes step sample by sample as ever, then the four
         // samples' ordered sums run side by side in the lanes of one vector (lane t the scalar sum
@@ -342,10 +435,7 @@ void ModalBank::run (float* channel, int n) noexcept
                         acc = _mm_add_ps (acc, _mm_mul_ps (r[q], weight));
                 }
             }
-            alignas (16) float sums[4];
-            _mm_store_ps (sums, acc);
-            for (int t = 0; t < 4; ++t)
-                channel[s + t] = finish_sample (hp, sums[t], gain_gliding ? gain_smoother.next() : settled_gain);
+            _mm_storeu_ps (sums + s, acc);
         }
     }
 
@@ -357,10 +447,9 @@ void ModalBank::run (float* channel, int n) noexcept
         if (gliding)
             active (active_modes.next(), j, lastWeight);
         update (channel[s], p);
-        channel[s] = finish_sample (hp, ordered_sum (p, j, lastWeight), gain_gliding ? gain_smoother.next() : settled_gain);
+        sums[s] = ordered_sum (p, j, lastWeight);
     }
 
-    highpass = hp;
     for (int k = 0; k < Vectors; ++k)
     {
         _mm_store_ps (s1s.v + 4 * k, S1[k]);

@@ -49,6 +49,9 @@ public:
     void reset() noexcept;
     void set (float frequency, float resonance, float offset, float activeFraction) noexcept;
     void process (float* channel, int n) noexcept;
+    // process of `left` on l and of `right` on r, the two banks' high-passes and clippers in the
+    // lanes of one vector: the samples of each alone.
+    static void process_pair (ModalBank& left, ModalBank& right, float* l, float* r, int n) noexcept;
     // The same samples as process, computed one sample and one mode at a time (the plain form).
     void process_per_sample (float* channel, int n) noexcept;
 
@@ -77,7 +80,11 @@ private:
 
     void recompute() noexcept;
     template <int Vectors>
-    void run (float* channel, int n) noexcept;
+    void run (const float* channel, float* sums, int n) noexcept;
+    // The modes' ordered sums for a block, before the gain (sums may be the channel itself).
+    void modal_sums (const float* channel, float* sums, int n) noexcept;
+    // The gain of each sample of a block.
+    void gains_for (float* gains, int n) noexcept;
     // The number of modes sounding, whole and fractional, for the active-modes value d.
     void active (float d, int& j, float& lastWeight) const noexcept;
 
