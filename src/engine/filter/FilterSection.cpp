@@ -38,17 +38,7 @@ FilterSection::FilterSection (ParamRegistry* registry, int voiceIndex)
       player (left_bank_slot, right_bank_slot),
       res_switch ([this] (StereoBuffer& io, int n) {
           res_gain_smoother.set_target (current_settings().res_gain);
-          auto factor_of = [] (float g) { return g <= -100.0f ? 0.0f : std::pow (10.0f, g / 20.0f); };
-          // A settled gain needs one power per block, not one per sample.
-          const float settled = res_gain_smoother.is_smoothing() ? 0.0f : factor_of (res_gain_smoother.get_target());
-          for (int i = 0; i < n; ++i)
-          {
-              const bool ramping = res_gain_smoother.is_smoothing();
-              const float g = res_gain_smoother.next();
-              const float factor = ramping ? factor_of (g) : settled;
-              io.l[i] *= factor;
-              io.r[i] *= factor;
-          }
+          apply_resonator_gain (res_gain_smoother, io.l, io.r, n);
           player.process (io, n);
       }),
       chainsaw_switch ([this] (StereoBuffer& io, int n) { chainsaw_state.process (io, n); }),
@@ -132,6 +122,27 @@ void FilterSection::read_parameters() noexcept
     s.drive_two = voice (p.drive_two);
     s.drive_on_two = p.drive_on_two->get_bool();
     s.drive_type_two = truncated (p.drive_type_two);
+}
+
+void FilterSection::apply_resonator_gain (Smoother& gain, float* l, float* r, int n) noexcept
+{
+    auto factor_of = [] (float g) { return g <= -100.0f ? 0.0f : std::pow (10.0f, g / 20.0f); };
+    if (! gain.is_smoothing())
+    {
+        // A settled gain needs one power per block, not one per sample.
+        const float factor = factor_of (gain.get_target());
+        Buffer::apply_gain (l, factor, n);
+        Buffer::apply_gain (r, factor, n);
+        return;
+    }
+
+    // A ramp that ends inside the block leaves the target's factor for the rest of it.
+    for (int i = 0; i < n; ++i)
+    {
+        const float factor = factor_of (gain.next());
+        l[i] *= factor;
+        r[i] *= factor;
+    }
 }
 
 float FilterSection::inharm_shift (float I, float F, float f0) noexcept
@@ -298,11 +309,21 @@ void FilterSection::process (StereoBuffer& io, int n) noexcept
     res_switch.process (io, n);
 
     // 6. Resonator amount
-    for (int i = 0; i < n; ++i)
+    if (res_amount_smoother.is_smoothing())
     {
-        const float a = res_amount_smoother.next();
-        io.l[i] = (1.0f - a) * dry_left.data[i] + a * io.l[i];
-        io.r[i] = (1.0f - a) * dry_right.data[i] + a * io.r[i];
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = res_amount_smoother.next();
+            io.l[i] = (1.0f - a) * dry_left.data[i] + a * io.l[i];
+            io.r[i] = (1.0f - a) * dry_right.data[i] + a * io.r[i];
+        }
+    }
+    else
+    {
+        // A settled amount is its target all block long: (1 - a) dry + a wet, in vector lanes.
+        const float a = res_amount_smoother.get_target();
+        Buffer::mix (io.l, dry_left.data, io.l, 1.0f - a, a, n);
+        Buffer::mix (io.r, dry_right.data, io.r, 1.0f - a, a, n);
     }
 
     // 7. Inharm

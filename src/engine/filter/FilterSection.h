@@ -77,6 +77,9 @@ public:
     // Fills `settings` from the bound parameters (no-op without a registry).
     void read_parameters() noexcept;
 
+    // The resonator's input gain in dB from `gain`, sample by sample while it ramps.
+    static void apply_resonator_gain (Smoother& gain, float* l, float* r, int n) noexcept;
+
     // The frequency shift of the inharm stage for amount I, fine amount F and note f0.
     static float inharm_shift (float I, float F, float f0) noexcept;
 
