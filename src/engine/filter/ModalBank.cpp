@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace tessaron
 {
@@ -408,35 +409,45 @@ void ModalBank::run (const float* channel, float* sums, int n) noexcept
         const bool has_last = last >= 0 && last < m;
         const __m128 weight = _mm_set1_ps (settled_weight);
         const int rows = has_last ? last + 1 : full;
+        // Every vector's modes in the sum, the last one weighted (a bank that fills its vectors,
+        // all of it sounding): the sum needs no test per mode.
+        const bool whole_vectors = has_last && last == full && full == 4 * Vectors - 1;
         alignas (16) float p4[4][4 * Vectors];
-        for (; s + 4 <= n; s += 4)
-        {
-#pragma GCC unroll 4
-            for (int t = 0; t < 4; ++t)
-                update (channel[s + t], p4[t]);
-
-            // The rows of the transposed products are the modes in order, lanes the samples.
-            __m128 acc = _mm_setzero_ps();
-#pragma GCC unroll 8
-            for (int k = 0; k < Vectors; ++k)
+        auto group_sums = [&] (auto filled) __attribute__ ((always_inline)) {
+            constexpr bool Filled = decltype (filled)::value;
+            for (; s + 4 <= n; s += 4)
             {
-                if (4 * k >= rows)
-                    break;
-                __m128 r[4] = { _mm_load_ps (p4[0] + 4 * k), _mm_load_ps (p4[1] + 4 * k), _mm_load_ps (p4[2] + 4 * k),
-                                _mm_load_ps (p4[3] + 4 * k) };
-                _MM_TRANSPOSE4_PS (r[0], r[1], r[2], r[3]);
 #pragma GCC unroll 4
-                for (int q = 0; q < 4; ++q)
+                for (int t = 0; t < 4; ++t)
+                    update (channel[s + t], p4[t]);
+
+                // The rows of the transposed products are the modes in order, lanes the samples.
+                __m128 acc = _mm_setzero_ps();
+#pragma GCC unroll 8
+                for (int k = 0; k < Vectors; ++k)
                 {
-                    const int i = 4 * k + q;
-                    if (i < full)
-                        acc = _mm_add_ps (acc, r[q]);
-                    else if (i == last && has_last)
-                        acc = _mm_add_ps (acc, _mm_mul_ps (r[q], weight));
+                    if (! Filled && 4 * k >= rows)
+                        break;
+                    __m128 r[4] = { _mm_load_ps (p4[0] + 4 * k), _mm_load_ps (p4[1] + 4 * k), _mm_load_ps (p4[2] + 4 * k),
+                                    _mm_load_ps (p4[3] + 4 * k) };
+                    _MM_TRANSPOSE4_PS (r[0], r[1], r[2], r[3]);
+#pragma GCC unroll 4
+                    for (int q = 0; q < 4; ++q)
+                    {
+                        const int i = 4 * k + q;
+                        if (Filled ? i < 4 * Vectors - 1 : i < full)
+                            acc = _mm_add_ps (acc, r[q]);
+                        else if (Filled || (i == last && has_last))
+                            acc = _mm_add_ps (acc, _mm_mul_ps (r[q], weight));
+                    }
                 }
+                _mm_storeu_ps (sums + s, acc);
             }
-            _mm_storeu_ps (sums + s, acc);
-        }
+        };
+        if (whole_vectors)
+            group_sums (std::true_type {});
+        else
+            group_sums (std::false_type {});
     }
 
     alignas (16) float p[4 * Vectors];
