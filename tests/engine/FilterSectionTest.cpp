@@ -110,6 +110,46 @@ TEST (FilterSection, ResonatorGainHoldsTheNewGainAfterARampThatEndsInsideABlock)
     EXPECT_EQ (previous, target);
 }
 
+// A settled gain's factor kept from block to block is the factor of the gain now settled.
+TEST (FilterSection, ResonatorGainKeptFromBlockToBlockFollowsTheSettledGain)
+{
+    Smoother gain (0.02f);
+    gain.prepare (48000.0);
+    LastResult kept;
+    for (float dB : { -6.0f, -6.0f, 3.0f, -100.0f, 0.0f, -6.0f })
+    {
+        gain.set_jump();
+        gain.set_target (dB);
+        float l[32], r[32];
+        std::fill (l, l + 32, 1.0f);
+        std::fill (r, r + 32, 1.0f);
+        FilterSection::apply_resonator_gain (gain, l, r, 32, &kept);
+        const float expected = dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f);
+        EXPECT_EQ (l[31], expected) << dB;
+        EXPECT_EQ (r[0], expected) << dB;
+    }
+}
+
+// The shift the section gives its shifters is inharm_shift's for the settings of each block,
+// also when the amount or the fine amount alone changes from block to block.
+TEST (FilterSection, ShiftersTakeTheInharmShiftOfEveryBlock)
+{
+    FilterSection section;
+    section.prepare (48000.0);
+    section.settings.on = true;
+    section.start_note (220.0f);
+    const float amounts[][2] = { { 12.0f, 0.0f }, { 12.0f, 0.5f }, { 3.0f, 0.5f }, { 3.0f, 0.5f }, { 0.0f, -1.0f }, { 12.0f, 0.0f } };
+    for (const auto& a : amounts)
+    {
+        section.settings.inharm = a[0];
+        section.settings.inharm_fine = a[1];
+        float l[32] {}, r[32] {};
+        auto io = StereoBuffer::view (l, r, 32);
+        section.process (io, 32);
+        EXPECT_EQ (section.get_inharm_shift(), FilterSection::inharm_shift (a[0], a[1], 220.0f)) << a[0] << ", " << a[1];
+    }
+}
+
 struct LimitCase
 {
     double rate;
