@@ -1,5 +1,6 @@
 #include "dsp/Biquad.h"
 
+#include "dsp/PairLanes.h"
 #include "dsp/Waveshapers.h"
 
 #include <algorithm>
@@ -38,6 +39,37 @@ void Biquad::process (const float* input, float* output, int n) noexcept
     }
     s1 = std::abs (z1) <= 1.0e-8f ? 0.0f : z1;
     s2 = std::abs (z2) <= 1.0e-8f ? 0.0f : z2;
+}
+
+void Biquad::process_pair (Biquad& left, Biquad& right, float* l, float* r, int n) noexcept
+{
+#if defined(__SSE2__)
+    if (! left.clip && ! right.clip)
+    {
+        const __m128 b0 = pair_lanes (left.b0, right.b0), b1 = pair_lanes (left.b1, right.b1);
+        const __m128 b2 = pair_lanes (left.b2, right.b2), a1 = pair_lanes (left.a1, right.a1);
+        const __m128 a2 = pair_lanes (left.a2, right.a2);
+        __m128 z1 = pair_lanes (left.s1, right.s1), z2 = pair_lanes (left.s2, right.s2);
+        run_pair_lanes (l, r, n, [&] (__m128 x) {
+            const __m128 y = _mm_add_ps (_mm_mul_ps (b0, x), z1);
+            z1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), z2);
+            z2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+            return y;
+        });
+        float s1[2], s2[2];
+        split_pair_lanes (z1, s1[0], s1[1]);
+        split_pair_lanes (z2, s2[0], s2[1]);
+        Biquad* both[] = { &left, &right };
+        for (int c = 0; c < 2; ++c)
+        {
+            both[c]->s1 = std::abs (s1[c]) <= 1.0e-8f ? 0.0f : s1[c];
+            both[c]->s2 = std::abs (s2[c]) <= 1.0e-8f ? 0.0f : s2[c];
+        }
+        return;
+    }
+#endif
+    left.process_in_place (l, n);
+    right.process_in_place (r, n);
 }
 
 } // namespace tessaron

@@ -14,6 +14,10 @@ public:
     void process_in_place (float* channel, int n) noexcept { process (channel, channel, n); }
     void reset() noexcept { s1 = s2 = 0.0f; }
 
+    // process_in_place of `left` on l and of `right` on r, the two in the lanes of one vector
+    // where neither clips: the samples of each alone.
+    static void process_pair (Biquad& left, Biquad& right, float* l, float* r, int n) noexcept;
+
     float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     float s1 = 0.0f, s2 = 0.0f;
     double sample_rate = -1.0;

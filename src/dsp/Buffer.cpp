@@ -1,5 +1,9 @@
 #include "dsp/Buffer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -52,7 +56,13 @@ void Buffer::copy_from (float* destination, const float* source, int n) noexcept
 
 void Buffer::apply_gain (float* buffer, float gain, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 g = _mm_set1_ps (gain);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (buffer + i, _mm_mul_ps (_mm_loadu_ps (buffer + i), g));
+#endif
+    for (; i < n; ++i)
         buffer[i] *= gain;
 }
 

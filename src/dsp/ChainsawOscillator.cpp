@@ -62,8 +62,31 @@ float ChainsawOscillator::next() noexcept
 
 void ChainsawOscillator::skip (int n) noexcept
 {
+    if (control_smoother.is_smoothing())
+    {
+        for (int i = 0; i < n; ++i)
+            step();
+        return;
+    }
+
+    // A settled control is the same every sample, and the increments depend on nothing else:
+    // one check of the octave serves the block, then the two phases run on by their increments.
+    if (n <= 0)
+        return;
+    const float control = control_smoother.get_target();
+    if (control < (float) octave || control >= (float) (octave + 1))
+        recompute (control);
+    const double inc_a = a_is_slow ? inc_slow : inc_fast, inc_b = a_is_slow ? inc_fast : inc_slow;
+    double a = phase_a, b = phase_b;
     for (int i = 0; i < n; ++i)
-        step();
+    {
+        a += inc_a;
+        b += inc_b;
+        a -= (double) (long long) a;
+        b -= (double) (long long) b;
+    }
+    phase_a = a;
+    phase_b = b;
 }
 
 } // namespace tessaron

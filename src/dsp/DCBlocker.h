@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/PairLanes.h"
+
 namespace tessaron
 {
 
@@ -26,6 +28,31 @@ public:
 
     void process_in_place (float* channel, int n) noexcept { process (channel, channel, n); }
     void reset() noexcept { x1 = y1 = 0.0f; }
+
+    // process_in_place of `left` on l and of `right` on r, the two in the lanes of one vector:
+    // the samples of each alone.
+    static void process_pair (DCBlocker& left, DCBlocker& right, float* l, float* r, int n) noexcept
+    {
+#if defined(__SSE2__)
+        const __m128 R = pair_lanes (left.R, right.R);
+        __m128 x1 = pair_lanes (left.x1, right.x1), y1 = pair_lanes (left.y1, right.y1);
+        run_pair_lanes (l, r, n, [&] (__m128 x) {
+            const __m128 y = _mm_add_ps (_mm_sub_ps (x, x1), _mm_mul_ps (R, y1));
+            x1 = x;
+            y1 = y;
+            return y;
+        });
+        split_pair_lanes (x1, left.x1, right.x1);
+        split_pair_lanes (y1, left.y1, right.y1);
+        if (left.y1 < 1.0e-20f && left.y1 > -1.0e-20f)
+            left.y1 = 0.0f;
+        if (right.y1 < 1.0e-20f && right.y1 > -1.0e-20f)
+            right.y1 = 0.0f;
+#else
+        left.process_in_place (l, n);
+        right.process_in_place (r, n);
+#endif
+    }
 
     float R;
     float x1 = 0.0f, y1 = 0.0f;

@@ -106,9 +106,10 @@ public:
         }
         __m128 x1 = both (left.x1s[0], right.x1s[0]), x2 = both (left.x2s[0], right.x2s[0]);
         float dl = left.delayed, dr = right.delayed;
-        for (int i = 0; i < n; ++i)
-        {
-            const __m128 in = _mm_setr_ps (xl[i], xl[i], xr[i], xr[i]);
+        // One sample through both chains of both transformers: (chain 1 left, chain 2 left,
+        // chain 1 right, chain 2 right).
+        auto step = [&] (float left_in, float right_in) {
+            const __m128 in = _mm_setr_ps (left_in, left_in, right_in, right_in);
             __m128 section_in = in, in2 = x2;
             for (int s = 0; s < sections; ++s)
             {
@@ -120,8 +121,29 @@ public:
             }
             x2 = x1;
             x1 = in;
+            return section_in;
+        };
+        int i = 0;
+        // Four samples at a time, their outputs turned into one vector per output (the first
+        // outputs one sample late); every input of the four is read before any output is written.
+        for (; i + 4 <= n; i += 4)
+        {
+            __m128 o0 = step (xl[i], xr[i]), o1 = step (xl[i + 1], xr[i + 1]);
+            __m128 o2 = step (xl[i + 2], xr[i + 2]), o3 = step (xl[i + 3], xr[i + 3]);
+            _MM_TRANSPOSE4_PS (o0, o1, o2, o3); // o0: chain 1 left, o1: chain 2 left, o2, o3: right
+            const __m128 lateL = _mm_move_ss (_mm_shuffle_ps (o0, o0, _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (dl));
+            const __m128 lateR = _mm_move_ss (_mm_shuffle_ps (o2, o2, _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (dr));
+            dl = _mm_cvtss_f32 (_mm_shuffle_ps (o0, o0, _MM_SHUFFLE (3, 3, 3, 3)));
+            dr = _mm_cvtss_f32 (_mm_shuffle_ps (o2, o2, _MM_SHUFFLE (3, 3, 3, 3)));
+            _mm_storeu_ps (al + i, lateL);
+            _mm_storeu_ps (bl + i, o1);
+            _mm_storeu_ps (ar + i, lateR);
+            _mm_storeu_ps (br + i, o3);
+        }
+        for (; i < n; ++i)
+        {
             alignas (16) float out[4];
-            _mm_store_ps (out, section_in);
+            _mm_store_ps (out, step (xl[i], xr[i]));
             al[i] = dl;
             ar[i] = dr;
             dl = out[0];

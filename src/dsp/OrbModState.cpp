@@ -64,8 +64,7 @@ void OrbModState::set (float amt, float control, float baseHz, float octaveOffse
 
 void OrbModState::process (StereoBuffer& io, int n) noexcept
 {
-    dc_left.process_in_place (io.l, n);
-    dc_right.process_in_place (io.r, n);
+    DCBlocker::process_pair (dc_left, dc_right, io.l, io.r, n);
 
     const float k = 2.0f * amount;
     float* channels[] = { io.l, io.r };
@@ -78,10 +77,8 @@ void OrbModState::process (StereoBuffer& io, int n) noexcept
     const bool shifted_only = silent && modulator_from_chainsaw && ! modulator_through_hilbert;
     if (shifted_only)
     {
-        // (1 - 0) I + 0 x processed; the modulator and the mix only move on.
+        // (1 - 0) I + 0 x processed; the modulator only moves on (the mix has settled).
         chainsaw.skip (n);
-        for (int i = 0; i < n; ++i)
-            mix_smoother.next();
         constexpr int piece = 32;
         float unusedLeft[piece], unusedRight[piece];
         for (int done = 0; done < n; done += piece)
@@ -146,9 +143,10 @@ void OrbModState::process (StereoBuffer& io, int n) noexcept
 
     hilbert_left.snap_to_zero();
     hilbert_right.snap_to_zero();
-    hilbert_mod.snap_to_zero();
-    hp_left.process_in_place (io.l, n);
-    hp_right.process_in_place (io.r, n);
+    // Snapping is idempotent: the modulator's transformer needs it only after a block it ran in.
+    if (modulator_through_hilbert)
+        hilbert_mod.snap_to_zero();
+    Biquad::process_pair (hp_left, hp_right, io.l, io.r, n);
 }
 
 } // namespace tessaron

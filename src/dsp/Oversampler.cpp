@@ -1,5 +1,7 @@
 #include "dsp/Oversampler.h"
 
+#include "dsp/PairLanes.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -198,6 +200,33 @@ void Oversampler::ThiranDelay::process (int channel, float* x, int n) noexcept
         }
     }
     previous[channel] = v;
+}
+
+void Oversampler::ThiranDelay::process_pair (float* l, float* r, int n) noexcept
+{
+    if (! (whole == 0 && fraction != 0))
+    {
+        process (0, l, n);
+        process (1, r, n);
+        return;
+    }
+
+    // The fractional allpass of both channels in the lanes of one vector: each lane the scalar
+    // block's v = h1 + alpha (h0 - v), the inputs' history shifted along.
+    const __m128 a = pair_lanes (alpha, alpha);
+    __m128 h0 = pair_lanes (history[0][0], history[1][0]), h1 = pair_lanes (history[0][1], history[1][1]);
+    __m128 h2 = pair_lanes (history[0][2], history[1][2]), v = pair_lanes (previous[0], previous[1]);
+    run_pair_lanes (l, r, n, [&] (__m128 x) {
+        h2 = h1;
+        h1 = h0;
+        h0 = x;
+        v = _mm_add_ps (h1, _mm_mul_ps (a, _mm_sub_ps (h0, v)));
+        return v;
+    });
+    split_pair_lanes (h0, history[0][0], history[1][0]);
+    split_pair_lanes (h1, history[0][1], history[1][1]);
+    split_pair_lanes (h2, history[0][2], history[1][2]);
+    split_pair_lanes (v, previous[0], previous[1]);
 }
 
 Oversampler::Oversampler (int requestedOrder, bool integerLatency, int numChannels)
@@ -399,9 +428,10 @@ void Oversampler::down (float* left, float* right, int n) noexcept
 
     if (delay.on)
     {
-        delay.process (0, left, n);
         if (right != nullptr)
-            delay.process (1, right, n);
+            delay.process_pair (left, right, n);
+        else
+            delay.process (0, left, n);
     }
 }
 

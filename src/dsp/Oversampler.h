@@ -64,6 +64,8 @@ public:
         void set (float delayInSamples) noexcept;
         void clear() noexcept;
         void process (int channel, float* x, int n) noexcept;
+        // process of channel 0 on l and of channel 1 on r: the samples of each alone.
+        void process_pair (float* l, float* r, int n) noexcept;
     };
 
 private:

@@ -66,8 +66,8 @@ TEST (ChainsawPhase, StaysExactAfterLongPlay)
     }
 }
 
-// Skipping samples moves the oscillator on exactly as playing them does, also while the control
-// glides across octaves.
+// Skipping samples moves the oscillator on exactly as playing them does, while the control glides
+// across octaves and once it has settled (in an even and in an odd octave).
 TEST (ChainsawPhase, SkippingIsPlayingUnheard)
 {
     ChainsawOscillator played, skipped;
@@ -77,9 +77,11 @@ TEST (ChainsawPhase, SkippingIsPlayingUnheard)
         o->reset();
         o->set (0.2f, 0.0f, 311.0f, 3.0f);
     }
-    for (int block = 0; block < 40; ++block)
+    for (int block = 0; block < 400; ++block)
     {
-        const float control = block % 3 == 0 ? 0.2f : (block % 3 == 1 ? 2.7f : 1.1f);
+        // A new control every block at first, then one every 100 blocks (long enough to settle).
+        const int which = block < 40 ? block % 3 : (block / 100) % 3;
+        const float control = which == 0 ? 0.2f : (which == 1 ? 2.7f : 1.1f);
         played.set (control, 0.5f, 311.0f, 3.0f);
         skipped.set (control, 0.5f, 311.0f, 3.0f);
         const int n = 1 + (block * 13) % 64;

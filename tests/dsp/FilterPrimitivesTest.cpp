@@ -2,9 +2,15 @@
 
 #include "dsp/BallisticsFollower.h"
 #include "dsp/Biquad.h"
+#include "dsp/Buffer.h"
+#include "dsp/DCBlocker.h"
 #include "dsp/HilbertTransformer.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
 
 namespace tessaron
 {
@@ -12,6 +18,97 @@ namespace
 {
 
 using namespace test;
+
+//==============================================================================
+// A stereo signal for the pair kernels: a loud low tone on the left, noise on the right, then
+// silence long enough for the memories to decay to their floors.
+std::vector<float> pair_signal (int seed, int length, int loud)
+{
+    juce::Random rng (seed);
+    std::vector<float> x ((size_t) length, 0.0f);
+    for (int i = 0; i < loud; ++i)
+        x[(size_t) i] = seed % 2 == 0 ? 0.9f * (float) std::sin (0.003 * i) + 0.2f : rng.nextFloat() * 2.0f - 1.0f;
+    return x;
+}
+
+// Runs `pair` on (l, r) and `alone` on copies, block by block with lengths 1 to 32 (so that every
+// remainder of four comes up), and compares the samples bit for bit.
+void expect_pair_as_alone (const std::function<void (float*, float*, int)>& pair,
+                           const std::function<void (float*, float*, int)>& alone, const char* what)
+{
+    auto l = pair_signal (2, 30000, 3000), r = pair_signal (3, 30000, 3000);
+    auto l2 = l, r2 = r;
+    for (int start = 0, k = 0; start < (int) l.size(); ++k)
+    {
+        const int n = std::min (1 + (k * 5) % 32, (int) l.size() - start);
+        pair (l.data() + start, r.data() + start, n);
+        alone (l2.data() + start, r2.data() + start, n);
+        start += n;
+    }
+    ASSERT_EQ (std::memcmp (l.data(), l2.data(), l.size() * sizeof (float)), 0) << what << ", left";
+    ASSERT_EQ (std::memcmp (r.data(), r2.data(), r.size() * sizeof (float)), 0) << what << ", right";
+}
+
+// Two DC blockers run as a pair give each one's samples, poles alike and apart, into a decaying
+// tail (where the memories snap to zero).
+TEST (DCBlocker, ThePairGivesEachBlockersSamples)
+{
+    for (float rightPole : { 0.995f, 0.9f })
+    {
+        DCBlocker left (0.995f), right (rightPole), aloneL (0.995f), aloneR (rightPole);
+        expect_pair_as_alone ([&] (float* l, float* r, int n) { DCBlocker::process_pair (left, right, l, r, n); },
+                              [&] (float* l, float* r, int n) {
+                                  aloneL.process_in_place (l, n);
+                                  aloneR.process_in_place (r, n);
+                              },
+                              "DC blockers");
+        EXPECT_EQ (left.y1, aloneL.y1);
+        EXPECT_EQ (right.y1, aloneR.y1);
+    }
+}
+
+// Two biquads run as a pair give each one's samples: cutoffs alike and apart, and with the clip
+// flag on either side (where the pair runs each alone).
+TEST (Biquad, ThePairGivesEachBiquadsSamples)
+{
+    struct Case
+    {
+        float left_cutoff, right_cutoff;
+        bool left_clip, right_clip;
+    };
+    for (const auto c : { Case { 10.0f, 10.0f, false, false }, Case { 10.0f, 2000.0f, false, false },
+                          Case { 500.0f, 40.0f, true, false }, Case { 500.0f, 40.0f, false, true } })
+    {
+        Biquad f[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            f[i].cutoff = i % 2 == 0 ? c.left_cutoff : c.right_cutoff;
+            f[i].clip = i % 2 == 0 ? c.left_clip : c.right_clip;
+            f[i].make_butterworth_highpass (48000.0);
+        }
+        expect_pair_as_alone ([&] (float* l, float* r, int n) { Biquad::process_pair (f[0], f[1], l, r, n); },
+                              [&] (float* l, float* r, int n) {
+                                  f[2].process_in_place (l, n);
+                                  f[3].process_in_place (r, n);
+                              },
+                              "biquads");
+        EXPECT_EQ (f[0].s1, f[2].s1);
+        EXPECT_EQ (f[1].s2, f[3].s2);
+    }
+}
+
+// The gain over a block, in vector lanes and tail, is the product of each sample alone.
+TEST (Buffer, GainOverABlockIsEachSamplesProduct)
+{
+    for (int n = 0; n <= 11; ++n)
+    {
+        auto x = pair_signal (5, n, n), expected = x;
+        for (auto& v : expected)
+            v *= 0.37f;
+        Buffer::apply_gain (x.data(), 0.37f, n);
+        ASSERT_EQ (x, expected) << n;
+    }
+}
 
 //==============================================================================
 struct HighpassCase

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace tessaron
@@ -13,6 +14,37 @@ namespace
 {
 
 using namespace test;
+
+// The delay line run on both channels at once gives each channel's samples of the one-channel
+// form: delays on the fractional path (under one sample, and a whole sample folded into the
+// fraction) and on the general one, blocks of every length.
+TEST (ThiranDelay, ThePairGivesEachChannelsSamples)
+{
+    for (float d : { 0.3f, 1.2f, 1.7f, 2.0f })
+    {
+        Oversampler::ThiranDelay pair, alone;
+        pair.set (d);
+        alone.set (d);
+        juce::Random rng (7);
+        std::vector<float> l (3000), r (3000);
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            l[i] = (float) std::sin (0.01 * (double) i);
+            r[i] = rng.nextFloat() * 2.0f - 1.0f;
+        }
+        auto l2 = l, r2 = r;
+        for (int start = 0, k = 0; start < (int) l.size(); ++k)
+        {
+            const int n = std::min (1 + (k * 5) % 32, (int) l.size() - start);
+            pair.process_pair (l.data() + start, r.data() + start, n);
+            alone.process (0, l2.data() + start, n);
+            alone.process (1, r2.data() + start, n);
+            start += n;
+        }
+        ASSERT_EQ (std::memcmp (l.data(), l2.data(), l.size() * sizeof (float)), 0) << "delay " << d << ", left";
+        ASSERT_EQ (std::memcmp (r.data(), r2.data(), r.size() * sizeof (float)), 0) << "delay " << d << ", right";
+    }
+}
 
 struct OrderCase
 {

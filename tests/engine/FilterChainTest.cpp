@@ -254,10 +254,21 @@ TEST (FrequencyShifter, CosinesOverABlockAreTheScalarOnes)
         ASSERT_EQ (out[i], poly_cos_cycles (phases[i])) << phases[i];
 }
 
-// Two shifters run as a pair give each one's samples: different shifts on the two sides, the mix
-// gliding, blocks of every length.
-TEST (FrequencyShifter, ThePairGivesEachShiftersSamples)
+// Two shifters run as a pair give each one's samples: different shifts on the two sides, the same
+// shift (where the pair shares one oscillator), the same shift with different mixes, the same
+// shift after different ones (the oscillators out of step), the mix settled and gliding, blocks
+// of every length.
+struct ShifterPairCase
 {
+    const char* name;
+    float left_early, right_early, left_late, right_late, right_mix;
+};
+
+class FrequencyShifterPair : public ::testing::TestWithParam<ShifterPairCase> {};
+
+TEST_P (FrequencyShifterPair, GivesEachShiftersSamples)
+{
+    const auto c = GetParam();
     FrequencyShifter left, right, aloneL, aloneR;
     for (auto* s : { &left, &right, &aloneL, &aloneR })
         s->prepare (kRate);
@@ -267,10 +278,11 @@ TEST (FrequencyShifter, ThePairGivesEachShiftersSamples)
     {
         const int n = std::min (1 + (k * 7) % 32, (int) l.size() - start);
         const float mix = k < 60 ? 1.0f : 0.4f;
-        left.set (-130.0f, mix);
-        aloneL.set (-130.0f, mix);
-        right.set (-55.5f, mix);
-        aloneR.set (-55.5f, mix);
+        const float shiftL = k < 30 ? c.left_early : c.left_late, shiftR = k < 30 ? c.right_early : c.right_late;
+        left.set (shiftL, mix);
+        aloneL.set (shiftL, mix);
+        right.set (shiftR, mix * c.right_mix);
+        aloneR.set (shiftR, mix * c.right_mix);
         FrequencyShifter::process_pair (left, right, l.data() + start, r.data() + start, n);
         aloneL.process (l2.data() + start, n);
         aloneR.process (r2.data() + start, n);
@@ -282,6 +294,13 @@ TEST (FrequencyShifter, ThePairGivesEachShiftersSamples)
         ASSERT_EQ (r[i], r2[i]) << "right " << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Cases, FrequencyShifterPair,
+                          ::testing::Values (ShifterPairCase { "different", -130.0f, -55.5f, -130.0f, -55.5f, 1.0f },
+                                             ShifterPairCase { "same", -130.0f, -130.0f, -130.0f, -130.0f, 1.0f },
+                                             ShifterPairCase { "same_shift_other_mix", -130.0f, -130.0f, -130.0f, -130.0f, 0.5f },
+                                             ShifterPairCase { "same_after_different", -130.0f, -55.5f, -130.0f, -130.0f, 1.0f }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 class DriveShapes : public ::testing::TestWithParam<int> {};
 

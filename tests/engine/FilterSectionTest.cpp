@@ -80,6 +80,76 @@ TEST (FilterSection, InharmShift)
     EXPECT_NEAR (FilterSection::inharm_shift (0, 1, 300), 300.0f * (std::pow (2.0f, -1.0f / 12.0f) - 1.0f), 1.0e-3f);
 }
 
+// The resonator's input gain follows its ramp sample by sample and then holds the new gain, also
+// where the ramp ends inside a block (at 44.1 kHz the 20 ms ramp is 882 samples, not a whole
+// number of 32-sample blocks): no sample of the block after the ramp drops out.
+TEST (FilterSection, ResonatorGainHoldsTheNewGainAfterARampThatEndsInsideABlock)
+{
+    Smoother gain (0.02f);
+    gain.prepare (44100.0);
+    gain.set_target (0.0f);
+    gain.set_target (-6.0f);
+    ASSERT_EQ (gain.get_ramp_steps() % 32 != 0, true);
+
+    const float target = std::pow (10.0f, -6.0f / 20.0f);
+    float previous = 1.0f;
+    for (int start = 0; start < 2000; start += 32)
+    {
+        float l[32], r[32];
+        std::fill (l, l + 32, 1.0f);
+        std::fill (r, r + 32, -1.0f);
+        FilterSection::apply_resonator_gain (gain, l, r, 32);
+        for (int i = 0; i < 32; ++i)
+        {
+            ASSERT_LE (l[i], previous) << start + i; // falls steadily, never to silence
+            ASSERT_GE (l[i], target) << start + i;
+            ASSERT_EQ (r[i], -l[i]) << start + i;
+            previous = l[i];
+        }
+    }
+    EXPECT_EQ (previous, target);
+}
+
+// A settled gain's factor kept from block to block is the factor of the gain now settled.
+TEST (FilterSection, ResonatorGainKeptFromBlockToBlockFollowsTheSettledGain)
+{
+    Smoother gain (0.02f);
+    gain.prepare (48000.0);
+    LastResult kept;
+    for (float dB : { -6.0f, -6.0f, 3.0f, -100.0f, 0.0f, -6.0f })
+    {
+        gain.set_jump();
+        gain.set_target (dB);
+        float l[32], r[32];
+        std::fill (l, l + 32, 1.0f);
+        std::fill (r, r + 32, 1.0f);
+        FilterSection::apply_resonator_gain (gain, l, r, 32, &kept);
+        const float expected = dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f);
+        EXPECT_EQ (l[31], expected) << dB;
+        EXPECT_EQ (r[0], expected) << dB;
+    }
+}
+
+// The shift the section gives its shifters is inharm_shift's for the settings of each block,
+// also when the amount or the fine amount alone changes from block to block.
+TEST (FilterSection, ShiftersTakeTheInharmShiftOfEveryBlock)
+{
+    FilterSection section;
+    section.prepare (48000.0);
+    section.settings.on = true;
+    section.start_note (220.0f);
+    const float amounts[][2] = { { 12.0f, 0.0f }, { 12.0f, 0.5f }, { 3.0f, 0.5f }, { 3.0f, 0.5f }, { 0.0f, -1.0f }, { 12.0f, 0.0f } };
+    for (const auto& a : amounts)
+    {
+        section.settings.inharm = a[0];
+        section.settings.inharm_fine = a[1];
+        float l[32] {}, r[32] {};
+        auto io = StereoBuffer::view (l, r, 32);
+        section.process (io, 32);
+        EXPECT_EQ (section.get_inharm_shift(), FilterSection::inharm_shift (a[0], a[1], 220.0f)) << a[0] << ", " << a[1];
+    }
+}
+
 struct LimitCase
 {
     double rate;

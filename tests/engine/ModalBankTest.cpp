@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace tessaron
@@ -276,52 +277,105 @@ TEST (ModalBank, EveryModeOfALargeBankRings)
     }
 }
 
-// The block loop gives the samples of the plain loop bit for bit: banks from one mode to the
-// largest, the count of sounding modes gliding (so that it changes inside a group of samples),
-// the resonance gliding, loud noise that clips the modes, blocks of every length.
+// A bank of `count` modes at spread ratios with falling gains, prepared and set.
+std::shared_ptr<ModalBank> spread_bank (int count, double rate)
+{
+    std::vector<float> ratios, gains;
+    for (int i = 0; i < count; ++i)
+    {
+        ratios.push_back (1.0f + 1.37f * (float) i);
+        gains.push_back (1.0f / (1.0f + 0.3f * (float) i));
+    }
+    auto bank = ModalBank::from_arrays (ratios, gains, "spread");
+    bank->prepare (rate);
+    bank->set (180.0f, 0.3f, 0.0f, 1.0f);
+    bank->reset();
+    return bank;
+}
+
+// Noise: faint enough for the output's floor to flush it to zero, quiet, loud enough to clip the
+// modes, then silence.
+std::vector<float> bank_input (int seed, int length)
+{
+    juce::Random rng (seed);
+    std::vector<float> x ((size_t) length, 0.0f);
+    for (int i = 0; i < length * 3 / 4; ++i)
+    {
+        const float level = i < 2000 ? 1.0e-9f : (i % 10000 < 6000 ? 0.3f : 8.0f);
+        x[(size_t) i] = level * (rng.nextFloat() * 2.0f - 1.0f);
+    }
+    return x;
+}
+
+// Runs `fast` and `plain` block by block over the input, blocks of every length, with a new
+// fraction of sounding modes or a new resonance every few blocks (gliding all along), then seldom
+// enough that each settles for hundreds of samples.
+void run_schedule (std::vector<ModalBank*> banks, int length,
+                   const std::function<void (float*, int)>& fast, const std::function<void (float*, int)>& plain,
+                   std::vector<float>& x, std::vector<float>& y)
+{
+    for (int start = 0, k = 0; start < length; ++k)
+    {
+        const int n = std::min (1 + (k * 5) % 32, length - start);
+        const int f = k < 300 ? (k / 7) % 3 : (k / 97) % 3, r = k < 300 ? (k / 11) % 2 : (k / 151) % 2;
+        const float fraction = f == 0 ? 1.0f : (f == 1 ? 0.37f : 0.81f);
+        const float resonance = r == 0 ? 0.3f : 0.62f;
+        for (auto* b : banks)
+            b->set (180.0f, resonance, 0.0f, fraction);
+        fast (x.data() + start, n);
+        plain (y.data() + start, n);
+        start += n;
+    }
+}
+
+// The block loop gives the samples of the plain loop (one sample and one mode at a time) bit for
+// bit: banks from one mode to the largest, the count of sounding modes gliding (so that it changes
+// inside a group of samples) and settled on a whole or a fractional count, the resonance gliding
+// and settled, loud noise that clips the modes, blocks of every length.
 TEST (ModalBank, BlockLoopGivesThePlainLoopsSamples)
 {
-    const double rate = 48000;
     for (int count : { 1, 2, 3, 5, 16, 17, 29, 32 })
     {
-        std::vector<float> ratios, gains;
-        for (int i = 0; i < count; ++i)
-        {
-            ratios.push_back (1.0f + 1.37f * (float) i);
-            gains.push_back (1.0f / (1.0f + 0.3f * (float) i));
-        }
-        auto fast = ModalBank::from_arrays (ratios, gains, "a"), plain = ModalBank::from_arrays (ratios, gains, "b");
-        for (auto* b : { fast.get(), plain.get() })
-        {
-            b->prepare (rate);
-            b->set (180.0f, 0.3f, 0.0f, 1.0f);
-            b->reset();
-        }
-
-        juce::Random rng (11 + count);
-        std::vector<float> x (9000), y;
-        for (size_t i = 0; i < x.size(); ++i)
-            x[i] = (i < 6000 ? 0.3f : 8.0f) * (rng.nextFloat() * 2.0f - 1.0f);
-        y = x;
-
-        int start = 0;
-        for (int k = 0; start < (int) x.size(); ++k)
-        {
-            const int n = std::min (1 + (k * 5) % 32, (int) x.size() - start);
-            // Every few blocks a new fraction of sounding modes or a new resonance.
-            const float fraction = (k / 7) % 3 == 0 ? 1.0f : ((k / 7) % 3 == 1 ? 0.37f : 0.81f);
-            const float resonance = (k / 11) % 2 == 0 ? 0.3f : 0.62f;
-            fast->set (180.0f, resonance, 0.0f, fraction);
-            plain->set (180.0f, resonance, 0.0f, fraction);
-            fast->process (x.data() + start, n);
-            plain->process_per_sample (y.data() + start, n);
-            start += n;
-        }
+        auto fast = spread_bank (count, 48000.0), plain = spread_bank (count, 48000.0);
+        auto x = bank_input (11 + count, 26000), y = x;
+        run_schedule ({ fast.get(), plain.get() }, (int) x.size(), [&] (float* p, int n) { fast->process (p, n); },
+                      [&] (float* p, int n) { plain->process_per_sample (p, n); }, x, y);
         ASSERT_EQ (std::memcmp (x.data(), y.data(), x.size() * sizeof (float)), 0) << count << " modes";
         float peak = 0.0f;
         for (float v : x)
             peak = std::max (peak, std::abs (v));
         EXPECT_GT (peak, 0.01f) << count << " modes"; // the case rings at all
+    }
+}
+
+// Two banks run as a pair give each one's samples of the plain loop: banks of different sizes on
+// the two sides (one of them a single mode), and one bank on both sides (which runs the channels
+// one after the other).
+TEST (ModalBank, ThePairGivesEachBanksPlainSamples)
+{
+    for (const auto& [leftCount, rightCount] : { std::pair { 16, 5 }, std::pair { 1, 32 }, std::pair { 16, 0 } })
+    {
+        const bool shared = rightCount == 0;
+        auto left = spread_bank (leftCount, 48000.0), right = shared ? left : spread_bank (rightCount, 48000.0);
+        auto plainLeft = spread_bank (leftCount, 48000.0), plainRight = shared ? plainLeft : spread_bank (rightCount, 48000.0);
+        auto l = bank_input (3, 26000), r = bank_input (4, 26000);
+        auto l2 = l, r2 = r;
+        const int length = (int) l.size();
+        // Both channels' blocks through the schedule: the right channel rides along at the same
+        // offset as the left.
+        int offset = 0;
+        run_schedule ({ left.get(), right.get(), plainLeft.get(), plainRight.get() }, length,
+                      [&] (float* p, int n) {
+                          offset = (int) (p - l.data());
+                          ModalBank::process_pair (*left, *right, p, r.data() + offset, n);
+                      },
+                      [&] (float* p, int n) {
+                          plainLeft->process_per_sample (p, n);
+                          plainRight->process_per_sample (r2.data() + (p - l2.data()), n);
+                      },
+                      l, l2);
+        ASSERT_EQ (std::memcmp (l.data(), l2.data(), l.size() * sizeof (float)), 0) << leftCount << "/" << rightCount << ", left";
+        ASSERT_EQ (std::memcmp (r.data(), r2.data(), r.size() * sizeof (float)), 0) << leftCount << "/" << rightCount << ", right";
     }
 }
 

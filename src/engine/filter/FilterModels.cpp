@@ -129,8 +129,7 @@ inline __m128d pair_of (double left, double right) noexcept { return _mm_set_pd 
 void Oberheim1Filter::process_pair (FilterModel& rightModel, float* l, float* r, int n) noexcept
 {
     auto& right = static_cast<Oberheim1Filter&> (rightModel);
-    dc_blocker.process_in_place (l, n);
-    right.dc_blocker.process_in_place (r, n);
+    DCBlocker::process_pair (dc_blocker, right.dc_blocker, l, r, n);
     auto up = oversampler.process_up (l, r, n);
 
     const __m128d g = pair_of (G, right.G), mm = pair_of (m, right.m), k = pair_of (K, right.K);

@@ -62,8 +62,7 @@ protected:
     template <typename Model>
     static void run_pair (Model& left, Model& right, float* l, float* r, int n) noexcept
     {
-        left.dc_blocker.process_in_place (l, n);
-        right.dc_blocker.process_in_place (r, n);
+        DCBlocker::process_pair (left.dc_blocker, right.dc_blocker, l, r, n);
         auto up = left.oversampler.process_up (l, r, n);
         for (int i = 0; i < up.size(); ++i)
             up.l[i] = (float) left.tick ((double) up.l[i]);

@@ -14,6 +14,12 @@ namespace
 {
 constexpr double kPi = 3.14159265358979323846;
 
+// The inharm stage's shift in semitones over -12 (the exponent of two of its frequency ratio).
+float inharm_exponent (float I, float F) noexcept
+{
+    return (-I - std::max (0.4f * I, 1.0f) * F) / 12.0f;
+}
+
 std::shared_ptr<ModalBank> publishable (std::shared_ptr<ModalBank> bank)
 {
     // Replaced banks must die on the message thread, never where the audio side drops them.
@@ -38,17 +44,7 @@ FilterSection::FilterSection (ParamRegistry* registry, int voiceIndex)
       player (left_bank_slot, right_bank_slot),
       res_switch ([this] (StereoBuffer& io, int n) {
           res_gain_smoother.set_target (current_settings().res_gain);
-          auto factor_of = [] (float g) { return g <= -100.0f ? 0.0f : std::pow (10.0f, g / 20.0f); };
-          // A settled gain needs one power per block, not one per sample.
-          const float settled = res_gain_smoother.is_smoothing() ? 0.0f : factor_of (res_gain_smoother.get_target());
-          for (int i = 0; i < n; ++i)
-          {
-              const bool ramping = res_gain_smoother.is_smoothing();
-              const float g = res_gain_smoother.next();
-              const float factor = ramping ? factor_of (g) : settled;
-              io.l[i] *= factor;
-              io.r[i] *= factor;
-          }
+          apply_resonator_gain (res_gain_smoother, io.l, io.r, n, &res_gain_factor);
           player.process (io, n);
       }),
       chainsaw_switch ([this] (StereoBuffer& io, int n) { chainsaw_state.process (io, n); }),
@@ -134,9 +130,31 @@ void FilterSection::read_parameters() noexcept
     s.drive_type_two = truncated (p.drive_type_two);
 }
 
+void FilterSection::apply_resonator_gain (Smoother& gain, float* l, float* r, int n, LastResult* settled) noexcept
+{
+    auto factor_of = [] (float g) { return g <= -100.0f ? 0.0f : std::pow (10.0f, g / 20.0f); };
+    if (! gain.is_smoothing())
+    {
+        // A settled gain needs one power per block, not one per sample (none while it holds).
+        const float target = gain.get_target();
+        const float factor = settled != nullptr ? settled->get (target, factor_of) : factor_of (target);
+        Buffer::apply_gain (l, factor, n);
+        Buffer::apply_gain (r, factor, n);
+        return;
+    }
+
+    // A ramp that ends inside the block leaves the target's factor for the rest of it.
+    for (int i = 0; i < n; ++i)
+    {
+        const float factor = factor_of (gain.next());
+        l[i] *= factor;
+        r[i] *= factor;
+    }
+}
+
 float FilterSection::inharm_shift (float I, float F, float f0) noexcept
 {
-    return f0 * (std::pow (2.0f, (-I - std::max (0.4f * I, 1.0f) * F) / 12.0f) - 1.0f);
+    return f0 * (std::pow (2.0f, inharm_exponent (I, F)) - 1.0f);
 }
 
 void FilterSection::prepare (double rate)
@@ -312,15 +330,27 @@ void FilterSection::process (StereoBuffer& io, int n) noexcept
     res_switch.process (io, n);
 
     // 6. Resonator amount
-    for (int i = 0; i < n; ++i)
+    if (res_amount_smoother.is_smoothing())
     {
-        const float a = res_amount_smoother.next();
-        io.l[i] = (1.0f - a) * dry_left.data[i] + a * io.l[i];
-        io.r[i] = (1.0f - a) * dry_right.data[i] + a * io.r[i];
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = res_amount_smoother.next();
+            io.l[i] = (1.0f - a) * dry_left.data[i] + a * io.l[i];
+            io.r[i] = (1.0f - a) * dry_right.data[i] + a * io.r[i];
+        }
+    }
+    else
+    {
+        // A settled amount is its target all block long: (1 - a) dry + a wet, in vector lanes.
+        const float a = res_amount_smoother.get_target();
+        Buffer::mix (io.l, dry_left.data, io.l, 1.0f - a, a, n);
+        Buffer::mix (io.r, dry_right.data, io.r, 1.0f - a, a, n);
     }
 
     // 7. Inharm
-    const float shift = inharm_shift (s.inharm, s.inharm_fine, note_frequency);
+    // inharm_shift's arithmetic, its power found again only when its exponent changes.
+    const float exponent = inharm_exponent (s.inharm, s.inharm_fine);
+    const float shift = note_frequency * (inharm_power.get (exponent, [] (float e) { return std::pow (2.0f, e); }) - 1.0f);
     for (auto& sh : shifters)
         sh.set (shift, 1.0f);
     inharm_switch.set_on (s.inharm_on);
@@ -339,8 +369,7 @@ void FilterSection::process (StereoBuffer& io, int n) noexcept
     drive2_switch.process (io, n);
 
     // 10. DC blockers
-    dc_blockers[0].process_in_place (io.l, n);
-    dc_blockers[1].process_in_place (io.r, n);
+    DCBlocker::process_pair (dc_blockers[0], dc_blockers[1], io.l, io.r, n);
 }
 
 int FilterSection::get_latency_samples() const noexcept

@@ -11,6 +11,7 @@
 #include "dsp/OrbModState.h"
 #include "engine/filter/StageSelector.h"
 #include "dsp/DCBlocker.h"
+#include "dsp/LastResult.h"
 #include "foundation/LockedSharedPtr.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -77,6 +78,10 @@ public:
     // Fills `settings` from the bound parameters (no-op without a registry).
     void read_parameters() noexcept;
 
+    // The resonator's input gain in dB from `gain`, sample by sample while it ramps; `settled`
+    // keeps the factor of a settled gain from block to block.
+    static void apply_resonator_gain (Smoother& gain, float* l, float* r, int n, LastResult* settled = nullptr) noexcept;
+
     // The frequency shift of the inharm stage for amount I, fine amount F and note f0.
     static float inharm_shift (float I, float F, float f0) noexcept;
 
@@ -126,6 +131,7 @@ private:
     Buffer dry_left { kSubBlockSize }, dry_right { kSubBlockSize };
     SwitchableStage res_switch;
     Smoother res_amount_smoother { 0.02f }, res_gain_smoother { 0.02f };
+    LastResult res_gain_factor, inharm_power;
 
     OrbModState chainsaw_state;
     SwitchableStage chainsaw_switch;

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tessaron
 {
@@ -67,26 +68,58 @@ void FrequencyShifter::cosines (const double* phases, float* out, int n) noexcep
 void FrequencyShifter::oscillate (float* C, float* S, float* mix, int m) noexcept
 {
     double phases[2 * piece];
+    double p = phase;
     for (int i = 0; i < m; ++i)
     {
-        phase += increment;
-        if (phase > 1.0)
-            phase -= 1.0;
-        else if (phase < -1.0)
-            phase += 1.0; // the cosine is even and periodic; this only keeps the phase small
-        phases[i] = phase;
-        phases[piece + i] = phase - 0.25;
-        mix[i] = mix_smoother.next();
+        p += increment;
+        if (p > 1.0)
+            p -= 1.0;
+        else if (p < -1.0)
+            p += 1.0; // the cosine is even and periodic; this only keeps the phase small
+        phases[i] = p;
+        phases[piece + i] = p - 0.25;
     }
+    phase = p;
+    // A settled mix is its target all piece long.
+    if (mix_smoother.is_smoothing())
+        for (int i = 0; i < m; ++i)
+            mix[i] = mix_smoother.next();
+    else
+        std::fill (mix, mix + m, mix_smoother.get_target());
     cosines (phases, C, m);
     cosines (phases + piece, S, m);
+}
+
+bool FrequencyShifter::oscillates_as (const FrequencyShifter& other) const noexcept
+{
+    auto same = [] (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    auto same_float = [] (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    const auto &x = mix_smoother, &y = other.mix_smoother;
+    return same (phase, other.phase) && same (increment, other.increment) && x.steps_left == y.steps_left
+        && same_float (x.current, y.current) && same_float (x.target, y.target) && same_float (x.step, y.step);
+}
+
+void FrequencyShifter::oscillate_as (const FrequencyShifter& other) noexcept
+{
+    phase = other.phase;
+    mix_smoother.current = other.mix_smoother.current;
+    mix_smoother.steps_left = other.mix_smoother.steps_left;
 }
 
 namespace
 {
 void shift_mix (float* x, const float* I, const float* Q, const float* C, const float* S, const float* mix, int m) noexcept
 {
-    for (int i = 0; i < m; ++i)
+    int i = 0;
+    // Four samples to a vector, each lane the scalar expression's operations in its order.
+    const __m128 one = _mm_set1_ps (1.0f);
+    for (; i + 4 <= m; i += 4)
+    {
+        const __m128 a = _mm_loadu_ps (mix + i), in = _mm_loadu_ps (I + i);
+        const __m128 shifted = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (C + i), in), _mm_mul_ps (_mm_loadu_ps (S + i), _mm_loadu_ps (Q + i)));
+        _mm_storeu_ps (x + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, a), in), _mm_mul_ps (a, shifted)));
+    }
+    for (; i < m; ++i)
         x[i] = (1.0f - mix[i]) * I[i] + mix[i] * (C[i] * I[i] + S[i] * Q[i]);
 }
 } // namespace
@@ -116,11 +149,20 @@ void FrequencyShifter::process_pair (FrequencyShifter& left, FrequencyShifter& r
         float* xr = r + done;
         float Il[piece], Ql[piece], Cl[piece], Sl[piece], mixl[piece];
         float Ir[piece], Qr[piece], Cr[piece], Sr[piece], mixr[piece];
+        // Shifters set alike from the same start oscillate alike: the right one takes the left
+        // one's oscillator and moves on as it did.
+        const bool shared = right.oscillates_as (left);
         left.oscillate (Cl, Sl, mixl, m);
-        right.oscillate (Cr, Sr, mixr, m);
+        if (shared)
+            right.oscillate_as (left);
+        else
+            right.oscillate (Cr, Sr, mixr, m);
         HilbertTransformer::process_block_pair (left.hilbert, right.hilbert, xl, xr, Il, Ql, Ir, Qr, m);
         shift_mix (xl, Il, Ql, Cl, Sl, mixl, m);
-        shift_mix (xr, Ir, Qr, Cr, Sr, mixr, m);
+        if (shared)
+            shift_mix (xr, Ir, Qr, Cl, Sl, mixl, m);
+        else
+            shift_mix (xr, Ir, Qr, Cr, Sr, mixr, m);
     }
     left.hilbert.snap_to_zero();
     right.hilbert.snap_to_zero();

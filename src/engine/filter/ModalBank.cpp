@@ -1,5 +1,7 @@
 #include "engine/filter/ModalBank.h"
 
+#include "dsp/Buffer.h"
+#include "dsp/PairLanes.h"
 #include "dsp/Waveshapers.h"
 #include "engine/wavetable/LoadedAudio.h"
 #include "engine/wavetable/WavetableImport.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace tessaron
 {
@@ -60,6 +63,8 @@ std::shared_ptr<ModalBank> ModalBank::from_arrays (const std::vector<float>& r, 
     bank->gain_sum = 0.0f;
     for (float x : bank->gains)
         bank->gain_sum += x;
+    for (size_t i = 0; i < std::min (n, (size_t) max_modes); ++i)
+        bank->gs.v[i] = bank->gains[i];
     return bank;
 }
 
@@ -116,8 +121,6 @@ void ModalBank::prepare (double rate) noexcept
     max_frequency = (float) (0.499 * rate);
     highpass.cutoff = 10.0f;
     highpass.make_butterworth_highpass (rate);
-    for (auto& m : modes)
-        m.sample_rate = (float) rate;
     recompute();
 
     for (auto* s : { &gain_smoother, &active_modes })
@@ -130,8 +133,8 @@ void ModalBank::prepare (double rate) noexcept
 void ModalBank::reset() noexcept
 {
     highpass.reset();
-    for (auto& m : modes)
-        m.s1 = m.s2 = 0.0f;
+    std::fill (std::begin (s1s.v), std::end (s1s.v), 0.0f);
+    std::fill (std::begin (s2s.v), std::end (s2s.v), 0.0f);
     gain_smoother.set_jump();
     active_modes.set_jump();
 }
@@ -167,197 +170,301 @@ void ModalBank::recompute() noexcept
         const float K = std::tan (3.1415927f * f / (float) sample_rate);
         const float KQ = K / Q;
         const float D = KQ + 1.0f + K * K;
-        auto& m = modes[(size_t) i];
-        m.frequency = f;
-        m.b0 = KQ / D;
-        m.a1 = 2.0f * (K * K - 1.0f) / D;
-        m.a2 = (1.0f - KQ + K * K) / D;
+        modes[(size_t) i].frequency = f;
+        if (i < max_modes)
+        {
+            b0s.v[i] = KQ / D;
+            nb0s.v[i] = -b0s.v[i];
+            a1s.v[i] = 2.0f * (K * K - 1.0f) / D;
+            a2s.v[i] = (1.0f - KQ + K * K) / D;
+        }
     }
 
     const float G = 17.0f * rho - 6.0f;
     gain_smoother.set_target (G <= -100.0f ? 0.0f : std::max ((float) n - gain_sum, 1.0f) * std::pow (10.0f, G / 20.0f));
 }
 
+void ModalBank::active (float d, int& j, float& lastWeight) const noexcept
+{
+    // Modes below j - 1 sound in full, mode j - 1 with the squared fraction.
+    d = std::clamp (d, 2.0f, (float) std::max (get_num_modes(), 2));
+    j = (int) d;
+    lastWeight = (d - (float) j) * (d - (float) j);
+}
+
 namespace
 {
-// The update of every mode for one input sample, four modes to a vector: the band-pass step
-// with its output clamped to [-1, 1] (a NaN passes as the scalar comparison lets it), each lane
-// the arithmetic of one mode alone. Inlined, so that the modes' vectors stay in registers.
-template <int Vectors>
-[[gnu::always_inline]] inline void update_modes (__m128 (&b0)[Vectors], __m128 (&a1)[Vectors], __m128 (&a2)[Vectors], __m128 (&s1)[Vectors],
-                   __m128 (&s2)[Vectors], float x, float* y) noexcept
+// The gain, the high-pass and the clipper of one sample of the modes' sum.
+[[gnu::always_inline]] inline float finish_sample (Biquad& hp, float sum, float gain) noexcept
 {
-    const __m128 xv = _mm_set1_ps (x);
-    const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
-    const __m128 sign = _mm_set1_ps (-0.0f);
-#pragma GCC unroll 8
-    for (int k = 0; k < Vectors; ++k)
-    {
-        const __m128 v = _mm_add_ps (_mm_mul_ps (b0[k], xv), s1[k]);
-        // max (-1, v) is "v < -1 ? -1 : v", min (1, t) is "1 < t ? 1 : t", NaN included.
-        const __m128 yi = _mm_min_ps (one, _mm_max_ps (minusOne, v));
-        s1[k] = _mm_sub_ps (s2[k], _mm_mul_ps (a1[k], yi));
-        s2[k] = _mm_sub_ps (_mm_mul_ps (_mm_xor_ps (b0[k], sign), xv), _mm_mul_ps (a2[k], yi));
-        _mm_storeu_ps (y + 4 * k, yi);
-    }
+    sum *= gain;
+    float B = hp.b0 * sum + hp.s1;
+    if (std::abs (B) <= 1.0e-8f)
+        B = 0.0f;
+    hp.s1 = hp.b1 * sum - hp.a1 * B + hp.s2;
+    hp.s2 = hp.b2 * sum - hp.a2 * B;
+    return soft_clip_parabolic (B);
 }
 } // namespace
 
-void ModalBank::process (float* channel, int n) noexcept
-{
-    if (get_num_modes() <= 16)
-        run<4> (channel, n, true);
-    else
-        run<max_modes / 4> (channel, n, true);
-}
-
 void ModalBank::process_per_sample (float* channel, int n) noexcept
 {
-    if (get_num_modes() <= 16)
-        run<4> (channel, n, false);
-    else
-        run<max_modes / 4> (channel, n, false);
-}
-
-template <int Vectors>
-void ModalBank::run (float* channel, int n, bool batched) noexcept
-{
-    const int count = get_num_modes();
-    auto& hp = highpass;
-
-    // The modes' coefficients and memories in vectors for the block. Unused lanes hold zeros,
-    // stay zero and are never summed; the sum keeps the modes' order.
-    alignas (16) float b0[max_modes] {}, a1[max_modes] {}, a2[max_modes] {}, s1[max_modes] {}, s2[max_modes] {};
-    const int m = std::min (count, 4 * Vectors);
-    for (int i = 0; i < m; ++i)
+    const int m = std::min (get_num_modes(), (int) max_modes);
+    for (int s = 0; s < n; ++s)
     {
-        const auto& mode = modes[(size_t) i];
-        b0[i] = mode.b0;
-        a1[i] = mode.a1;
-        a2[i] = mode.a2;
-        s1[i] = mode.s1;
-        s2[i] = mode.s2;
-    }
-    __m128 B0[Vectors], A1[Vectors], A2[Vectors], S1[Vectors], S2[Vectors];
-    for (int k = 0; k < Vectors; ++k)
-    {
-        B0[k] = _mm_load_ps (b0 + 4 * k);
-        A1[k] = _mm_load_ps (a1 + 4 * k);
-        A2[k] = _mm_load_ps (a2 + 4 * k);
-        S1[k] = _mm_load_ps (s1 + 4 * k);
-        S2[k] = _mm_load_ps (s2 + 4 * k);
-    }
-    const float* g = gains.data();
-    const float top = (float) std::max (count, 2);
+        int j;
+        float lastWeight;
+        active (active_modes.next(), j, lastWeight);
 
-    // The number of modes sounding (d), whole and fractional: modes below j - 1 sound in full,
-    // mode j - 1 with the squared fraction.
-    auto active = [&] (int& j, float& lastWeight) {
-        const float d = std::clamp (active_modes.next(), 2.0f, top);
-        j = (int) d;
-        lastWeight = (d - (float) j) * (d - (float) j);
-    };
+        // Each mode a band-pass step with its output clamped to [-1, 1].
+        const float x = channel[s];
+        float y[max_modes];
+        for (int i = 0; i < m; ++i)
+        {
+            const float v = b0s.v[i] * x + s1s.v[i];
+            const float t = -1.0f > v ? -1.0f : v;
+            y[i] = 1.0f < t ? 1.0f : t;
+            s1s.v[i] = s2s.v[i] - a1s.v[i] * y[i];
+            s2s.v[i] = -b0s.v[i] * x - a2s.v[i] * y[i];
+        }
 
-    // The modes' outputs summed in order, one sample.
-    auto ordered_sum = [&] (const float* y, int j, float lastWeight) {
+        // The sounding modes' outputs summed in order.
         float sum = 0.0f;
         if (m < 2)
         {
             for (int i = 0; i < m; ++i)
-                sum += g[i] * y[i];
+                sum += gs.v[i] * y[i];
         }
         else
         {
             const int full = std::min (j - 1, m);
             for (int i = 0; i < full; ++i)
-                sum += g[i] * y[i];
+                sum += gs.v[i] * y[i];
             if (j - 1 >= 0 && j - 1 < m)
-                sum += g[j - 1] * y[j - 1] * lastWeight;
+                sum += gs.v[j - 1] * y[j - 1] * lastWeight;
         }
+        channel[s] = finish_sample (highpass, sum, gain_smoother.next());
+    }
+}
+
+void ModalBank::modal_sums (const float* channel, float* sums, int n) noexcept
+{
+    if (get_num_modes() <= 16)
+        run<4> (channel, sums, n);
+    else
+        run<max_modes / 4> (channel, sums, n);
+}
+
+void ModalBank::gains_for (float* gains, int n) noexcept
+{
+    if (gain_smoother.is_smoothing())
+        for (int i = 0; i < n; ++i)
+            gains[i] = gain_smoother.next();
+    else
+        std::fill (gains, gains + n, gain_smoother.get_target()); // a settled smoother gives its target
+}
+
+void ModalBank::process (float* channel, int n) noexcept
+{
+    for (int done = 0; done < n; done += kSubBlockSize)
+    {
+        const int len = std::min (kSubBlockSize, n - done);
+        float* x = channel + done;
+        float sums[kSubBlockSize], gains[kSubBlockSize];
+        modal_sums (x, sums, len);
+        gains_for (gains, len);
+        Biquad hp = highpass; // a local copy, which the output cannot alias
+        for (int s = 0; s < len; ++s)
+            x[s] = finish_sample (hp, sums[s], gains[s]);
+        highpass = hp;
+    }
+}
+
+namespace
+{
+// soft_clip_parabolic lane by lane: the same operations, the branches taken as masks (NaN takes
+// the branches it takes in the scalar form).
+inline __m128 soft_clip_parabolic_lanes (__m128 x) noexcept
+{
+    auto select = [] (__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no)); };
+    const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
+    const __m128 s = select (_mm_cmpgt_ps (x, _mm_setzero_ps()), one, minusOne);
+    const __m128 t = _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (1.5f), x), s);
+    __m128 y = _mm_mul_ps (s, _mm_sub_ps (one, _mm_mul_ps (t, t)));
+    y = select (_mm_cmple_ps (x, _mm_set1_ps (-2.0f / 3.0f)), minusOne, y);
+    return select (_mm_cmpge_ps (x, _mm_set1_ps (2.0f / 3.0f)), one, y);
+}
+} // namespace
+
+void ModalBank::process_pair (ModalBank& left, ModalBank& right, float* l, float* r, int n) noexcept
+{
+    if (&left == &right)
+    {
+        left.process (l, n);
+        right.process (r, n);
+        return;
+    }
+
+    for (int done = 0; done < n; done += kSubBlockSize)
+    {
+        const int len = std::min (kSubBlockSize, n - done);
+        float* xl = l + done;
+        float* xr = r + done;
+        float gl[kSubBlockSize], gr[kSubBlockSize];
+        left.modal_sums (xl, xl, len);
+        right.modal_sums (xr, xr, len);
+        left.gains_for (gl, len);
+        right.gains_for (gr, len);
+        int s = 0;
+        for (; s + 4 <= len; s += 4)
+        {
+            _mm_storeu_ps (xl + s, _mm_mul_ps (_mm_loadu_ps (xl + s), _mm_loadu_ps (gl + s)));
+            _mm_storeu_ps (xr + s, _mm_mul_ps (_mm_loadu_ps (xr + s), _mm_loadu_ps (gr + s)));
+        }
+        for (; s < len; ++s)
+        {
+            xl[s] *= gl[s];
+            xr[s] *= gr[s];
+        }
+
+        // The two high-passes and clippers in the lanes of one vector: each lane finish_sample's
+        // operations on the gained sum.
+        auto& hl = left.highpass;
+        auto& hr = right.highpass;
+        const __m128 b0 = pair_lanes (hl.b0, hr.b0), b1 = pair_lanes (hl.b1, hr.b1), b2 = pair_lanes (hl.b2, hr.b2);
+        const __m128 a1 = pair_lanes (hl.a1, hr.a1), a2 = pair_lanes (hl.a2, hr.a2);
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), floor = _mm_set1_ps (1.0e-8f);
+        __m128 s1 = pair_lanes (hl.s1, hr.s1), s2 = pair_lanes (hl.s2, hr.s2);
+        run_pair_lanes (xl, xr, len, [&] (__m128 x) {
+            __m128 B = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+            B = _mm_andnot_ps (_mm_cmple_ps (_mm_and_ps (B, magnitude), floor), B);
+            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, B)), s2);
+            s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, B));
+            return soft_clip_parabolic_lanes (B);
+        });
+        split_pair_lanes (s1, hl.s1, hr.s1);
+        split_pair_lanes (s2, hl.s2, hr.s2);
+    }
+}
+
+template <int Vectors>
+void ModalBank::run (const float* channel, float* sums, int n) noexcept
+{
+    const int m = std::min (get_num_modes(), 4 * Vectors);
+
+    // The memories in registers for the block, four modes to a vector, each lane the arithmetic
+    // of one mode alone; the coefficients are read where they lie. The update's output is the
+    // clamped band-pass times the mode's gain (the product the ordered sum adds).
+    __m128 S1[Vectors], S2[Vectors];
+    for (int k = 0; k < Vectors; ++k)
+    {
+        S1[k] = _mm_load_ps (s1s.v + 4 * k);
+        S2[k] = _mm_load_ps (s2s.v + 4 * k);
+    }
+    const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
+    auto update = [&] (float x, float* products) __attribute__ ((always_inline)) {
+        const __m128 xv = _mm_set1_ps (x);
+#pragma GCC unroll 8
+        for (int k = 0; k < Vectors; ++k)
+        {
+            const __m128 v = _mm_add_ps (_mm_mul_ps (_mm_load_ps (b0s.v + 4 * k), xv), S1[k]);
+            // max (-1, v) is "-1 > v ? -1 : v", min (1, t) is "1 < t ? 1 : t", NaN included.
+            const __m128 y = _mm_min_ps (one, _mm_max_ps (minusOne, v));
+            S1[k] = _mm_sub_ps (S2[k], _mm_mul_ps (_mm_load_ps (a1s.v + 4 * k), y));
+            S2[k] = _mm_sub_ps (_mm_mul_ps (_mm_load_ps (nb0s.v + 4 * k), xv), _mm_mul_ps (_mm_load_ps (a2s.v + 4 * k), y));
+            _mm_store_ps (products + 4 * k, _mm_mul_ps (_mm_load_ps (gs.v + 4 * k), y));
+        }
+    };
+
+    // The ordered sum of one sample's products (a single mode sounds alone).
+    auto ordered_sum = [m] (const float* p, int j, float lastWeight) {
+        float sum = 0.0f;
+        if (m < 2)
+        {
+            for (int i = 0; i < m; ++i)
+                sum += p[i];
+            return sum;
+        }
+        const int full = std::min (j - 1, m);
+        for (int i = 0; i < full; ++i)
+            sum += p[i];
+        if (j - 1 >= 0 && j - 1 < m)
+            sum += p[j - 1] * lastWeight;
         return sum;
     };
 
-    // The gain, the high-pass and the clipper of one sample.
-    auto finish = [&] (float sum) {
-        sum *= gain_smoother.next();
-        float B = hp.b0 * sum + hp.s1;
-        if (std::abs (B) <= 1.0e-8f)
-            B = 0.0f;
-        hp.s1 = hp.b1 * sum - hp.a1 * B + hp.s2;
-        hp.s2 = hp.b2 * sum - hp.a2 * B;
-        return soft_clip_parabolic (B);
-    };
+    // A settled count of sounding modes is its target all block long.
+    const bool gliding = active_modes.is_smoothing();
+    int settled_j;
+    float settled_weight;
+    active (active_modes.get_target(), settled_j, settled_weight);
 
     int s = 0;
-    if (batched && m >= 2)
+    if (! gliding && m >= 2)
     {
-        // Four samples at a time: the modes step sample by sample as ever, then the ordered sums
-        // of the four samples run side by side in the lanes of one vector (lane t the scalar sum
-        // of sample t, term by term in the same order), as long as the four sum the same modes.
-        alignas (16) float y4[4][max_modes] {};
-        alignas (16) float yT[max_modes][4];
-        const int groups = (m + 3) / 4;
-        for (; s + 4 <= n; s += 4)
-        {
-            int j[4];
-            float lastWeight[4];
-            for (int t = 0; t < 4; ++t)
-                active (j[t], lastWeight[t]);
+        // Four samples at a time: the modes step sample by sample as ever, then the four
+        // samples' ordered sums run side by side in the lanes of one vector (lane t the scalar sum
+        // of sample t, term by term in the same order).
+        const int last = settled_j - 1, full = std::min (last, m);
+        const bool has_last = last >= 0 && last < m;
+        const __m128 weight = _mm_set1_ps (settled_weight);
+        const int rows = has_last ? last + 1 : full;
+        // Every vector's modes in the sum, the last one weighted (a bank that fills its vectors,
+        // all of it sounding): the sum needs no test per mode.
+        const bool whole_vectors = has_last && last == full && full == 4 * Vectors - 1;
+        alignas (16) float p4[4][4 * Vectors];
+        auto group_sums = [&] (auto filled) __attribute__ ((always_inline)) {
+            constexpr bool Filled = decltype (filled)::value;
+            for (; s + 4 <= n; s += 4)
+            {
 #pragma GCC unroll 4
-            for (int t = 0; t < 4; ++t)
-                update_modes<Vectors> (B0, A1, A2, S1, S2, channel[s + t], y4[t]);
-
-            alignas (16) float sums[4];
-            if (j[0] == j[1] && j[0] == j[2] && j[0] == j[3])
-            {
-                for (int k = 0; k < groups; ++k)
-                {
-                    __m128 r0 = _mm_load_ps (y4[0] + 4 * k), r1 = _mm_load_ps (y4[1] + 4 * k);
-                    __m128 r2 = _mm_load_ps (y4[2] + 4 * k), r3 = _mm_load_ps (y4[3] + 4 * k);
-                    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
-                    _mm_store_ps (yT[4 * k], r0);
-                    _mm_store_ps (yT[4 * k + 1], r1);
-                    _mm_store_ps (yT[4 * k + 2], r2);
-                    _mm_store_ps (yT[4 * k + 3], r3);
-                }
-                const int last = j[0] - 1, full = std::min (last, m);
-                __m128 acc = _mm_setzero_ps();
-                for (int i = 0; i < full; ++i)
-                    acc = _mm_add_ps (acc, _mm_mul_ps (_mm_set1_ps (g[i]), _mm_load_ps (yT[i])));
-                if (last >= 0 && last < m)
-                    acc = _mm_add_ps (acc, _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (g[last]), _mm_load_ps (yT[last])),
-                                                       _mm_loadu_ps (lastWeight)));
-                _mm_store_ps (sums, acc);
-            }
-            else
-            {
                 for (int t = 0; t < 4; ++t)
-                    sums[t] = ordered_sum (y4[t], j[t], lastWeight[t]);
+                    update (channel[s + t], p4[t]);
+
+                // The rows of the transposed products are the modes in order, lanes the samples.
+                __m128 acc = _mm_setzero_ps();
+#pragma GCC unroll 8
+                for (int k = 0; k < Vectors; ++k)
+                {
+                    if (! Filled && 4 * k >= rows)
+                        break;
+                    __m128 r[4] = { _mm_load_ps (p4[0] + 4 * k), _mm_load_ps (p4[1] + 4 * k), _mm_load_ps (p4[2] + 4 * k),
+                                    _mm_load_ps (p4[3] + 4 * k) };
+                    _MM_TRANSPOSE4_PS (r[0], r[1], r[2], r[3]);
+#pragma GCC unroll 4
+                    for (int q = 0; q < 4; ++q)
+                    {
+                        const int i = 4 * k + q;
+                        if (Filled ? i < 4 * Vectors - 1 : i < full)
+                            acc = _mm_add_ps (acc, r[q]);
+                        else if (Filled || (i == last && has_last))
+                            acc = _mm_add_ps (acc, _mm_mul_ps (r[q], weight));
+                    }
+                }
+                _mm_storeu_ps (sums + s, acc);
             }
-            for (int t = 0; t < 4; ++t)
-                channel[s + t] = finish (sums[t]);
-        }
+        };
+        if (whole_vectors)
+            group_sums (std::true_type {});
+        else
+            group_sums (std::false_type {});
     }
 
-    alignas (16) float y[max_modes] {};
+    alignas (16) float p[4 * Vectors];
     for (; s < n; ++s)
     {
-        int j;
-        float lastWeight;
-        active (j, lastWeight);
-        update_modes<Vectors> (B0, A1, A2, S1, S2, channel[s], y);
-        channel[s] = finish (ordered_sum (y, j, lastWeight));
+        int j = settled_j;
+        float lastWeight = settled_weight;
+        if (gliding)
+            active (active_modes.next(), j, lastWeight);
+        update (channel[s], p);
+        sums[s] = ordered_sum (p, j, lastWeight);
     }
 
     for (int k = 0; k < Vectors; ++k)
     {
-        _mm_store_ps (s1 + 4 * k, S1[k]);
-        _mm_store_ps (s2 + 4 * k, S2[k]);
-    }
-    for (int i = 0; i < m; ++i)
-    {
-        modes[(size_t) i].s1 = s1[i];
-        modes[(size_t) i].s2 = s2[i];
+        _mm_store_ps (s1s.v + 4 * k, S1[k]);
+        _mm_store_ps (s2s.v + 4 * k, S2[k]);
     }
 }
 

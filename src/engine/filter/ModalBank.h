@@ -49,7 +49,10 @@ public:
     void reset() noexcept;
     void set (float frequency, float resonance, float offset, float activeFraction) noexcept;
     void process (float* channel, int n) noexcept;
-    // The same samples as process, computed one sample at a time (the plain form of the loop).
+    // process of `left` on l and of `right` on r, the two banks' high-passes and clippers in the
+    // lanes of one vector: the samples of each alone.
+    static void process_pair (ModalBank& left, ModalBank& right, float* l, float* r, int n) noexcept;
+    // The same samples as process, computed one sample and one mode at a time (the plain form).
     void process_per_sample (float* channel, int n) noexcept;
 
     int get_num_modes() const noexcept { return (int) ratios.size(); }
@@ -65,15 +68,25 @@ public:
 private:
     struct Mode
     {
-        float b0 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-        float sample_rate = -1.0f;
-        float s1 = 0.0f, s2 = 0.0f;
         float frequency = 0.0f;
+    };
+
+    // The modes' coefficients and memories side by side, mode i at index i, so that four modes
+    // fill a vector. Lanes past the bank's modes hold zeros in the coefficients.
+    struct alignas (16) Lanes
+    {
+        float v[max_modes] {};
     };
 
     void recompute() noexcept;
     template <int Vectors>
-    void run (float* channel, int n, bool batched) noexcept;
+    void run (const float* channel, float* sums, int n) noexcept;
+    // The modes' ordered sums for a block, before the gain (sums may be the channel itself).
+    void modal_sums (const float* channel, float* sums, int n) noexcept;
+    // The gain of each sample of a block.
+    void gains_for (float* gains, int n) noexcept;
+    // The number of modes sounding, whole and fractional, for the active-modes value d.
+    void active (float d, int& j, float& lastWeight) const noexcept;
 
     double sample_rate = -1.0;
     float max_frequency = -1.0f;
@@ -83,6 +96,7 @@ private:
     float base_frequency = 440.0f;
     float gain_sum = 0.0f;
     std::vector<Mode> modes;
+    Lanes b0s, nb0s, a1s, a2s, gs, s1s, s2s; // nb0s: -b0
     std::vector<float> ratios;
     std::vector<float> gains;
     Biquad highpass;

@@ -65,8 +65,7 @@ void ModalBankPlayer::process (StereoBuffer& io, int n) noexcept
         resonance_smoother.skip (len);
         for (auto& b : banks)
             b->set (f, h, 0.0f, 1.0f);
-        banks[0]->process (io.l + start, len);
-        banks[1]->process (io.r + start, len);
+        ModalBank::process_pair (*banks[0], *banks[1], io.l + start, io.r + start, len);
     }
 }
 
