@@ -159,7 +159,7 @@ private:
     int brute_countdown = -1;
     float sine[sine_buffer_size] {};
     bool sine_needed = true;
-    HilbertTransformer hilbert;
+    PipelinedHilbert hilbert;
 
     Smoother sm[smoother_count];
 
