@@ -400,39 +400,19 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
     float xs[max_block], ys[max_block], bios[max_block], verticals[max_block], horizontals[max_block], crushes[max_block];
 
     // 18 - 22: the analytic pair of x blended in by bio, then the scan coordinates, a block at a
-    // time: the pair's recursion runs on its own, the rest in vector lanes.
-    auto write_coordinates = [&] () noexcept
+    // time: the pair's recursion runs on its own, the rest in vector lanes. With settled controls
+    // bio and crush are one value for the block.
+    auto write_coordinates = [&] (bool fixedControls) noexcept
     {
-        float as[max_block], bs[max_block], vs[max_block], hs[max_block];
+        float as[max_block], bs[max_block];
         hilbert.process_block (xs, as, bs, n);
-        for (int i = 0; i < n; ++i)
-        {
-            const float b2 = bios[i];
-            const float X = (1.0f - b2) * xs[i] + b2 * as[i];
-            const float Y = (1.0f - b2) * ys[i] + b2 * bs[i];
-            vs[i] = verticals[i] + X + 0.5f;
-            hs[i] = Y * 0.27f + 0.5f + horizontals[i];
-        }
-        if (wrapY)
-            for (int i = 0; i < n; ++i)
-                vs[i] -= floor_fast (vs[i]);
-        if (grid)
-            for (int i = 0; i < n; ++i)
-            {
-                const float k = crushes[i];
-                if (k > 0.0f)
-                {
-                    vs[i] = round_fast (vs[i] / k) * k;
-                    hs[i] = round_fast (hs[i] * 3.6666667f / k) * k / 3.6666667f;
-                }
-            }
-        // As std::clamp to 0..1 (NaN passes).
-        for (int i = 0; i < n; ++i)
-        {
-            const float v = vs[i], h = hs[i];
-            phaseOut[i] = v < 0.0f ? 0.0f : (1.0f < v ? 1.0f : v);
-            frameOut[i] = h < 0.0f ? 0.0f : (1.0f < h ? 1.0f : h);
-        }
+        ScanCoordinates c;
+        c.x = xs, c.y = ys, c.a = as, c.b = bs;
+        c.bio = fixedControls ? &fixed[s_bio] : bios;
+        c.crush = fixedControls ? &fixed[s_crush] : crushes;
+        c.vertical = verticals, c.horizontal = horizontals;
+        c.fixed_controls = fixedControls, c.wrap_y = wrapY, c.grid = grid;
+        scan_coordinates (c, phaseOut, frameOut, n);
     };
 
     auto run = [&] (auto settledTag) noexcept
@@ -563,7 +543,7 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
             crushes[i] = k;
         }
 
-        write_coordinates();
+        write_coordinates (false);
     };
 
     if (settled && inharmonic && ! s.path_on)
@@ -574,12 +554,7 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
         run (std::false_type {});
 
     if (settled && inharmonic && ! s.path_on)
-    {
-        // The analytic pair and the coordinates, as in the second pass above.
-        std::fill (bios, bios + n, fixed[s_bio]);
-        std::fill (crushes, crushes + n, fixed[s_crush]);
-        write_coordinates();
-    }
+        write_coordinates (true); // the analytic pair and the coordinates, as in the second pass above
 
     fm_phase -= std::floor (fm_phase);
     rose_phase -= std::floor (rose_phase);
