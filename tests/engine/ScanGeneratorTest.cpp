@@ -236,6 +236,9 @@ TEST (ScanGenerator, SettledBlocksGiveTheSamplesOfTheSampleBySampleLoop)
         // while the block stays settled.
         { "held x, a step within the smoother's tolerance", [] (auto& s) { s.smooth_x = false; s.scan_x = -0.25f; },
           [] (auto& s) { s.scan_x = std::nextafter (std::nextafter (-0.25f, 0.0f), 0.0f); } },
+        // The x taken at each cycle start while x moves smoothly is the one held once it stops.
+        { "held x taken while smooth", [] (auto& s) { s.scan_x = 0.2f; s.scan_y = -0.15f; },
+          [] (auto& s) { s.smooth_x = false; s.scan_x = -0.3f; } },
         { "phase modulation", [] (auto& s) { s.fm_amount01 = 0.4f; s.fm_semi = 7.0f; s.fm_stabilize = false; },
           [] (auto& s) { s.fm_semi = -5.0f; } },
         { "rose", [] (auto& s) { s.rose_amount = 0.6f; s.rose = 3.3f; s.rose_stabilize = false; },

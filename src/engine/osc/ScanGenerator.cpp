@@ -7,7 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessaron
 {
@@ -36,6 +41,19 @@ struct NoiseShape
 
 // Built when the library loads, never on the audio thread.
 const NoiseShape noise_shape_table;
+
+// out[i] = base + offsets[i], four at a time.
+void add_to_each (float base, const float* offsets, float* out, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 b = _mm_set1_ps (base);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (out + i, _mm_add_ps (b, _mm_loadu_ps (offsets + i)));
+#endif
+    for (; i < n; ++i)
+        out[i] = base + offsets[i];
+}
 
 float interpolate (const float* hz, const float* factor, int points, float f) noexcept
 {
@@ -206,31 +224,44 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
     const auto& s = settings;
     float phases[max_block], rotations[max_block], fm_phases[max_block], rose_phases[max_block];
 
-    // The recursions, each in a loop of its own so that only the truly serial ones step sample
-    // by sample (the same operations in the same order as the per-sample loop).
-    // The phase, and the held x taken at each cycle start.
+    // The recursions first, the rest in vector lanes (the same operations in the same order as the
+    // per-sample loop). The phase, the phase-modulation and the rose phases step together.
+    const float rs = fixed[s_rot_speed] * inv_rate, f = fixed[s_fm_freq], np = fixed[s_petals];
+    const float fmStep = f * inv_rate, roseStep = f * inv_rate * np;
+    double ph = phase;
+    float fm = fm_phase, rose = rose_phase;
+    uint32_t wraps = 0; // bit i: the phase wrapped at sample i
     for (int i = 0; i < n; ++i)
     {
-        double pd = phase + increment;
-        bool wrapped = false;
+        double pd = ph + increment;
         if (pd > 1.0)
         {
             pd -= 1.0;
-            wrapped = true;
+            wraps |= 1u << i;
         }
-        phase = pd;
+        ph = pd;
         phases[i] = (float) pd;
-        if (held_x == -1.0f || wrapped)
-            held_x = s.scan_x + path.x[i];
-        if (! smoothX)
-            horizontals[i] = held_x;
+        fm += fmStep;
+        fm_phases[i] = fm;
+        rose = rose + roseStep;
+        rose_phases[i] = rose;
     }
+    phase = ph, fm_phase = fm, rose_phase = rose;
+
+    // The held x, taken at each cycle start (and while none is held).
+    if (! smoothX || held_x == -1.0f || wraps != 0)
+        for (int i = 0; i < n; ++i)
+        {
+            if (held_x == -1.0f || (wraps >> i & 1u) != 0)
+                held_x = s.scan_x + path.x[i];
+            if (! smoothX)
+                horizontals[i] = held_x;
+        }
     if (sine_needed)
         for (int i = 0; i < n; ++i)
             sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * phases[i]);
 
     // The rotation; at speed 0 a rotation at or below 0 stays where it is after its first step.
-    const float rs = fixed[s_rot_speed] * inv_rate, f = fixed[s_fm_freq], np = fixed[s_petals];
     if (rs != 0.0f)
         for (int i = 0; i < n; ++i)
         {
@@ -266,21 +297,9 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
                 brute_value = s.angle_brute * system_random.next_float();
             }
 
-    // The phase-modulation and rose phases.
-    const float fmStep = f * inv_rate, roseStep = f * inv_rate * np;
-    for (int i = 0; i < n; ++i)
-    {
-        fm_phase += fmStep;
-        fm_phases[i] = fm_phase;
-        rose_phase = rose_phase + roseStep;
-        rose_phases[i] = rose_phase;
-    }
-
-    for (int i = 0; i < n; ++i)
-        verticals[i] = fixed[s_y] + path.y[i];
+    add_to_each (fixed[s_y], path.y, verticals, n);
     if (smoothX)
-        for (int i = 0; i < n; ++i)
-            horizontals[i] = fixed[s_x] + path.x[i];
+        add_to_each (fixed[s_x], path.x, horizontals, n);
 
     // The geometry, every sample at once.
     ScanGeometry g;
