@@ -99,8 +99,10 @@ TEST (ScanGenerator, FrameFollowsScanXSmoothlyOrOnlyAtTheCycleStart)
         ScanRun s (100.0);
         s.gen.settings.smooth_x = smooth;
         s.run (480 + 100); // 100 samples into the second cycle
+        const float before = s.frame.back();
         s.gen.settings.scan_x = 0.3f;
         s.run (2000);
+        s.frame.insert (s.frame.begin(), before); // the step from the last sample before the change counts too
         float maxStep = 0;
         for (size_t i = 1; i < s.frame.size(); ++i)
             maxStep = std::max (maxStep, std::abs (s.frame[i] - s.frame[i - 1]));
@@ -111,8 +113,8 @@ TEST (ScanGenerator, FrameFollowsScanXSmoothlyOrOnlyAtTheCycleStart)
         }
         else
         {
-            EXPECT_NEAR (s.frame[378], 0.5f, 1e-3f) << "held until the cycle ends";
-            EXPECT_NEAR (s.frame[381], 0.8f, 1e-3f) << "taken at the next cycle start";
+            EXPECT_NEAR (s.frame[379], 0.5f, 1e-3f) << "held until the cycle ends";
+            EXPECT_NEAR (s.frame[382], 0.8f, 1e-3f) << "taken at the next cycle start";
         }
     }
 }

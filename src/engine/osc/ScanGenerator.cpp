@@ -42,6 +42,19 @@ struct NoiseShape
 // Built when the library loads, never on the audio thread.
 const NoiseShape noise_shape_table;
 
+// out[i] = v, four at a time.
+void fill_with (float v, float* out, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 b = _mm_set1_ps (v);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (out + i, b);
+#endif
+    for (; i < n; ++i)
+        out[i] = v;
+}
+
 // out[i] = base + offsets[i], four at a time.
 void add_to_each (float base, const float* offsets, float* out, int n) noexcept
 {
@@ -231,6 +244,7 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
     double ph = phase;
     float fm = fm_phase, rose = rose_phase;
     uint32_t wraps = 0; // bit i: the phase wrapped at sample i
+#pragma GCC unroll 4
     for (int i = 0; i < n; ++i)
     {
         double pd = ph + increment;
@@ -271,7 +285,7 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
     else if (! (rotation + rs > 0.0f))
     {
         rotation += rs;
-        std::fill (rotations, rotations + n, rotation);
+        fill_with (rotation, rotations, n);
     }
     else
         for (int i = 0; i < n; ++i)
@@ -407,13 +421,14 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
 
     // With every smoother settled (the usual case) each value is the same for the whole block:
     // the loop reads it as a constant rather than stepping 21 smoothers per sample.
-    bool settled = true;
+    bool smoothing = false;
     float fixed[smoother_count];
     for (int k = 0; k < smoother_count; ++k)
     {
-        settled = settled && ! sm[k].is_smoothing();
+        smoothing |= sm[k].is_smoothing();
         fixed[k] = sm[k].get_target();
     }
+    const bool settled = ! smoothing;
 
     n = std::min (n, max_block);
     float xs[max_block], ys[max_block], bios[max_block], verticals[max_block], horizontals[max_block], crushes[max_block];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace tessaron
 {
@@ -28,10 +29,16 @@ void ScanPath::fill (const Controls& c, int n) noexcept
 
     if (! c.on)
     {
-        std::fill (x, x + n, 0.0f);
-        std::fill (y, y + n, 0.0f);
+        // Once cleared, the offsets stay zero until the path plays again.
+        if (! cleared)
+        {
+            std::fill (std::begin (x), std::end (x), 0.0f);
+            std::fill (std::begin (y), std::end (y), 0.0f);
+            cleared = true;
+        }
         return;
     }
+    cleared = false;
 
     if (c.poly)
     {

@@ -42,6 +42,7 @@ private:
     Smoother rate_smoother { 0.02f }, scale_smoother { 0.02f };
     const float* global_x = nullptr;
     const float* global_y = nullptr;
+    bool cleared = false; // x and y hold zeros throughout
 };
 
 } // namespace tessaron
