@@ -150,8 +150,9 @@ void ScanGenerator::read_parameters() noexcept
     const auto& p = params;
     auto& s = settings;
     auto voice = [v] (const std::shared_ptr<PluginParam>& x) { return x->get_voice_modulated_value (v); };
-    auto voice01 = [v] (const std::shared_ptr<PluginParam>& x) {
-        return std::clamp (x->to_value01 (x->get_voice_modulated_value (v)), 0.0f, 1.0f);
+    // The conversions to 0..1 run only when their plain values change.
+    auto to01 = [] (const std::shared_ptr<PluginParam>& x) {
+        return [&x] (float plain) { return std::clamp (x->to_value01 (plain), 0.0f, 1.0f); };
     };
 
     s.scan_x = voice (p.scan_x);
@@ -162,7 +163,7 @@ void ScanGenerator::read_parameters() noexcept
     s.form = voice (p.scan_form);
     s.circle = voice (p.scan_circle);
     s.angle = voice (p.scan_angle);
-    s.fm_amount01 = voice01 (p.scan_fm_amt);
+    s.fm_amount01 = fm_amount01_memo.get (voice (p.scan_fm_amt), to01 (p.scan_fm_amt));
     s.fm_semi = voice (p.scan_fm_semi);
     s.fm_stabilize = p.fm_stabilize->get_bool();
     s.noise_amount = voice (p.noise_amt);
@@ -178,7 +179,7 @@ void ScanGenerator::read_parameters() noexcept
     s.rot_retrig = p.rot_retrig->get_bool();
     s.angle_brute = p.angle_brute->get_modulated_value();
     s.reduce = voice (p.reduce);
-    s.reduce01 = std::clamp (p.reduce->to_value01 (s.reduce), 0.0f, 1.0f);
+    s.reduce01 = reduce01_memo.get (s.reduce, to01 (p.reduce));
     s.grid = p.crush_grid_mode->get_bool();
     s.sync = voice (p.osc_sync);
     s.pwm = voice (p.scan_pwm);

@@ -166,7 +166,7 @@ private:
     // Per-block conversions kept while their inputs hold.
     float pitch_terms_hz = -1.0f, pitch_sync_fade = 1.0f, pitch_rose_depth = 1.0f, pitch_fm_depth = 1.0f,
           pitch_square = 0.0f;
-    LastResult fm_amount_memo, fm_ratio_memo, sync_octaves_memo;
+    LastResult fm_amount_memo, fm_ratio_memo, sync_octaves_memo, fm_amount01_memo, reduce01_memo;
 };
 
 } // namespace tessaron
