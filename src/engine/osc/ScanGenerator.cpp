@@ -204,6 +204,7 @@ void ScanGenerator::prepare (double rate) noexcept
     inv_rate = (float) (1.0 / rate);
     for (auto& s : sm)
         s.prepare (rate);
+    targets_settled = false;
     path.prepare (rate);
 }
 
@@ -222,6 +223,7 @@ void ScanGenerator::start_note() noexcept
         rotation = 0.0f;
     for (int i = 0; i < s_pwm; ++i)
         sm[i].set_jump();
+    targets_settled = false;
     path.start_note();
     held_x = -1.0f;
 }
@@ -353,17 +355,28 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
 
     const bool bit8 = s.bit8, grid = s.grid;
 
-    sm[s_crush].set_target (grid ? std::pow (s.reduce01, 4.0f) : s.reduce);
-    sm[s_x].set_target (s.scan_x);
-    sm[s_y].set_target (s.scan_y);
-    sm[s_circle].set_target (s.circle);
-    sm[s_angle].set_target (s.angle + brute_value);
-    sm[s_noise_amount].set_target (s.noise_amount);
-    sm[s_noise_density].set_target (s.noise_density);
-    sm[s_bio].set_target (s.bio);
-    sm[s_rot_speed].set_target (s.rot);
-    sm[s_pwm].set_target (s.pwm);
-    sm[s_rose_shape].set_target (s.rose_shape);
+    // A smoother already holding exactly the value keeps it (set_target would leave it as it is):
+    // a block whose targets all stay, after a settled one, is settled with the same values.
+    bool retargeted = false;
+    auto aim = [this, &retargeted] (int k, float x) noexcept {
+        Smoother& m = sm[k];
+        if (m.jump || ! (x == m.target))
+        {
+            m.set_target (x);
+            retargeted = true;
+        }
+    };
+    aim (s_crush, grid ? std::pow (s.reduce01, 4.0f) : s.reduce);
+    aim (s_x, s.scan_x);
+    aim (s_y, s.scan_y);
+    aim (s_circle, s.circle);
+    aim (s_angle, s.angle + brute_value);
+    aim (s_noise_amount, s.noise_amount);
+    aim (s_noise_density, s.noise_density);
+    aim (s_bio, s.bio);
+    aim (s_rot_speed, s.rot);
+    aim (s_pwm, s.pwm);
+    aim (s_rose_shape, s.rose_shape);
     path.fill ({ s.path_on, s.path_poly, s.path_mode, s.path_rate, s.path_scale }, n);
 
     // What depends on the pitch alone, worked out again only when it changes.
@@ -379,10 +392,10 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
     float sync = s.sync;
     if (! bit8)
         sync = (sync - 1.0f) * pitch_sync_fade + 1.0f;
-    sm[s_sync].set_target (sync);
+    aim (s_sync, sync);
 
     const bool heldPhase = s.phi, inharmonic = s.rose_inharmonic;
-    sm[s_rose_amount].set_target (s.rose_amount * (bit8 ? 1.0f : pitch_rose_depth));
+    aim (s_rose_amount, s.rose_amount * (bit8 ? 1.0f : pitch_rose_depth));
 
     float v = s.rose;
     if (! inharmonic)
@@ -392,21 +405,21 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
         last_petals = v;
         last_rose_stabilize = s.rose_stabilize;
         petals = s.rose_stabilize ? nearest_simple_fraction (v) : v;
-        sm[s_petals].set_target (petals);
+        aim (s_petals, petals);
     }
 
     const float size = std::abs (s.size - 1.0f) <= 0.001f ? 1.0f : s.size;
-    sm[s_size_bend].set_target (std::min (1.0f + s.form, 1.0f) * size);
-    sm[s_size_line].set_target (std::min (1.0f - s.form, 1.0f) * size);
-    sm[s_size].set_target (size);
+    aim (s_size_bend, std::min (1.0f + s.form, 1.0f) * size);
+    aim (s_size_line, std::min (1.0f - s.form, 1.0f) * size);
+    aim (s_size, size);
 
     const float q = pitch_square * s.square;
-    sm[s_square].set_target (q);
-    sm[s_square_norm].set_target (q + 1.0f != 0.0f ? q / (q + 1.0f) : 0.0f);
+    aim (s_square, q);
+    aim (s_square_norm, q + 1.0f != 0.0f ? q / (q + 1.0f) : 0.0f);
 
     const float depth = fm_amount_memo.get (std::clamp (s.fm_amount01 * (bit8 ? 1.0f : pitch_fm_depth), 0.0f, 1.0f),
                                             [this] (float x) { return fm_amount_to_plain (x); });
-    sm[s_fm_depth].set_target (depth);
+    aim (s_fm_depth, depth);
 
     const float r = fm_ratio_memo.get (s.fm_semi, [] (float semi) { return std::exp2 (semi / 12.0f); });
     if (r != last_ratio || s.fm_stabilize != last_fm_stabilize)
@@ -415,21 +428,25 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
         last_fm_stabilize = s.fm_stabilize;
         ratio = s.fm_stabilize ? nearest_simple_fraction (r) : r;
     }
-    sm[s_fm_freq].set_target (hz * ratio);
+    aim (s_fm_freq, hz * ratio);
 
     const bool smoothX = s.smooth_x, wrapY = s.wrap_y;
     const float rotFinish = inv_rate;
 
     // With every smoother settled (the usual case) each value is the same for the whole block:
     // the loop reads it as a constant rather than stepping 21 smoothers per sample.
-    bool smoothing = false;
-    float fixed[smoother_count];
-    for (int k = 0; k < smoother_count; ++k)
+    if (retargeted || ! targets_settled)
     {
-        smoothing |= sm[k].is_smoothing();
-        fixed[k] = sm[k].get_target();
+        bool smoothing = false;
+        for (int k = 0; k < smoother_count; ++k)
+        {
+            smoothing |= sm[k].is_smoothing();
+            targets[k] = sm[k].get_target();
+        }
+        targets_settled = ! smoothing;
     }
-    const bool settled = ! smoothing;
+    const bool settled = targets_settled;
+    const float* const fixed = targets;
 
     n = std::min (n, max_block);
     float xs[max_block], ys[max_block], bios[max_block], verticals[max_block], horizontals[max_block], crushes[max_block];

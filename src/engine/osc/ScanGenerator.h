@@ -162,6 +162,9 @@ private:
     PipelinedHilbert hilbert;
 
     Smoother sm[smoother_count];
+    // The smoothers' targets as the last block took them, and whether none was ramping then.
+    float targets[smoother_count] {};
+    bool targets_settled = false;
 
     // Per-block conversions kept while their inputs hold.
     float pitch_terms_hz = -1.0f, pitch_sync_fade = 1.0f, pitch_rose_depth = 1.0f, pitch_fm_depth = 1.0f,
