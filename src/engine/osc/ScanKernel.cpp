@@ -176,6 +176,7 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
     const float Qs = g.grid ? 1.00008f * 32768.0f : (1.00008f - g.crush) * 32768.0f;
     const V sync = hn::Set (d, g.sync), width = hn::Sub (one, hn::Set (d, g.pwm));
     const V b = hn::Set (d, g.circle), Q = hn::Set (d, Qs), bPlusOne = hn::Add (b, one);
+    const bool bent = g.circle != 0.0f;
     const V twoOneMinusB = hn::Mul (hn::Set (d, 2.0f), hn::Sub (one, b));
     const V sizeBend = hn::Set (d, g.size_bend), sizeLine = hn::Mul (hn::Set (d, g.size_line), hn::Set (d, 1.0019f));
     const V angle = hn::Set (d, g.angle), fmDepth = hn::Set (d, g.fm_depth);
@@ -190,9 +191,20 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
         V c = hn::Mul (sync, std_min (hn::Div (p, width), one));
         c = hn::Sub (c, hn::Floor (c));
 
-        const V u = hn::Div (round_away (hn::Mul (hn::Mul (hn::Mul (Q, bPlusOne), c), half)), Q);
-        V across = hn::Mul (hn::Neg (b), fast_cos (u));
-        V along = hn::Add (hn::Mul (b, hn::Sub (one, fast_cos (hn::Sub (u, quarter)))), hn::Mul (twoOneMinusB, c));
+        V across, along;
+        if (bent)
+        {
+            const V u = hn::Div (round_away (hn::Mul (hn::Mul (hn::Mul (Q, bPlusOne), c), half)), Q);
+            across = hn::Mul (hn::Neg (b), fast_cos (u));
+            along = hn::Add (hn::Mul (b, hn::Sub (one, fast_cos (hn::Sub (u, quarter)))), hn::Mul (twoOneMinusB, c));
+        }
+        else
+        {
+            // A straight line: b times a positive number is b itself (a zero), and across is a
+            // zero whose sign neither the angle nor the radius sees.
+            across = hn::Neg (b);
+            along = hn::Add (b, hn::Mul (twoOneMinusB, c));
+        }
         along = hn::Sub (along, one);
         across = hn::Mul (across, sizeBend);
         along = hn::Mul (along, sizeLine);
