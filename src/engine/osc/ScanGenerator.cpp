@@ -244,25 +244,35 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
     // per-sample loop). The phase, the phase-modulation and the rose phases step together.
     const float rs = fixed[s_rot_speed] * inv_rate, f = fixed[s_fm_freq], np = fixed[s_petals];
     const float fmStep = f * inv_rate, roseStep = f * inv_rate * np;
+    // The geometry reads the phase-modulation and rose phases only where their depths are not 0.
     double ph = phase;
     float fm = fm_phase, rose = rose_phase;
     uint32_t wraps = 0; // bit i: the phase wrapped at sample i
+    auto step = [&] (auto keepPhases) noexcept {
 #pragma GCC unroll 4
-    for (int i = 0; i < n; ++i)
-    {
-        double pd = ph + increment;
-        if (pd > 1.0)
+        for (int i = 0; i < n; ++i)
         {
-            pd -= 1.0;
-            wraps |= 1u << i;
+            double pd = ph + increment;
+            if (pd > 1.0)
+            {
+                pd -= 1.0;
+                wraps |= 1u << i;
+            }
+            ph = pd;
+            phases[i] = (float) pd;
+            fm += fmStep;
+            rose = rose + roseStep;
+            if constexpr (decltype (keepPhases)::value)
+            {
+                fm_phases[i] = fm;
+                rose_phases[i] = rose;
+            }
         }
-        ph = pd;
-        phases[i] = (float) pd;
-        fm += fmStep;
-        fm_phases[i] = fm;
-        rose = rose + roseStep;
-        rose_phases[i] = rose;
-    }
+    };
+    if (fixed[s_fm_depth] != 0.0f || fixed[s_rose_amount] != 0.0f)
+        step (std::true_type {});
+    else
+        step (std::false_type {});
     phase = ph, fm_phase = fm, rose_phase = rose;
 
     // The held x, taken at each cycle start (and while none is held).
