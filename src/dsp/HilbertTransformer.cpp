@@ -85,46 +85,45 @@ void PipelinedHilbert::run (const float* x, float* out_a, float* out_b, int n) n
         x2B = x1B, x1B = inB, y2B = y1B, y1B = yB;
         _mm_storeh_pi (reinterpret_cast<__m64*> (pair), yB);
     };
-    // Six steps at a time, each value in a register of its own (inputs of three steps, outputs
-    // of two are alive at once), so nothing is moved between registers; the rest one at a time.
+    // The steps beyond a multiple of six first, one at a time; then six at a time, each value in
+    // a register of its own (inputs of three steps, outputs of two are alive at once), so that
+    // nothing is moved between registers.
     int t = 0;
-    if (n >= 6)
-    {
-        // in0..in2: the inputs of the steps t - 3 (free), t - 2 and t - 1; y0, y1: the outputs of
-        // the steps t - 2 and t - 1.
-        __m128 inA0 {}, inA1 = x2A, inA2 = x1A, yA0 = y2A, yA1 = y1A;
-        __m128 inB0 {}, inB1 = x2B, inB2 = x1B, yB0 = y2B, yB1 = y1B;
-        auto fixed_step = [&] (int k, __m128& inA, __m128 inAOld, __m128& yA, __m128 yALast, __m128& inB, __m128 inBOld,
-                               __m128& yB, __m128 yBLast) {
-            const __m128 a = _mm_shuffle_ps (_mm_load_ss (x + t + k), yALast, _MM_SHUFFLE (1, 0, 0, 0));
-            const __m128 b = _mm_shuffle_ps (yALast, yBLast, _MM_SHUFFLE (1, 0, 3, 2));
-            yA = _mm_sub_ps (_mm_mul_ps (cA, _mm_add_ps (a, yA)), inAOld);
-            yB = _mm_sub_ps (_mm_mul_ps (cB, _mm_add_ps (b, yB)), inBOld);
-            inA = a, inB = b;
-            _mm_storeh_pi (reinterpret_cast<__m64*> (pairs + 2 * (t + k)), yB);
-        };
-        for (; t + 6 <= n; t += 6)
-        {
-            fixed_step (0, inA0, inA1, yA0, yA1, inB0, inB1, yB0, yB1);
-            fixed_step (1, inA1, inA2, yA1, yA0, inB1, inB2, yB1, yB0);
-            fixed_step (2, inA2, inA0, yA0, yA1, inB2, inB0, yB0, yB1);
-            fixed_step (3, inA0, inA1, yA1, yA0, inB0, inB1, yB1, yB0);
-            fixed_step (4, inA1, inA2, yA0, yA1, inB1, inB2, yB0, yB1);
-            fixed_step (5, inA2, inA0, yA1, yA0, inB2, inB0, yB1, yB0);
-        }
-        x1A = inA2, x2A = inA1, y1A = yA1, y2A = yA0;
-        x1B = inB2, x2B = inB1, y1B = yB1, y2B = yB0;
-    }
-    for (; t < n; ++t)
+    for (; t < n % 6; ++t)
         step (_mm_load_ss (x + t), pairs + 2 * t);
 
-    _mm_store_ps (x1s[0].v, x1A), _mm_store_ps (x2s[0].v, x2A), _mm_store_ps (y1s[0].v, y1A), _mm_store_ps (y2s[0].v, y2A);
-    _mm_store_ps (x1s[1].v, x1B), _mm_store_ps (x2s[1].v, x2B), _mm_store_ps (y1s[1].v, y1B), _mm_store_ps (y2s[1].v, y2B);
+    // in0..in2: the inputs of the steps t - 3 (free), t - 2 and t - 1; y0, y1: the outputs of
+    // the steps t - 2 and t - 1.
+    __m128 inA0 {}, inA1 = x2A, inA2 = x1A, yA0 = y2A, yA1 = y1A;
+    __m128 inB0 {}, inB1 = x2B, inB2 = x1B, yB0 = y2B, yB1 = y1B;
+    auto fixed_step = [&] (__m128 in, float* pair, __m128& inA, __m128 inAOld, __m128& yA, __m128 yALast, __m128& inB,
+                           __m128 inBOld, __m128& yB, __m128 yBLast) {
+        const __m128 a = _mm_shuffle_ps (in, yALast, _MM_SHUFFLE (1, 0, 0, 0));
+        const __m128 b = _mm_shuffle_ps (yALast, yBLast, _MM_SHUFFLE (1, 0, 3, 2));
+        yA = _mm_sub_ps (_mm_mul_ps (cA, _mm_add_ps (a, yA)), inAOld);
+        yB = _mm_sub_ps (_mm_mul_ps (cB, _mm_add_ps (b, yB)), inBOld);
+        inA = a, inB = b;
+        _mm_storeh_pi (reinterpret_cast<__m64*> (pair), yB);
+    };
+    for (; t < n; t += 6)
+    {
+        fixed_step (_mm_load_ss (x + t), pairs + 2 * t, inA0, inA1, yA0, yA1, inB0, inB1, yB0, yB1);
+        fixed_step (_mm_load_ss (x + t + 1), pairs + 2 * (t + 1), inA1, inA2, yA1, yA0, inB1, inB2, yB1, yB0);
+        fixed_step (_mm_load_ss (x + t + 2), pairs + 2 * (t + 2), inA2, inA0, yA0, yA1, inB2, inB0, yB0, yB1);
+        fixed_step (_mm_load_ss (x + t + 3), pairs + 2 * (t + 3), inA0, inA1, yA1, yA0, inB0, inB1, yB1, yB0);
+        fixed_step (_mm_load_ss (x + t + 4), pairs + 2 * (t + 4), inA1, inA2, yA0, yA1, inB1, inB2, yB0, yB1);
+        fixed_step (_mm_load_ss (x + t + 5), pairs + 2 * (t + 5), inA2, inA0, yA1, yA0, inB2, inB0, yB1, yB0);
+    }
+
+    _mm_store_ps (x1s[0].v, inA2), _mm_store_ps (x2s[0].v, inA1), _mm_store_ps (y1s[0].v, yA1), _mm_store_ps (y2s[0].v, yA0);
+    _mm_store_ps (x1s[1].v, inB2), _mm_store_ps (x2s[1].v, inB1), _mm_store_ps (y1s[1].v, yB1), _mm_store_ps (y2s[1].v, yB0);
 
     // Three more steps, not kept, bring the block's last samples out of section 3; what section 0
     // takes in them reaches no output of this block.
-    for (int t = n; t < n + 3; ++t)
-        step (_mm_setzero_ps(), pairs + 2 * t);
+    const __m128 none = _mm_setzero_ps();
+    fixed_step (none, pairs + 2 * n, inA0, inA1, yA0, yA1, inB0, inB1, yB0, yB1);
+    fixed_step (none, pairs + 2 * (n + 1), inA1, inA2, yA1, yA0, inB1, inB2, yB1, yB0);
+    fixed_step (none, pairs + 2 * (n + 2), inA2, inA0, yA0, yA1, inB2, inB0, yB0, yB1);
 
     // Sample i's pair: chain 1 of sample i - 1 (step i + 2), chain 2 of sample i (step i + 3).
     int i = 0;
