@@ -24,7 +24,7 @@ void ScanPath::start_note() noexcept
 void ScanPath::fill (const Controls& c, int n) noexcept
 {
     n = std::clamp (n, 0, kSubBlockSize);
-    rate_smoother.set_target (std::exp2 (c.rate));
+    rate_smoother.set_target (rate_speed.get (c.rate, [] (float octaves) { return std::exp2 (octaves); }));
     scale_smoother.set_target (c.scale);
 
     if (! c.on)
