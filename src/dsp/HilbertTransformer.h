@@ -175,8 +175,11 @@ public:
     // Flushes tiny histories to zero, so a decaying tail never turns into denormals.
     void snap_to_zero() noexcept;
 
-private:
     static constexpr int sections = 4;
+    static constexpr float c1[sections] = { 0.4794009f, 0.8762185f, 0.9765975f, 0.9974992f };
+    static constexpr float c2[sections] = { 0.1617585f, 0.7330289f, 0.9453496f, 0.9905992f };
+
+private:
     // Per section, lane 0 is chain 1 and lane 1 chain 2 (lanes 2 and 3 are unused): both chains
     // take the same input, so one vector operation steps a section of each. Each lane computes
     // exactly what the scalar form y = c (x + y2) - x2 computes.
@@ -184,9 +187,6 @@ private:
     {
         float v[4];
     };
-
-    static constexpr float c1[sections] = { 0.4794009f, 0.8762185f, 0.9765975f, 0.9974992f };
-    static constexpr float c2[sections] = { 0.1617585f, 0.7330289f, 0.9453496f, 0.9905992f };
 
     void run_chains (float x, float& a, float& b) noexcept
     {
@@ -229,6 +229,37 @@ private:
                                   { { c1[3], c2[3], 0, 0 } } };
     Lanes x1s[sections] {}, x2s[sections] {}, y1s[sections] {}, y2s[sections] {};
     float delayed = 0.0f;
+};
+
+// HilbertTransformer's network with its sections pipelined: in each step section s takes the
+// sample s steps behind section 0's, so one vector holds sections 0 and 1 of both chains, another
+// sections 2 and 3, and two vector operations advance all eight sections at once where the plain
+// form steps them one after the other. Every lane computes what the plain form computes, in the
+// same order, so the pairs are HilbertTransformer::process_block's bit for bit. Between blocks
+// the later sections hold back the samples they have not taken yet; the block's last outputs come
+// from stepping on a copy of the pipeline.
+class PipelinedHilbert
+{
+public:
+    // out_a and out_b receive the pair of each x (chain 1's output one sample late, chain 2's).
+    void process_block (const float* x, float* out_a, float* out_b, int n) noexcept;
+    void reset() noexcept;
+
+private:
+    static constexpr int chunk = 64;
+    void run (const float* x, float* out_a, float* out_b, int n) noexcept;
+
+#if defined(__SSE2__)
+    struct alignas (16) Lanes
+    {
+        float v[4];
+    };
+    // Sections 0 and 1, then 2 and 3 (chain 1 in the even lanes): the inputs of one and two steps
+    // ago, the outputs of one and two steps ago.
+    Lanes x1s[2] {}, x2s[2] {}, y1s[2] {}, y2s[2] {};
+#else
+    HilbertTransformer plain;
+#endif
 };
 
 } // namespace tessaron

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tessaron::test
@@ -130,6 +131,47 @@ TEST (HilbertTransformer, ThePairFormGivesTheSamplesOfEachAlone)
     {
         ASSERT_EQ (left.process (0.5f), leftAlone.process (0.5f)) << i;
         ASSERT_EQ (right.process (-0.25f), rightAlone.process (-0.25f)) << i;
+    }
+}
+
+// The pipelined form steps its sections a sample apart and finishes each block on a copy: it must
+// give the plain form's pairs bit for bit over blocks of every length (shorter than the pipeline,
+// across its 64-sample chunks), through a long decay into tiny values, and start afresh on reset.
+TEST (HilbertTransformer, ThePipelinedFormGivesThePairsOfThePlainForm)
+{
+    auto x = make_signal (SignalKind::noise, 1500, 11);
+    x[700] = 40.0f;
+    x.resize (4000, 0.0f);
+
+    HilbertTransformer plain;
+    PipelinedHilbert piped;
+    std::vector<float> a (x.size()), b (x.size());
+    const int sizes[] { 1, 2, 3, 0, 32, 7, 4, 31, 64, 65, 200, 129, 5, 32 };
+    size_t done = 0;
+    for (int k = 0; done < x.size(); ++k)
+    {
+        const int n = std::min (sizes[k % 14], (int) (x.size() - done));
+        piped.process_block (x.data() + done, a.data() + done, b.data() + done, n);
+        done += (size_t) n;
+    }
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const auto p = plain.process (x[i]);
+        ASSERT_EQ (p.first, a[i]) << i;
+        ASSERT_EQ (p.second, b[i]) << i;
+    }
+    EXPECT_NE (a.back(), 0.0f);
+
+    piped.reset();
+    HilbertTransformer fresh;
+    const float y[] { 1.0f, -0.5f, 0.25f, 0.0f, 0.75f };
+    float ya[5], yb[5];
+    piped.process_block (y, ya, yb, 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto p = fresh.process (y[i]);
+        ASSERT_EQ (p.first, ya[i]) << i;
+        ASSERT_EQ (p.second, yb[i]) << i;
     }
 }
 

@@ -99,8 +99,10 @@ TEST (ScanGenerator, FrameFollowsScanXSmoothlyOrOnlyAtTheCycleStart)
         ScanRun s (100.0);
         s.gen.settings.smooth_x = smooth;
         s.run (480 + 100); // 100 samples into the second cycle
+        const float before = s.frame.back();
         s.gen.settings.scan_x = 0.3f;
         s.run (2000);
+        s.frame.insert (s.frame.begin(), before); // the step from the last sample before the change counts too
         float maxStep = 0;
         for (size_t i = 1; i < s.frame.size(); ++i)
             maxStep = std::max (maxStep, std::abs (s.frame[i] - s.frame[i - 1]));
@@ -111,8 +113,8 @@ TEST (ScanGenerator, FrameFollowsScanXSmoothlyOrOnlyAtTheCycleStart)
         }
         else
         {
-            EXPECT_NEAR (s.frame[378], 0.5f, 1e-3f) << "held until the cycle ends";
-            EXPECT_NEAR (s.frame[381], 0.8f, 1e-3f) << "taken at the next cycle start";
+            EXPECT_NEAR (s.frame[379], 0.5f, 1e-3f) << "held until the cycle ends";
+            EXPECT_NEAR (s.frame[382], 0.8f, 1e-3f) << "taken at the next cycle start";
         }
     }
 }
@@ -236,6 +238,9 @@ TEST (ScanGenerator, SettledBlocksGiveTheSamplesOfTheSampleBySampleLoop)
         // while the block stays settled.
         { "held x, a step within the smoother's tolerance", [] (auto& s) { s.smooth_x = false; s.scan_x = -0.25f; },
           [] (auto& s) { s.scan_x = std::nextafter (std::nextafter (-0.25f, 0.0f), 0.0f); } },
+        // The x taken at each cycle start while x moves smoothly is the one held once it stops.
+        { "held x taken while smooth", [] (auto& s) { s.scan_x = 0.2f; s.scan_y = -0.15f; },
+          [] (auto& s) { s.smooth_x = false; s.scan_x = -0.3f; } },
         { "phase modulation", [] (auto& s) { s.fm_amount01 = 0.4f; s.fm_semi = 7.0f; s.fm_stabilize = false; },
           [] (auto& s) { s.fm_semi = -5.0f; } },
         { "rose", [] (auto& s) { s.rose_amount = 0.6f; s.rose = 3.3f; s.rose_stabilize = false; },

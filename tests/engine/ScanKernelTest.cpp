@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -62,6 +63,58 @@ TEST (ScanKernel, VectorLanesGiveTheScalarPointsBitForBit)
                 << "round " << round << " sample " << i << ": " << xv[(size_t) i] << " vs " << xs[(size_t) i] << " (" << vector_level_name() << ")";
             ASSERT_EQ (std::memcmp (&yv[(size_t) i], &ys[(size_t) i], sizeof (float)), 0)
                 << "round " << round << " sample " << i << ": " << yv[(size_t) i] << " vs " << ys[(size_t) i];
+        }
+    }
+}
+
+// The coordinates in vector lanes give the one-sample arithmetic's bit for bit: bio and crush per
+// sample or one for the block, with and without the wrap and the grid, over points that land
+// inside, outside and exactly on the edges of 0..1 (and a NaN, which the clamp lets through),
+// with blocks of every length up to 32.
+TEST (ScanKernel, CoordinatesInVectorLanesGiveTheScalarOnesBitForBit)
+{
+    std::mt19937 random (77);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f), wide (-1.5f, 1.5f);
+    const float edges[] { 0.0f, -0.0f, 1.0f, -0.5f, 0.5f, std::numeric_limits<float>::quiet_NaN() };
+
+    for (int round = 0; round < 600; ++round)
+    {
+        const int n = 1 + round % 32;
+        std::vector<float> x (32), y (32), a (32), b (32), bio (32), crush (32), vertical (32), horizontal (32);
+        for (int i = 0; i < 32; ++i)
+        {
+            const auto k = (size_t) i;
+            x[k] = wide (random), y[k] = wide (random), a[k] = wide (random), b[k] = wide (random);
+            bio[k] = unit (random) < 0.3f ? 0.0f : unit (random);
+            const float c = unit (random);
+            crush[k] = c < 0.2f ? 0.0f : (c < 0.3f ? -c : 0.2f * c);
+            vertical[k] = wide (random), horizontal[k] = wide (random);
+            if (unit (random) < 0.1f)
+            {
+                // A point whose coordinate sums to an edge (or NaN) before the clamp.
+                const float e = edges[random() % 6];
+                x[k] = a[k] = e - 0.5f;
+                vertical[k] = 0.0f;
+            }
+        }
+
+        ScanCoordinates c;
+        c.x = x.data(), c.y = y.data(), c.a = a.data(), c.b = b.data();
+        c.bio = bio.data(), c.crush = crush.data(), c.vertical = vertical.data(), c.horizontal = horizontal.data();
+        c.fixed_controls = round % 3 == 0;
+        c.wrap_y = round % 4 >= 2;
+        c.grid = round % 5 >= 3;
+
+        std::vector<float> pv (32), fv (32), ps (32), fs (32);
+        scan_coordinates (c, pv.data(), fv.data(), n);
+        scan_coordinates_scalar (c, ps.data(), fs.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = (size_t) i;
+            ASSERT_EQ (std::memcmp (&pv[k], &ps[k], sizeof (float)), 0)
+                << "round " << round << " sample " << i << ": " << pv[k] << " vs " << ps[k] << " (" << vector_level_name() << ")";
+            ASSERT_EQ (std::memcmp (&fv[k], &fs[k], sizeof (float)), 0)
+                << "round " << round << " sample " << i << ": " << fv[k] << " vs " << fs[k];
         }
     }
 }

@@ -7,7 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessaron
 {
@@ -36,6 +41,32 @@ struct NoiseShape
 
 // Built when the library loads, never on the audio thread.
 const NoiseShape noise_shape_table;
+
+// out[i] = v, four at a time.
+void fill_with (float v, float* out, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 b = _mm_set1_ps (v);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (out + i, b);
+#endif
+    for (; i < n; ++i)
+        out[i] = v;
+}
+
+// out[i] = base + offsets[i], four at a time.
+void add_to_each (float base, const float* offsets, float* out, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 b = _mm_set1_ps (base);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (out + i, _mm_add_ps (b, _mm_loadu_ps (offsets + i)));
+#endif
+    for (; i < n; ++i)
+        out[i] = base + offsets[i];
+}
 
 float interpolate (const float* hz, const float* factor, int points, float f) noexcept
 {
@@ -119,8 +150,9 @@ void ScanGenerator::read_parameters() noexcept
     const auto& p = params;
     auto& s = settings;
     auto voice = [v] (const std::shared_ptr<PluginParam>& x) { return x->get_voice_modulated_value (v); };
-    auto voice01 = [v] (const std::shared_ptr<PluginParam>& x) {
-        return std::clamp (x->to_value01 (x->get_voice_modulated_value (v)), 0.0f, 1.0f);
+    // The conversions to 0..1 run only when their plain values change.
+    auto to01 = [] (const std::shared_ptr<PluginParam>& x) {
+        return [&x] (float plain) { return std::clamp (x->to_value01 (plain), 0.0f, 1.0f); };
     };
 
     s.scan_x = voice (p.scan_x);
@@ -131,7 +163,7 @@ void ScanGenerator::read_parameters() noexcept
     s.form = voice (p.scan_form);
     s.circle = voice (p.scan_circle);
     s.angle = voice (p.scan_angle);
-    s.fm_amount01 = voice01 (p.scan_fm_amt);
+    s.fm_amount01 = fm_amount01_memo.get (voice (p.scan_fm_amt), to01 (p.scan_fm_amt));
     s.fm_semi = voice (p.scan_fm_semi);
     s.fm_stabilize = p.fm_stabilize->get_bool();
     s.noise_amount = voice (p.noise_amt);
@@ -147,7 +179,7 @@ void ScanGenerator::read_parameters() noexcept
     s.rot_retrig = p.rot_retrig->get_bool();
     s.angle_brute = p.angle_brute->get_modulated_value();
     s.reduce = voice (p.reduce);
-    s.reduce01 = std::clamp (p.reduce->to_value01 (s.reduce), 0.0f, 1.0f);
+    s.reduce01 = reduce01_memo.get (s.reduce, to01 (p.reduce));
     s.grid = p.crush_grid_mode->get_bool();
     s.sync = voice (p.osc_sync);
     s.pwm = voice (p.scan_pwm);
@@ -172,6 +204,7 @@ void ScanGenerator::prepare (double rate) noexcept
     inv_rate = (float) (1.0 / rate);
     for (auto& s : sm)
         s.prepare (rate);
+    targets_settled = false;
     path.prepare (rate);
 }
 
@@ -190,6 +223,7 @@ void ScanGenerator::start_note() noexcept
         rotation = 0.0f;
     for (int i = 0; i < s_pwm; ++i)
         sm[i].set_jump();
+    targets_settled = false;
     path.start_note();
     held_x = -1.0f;
 }
@@ -206,31 +240,55 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
     const auto& s = settings;
     float phases[max_block], rotations[max_block], fm_phases[max_block], rose_phases[max_block];
 
-    // The recursions, each in a loop of its own so that only the truly serial ones step sample
-    // by sample (the same operations in the same order as the per-sample loop).
-    // The phase, and the held x taken at each cycle start.
-    for (int i = 0; i < n; ++i)
-    {
-        double pd = phase + increment;
-        bool wrapped = false;
-        if (pd > 1.0)
+    // The recursions first, the rest in vector lanes (the same operations in the same order as the
+    // per-sample loop). The phase, the phase-modulation and the rose phases step together.
+    const float rs = fixed[s_rot_speed] * inv_rate, f = fixed[s_fm_freq], np = fixed[s_petals];
+    const float fmStep = f * inv_rate, roseStep = f * inv_rate * np;
+    // The geometry reads the phase-modulation and rose phases only where their depths are not 0.
+    double ph = phase;
+    float fm = fm_phase, rose = rose_phase;
+    uint32_t wraps = 0; // bit i: the phase wrapped at sample i
+    auto step = [&] (auto keepPhases) noexcept {
+#pragma GCC unroll 4
+        for (int i = 0; i < n; ++i)
         {
-            pd -= 1.0;
-            wrapped = true;
+            double pd = ph + increment;
+            if (pd > 1.0)
+            {
+                pd -= 1.0;
+                wraps |= 1u << i;
+            }
+            ph = pd;
+            phases[i] = (float) pd;
+            fm += fmStep;
+            rose = rose + roseStep;
+            if constexpr (decltype (keepPhases)::value)
+            {
+                fm_phases[i] = fm;
+                rose_phases[i] = rose;
+            }
         }
-        phase = pd;
-        phases[i] = (float) pd;
-        if (held_x == -1.0f || wrapped)
-            held_x = s.scan_x + path.x[i];
-        if (! smoothX)
-            horizontals[i] = held_x;
-    }
+    };
+    if (fixed[s_fm_depth] != 0.0f || fixed[s_rose_amount] != 0.0f)
+        step (std::true_type {});
+    else
+        step (std::false_type {});
+    phase = ph, fm_phase = fm, rose_phase = rose;
+
+    // The held x, taken at each cycle start (and while none is held).
+    if (! smoothX || held_x == -1.0f || wraps != 0)
+        for (int i = 0; i < n; ++i)
+        {
+            if (held_x == -1.0f || (wraps >> i & 1u) != 0)
+                held_x = s.scan_x + path.x[i];
+            if (! smoothX)
+                horizontals[i] = held_x;
+        }
     if (sine_needed)
         for (int i = 0; i < n; ++i)
             sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * phases[i]);
 
     // The rotation; at speed 0 a rotation at or below 0 stays where it is after its first step.
-    const float rs = fixed[s_rot_speed] * inv_rate, f = fixed[s_fm_freq], np = fixed[s_petals];
     if (rs != 0.0f)
         for (int i = 0; i < n; ++i)
         {
@@ -240,7 +298,7 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
     else if (! (rotation + rs > 0.0f))
     {
         rotation += rs;
-        std::fill (rotations, rotations + n, rotation);
+        fill_with (rotation, rotations, n);
     }
     else
         for (int i = 0; i < n; ++i)
@@ -266,21 +324,9 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
                 brute_value = s.angle_brute * system_random.next_float();
             }
 
-    // The phase-modulation and rose phases.
-    const float fmStep = f * inv_rate, roseStep = f * inv_rate * np;
-    for (int i = 0; i < n; ++i)
-    {
-        fm_phase += fmStep;
-        fm_phases[i] = fm_phase;
-        rose_phase = rose_phase + roseStep;
-        rose_phases[i] = rose_phase;
-    }
-
-    for (int i = 0; i < n; ++i)
-        verticals[i] = fixed[s_y] + path.y[i];
+    add_to_each (fixed[s_y], path.y, verticals, n);
     if (smoothX)
-        for (int i = 0; i < n; ++i)
-            horizontals[i] = fixed[s_x] + path.x[i];
+        add_to_each (fixed[s_x], path.x, horizontals, n);
 
     // The geometry, every sample at once.
     ScanGeometry g;
@@ -319,17 +365,28 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
 
     const bool bit8 = s.bit8, grid = s.grid;
 
-    sm[s_crush].set_target (grid ? std::pow (s.reduce01, 4.0f) : s.reduce);
-    sm[s_x].set_target (s.scan_x);
-    sm[s_y].set_target (s.scan_y);
-    sm[s_circle].set_target (s.circle);
-    sm[s_angle].set_target (s.angle + brute_value);
-    sm[s_noise_amount].set_target (s.noise_amount);
-    sm[s_noise_density].set_target (s.noise_density);
-    sm[s_bio].set_target (s.bio);
-    sm[s_rot_speed].set_target (s.rot);
-    sm[s_pwm].set_target (s.pwm);
-    sm[s_rose_shape].set_target (s.rose_shape);
+    // A smoother already holding exactly the value keeps it (set_target would leave it as it is):
+    // a block whose targets all stay, after a settled one, is settled with the same values.
+    bool retargeted = false;
+    auto aim = [this, &retargeted] (int k, float x) noexcept {
+        Smoother& m = sm[k];
+        if (m.jump || ! (x == m.target))
+        {
+            m.set_target (x);
+            retargeted = true;
+        }
+    };
+    aim (s_crush, grid ? std::pow (s.reduce01, 4.0f) : s.reduce);
+    aim (s_x, s.scan_x);
+    aim (s_y, s.scan_y);
+    aim (s_circle, s.circle);
+    aim (s_angle, s.angle + brute_value);
+    aim (s_noise_amount, s.noise_amount);
+    aim (s_noise_density, s.noise_density);
+    aim (s_bio, s.bio);
+    aim (s_rot_speed, s.rot);
+    aim (s_pwm, s.pwm);
+    aim (s_rose_shape, s.rose_shape);
     path.fill ({ s.path_on, s.path_poly, s.path_mode, s.path_rate, s.path_scale }, n);
 
     // What depends on the pitch alone, worked out again only when it changes.
@@ -345,10 +402,10 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
     float sync = s.sync;
     if (! bit8)
         sync = (sync - 1.0f) * pitch_sync_fade + 1.0f;
-    sm[s_sync].set_target (sync);
+    aim (s_sync, sync);
 
     const bool heldPhase = s.phi, inharmonic = s.rose_inharmonic;
-    sm[s_rose_amount].set_target (s.rose_amount * (bit8 ? 1.0f : pitch_rose_depth));
+    aim (s_rose_amount, s.rose_amount * (bit8 ? 1.0f : pitch_rose_depth));
 
     float v = s.rose;
     if (! inharmonic)
@@ -358,21 +415,21 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
         last_petals = v;
         last_rose_stabilize = s.rose_stabilize;
         petals = s.rose_stabilize ? nearest_simple_fraction (v) : v;
-        sm[s_petals].set_target (petals);
+        aim (s_petals, petals);
     }
 
     const float size = std::abs (s.size - 1.0f) <= 0.001f ? 1.0f : s.size;
-    sm[s_size_bend].set_target (std::min (1.0f + s.form, 1.0f) * size);
-    sm[s_size_line].set_target (std::min (1.0f - s.form, 1.0f) * size);
-    sm[s_size].set_target (size);
+    aim (s_size_bend, std::min (1.0f + s.form, 1.0f) * size);
+    aim (s_size_line, std::min (1.0f - s.form, 1.0f) * size);
+    aim (s_size, size);
 
     const float q = pitch_square * s.square;
-    sm[s_square].set_target (q);
-    sm[s_square_norm].set_target (q + 1.0f != 0.0f ? q / (q + 1.0f) : 0.0f);
+    aim (s_square, q);
+    aim (s_square_norm, q + 1.0f != 0.0f ? q / (q + 1.0f) : 0.0f);
 
     const float depth = fm_amount_memo.get (std::clamp (s.fm_amount01 * (bit8 ? 1.0f : pitch_fm_depth), 0.0f, 1.0f),
                                             [this] (float x) { return fm_amount_to_plain (x); });
-    sm[s_fm_depth].set_target (depth);
+    aim (s_fm_depth, depth);
 
     const float r = fm_ratio_memo.get (s.fm_semi, [] (float semi) { return std::exp2 (semi / 12.0f); });
     if (r != last_ratio || s.fm_stabilize != last_fm_stabilize)
@@ -381,58 +438,43 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
         last_fm_stabilize = s.fm_stabilize;
         ratio = s.fm_stabilize ? nearest_simple_fraction (r) : r;
     }
-    sm[s_fm_freq].set_target (hz * ratio);
+    aim (s_fm_freq, hz * ratio);
 
     const bool smoothX = s.smooth_x, wrapY = s.wrap_y;
     const float rotFinish = inv_rate;
 
     // With every smoother settled (the usual case) each value is the same for the whole block:
     // the loop reads it as a constant rather than stepping 21 smoothers per sample.
-    bool settled = true;
-    float fixed[smoother_count];
-    for (int k = 0; k < smoother_count; ++k)
+    if (retargeted || ! targets_settled)
     {
-        settled = settled && ! sm[k].is_smoothing();
-        fixed[k] = sm[k].get_target();
+        bool smoothing = false;
+        for (int k = 0; k < smoother_count; ++k)
+        {
+            smoothing |= sm[k].is_smoothing();
+            targets[k] = sm[k].get_target();
+        }
+        targets_settled = ! smoothing;
     }
+    const bool settled = targets_settled;
+    const float* const fixed = targets;
 
     n = std::min (n, max_block);
     float xs[max_block], ys[max_block], bios[max_block], verticals[max_block], horizontals[max_block], crushes[max_block];
 
     // 18 - 22: the analytic pair of x blended in by bio, then the scan coordinates, a block at a
-    // time: the pair's recursion runs on its own, the rest in vector lanes.
-    auto write_coordinates = [&] () noexcept
+    // time: the pair's recursion runs on its own, the rest in vector lanes. With settled controls
+    // bio and crush are one value for the block.
+    auto write_coordinates = [&] (bool fixedControls) noexcept
     {
-        float as[max_block], bs[max_block], vs[max_block], hs[max_block];
+        float as[max_block], bs[max_block];
         hilbert.process_block (xs, as, bs, n);
-        for (int i = 0; i < n; ++i)
-        {
-            const float b2 = bios[i];
-            const float X = (1.0f - b2) * xs[i] + b2 * as[i];
-            const float Y = (1.0f - b2) * ys[i] + b2 * bs[i];
-            vs[i] = verticals[i] + X + 0.5f;
-            hs[i] = Y * 0.27f + 0.5f + horizontals[i];
-        }
-        if (wrapY)
-            for (int i = 0; i < n; ++i)
-                vs[i] -= floor_fast (vs[i]);
-        if (grid)
-            for (int i = 0; i < n; ++i)
-            {
-                const float k = crushes[i];
-                if (k > 0.0f)
-                {
-                    vs[i] = round_fast (vs[i] / k) * k;
-                    hs[i] = round_fast (hs[i] * 3.6666667f / k) * k / 3.6666667f;
-                }
-            }
-        // As std::clamp to 0..1 (NaN passes).
-        for (int i = 0; i < n; ++i)
-        {
-            const float v = vs[i], h = hs[i];
-            phaseOut[i] = v < 0.0f ? 0.0f : (1.0f < v ? 1.0f : v);
-            frameOut[i] = h < 0.0f ? 0.0f : (1.0f < h ? 1.0f : h);
-        }
+        ScanCoordinates c;
+        c.x = xs, c.y = ys, c.a = as, c.b = bs;
+        c.bio = fixedControls ? &fixed[s_bio] : bios;
+        c.crush = fixedControls ? &fixed[s_crush] : crushes;
+        c.vertical = verticals, c.horizontal = horizontals;
+        c.fixed_controls = fixedControls, c.wrap_y = wrapY, c.grid = grid;
+        scan_coordinates (c, phaseOut, frameOut, n);
     };
 
     auto run = [&] (auto settledTag) noexcept
@@ -563,7 +605,7 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
             crushes[i] = k;
         }
 
-        write_coordinates();
+        write_coordinates (false);
     };
 
     if (settled && inharmonic && ! s.path_on)
@@ -574,12 +616,7 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
         run (std::false_type {});
 
     if (settled && inharmonic && ! s.path_on)
-    {
-        // The analytic pair and the coordinates, as in the second pass above.
-        std::fill (bios, bios + n, fixed[s_bio]);
-        std::fill (crushes, crushes + n, fixed[s_crush]);
-        write_coordinates();
-    }
+        write_coordinates (true); // the analytic pair and the coordinates, as in the second pass above
 
     fm_phase -= std::floor (fm_phase);
     rose_phase -= std::floor (rose_phase);

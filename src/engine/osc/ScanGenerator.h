@@ -159,14 +159,17 @@ private:
     int brute_countdown = -1;
     float sine[sine_buffer_size] {};
     bool sine_needed = true;
-    HilbertTransformer hilbert;
+    PipelinedHilbert hilbert;
 
     Smoother sm[smoother_count];
+    // The smoothers' targets as the last block took them, and whether none was ramping then.
+    float targets[smoother_count] {};
+    bool targets_settled = false;
 
     // Per-block conversions kept while their inputs hold.
     float pitch_terms_hz = -1.0f, pitch_sync_fade = 1.0f, pitch_rose_depth = 1.0f, pitch_fm_depth = 1.0f,
           pitch_square = 0.0f;
-    LastResult fm_amount_memo, fm_ratio_memo, sync_octaves_memo;
+    LastResult fm_amount_memo, fm_ratio_memo, sync_octaves_memo, fm_amount01_memo, reduce01_memo;
 };
 
 } // namespace tessaron

@@ -75,6 +75,30 @@ inline void point (const ScanGeometry& g, float p, float rotation, float fm_phas
     xo = xn;
     yo = yn;
 }
+
+// One sample's coordinates, as ScanGenerator writes them.
+inline void coordinates (const ScanCoordinates& c, int i, float& phase, float& frame) noexcept
+{
+    const float b2 = c.fixed_controls ? c.bio[0] : c.bio[i];
+    const float X = (1.0f - b2) * c.x[i] + b2 * c.a[i];
+    const float Y = (1.0f - b2) * c.y[i] + b2 * c.b[i];
+    float v = c.vertical[i] + X + 0.5f;
+    float h = Y * 0.27f + 0.5f + c.horizontal[i];
+    if (c.wrap_y)
+        v -= floor_fast (v);
+    if (c.grid)
+    {
+        const float k = c.fixed_controls ? c.crush[0] : c.crush[i];
+        if (k > 0.0f)
+        {
+            v = round_fast (v / k) * k;
+            h = round_fast (h * 3.6666667f / k) * k / 3.6666667f;
+        }
+    }
+    // As std::clamp to 0..1 (NaN passes).
+    phase = v < 0.0f ? 0.0f : (1.0f < v ? 1.0f : v);
+    frame = h < 0.0f ? 0.0f : (1.0f < h ? 1.0f : h);
+}
 } // namespace tessaron::scan_detail
 #endif
 
@@ -152,6 +176,7 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
     const float Qs = g.grid ? 1.00008f * 32768.0f : (1.00008f - g.crush) * 32768.0f;
     const V sync = hn::Set (d, g.sync), width = hn::Sub (one, hn::Set (d, g.pwm));
     const V b = hn::Set (d, g.circle), Q = hn::Set (d, Qs), bPlusOne = hn::Add (b, one);
+    const bool bent = g.circle != 0.0f;
     const V twoOneMinusB = hn::Mul (hn::Set (d, 2.0f), hn::Sub (one, b));
     const V sizeBend = hn::Set (d, g.size_bend), sizeLine = hn::Mul (hn::Set (d, g.size_line), hn::Set (d, 1.0019f));
     const V angle = hn::Set (d, g.angle), fmDepth = hn::Set (d, g.fm_depth);
@@ -166,9 +191,20 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
         V c = hn::Mul (sync, std_min (hn::Div (p, width), one));
         c = hn::Sub (c, hn::Floor (c));
 
-        const V u = hn::Div (round_away (hn::Mul (hn::Mul (hn::Mul (Q, bPlusOne), c), half)), Q);
-        V across = hn::Mul (hn::Neg (b), fast_cos (u));
-        V along = hn::Add (hn::Mul (b, hn::Sub (one, fast_cos (hn::Sub (u, quarter)))), hn::Mul (twoOneMinusB, c));
+        V across, along;
+        if (bent)
+        {
+            const V u = hn::Div (round_away (hn::Mul (hn::Mul (hn::Mul (Q, bPlusOne), c), half)), Q);
+            across = hn::Mul (hn::Neg (b), fast_cos (u));
+            along = hn::Add (hn::Mul (b, hn::Sub (one, fast_cos (hn::Sub (u, quarter)))), hn::Mul (twoOneMinusB, c));
+        }
+        else
+        {
+            // A straight line: b times a positive number is b itself (a zero), and across is a
+            // zero whose sign neither the angle nor the radius sees.
+            across = hn::Neg (b);
+            along = hn::Add (b, hn::Mul (twoOneMinusB, c));
+        }
         along = hn::Sub (along, one);
         across = hn::Mul (across, sizeBend);
         along = hn::Mul (along, sizeLine);
@@ -211,6 +247,53 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
         scan_detail::point (g, phase[i], rotation[i], fm_phase[i], rose_phase[i], x_out[i], y_out[i]);
 }
 
+void ScanCoordinatesBlock (const ScanCoordinates& c, float* phase_out, float* frame_out, int n)
+{
+    const hn::ScalableTag<float> d;
+    using V = hn::Vec<decltype (d)>;
+    const int lanes = (int) hn::Lanes (d);
+
+    const V zero = hn::Zero (d), one = hn::Set (d, 1.0f), half = hn::Set (d, 0.5f);
+    const V frameScale = hn::Set (d, 0.27f), gridRatio = hn::Set (d, 3.6666667f);
+    auto clamp01 = [&] (V v) { return hn::IfThenElse (hn::Lt (v, zero), zero, hn::IfThenElse (hn::Lt (one, v), one, v)); };
+    // std::round: halves away from zero.
+    auto round_away = [&] (V v) {
+        V t = hn::Trunc (v);
+        const V frac = hn::Sub (v, t);
+        t = hn::IfThenElse (hn::Ge (frac, half), hn::Add (t, one), t);
+        t = hn::IfThenElse (hn::Le (frac, hn::Neg (half)), hn::Sub (t, one), t);
+        return hn::CopySign (t, v);
+    };
+
+    const bool fixed = c.fixed_controls;
+    const V fixedBio = hn::Set (d, fixed ? c.bio[0] : 0.0f), fixedCrush = hn::Set (d, fixed && c.grid ? c.crush[0] : 0.0f);
+
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        const V b2 = fixed ? fixedBio : hn::LoadU (d, c.bio + i);
+        const V keep = hn::Sub (one, b2);
+        const V X = hn::Add (hn::Mul (keep, hn::LoadU (d, c.x + i)), hn::Mul (b2, hn::LoadU (d, c.a + i)));
+        const V Y = hn::Add (hn::Mul (keep, hn::LoadU (d, c.y + i)), hn::Mul (b2, hn::LoadU (d, c.b + i)));
+        V v = hn::Add (hn::Add (hn::LoadU (d, c.vertical + i), X), half);
+        V h = hn::Add (hn::Add (hn::Mul (Y, frameScale), half), hn::LoadU (d, c.horizontal + i));
+        if (c.wrap_y)
+            v = hn::Sub (v, hn::Floor (v));
+        if (c.grid)
+        {
+            const V k = fixed ? fixedCrush : hn::LoadU (d, c.crush + i);
+            const auto on = hn::Gt (k, zero);
+            v = hn::IfThenElse (on, hn::Mul (round_away (hn::Div (v, k)), k), v);
+            h = hn::IfThenElse (on, hn::Div (hn::Mul (round_away (hn::Div (hn::Mul (h, gridRatio), k)), k), gridRatio), h);
+        }
+        hn::StoreU (clamp01 (v), d, phase_out + i);
+        hn::StoreU (clamp01 (h), d, frame_out + i);
+    }
+
+    for (; i < n; ++i)
+        scan_detail::coordinates (c, i, phase_out[i], frame_out[i]);
+}
+
 } // namespace tessaron::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -223,6 +306,7 @@ namespace
 {
 // Chosen when the library loads, never on the audio thread.
 const auto geometry_block = TESSARON_VECTOR_CHOICE (ScanGeometryBlock);
+const auto coordinates_block = TESSARON_VECTOR_CHOICE (ScanCoordinatesBlock);
 } // namespace
 
 void scan_geometry (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
@@ -236,6 +320,17 @@ void scan_geometry_scalar (const ScanGeometry& g, const float* phase, const floa
 {
     for (int i = 0; i < n; ++i)
         scan_detail::point (g, phase[i], rotation[i], fm_phase[i], rose_phase[i], x_out[i], y_out[i]);
+}
+
+void scan_coordinates (const ScanCoordinates& c, float* phase_out, float* frame_out, int n) noexcept
+{
+    coordinates_block (c, phase_out, frame_out, n);
+}
+
+void scan_coordinates_scalar (const ScanCoordinates& c, float* phase_out, float* frame_out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        scan_detail::coordinates (c, i, phase_out[i], frame_out[i]);
 }
 } // namespace tessaron
 #endif

@@ -26,4 +26,24 @@ void scan_geometry (const ScanGeometry& g, const float* phase, const float* rota
 void scan_geometry_scalar (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
                            const float* rose_phase, float* x_out, float* y_out, int n) noexcept;
 
+// The scan coordinates of a block from its noisy points: the analytic pair blended in by bio,
+// moved by the vertical and horizontal offsets, wrapped, rasterised and held to 0..1.
+struct ScanCoordinates
+{
+    const float* x = nullptr;          // the noisy points
+    const float* y = nullptr;
+    const float* a = nullptr;          // their analytic pair
+    const float* b = nullptr;
+    const float* bio = nullptr;        // per sample, or bio[0] for all when fixed_controls
+    const float* crush = nullptr;      // likewise
+    const float* vertical = nullptr;   // per sample
+    const float* horizontal = nullptr;
+    bool fixed_controls = false, wrap_y = false, grid = false;
+};
+
+void scan_coordinates (const ScanCoordinates& c, float* phase_out, float* frame_out, int n) noexcept;
+
+// The same, one sample at a time without vector lanes.
+void scan_coordinates_scalar (const ScanCoordinates& c, float* phase_out, float* frame_out, int n) noexcept;
+
 } // namespace tessaron

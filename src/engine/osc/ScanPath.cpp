@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace tessaron
 {
@@ -23,15 +24,21 @@ void ScanPath::start_note() noexcept
 void ScanPath::fill (const Controls& c, int n) noexcept
 {
     n = std::clamp (n, 0, kSubBlockSize);
-    rate_smoother.set_target (std::exp2 (c.rate));
+    rate_smoother.set_target (rate_speed.get (c.rate, [] (float octaves) { return std::exp2 (octaves); }));
     scale_smoother.set_target (c.scale);
 
     if (! c.on)
     {
-        std::fill (x, x + n, 0.0f);
-        std::fill (y, y + n, 0.0f);
+        // Once cleared, the offsets stay zero until the path plays again.
+        if (! cleared)
+        {
+            std::fill (std::begin (x), std::end (x), 0.0f);
+            std::fill (std::begin (y), std::end (y), 0.0f);
+            cleared = true;
+        }
         return;
     }
+    cleared = false;
 
     if (c.poly)
     {

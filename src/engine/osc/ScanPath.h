@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/Buffer.h"
+#include "dsp/LastResult.h"
 #include "dsp/Smoother.h"
 #include "modulation/PathReader.h"
 
@@ -40,8 +41,10 @@ public:
 
 private:
     Smoother rate_smoother { 0.02f }, scale_smoother { 0.02f };
+    LastResult rate_speed; // 2^rate
     const float* global_x = nullptr;
     const float* global_y = nullptr;
+    bool cleared = false; // x and y hold zeros throughout
 };
 
 } // namespace tessaron
