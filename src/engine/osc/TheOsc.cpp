@@ -1,5 +1,6 @@
 #include "engine/osc/TheOsc.h"
 
+#include "dsp/BlockLanes.h"
 #include "dsp/Waveshapers.h"
 #include "params/ParamRegistry.h"
 
@@ -147,39 +148,22 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
         std::fill (levels, levels + n, std::max (level_smoother.get_target(), clean));
     wt.get_samples (phases.data, frames.data, levels, read, n);
 
-    // Each step over the whole block, so that every loop runs in vector lanes.
-    float t[kSubBlockSize];
-    for (int i = 0; i < n; ++i)
-        t[i] = g * read[i];
-    fast_tanh_in_place (t, n);
-    for (int i = 0; i < n; ++i)
-        y[i] = t[i] * KE + D * read[i];
+    // Each step over the whole block, four samples to a vector.
+    contrast_curve (read, y, n, g, KE, D);
 
     if (eight)
     {
         if (mask)
-        {
-            for (int i = 0; i < n; ++i)
-                t[i] = 8.0f * sine[i];
-            fast_tanh_in_place (t, n);
-            for (int i = 0; i < n; ++i)
-                y[i] = t[i] * (y[i] + 1.0f) * 0.5f;
-        }
+            sine_gate (sine, y, n);
         else
-        {
-            for (int i = 0; i < n; ++i)
-                y[i] = 3.0f * y[i];
-            fast_tanh_in_place (y, n);
-        }
+            fast_tanh_scaled_in_place (y, n, 3.0f, 1.0f); // dividing by one leaves every value as it is
     }
     else
     {
         if (mask)
-            for (int i = 0; i < n; ++i)
-                y[i] *= sine[i];
+            multiply_in_place (y, sine, n);
         if (fadeToSine)
-            for (int i = 0; i < n; ++i)
-                y[i] = fade * sine[i] + (1.0f - fade) * y[i];
+            crossfade_toward (y, sine, n, fade);
     }
 
     if (pan_smoother.is_smoothing())
@@ -192,14 +176,7 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
     else
     {
         const float c = pan_smoother.get_target();
-        const float left = std::min (1.0f - c, 1.0f), right = std::min (1.0f + c, 1.0f);
-        float* __restrict outL = io.l;
-        float* __restrict outR = io.r;
-        for (int i = 0; i < n; ++i)
-        {
-            outL[i] += left * y[i];
-            outR[i] += right * y[i];
-        }
+        add_panned (y, io.l, io.r, n, std::min (1.0f - c, 1.0f), std::min (1.0f + c, 1.0f));
     }
 
     contrast_smoother.skip (n);
