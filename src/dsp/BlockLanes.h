@@ -13,6 +13,19 @@ namespace tessaron
 // arithmetic of the plain loop after it in the same order (no FMA), so the results are the same
 // bit for bit; the plain loop also takes the tail of a count that is not a multiple of four.
 
+// x = v over the block
+inline void fill_block (float* x, int n, float v) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 vv = _mm_set1_ps (v);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (x + i, vv);
+#endif
+    for (; i < n; ++i)
+        x[i] = v;
+}
+
 // y = fast_tanh (gain x) * k + d x
 inline void contrast_curve (const float* x, float* y, int n, float gain, float k, float d) noexcept
 {

@@ -28,6 +28,11 @@ const float gain = 2.7f, k = 1.3107f, d = -0.4f, fade = 0.3137f, left = 0.8125f,
 std::vector<KernelCase> kernel_cases()
 {
     return {
+        { "fill_block", [] (const float*, float* b, float*, int n) { fill_block (b, n, k); },
+          [] (const float*, float* b, float*, int n) {
+              for (int i = 0; i < n; ++i)
+                  b[i] = k;
+          } },
         { "contrast_curve", [] (const float* a, float* b, float*, int n) { contrast_curve (a, b, n, gain, k, d); },
           [] (const float* a, float* b, float*, int n) {
               for (int i = 0; i < n; ++i)

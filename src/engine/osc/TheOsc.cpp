@@ -145,7 +145,7 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
         for (int i = 0; i < n; ++i)
             levels[i] = std::max (level_smoother.next(), clean); // a rising pitch never waits for the glide
     else
-        std::fill (levels, levels + n, std::max (level_smoother.get_target(), clean));
+        fill_block (levels, n, std::max (level_smoother.get_target(), clean));
     wt.get_samples (phases.data, frames.data, levels, read, n);
 
     // Each step over the whole block, four samples to a vector.
