@@ -222,6 +222,32 @@ float AnalogADSR::next()
 // step() n times, a stage at a time: each segment runs its recursion in a loop of its own with
 // its constants in registers, until it crosses its end or the block ends. The same arithmetic
 // and comparisons as step(), so the same values.
+// A falling segment from sample i: v = v * coef + base while v stays above end; at the sample
+// it does not, the value lands on `landing` and the stage becomes `next`.
+template <bool write>
+void AnalogADSR::fall (float* out, int& i, int n, double coef, double base, double end, double landing,
+                       std::int32_t next)
+{
+    double v = value;
+    for (; i < n; ++i)
+    {
+        v = v * coef + base;
+        if (! (v > end))
+            break;
+        if (write)
+            out[i] = (float) v;
+    }
+    value = v;
+    if (i < n)
+    {
+        value = landing;
+        stage = next;
+        if (write)
+            out[i] = (float) value;
+        ++i;
+    }
+}
+
 template <bool write>
 void AnalogADSR::run (float* out, int n)
 {
@@ -257,28 +283,8 @@ void AnalogADSR::run (float* out, int n)
             }
 
             case EnvelopeStage::decay:
-            {
-                const double coef = decay_coef, base = decay_base, end = sustain + decay_edge;
-                double v = value;
-                for (; i < n; ++i)
-                {
-                    v = v * coef + base;
-                    if (! (v > end))
-                        break;
-                    if (write)
-                        out[i] = (float) v;
-                }
-                value = v;
-                if (i < n)
-                {
-                    value = sustain;
-                    stage = EnvelopeStage::sustain;
-                    if (write)
-                        out[i] = (float) value;
-                    ++i;
-                }
+                fall<write> (out, i, n, decay_coef, decay_base, sustain + decay_edge, sustain, EnvelopeStage::sustain);
                 break;
-            }
 
             case EnvelopeStage::sustain:
                 value = sustain;
@@ -288,28 +294,8 @@ void AnalogADSR::run (float* out, int n)
                 break;
 
             case EnvelopeStage::release:
-            {
-                const double coef = release_coef, base = release_base, end = release_edge;
-                double v = value;
-                for (; i < n; ++i)
-                {
-                    v = v * coef + base;
-                    if (! (v > end))
-                        break;
-                    if (write)
-                        out[i] = (float) v;
-                }
-                value = v;
-                if (i < n)
-                {
-                    value = 0.0;
-                    stage = EnvelopeStage::idle;
-                    if (write)
-                        out[i] = (float) value;
-                    ++i;
-                }
+                fall<write> (out, i, n, release_coef, release_base, release_edge, 0.0, EnvelopeStage::idle);
                 break;
-            }
 
             default:
                 // Idle (or no stage at all): the level stands.

@@ -119,6 +119,8 @@ private:
     void step();
     template <bool write>
     void run (float* out, int n);
+    template <bool write>
+    void fall (float* out, int& i, int n, double coef, double base, double end, double landing, std::int32_t next);
 };
 
 } // namespace tessaron

@@ -107,6 +107,18 @@ namespace tessaron::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
+// std::round in lanes: halves away from zero.
+template <class D, class V>
+HWY_INLINE V round_half_away (D d, V v)
+{
+    const V one = hn::Set (d, 1.0f), half = hn::Set (d, 0.5f);
+    V t = hn::Trunc (v);
+    const V frac = hn::Sub (v, t);
+    t = hn::IfThenElse (hn::Ge (frac, half), hn::Add (t, one), t);
+    t = hn::IfThenElse (hn::Le (frac, hn::Neg (half)), hn::Sub (t, one), t);
+    return hn::CopySign (t, v);
+}
+
 void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
                         const float* rose_phase, float* x_out, float* y_out, int n)
 {
@@ -156,14 +168,7 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
         w = hn::IfThenElse (hn::Lt (b, zero), hn::Sub (one, w), w);
         return hn::IfThenElse (hn::And (hn::Eq (aa, zero), hn::Eq (ab, zero)), zero, w);
     };
-    // std::round: halves away from zero.
-    auto round_away = [&] (V v) {
-        V t = hn::Trunc (v);
-        const V frac = hn::Sub (v, t);
-        t = hn::IfThenElse (hn::Ge (frac, half), hn::Add (t, one), t);
-        t = hn::IfThenElse (hn::Le (frac, hn::Neg (half)), hn::Sub (t, one), t);
-        return hn::CopySign (t, v);
-    };
+    auto round_away = [&] (V v) { return round_half_away (d, v); };
     auto noise_shape = [&] (V x) {
         const V pos = hn::Mul (clamp01 (x), hn::Set (d, 99.0f));
         const auto i = hn::Min (hn::ConvertTo (di, pos), hn::Set (di, 98));
@@ -256,14 +261,7 @@ void ScanCoordinatesBlock (const ScanCoordinates& c, float* phase_out, float* fr
     const V zero = hn::Zero (d), one = hn::Set (d, 1.0f), half = hn::Set (d, 0.5f);
     const V frameScale = hn::Set (d, 0.27f), gridRatio = hn::Set (d, 3.6666667f);
     auto clamp01 = [&] (V v) { return hn::IfThenElse (hn::Lt (v, zero), zero, hn::IfThenElse (hn::Lt (one, v), one, v)); };
-    // std::round: halves away from zero.
-    auto round_away = [&] (V v) {
-        V t = hn::Trunc (v);
-        const V frac = hn::Sub (v, t);
-        t = hn::IfThenElse (hn::Ge (frac, half), hn::Add (t, one), t);
-        t = hn::IfThenElse (hn::Le (frac, hn::Neg (half)), hn::Sub (t, one), t);
-        return hn::CopySign (t, v);
-    };
+    auto round_away = [&] (V v) { return round_half_away (d, v); };
 
     const bool fixed = c.fixed_controls;
     const V fixedBio = hn::Set (d, fixed ? c.bio[0] : 0.0f), fixedCrush = hn::Set (d, fixed && c.grid ? c.crush[0] : 0.0f);
