@@ -1,5 +1,6 @@
 #include "engine/osc/ScanGenerator.h"
 
+#include "dsp/BlockLanes.h"
 #include "engine/osc/ScanKernel.h"
 #include "engine/osc/SharedRandom.h"
 #include "params/ParamRegistry.h"
@@ -41,19 +42,6 @@ struct NoiseShape
 
 // Built when the library loads, never on the audio thread.
 const NoiseShape noise_shape_table;
-
-// out[i] = v, four at a time.
-void fill_with (float v, float* out, int n) noexcept
-{
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128 b = _mm_set1_ps (v);
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (out + i, b);
-#endif
-    for (; i < n; ++i)
-        out[i] = v;
-}
 
 // out[i] = base + offsets[i], four at a time.
 void add_to_each (float base, const float* offsets, float* out, int n) noexcept
@@ -298,7 +286,7 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
     else if (! (rotation + rs > 0.0f))
     {
         rotation += rs;
-        fill_with (rotation, rotations, n);
+        fill_block (rotations, n, rotation);
     }
     else
         for (int i = 0; i < n; ++i)
