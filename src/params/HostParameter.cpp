@@ -20,18 +20,7 @@ HostParameter::HostParameter (juce::AudioParameterFloat& parameter_, int decimal
 
     // The memo starts as a true pair.
     const float raw = parameter->get();
-    uint32_t bits = 0;
-    std::memcpy (&bits, &raw, sizeof bits);
-    remember_value01 (raw, bits);
-}
-
-float HostParameter::remember_value01 (float raw, uint32_t bits)
-{
-    const float v = value01_of_raw (raw);
-    uint32_t out = 0;
-    std::memcpy (&out, &v, sizeof out);
-    raw01_memo.store (((uint64_t) out << 32) | bits, std::memory_order_relaxed);
-    return v;
+    raw01_memo.remember (FloatMemo::bits_of (raw), value01_of_raw (raw));
 }
 
 HostParameter::~HostParameter()

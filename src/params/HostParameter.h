@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/FloatMemo.h"
 #include "params/FloatValue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,15 +47,9 @@ public:
         if (p == nullptr)
             return value01_of_plain (last_plain);
         const float raw = p->get();
-        uint32_t in = 0;
-        std::memcpy (&in, &raw, sizeof in);
-        const uint64_t e = raw01_memo.load (std::memory_order_relaxed);
-        if ((uint32_t) e != in)
-            return remember_value01 (raw, in);
-        const auto out = (uint32_t) (e >> 32);
+        const uint32_t in = FloatMemo::bits_of (raw);
         float v = 0.0f;
-        std::memcpy (&v, &out, sizeof v);
-        return v;
+        return raw01_memo.find (in, v) ? v : raw01_memo.remember (in, value01_of_raw (raw));
     }
 
     /** The value the host parameter holds, before the steps; false once detached. */
@@ -85,15 +80,11 @@ private:
         return step_range.interval > 0.0f ? step_range.snapToLegalValue (plain) : plain;
     }
 
-    // get_value01_direct's long way: the normalised value of a raw value, remembered.
-    float remember_value01 (float raw, uint32_t bits);
-
     float last_plain = 0.0f;
     juce::NormalisableRange<float> step_range;
     float detached_default01 = 0.0f;
-    // The raw value get_value01_direct last saw and its normalised value, packed as
-    // (value01 bits << 32 | raw bits); always a true pair, so any thread may read and fill it.
-    std::atomic<uint64_t> raw01_memo { 0 };
+    // The raw value get_value01_direct last saw and its normalised value (any thread).
+    FloatMemo raw01_memo;
 
     void parameterValueChanged (int index, float new_value) override;
     void parameterGestureChanged (int index, bool starting) override;

@@ -45,38 +45,26 @@ std::shared_ptr<PluginParam> PluginParam::from_host_param (juce::AudioParameterF
 void PluginParam::init_real_cache()
 {
     real_cache_slots = offsets.get_num_voices() + 1;
-    real_cache = std::make_unique<std::atomic<uint64_t>[]> ((size_t) real_cache_slots);
-    const float zero = 0.0f, plain = to_real (zero);
-    uint32_t in = 0, out = 0;
-    std::memcpy (&in, &zero, sizeof in);
-    std::memcpy (&out, &plain, sizeof out);
+    real_cache = std::make_unique<FloatMemo[]> ((size_t) real_cache_slots);
+    const float plain = to_real (0.0f);
     for (int i = 0; i < real_cache_slots; ++i)
-        real_cache[(size_t) i].store (((uint64_t) out << 32) | in, std::memory_order_relaxed);
+        real_cache[(size_t) i].remember (FloatMemo::bits_of (0.0f), plain);
 
     float raw = 0.0f;
     if (host != nullptr && host->read_raw (raw))
     {
-        std::memcpy (&in, &raw, sizeof in);
-        convert_raw (raw, in);
+        convert_raw (raw, FloatMemo::bits_of (raw));
     }
 }
 
 float PluginParam::convert_and_cache (float v, uint32_t in, int slot) const noexcept
 {
-    const float plain = to_real (v);
-    uint32_t out = 0;
-    std::memcpy (&out, &plain, sizeof out);
-    real_cache[(size_t) slot].store (((uint64_t) out << 32) | in, std::memory_order_relaxed);
-    return plain;
+    return real_cache[(size_t) slot].remember (in, to_real (v));
 }
 
 float PluginParam::convert_raw (float raw, uint32_t bits) const noexcept
 {
-    const float plain = to_real (modulated01 (0.0f, host->value01_of_raw (raw)));
-    uint32_t out = 0;
-    std::memcpy (&out, &plain, sizeof out);
-    raw_memo.store (((uint64_t) out << 32) | bits, std::memory_order_relaxed);
-    return plain;
+    return raw_memo.remember (bits, to_real (modulated01 (0.0f, host->value01_of_raw (raw))));
 }
 
 float PluginParam::voice_modulated_value (int voice) const noexcept

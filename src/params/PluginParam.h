@@ -91,15 +91,9 @@ private:
     // raw_memo while the raw value holds.
     float unmodulated_of_raw (float raw) const noexcept
     {
-        uint32_t in = 0;
-        std::memcpy (&in, &raw, sizeof in);
-        const uint64_t e = raw_memo.load (std::memory_order_relaxed);
-        if ((uint32_t) e != in)
-            return convert_raw (raw, in);
-        const auto out = (uint32_t) (e >> 32);
+        const uint32_t in = FloatMemo::bits_of (raw);
         float plain = 0.0f;
-        std::memcpy (&plain, &out, sizeof plain);
-        return plain;
+        return raw_memo.find (in, plain) ? plain : convert_raw (raw, in);
     }
     float convert_raw (float raw, uint32_t bits) const noexcept;
     // get_voice_modulated_value's long way.
@@ -111,30 +105,23 @@ private:
     {
         if (slot < 0 || slot >= real_cache_slots)
             return to_real (v);
-        uint32_t in = 0;
-        std::memcpy (&in, &v, sizeof in);
-        const uint64_t e = real_cache[(size_t) slot].load (std::memory_order_relaxed);
-        if ((uint32_t) e != in)
-            return convert_and_cache (v, in, slot);
-        const auto out = (uint32_t) (e >> 32);
+        const uint32_t in = FloatMemo::bits_of (v);
         float plain = 0.0f;
-        std::memcpy (&plain, &out, sizeof plain);
-        return plain;
+        return real_cache[(size_t) slot].find (in, plain) ? plain : convert_and_cache (v, in, slot);
     }
     float convert_and_cache (float v, uint32_t bits, int slot) const noexcept;
 
     // The value's host parameter when it is one: read without a virtual call.
     HostParameter* const host;
 
-    // The plain value last converted per reader (slot 0: the mono form, 1 + v: voice v), packed
-    // as (plain bits << 32 | normalised bits). The range's conversion runs through function
-    // objects and libm; an unchanged normalised value is answered from here. Any thread may
-    // read and fill a slot: both halves travel in one word, and every writer writes a true pair.
-    std::unique_ptr<std::atomic<uint64_t>[]> real_cache;
+    // The plain value last converted per reader (slot 0: the mono form, 1 + v: voice v), keyed
+    // on the normalised value. The range's conversion runs through function objects and libm;
+    // an unchanged normalised value is answered from here, by any thread.
+    std::unique_ptr<FloatMemo[]> real_cache;
     int real_cache_slots = 0;
-    // The host parameter's raw value last seen by unmodulated_of_raw and its plain value at a
-    // zero offset, packed as (plain bits << 32 | raw bits); any thread, as real_cache.
-    mutable std::atomic<uint64_t> raw_memo { 0 };
+    // The plain value at a zero offset, keyed on the host parameter's raw value last seen by
+    // unmodulated_of_raw; any thread, as real_cache.
+    FloatMemo raw_memo;
 };
 
 } // namespace tessaron
