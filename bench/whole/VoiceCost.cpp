@@ -149,9 +149,14 @@ Result play (tessaron::TheProcessor& processor, int voices, double rate, int blo
                 capture->copyFrom (c, done, buffer, c, 0, std::min (block, total - done));
     }
 
-    auto off = chord (voices, false);
-    buffer.clear();
-    processor.processBlock (buffer, off);
+    // The processor empties the MIDI buffer it is given: each release gets a buffer of its own.
+    const auto release_chord = [&]
+    {
+        auto off = chord (voices, false);
+        buffer.clear();
+        processor.processBlock (buffer, off);
+    };
+    release_chord();
     // Let the releases end so the next chord starts from free voices.
     const auto release = [&]
     {
@@ -178,8 +183,7 @@ Result play (tessaron::TheProcessor& processor, int voices, double rate, int blo
         processor.processBlock (buffer, midi);
         again_worst = std::max (again_worst, thread_cpu_seconds() - started);
     }
-    buffer.clear();
-    processor.processBlock (buffer, off);
+    release_chord();
     release();
 
     Result r;
