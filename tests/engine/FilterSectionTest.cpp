@@ -301,6 +301,134 @@ INSTANTIATE_TEST_SUITE_P (Histories, FilterSectionRestart,
                                              SectionHistory { "started_then_played", { false, true } }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// The settings a late-switched note starts from: every stage in the path of filters A and B and
+// the resonator, with key tracking, so the note frequency reaches the ladders' reset.
+FilterSection::Settings late_start_settings (int model, bool resonator)
+{
+    FilterSection::Settings s;
+    s.on = s.a_on = s.b_on = s.hpf_on = true;
+    s.serial = true;
+    s.type_a = model;
+    s.cut_mode = 0;
+    s.hpf_cutoff = 120.0f;
+    s.notch_cutoff = 900.0f;
+    s.cutoff_a = 900.0f;
+    s.resonance_a = 0.6f;
+    s.cutoff_b = 1500.0f;
+    s.resonance_b = 0.5f;
+    s.tracking = 1.0f;
+    s.res_on = resonator;
+    s.res_reso = 0.9f;
+    s.res_amount = 0.8f;
+    return s;
+}
+
+// One note before the last: how its start differs from the last note's, and whether it was played.
+struct EarlierNote
+{
+    enum Change { same, cut_mode, cutoff_a, resonance_a, cutoff_b, resonance_b, model, tracking_off, note };
+    Change change;
+    bool played;
+};
+
+struct LateHistory
+{
+    const char* name;
+    std::vector<EarlierNote> notes;
+};
+
+void PrintTo (const LateHistory& h, std::ostream* os) { *os << h.name; }
+
+class FilterSectionSwitchedOnLate : public ::testing::TestWithParam<std::tuple<int, bool, LateHistory>> {};
+
+// A note starts with the section unheard (the filter off), while the pitch glides and the settings
+// move; then the section is heard. A section with other notes behind it gives the samples of a
+// freshly prepared one, whose first start resets everything.
+TEST_P (FilterSectionSwitchedOnLate, SoundsAsAFreshSectionWhateverTheNotesBefore)
+{
+    constexpr double rate = 48000.0;
+    const auto [model, resonator, history] = GetParam();
+    const auto last = late_start_settings (model, resonator);
+
+    FilterSection used, fresh;
+    used.prepare (rate);
+    fresh.prepare (rate);
+    juce::Random noise (11);
+    for (const auto& earlier : history.notes)
+    {
+        auto s = last;
+        float hz = 220.0f;
+        switch (earlier.change)
+        {
+            case EarlierNote::same: break;
+            case EarlierNote::cut_mode: s.cut_mode = 1; break;
+            case EarlierNote::cutoff_a: s.cutoff_a = 2500.0f; break;
+            case EarlierNote::resonance_a: s.resonance_a = 0.2f; break;
+            case EarlierNote::cutoff_b: s.cutoff_b = 4000.0f; break;
+            case EarlierNote::resonance_b: s.resonance_b = 0.1f; break;
+            case EarlierNote::model: s.type_a = (model + 1) % FilterChain::num_models; break;
+            case EarlierNote::tracking_off: s.tracking = 0.0f; break;
+            case EarlierNote::note: hz = 110.0f; break;
+        }
+        used.settings = s;
+        used.start_note (hz);
+        if (earlier.played)
+        {
+            std::vector<float> l ((size_t) (0.1 * rate)), r (l.size());
+            for (size_t i = 0; i < l.size(); ++i)
+                l[i] = r[i] = noise.nextFloat() * 2 - 1;
+            run_section (used, l, r);
+        }
+    }
+
+    std::vector<float> outs[2][2];
+    for (auto* section : { &used, &fresh })
+    {
+        section->settings = last;
+        section->start_note (220.0f);
+        // Unheard for ten blocks: the pitch glides up a fifth and the cutoffs and the model move.
+        for (int block = 1; block <= 10; ++block)
+            section->set_note_frequency (220.0f * std::pow (2.0f, 7.0f * (float) block / 120.0f));
+        section->settings.cutoff_a = 1300.0f;
+        section->settings.cutoff_b = 1800.0f;
+        section->settings.type_a = (model + 2) % FilterChain::num_models;
+
+        auto& [l, r] = outs[section == &fresh ? 1 : 0];
+        l.assign (9600, 0.0f);
+        r.assign (9600, 0.0f);
+        juce::Random input (3);
+        for (size_t i = 0; i < l.size(); ++i)
+            l[i] = r[i] = input.nextFloat() * 2 - 1;
+        run_section (*section, l, r);
+    }
+    EXPECT_EQ (outs[0][0], outs[1][0]);
+    EXPECT_EQ (outs[0][1], outs[1][1]);
+}
+
+using E = EarlierNote;
+INSTANTIATE_TEST_SUITE_P (
+    ModelsAndHistories, FilterSectionSwitchedOnLate,
+    ::testing::Combine (
+        ::testing::Range (0, FilterChain::num_models), ::testing::Bool(),
+        ::testing::Values (LateHistory { "none", {} }, LateHistory { "rang", { { E::cutoff_a, true } } },
+                           LateHistory { "rang_same", { { E::same, true } } },
+                           LateHistory { "rang_other_model", { { E::model, true } } },
+                           LateHistory { "rang_then_started_same", { { E::same, true }, { E::same, false } } },
+                           LateHistory { "started_same", { { E::same, false } } },
+                           LateHistory { "started_other_cut_mode", { { E::cut_mode, false } } },
+                           LateHistory { "started_other_cutoff_a", { { E::cutoff_a, false } } },
+                           LateHistory { "started_other_resonance_a", { { E::resonance_a, false } } },
+                           LateHistory { "started_other_cutoff_b", { { E::cutoff_b, false } } },
+                           LateHistory { "started_other_resonance_b", { { E::resonance_b, false } } },
+                           LateHistory { "started_other_model", { { E::model, false } } },
+                           LateHistory { "started_untracked", { { E::tracking_off, false } } },
+                           LateHistory { "started_other_note", { { E::note, false } } },
+                           LateHistory { "rang_then_started_other_note", { { E::same, true }, { E::note, false } } })),
+    [] (const auto& info) {
+        return "model" + std::to_string (std::get<0> (info.param)) + (std::get<1> (info.param) ? "_resonator_" : "_")
+               + std::get<2> (info.param).name;
+    });
+
 TEST (FilterSection, ResonatorIsFullyInFromTheFirstSampleOfANote)
 {
     FilterSection a;

@@ -19,10 +19,12 @@ std::shared_ptr<FilterModel> make_model (int index)
     }
 }
 
+// Started at the value: the next new target ramps from it, on a fresh smoother as on a used one.
 void start_at (Smoother& s, float value) noexcept
 {
     s.current = s.target = value;
     s.steps_left = 0;
+    s.jump = false;
 }
 } // namespace
 

@@ -203,10 +203,16 @@ void FilterSection::set_right_modal_bank (std::shared_ptr<ModalBank> bank)
     right_bank_slot.store (publishable (std::move (bank)));
 }
 
+float FilterSection::limited_cutoff_a() const noexcept
+{
+    return sample_rate <= 44100.0 ? std::min (settings.cutoff_a, 20000.0f) : settings.cutoff_a;
+}
+
 void FilterSection::reset_chain() noexcept
 {
     const auto& s = settings;
-    chain.reset (note_frequency, s.tracking > 0.5f, s.cutoff_a, s.resonance_a, s.cutoff_b, s.resonance_b);
+    // Started where the first block takes it, so the note does not open on a ramp.
+    chain.reset (note_frequency, s.tracking > 0.5f, limited_cutoff_a(), s.resonance_a, s.cutoff_b, s.resonance_b);
 }
 
 void FilterSection::clear_memories() noexcept
@@ -306,7 +312,7 @@ void FilterSection::process (StereoBuffer& io, int n) noexcept
 
     // 3. Filters A and B
     chain.set_a_on (s.a_on);
-    chain.set_cutoff_a (sample_rate <= 44100.0 ? std::min (s.cutoff_a, 20000.0f) : s.cutoff_a);
+    chain.set_cutoff_a (limited_cutoff_a());
     chain.set_resonance_a (s.resonance_a);
     chain.set_tracking (s.tracking != 0.0f);
     chain.set_model_index (s.type_a);

@@ -103,6 +103,8 @@ private:
     };
 
     void cut_step (int channel, int mode, float* x, int n) noexcept;
+    // Filter A's cutoff, held below 20 kHz at rates up to 44.1 kHz.
+    float limited_cutoff_a() const noexcept;
     void reset_chain() noexcept;
     // Clears the stages' memories that do not depend on the settings.
     void clear_memories() noexcept;
