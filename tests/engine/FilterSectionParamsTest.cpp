@@ -78,5 +78,63 @@ TEST_F (FilterSectionParams, FollowsParameterChangesEveryBlockAndInItsLatency)
     EXPECT_EQ (section.get_latency_samples(), 0);
 }
 
+// What a note start reads: a section that played a note with other parameters and is started
+// again sounds as a section that has read every parameter afresh, so no value its start uses is
+// left over from the note before.
+TEST_F (FilterSectionParams, AStartTakesTheParametersItResetsFromAfresh)
+{
+    constexpr double rate = 48000.0;
+    struct Setting
+    {
+        const char* id;
+        float before, after;
+    };
+    const Setting settings[] = {
+        { "fil_on", 1, 1 },           { "fil_hpf_on", 1, 1 },         { "fil_second_fil_on", 1, 1 },
+        { "fil_is_serial", 1, 1 },    { "fil_res_on", 1, 1 },         { "fil_res_amount", 0.6f, 0.6f },
+        { "fil_cut_mode", 1, 0 },     { "fil_hpf_cutoff", 150, 150 }, { "fil_notch_cutoff", 700, 700 },
+        { "fil_type_a", 2, 4 },       { "fil_tracking", 1, 0 },       { "fil_cutoff_a", 3000, 700 },
+        { "fil_resonance_a", 0.2f, 0.7f }, { "fil_cutoff_b", 5000, 1200 }, { "fil_resonance_b", 0.1f, 0.6f },
+    };
+    for (const auto& s : settings)
+        set (s.id, s.before);
+
+    FilterSection used (&registry, 0);
+    used.prepare (rate);
+    used.start_note (110);
+    juce::Random noise (5);
+    std::vector<float> l (4800), r (4800);
+    for (size_t i = 0; i < l.size(); ++i)
+        l[i] = r[i] = noise.nextFloat() * 2 - 1;
+    for (size_t i = 0; i < l.size(); i += 32)
+    {
+        auto io = StereoBuffer::view (l.data() + i, r.data() + i, 32);
+        used.process (io, 32);
+    }
+
+    for (const auto& s : settings)
+        set (s.id, s.after);
+    FilterSection fresh (&registry, 0);
+    fresh.prepare (rate);
+
+    std::vector<float> outs[2];
+    for (auto* section : { &used, &fresh })
+    {
+        section->start_note (220);
+        auto& out = outs[section == &fresh ? 1 : 0];
+        out.assign (4800, 0.0f);
+        std::vector<float> right (out.size());
+        juce::Random input (3);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = right[i] = input.nextFloat() * 2 - 1;
+        for (size_t i = 0; i < out.size(); i += 32)
+        {
+            auto io = StereoBuffer::view (out.data() + i, right.data() + i, 32);
+            section->process (io, 32);
+        }
+    }
+    EXPECT_EQ (outs[0], outs[1]);
+}
+
 } // namespace
 } // namespace tessaron

@@ -83,51 +83,63 @@ FilterSection::FilterSection (ParamRegistry* registry, int voiceIndex)
     }
 }
 
+namespace
+{
+float voice_value (const std::shared_ptr<PluginParam>& p, int voice) noexcept { return p->get_voice_modulated_value (voice); }
+int truncated_value (const std::shared_ptr<PluginParam>& p, int voice) noexcept { return (int) p->get_voice_modulated_value (voice); }
+int index_value (const std::shared_ptr<PluginParam>& p) noexcept { return (int) std::lround (p->to_real (p->get_value01())); }
+} // namespace
+
+void FilterSection::read_reset_parameters() noexcept
+{
+    auto& p = params;
+    auto& s = settings;
+    const int v = voice_index;
+    s.cut_mode = index_value (p.cut_mode);
+    s.cutoff_a = voice_value (p.cutoff_a, v);
+    s.resonance_a = voice_value (p.resonance_a, v);
+    s.type_a = index_value (p.type_a);
+    s.tracking = voice_value (p.tracking, v);
+    s.cutoff_b = voice_value (p.cutoff_b, v);
+    s.resonance_b = voice_value (p.resonance_b, v);
+}
+
 void FilterSection::read_parameters() noexcept
 {
     if (! bound)
         return;
 
+    read_reset_parameters();
+
     auto& p = params;
     auto& s = settings;
     const int v = voice_index;
-    auto voice = [v] (const std::shared_ptr<PluginParam>& x) { return x->get_voice_modulated_value (v); };
-    auto truncated = [v] (const std::shared_ptr<PluginParam>& x) { return (int) x->get_voice_modulated_value (v); };
-    auto index = [] (const std::shared_ptr<PluginParam>& x) { return (int) std::lround (x->to_real (x->get_value01())); };
-
     s.on = p.on->get_bool();
-    s.inharm = voice (p.inharm);
+    s.inharm = voice_value (p.inharm, v);
     s.inharm_on = p.inharm_on->get_bool();
-    s.inharm_fine = voice (p.inharm_fine);
-    s.drive = voice (p.drive);
+    s.inharm_fine = voice_value (p.inharm_fine, v);
+    s.drive = voice_value (p.drive, v);
     s.drive_on = p.drive_on->get_bool();
-    s.drive_type = truncated (p.drive_type);
-    s.hpf_cutoff = voice (p.hpf_cutoff);
+    s.drive_type = truncated_value (p.drive_type, v);
+    s.hpf_cutoff = voice_value (p.hpf_cutoff, v);
     s.hpf_tracking = p.hpf_tracking->get_bool();
     s.hpf_on = p.hpf_on->get_bool();
-    s.cut_mode = index (p.cut_mode);
-    s.notch_cutoff = voice (p.notch_cutoff);
+    s.notch_cutoff = voice_value (p.notch_cutoff, v);
     s.a_on = p.first_fil_on->get_bool();
-    s.cutoff_a = voice (p.cutoff_a);
-    s.resonance_a = voice (p.resonance_a);
-    s.type_a = index (p.type_a);
-    s.tracking = voice (p.tracking);
-    s.cutoff_b = voice (p.cutoff_b);
-    s.resonance_b = voice (p.resonance_b);
     s.b_on = p.second_fil_on->get_bool();
     s.serial = p.is_serial->get_bool();
     s.linked = p.is_linked->get_bool();
     s.res_on = p.res_on->get_bool();
-    s.res_trans = voice (p.res_trans);
-    s.res_reso = voice (p.res_reso);
-    s.res_amount = voice (p.res_amount);
+    s.res_trans = voice_value (p.res_trans, v);
+    s.res_reso = voice_value (p.res_reso, v);
+    s.res_amount = voice_value (p.res_amount, v);
     s.res_gain = p.res_gain->get_modulated_value();
-    s.chainsaw = voice (p.chainsaw);
-    s.chainsaw_mode = truncated (p.chainsaw_mode);
+    s.chainsaw = voice_value (p.chainsaw, v);
+    s.chainsaw_mode = truncated_value (p.chainsaw_mode, v);
     s.chainsaw_on = p.chainsaw_on->get_bool();
-    s.drive_two = voice (p.drive_two);
+    s.drive_two = voice_value (p.drive_two, v);
     s.drive_on_two = p.drive_on_two->get_bool();
-    s.drive_type_two = truncated (p.drive_type_two);
+    s.drive_type_two = truncated_value (p.drive_type_two, v);
 }
 
 void FilterSection::apply_resonator_gain (Smoother& gain, float* l, float* r, int n, LastResult* settled) noexcept
@@ -181,7 +193,9 @@ void FilterSection::prepare (double rate)
 
 void FilterSection::start_note (float noteHz) noexcept
 {
-    read_parameters();
+    // The reset needs only its own settings: every block reads all of them before it uses any.
+    if (bound)
+        read_reset_parameters();
     set_note_frequency (noteHz);
     reset();
 }

@@ -102,6 +102,8 @@ private:
             res_gain, chainsaw, chainsaw_mode, chainsaw_on, drive_two, drive_on_two, drive_type_two;
     };
 
+    // Fills the settings the reset uses (the cut mode and filters A and B) from the bound parameters.
+    void read_reset_parameters() noexcept;
     void cut_step (int channel, int mode, float* x, int n) noexcept;
     // Filter A's cutoff, held below 20 kHz at rates up to 44.1 kHz.
     float limited_cutoff_a() const noexcept;
