@@ -136,12 +136,15 @@ TEST (FilterChain, ModelChangeKeepsTheOldModelForTheWarmUpThenCrossfades)
 }
 
 // A note's history on a chain: runs of noise, each on a model (switching to another part way
-// when switch_to >= 0) and each ended by a reset.
+// when switch_to >= 0) and each ended by a reset. A run may start from the values the last note
+// starts from, and may be given a new cutoff for A before it plays.
 struct ChainRun
 {
     int model, samples;
     bool a_on = true;
     int switch_to = -1, switch_at = 0;
+    bool last_start = false;
+    float cutoff_a = 0.0f;
 };
 
 struct ChainHistory
@@ -169,7 +172,12 @@ TEST_P (FilterChainReset, LeavesEveryModelAsOnAFreshChain)
         {
             used.set_a_on (r.a_on);
             used.set_model_index (r.model);
-            used.reset (330, false, 3000, 0.7f, 500, 0.2f);
+            if (r.last_start)
+                used.reset (220, false, 1200, 0.3f, 800, 0.4f);
+            else
+                used.reset (330, false, 3000, 0.7f, 500, 0.2f);
+            if (r.cutoff_a > 0.0f)
+                used.set_cutoff_a (r.cutoff_a);
             run_chain (used, noise (r.samples, 0.8f), [&] (int i) {
                 if (r.switch_to >= 0 && i == r.switch_at)
                     used.set_model_index (r.switch_to);
@@ -194,6 +202,9 @@ INSTANTIATE_TEST_SUITE_P (
                        ChainHistory { "two_notes", { { 2, 3200 }, { 0, 3200 } } },
                        ChainHistory { "coefficients_only", { { 2, 3200, false } } },
                        ChainHistory { "ladder", { { 4, 3200 } } },
+                       ChainHistory { "played_from_the_last_start", { { 1, 3200, true, -1, 0, true } } },
+                       ChainHistory { "ladder_from_the_last_start", { { 4, 3200, true, -1, 0, true } } },
+                       ChainHistory { "cutoff_moved_unplayed", { { 1, 0, true, -1, 0, true, 5000.0f } } },
                        // Every model run and reset: a freshly prepared chain must match it too.
                        ChainHistory { "every_model", { { 0, 640 }, { 1, 640 }, { 2, 640 }, { 3, 640 }, { 4, 640 } } }),
     [] (const auto& info) { return std::string (info.param.name); });

@@ -1,6 +1,7 @@
 #include "engine/filter/FilterChain.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tessaron
 {
@@ -91,6 +92,7 @@ void FilterChain::prepare (double rate)
     switch_b.prepare (rate);
     for (auto* s : { &cutoff_a, &resonance_a, &cutoff_b, &resonance_b })
         s->prepare (rate);
+    moved = true;
 }
 
 void FilterChain::reset (float noteHz, bool trackingOn, float cutoffA, float resonanceA, float cutoffB,
@@ -98,6 +100,15 @@ void FilterChain::reset (float noteHz, bool trackingOn, float cutoffA, float res
 {
     note_frequency = noteHz;
     tracking = trackingOn;
+
+    const float T = tracking ? note_frequency / 260.0f : 1.0f;
+    const ResetValues values { tracked (cutoffA, T), resonanceA, tracked (cutoffB, T), resonanceB, cutoffA, cutoffB, model_index };
+    // Unmoved since a reset from the same values (the same bits), everything is as this reset
+    // would leave it: the other models unused, the ladders, smoothers, switches and selector as set.
+    if (! moved && std::memcmp (&values, &last_reset, sizeof (values)) == 0)
+        return;
+    last_reset = values;
+    moved = false;
 
     for (int m = 0; m < num_models; ++m)
         if ((models_in_use >> m) & 1u)
@@ -108,11 +119,10 @@ void FilterChain::reset (float noteHz, bool trackingOn, float cutoffA, float res
     for (auto& b : filter_b)
         b->reset();
 
-    const float T = tracking ? note_frequency / 260.0f : 1.0f;
     for (auto& m : models[4])
-        static_cast<MoogFilter&> (*m).reset_to (tracked (cutoffA, T), resonanceA);
+        static_cast<MoogFilter&> (*m).reset_to (values.ladder_cutoff_a, resonanceA);
     for (auto& b : filter_b)
-        b->reset_to (tracked (cutoffB, T), resonanceB);
+        b->reset_to (values.ladder_cutoff_b, resonanceB);
 
     start_at (cutoff_a, cutoffA);
     start_at (resonance_a, resonanceA);
@@ -126,6 +136,7 @@ void FilterChain::reset (float noteHz, bool trackingOn, float cutoffA, float res
 
 void FilterChain::process (StereoBuffer& io, int n) noexcept
 {
+    moved = true;
     // The models this block may run or set: the chosen one and the selector's two.
     for (int m : { model_index, selector.get_current(), selector.get_target() })
         if (m >= 0 && m < num_models)

@@ -36,10 +36,10 @@ public:
     void set_tracking (bool on) noexcept { tracking = on; }
     void set_model_index (int index) noexcept { model_index = index; }
     void set_note_frequency (float hz) noexcept { note_frequency = hz; }
-    void set_cutoff_a (float hz) noexcept { cutoff_a.set_target (hz); }
-    void set_resonance_a (float r) noexcept { resonance_a.set_target (r); }
-    void set_cutoff_b (float hz) noexcept { cutoff_b.set_target (hz); }
-    void set_resonance_b (float r) noexcept { resonance_b.set_target (r); }
+    void set_cutoff_a (float hz) noexcept { moved = true; cutoff_a.set_target (hz); }
+    void set_resonance_a (float r) noexcept { moved = true; resonance_a.set_target (r); }
+    void set_cutoff_b (float hz) noexcept { moved = true; cutoff_b.set_target (hz); }
+    void set_resonance_b (float r) noexcept { moved = true; resonance_b.set_target (r); }
 
     int get_model_index() const noexcept { return model_index; }
     // Both channels switch models together: one selector serves both.
@@ -51,6 +51,13 @@ public:
     static float tracked (float cutoff, float factor) noexcept;
 
 private:
+    // What a reset sets the ladders, smoothers and selector from.
+    struct ResetValues
+    {
+        float ladder_cutoff_a, resonance_a, ladder_cutoff_b, resonance_b, cutoff_a, cutoff_b;
+        int model_index;
+    };
+
     bool a_on = true;
     std::array<std::array<std::shared_ptr<FilterModel>, 2>, num_models> models;
     StageSelector selector;
@@ -69,6 +76,10 @@ private:
     unsigned models_in_use = ~0u;
     double sample_rate = -1.0;
     float last_cutoff_a = 20.0f;
+    // Whether anything but a reset has changed the ladders, smoothers, switches or selector since
+    // the last reset, which set them from last_reset.
+    bool moved = true;
+    ResetValues last_reset {};
 };
 
 } // namespace tessaron
