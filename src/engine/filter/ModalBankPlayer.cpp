@@ -23,6 +23,7 @@ void ModalBankPlayer::adopt() noexcept
 void ModalBankPlayer::prepare (double rate) noexcept
 {
     sample_rate = rate;
+    rung = true;
     adopt();
     for (auto& b : banks)
         if (b != nullptr)
@@ -34,10 +35,14 @@ void ModalBankPlayer::prepare (double rate) noexcept
 
 void ModalBankPlayer::reset() noexcept
 {
+    const ModalBank* held[] = { banks[0].get(), banks[1].get() };
     adopt();
-    for (auto& b : banks)
-        if (b != nullptr)
-            b->reset();
+    // A bank held since the last reset and not played since is as a reset leaves it; a newly
+    // taken one is reset.
+    for (int c = 0; c < 2; ++c)
+        if (banks[c] != nullptr && (rung || banks[c].get() != held[c]))
+            banks[c]->reset();
+    rung = false;
     resonance_smoother.set_jump();
 }
 
@@ -48,6 +53,7 @@ float ModalBankPlayer::get_played_frequency() const noexcept
 
 void ModalBankPlayer::process (StereoBuffer& io, int n) noexcept
 {
+    rung = true;
     adopt();
     if (banks[0] == nullptr || banks[1] == nullptr)
         return;
