@@ -326,7 +326,8 @@ FilterSection::Settings late_start_settings (int model, bool resonator)
 // One note before the last: how its start differs from the last note's, and whether it was played.
 struct EarlierNote
 {
-    enum Change { same, cut_mode, cutoff_a, resonance_a, cutoff_b, resonance_b, model, tracking_off, note };
+    // switched_cut_mode: the note starts as the last one does and its cut mode changes half way.
+    enum Change { same, cut_mode, cutoff_a, resonance_a, cutoff_b, resonance_b, model, tracking_off, note, switched_cut_mode };
     Change change;
     bool played;
 };
@@ -369,6 +370,7 @@ TEST_P (FilterSectionSwitchedOnLate, SoundsAsAFreshSectionWhateverTheNotesBefore
             case EarlierNote::model: s.type_a = (model + 1) % FilterChain::num_models; break;
             case EarlierNote::tracking_off: s.tracking = 0.0f; break;
             case EarlierNote::note: hz = 110.0f; break;
+            case EarlierNote::switched_cut_mode: break;
         }
         used.settings = s;
         used.start_note (hz);
@@ -377,7 +379,14 @@ TEST_P (FilterSectionSwitchedOnLate, SoundsAsAFreshSectionWhateverTheNotesBefore
             std::vector<float> l ((size_t) (0.1 * rate)), r (l.size());
             for (size_t i = 0; i < l.size(); ++i)
                 l[i] = r[i] = noise.nextFloat() * 2 - 1;
+            const size_t half = l.size() / 2;
+            std::vector<float> l2 (l.begin() + (std::ptrdiff_t) half, l.end()), r2 (l2);
+            l.resize (half);
+            r.resize (half);
             run_section (used, l, r);
+            if (earlier.change == EarlierNote::switched_cut_mode)
+                used.settings.cut_mode = 1;
+            run_section (used, l2, r2);
         }
     }
 
@@ -413,6 +422,7 @@ INSTANTIATE_TEST_SUITE_P (
         ::testing::Values (LateHistory { "none", {} }, LateHistory { "rang", { { E::cutoff_a, true } } },
                            LateHistory { "rang_same", { { E::same, true } } },
                            LateHistory { "rang_other_model", { { E::model, true } } },
+                           LateHistory { "rang_switching_cut_mode", { { E::switched_cut_mode, true } } },
                            LateHistory { "rang_then_started_same", { { E::same, true }, { E::same, false } } },
                            LateHistory { "started_same", { { E::same, false } } },
                            LateHistory { "started_other_cut_mode", { { E::cut_mode, false } } },

@@ -187,6 +187,7 @@ void FilterSection::prepare (double rate)
     res_amount_smoother.prepare (rate);
     res_gain_smoother.prepare (rate);
     chainsaw_state.prepare (rate);
+    cut_selectors_set = false;
     // Cleared here, so the first note's reset finds them clear.
     clear_memories();
 }
@@ -257,11 +258,19 @@ void FilterSection::reset() noexcept
 {
     // Only processing changes these memories: unprocessed since their last clearing, they are
     // as clearing leaves them.
-    if (processed)
+    const bool moved = processed;
+    if (moved)
         clear_memories();
 
-    for (auto& s : cut_selectors)
-        s.set_now (settings.cut_mode);
+    // Selectors that have not processed since they were last set to this mode are as setting
+    // it again would leave them.
+    if (moved || ! cut_selectors_set || settings.cut_mode != cut_selectors_mode)
+    {
+        for (auto& s : cut_selectors)
+            s.set_now (settings.cut_mode);
+        cut_selectors_mode = settings.cut_mode;
+        cut_selectors_set = true;
+    }
 
     chain.set_model_index (settings.type_a);
     reset_chain();

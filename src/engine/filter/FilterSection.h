@@ -148,6 +148,9 @@ private:
     std::atomic<int> chain_latency { 0 };
     // Whether process has run since the memories were last cleared.
     bool processed = true;
+    // Whether the cut selectors were set to cut_selectors_mode by a reset since they were prepared.
+    bool cut_selectors_set = false;
+    int cut_selectors_mode = 0;
 };
 
 // The name of the bank last published to the section's left slot.
