@@ -54,19 +54,34 @@ void VoiceStages::read_parameters() noexcept
     settings.phat_on = params.phat_on->get_bool();
 }
 
-void VoiceStages::make (Iir (&filters)[2], Coefficients::Ptr c)
+void VoiceStages::make (Section (&sections)[2], const Coefficients::Ptr& c) noexcept
 {
-    for (auto& f : filters)
+    // The coefficients as the framework holds them, divided through by a0.
+    const float* k = c->getRawCoefficients();
+    for (auto& s : sections)
     {
-        f.coefficients = c;
-        f.reset();
+        s.b0 = k[0];
+        s.b1 = k[1];
+        s.b2 = k[2];
+        s.a1 = k[3];
+        s.a2 = k[4];
+        s.reset();
     }
 }
 
-void VoiceStages::run (Iir& filter, float* x, int n) noexcept
+void VoiceStages::Section::run (float* x, int n) noexcept
 {
+    float z1 = s1, z2 = s2;
     for (int i = 0; i < n; ++i)
-        x[i] = filter.processSample (x[i]);
+    {
+        const float in = x[i];
+        const float y = b0 * in + z1;
+        z1 = b1 * in - a1 * y + z2;
+        z2 = b2 * in - a2 * y;
+        x[i] = y;
+    }
+    s1 = z1;
+    s2 = z2;
 }
 
 void VoiceStages::prepare (double rate)
@@ -180,8 +195,8 @@ void VoiceStages::vibe_warm (StereoBuffer& io, int n) noexcept
     for (float* x : { io.l, io.r })
         for (int i = 0; i < n; ++i)
             x[i] = fast_tanh (k * x[i]) * m;
-    run (warm_peak[0], io.l, n);
-    run (warm_peak[1], io.r, n);
+    warm_peak[0].run (io.l, n);
+    warm_peak[1].run (io.r, n);
 }
 
 void VoiceStages::vibe_modern (StereoBuffer& io, int n) noexcept
@@ -207,8 +222,8 @@ void VoiceStages::vibe_modern (StereoBuffer& io, int n) noexcept
             io.r[i] = c * io.r[i] + (1.0f - c) * modern_dry[1].data[i];
         }
     }
-    run (modern_peak[0], io.l, n);
-    run (modern_peak[1], io.r, n);
+    modern_peak[0].run (io.l, n);
+    modern_peak[1].run (io.r, n);
 }
 
 void VoiceStages::vibe_console (StereoBuffer& io, int n) noexcept
@@ -232,8 +247,8 @@ void VoiceStages::vibe_digital (StereoBuffer& io, int n) noexcept
     }
     for (int c = 0; c < 2; ++c)
     {
-        run (digital_low_shelf[c], channels[c], n);
-        run (digital_high_shelf[c], channels[c], n);
+        digital_low_shelf[c].run (channels[c], n);
+        digital_high_shelf[c].run (channels[c], n);
     }
 }
 
@@ -243,8 +258,8 @@ void VoiceStages::phat_process (StereoBuffer& io, int n) noexcept
     phat_right.process (io.r, n);
     Buffer::apply_gain (io.l, 1.5f, n);
     Buffer::apply_gain (io.r, 1.5f, n);
-    run (phat_peak[0], io.l, n);
-    run (phat_peak[1], io.r, n);
+    phat_peak[0].run (io.l, n);
+    phat_peak[1].run (io.r, n);
 }
 
 } // namespace tessaron

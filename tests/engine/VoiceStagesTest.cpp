@@ -90,7 +90,8 @@ TEST (VoiceStages, ModernIsDryForItsWarmUpThenFadesInUpToHalfTheAmount)
     const auto dry = l;
     rig.run (l, r);
 
-    // During the warm-up only the +3 dB peak filter colours the dry signal: no diffusion yet.
+    // During the warm-up only the +3 dB peak filter colours the dry signal, with the framework
+    // filter's arithmetic: no diffusion yet.
     auto reference = dry;
     {
         juce::dsp::IIR::Filter<float> peak (juce::dsp::IIR::Coefficients<float>::makePeakFilter (kRate, 250.0f, 0.2f, std::pow (10.0f, 0.15f)));
@@ -98,7 +99,7 @@ TEST (VoiceStages, ModernIsDryForItsWarmUpThenFadesInUpToHalfTheAmount)
             x = peak.processSample (x);
     }
     for (int i = 0; i < warm - 32; ++i)
-        ASSERT_NEAR (l[(size_t) i], reference[(size_t) i], 1.0e-4f) << i;
+        ASSERT_EQ (l[(size_t) i], reference[(size_t) i]) << i;
 
     // Afterwards the wet part differs from the filtered dry signal.
     double diff = 0.0;
