@@ -15,7 +15,10 @@ constexpr float kQ = 0.2f;
 }
 
 VoiceStages::VoiceStages (ParamRegistry* registry)
-    : bite_switch ([this] (StereoBuffer& io, int n) { bite.process (io, n); }),
+    : bite_switch ([this] (StereoBuffer& io, int n) {
+          processed.bite = true;
+          bite.process (io, n);
+      }),
       phat_switch ([this] (StereoBuffer& io, int n) { phat_process (io, n); })
 {
     vibe.add_step ([] (StereoBuffer&, int) {});
@@ -116,39 +119,53 @@ void VoiceStages::prepare (double rate)
         m.prepare (rate);
     make (digital_low_shelf, Coefficients::makeLowShelf (rate, 200.0f, kQ, std::pow (10.0f, -0.5f)));
     make (digital_high_shelf, Coefficients::makeHighShelf (rate, 2000.0f, kQ, std::pow (10.0f, 0.3f)));
+
+    // The next clearing clears every stage, whatever preparing left.
+    processed = Processed {};
 }
 
 void VoiceStages::reset() noexcept
 {
-    bite.reset();
+    if (processed.bite)
+        bite.reset();
 
     phat_left.reset();
     phat_right.reset();
-    for (auto& f : phat_peak)
-        f.reset();
+    if (processed.phat)
+        for (auto& f : phat_peak)
+            f.reset();
     bite_switch.set_jump();
     phat_switch.set_jump();
 
     vibe.set_now (get_vibe_selection());
 
-    for (auto& f : warm_peak)
-        f.reset();
+    if (processed.warm)
+        for (auto& f : warm_peak)
+            f.reset();
 
-    diffuser.reset();
-    modern_wet.current = modern_wet.target = 0.0f;
-    modern_wet.steps_left = 0;
-    modern_wet.jump = false;
-    modern_wet.set_target (1.0f);
-    for (auto& f : modern_peak)
-        f.reset();
-    modern_warm_up_counter = modern_warm_up_length;
+    if (processed.modern)
+    {
+        diffuser.reset();
+        modern_wet.current = modern_wet.target = 0.0f;
+        modern_wet.steps_left = 0;
+        modern_wet.jump = false;
+        modern_wet.set_target (1.0f);
+        for (auto& f : modern_peak)
+            f.reset();
+        modern_warm_up_counter = modern_warm_up_length;
+    }
 
-    for (auto& m : digital_mod)
-        m.reset();
-    for (auto& f : digital_low_shelf)
-        f.reset();
-    for (auto& f : digital_high_shelf)
-        f.reset();
+    if (processed.digital)
+    {
+        for (auto& m : digital_mod)
+            m.reset();
+        for (auto& f : digital_low_shelf)
+            f.reset();
+        for (auto& f : digital_high_shelf)
+            f.reset();
+    }
+
+    processed = Processed { false, false, false, false, false };
 }
 
 void VoiceStages::start_note (float noteHz) noexcept
@@ -187,6 +204,7 @@ void VoiceStages::process (StereoBuffer& io, int n) noexcept
 
 void VoiceStages::vibe_warm (StereoBuffer& io, int n) noexcept
 {
+    processed.warm = true;
     const float a = amount;
     const float k = 2.0f * a * a * a + 1.0f;
     // Before the first pitch the makeup is unknown; take the low-note value rather than invert.
@@ -201,6 +219,7 @@ void VoiceStages::vibe_warm (StereoBuffer& io, int n) noexcept
 
 void VoiceStages::vibe_modern (StereoBuffer& io, int n) noexcept
 {
+    processed.modern = true;
     const float a = amount;
     Buffer::copy_from (modern_dry[0].data, io.l, n);
     Buffer::copy_from (modern_dry[1].data, io.r, n);
@@ -239,6 +258,7 @@ void VoiceStages::vibe_console (StereoBuffer& io, int n) noexcept
 
 void VoiceStages::vibe_digital (StereoBuffer& io, int n) noexcept
 {
+    processed.digital = true;
     float* channels[] = { io.l, io.r };
     for (int c = 0; c < 2; ++c)
     {
@@ -254,6 +274,7 @@ void VoiceStages::vibe_digital (StereoBuffer& io, int n) noexcept
 
 void VoiceStages::phat_process (StereoBuffer& io, int n) noexcept
 {
+    processed.phat = true;
     phat_left.process (io.l, n);
     phat_right.process (io.r, n);
     Buffer::apply_gain (io.l, 1.5f, n);

@@ -98,6 +98,14 @@ private:
     bool bound = false;
     double sample_rate = -1.0;
 
+    // Which stages have processed since their memories were last cleared: a clearing skips the
+    // others, whose memories are as a clearing leaves them.
+    struct Processed
+    {
+        bool warm = true, modern = true, digital = true, bite = true, phat = true;
+    };
+    Processed processed;
+
     Section warm_peak[2];
     float warm_makeup = -1.0f;
 

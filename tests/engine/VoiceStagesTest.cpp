@@ -264,6 +264,115 @@ INSTANTIATE_TEST_SUITE_P (Stages, VoiceStagesRestart,
                                              RestartCase { "modern_all", all_stages (1), 96000.0, 30000 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+struct StageCase
+{
+    const char* name;
+    VoiceStages::Settings on; // that stage alone on
+};
+
+void PrintTo (const StageCase& c, std::ostream* os) { *os << c.name; }
+
+class VoiceStagesReuse : public ::testing::TestWithParam<StageCase>
+{
+};
+
+// A set whose note played a stage (switched on in the middle, so its crossfade ran too) starts
+// the next note as a fresh set does: with the stage on from the start, and with it off at the
+// start and switched on later in the note.
+TEST_P (VoiceStagesReuse, StartsTheNextNoteAsAFreshSet)
+{
+    const auto on = GetParam().on;
+    const VoiceStages::Settings off;
+    auto start = [] (VoiceStages& v, const VoiceStages::Settings& s, float hz) {
+        v.settings = s;
+        v.start_note (hz);
+        v.set_note_frequency (hz);
+    };
+    // Noise through the stages; the settings become `later` at sample `switch_at` (a block edge).
+    auto play = [] (VoiceStages& v, int samples, int switch_at, const VoiceStages::Settings& later, std::uint32_t seed) {
+        auto l = test::make_signal (test::SignalKind::noise, samples, seed);
+        auto r = test::make_signal (test::SignalKind::noise, samples, seed + 1);
+        int done = 0;
+        test::run_stereo (l, r, [&] (StereoBuffer& io, int n) {
+            if (done == switch_at)
+                v.settings = later;
+            v.process (io, n);
+            done += n;
+        });
+        l.insert (l.end(), r.begin(), r.end());
+        return l;
+    };
+
+    for (const bool onAtStart : { true, false })
+    {
+        SCOPED_TRACE (onAtStart ? "on at the start" : "switched on later");
+        VoiceStages fresh, used;
+        for (auto* v : { &fresh, &used })
+            v->prepare (kRate);
+        start (used, off, 330.0f);
+        play (used, 12000, 640, on, 5);
+
+        const auto& first = onAtStart ? on : off;
+        start (used, first, 220.0f);
+        start (fresh, first, 220.0f);
+        const int switch_at = onAtStart ? -1 : 704;
+        EXPECT_EQ (play (used, 9600, switch_at, on, 9), play (fresh, 9600, switch_at, on, 9));
+    }
+}
+
+VoiceStages::Settings bite_alone()
+{
+    VoiceStages::Settings s;
+    s.bite_on = true;
+    return s;
+}
+
+VoiceStages::Settings fat_alone()
+{
+    VoiceStages::Settings s;
+    s.phat_on = true;
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P (Stages, VoiceStagesReuse,
+                          ::testing::Values (StageCase { "warm", vibe (0, 0.8f) }, StageCase { "modern", vibe (1, 1.0f) },
+                                             StageCase { "console", vibe (2, 0.6f) }, StageCase { "digital", vibe (3, 0.7f) },
+                                             StageCase { "bite", bite_alone() }, StageCase { "fat", fat_alone() }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// Prepared again at another rate after a note, the stages start as a fresh set prepared at that
+// rate (the warm-up and the ramps are counted at the new rate).
+TEST (VoiceStages, PreparedAgainAtAnotherRateStartsAsAFreshSet)
+{
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        SCOPED_TRACE (mode);
+        VoiceStages fresh, used;
+        for (auto* v : { &fresh, &used })
+            v->settings = all_stages (mode);
+        used.prepare (44100.0);
+        used.start_note (330.0f);
+        auto l = test::make_signal (test::SignalKind::noise, 6000, 3);
+        auto r = test::make_signal (test::SignalKind::noise, 6000, 4);
+        test::run_stereo (l, r, [&used] (StereoBuffer& io, int n) { used.process (io, n); });
+        used.start_note (330.0f);
+
+        used.prepare (96000.0);
+        fresh.prepare (96000.0);
+        std::vector<float> out[2];
+        for (auto* v : { &used, &fresh })
+        {
+            v->start_note (220.0f);
+            v->set_note_frequency (220.0f);
+            auto x = test::make_signal (test::SignalKind::noise, 28800, 7);
+            auto y = test::make_signal (test::SignalKind::noise, 28800, 8);
+            test::run_stereo (x, y, [v] (StereoBuffer& io, int n) { v->process (io, n); });
+            out[v == &fresh] = x;
+        }
+        EXPECT_EQ (out[0], out[1]);
+    }
+}
+
 TEST (VoiceStages, OffStagesPassTheSignalUntouched)
 {
     StagesRig rig (VoiceStages::Settings {});
