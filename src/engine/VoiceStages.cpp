@@ -50,9 +50,14 @@ void VoiceStages::read_parameters() noexcept
     if (! bound)
         return;
     settings.vibe_on = params.vibe_on->get_bool();
-    settings.vibe_mode = (int) params.vibe_mode->to_real (params.vibe_mode->get_value01());
-    // The amount follows only the instrument-wide modulation, never a voice's.
-    settings.vibe_amt = params.vibe_amt->get_modulated_value();
+    // The mode and the amount reach the sound only through a vibe step: with the vibe off and
+    // none running (nor fading out), they wait until one is switched on.
+    if (settings.vibe_on || vibe.get_current() != none || vibe.get_target() != none)
+    {
+        settings.vibe_mode = (int) params.vibe_mode->to_real (params.vibe_mode->get_value01());
+        // The amount follows only the instrument-wide modulation, never a voice's.
+        settings.vibe_amt = params.vibe_amt->get_modulated_value();
+    }
     settings.bite_on = params.bite_on->get_bool();
     settings.phat_on = params.phat_on->get_bool();
 }

@@ -27,7 +27,8 @@ class VoiceStages
 public:
     enum Vibe { none = 0, warm, modern, console, digital };
 
-    // The stages' parameter values; read every block when bound to a registry.
+    // The stages' parameter values; read every block when bound to a registry (the vibe's mode
+    // and amount only while a vibe is on or still running).
     struct Settings
     {
         bool vibe_on = false;

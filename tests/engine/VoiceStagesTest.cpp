@@ -1,6 +1,10 @@
 #include "engine/VoiceStages.h"
 #include "dsp/Waveshapers.h"
+#include "params/HostParameterLayout.h"
+#include "params/ParamRegistry.h"
+#include "params/ParamTables.h"
 #include "support/DspTestSignals.h"
+#include "support/SilentProcessor.h"
 #include "support/StereoRun.h"
 
 #include <gtest/gtest.h>
@@ -371,6 +375,73 @@ TEST (VoiceStages, PreparedAgainAtAnotherRateStartsAsAFreshSet)
         }
         EXPECT_EQ (out[0], out[1]);
     }
+}
+
+class VoiceStagesParams : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { define_all_params(); }
+
+    test::SilentProcessor holder;
+    juce::AudioProcessorValueTreeState state { holder, nullptr, "qx4_Plugin", build_parameter_layout (nullptr) };
+    ParamRegistry registry { state, nullptr, 24, nullptr };
+};
+
+// Bound to the parameters, the stages sound as a set whose settings are filled from all of them
+// before every block and every note start: the vibe's mode and amount changed while it is off,
+// or while it fades out, are heard.
+TEST_F (VoiceStagesParams, SoundAsASetFilledFromEveryParameterEveryBlock)
+{
+    VoiceStages bound (&registry), filled;
+    auto param = [this] (const char* id) { return registry.get_param (id); };
+    auto fill = [&] {
+        auto& s = filled.settings;
+        s.vibe_on = param ("vibe_on")->get_bool();
+        s.vibe_mode = (int) param ("vibe_mode")->to_real (param ("vibe_mode")->get_value01());
+        s.vibe_amt = param ("vibe_amt")->get_modulated_value();
+        s.bite_on = param ("bite_on")->get_bool();
+        s.phat_on = param ("phat_on")->get_bool();
+    };
+    struct Change
+    {
+        int block;
+        const char* id;
+        float plain;
+    };
+    // WARM fading out under a new amount; DIGITAL chosen while off, then switched on; a note
+    // started with the vibe off, MODERN chosen and switched on in it.
+    const Change changes[] = { { 0, "vibe_on", 1.0f },     { 0, "vibe_amt", 0.8f },   { 40, "vibe_on", 0.0f },
+                               { 40, "vibe_amt", 0.3f },   { 45, "vibe_amt", 0.5f },  { 90, "vibe_mode", 3.0f },
+                               { 90, "vibe_amt", 0.9f },   { 100, "vibe_on", 1.0f },  { 150, "vibe_on", 0.0f },
+                               { 160, "vibe_mode", 1.0f }, { 170, "vibe_on", 1.0f } };
+    const int second_note = 155;
+
+    VoiceStages* both[] = { &bound, &filled };
+    for (auto* v : both)
+        v->prepare (kRate);
+    std::vector<float> out[2];
+    for (int block = 0; block < 260; ++block)
+    {
+        for (const auto& c : changes)
+            if (c.block == block)
+                param (c.id)->set_value (c.plain);
+        fill();
+        if (block == 0 || block == second_note)
+            for (auto* v : both)
+            {
+                v->start_note (block == 0 ? 220.0f : 330.0f);
+                v->set_note_frequency (block == 0 ? 220.0f : 330.0f);
+            }
+        const auto x = test::make_signal (test::SignalKind::noise, kSubBlockSize, (std::uint32_t) block + 1);
+        for (int k = 0; k < 2; ++k)
+        {
+            auto l = x, r = x;
+            auto io = StereoBuffer::view (l.data(), r.data(), kSubBlockSize);
+            both[k]->process (io, kSubBlockSize);
+            out[k].insert (out[k].end(), l.begin(), l.end());
+        }
+    }
+    EXPECT_EQ (out[0], out[1]);
 }
 
 TEST (VoiceStages, OffStagesPassTheSignalUntouched)
