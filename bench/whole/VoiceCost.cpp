@@ -242,6 +242,7 @@ int main (int argc, char** argv)
         { "start", {}, false },
         { "heavy", { { "unison", 1.0f }, { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f },
                      { "fil_second_fil_on", 1.0f }, { "fil_res_on", 1.0f } }, false },
+        { "stages", { { "vibe_on", 1.0f }, { "vibe_mode", 1.0f / 3.0f }, { "vibe_amt", 0.5f }, { "bite_on", 1.0f }, { "phat_on", 1.0f } }, true },
     };
 
     // Instance creation and preparation (where the band-limited tables of a rate are built): the

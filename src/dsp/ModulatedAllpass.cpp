@@ -29,7 +29,7 @@ void ModulatedAllpass::prepare (double rate)
     mask = size - 1;
     max_delay = (float) mask;
     write = 0;
-    dirty = 0;
+    fresh = (int) ring.size(); // all zero
 
     if (mod_rate != rate_in_use)
         rate_in_use = mod_rate;
@@ -45,19 +45,7 @@ void ModulatedAllpass::prepare (double rate)
 
 void ModulatedAllpass::reset() noexcept
 {
-    // The same all-zero line as clearing every place, at the cost of the places written since.
-    const int size = mask + 1;
-    if (dirty >= size)
-        std::fill (ring.begin(), ring.end(), 0.0f);
-    else if (dirty > 0)
-    {
-        float* data = ring.data();
-        const int start = (write - dirty) & mask;
-        const int first = std::min (dirty, size - start);
-        std::fill (data + start, data + start + first, 0.0f);
-        std::fill (data, data + (dirty - first), 0.0f);
-    }
-    dirty = 0;
+    fresh = 0;
     phase = 0.0;
     cached_delay = -1.0f;
     delay_int = 0;
@@ -87,6 +75,18 @@ void ModulatedAllpass::process (float* channel, int n) noexcept
     const float s = fast_sin_cycles (phase);
     delay_smoother.set_target ((0.5f + 0.45f * e * s) * (float) (mask + 1));
 
+    if (fresh > mask)
+        run<true> (channel, n);
+    else
+        run<false> (channel, n);
+
+    rate_smoother.skip (n);
+    depth_smoother.skip (n);
+}
+
+template <bool AllFresh>
+void ModulatedAllpass::run (float* channel, int n) noexcept
+{
     float* data = ring.data();
     for (int i = 0; i < n; ++i)
     {
@@ -99,8 +99,10 @@ void ModulatedAllpass::process (float* channel, int n) noexcept
         }
 
         const float x = channel[i];
-        const float a = data[(write - delay_int - 1) & mask];
-        const float b = data[(write - delay_int - 2) & mask];
+        // The places delay_int + 1 and + 2 behind the write; the place k behind it was written
+        // since the reset when ((k - 1) & mask) < fresh.
+        const float a = AllFresh || (delay_int & mask) < fresh ? data[(write - delay_int - 1) & mask] : 0.0f;
+        const float b = AllFresh || ((delay_int + 1) & mask) < fresh ? data[(write - delay_int - 2) & mask] : 0.0f;
         const float v = a + delay_frac * (b - a);
         float w = x + g * v;
         // A decaying recirculation must not leave denormals in the line.
@@ -109,11 +111,11 @@ void ModulatedAllpass::process (float* channel, int n) noexcept
         data[write] = w;
         write = (write + 1) & mask;
         channel[i] = v - g * w;
+        if (! AllFresh)
+            ++fresh;
     }
-    dirty = std::min (dirty + std::max (n, 0), mask + 1);
-
-    rate_smoother.skip (n);
-    depth_smoother.skip (n);
+    if (! AllFresh)
+        fresh = std::min (fresh, mask + 1);
 }
 
 } // namespace tessaron

@@ -36,9 +36,13 @@ private:
     int mask = 3;
     float max_delay = 3.0f;
     int write = 0;
-    // How many places just behind `write` may hold non-zero values; the rest of the line is
-    // zero, so a reset clears only these (a stage that was never run clears nothing).
-    int dirty = 0;
+    // How many places just behind `write` were written since the last reset (at most the ring's
+    // size). A reset leaves the line as it is: places further back are read as the zeros a
+    // clearing would have left there.
+    int fresh = 0;
+
+    template <bool AllFresh>
+    void run (float* channel, int n) noexcept;
 
     float cached_delay = -1.0f;
     int delay_int = 0;

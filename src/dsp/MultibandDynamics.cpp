@@ -23,18 +23,25 @@ void MultibandDynamics::prepare (double rate)
     prepare_crossover (low_right, rate, low_crossover);
     prepare_crossover (high_left, rate, high_crossover);
     prepare_crossover (high_right, rate, high_crossover);
+    crossovers_processed = false; // preparing clears them
 }
 
 void MultibandDynamics::reset() noexcept
 {
-    for (auto* f : { &low_left, &low_right, &high_left, &high_right })
-        f->reset();
+    if (crossovers_processed)
+    {
+        for (auto* f : { &low_left, &low_right, &high_left, &high_right })
+            f->reset();
+        crossovers_processed = false;
+    }
     for (auto* b : { &low, &mid, &high })
         b->reset();
 }
 
 void MultibandDynamics::process (StereoBuffer& io, int n) noexcept
 {
+    crossovers_processed = crossovers_processed || low_split || high_split;
+
     if (low_split)
     {
         low.control = low_control;

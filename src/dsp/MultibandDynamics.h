@@ -27,6 +27,9 @@ public:
 private:
     using Crossover = juce::dsp::LinkwitzRileyFilter<float>;
     Crossover low_left, low_right, high_left, high_right;
+    // Whether a split has run the crossovers since they were last cleared; a reset clears them
+    // only then (their states are heap blocks of their own).
+    bool crossovers_processed = false;
     StereoBuffer low_band { kSubBlockSize }, high_band { kSubBlockSize };
 };
 

@@ -15,7 +15,10 @@ constexpr float kQ = 0.2f;
 }
 
 VoiceStages::VoiceStages (ParamRegistry* registry)
-    : bite_switch ([this] (StereoBuffer& io, int n) { bite.process (io, n); }),
+    : bite_switch ([this] (StereoBuffer& io, int n) {
+          processed.bite = true;
+          bite.process (io, n);
+      }),
       phat_switch ([this] (StereoBuffer& io, int n) { phat_process (io, n); })
 {
     vibe.add_step ([] (StereoBuffer&, int) {});
@@ -47,26 +50,46 @@ void VoiceStages::read_parameters() noexcept
     if (! bound)
         return;
     settings.vibe_on = params.vibe_on->get_bool();
-    settings.vibe_mode = (int) params.vibe_mode->to_real (params.vibe_mode->get_value01());
-    // The amount follows only the instrument-wide modulation, never a voice's.
-    settings.vibe_amt = params.vibe_amt->get_modulated_value();
+    // The mode and the amount reach the sound only through a vibe step: with the vibe off and
+    // none running (nor fading out), they wait until one is switched on.
+    if (settings.vibe_on || vibe.get_current() != none || vibe.get_target() != none)
+    {
+        settings.vibe_mode = (int) params.vibe_mode->to_real (params.vibe_mode->get_value01());
+        // The amount follows only the instrument-wide modulation, never a voice's.
+        settings.vibe_amt = params.vibe_amt->get_modulated_value();
+    }
     settings.bite_on = params.bite_on->get_bool();
     settings.phat_on = params.phat_on->get_bool();
 }
 
-void VoiceStages::make (Iir (&filters)[2], Coefficients::Ptr c)
+void VoiceStages::make (Section (&sections)[2], const Coefficients::Ptr& c) noexcept
 {
-    for (auto& f : filters)
+    // The coefficients as the framework holds them, divided through by a0.
+    const float* k = c->getRawCoefficients();
+    for (auto& s : sections)
     {
-        f.coefficients = c;
-        f.reset();
+        s.b0 = k[0];
+        s.b1 = k[1];
+        s.b2 = k[2];
+        s.a1 = k[3];
+        s.a2 = k[4];
+        s.reset();
     }
 }
 
-void VoiceStages::run (Iir& filter, float* x, int n) noexcept
+void VoiceStages::Section::run (float* x, int n) noexcept
 {
+    float z1 = s1, z2 = s2;
     for (int i = 0; i < n; ++i)
-        x[i] = filter.processSample (x[i]);
+    {
+        const float in = x[i];
+        const float y = b0 * in + z1;
+        z1 = b1 * in - a1 * y + z2;
+        z2 = b2 * in - a2 * y;
+        x[i] = y;
+    }
+    s1 = z1;
+    s2 = z2;
 }
 
 void VoiceStages::prepare (double rate)
@@ -101,39 +124,53 @@ void VoiceStages::prepare (double rate)
         m.prepare (rate);
     make (digital_low_shelf, Coefficients::makeLowShelf (rate, 200.0f, kQ, std::pow (10.0f, -0.5f)));
     make (digital_high_shelf, Coefficients::makeHighShelf (rate, 2000.0f, kQ, std::pow (10.0f, 0.3f)));
+
+    // The next clearing clears every stage, whatever preparing left.
+    processed = Processed {};
 }
 
 void VoiceStages::reset() noexcept
 {
-    bite.reset();
+    if (processed.bite)
+        bite.reset();
 
     phat_left.reset();
     phat_right.reset();
-    for (auto& f : phat_peak)
-        f.reset();
+    if (processed.phat)
+        for (auto& f : phat_peak)
+            f.reset();
     bite_switch.set_jump();
     phat_switch.set_jump();
 
     vibe.set_now (get_vibe_selection());
 
-    for (auto& f : warm_peak)
-        f.reset();
+    if (processed.warm)
+        for (auto& f : warm_peak)
+            f.reset();
 
-    diffuser.reset();
-    modern_wet.current = modern_wet.target = 0.0f;
-    modern_wet.steps_left = 0;
-    modern_wet.jump = false;
-    modern_wet.set_target (1.0f);
-    for (auto& f : modern_peak)
-        f.reset();
-    modern_warm_up_counter = modern_warm_up_length;
+    if (processed.modern)
+    {
+        diffuser.reset();
+        modern_wet.current = modern_wet.target = 0.0f;
+        modern_wet.steps_left = 0;
+        modern_wet.jump = false;
+        modern_wet.set_target (1.0f);
+        for (auto& f : modern_peak)
+            f.reset();
+        modern_warm_up_counter = modern_warm_up_length;
+    }
 
-    for (auto& m : digital_mod)
-        m.reset();
-    for (auto& f : digital_low_shelf)
-        f.reset();
-    for (auto& f : digital_high_shelf)
-        f.reset();
+    if (processed.digital)
+    {
+        for (auto& m : digital_mod)
+            m.reset();
+        for (auto& f : digital_low_shelf)
+            f.reset();
+        for (auto& f : digital_high_shelf)
+            f.reset();
+    }
+
+    processed = Processed { false, false, false, false, false };
 }
 
 void VoiceStages::start_note (float noteHz) noexcept
@@ -172,6 +209,7 @@ void VoiceStages::process (StereoBuffer& io, int n) noexcept
 
 void VoiceStages::vibe_warm (StereoBuffer& io, int n) noexcept
 {
+    processed.warm = true;
     const float a = amount;
     const float k = 2.0f * a * a * a + 1.0f;
     // Before the first pitch the makeup is unknown; take the low-note value rather than invert.
@@ -180,12 +218,13 @@ void VoiceStages::vibe_warm (StereoBuffer& io, int n) noexcept
     for (float* x : { io.l, io.r })
         for (int i = 0; i < n; ++i)
             x[i] = fast_tanh (k * x[i]) * m;
-    run (warm_peak[0], io.l, n);
-    run (warm_peak[1], io.r, n);
+    warm_peak[0].run (io.l, n);
+    warm_peak[1].run (io.r, n);
 }
 
 void VoiceStages::vibe_modern (StereoBuffer& io, int n) noexcept
 {
+    processed.modern = true;
     const float a = amount;
     Buffer::copy_from (modern_dry[0].data, io.l, n);
     Buffer::copy_from (modern_dry[1].data, io.r, n);
@@ -207,8 +246,8 @@ void VoiceStages::vibe_modern (StereoBuffer& io, int n) noexcept
             io.r[i] = c * io.r[i] + (1.0f - c) * modern_dry[1].data[i];
         }
     }
-    run (modern_peak[0], io.l, n);
-    run (modern_peak[1], io.r, n);
+    modern_peak[0].run (io.l, n);
+    modern_peak[1].run (io.r, n);
 }
 
 void VoiceStages::vibe_console (StereoBuffer& io, int n) noexcept
@@ -224,6 +263,7 @@ void VoiceStages::vibe_console (StereoBuffer& io, int n) noexcept
 
 void VoiceStages::vibe_digital (StereoBuffer& io, int n) noexcept
 {
+    processed.digital = true;
     float* channels[] = { io.l, io.r };
     for (int c = 0; c < 2; ++c)
     {
@@ -232,19 +272,20 @@ void VoiceStages::vibe_digital (StereoBuffer& io, int n) noexcept
     }
     for (int c = 0; c < 2; ++c)
     {
-        run (digital_low_shelf[c], channels[c], n);
-        run (digital_high_shelf[c], channels[c], n);
+        digital_low_shelf[c].run (channels[c], n);
+        digital_high_shelf[c].run (channels[c], n);
     }
 }
 
 void VoiceStages::phat_process (StereoBuffer& io, int n) noexcept
 {
+    processed.phat = true;
     phat_left.process (io.l, n);
     phat_right.process (io.r, n);
     Buffer::apply_gain (io.l, 1.5f, n);
     Buffer::apply_gain (io.r, 1.5f, n);
-    run (phat_peak[0], io.l, n);
-    run (phat_peak[1], io.r, n);
+    phat_peak[0].run (io.l, n);
+    phat_peak[1].run (io.r, n);
 }
 
 } // namespace tessaron

@@ -27,7 +27,8 @@ class VoiceStages
 public:
     enum Vibe { none = 0, warm, modern, console, digital };
 
-    // The stages' parameter values; read every block when bound to a registry.
+    // The stages' parameter values; read every block when bound to a registry (the vibe's mode
+    // and amount only while a vibe is on or still running).
     struct Settings
     {
         bool vibe_on = false;
@@ -73,11 +74,21 @@ public:
     int get_modern_warm_up_counter() const noexcept { return modern_warm_up_counter; }
 
 private:
-    using Iir = juce::dsp::IIR::Filter<float>;
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
 
-    static void run (Iir& filter, float* x, int n) noexcept;
-    static void make (Iir (&filters)[2], Coefficients::Ptr c);
+    // A second-order section with its coefficients beside its state: the framework IIR
+    // filter's per-sample arithmetic, in the same order, without the three heap blocks (the
+    // coefficients object, their array, the state) that each clearing would touch.
+    struct Section
+    {
+        void reset() noexcept { s1 = s2 = 0.0f; }
+        void run (float* x, int n) noexcept;
+
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float s1 = 0.0f, s2 = 0.0f;
+    };
+
+    static void make (Section (&sections)[2], const Coefficients::Ptr& c) noexcept;
 
     struct Params
     {
@@ -88,7 +99,15 @@ private:
     bool bound = false;
     double sample_rate = -1.0;
 
-    Iir warm_peak[2];
+    // Which stages have processed since their memories were last cleared: a clearing skips the
+    // others, whose memories are as a clearing leaves them.
+    struct Processed
+    {
+        bool warm = true, modern = true, digital = true, bite = true, phat = true;
+    };
+    Processed processed;
+
+    Section warm_peak[2];
     float warm_makeup = -1.0f;
 
     static constexpr float modern_warm_up_ms = 50.0f;
@@ -96,12 +115,12 @@ private:
     StereoDiffuser diffuser { 2, 50.0f, 27855552 };
     Smoother modern_wet { 0.2f };
     Buffer modern_dry[2] { Buffer (kSubBlockSize), Buffer (kSubBlockSize) };
-    Iir modern_peak[2];
+    Section modern_peak[2];
 
     GainModulator digital_mod[2];
-    Iir digital_low_shelf[2], digital_high_shelf[2];
+    Section digital_low_shelf[2], digital_high_shelf[2];
 
-    Iir phat_peak[2];
+    Section phat_peak[2];
 };
 
 } // namespace tessaron

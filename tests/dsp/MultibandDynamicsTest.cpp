@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <limits>
+#include <memory>
 
 namespace tessaron
 {
@@ -160,6 +161,39 @@ INSTANTIATE_TEST_SUITE_P (Splits, LinkwitzRileySplit,
                                              // crossovers (about 0.11 dB).
                                              SplitCase { "ThreeBands48k", 48000.0, true, true, 0.15 }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// A set that has split, then run a while on the full band, splits again after a reset as a
+// fresh set does.
+TEST_P (LinkwitzRileySplit, AfterAResetSplitsAsAFreshSet)
+{
+    const auto c = GetParam();
+    auto make = [&c] {
+        auto mb = std::make_unique<MultibandDynamics>();
+        mb->prepare (c.rate);
+        mb->low_control = mb->mid_control = mb->high_control = 0.5f;
+        return mb;
+    };
+    auto run = [&c] (MultibandDynamics& mb, bool split, std::uint32_t seed) {
+        mb.low_split = split && c.low;
+        mb.high_split = split && c.high;
+        auto l = make_signal (SignalKind::noise, 4000, seed), r = make_signal (SignalKind::noise, 4000, seed + 1);
+        render_blocks (l, r, kSubBlockSize, [&] (float* a, float* b, int n) {
+            auto io = StereoBuffer::view (a, b, n);
+            mb.process (io, n);
+        });
+        l.insert (l.end(), r.begin(), r.end());
+        return l;
+    };
+    auto used = make(), fresh = make();
+    run (*used, true, 3);
+    used->reset();
+    for (auto* mb : { used.get(), fresh.get() })
+    {
+        run (*mb, false, 5);
+        mb->reset();
+    }
+    EXPECT_EQ (run (*used, true, 7), run (*fresh, true, 7));
+}
 
 TEST (MultibandDynamics, BothSplitsOffIsOneFullBandStagePlusTheClip)
 {

@@ -265,6 +265,44 @@ TEST (FrequencyShifter, CosinesOverABlockAreTheScalarOnes)
         ASSERT_EQ (out[i], poly_cos_cycles (phases[i])) << phases[i];
 }
 
+// A shifter that has run, alone or as one of a pair, gives a fresh shifter's samples after a reset.
+TEST (FrequencyShifter, AfterAResetGivesAFreshShiftersSamples)
+{
+    for (const bool paired : { false, true })
+    {
+        SCOPED_TRACE (paired ? "paired" : "alone");
+        FrequencyShifter left, right, fresh;
+        for (auto* s : { &left, &right, &fresh })
+            s->prepare (kRate);
+        for (auto* s : { &left, &right })
+            s->set (310.0f, 0.7f);
+        auto l = sine (440, kRate, 3000), r = sine (97, kRate, 3000);
+        run_blocks (l, 32, [&] (float* p, int n) {
+            if (paired)
+                FrequencyShifter::process_pair (left, right, p, r.data() + (p - l.data()), n);
+            else
+                left.process (p, n);
+        });
+
+        for (auto* s : { &left, &right, &fresh })
+        {
+            if (s != &fresh)
+                s->reset();
+            s->set (125.0f, 0.5f);
+        }
+        const auto x = sine (1000, kRate, 4000);
+        std::vector<float> out[3] { x, x, x };
+        FrequencyShifter* all[] = { &left, &right, &fresh };
+        for (int k = 0; k < 3; ++k)
+            run_blocks (out[k], 32, [&] (float* p, int n) { all[k]->process (p, n); });
+        EXPECT_EQ (out[0], out[2]);
+        if (paired)
+        {
+            EXPECT_EQ (out[1], out[2]);
+        }
+    }
+}
+
 // Two shifters run as a pair give each one's samples: different shifts on the two sides, the same
 // shift (where the pair shares one oscillator), the same shift with different mixes, the same
 // shift after different ones (the oscillators out of step), the mix settled and gliding, blocks

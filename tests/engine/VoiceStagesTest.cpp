@@ -1,6 +1,10 @@
 #include "engine/VoiceStages.h"
 #include "dsp/Waveshapers.h"
+#include "params/HostParameterLayout.h"
+#include "params/ParamRegistry.h"
+#include "params/ParamTables.h"
 #include "support/DspTestSignals.h"
+#include "support/SilentProcessor.h"
 #include "support/StereoRun.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +94,8 @@ TEST (VoiceStages, ModernIsDryForItsWarmUpThenFadesInUpToHalfTheAmount)
     const auto dry = l;
     rig.run (l, r);
 
-    // During the warm-up only the +3 dB peak filter colours the dry signal: no diffusion yet.
+    // During the warm-up only the +3 dB peak filter colours the dry signal, with the framework
+    // filter's arithmetic: no diffusion yet.
     auto reference = dry;
     {
         juce::dsp::IIR::Filter<float> peak (juce::dsp::IIR::Coefficients<float>::makePeakFilter (kRate, 250.0f, 0.2f, std::pow (10.0f, 0.15f)));
@@ -98,7 +103,7 @@ TEST (VoiceStages, ModernIsDryForItsWarmUpThenFadesInUpToHalfTheAmount)
             x = peak.processSample (x);
     }
     for (int i = 0; i < warm - 32; ++i)
-        ASSERT_NEAR (l[(size_t) i], reference[(size_t) i], 1.0e-4f) << i;
+        ASSERT_EQ (l[(size_t) i], reference[(size_t) i]) << i;
 
     // Afterwards the wet part differs from the filtered dry signal.
     double diff = 0.0;
@@ -262,6 +267,182 @@ INSTANTIATE_TEST_SUITE_P (Stages, VoiceStagesRestart,
                                              RestartCase { "digital_all", all_stages (3), 48000.0, 9600 },
                                              RestartCase { "modern_all", all_stages (1), 96000.0, 30000 }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+struct StageCase
+{
+    const char* name;
+    VoiceStages::Settings on; // that stage alone on
+};
+
+void PrintTo (const StageCase& c, std::ostream* os) { *os << c.name; }
+
+class VoiceStagesReuse : public ::testing::TestWithParam<StageCase>
+{
+};
+
+// A set whose note played a stage (switched on in the middle, so its crossfade ran too) starts
+// the next note as a fresh set does: with the stage on from the start, and with it off at the
+// start and switched on later in the note.
+TEST_P (VoiceStagesReuse, StartsTheNextNoteAsAFreshSet)
+{
+    const auto on = GetParam().on;
+    const VoiceStages::Settings off;
+    auto start = [] (VoiceStages& v, const VoiceStages::Settings& s, float hz) {
+        v.settings = s;
+        v.start_note (hz);
+        v.set_note_frequency (hz);
+    };
+    // Noise through the stages; the settings become `later` at sample `switch_at` (a block edge).
+    auto play = [] (VoiceStages& v, int samples, int switch_at, const VoiceStages::Settings& later, std::uint32_t seed) {
+        auto l = test::make_signal (test::SignalKind::noise, samples, seed);
+        auto r = test::make_signal (test::SignalKind::noise, samples, seed + 1);
+        int done = 0;
+        test::run_stereo (l, r, [&] (StereoBuffer& io, int n) {
+            if (done == switch_at)
+                v.settings = later;
+            v.process (io, n);
+            done += n;
+        });
+        l.insert (l.end(), r.begin(), r.end());
+        return l;
+    };
+
+    for (const bool onAtStart : { true, false })
+    {
+        SCOPED_TRACE (onAtStart ? "on at the start" : "switched on later");
+        VoiceStages fresh, used;
+        for (auto* v : { &fresh, &used })
+            v->prepare (kRate);
+        start (used, off, 330.0f);
+        play (used, 12000, 640, on, 5);
+
+        const auto& first = onAtStart ? on : off;
+        start (used, first, 220.0f);
+        start (fresh, first, 220.0f);
+        const int switch_at = onAtStart ? -1 : 704;
+        EXPECT_EQ (play (used, 9600, switch_at, on, 9), play (fresh, 9600, switch_at, on, 9));
+    }
+}
+
+VoiceStages::Settings bite_alone()
+{
+    VoiceStages::Settings s;
+    s.bite_on = true;
+    return s;
+}
+
+VoiceStages::Settings fat_alone()
+{
+    VoiceStages::Settings s;
+    s.phat_on = true;
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P (Stages, VoiceStagesReuse,
+                          ::testing::Values (StageCase { "warm", vibe (0, 0.8f) }, StageCase { "modern", vibe (1, 1.0f) },
+                                             StageCase { "console", vibe (2, 0.6f) }, StageCase { "digital", vibe (3, 0.7f) },
+                                             StageCase { "bite", bite_alone() }, StageCase { "fat", fat_alone() }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// Prepared again at another rate after a note, the stages start as a fresh set prepared at that
+// rate (the warm-up and the ramps are counted at the new rate).
+TEST (VoiceStages, PreparedAgainAtAnotherRateStartsAsAFreshSet)
+{
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        SCOPED_TRACE (mode);
+        VoiceStages fresh, used;
+        for (auto* v : { &fresh, &used })
+            v->settings = all_stages (mode);
+        used.prepare (44100.0);
+        used.start_note (330.0f);
+        auto l = test::make_signal (test::SignalKind::noise, 6000, 3);
+        auto r = test::make_signal (test::SignalKind::noise, 6000, 4);
+        test::run_stereo (l, r, [&used] (StereoBuffer& io, int n) { used.process (io, n); });
+        used.start_note (330.0f);
+
+        used.prepare (96000.0);
+        fresh.prepare (96000.0);
+        std::vector<float> out[2];
+        for (auto* v : { &used, &fresh })
+        {
+            v->start_note (220.0f);
+            v->set_note_frequency (220.0f);
+            auto x = test::make_signal (test::SignalKind::noise, 28800, 7);
+            auto y = test::make_signal (test::SignalKind::noise, 28800, 8);
+            test::run_stereo (x, y, [v] (StereoBuffer& io, int n) { v->process (io, n); });
+            out[v == &fresh] = x;
+        }
+        EXPECT_EQ (out[0], out[1]);
+    }
+}
+
+class VoiceStagesParams : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { define_all_params(); }
+
+    test::SilentProcessor holder;
+    juce::AudioProcessorValueTreeState state { holder, nullptr, "qx4_Plugin", build_parameter_layout (nullptr) };
+    ParamRegistry registry { state, nullptr, 24, nullptr };
+};
+
+// Bound to the parameters, the stages sound as a set whose settings are filled from all of them
+// before every block and every note start: the vibe's mode and amount changed while it is off,
+// or while it fades out, are heard.
+TEST_F (VoiceStagesParams, SoundAsASetFilledFromEveryParameterEveryBlock)
+{
+    VoiceStages bound (&registry), filled;
+    auto param = [this] (const char* id) { return registry.get_param (id); };
+    auto fill = [&] {
+        auto& s = filled.settings;
+        s.vibe_on = param ("vibe_on")->get_bool();
+        s.vibe_mode = (int) param ("vibe_mode")->to_real (param ("vibe_mode")->get_value01());
+        s.vibe_amt = param ("vibe_amt")->get_modulated_value();
+        s.bite_on = param ("bite_on")->get_bool();
+        s.phat_on = param ("phat_on")->get_bool();
+    };
+    struct Change
+    {
+        int block;
+        const char* id;
+        float plain;
+    };
+    // WARM fading out under a new amount; DIGITAL chosen while off, then switched on; a note
+    // started with the vibe off, MODERN chosen and switched on in it.
+    const Change changes[] = { { 0, "vibe_on", 1.0f },     { 0, "vibe_amt", 0.8f },   { 40, "vibe_on", 0.0f },
+                               { 40, "vibe_amt", 0.3f },   { 45, "vibe_amt", 0.5f },  { 90, "vibe_mode", 3.0f },
+                               { 90, "vibe_amt", 0.9f },   { 100, "vibe_on", 1.0f },  { 150, "vibe_on", 0.0f },
+                               { 160, "vibe_mode", 1.0f }, { 170, "vibe_on", 1.0f } };
+    const int second_note = 155;
+
+    VoiceStages* both[] = { &bound, &filled };
+    for (auto* v : both)
+        v->prepare (kRate);
+    std::vector<float> out[2];
+    for (int block = 0; block < 260; ++block)
+    {
+        for (const auto& c : changes)
+            if (c.block == block)
+                param (c.id)->set_value (c.plain);
+        fill();
+        if (block == 0 || block == second_note)
+            for (auto* v : both)
+            {
+                v->start_note (block == 0 ? 220.0f : 330.0f);
+                v->set_note_frequency (block == 0 ? 220.0f : 330.0f);
+            }
+        const auto x = test::make_signal (test::SignalKind::noise, kSubBlockSize, (std::uint32_t) block + 1);
+        for (int k = 0; k < 2; ++k)
+        {
+            auto l = x, r = x;
+            auto io = StereoBuffer::view (l.data(), r.data(), kSubBlockSize);
+            both[k]->process (io, kSubBlockSize);
+            out[k].insert (out[k].end(), l.begin(), l.end());
+        }
+    }
+    EXPECT_EQ (out[0], out[1]);
+}
 
 TEST (VoiceStages, OffStagesPassTheSignalUntouched)
 {

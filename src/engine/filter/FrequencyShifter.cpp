@@ -19,12 +19,19 @@ void FrequencyShifter::prepare (double rate) noexcept
         increment = shift / rate;
     phase = 0.0;
     hilbert.reset();
+    processed = false;
 }
 
 void FrequencyShifter::reset() noexcept
 {
-    phase = 0.0;
-    hilbert.reset();
+    // Unprocessed since their last clearing, the phase and the pair's histories are as a
+    // clearing leaves them.
+    if (processed)
+    {
+        phase = 0.0;
+        hilbert.reset();
+        processed = false;
+    }
     mix_smoother.set_jump();
 }
 
@@ -126,6 +133,7 @@ void shift_mix (float* x, const float* I, const float* Q, const float* C, const 
 
 void FrequencyShifter::process (float* channel, int n) noexcept
 {
+    processed = true;
     // In pieces of a block: the phase and the mix step sample by sample, the Hilbert pair runs
     // over the piece and the mix of the two in vector lanes.
     for (int done = 0; done < n; done += piece)
@@ -142,6 +150,7 @@ void FrequencyShifter::process (float* channel, int n) noexcept
 
 void FrequencyShifter::process_pair (FrequencyShifter& left, FrequencyShifter& right, float* l, float* r, int n) noexcept
 {
+    left.processed = right.processed = true;
     for (int done = 0; done < n; done += piece)
     {
         const int m = std::min (piece, n - done);

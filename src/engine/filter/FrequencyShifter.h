@@ -37,6 +37,8 @@ private:
 
     float shift = -666.0f;
     Smoother mix_smoother { 0.02f };
+    // Whether processing has moved the phase or the Hilbert pair since they were last cleared.
+    bool processed = false;
     double sample_rate = -1.0;
     double phase = 0.0;
     double increment = 0.0;
