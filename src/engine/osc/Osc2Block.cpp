@@ -368,10 +368,11 @@ void Osc2Block::prepare (double rate)
 
 void Osc2Block::start_note() noexcept
 {
-    read_parameters();
+    // The start reads only the rest phase; the other settings are read with the pitch.
+    const bool phi = bound ? params.phi->get_bool() : settings.phi;
     for (int k = 0; k < Osc2Unison::max_count; ++k)
     {
-        const float start = settings.phi ? 0.0f : phase_random.next_float();
+        const float start = phi ? 0.0f : phase_random.next_float();
         unison.voices[2 * k].reset (start);
         unison.voices[2 * k + 1].reset (start);
     }

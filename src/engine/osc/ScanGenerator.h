@@ -141,12 +141,15 @@ private:
     void run_settled_in_lanes (int n, double increment, bool smoothX, const float* fixed, float* xs, float* ys,
                                float* verticals, float* horizontals) noexcept;
     void path_source (int i, float& x, float& y) noexcept;
+    // The note start's clearing of the state process alone reads.
+    void restart() noexcept;
 
     int voice_index;
     float spread_factor;
     Params params;
     bool bound = false;
 
+    bool restart_pending = false;
     double phase = 0.0, frequency = -1.0, sample_rate = -1.0;
     float inv_rate = 0.0f;
     float fm_phase = 0.0f, last_ratio = -1.0f, ratio = -1.0f;

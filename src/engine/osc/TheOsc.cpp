@@ -90,11 +90,12 @@ void OscBlock::set_pitch (float x) noexcept
 
 void OscBlock::start_note() noexcept
 {
-    read_parameters();
+    // The start reads only the centre; the block's other settings are read with its pitch.
+    const float centre = bound ? params.osc_pan->get_voice_modulated_value (voice_index) : settings.pan_centre;
     scan.start_note();
     // From the centre, so the spread blocks glide apart at the note start.
     pan_smoother.set_jump();
-    pan_smoother.set_target (settings.pan_centre);
+    pan_smoother.set_target (centre);
     level_smoother.set_jump();
     contrast_smoother.set_jump();
 }
