@@ -136,10 +136,12 @@ void TheVoice::start_note()
     stages.start_note (f);
     filter.start_note (f);
 
-    // Settle filters, stages and smoothers on a discarded pre-roll.
-    preroll.clear (kSubBlockSize);
+    // Settle filters, stages and smoothers on a discarded pre-roll. It plays at one moment: its
+    // later blocks keep the oscillators' settings the first read.
     for (int done = 0; done < 128; done += kSubBlockSize)
     {
+        if (done > 0)
+            osc.keep_settings();
         preroll.clear (kSubBlockSize);
         render_sources (preroll, kSubBlockSize);
     }

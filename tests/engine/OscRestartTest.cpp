@@ -59,12 +59,13 @@ protected:
     }
 
     // A block of the note as the voice renders it: the pitch, the main blocks, the secondary
-    // oscillator.
-    static void block (TheOsc& osc, float note, std::vector<float>* out)
+    // oscillator; `between` is set after the pitch.
+    void block (TheOsc& osc, float note, std::vector<float>* out, const Settings& between = {})
     {
         StereoBuffer io (kSubBlockSize);
         io.clear (kSubBlockSize);
         osc.set_pitch (note);
+        set (between);
         osc.process (io, kSubBlockSize);
         osc.process_osc2 (io, kSubBlockSize);
         if (out != nullptr)
@@ -76,18 +77,33 @@ protected:
     }
 
     // A note start as the voice's: the pitch, the start, and a discarded pre-roll of four blocks
-    // at the same moment.
-    static void start (TheOsc& osc, float note)
+    // at the same moment, the later three keeping the settings the first read (or, the long way,
+    // reading them again).
+    static void start (TheOsc& osc, float note, bool keep = true)
     {
         osc.set_pitch (note);
         osc.start_note();
         StereoBuffer io (kSubBlockSize);
         for (int k = 0; k < 4; ++k)
         {
+            if (k > 0 && keep)
+                osc.keep_settings();
             io.clear (kSubBlockSize);
             osc.process (io, kSubBlockSize);
             osc.process_osc2 (io, kSubBlockSize);
         }
+    }
+
+    static void expect_same (const std::vector<float>& x, const std::vector<float>& y)
+    {
+        ASSERT_EQ (x.size(), y.size());
+        float peak = 0.0f;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            ASSERT_EQ (x[i], y[i]) << "sample " << i / 2 << (i % 2 == 0 ? " left" : " right");
+            peak = std::max (peak, std::abs (x[i]));
+        }
+        EXPECT_GT (peak, 0.05f);
     }
 };
 
@@ -147,13 +163,44 @@ TEST_F (OscRestart, AStartOnReusedOscillatorsSoundsAsOnNewOnes)
             block (fresh, 62.0f, &out[1]);
         }
 
-        float peak = 0.0f;
-        for (size_t i = 0; i < out[0].size(); ++i)
+        expect_same (out[0], out[1]);
+    }
+}
+
+// The pre-roll's later blocks keep the settings its first read, as no parameter can change within
+// it: the note goes on as from a pre-roll that read them every block, and the blocks after it read
+// them again, whichever blocks play (the unison choice also when it changes after the pitch).
+TEST_F (OscRestart, APreRollKeepingItsSettingsLeavesWhatOneReadingThemLeaves)
+{
+    const Settings atStart { { "osc_phi", 1 }, { "scan_x", 0.3f }, { "scan_y", 0.0f }, { "o2_pwm", 0.2f }, { "osc_pan", 0.2f },
+                             { "o2_wave", 1 } };
+    const Settings after { { "scan_x", -0.4f }, { "scan_y", 0.5f }, { "o2_pwm", 0.7f }, { "osc_pan", -0.3f } };
+    struct Case
+    {
+        int unison, o2_on, o2_unison;
+    };
+    for (auto c : { Case { 0, 0, 0 }, Case { 1, 1, 0 }, Case { 2, 1, 3 }, Case { 2, 0, 4 } })
+    {
+        SCOPED_TRACE (testing::Message() << "unison " << c.unison << ", secondary " << c.o2_on << ", its unison " << c.o2_unison);
+        set (atStart);
+        set ({ { "unison", (float) c.unison }, { "o2_on", (float) c.o2_on }, { "o2_unison", (float) c.o2_unison } });
+        TheOsc kept (&registry, 5, &slot), read (&registry, 5, &slot);
+        prepare (kept);
+        prepare (read);
+        start (kept, 57.0f, true);
+        start (read, 57.0f, false);
+
+        std::vector<float> out[2];
+        set (after);
+        const Settings change { { "unison", (float) ((c.unison + 1) % 3) } };
+        for (int k = 0; k < 20; ++k)
         {
-            ASSERT_EQ (out[0][i], out[1][i]) << "sample " << i / 2 << (i % 2 == 0 ? " left" : " right");
-            peak = std::max (peak, std::abs (out[0][i]));
+            if (k == 5)
+                set ("o2_on", 1);
+            block (kept, 57.0f, &out[0], k == 5 ? change : Settings {});
+            block (read, 57.0f, &out[1]);
         }
-        EXPECT_GT (peak, 0.05f);
+        expect_same (out[0], out[1]);
     }
 }
 

@@ -147,6 +147,8 @@ public:
     // Not on the audio thread: may build the band tables of a new rate.
     void prepare (double rate);
     void start_note() noexcept;
+    // The next block plays at the same moment as the last: it keeps the settings that one read.
+    void keep_settings() noexcept { settings_fresh = true; }
     // Mixes the secondary oscillator into io (which holds the wavetable sound).
     void process (StereoBuffer& io, int n) noexcept;
 

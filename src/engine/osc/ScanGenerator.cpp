@@ -357,7 +357,9 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
 {
     if (restart_pending)
         restart();
-    read_parameters();
+    if (! settings_kept)
+        read_parameters();
+    settings_kept = false;
     const auto& s = settings;
     const float hz = (float) frequency;
 

@@ -66,6 +66,8 @@ public:
     // Fills n (at most max_block) phase and frame coordinates and the sine buffer; returns the level
     // boost in octaves: how much the scanline multiplies the harmonic content.
     float process (float* phaseOut, float* frameOut, int n) noexcept;
+    // The next process plays at the same moment as the last: it keeps the settings that one read.
+    void keep_settings() noexcept { settings_kept = true; }
 
     void read_parameters() noexcept;
 
@@ -149,7 +151,7 @@ private:
     Params params;
     bool bound = false;
 
-    bool restart_pending = false;
+    bool restart_pending = false, settings_kept = false;
     double phase = 0.0, frequency = -1.0, sample_rate = -1.0;
     float inv_rate = 0.0f;
     float fm_phase = 0.0f, last_ratio = -1.0f, ratio = -1.0f;

@@ -221,6 +221,20 @@ float TheOsc::set_pitch (float note) noexcept
     return main_frequency;
 }
 
+void TheOsc::keep_settings() noexcept
+{
+    unison_kept = true;
+    const bool playsA = unison != 1, playsOuter = unison == 1 || unison == 2;
+    if (playsA)
+        a.keep_settings();
+    if (playsOuter)
+    {
+        b.keep_settings();
+        c.keep_settings();
+    }
+    osc2.keep_settings();
+}
+
 void TheOsc::start_note() noexcept
 {
     for (auto* x : { &a, &b, &c })
@@ -252,8 +266,9 @@ void TheOsc::set_path_playback (bool on) noexcept
 
 void TheOsc::process (StereoBuffer& io, int n) noexcept
 {
-    if (unison_param != nullptr)
+    if (unison_param != nullptr && ! unison_kept)
         unison = (int) unison_param->get_voice_modulated_value (voice_index);
+    unison_kept = false;
 
     switch (unison)
     {
