@@ -35,6 +35,7 @@ public:
     // moved with it from the same start at the same frequency and shape.
     void follow (const Osc2Voice& other) noexcept
     {
+        processed = true;
         phase = other.phase;
         warp = other.warp;
         width = other.width;
@@ -88,17 +89,18 @@ private:
         phase = p;
     }
 
+    // What a reset writes lies together beside the phase; the large noise generator comes last.
     bool pair;
-    Smoother warp { 0.02f }, width { 0.02f }, stretch { 0.02f };
-    std::shared_ptr<const BandlimitedWaveLookupTables> tables;
-
-    std::mt19937 generator { 5489u };
-    uint32_t pending_seed = 0;
+    bool processed = false; // rendered, skipped or following since the last reset
     bool seed_pending = false;
-    float spare_normal = 0.0f;
     bool has_spare = false;
+    uint32_t pending_seed = 0;
+    float spare_normal = 0.0f;
     float hold_countdown = 0.0f;
     float held = 0.0f;
+    Smoother warp { 0.02f }, width { 0.02f }, stretch { 0.02f };
+    std::shared_ptr<const BandlimitedWaveLookupTables> tables;
+    std::mt19937 generator { 5489u };
 };
 
 // Up to five detuned unison voices, each a left and a right voice.
