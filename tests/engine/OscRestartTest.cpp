@@ -204,5 +204,41 @@ TEST_F (OscRestart, APreRollKeepingItsSettingsLeavesWhatOneReadingThemLeaves)
     }
 }
 
+// Every scanline the unison plays plays each block with the values its parameters hold then,
+// after a start and while they change from block to block.
+TEST_F (OscRestart, EveryPlayingScanlineHasTheValuesOfItsBlock)
+{
+    struct Case
+    {
+        int unison;
+        std::vector<OscBlock*> playing;
+    };
+    set ("osc_phi", 1);
+    TheOsc osc (&registry, 7, &slot);
+    prepare (osc);
+    for (const auto& c : { Case { 0, { &osc.a } }, Case { 1, { &osc.b, &osc.c } }, Case { 2, { &osc.a, &osc.b, &osc.c } } })
+    {
+        SCOPED_TRACE (testing::Message() << "unison " << c.unison);
+        set ("unison", (float) c.unison);
+        start (osc, 60.0f);
+        for (int k = 0; k < 6; ++k)
+        {
+            set ({ { "scan_x", 0.1f * (float) k - 0.2f }, { "scan_y", 0.3f - 0.05f * (float) k }, { "rot", 0.02f * (float) k },
+                   { "scan_circle", 0.15f * (float) k } });
+            block (osc, 60.0f, nullptr);
+            for (auto* b : c.playing)
+            {
+                const auto played = b->get_scan().settings;
+                b->get_scan().read_parameters();
+                const auto& now = b->get_scan().settings;
+                EXPECT_EQ (played.scan_x, now.scan_x) << "block " << k;
+                EXPECT_EQ (played.scan_y, now.scan_y) << "block " << k;
+                EXPECT_EQ (played.rot, now.rot) << "block " << k;
+                EXPECT_EQ (played.circle, now.circle) << "block " << k;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tessaron

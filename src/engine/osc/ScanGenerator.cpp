@@ -353,13 +353,16 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
     scan_geometry (g, phases, rotations, fm_phases, rose_phases, xs, ys, n);
 }
 
-float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
+float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const ScanGenerator* from) noexcept
 {
     if (restart_pending)
         restart();
-    if (! settings_kept)
+    if (settings_kept)
+        settings_kept = false;
+    else if (from != nullptr && bound && from->bound)
+        settings = from->settings;
+    else
         read_parameters();
-    settings_kept = false;
     const auto& s = settings;
     const float hz = (float) frequency;
 

@@ -65,7 +65,9 @@ public:
 
     // Fills n (at most max_block) phase and frame coordinates and the sine buffer; returns the level
     // boost in octaves: how much the scanline multiplies the harmonic content.
-    float process (float* phaseOut, float* frameOut, int n) noexcept;
+    // `from`, when given, read its settings for this block at the same moment: another scanline of
+    // the voice, whose reading gives the same values, so this one takes them in place of reading.
+    float process (float* phaseOut, float* frameOut, int n, const ScanGenerator* from = nullptr) noexcept;
     // The next process plays at the same moment as the last: it keeps the settings that one read.
     void keep_settings() noexcept { settings_kept = true; }
 

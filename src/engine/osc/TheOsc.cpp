@@ -100,12 +100,12 @@ void OscBlock::start_note() noexcept
     contrast_smoother.set_jump();
 }
 
-void OscBlock::process (StereoBuffer& io, int n) noexcept
+bool OscBlock::process (StereoBuffer& io, int n, const OscBlock* from) noexcept
 {
     if (slot != nullptr)
         slot->adopt (table);
     if (table == nullptr)
-        return;
+        return false;
 
     // The voice sets the pitch before every block, which reads the parameters of this block.
     if (pitch_deferred)
@@ -122,7 +122,7 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
 
     scan.set_frequency (frequency);
     scan.set_sine_needed (eight || mask || fadeToSine);
-    const float boost = scan.process (phases.data, frames.data, n);
+    const float boost = scan.process (phases.data, frames.data, n, from != nullptr ? &from->scan : nullptr);
     const float* sine = scan.get_sine();
 
     pan_smoother.set_target (s.pan);
@@ -181,6 +181,7 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
     }
 
     contrast_smoother.skip (n);
+    return true;
 }
 
 //==============================================================================
@@ -270,21 +271,27 @@ void TheOsc::process (StereoBuffer& io, int n) noexcept
         unison = (int) unison_param->get_voice_modulated_value (voice_index);
     unison_kept = false;
 
+    // The scanlines' settings do not depend on the block: the first block that plays reads them,
+    // the others take them from it.
     switch (unison)
     {
         case 1:
-            b.process (io, n);
+        {
+            const bool played = b.process (io, n);
             display.feed (b.get_phases(), b.get_frames(), n);
-            c.process (io, n);
+            c.process (io, n, played ? &b : nullptr);
             break;
+        }
         case 2:
-            a.process (io, n);
+        {
+            const bool played = a.process (io, n);
             display.feed (a.get_phases(), a.get_frames(), n);
-            b.process (io, n);
-            c.process (io, n);
+            b.process (io, n, played ? &a : nullptr);
+            c.process (io, n, played ? &a : nullptr);
             Buffer::apply_gain (io.l, 0.707f, n);
             Buffer::apply_gain (io.r, 0.707f, n);
             break;
+        }
         default:
             a.process (io, n);
             display.feed (a.get_phases(), a.get_frames(), n);

@@ -53,8 +53,9 @@ public:
         settings_fresh = true;
         scan.keep_settings();
     }
-    // Adds into io; the caller clears it.
-    void process (StereoBuffer& io, int n) noexcept;
+    // Adds into io; the caller clears it. Returns whether the block played (it has a table). `from`,
+    // when given, played this block just before: this block's scanline takes its settings.
+    bool process (StereoBuffer& io, int n, const OscBlock* from = nullptr) noexcept;
 
     void read_parameters() noexcept;
 
