@@ -136,18 +136,33 @@ void TheVoice::start_note()
     stages.start_note (f);
     filter.start_note (f);
 
-    // Settle filters, stages and smoothers on a discarded pre-roll.
-    preroll.clear (kSubBlockSize);
+    // Settle filters, stages and smoothers on a discarded pre-roll. It plays at one moment: its
+    // later blocks keep the oscillators' settings the first read.
     for (int done = 0; done < 128; done += kSubBlockSize)
     {
+        if (done > 0)
+            osc.keep_settings();
         preroll.clear (kSubBlockSize);
         render_sources (preroll, kSubBlockSize);
     }
 }
 
-int TheVoice::get_note_number (bool noteStart) { return (int) update_pitch (noteStart); }
+int TheVoice::get_note_number (bool noteStart)
+{
+    // At a note start only the number is asked for: start_note sets the oscillators' and stages'
+    // pitch once the note's modulation has started, over all that setting it here would leave.
+    return (int) (noteStart ? note_pitch (true) : update_pitch (false));
+}
 
 float TheVoice::update_pitch (bool noteStart) noexcept
+{
+    const float q = note_pitch (noteStart);
+    const float F = osc.set_pitch (q);
+    stages.set_note_frequency (F);
+    return q;
+}
+
+float TheVoice::note_pitch (bool noteStart) noexcept
 {
     const auto note = getCurrentlyPlayingNote();
     auto* tuning = shared.tuning;
@@ -178,9 +193,6 @@ float TheVoice::update_pitch (bool noteStart) noexcept
     }
 
     q += shared.pitch_bend_range * get_master_bend();
-
-    const float F = osc.set_pitch (q);
-    stages.set_note_frequency (F);
     return q;
 }
 

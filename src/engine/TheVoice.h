@@ -48,7 +48,11 @@ public:
     void on_note_cleared() override;
     void release_display_slot() override;
 
+    // The note's pitch as played now (transposed, bent, gliding); sets the oscillators' and the
+    // stages' pitch from it.
     float update_pitch (bool noteStart) noexcept;
+    // The same pitch, leaving the oscillators and stages as they are.
+    float note_pitch (bool noteStart) noexcept;
     void render_sources (StereoBuffer& buf, int n) noexcept;
     void update_sends() noexcept;
     float pitch_to_frequency (float note) const noexcept;

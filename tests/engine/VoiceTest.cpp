@@ -44,7 +44,21 @@ struct BusSynth : MpeSynthBase, ISynth
         shared.fx_bus.clear (n);
         for (int i = 0; i < getNumVoices(); ++i)
             if (auto* v = getVoice (i); v->isActive())
+            {
+                if (voice_out == nullptr)
+                {
+                    v->renderNextBlock (out, start, n);
+                    continue;
+                }
+                // Each voice alone on the bus, its share kept, then added to the others'.
+                std::vector<float> others (shared.main_bus.l, shared.main_bus.l + n);
+                shared.main_bus.clear (n);
                 v->renderNextBlock (out, start, n);
+                auto& mine = (*voice_out)[(size_t) i];
+                mine.insert (mine.end(), shared.main_bus.l, shared.main_bus.l + n);
+                for (int k = 0; k < n; ++k)
+                    shared.main_bus.l[k] += others[(size_t) k];
+            }
         for (int i = 0; i < n; ++i)
         {
             out.setSample (0, start + i, shared.main_bus.l[i]);
@@ -57,6 +71,8 @@ struct BusSynth : MpeSynthBase, ISynth
     SynthShared& shared;
     const juce::Array<Voice*>& list;
     double rate = 48000.0;
+    // When set, every voice's own share of the main bus's left channel, appended as rendered.
+    std::vector<std::vector<float>>* voice_out = nullptr;
 };
 
 std::shared_ptr<TessaronWaveTable> sine_table()
@@ -326,6 +342,45 @@ TEST_F (VoiceRig, OctaveAndTransposeAreClampedBeforeTheBend)
     note_on (100);
     render (32);
     EXPECT_FLOAT_EQ (voice (0).update_pitch (false), 120.0f);
+}
+
+// A voice that played a note before starts the next as a voice that never played: its pitch at
+// the start, its oscillators and what the discarded pre-roll leaves are the same.
+TEST_F (VoiceRig, ANoteOnAVoiceThatPlayedBeforeSoundsAsOnANewVoice)
+{
+    set ("osc_phi", 1.0f); // every oscillator starts at phase 0
+    set ("unison", 2.0f);
+    set ("o2_on", 1.0f);
+    set ("o2_unison", 4.0f);
+    set ("o2_pwm", 0.9f);
+    set ("scan_circle", 0.6f);
+    set ("osc_trans", 5.0f);
+    note_on (50);
+    render (4800);
+    note_off (50);
+    render (9600);
+    ASSERT_EQ (sounding(), 0);
+
+    set ("unison", 0.0f);
+    set ("o2_unison", 1.0f);
+    set ("o2_pwm", 0.3f);
+    set ("scan_circle", 0.2f);
+    set ("osc_trans", -7.0f);
+    std::vector<std::vector<float>> each (voices.size());
+    synth.voice_out = &each;
+    note_on (62, 1); // on voice 0, which played the note before
+    note_on (62, 2); // on voice 1, new
+    render (4800);
+    synth.voice_out = nullptr;
+
+    ASSERT_EQ (each[0].size(), 4800u);
+    ASSERT_EQ (each[1].size(), 4800u);
+    for (size_t i = 0; i < each[0].size(); ++i)
+        ASSERT_EQ (each[0][i], each[1][i]) << i;
+    EXPECT_GT (*std::max_element (each[0].begin(), each[0].end()), 0.001f);
+    EXPECT_NEAR (test::cents (peak_hz (std::vector<float> (each[0].begin() + 2400, each[0].end())),
+                              440.0 * std::pow (2.0, (62 - 7 - 69) / 12.0)),
+                 0.0, 30.0);
 }
 
 TEST_F (VoiceRig, MonoWithoutPortaJumpsToTheNewKeyOnTheSoundingVoice)

@@ -39,9 +39,10 @@ struct PathRecording : ::testing::Test
     test::TempFolder user;
     test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
     test::InstalledFactorySet factory;
-    std::unique_ptr<TheProcessor> processor;
+    // Before the processor: the recorder's end still reads the clock and records the switch.
     juce::int64 clock = 1000000;
     std::vector<bool> unbounded;
+    std::unique_ptr<TheProcessor> processor;
 };
 
 TEST_F (PathRecording, ARecordedGestureBecomesTheStatesPathWhilePlaybackPausesForIt)

@@ -30,9 +30,15 @@ void Osc2Voice::prepare (double rate)
 void Osc2Voice::reset (float startPhase) noexcept
 {
     phase = startPhase;
-    warp.set_jump();
-    width.set_jump();
-    stretch.set_jump();
+    // Only processing moves the smoothers off their jump: a voice that has not run since the last
+    // reset (a unison voice the note did not use) has them as that reset left them.
+    if (processed)
+    {
+        warp.set_jump();
+        width.set_jump();
+        stretch.set_jump();
+        processed = false;
+    }
 
     // The left and right voice of the first unison voice share a seed, so a single voice plays
     // the same noise on both channels.
@@ -89,6 +95,7 @@ int Osc2Voice::safe_band (const BandlimitedWaveLookupTables& tables, float frequ
 template <bool Audible>
 void Osc2Voice::run (float* out, int n) noexcept
 {
+    processed = true;
     if (tables == nullptr || sample_rate <= 0.0)
         return;
 
@@ -368,10 +375,11 @@ void Osc2Block::prepare (double rate)
 
 void Osc2Block::start_note() noexcept
 {
-    read_parameters();
+    // The start reads only the rest phase; the other settings are read with the pitch.
+    const bool phi = bound ? params.phi->get_bool() : settings.phi;
     for (int k = 0; k < Osc2Unison::max_count; ++k)
     {
-        const float start = settings.phi ? 0.0f : phase_random.next_float();
+        const float start = phi ? 0.0f : phase_random.next_float();
         unison.voices[2 * k].reset (start);
         unison.voices[2 * k + 1].reset (start);
     }

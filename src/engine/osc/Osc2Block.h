@@ -35,6 +35,7 @@ public:
     // moved with it from the same start at the same frequency and shape.
     void follow (const Osc2Voice& other) noexcept
     {
+        processed = true;
         phase = other.phase;
         warp = other.warp;
         width = other.width;
@@ -88,17 +89,18 @@ private:
         phase = p;
     }
 
+    // What a reset writes lies together beside the phase; the large noise generator comes last.
     bool pair;
-    Smoother warp { 0.02f }, width { 0.02f }, stretch { 0.02f };
-    std::shared_ptr<const BandlimitedWaveLookupTables> tables;
-
-    std::mt19937 generator { 5489u };
-    uint32_t pending_seed = 0;
+    bool processed = false; // rendered, skipped or following since the last reset
     bool seed_pending = false;
-    float spare_normal = 0.0f;
     bool has_spare = false;
+    uint32_t pending_seed = 0;
+    float spare_normal = 0.0f;
     float hold_countdown = 0.0f;
     float held = 0.0f;
+    Smoother warp { 0.02f }, width { 0.02f }, stretch { 0.02f };
+    std::shared_ptr<const BandlimitedWaveLookupTables> tables;
+    std::mt19937 generator { 5489u };
 };
 
 // Up to five detuned unison voices, each a left and a right voice.
@@ -147,6 +149,8 @@ public:
     // Not on the audio thread: may build the band tables of a new rate.
     void prepare (double rate);
     void start_note() noexcept;
+    // The next block plays at the same moment as the last: it keeps the settings that one read.
+    void keep_settings() noexcept { settings_fresh = true; }
     // Mixes the secondary oscillator into io (which holds the wavetable sound).
     void process (StereoBuffer& io, int n) noexcept;
 

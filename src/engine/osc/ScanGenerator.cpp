@@ -198,17 +198,31 @@ void ScanGenerator::prepare (double rate) noexcept
 
 void ScanGenerator::start_note() noexcept
 {
-    read_parameters();
-    const auto& s = settings;
+    // The start reads only what it uses here; process reads every setting with each block.
+    auto& s = settings;
+    if (bound)
+    {
+        s.phi = params.osc_phi->get_bool();
+        s.rot = params.rot->get_voice_modulated_value (voice_index);
+        s.rot_retrig = params.rot_retrig->get_bool();
+    }
     if (s.phi)
         phase = 0.0, fm_phase = 0.0f, rose_phase = 0.0f;
     else
         phase = system_random.next_float();
     rose_offset = system_random.next_float();
-    last_ratio = -1.0f;
-    last_petals = -1.0f;
     if (s.rot_retrig || s.rot == 0.0f)
         rotation = 0.0f;
+    // What only process reads is cleared as it first runs: a scanline its block does not play
+    // yet leaves its smoothers and path untouched until it does.
+    restart_pending = true;
+}
+
+void ScanGenerator::restart() noexcept
+{
+    restart_pending = false;
+    last_ratio = -1.0f;
+    last_petals = -1.0f;
     for (int i = 0; i < s_pwm; ++i)
         sm[i].set_jump();
     targets_settled = false;
@@ -339,9 +353,16 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
     scan_geometry (g, phases, rotations, fm_phases, rose_phases, xs, ys, n);
 }
 
-float ScanGenerator::process (float* phaseOut, float* frameOut, int n) noexcept
+float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const ScanGenerator* from) noexcept
 {
-    read_parameters();
+    if (restart_pending)
+        restart();
+    if (settings_kept)
+        settings_kept = false;
+    else if (from != nullptr && bound && from->bound)
+        settings = from->settings;
+    else
+        read_parameters();
     const auto& s = settings;
     const float hz = (float) frequency;
 

@@ -65,7 +65,11 @@ public:
 
     // Fills n (at most max_block) phase and frame coordinates and the sine buffer; returns the level
     // boost in octaves: how much the scanline multiplies the harmonic content.
-    float process (float* phaseOut, float* frameOut, int n) noexcept;
+    // `from`, when given, read its settings for this block at the same moment: another scanline of
+    // the voice, whose reading gives the same values, so this one takes them in place of reading.
+    float process (float* phaseOut, float* frameOut, int n, const ScanGenerator* from = nullptr) noexcept;
+    // The next process plays at the same moment as the last: it keeps the settings that one read.
+    void keep_settings() noexcept { settings_kept = true; }
 
     void read_parameters() noexcept;
 
@@ -141,12 +145,15 @@ private:
     void run_settled_in_lanes (int n, double increment, bool smoothX, const float* fixed, float* xs, float* ys,
                                float* verticals, float* horizontals) noexcept;
     void path_source (int i, float& x, float& y) noexcept;
+    // The note start's clearing of the state process alone reads.
+    void restart() noexcept;
 
     int voice_index;
     float spread_factor;
     Params params;
     bool bound = false;
 
+    bool restart_pending = false, settings_kept = false;
     double phase = 0.0, frequency = -1.0, sample_rate = -1.0;
     float inv_rate = 0.0f;
     float fm_phase = 0.0f, last_ratio = -1.0f, ratio = -1.0f;

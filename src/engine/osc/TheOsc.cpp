@@ -90,21 +90,22 @@ void OscBlock::set_pitch (float x) noexcept
 
 void OscBlock::start_note() noexcept
 {
-    read_parameters();
+    // The start reads only the centre; the block's other settings are read with its pitch.
+    const float centre = bound ? params.osc_pan->get_voice_modulated_value (voice_index) : settings.pan_centre;
     scan.start_note();
     // From the centre, so the spread blocks glide apart at the note start.
     pan_smoother.set_jump();
-    pan_smoother.set_target (settings.pan_centre);
+    pan_smoother.set_target (centre);
     level_smoother.set_jump();
     contrast_smoother.set_jump();
 }
 
-void OscBlock::process (StereoBuffer& io, int n) noexcept
+bool OscBlock::process (StereoBuffer& io, int n, const OscBlock* from) noexcept
 {
     if (slot != nullptr)
         slot->adopt (table);
     if (table == nullptr)
-        return;
+        return false;
 
     // The voice sets the pitch before every block, which reads the parameters of this block.
     if (pitch_deferred)
@@ -121,7 +122,7 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
 
     scan.set_frequency (frequency);
     scan.set_sine_needed (eight || mask || fadeToSine);
-    const float boost = scan.process (phases.data, frames.data, n);
+    const float boost = scan.process (phases.data, frames.data, n, from != nullptr ? &from->scan : nullptr);
     const float* sine = scan.get_sine();
 
     pan_smoother.set_target (s.pan);
@@ -180,6 +181,7 @@ void OscBlock::process (StereoBuffer& io, int n) noexcept
     }
 
     contrast_smoother.skip (n);
+    return true;
 }
 
 //==============================================================================
@@ -220,6 +222,20 @@ float TheOsc::set_pitch (float note) noexcept
     return main_frequency;
 }
 
+void TheOsc::keep_settings() noexcept
+{
+    unison_kept = true;
+    const bool playsA = unison != 1, playsOuter = unison == 1 || unison == 2;
+    if (playsA)
+        a.keep_settings();
+    if (playsOuter)
+    {
+        b.keep_settings();
+        c.keep_settings();
+    }
+    osc2.keep_settings();
+}
+
 void TheOsc::start_note() noexcept
 {
     for (auto* x : { &a, &b, &c })
@@ -251,24 +267,31 @@ void TheOsc::set_path_playback (bool on) noexcept
 
 void TheOsc::process (StereoBuffer& io, int n) noexcept
 {
-    if (unison_param != nullptr)
+    if (unison_param != nullptr && ! unison_kept)
         unison = (int) unison_param->get_voice_modulated_value (voice_index);
+    unison_kept = false;
 
+    // The scanlines' settings do not depend on the block: the first block that plays reads them,
+    // the others take them from it.
     switch (unison)
     {
         case 1:
-            b.process (io, n);
+        {
+            const bool played = b.process (io, n);
             display.feed (b.get_phases(), b.get_frames(), n);
-            c.process (io, n);
+            c.process (io, n, played ? &b : nullptr);
             break;
+        }
         case 2:
-            a.process (io, n);
+        {
+            const bool played = a.process (io, n);
             display.feed (a.get_phases(), a.get_frames(), n);
-            b.process (io, n);
-            c.process (io, n);
+            b.process (io, n, played ? &a : nullptr);
+            c.process (io, n, played ? &a : nullptr);
             Buffer::apply_gain (io.l, 0.707f, n);
             Buffer::apply_gain (io.r, 0.707f, n);
             break;
+        }
         default:
             a.process (io, n);
             display.feed (a.get_phases(), a.get_frames(), n);

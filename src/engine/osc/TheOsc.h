@@ -47,8 +47,15 @@ public:
         pitch_deferred = true;
     }
     void start_note() noexcept;
-    // Adds into io; the caller clears it.
-    void process (StereoBuffer& io, int n) noexcept;
+    // The next block plays at the same moment as the last: it keeps the settings that one read.
+    void keep_settings() noexcept
+    {
+        settings_fresh = true;
+        scan.keep_settings();
+    }
+    // Adds into io; the caller clears it. Returns whether the block played (it has a table). `from`,
+    // when given, played this block just before: this block's scanline takes its settings.
+    bool process (StereoBuffer& io, int n, const OscBlock* from = nullptr) noexcept;
 
     void read_parameters() noexcept;
 
@@ -107,6 +114,10 @@ public:
     // choice; the blocks it leaves silent only keep the note.
     float set_pitch (float note) noexcept;
     void start_note() noexcept;
+    // The next block plays at the same moment as the last (the start's discarded pre-roll): the
+    // unison choice, the blocks it plays and the secondary oscillator keep the settings the last
+    // block read.
+    void keep_settings() noexcept;
     // The main blocks the unison choice plays; adds into io (the caller clears it).
     void process (StereoBuffer& io, int n) noexcept;
     // The secondary oscillator, mixed into what the main blocks left in io.
@@ -133,6 +144,7 @@ private:
     std::shared_ptr<PluginParam> unison_param;
     ScanDisplayFeed display;
     int voice_index;
+    bool unison_kept = false;
     float main_frequency = -1.0f;
     double sample_rate = -1.0;
 };
