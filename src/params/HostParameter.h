@@ -69,6 +69,13 @@ public:
     }
 
     juce::AudioParameterFloat* parameter;
+
+private:
+    // The raw value get_value01_direct last saw and its normalised value (any thread); beside
+    // the parameter pointer, so that a reading loads one line of this object.
+    FloatMemo raw01_memo;
+
+public:
     bool automatable;
 
 private:
@@ -83,8 +90,6 @@ private:
     float last_plain = 0.0f;
     juce::NormalisableRange<float> step_range;
     float detached_default01 = 0.0f;
-    // The raw value get_value01_direct last saw and its normalised value (any thread).
-    FloatMemo raw01_memo;
 
     void parameterValueChanged (int index, float new_value) override;
     void parameterGestureChanged (int index, bool starting) override;

@@ -10,8 +10,8 @@ namespace tessaron
 {
 
 PluginParam::PluginParam (ParamDef def_, std::shared_ptr<FloatValue> value_, int num_voices)
-    : def (std::move (def_)), value (std::move (value_)), offsets (num_voices),
-      host (dynamic_cast<HostParameter*> (value.get()))
+    : def (std::move (def_)), value (std::move (value_)),
+      host (dynamic_cast<HostParameter*> (value.get())), mod_scale (def.mod_scale), offsets (num_voices)
 {
     jassert (value != nullptr);
     init_real_cache();
@@ -28,8 +28,7 @@ namespace
 PluginParam::PluginParam (juce::ValueTree tree, juce::UndoManager* undo_manager, int num_voices)
     : def (definition_of_node (tree)),
       value (std::make_shared<ValueTreeParameter> (tree, def.range, def.default01, undo_manager, def.short_name)),
-      offsets (num_voices),
-      host (nullptr)
+      host (nullptr), mod_scale (def.mod_scale), offsets (num_voices)
 {
     init_real_cache();
 }

@@ -81,11 +81,30 @@ public:
 
     const ParamDef def;
     const std::shared_ptr<FloatValue> value;
+
+private:
+    // What the audio thread's readings touch, gathered at the start of one cache line with the
+    // offsets' values and voice offsets that follow: a reading of a parameter not read for a
+    // while (the first at a note start) then loads one line of it in place of three.
+    // The value's host parameter when it is one: read without a virtual call.
+    alignas (64) HostParameter* const host;
+    // The plain value at a zero offset, keyed on the host parameter's raw value last seen by
+    // unmodulated_of_raw; any thread, as real_cache.
+    FloatMemo raw_memo;
+    // The plain value last converted per reader (slot 0: the mono form, 1 + v: voice v), keyed
+    // on the normalised value. The range's conversion runs through function objects and libm;
+    // an unchanged normalised value is answered from here, by any thread.
+    std::unique_ptr<FloatMemo[]> real_cache;
+    int real_cache_slots = 0;
+    // def.mod_scale, beside the other fields the modulated readings use.
+    const float mod_scale;
+
+public:
     ModValueOffsets offsets;
 
 private:
     float modulated01 (float offset) const { return modulated01 (offset, get_value01()); }
-    float modulated01 (float offset, float value01) const { return juce::jlimit (0.0f, 1.0f, offset * def.mod_scale + value01); }
+    float modulated01 (float offset, float value01) const { return juce::jlimit (0.0f, 1.0f, offset * mod_scale + value01); }
 
     // The plain value at a zero offset while the host parameter holds `raw`, answered from
     // raw_memo while the raw value holds.
@@ -110,18 +129,6 @@ private:
         return real_cache[(size_t) slot].find (in, plain) ? plain : convert_and_cache (v, in, slot);
     }
     float convert_and_cache (float v, uint32_t bits, int slot) const noexcept;
-
-    // The value's host parameter when it is one: read without a virtual call.
-    HostParameter* const host;
-
-    // The plain value last converted per reader (slot 0: the mono form, 1 + v: voice v), keyed
-    // on the normalised value. The range's conversion runs through function objects and libm;
-    // an unchanged normalised value is answered from here, by any thread.
-    std::unique_ptr<FloatMemo[]> real_cache;
-    int real_cache_slots = 0;
-    // The plain value at a zero offset, keyed on the host parameter's raw value last seen by
-    // unmodulated_of_raw; any thread, as real_cache.
-    FloatMemo raw_memo;
 };
 
 } // namespace tessaron
