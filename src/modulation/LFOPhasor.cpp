@@ -103,7 +103,7 @@ void LFOPhasor::advance (int s, int n)
     }
 }
 
-void LFOPhasor::start_voice (int voice)
+int LFOPhasor::start_voice (int voice)
 {
     const bool polyphonic = is_polyphonic();
     const int s = polyphonic && voice >= 0 && voice < global_slot ? voice : global_slot;
@@ -115,15 +115,18 @@ void LFOPhasor::start_voice (int voice)
         // An owner that gives no predicate never holds the phase.
         reset = ! (retrigger_predicate != nullptr && retrigger_predicate (polyphonic));
     else if (is_one_shot())
-        reset = phase (voice) == 1.0;
+        reset = slot.phase == 1.0;
 
     const int mono_voice = synth != nullptr ? synth->get_mono_voice() : -1;
 
     if (reset && (mono_voice < 0 || voice == mono_voice))
         slot.phase = 0.0;
 
+    // The increment is left as it is: process_voice and process_global work it out again
+    // before every advance, so one found here would never be used (and its rate, tempo and
+    // sync reads are the dearest part of a start).
     slot.running = true;
-    slot.increment = increment_for (s == global_slot ? -1 : voice);
+    return s;
 }
 
 void LFOPhasor::stop_voice (int voice)

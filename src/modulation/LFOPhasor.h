@@ -55,8 +55,9 @@ public:
         (slot_of, from the same reading of the switches). */
     int process_voice (int voice, int num_samples);
     void advance (int slot, int num_samples);
-    /** A note start (also a retrigger): restarts the phase as RETRIG, LOOPS and the predicate say. */
-    void start_voice (int voice);
+    /** A note start (also a retrigger): restarts the phase as RETRIG, LOOPS and the predicate say.
+        Returns the slot it started (slot_of, from the same reading of the switches). */
+    int start_voice (int voice);
     void stop_voice (int voice);
     void set_sample_rate (double rate);
     /** The shared phase back to 0 (running flag and increment unchanged). */

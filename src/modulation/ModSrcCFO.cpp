@@ -89,8 +89,7 @@ void ModSrcCFO::start_voice (int voice)
     if (phasor == nullptr)
         return;
 
-    phasor->start_voice (voice);
-    publish_slot (phasor->slot_of (voice));
+    publish_slot (phasor->start_voice (voice));
     output.start_voice (voice);
 }
 

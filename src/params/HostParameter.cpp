@@ -37,6 +37,28 @@ void HostParameter::detach()
     detached_default01 = static_cast<juce::AudioProcessorParameter*> (parameter)->getDefaultValue();
     parameter->removeListener (this);
     parameter = nullptr;
+
+    if (lent_copy != nullptr)
+        *lent_copy = nullptr;
+}
+
+bool HostParameter::lend_parameter (juce::AudioParameterFloat** copy)
+{
+    if (copy == nullptr || (lent_copy != nullptr && lent_copy != copy))
+        return false;
+
+    lent_copy = copy;
+    *copy = parameter;
+    return true;
+}
+
+void HostParameter::take_back_parameter (juce::AudioParameterFloat** copy)
+{
+    if (copy != nullptr && copy == lent_copy)
+    {
+        *copy = nullptr;
+        lent_copy = nullptr;
+    }
 }
 
 float HostParameter::get_default_value01()

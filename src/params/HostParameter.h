@@ -68,7 +68,21 @@ public:
         return step_range.convertTo0to1 (step_range.interval > 0.0f ? step_range.snapToLegalValue (raw) : raw);
     }
 
+    /** Lends the parameter's pointer to one owner that reads the parameter without coming here
+        (a run-time parameter's audio-thread readings): the copy is written now and cleared by
+        detach with the pointer, until the owner takes it back. False, and the copy left alone,
+        while another owner holds it. Message thread. */
+    bool lend_parameter (juce::AudioParameterFloat** copy);
+    void take_back_parameter (juce::AudioParameterFloat** copy);
+
     juce::AudioParameterFloat* parameter;
+
+private:
+    // The raw value get_value01_direct last saw and its normalised value (any thread); beside
+    // the parameter pointer, so that a reading loads one line of this object.
+    FloatMemo raw01_memo;
+
+public:
     bool automatable;
 
 private:
@@ -83,8 +97,7 @@ private:
     float last_plain = 0.0f;
     juce::NormalisableRange<float> step_range;
     float detached_default01 = 0.0f;
-    // The raw value get_value01_direct last saw and its normalised value (any thread).
-    FloatMemo raw01_memo;
+    juce::AudioParameterFloat** lent_copy = nullptr;
 
     void parameterValueChanged (int index, float new_value) override;
     void parameterGestureChanged (int index, bool starting) override;

@@ -129,7 +129,12 @@ void ModValueOffsets::update_voice_locked (int voice)
 void ModValueOffsets::set_voice_offset (int voice, float offset)
 {
     if (voice >= 0 && voice < num_voices)
+    {
+        if (! is_zero (offset) && ! any_voice_offset.load (std::memory_order_relaxed))
+            any_voice_offset.store (true, std::memory_order_release);
+
         voice_offsets[(size_t) voice].store (offset, std::memory_order_relaxed);
+    }
 }
 
 bool ModValueOffsets::has_modulation() const

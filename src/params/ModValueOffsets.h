@@ -78,10 +78,12 @@ public:
     {
         if ((unsigned) voice >= (unsigned) num_voices)
             return false;
+        // Until an offset other than zero is first stored, every voice's is zero: a parameter
+        // never modulated is answered without loading the offsets.
+        if (! any_voice_offset.load (std::memory_order_acquire))
+            return true;
         const float offset = voice_offsets[(size_t) voice].load (std::memory_order_relaxed);
-        uint32_t bits = 0;
-        std::memcpy (&bits, &offset, sizeof bits);
-        return (bits << 1) == 0;
+        return is_zero (offset);
     }
     void set_voice_offset (int voice, float offset);
     int get_num_voices() const { return num_voices; }
@@ -93,7 +95,16 @@ public:
     std::atomic<float> display { 0.0f };
 
 private:
+    static bool is_zero (float offset) noexcept
+    {
+        uint32_t bits = 0;
+        std::memcpy (&bits, &offset, sizeof bits);
+        return (bits << 1) == 0;
+    }
+
     int num_voices;
+    // Set before the first offset other than zero is stored, never cleared.
+    std::atomic<bool> any_voice_offset { false };
     std::unique_ptr<std::atomic<float>[]> voice_offsets;
     LockedSharedPtr<ModValueOffsetComputer> computer;
     std::shared_ptr<ModValueOffsetComputer> adopted;   // touched by the audio thread only

@@ -10,11 +10,21 @@ namespace tessaron
 {
 
 PluginParam::PluginParam (ParamDef def_, std::shared_ptr<FloatValue> value_, int num_voices)
-    : def (std::move (def_)), value (std::move (value_)), offsets (num_voices),
+    : def (std::move (def_)), value (std::move (value_)), mod_scale (def.mod_scale), offsets (num_voices),
       host (dynamic_cast<HostParameter*> (value.get()))
 {
     jassert (value != nullptr);
+
+    if (host != nullptr)
+        host->lend_parameter (&direct);
+
     init_real_cache();
+}
+
+PluginParam::~PluginParam()
+{
+    if (host != nullptr)
+        host->take_back_parameter (&direct);
 }
 
 namespace
@@ -28,8 +38,7 @@ namespace
 PluginParam::PluginParam (juce::ValueTree tree, juce::UndoManager* undo_manager, int num_voices)
     : def (definition_of_node (tree)),
       value (std::make_shared<ValueTreeParameter> (tree, def.range, def.default01, undo_manager, def.short_name)),
-      offsets (num_voices),
-      host (nullptr)
+      mod_scale (def.mod_scale), offsets (num_voices), host (nullptr)
 {
     init_real_cache();
 }
@@ -50,10 +59,12 @@ void PluginParam::init_real_cache()
     for (int i = 0; i < real_cache_slots; ++i)
         real_cache[(size_t) i].remember (FloatMemo::bits_of (0.0f), plain);
 
+    // The memos start as true pairs.
     float raw = 0.0f;
-    if (host != nullptr && host->read_raw (raw))
+    if (read_raw (raw))
     {
         convert_raw (raw, FloatMemo::bits_of (raw));
+        raw01_memo.remember (FloatMemo::bits_of (raw), host->value01_of_raw (raw));
     }
 }
 

@@ -29,11 +29,23 @@ public:
     static std::shared_ptr<PluginParam> from_host_param (juce::AudioParameterFloat& parameter, int decimals,
                                                          int num_voices);
 
+    ~PluginParam();
+
     PluginParam (const PluginParam&) = delete;
     PluginParam& operator= (const PluginParam&) = delete;
 
     bool has_modulation() const;
-    float get_value01() const { return host != nullptr ? host->get_value01_direct() : value->get_value01(); }
+    float get_value01() const
+    {
+        if (const auto* p = direct)
+        {
+            const float raw = p->get();
+            const uint32_t in = FloatMemo::bits_of (raw);
+            float v = 0.0f;
+            return raw01_memo.find (in, v) ? v : raw01_memo.remember (in, host->value01_of_raw (raw));
+        }
+        return host != nullptr ? host->get_value01_direct() : value->get_value01();
+    }
     bool get_bool() const { return get_value01() > 0.5f; }
 
     // Readings and settings with modulation; any thread for readings, message thread for settings.
@@ -47,7 +59,7 @@ public:
         // small enough to be inlined where the voices read. (A voice outside the offsets takes
         // the long way, to the same value.)
         float raw = 0.0f;
-        if (host != nullptr && offsets.is_voice_offset_zero (voice) && host->read_raw (raw))
+        if (offsets.is_voice_offset_zero (voice) && read_raw (raw))
             return unmodulated_of_raw (raw);
         return voice_modulated_value (voice);
     }
@@ -81,11 +93,48 @@ public:
 
     const ParamDef def;
     const std::shared_ptr<FloatValue> value;
+
+private:
+    // What the audio thread's readings touch, gathered in one cache line with the offsets'
+    // values and voice offsets that follow: a reading of a parameter not read for a while (the
+    // first at a note start) loads that line and the host parameter's value, and nothing of
+    // the host parameter object.
+    // The host parameter's pointer to the parameter, lent by it (null without a host parameter,
+    // once it is detached, or when another reader holds the loan).
+    alignas (64) juce::AudioParameterFloat* direct = nullptr;
+    // The normalised value for the raw value last seen by get_value01 (any thread).
+    FloatMemo raw01_memo;
+    // The plain value at a zero offset, keyed on the host parameter's raw value last seen by
+    // unmodulated_of_raw; any thread, as real_cache.
+    FloatMemo raw_memo;
+    // The plain value last converted per reader (slot 0: the mono form, 1 + v: voice v), keyed
+    // on the normalised value. The range's conversion runs through function objects and libm;
+    // an unchanged normalised value is answered from here, by any thread.
+    std::unique_ptr<FloatMemo[]> real_cache;
+    int real_cache_slots = 0;
+    // def.mod_scale, beside the other fields the modulated readings use.
+    const float mod_scale;
+
+public:
     ModValueOffsets offsets;
 
 private:
+    // The value's host parameter when it is one: read without a virtual call.
+    HostParameter* const host;
+
+    /** The host parameter's raw value, false without one (or once it is detached). */
+    bool read_raw (float& raw) const noexcept
+    {
+        if (const auto* p = direct)
+        {
+            raw = p->get();
+            return true;
+        }
+        return host != nullptr && host->read_raw (raw);
+    }
+
     float modulated01 (float offset) const { return modulated01 (offset, get_value01()); }
-    float modulated01 (float offset, float value01) const { return juce::jlimit (0.0f, 1.0f, offset * def.mod_scale + value01); }
+    float modulated01 (float offset, float value01) const { return juce::jlimit (0.0f, 1.0f, offset * mod_scale + value01); }
 
     // The plain value at a zero offset while the host parameter holds `raw`, answered from
     // raw_memo while the raw value holds.
@@ -110,18 +159,6 @@ private:
         return real_cache[(size_t) slot].find (in, plain) ? plain : convert_and_cache (v, in, slot);
     }
     float convert_and_cache (float v, uint32_t bits, int slot) const noexcept;
-
-    // The value's host parameter when it is one: read without a virtual call.
-    HostParameter* const host;
-
-    // The plain value last converted per reader (slot 0: the mono form, 1 + v: voice v), keyed
-    // on the normalised value. The range's conversion runs through function objects and libm;
-    // an unchanged normalised value is answered from here, by any thread.
-    std::unique_ptr<FloatMemo[]> real_cache;
-    int real_cache_slots = 0;
-    // The plain value at a zero offset, keyed on the host parameter's raw value last seen by
-    // unmodulated_of_raw; any thread, as real_cache.
-    FloatMemo raw_memo;
 };
 
 } // namespace tessaron

@@ -224,6 +224,65 @@ TEST_F (LFOSource, InMonoPlayOnlyTheSoundingVoiceRestartsTheSharedPhase)
     EXPECT_EQ (lfo->get_value(), 0.0f);
 }
 
+TEST_F (LFOSource, ANoteOnAUsedSourceRunsAsOnAFreshOne)
+{
+    // A used source has run other notes at another rate, been killed and mono-played; from the
+    // note on (which restarts the phase in each case) its values follow a fresh source's.
+    struct Case
+    {
+        const char* name;
+        bool poly, retrig, loops;
+    };
+    const Case cases[] = {
+        { "shared, restarting", false, true, true },
+        { "per voice, restarting", true, true, true },
+        { "shared one-shot, ended", false, false, false },
+        { "per voice one-shot, ended", true, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        set ("cfo1_POLY", c.poly ? 1.0f : 0.0f);
+        set ("cfo1_RETRIG", c.retrig ? 1.0f : 0.0f);
+        set ("cfo1_LOOPS", c.loops ? 1.0f : 0.0f);
+        synth.set_active ({ 0, 3 });
+
+        const auto used = make_lfo();
+        set ("cfo1_RATE", 4.0f);
+        used->start_voice (0);
+        used->start_voice (3);
+        for (int b = 0; b < 1000; ++b)
+            run_block (*used, { 0, 3 });
+        used->kill_voice (0);
+        synth.get_mono_state().set_on (true);
+        for (int b = 0; b < 10; ++b)
+            run_block (*used, { 3 });
+        synth.get_mono_state().set_on (false);
+        set ("cfo1_RATE", 1.0f);
+
+        const auto fresh = make_lfo();
+        for (auto* lfo : { used.get(), fresh.get() })
+        {
+            lfo->start_voice (0);
+            lfo->process_voice (0, 10);
+            lfo->post_process_voice (0, 10);
+        }
+
+        ASSERT_EQ (used->get_voice_value (0), fresh->get_voice_value (0)) << c.name;
+        for (int b = 0; b < 400; ++b)
+        {
+            // The rate moves in the middle of the note.
+            if (b == 200)
+                set ("cfo1_RATE", 2.0f);
+            run_block (*used, { 0 });
+            run_block (*fresh, { 0 });
+            ASSERT_EQ (used->get_voice_value (0), fresh->get_voice_value (0)) << c.name << ", block " << b;
+            ASSERT_EQ (used->get_play_position (0), fresh->get_play_position (0)) << c.name << ", block " << b;
+        }
+        set ("cfo1_RATE", 1.0f);
+    }
+}
+
 TEST_F (LFOSource, AShapeEditReachesTheAudioSideAtItsNextFreeHandOver)
 {
     const auto lfo = make_lfo();

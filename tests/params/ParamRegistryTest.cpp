@@ -2,6 +2,7 @@
 
 #include "modulation/IModSrc.h"
 #include "params/DynParam.h"
+#include "params/HostParameter.h"
 #include "params/ParamRegistry.h"
 #include "params/ParamTables.h"
 #include "params/ValueTreeParameter.h"
@@ -250,6 +251,66 @@ TEST_F (Registry, NormalisedReadingsMatchTheValuesOwnBitForBit)
             EXPECT_EQ (bits_of (fast), bits_of (own)) << id << " at " << host->get() << ": " << fast << " for " << own;
             EXPECT_EQ (param->get_bool(), own > 0.5f) << id;
         }
+    }
+}
+
+// A new parameter's first readings are the value's own bit for bit, whatever the host value
+// it starts at: for every host parameter at the ends and the middle of its range (where a
+// symmetric range holds a raw 0).
+TEST_F (Registry, FirstReadingsOfANewParameterMatchTheValuesOwn)
+{
+    for (const auto& id : registry->get_host_param_ids())
+    {
+        const auto param = registry->get_param (id);
+        auto* host = dynamic_cast<juce::AudioParameterFloat*> (processor.state->getParameter (id));
+        ASSERT_TRUE (param != nullptr && host != nullptr) << id;
+        for (const float normalised : { 0.0f, 0.5f, 1.0f })
+        {
+            host->setValueNotifyingHost (normalised);
+            const auto value = std::make_shared<HostParameter> (*host, param->def.decimals, param->def.automatable, param->def.range);
+            const PluginParam fresh (param->def, value, 24);
+            EXPECT_EQ (bits_of (fresh.get_value01()), bits_of (value->get_value01())) << id << " at " << host->get();
+            EXPECT_EQ (bits_of (fresh.get_voice_modulated_value (0)), bits_of (fresh.to_real (value->get_value01())))
+                << id << " at " << host->get();
+        }
+    }
+}
+
+// Readings after the host parameters were let go (the registry gone, a published copy of a
+// parameter still held) answer the value last read and no longer follow the parameter. Further
+// run-time parameters over the same host value, made before or after the first reader goes,
+// read as it does and are let go with it.
+TEST_F (Registry, ReadingsOutliveTheRegistryAndShareTheirHostValue)
+{
+    auto* host = dynamic_cast<juce::AudioParameterFloat*> (processor.state->getParameter ("scan_x"));
+    ASSERT_NE (host, nullptr);
+    auto kept = registry->get_param ("scan_x");
+
+    auto shared = std::make_shared<HostParameter> (*host, kept->def.decimals, kept->def.automatable, kept->def.range);
+    auto first = std::make_shared<PluginParam> (kept->def, shared, 24);
+    auto second = std::make_shared<PluginParam> (kept->def, shared, 24);
+    first.reset();
+    auto third = std::make_shared<PluginParam> (kept->def, shared, 24);
+
+    for (const float normalised : { 0.75f, 0.5f, 0.0f, 1.0f, 0.3f })
+    {
+        host->setValueNotifyingHost (normalised);
+        const float own = kept->value->get_value01();
+        for (const auto& p : { kept, second, third })
+        {
+            EXPECT_EQ (bits_of (p->get_value01()), bits_of (own)) << normalised;
+            EXPECT_EQ (bits_of (p->get_voice_modulated_value (3)), bits_of (kept->to_real (own))) << normalised;
+        }
+    }
+
+    const float held01 = kept->get_value01(), held_plain = kept->get_voice_modulated_value (3);
+    registry.reset();
+    shared->detach();
+    host->setValueNotifyingHost (0.6f);
+    for (const auto& p : { kept, second, third })
+    {
+        EXPECT_EQ (p->get_value01(), held01) << "detached: the last value read, not the parameter's";
+        EXPECT_EQ (p->get_voice_modulated_value (3), held_plain);
     }
 }
 
