@@ -131,7 +131,8 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     // A block without samples has nowhere to play its events: they wait for the next block.
     if (num_samples <= 0)
     {
-        carried_midi.addEvents (midi, std::numeric_limits<int>::min(), -1, 0);
+        for (const auto event : midi)
+            carried_midi.addEvent (event.data, event.numBytes, event.samplePosition);
         midi.clear();
         return;
     }

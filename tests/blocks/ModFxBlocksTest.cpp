@@ -146,8 +146,6 @@ TEST_F (ModFxBlocks, NoBlockReportsALatencyOrATailAndOnlySweetRestartsOnANote)
 {
     for (const auto* id : { "J60Chorus_1", "Diffuser_1", "PhaserFx_1", "ChorusFx_1" })
     {
-        auto& b = block (id);
-        (void) b;
         auto found = chain->get_block_by_instance_id (id);
         ASSERT_NE (found, nullptr) << id;
         EXPECT_EQ (found->get_latency_samples(), 0) << id;

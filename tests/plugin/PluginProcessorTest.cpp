@@ -132,12 +132,19 @@ TEST_F (PluginProcessorTest, HostBlockIsCutIntoSubBlocksWithTheirOwnEvents)
 TEST_F (PluginProcessorTest, EmptyBlockCallsNothingButClearsTheMidi)
 {
     juce::AudioBuffer<float> buffer (2, 0);
-    auto midi = notes_at ({ 0 });
+    auto midi = notes_at ({ 0, 5 });
 
     processor.processBlock (buffer, midi);
 
     EXPECT_TRUE (processor.model->calls.empty());
     EXPECT_TRUE (midi.isEmpty());
+
+    // The held events open the next block with samples, ahead of that block's own.
+    juce::AudioBuffer<float> next (2, 8);
+    auto later = notes_at ({ 3 });
+    processor.processBlock (next, later);
+    ASSERT_FALSE (processor.model->calls.empty());
+    EXPECT_EQ (processor.model->calls.front().event_positions, (std::vector<int> { 0, 0, 3 }));
 }
 
 struct BypassCase
