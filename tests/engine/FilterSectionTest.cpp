@@ -20,6 +20,17 @@ void run_section (FilterSection& section, std::vector<float>& left, std::vector<
     }
 }
 
+// The same noise (seed 3) on both channels through the section; its two outputs.
+void run_noise (FilterSection& section, size_t length, std::vector<float>& left, std::vector<float>& right)
+{
+    left.assign (length, 0.0f);
+    right.assign (length, 0.0f);
+    juce::Random input (3);
+    for (size_t i = 0; i < length; ++i)
+        left[i] = right[i] = input.nextFloat() * 2 - 1;
+    run_section (section, left, right);
+}
+
 struct LatencyCase
 {
     double rate;
@@ -283,12 +294,7 @@ TEST_P (FilterSectionRestart, LeavesNoTraceOfTheNotesBefore)
         section->settings = last;
         section->start_note (220.0f);
         auto& [l, r] = outs[section == &fresh ? 1 : 0];
-        l.assign (4800, 0.0f);
-        r.assign (4800, 0.0f);
-        juce::Random input (3);
-        for (size_t i = 0; i < l.size(); ++i)
-            l[i] = r[i] = input.nextFloat() * 2 - 1;
-        run_section (*section, l, r);
+        run_noise (*section, 4800, l, r);
     }
     EXPECT_EQ (outs[0][0], outs[1][0]);
     EXPECT_EQ (outs[0][1], outs[1][1]);
@@ -403,12 +409,7 @@ TEST_P (FilterSectionSwitchedOnLate, SoundsAsAFreshSectionWhateverTheNotesBefore
         section->settings.type_a = (model + 2) % FilterChain::num_models;
 
         auto& [l, r] = outs[section == &fresh ? 1 : 0];
-        l.assign (9600, 0.0f);
-        r.assign (9600, 0.0f);
-        juce::Random input (3);
-        for (size_t i = 0; i < l.size(); ++i)
-            l[i] = r[i] = input.nextFloat() * 2 - 1;
-        run_section (*section, l, r);
+        run_noise (*section, 9600, l, r);
     }
     EXPECT_EQ (outs[0][0], outs[1][0]);
     EXPECT_EQ (outs[0][1], outs[1][1]);
