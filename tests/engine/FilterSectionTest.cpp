@@ -440,6 +440,119 @@ INSTANTIATE_TEST_SUITE_P (
                + std::get<2> (info.param).name;
     });
 
+// What happens to a section between a note's start and its first block.
+enum class BeforeFirstBlock
+{
+    nothing,
+    glide_and_move,     // the pitch glides and the reset's settings move
+    prepare_other_rate, // the section is prepared at another rate
+    started_again,      // a second start with other settings and pitch
+};
+
+const char* before_first_block_name (BeforeFirstBlock b)
+{
+    switch (b)
+    {
+        case BeforeFirstBlock::nothing: return "nothing";
+        case BeforeFirstBlock::glide_and_move: return "glide_and_move";
+        case BeforeFirstBlock::prepare_other_rate: return "prepare_other_rate";
+        case BeforeFirstBlock::started_again: return "started_again";
+    }
+    return "";
+}
+
+class FilterSectionStartWaits : public ::testing::TestWithParam<std::tuple<int, bool, BeforeFirstBlock>> {};
+
+// A start's reset waits for the section's first block; the section then sounds as one whose reset
+// ran at the start (a reset called at once in its place).
+TEST_P (FilterSectionStartWaits, SoundsAsASectionResetAtTheStart)
+{
+    const auto [model, resonator, between] = GetParam();
+    const auto start = late_start_settings (model, resonator);
+
+    std::vector<float> outs[2][2];
+    for (int at_once = 0; at_once < 2; ++at_once)
+    {
+        FilterSection section;
+        section.prepare (48000.0);
+        // Played before, so that a reset has memories to clear.
+        section.settings = start;
+        section.start_note (330.0f);
+        std::vector<float> l, r;
+        run_noise (section, 3000, l, r);
+
+        section.settings = start;
+        section.start_note (220.0f);
+        if (at_once == 1)
+            section.reset();
+        switch (between)
+        {
+            case BeforeFirstBlock::nothing: break;
+            case BeforeFirstBlock::glide_and_move:
+                for (int block = 1; block <= 10; ++block)
+                    section.set_note_frequency (220.0f * std::pow (2.0f, 7.0f * (float) block / 120.0f));
+                section.settings.cutoff_a = 1300.0f;
+                section.settings.resonance_a = 0.1f;
+                section.settings.cutoff_b = 1800.0f;
+                section.settings.resonance_b = 0.2f;
+                section.settings.type_a = (model + 2) % FilterChain::num_models;
+                section.settings.cut_mode = 1;
+                section.settings.tracking = 0.0f;
+                break;
+            case BeforeFirstBlock::prepare_other_rate: section.prepare (96000.0); break;
+            case BeforeFirstBlock::started_again:
+                section.settings.cutoff_a = 2500.0f;
+                section.settings.type_a = (model + 1) % FilterChain::num_models;
+                section.settings.cut_mode = 1;
+                section.start_note (440.0f);
+                if (at_once == 1)
+                    section.reset();
+                break;
+        }
+        run_noise (section, 4800, outs[at_once][0], outs[at_once][1]);
+    }
+    EXPECT_EQ (outs[0][0], outs[1][0]);
+    EXPECT_EQ (outs[0][1], outs[1][1]);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    ModelsAndEvents, FilterSectionStartWaits,
+    ::testing::Combine (::testing::Range (0, FilterChain::num_models), ::testing::Bool(),
+                        ::testing::Values (BeforeFirstBlock::nothing, BeforeFirstBlock::glide_and_move,
+                                           BeforeFirstBlock::prepare_other_rate, BeforeFirstBlock::started_again)),
+    [] (const auto& info) {
+        return "model" + std::to_string (std::get<0> (info.param)) + (std::get<1> (info.param) ? "_resonator_" : "_")
+               + before_first_block_name (std::get<2> (info.param));
+    });
+
+// Prepared again at another rate after ringing, a section's next note sounds as a fresh one's.
+TEST (FilterSection, ASectionPreparedAgainStartsAsAFreshOne)
+{
+    for (const bool resonator : { false, true })
+    {
+        const auto s = late_start_settings (1, resonator);
+        FilterSection used, fresh;
+        used.prepare (48000.0);
+        used.settings = s;
+        used.start_note (330.0f);
+        std::vector<float> l, r;
+        run_noise (used, 3000, l, r);
+        used.prepare (96000.0);
+        fresh.prepare (96000.0);
+
+        std::vector<float> outs[2][2];
+        for (auto* section : { &used, &fresh })
+        {
+            section->settings = s;
+            section->start_note (220.0f);
+            auto& [left, right] = outs[section == &fresh ? 1 : 0];
+            run_noise (*section, 4800, left, right);
+        }
+        EXPECT_EQ (outs[0][0], outs[1][0]) << (resonator ? "resonator" : "no resonator");
+        EXPECT_EQ (outs[0][1], outs[1][1]) << (resonator ? "resonator" : "no resonator");
+    }
+}
+
 TEST (FilterSection, ResonatorIsFullyInFromTheFirstSampleOfANote)
 {
     FilterSection a;

@@ -171,6 +171,9 @@ float FilterSection::inharm_shift (float I, float F, float f0) noexcept
 
 void FilterSection::prepare (double rate)
 {
+    // A waiting start comes before the preparing, as it did.
+    if (start_pending)
+        finish_start();
     sample_rate = rate;
     for (auto& s : shifters)
         s.prepare (rate);
@@ -198,7 +201,30 @@ void FilterSection::start_note (float noteHz) noexcept
     if (bound)
         read_reset_parameters();
     set_note_frequency (noteHz);
-    reset();
+    const auto& s = settings;
+    pending = { noteHz, s.cutoff_a, s.resonance_a, s.tracking, s.cutoff_b, s.resonance_b, s.cut_mode, s.type_a };
+    start_pending = true;
+}
+
+void FilterSection::finish_start() noexcept
+{
+    // A reset leaves a state made of its settings and the note alone, so carried out later it
+    // leaves what it would have at the start; the settings and pitch set since are put back.
+    start_pending = false;
+    const float now = note_frequency;
+    const Settings current = settings;
+    auto& s = settings;
+    s.cutoff_a = pending.cutoff_a;
+    s.resonance_a = pending.resonance_a;
+    s.tracking = pending.tracking;
+    s.cutoff_b = pending.cutoff_b;
+    s.resonance_b = pending.resonance_b;
+    s.cut_mode = pending.cut_mode;
+    s.type_a = pending.type_a;
+    set_note_frequency (pending.hz);
+    reset_now();
+    settings = current;
+    set_note_frequency (now);
 }
 
 void FilterSection::set_note_frequency (float hz) noexcept
@@ -255,6 +281,13 @@ void FilterSection::clear_memories() noexcept
 }
 
 void FilterSection::reset() noexcept
+{
+    // A reset now takes the place of one a start left waiting.
+    start_pending = false;
+    reset_now();
+}
+
+void FilterSection::reset_now() noexcept
 {
     // Only processing changes these memories: unprocessed since their last clearing, they are
     // as clearing leaves them.
@@ -315,6 +348,8 @@ void FilterSection::cut_step (int channel, int mode, float* x, int n) noexcept
 
 void FilterSection::process (StereoBuffer& io, int n) noexcept
 {
+    if (start_pending)
+        finish_start();
     processed = true;
     read_parameters();
     const auto& s = settings;

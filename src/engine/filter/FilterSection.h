@@ -104,6 +104,8 @@ private:
 
     // Fills the settings the reset uses (the cut mode and filters A and B) from the bound parameters.
     void read_reset_parameters() noexcept;
+    void reset_now() noexcept;
+    void finish_start() noexcept;
     void cut_step (int channel, int mode, float* x, int n) noexcept;
     // Filter A's cutoff, held below 20 kHz at rates up to 44.1 kHz.
     float limited_cutoff_a() const noexcept;
@@ -146,6 +148,16 @@ private:
     DCBlocker dc_blockers[2] { DCBlocker (0.995f), DCBlocker (0.995f) };
 
     std::atomic<int> chain_latency { 0 };
+
+    // A note start's reset waits for the section's next block, so a start with the section
+    // unheard (the filter off) touches none of it. It resets from what the start read.
+    struct PendingStart
+    {
+        float hz = 0.0f, cutoff_a = 0.0f, resonance_a = 0.0f, tracking = 0.0f, cutoff_b = 0.0f, resonance_b = 0.0f;
+        int cut_mode = 0, type_a = 0;
+    };
+    PendingStart pending;
+    bool start_pending = false;
     // Whether process has run since the memories were last cleared.
     bool processed = true;
     // Whether the cut selectors were set to cut_selectors_mode by a reset since they were prepared.

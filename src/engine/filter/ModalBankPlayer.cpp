@@ -23,11 +23,15 @@ void ModalBankPlayer::adopt() noexcept
 void ModalBankPlayer::prepare (double rate) noexcept
 {
     sample_rate = rate;
-    rung = true;
     adopt();
+    // Reset here, off the audio thread, so the next note's reset finds them as it would leave them.
     for (auto& b : banks)
         if (b != nullptr)
+        {
             b->prepare (rate);
+            b->reset();
+        }
+    rung = false;
     resonance_smoother.set_ramp_seconds (0.1f);
     resonance_smoother.prepare (rate);
     resonance_smoother.set_jump();

@@ -36,7 +36,7 @@ private:
     Smoother resonance_smoother { 0.02f };
     double sample_rate = -1.0;
     float note_frequency = 100.0f;
-    // Whether the banks held may have been prepared or played since the last reset.
+    // Whether the banks held may have been played since the last reset.
     bool rung = true;
 };
 
