@@ -13,7 +13,11 @@ class BandDynamics
 {
 public:
     void process (StereoBuffer& io, int n) noexcept;
-    void reset() noexcept { gain_db = 0.0f; }
+    void reset() noexcept
+    {
+        gain_db = 0.0f;
+        silent_count = 0;
+    }
     void set_sample_rate (double rate) noexcept { sample_rate = rate; }
 
     float control = 0.0f;

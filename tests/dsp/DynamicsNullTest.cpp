@@ -318,5 +318,35 @@ INSTANTIATE_TEST_SUITE_P (Controls, BandDynamicsNull,
                                              BandDynamicsCase { "upward", -0.6f, false, 32 }),
                           CaseName {});
 
+// A band reset after a long silence plays as a fresh one: the silence it heard before the reset
+// does not zero the gain a short pause after it has built up (upward compression, where the
+// silence counts).
+TEST (BandDynamics, AResetBandForgetsTheSilenceBeforeIt)
+{
+    const auto play = [] (BandDynamics& band, std::vector<float> left) {
+        auto right = left;
+        render_blocks (left, right, 32, [&] (float* l, float* r, int k) {
+            auto io = StereoBuffer::view (l, r, k);
+            band.process (io, k);
+        });
+        return left;
+    };
+    // Quiet sound the upward stage lifts, a pause shorter than its silence count, quiet sound again.
+    std::vector<float> phrase (24000, 0.0f);
+    for (size_t i = 0; i < phrase.size(); ++i)
+        if (i < 12000 || i >= 12000 + (size_t) BandDynamics::kSilenceReset / 2)
+            phrase[i] = 0.001f * (float) std::sin (2.0 * M_PI * 220.0 * (double) i / kRate);
+
+    BandDynamics used, fresh;
+    for (auto* band : { &used, &fresh })
+    {
+        band->set_sample_rate (kRate);
+        band->control = -0.6f;
+    }
+    play (used, std::vector<float> (4800, 0.0f));
+    used.reset();
+    EXPECT_EQ (play (used, phrase), play (fresh, phrase));
+}
+
 } // namespace
 } // namespace tessaron
