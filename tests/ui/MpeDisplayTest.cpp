@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "WidgetTestKeys.h"
 #include "support/MessageLoop.h"
 #include "support/StateTestSupport.h"
 #include "support/TempFolder.h"
@@ -384,6 +385,10 @@ struct Counted : W
 
 TEST_F (MpeDisplay, OverASilentInstrumentTheDisplaysRepaintNothingForTwoSeconds)
 {
+    // Another test's window moving over this one would ask for repaints of its own.
+    if (! test::on_own_display())
+        GTEST_SKIP() << "counts paints: runs on a display of its own";
+
     juce::Component window;
     window.setBounds (0, 0, 600, 300);
 
