@@ -255,6 +255,21 @@ TEST_P (FilterSectionStability, EveryStageOnWithRandomSettingsStaysFiniteWithout
 
 INSTANTIATE_TEST_SUITE_P (Rates, FilterSectionStability, ::testing::Values (44100.0, 48000.0, 88200.0, 96000.0, 192000.0));
 
+// The same note (220 Hz, these settings) started on both sections sounds the same through both.
+void expect_same_next_note (FilterSection& used, FilterSection& fresh, const FilterSection::Settings& settings)
+{
+    std::vector<float> outs[2][2];
+    for (auto* section : { &used, &fresh })
+    {
+        section->settings = settings;
+        section->start_note (220.0f);
+        auto& [l, r] = outs[section == &fresh ? 1 : 0];
+        run_noise (*section, 4800, l, r);
+    }
+    EXPECT_EQ (outs[0][0], outs[1][0]);
+    EXPECT_EQ (outs[0][1], outs[1][1]);
+}
+
 // The notes before: for each, whether it was played (0.1 s with every stage on) or only started.
 struct SectionHistory
 {
@@ -287,17 +302,7 @@ TEST_P (FilterSectionRestart, LeavesNoTraceOfTheNotesBefore)
             run_section (used, l, r);
         }
     }
-    const auto last = everything_on (rng);
-    std::vector<float> outs[2][2];
-    for (auto* section : { &used, &fresh })
-    {
-        section->settings = last;
-        section->start_note (220.0f);
-        auto& [l, r] = outs[section == &fresh ? 1 : 0];
-        run_noise (*section, 4800, l, r);
-    }
-    EXPECT_EQ (outs[0][0], outs[1][0]);
-    EXPECT_EQ (outs[0][1], outs[1][1]);
+    expect_same_next_note (used, fresh, everything_on (rng));
 }
 
 INSTANTIATE_TEST_SUITE_P (Histories, FilterSectionRestart,
@@ -539,17 +544,8 @@ TEST (FilterSection, ASectionPreparedAgainStartsAsAFreshOne)
         run_noise (used, 3000, l, r);
         used.prepare (96000.0);
         fresh.prepare (96000.0);
-
-        std::vector<float> outs[2][2];
-        for (auto* section : { &used, &fresh })
-        {
-            section->settings = s;
-            section->start_note (220.0f);
-            auto& [left, right] = outs[section == &fresh ? 1 : 0];
-            run_noise (*section, 4800, left, right);
-        }
-        EXPECT_EQ (outs[0][0], outs[1][0]) << (resonator ? "resonator" : "no resonator");
-        EXPECT_EQ (outs[0][1], outs[1][1]) << (resonator ? "resonator" : "no resonator");
+        SCOPED_TRACE (resonator ? "resonator" : "no resonator");
+        expect_same_next_note (used, fresh, s);
     }
 }
 
