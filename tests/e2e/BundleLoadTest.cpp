@@ -1,6 +1,7 @@
 #include "BundleFixture.h"
 
 #include "support/MessageLoop.h"
+#include "support/TempFolder.h"
 
 #include <cmath>
 
@@ -70,6 +71,9 @@ TEST (Bundle, OutputIsFiniteAndIndependentOfTheHostBlockSize)
 
 TEST (Bundle, TheHostGetsAnEditorOfTheLayoutsRatio)
 {
+    // A log of its own: other tests' instances write to the shared one and trim it when they start.
+    test::TempFolder user;
+    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
     auto plugin = test::load_bundle();
     ASSERT_NE (plugin, nullptr);
     auto& p = plugin->instance();
