@@ -3,6 +3,7 @@
 #include "model/TheModel.h"
 #include "params/ParamRegistry.h"
 #include "plugin/TheProcessor.h"
+#include "presets/PresetNameGenerator.h"
 #include "state/VoskUndoManager.h"
 #include "support/AllocationGuard.h"
 #include "support/MessageLoop.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 using namespace tessaron;
@@ -483,6 +485,23 @@ TEST_F (ServicesFixture, RateMenusListTheDivisionsInTheirColumns)
 
 TEST_F (ServicesFixture, NameMenuHoldsFifteenShortNamesAndTheKeepItem)
 {
+    // Suggestions follow what the name list teaches: every run of four characters within a
+    // word of a suggestion is one the cleaned list holds (no character drawn at random).
+    std::set<juce::String> seen_runs;
+    for (const auto& phrase : normalise_name_corpus (preset_name_corpus()))
+        for (int i = 0; i + 4 <= phrase.length(); ++i)
+            seen_runs.insert (phrase.substring (i, i + 4));
+    auto expect_learned = [&seen_runs] (const juce::String& name)
+    {
+        for (const auto& word : juce::StringArray::fromTokens (name, " ", ""))
+            for (int k = 0; k + 4 <= word.length(); ++k)
+                EXPECT_EQ (seen_runs.count (word.substring (k, k + 4)), 1u) << name;
+        if (name.containsChar (' '))
+        {
+            EXPECT_LE (name.length(), 25) << name;
+        }
+    };
+
     juce::String chosen;
     for (int round = 0; round < 5; ++round)
     {
@@ -492,8 +511,8 @@ TEST_F (ServicesFixture, NameMenuHoldsFifteenShortNamesAndTheKeepItem)
         EXPECT_EQ (rows[16].text, "NO, THX, I KEEP THE NAME");
 
         for (int i = 0; i < 15; ++i)
-            if (rows[(size_t) i].text.containsChar (' '))
-                EXPECT_LE (rows[(size_t) i].text.length(), 25) << rows[(size_t) i].text;
+            expect_learned (rows[(size_t) i].text);
+        expect_learned (page->suggest_preset_name());
 
         rows[3].action();
         EXPECT_EQ (chosen, rows[3].text);

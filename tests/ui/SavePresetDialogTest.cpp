@@ -173,13 +173,26 @@ TEST_F (SaveDialog, TheFolderMenuListsEachSubFolderOnceAndTheNameMenuOffersFifte
     EXPECT_EQ (names[16], "NO, THX, I KEEP THE NAME");
     ASSERT_TRUE (choose (last_menu, "NO, THX, I KEEP THE NAME"));
     EXPECT_EQ (model->state->get_patch_name(), name_before);
-    ASSERT_TRUE (choose (last_menu, names[3]));
-    EXPECT_EQ (model->state->get_patch_name(), names[3].trim());
+    // A single generated word is not cut, and a patch name holds at most 40 characters: the
+    // shortest suggestion is taken whole.
+    auto shortest = names[0];
+    for (int i = 1; i < 15; ++i)
+        if (names[i].length() < shortest.length())
+            shortest = names[i];
+    ASSERT_TRUE (choose (last_menu, shortest));
+    EXPECT_EQ (model->state->get_patch_name(), shortest.trim());
 
-    // A plain click invents a name at once.
+    // A plain click invents a name at once: capitals, digits and blanks, which no lower-case
+    // name equals.
+    model->state->set_patch_name ("not invented", false);
     press ("new_name");
-    EXPECT_NE (model->state->get_patch_name(), names[3]);
-    EXPECT_LE (model->state->get_patch_name().length(), 25);
+    const auto invented = model->state->get_patch_name();
+    EXPECT_NE (invented, "not invented");
+    EXPECT_TRUE (invented.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ")) << invented;
+    if (invented.containsChar (' '))
+    {
+        EXPECT_LE (invented.length(), 25) << invented;
+    }
 }
 
 TEST_F (SaveDialog, TheNameLabelFollowsTheStateAlsoThroughUndo)

@@ -521,7 +521,7 @@ constexpr int suggested_name_length = 25;
 
 juce::String generate_suggestion (PresetNameGenerator& generator)
 {
-    return shorten_to_words (generator.generate_name (0.1f), suggested_name_length);
+    return shorten_to_words (generator.generate_name (0.0f), suggested_name_length);
 }
 } // namespace
 
