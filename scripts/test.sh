@@ -31,7 +31,9 @@ fi
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARON_BUILD_TESTS=ON "${EXTRA[@]}"
 cmake --build "$BUILD" --parallel "$JOBS"
 
-# Editor tests need a display: a virtual one with Mesa's software OpenGL.
+# Editor tests need a display: a virtual one with Mesa's software OpenGL. The server must not
+# reset when its last client leaves: many short test processes come and go, and one that connects
+# while the server resets has its connection closed under it.
 export LIBGL_ALWAYS_SOFTWARE=1
 cd "$BUILD"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --parallel "$JOBS" --timeout 900
+xvfb-run -a -s "-noreset -screen 0 1920x1080x24" ctest --output-on-failure --parallel "$JOBS" --timeout 900
