@@ -28,7 +28,10 @@ else
     EXTRA=()
 fi
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARON_BUILD_TESTS=ON "${EXTRA[@]}"
+# The benchmarks are not tests: the suite's build leaves them out (configure with
+# -DTESSARON_BUILD_BENCH=ON, the project's default, to build them).
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARON_BUILD_TESTS=ON \
+    -DTESSARON_BUILD_BENCH=OFF "${EXTRA[@]}"
 cmake --build "$BUILD" --parallel "$JOBS"
 
 # Editor tests need a display: a virtual one with Mesa's software OpenGL. The server must not

@@ -8,7 +8,7 @@ namespace tessaron
 
 namespace
 {
-    const juce::StringArray off_on { "OFF", "ON" };
+    const juce::StringArray off_on_choices { "OFF", "ON" };
 
     BpmSync::HostTempo host_tempo_of (const std::shared_ptr<BlockContext>& model)
     {
@@ -216,9 +216,9 @@ ParamSpecList FxDelayBlock::param_table()
              unit_knob ("Feedback", "FB", "FB", 0.2f, "The amount of signal that gets feed from the output into the input."),
              unit_knob ("Wet", "WET", "Wet", 0.5f, "The dry/wet of the DELAY effect."),
              bpm_knob(),
-             switch_of ("PingPong", "PIPO", "PingPong", off_on, 0, "Activate / Deactivate the ping-pong mode."),
-             switch_of ("Sync", "SYNC", "Sync", off_on, 1, "Choose if the tempo should be syned to the DAW tempo."),
-             switch_of ("PiPoSym", "SYM", "Pipo Sym", off_on, 0, "Balances the ping-pong delays in the stereo field.")
+             switch_of ("PingPong", "PIPO", "PingPong", off_on_choices, 0, "Activate / Deactivate the ping-pong mode."),
+             switch_of ("Sync", "SYNC", "Sync", off_on_choices, 1, "Choose if the tempo should be syned to the DAW tempo."),
+             switch_of ("PiPoSym", "SYM", "Pipo Sym", off_on_choices, 0, "Balances the ping-pong delays in the stereo field.")
                  .with_extra_text ("z09") };
 }
 
@@ -321,8 +321,8 @@ ParamSpecList DualDelayBlock::param_table()
              rate_knob ("Rate_R", "RATE R", "Rate R", 0.5f, "The rate of the right DELAY effect."),
              unit_knob ("SPILL", "SPILL", "Spill", 0.0f, "Spill signal from one channel to the other."),
              bpm_knob(),
-             switch_of ("Sync", "SYNC", "Sync", off_on, 1, "Sync the delay tempo to the DAW tempo."),
-             switch_of ("Link", "LINK", "Link", off_on, 0, "Links the two feedback.") };
+             switch_of ("Sync", "SYNC", "Sync", off_on_choices, 1, "Sync the delay tempo to the DAW tempo."),
+             switch_of ("Link", "LINK", "Link", off_on_choices, 0, "Links the two feedback.") };
 }
 
 BlockTypeEntry DualDelayBlock::catalogue_entry()

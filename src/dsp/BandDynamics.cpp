@@ -1,6 +1,7 @@
 #include "dsp/BandDynamics.h"
 
 #include "dsp/FastLog.h"
+#include "dsp/KneeCurve.h"
 #include "dsp/SoftClip.h"
 
 #include <algorithm>
@@ -18,17 +19,6 @@ namespace
         return (float) std::exp (-1.0 / (rate * (double) ms * 0.001));
     }
 
-    float knee_curve (float d, float w, float slope) noexcept
-    {
-        if (d < -0.5f * w)
-            return 0.0f;
-        if (d <= 0.5f * w && w > 0.0f)
-        {
-            const float k = d + 0.5f * w;
-            return slope * k * k / (2.0f * w);
-        }
-        return slope * d;
-    }
 }
 
 void BandDynamics::process (StereoBuffer& io, int n) noexcept

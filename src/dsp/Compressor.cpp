@@ -12,7 +12,7 @@ namespace tessaron
 namespace
 {
     // Below -100 dB the gain is 0; 0 dB is exactly 1, as the library's power gives it.
-    float db_to_gain (float db) noexcept
+    float curve_db_to_gain (float db) noexcept
     {
         return db <= -100.0f ? 0.0f : fast_db_to_gain (db);
     }
@@ -162,7 +162,7 @@ void Compressor::process (float* left, float* right, int n) noexcept
 
             // No reduction is a gain of exactly 1.
             const float reduction = reduction_db (level[i] - t, ratio_now, w);
-            const float g = reduction == 0.0f ? 1.0f : db_to_gain (-reduction);
+            const float g = reduction == 0.0f ? 1.0f : curve_db_to_gain (-reduction);
 
             ring_left.push (l[i]);
             ring_right.push (r[i]);
@@ -177,7 +177,7 @@ void Compressor::process (float* left, float* right, int n) noexcept
                     makeup_threshold = t;
                     makeup_ratio = ratio_now;
                     makeup_db = makeup_for (t, ratio_now);
-                    makeup_gain = db_to_gain (makeup_db);
+                    makeup_gain = curve_db_to_gain (makeup_db);
                 }
                 outL *= makeup_gain;
                 outR *= makeup_gain;

@@ -2,6 +2,7 @@
 
 #include "dsp/BandSplit.h"
 #include "dsp/FastLog.h"
+#include "dsp/KneeCurve.h"
 #include "dsp/SoftClip.h"
 
 #include <algorithm>
@@ -15,19 +16,6 @@ namespace
     inline float level_db (float l, float r) noexcept
     {
         return fast_gain_to_db (std::max (std::max (std::abs (l), std::abs (r)), 0.000001f));
-    }
-
-    // Soft-knee curve shared by both stages: 0 below the knee, slope x overshoot above it.
-    float knee_curve (float d, float w, float slope) noexcept
-    {
-        if (d < -0.5f * w)
-            return 0.0f;
-        if (d <= 0.5f * w && w > 0.0f)
-        {
-            const float k = d + 0.5f * w;
-            return slope * k * k / (2.0f * w);
-        }
-        return slope * d;
     }
 
     float one_pole (double rate, float ms) noexcept

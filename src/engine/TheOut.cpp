@@ -1,16 +1,12 @@
 #include "engine/TheOut.h"
 
+#include "dsp/Decibels.h"
 #include "params/ParamRegistry.h"
 
 #include <cmath>
 
 namespace tessaron
 {
-
-namespace
-{
-float db_to_gain (float db) noexcept { return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f; }
-}
 
 TheOut::TheOut (ParamRegistry* registry)
     : limiter (std::make_shared<SnappyLimiter> (0.001f)),

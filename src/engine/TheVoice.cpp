@@ -1,5 +1,6 @@
 #include "engine/TheVoice.h"
 
+#include "dsp/Decibels.h"
 #include "engine/MtsEsp.h"
 #include "modulation/MonoNoteState.h"
 #include "params/ParamRegistry.h"
@@ -13,11 +14,6 @@
 
 namespace tessaron
 {
-
-namespace
-{
-float db_to_gain (float db) noexcept { return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f; }
-}
 
 TheVoice::TheVoice (SynthShared& s, int voiceIndex)
     : Voice (s),

@@ -393,6 +393,11 @@ const juce::StringArray& audio_file_extensions()
     return extensions;
 }
 
+bool is_existing_file (const juce::String& path)
+{
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+}
+
 bool is_audio_file (const juce::File& file)
 {
     const auto path = file.getFullPathName().toLowerCase();

@@ -64,6 +64,8 @@ juce::String sanitize_name (const juce::String& text, const juce::String& fallba
 
 const juce::StringArray& audio_file_extensions();
 bool is_audio_file (const juce::File& file);
+/** Whether the text is an absolute path to a file that exists (a stored path to an audio file, say). */
+bool is_existing_file (const juce::String& path);
 bool is_image_file (const juce::File& file);
 bool is_first_file_audio (const juce::StringArray& paths);
 bool is_first_file_image (const juce::StringArray& paths);

@@ -18,7 +18,7 @@ juce::String to_string (const juce::Rectangle<int>& r)
 }
 
 //==============================================================================
-namespace
+namespace to_string_probe
 {
     struct Structure
     {
@@ -26,6 +26,10 @@ namespace
     };
 
     [[maybe_unused]] juce::String to_string (const Structure&) { return "works"; }
+} // namespace to_string_probe
+
+namespace
+{
 
     struct to_string_Test final : juce::UnitTest
     {
@@ -41,7 +45,7 @@ namespace
             expectEquals (tessaron::to_string (juce::String ("a string")), juce::String ("a string"));
 
             beginTest ("to_string for structs");
-            expectEquals (to_string (Structure {}), juce::String ("works"));
+            expectEquals (to_string (to_string_probe::Structure {}), juce::String ("works"));
 
             beginTest ("more than one value");
             expectEquals (tessaron::to_string (1.1f, 2, 3.14), juce::String ("1.1 2 3.1400000000"));

@@ -1,5 +1,7 @@
 #include "fx/DualDelay.h"
 
+#include "foundation/Numbers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +10,6 @@ namespace tessaron
 
 namespace
 {
-    float clamp01 (float x) noexcept { return x > 0.0f ? std::min (x, 1.0f) : 0.0f; }
 } // namespace
 
 GeometricRange::GeometricRange (float start_, float end_)
@@ -20,7 +21,7 @@ GeometricRange::GeometricRange (float start_, float end_)
 
 float GeometricRange::from01 (float p) const noexcept
 {
-    p = clamp01 (p);
+    p = clamp_unit (p);
     return start + (end - start) * std::pow (p, 1.0f / skew);
 }
 
@@ -94,14 +95,14 @@ DualDelay::DualDelay (int max_ms)
 
 void DualDelay::set_feedback (float left, float right, bool linked) noexcept
 {
-    const float l = clamp01 (left);
+    const float l = clamp_unit (left);
     feedback_left_ramp.update (l);
-    feedback_right_ramp.update (linked ? l : clamp01 (right));
+    feedback_right_ramp.update (linked ? l : clamp_unit (right));
 }
 
 void DualDelay::set_spill (float spill) noexcept
 {
-    spill_ramp.update (clamp01 (spill));
+    spill_ramp.update (clamp_unit (spill));
 }
 
 void DualDelay::set_times (float left_ms, float right_ms) noexcept

@@ -12,11 +12,6 @@ namespace tessaron
 
 namespace
 {
-    bool is_existing_file (const juce::String& path)
-    {
-        return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
-    }
-
     /** Steps the browser from the key until an entry loads; every entry is tried at most once, so
         a listing of files that all fail to load ends the walk. */
     template <typename Browser, typename MakeKey, typename KeyOf, typename Load>

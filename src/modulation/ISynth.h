@@ -85,6 +85,13 @@ public:
     int get_mono_current_voice();
 };
 
+/** The synthesiser's voice count; a source built without one (a test, a detached source) sizes
+    itself for the full 24 voices. */
+inline int voice_count_of (const ISynth* synth) noexcept
+{
+    return synth != nullptr ? synth->get_voice_count() : 24;
+}
+
 /** Voice events and values without a voice use this index. */
 inline constexpr int no_voice = -1;
 

@@ -9,7 +9,7 @@ namespace
 {
     const char* const curve_tag = "LINEAR_CURVE_ID";
 
-    float clamp01 (float v) { return juce::jlimit (0.0f, 1.0f, v); }
+    float limit_unit (float v) { return juce::jlimit (0.0f, 1.0f, v); }
 } // namespace
 
 void LinearCurveData::set_default()
@@ -33,7 +33,7 @@ void LinearCurveData::rebuild_lookup()
 
     for (int i = 0; i < table_size; ++i)
     {
-        const float a = clamp01 ((float) i / (float) (table_size - 1));
+        const float a = limit_unit ((float) i / (float) (table_size - 1));
         float entry = (n > 0 && (int) y.size() >= n) ? y[(size_t) n - 1] : 0.0f;
 
         for (int j = 0; j + 1 < n; ++j)
@@ -127,7 +127,7 @@ int LinearCurveData::find_point_near (float px, float py) const
 
 LinearCurveEdit LinearCurveData::insert_point (float px, float py) const
 {
-    const float c = clamp01 (px), v = clamp01 (py);
+    const float c = limit_unit (px), v = limit_unit (py);
     LinearCurveEdit edit;
     const size_t n = x.size();
 
@@ -181,7 +181,7 @@ LinearCurveEdit LinearCurveData::set_point_y (int k, float v) const
     edit.data.x = x;
 
     for (size_t i = 0; i < x.size(); ++i)
-        edit.data.y.push_back ((int) i == k ? clamp01 (v) : clamp01 (i < y.size() ? y[i] : 0.0f));
+        edit.data.y.push_back ((int) i == k ? limit_unit (v) : limit_unit (i < y.size() ? y[i] : 0.0f));
 
     edit.index = k;
     edit.data.rebuild_lookup();

@@ -1,5 +1,7 @@
 #include "modulation/MSEG.h"
 
+#include "foundation/Numbers.h"
+
 #include <cmath>
 
 namespace tessaron
@@ -10,18 +12,12 @@ namespace
     constexpr double format_tag = 8593248.33;
     constexpr double point_tag = 2473187.314;
 
-    float clamp01 (float x) noexcept
-    {
-        // NaN reads as 0.
-        return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-    }
-
     MSEGPoint point_or_zero (const MSEGPoints& points, int i)
     {
         return i >= 0 && i < (int) points.size() ? points[(size_t) i] : MSEGPoint {};
     }
 
-    bool is_number (const juce::var& v)
+    bool is_number_or_bool (const juce::var& v)
     {
         return v.isDouble() || v.isInt() || v.isInt64() || v.isBool();
     }
@@ -46,14 +42,14 @@ MSEG::MSEG (MSEGPoints points_, int table_size_)
 float MSEG::get_value (double phase) const noexcept
 {
     // The transform clamps to its range too; NaN is caught here, where it would index anywhere.
-    const auto p = clamp01 ((float) phase);
+    const auto p = clamp_unit ((float) phase);
     return (*table) (p);
 }
 
 //==============================================================================
 float value_at (const MSEGPoints& points, float x, bool last_segment)
 {
-    const float b = clamp01 (x);
+    const float b = clamp_unit (x);
     const int n = (int) points.size();
     int segment = -1;
 
@@ -83,7 +79,7 @@ float value_at (const MSEGPoints& points, float x, bool last_segment)
 
 int find_segment (const MSEGPoints& points, float x)
 {
-    const float a = clamp01 (x);
+    const float a = clamp_unit (x);
     int found = -1;
 
     for (int i = 0; i + 1 < (int) points.size(); ++i)
@@ -95,7 +91,7 @@ int find_segment (const MSEGPoints& points, float x)
 
 std::pair<float, float> grid_cell (float x, int steps)
 {
-    const float a = clamp01 (x);
+    const float a = clamp_unit (x);
 
     for (int i = 0; i < steps; ++i)
     {
@@ -126,7 +122,7 @@ MSEGPoints from_var (const juce::var& stored)
 {
     const auto* items = stored.getArray();
 
-    if (items == nullptr || items->size() < 2 || ! is_number ((*items)[1]))
+    if (items == nullptr || items->size() < 2 || ! is_number_or_bool ((*items)[1]))
         return make_default_shape();
 
     const int n = (int) (*items)[1];
@@ -142,8 +138,8 @@ MSEGPoints from_var (const juce::var& stored)
     {
         const auto* entry = (*items)[2 + i].getArray();
 
-        if (entry == nullptr || entry->size() < 4 || ! is_number ((*entry)[1]) || ! is_number ((*entry)[2])
-            || ! is_number ((*entry)[3]))
+        if (entry == nullptr || entry->size() < 4 || ! is_number_or_bool ((*entry)[1]) || ! is_number_or_bool ((*entry)[2])
+            || ! is_number_or_bool ((*entry)[3]))
             return make_default_shape();
 
         MSEGPoint p;
@@ -161,7 +157,7 @@ bool is_usable_shape (const juce::var& stored)
     const auto* items = stored.getArray();
 
     // The size is looked at before any point is read: a value of a million points costs nothing.
-    if (items == nullptr || items->size() < 4 || items->size() - 2 > max_stored_points || ! is_number ((*items)[1])
+    if (items == nullptr || items->size() < 4 || items->size() - 2 > max_stored_points || ! is_number_or_bool ((*items)[1])
         || (int) (*items)[1] != items->size() - 2)
         return false;
 
@@ -171,7 +167,7 @@ bool is_usable_shape (const juce::var& stored)
         if (entry == nullptr || entry->size() < 4)
             return false;
         for (int k = 1; k <= 3; ++k)
-            if (! is_number ((*entry)[k]) || ! std::isfinite ((double) (*entry)[k]))
+            if (! is_number_or_bool ((*entry)[k]) || ! std::isfinite ((double) (*entry)[k]))
                 return false;
     }
 

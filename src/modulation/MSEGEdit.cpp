@@ -1,5 +1,6 @@
 #include "modulation/MSEGEdit.h"
 
+#include "foundation/Numbers.h"
 #include "state/StateIds.h"
 
 #include <algorithm>
@@ -10,11 +11,6 @@ namespace tessaron
 
 namespace
 {
-    float clamp01 (float x) noexcept
-    {
-        return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-    }
-
     bool valid (const MSEGPoints& points, int i) noexcept
     {
         return i >= 0 && i < (int) points.size();
@@ -41,7 +37,7 @@ namespace
 //==============================================================================
 MSEGEdit insert_point (const MSEGPoints& points, float x, float y)
 {
-    const float e = clamp01 (x), f = clamp01 (y);
+    const float e = clamp_unit (x), f = clamp_unit (y);
     const int n = (int) points.size();
     MSEGPoints q = points;
     int m = find_segment (points, e);
@@ -87,7 +83,7 @@ MSEGEdit insert_point (const MSEGPoints& points, float x, float y)
 
 MSEGPoints move_point (const MSEGPoints& points, float x, float y, int k, int grid_steps)
 {
-    float hx = clamp01 (x), hy = clamp01 (y);
+    float hx = clamp_unit (x), hy = clamp_unit (y);
     const int n = (int) points.size();
 
     if (! valid (points, k))
@@ -201,8 +197,8 @@ MSEGPoints paint_step (const MSEGPoints& points, float x, float y, int steps)
     if (steps <= 0)
         return points;
 
-    const float f = clamp01 (y);
-    const auto [g, l] = grid_cell (clamp01 (x), steps);
+    const float f = clamp_unit (y);
+    const auto [g, l] = grid_cell (clamp_unit (x), steps);
     MSEGPoints q;
 
     for (const auto& p : points)
@@ -426,7 +422,7 @@ void MSEGShapeEditor::drag_to (float x, float y, int grid_steps)
 
     // A merge takes a point away: the user then holds the point nearest the mouse.
     if (after.size() != before.size())
-        held = nearest_point (after, clamp01 (x), clamp01 (y), 1.0f, 1.0f).first;
+        held = nearest_point (after, clamp_unit (x), clamp_unit (y), 1.0f, 1.0f).first;
 
     write (after, {});
 }

@@ -13,13 +13,6 @@ namespace tessaron
 
 namespace
 {
-    constexpr int default_voice_count = 24;
-
-    int voice_count_of (const ISynth* synth)
-    {
-        return synth != nullptr ? synth->get_voice_count() : default_voice_count;
-    }
-
     template <typename T>
     bool in_range (const std::vector<T>& v, int i)
     {

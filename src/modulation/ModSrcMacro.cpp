@@ -10,8 +10,6 @@ namespace tessaron
 
 namespace
 {
-    int voice_count_of (const ISynth* synth) { return synth != nullptr ? synth->get_voice_count() : 24; }
-
     void prepare_when_rate_known (ISynth* synth, ModSrcOutput& output)
     {
         if (synth != nullptr && synth->get_sample_rate() != -1.0)

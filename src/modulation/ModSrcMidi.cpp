@@ -14,8 +14,6 @@ namespace
 {
     constexpr float max14 = 16383.0f;
 
-    int voice_count_of (const ISynth* synth) { return synth != nullptr ? synth->get_voice_count() : 24; }
-
     struct KindName
     {
         const char* long_name;

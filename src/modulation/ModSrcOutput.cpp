@@ -11,16 +11,6 @@
 namespace tessaron
 {
 
-namespace
-{
-    constexpr int default_voice_count = 24;
-
-    int voice_count_of (const ISynth* synth)
-    {
-        return synth != nullptr ? synth->get_voice_count() : default_voice_count;
-    }
-} // namespace
-
 //==============================================================================
 ModSlewLimiterADRegistry::ModSlewLimiterADRegistry (int slots, std::shared_ptr<PluginParam> rise_,
                                                     std::shared_ptr<PluginParam> fall_)

@@ -25,7 +25,7 @@ private:
 /** A list box model whose rows are item components the concrete list makes; components are
     reused as the list scrolls, only their row number changing. */
 template <typename Item>
-class SemiSimpleListBox : public juce::ListBoxModel
+class RowReusingListModel : public juce::ListBoxModel
 {
     static_assert (std::is_base_of_v<ListRowComponent, Item>, "items remember their row");
 

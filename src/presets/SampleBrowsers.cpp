@@ -8,11 +8,6 @@ namespace tessaron
 
 namespace
 {
-    bool is_existing_file (const juce::String& path)
-    {
-        return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
-    }
-
     bool is_wavetable_file (const juce::File& file)
     {
         return is_audio_file (file) || is_image_file (file);

@@ -7,11 +7,9 @@
 namespace tessaron
 {
 
-namespace ids = setup_ids;
-
 TheInstanceVals::TheInstanceVals (std::shared_ptr<Setup> owner, juce::PropertiesFile& settings)
     : setup (std::move (owner)),
-      PolyCap (setup, ids::PolyCap, last_set_cap (settings))
+      PolyCap (setup, setup_ids::PolyCap, last_set_cap (settings))
 {
     setup->checker = &TheInstanceVals::check;
     poly_cap = PolyCap.value;
@@ -28,7 +26,7 @@ TheInstanceVals::~TheInstanceVals()
 int TheInstanceVals::last_set_cap (juce::PropertiesFile& settings)
 {
     // The settings file is text a user may edit: anything but a whole number keeps the default.
-    const auto text = settings.getValue (ids::LAST_SET_CAP_VALUE).trim();
+    const auto text = settings.getValue (setup_ids::LAST_SET_CAP_VALUE).trim();
 
     if (text.isEmpty() || ! text.containsOnly ("-0123456789") || text.length() > 9)
         return default_poly_cap;
@@ -38,7 +36,7 @@ int TheInstanceVals::last_set_cap (juce::PropertiesFile& settings)
 
 SetupCheck TheInstanceVals::check (const juce::String& name, const juce::var& value)
 {
-    if (name != ids::PolyCap)
+    if (name != setup_ids::PolyCap)
         return { value, {} };
 
     if (! (value.isInt() || value.isInt64() || value.isDouble()) || ! std::isfinite ((double) value))
@@ -65,7 +63,7 @@ namespace
 
 juce::String author_name_or_default (const juce::String& name)
 {
-    return sanitize_name (name, ids::unknown_author);
+    return sanitize_name (name, setup_ids::unknown_author);
 }
 
 juce::String get_author_name (juce::PropertiesFile& settings)
@@ -76,16 +74,16 @@ juce::String get_author_name (juce::PropertiesFile& settings)
         name = system_user_name();
 
     if (name.isEmpty())
-        name = ids::unknown_author;
+        name = setup_ids::unknown_author;
 
     settings.reload();
-    return author_name_or_default (settings.getValue (ids::NAME, name));
+    return author_name_or_default (settings.getValue (setup_ids::NAME, name));
 }
 
 void set_author_name (juce::PropertiesFile& settings, const juce::String& name)
 {
     settings.reload();
-    settings.setValue (ids::NAME, sanitize_name (name, ids::unknown_author));
+    settings.setValue (setup_ids::NAME, sanitize_name (name, setup_ids::unknown_author));
     settings.saveIfNeeded();
 }
 

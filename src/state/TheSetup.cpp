@@ -1,11 +1,11 @@
 #include "state/TheSetup.h"
 
+#include "foundation/Numbers.h"
+
 #include <cmath>
 
 namespace tessaron
 {
-
-namespace ids = setup_ids;
 
 namespace
 {
@@ -21,34 +21,29 @@ namespace
 
     // The ranges hold every value the setup page offers, with room to spare.
     const KeyRule rules[] = {
-        { ids::SetupName, Kind::text },
-        { ids::MasterTune, Kind::number, 220.0, 880.0 },
-        { ids::PBRange, Kind::number, 0.0, 96.0 },
-        { ids::GlideRange, Kind::number, 0.0, 96.0 },
-        { ids::CpuMode, Kind::number, 0.0, 3.0 },
-        { ids::E1Mode, Kind::whole, 0.0, 7.0 },
-        { ids::E2Mode, Kind::whole, 0.0, 7.0 },
-        { ids::E3Mode, Kind::whole, 0.0, 7.0 },
-        { ids::E1CC, Kind::whole, 1.0, 127.0 },
-        { ids::E2CC, Kind::whole, 1.0, 127.0 },
-        { ids::E3CC, Kind::whole, 1.0, 127.0 },
-        { ids::E1Curve, Kind::curve },
-        { ids::E2Curve, Kind::curve },
-        { ids::E3Curve, Kind::curve },
-        { ids::Microtuning, Kind::whole, 0.0, 2.0 },
+        { setup_ids::SetupName, Kind::text },
+        { setup_ids::MasterTune, Kind::number, 220.0, 880.0 },
+        { setup_ids::PBRange, Kind::number, 0.0, 96.0 },
+        { setup_ids::GlideRange, Kind::number, 0.0, 96.0 },
+        { setup_ids::CpuMode, Kind::number, 0.0, 3.0 },
+        { setup_ids::E1Mode, Kind::whole, 0.0, 7.0 },
+        { setup_ids::E2Mode, Kind::whole, 0.0, 7.0 },
+        { setup_ids::E3Mode, Kind::whole, 0.0, 7.0 },
+        { setup_ids::E1CC, Kind::whole, 1.0, 127.0 },
+        { setup_ids::E2CC, Kind::whole, 1.0, 127.0 },
+        { setup_ids::E3CC, Kind::whole, 1.0, 127.0 },
+        { setup_ids::E1Curve, Kind::curve },
+        { setup_ids::E2Curve, Kind::curve },
+        { setup_ids::E3Curve, Kind::curve },
+        { setup_ids::Microtuning, Kind::whole, 0.0, 2.0 },
     };
-
-    bool is_number (const juce::var& v)
-    {
-        return v.isInt() || v.isInt64() || v.isDouble();
-    }
 
     bool is_curve (const juce::var& v)
     {
         const auto* array = v.getArray();
 
         if (array == nullptr || array->size() < 6 || ! (*array)[0].isString()
-            || (*array)[0].toString() != ids::linear_curve_marker || ! is_number ((*array)[1]))
+            || (*array)[0].toString() != setup_ids::linear_curve_marker || ! is_number ((*array)[1]))
             return false;
 
         const auto points = (int) (*array)[1];
@@ -133,26 +128,26 @@ SetupCheck TheSetup::check (const juce::String& name, const juce::var& value)
 
 juce::var TheSetup::default_linear_curve()
 {
-    return juce::Array<juce::var> { ids::linear_curve_marker, 2, 0.0, 0.0, 1.0, 1.0 };
+    return juce::Array<juce::var> { setup_ids::linear_curve_marker, 2, 0.0, 0.0, 1.0, 1.0 };
 }
 
 TheSetup::TheSetup (std::shared_ptr<Setup> owner)
     : setup (std::move (owner)),
-      SetupName (setup, ids::SetupName, juce::String ("DEFAULT")),
-      MasterTune (setup, ids::MasterTune, 440.0),
-      PBRange (setup, ids::PBRange, 2.0),
-      GlideRange (setup, ids::GlideRange, 2.0),
-      CpuMode (setup, ids::CpuMode, 0.0),
-      E1Mode (setup, ids::E1Mode, 1),
-      E2Mode (setup, ids::E2Mode, 6),
-      E3Mode (setup, ids::E3Mode, 0),
-      E1CC (setup, ids::E1CC, 1),
-      E2CC (setup, ids::E2CC, 1),
-      E3CC (setup, ids::E3CC, 1),
-      E1Curve (setup, ids::E1Curve, default_linear_curve()),
-      E2Curve (setup, ids::E2Curve, default_linear_curve()),
-      E3Curve (setup, ids::E3Curve, default_linear_curve()),
-      Microtuning (setup, ids::Microtuning, 2)
+      SetupName (setup, setup_ids::SetupName, juce::String ("DEFAULT")),
+      MasterTune (setup, setup_ids::MasterTune, 440.0),
+      PBRange (setup, setup_ids::PBRange, 2.0),
+      GlideRange (setup, setup_ids::GlideRange, 2.0),
+      CpuMode (setup, setup_ids::CpuMode, 0.0),
+      E1Mode (setup, setup_ids::E1Mode, 1),
+      E2Mode (setup, setup_ids::E2Mode, 6),
+      E3Mode (setup, setup_ids::E3Mode, 0),
+      E1CC (setup, setup_ids::E1CC, 1),
+      E2CC (setup, setup_ids::E2CC, 1),
+      E3CC (setup, setup_ids::E3CC, 1),
+      E1Curve (setup, setup_ids::E1Curve, default_linear_curve()),
+      E2Curve (setup, setup_ids::E2Curve, default_linear_curve()),
+      E3Curve (setup, setup_ids::E3Curve, default_linear_curve()),
+      Microtuning (setup, setup_ids::Microtuning, 2)
 {
     setup->checker = &TheSetup::check;
 

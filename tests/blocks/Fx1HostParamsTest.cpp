@@ -1,4 +1,5 @@
 #include "BlockFixture.h"
+#include "support/BuildPaths.h"
 
 #include "blocks/FxCatalogue.h"
 
@@ -10,7 +11,7 @@ namespace
 juce::File golden_file()
 {
     // The factory set lies in resources/factory of the source tree, the golden files beside this test.
-    const auto root = juce::File (TESSARON_FACTORY_SET_DIR).getParentDirectory().getParentDirectory();
+    const auto root = tessaron::test::factory_set_dir().getParentDirectory().getParentDirectory();
     return root.getChildFile ("tests/blocks/golden/fx1-host-params.txt");
 }
 

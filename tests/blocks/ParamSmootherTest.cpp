@@ -7,8 +7,8 @@ namespace tessaron::test
 namespace
 {
 
-struct RampCase { double rate; int steps; };
-class SmootherRamp : public ::testing::TestWithParam<RampCase> {};
+struct SmootherRampCase { double rate; int steps; };
+class SmootherRamp : public ::testing::TestWithParam<SmootherRampCase> {};
 
 TEST_P (SmootherRamp, FlooredFloatTimeAndTheLastStepLandsOnTheTarget)
 {
@@ -33,7 +33,7 @@ TEST_P (SmootherRamp, FlooredFloatTimeAndTheLastStepLandsOnTheTarget)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, SmootherRamp, ::testing::Values (
-    RampCase { 48000.0, 959 }, RampCase { 44100.0, 881 }, RampCase { 96000.0, 1919 }));
+    SmootherRampCase { 48000.0, 959 }, SmootherRampCase { 44100.0, 881 }, SmootherRampCase { 96000.0, 1919 }));
 
 TEST (Smoother, ATargetThatDiffersOnlyByRoundingKeepsTheRamp)
 {

@@ -71,8 +71,8 @@ TEST (ReverbRegistration, GoldenHostIdsAndNames)
         { "fx1_ReverbFx_2_IsOn", "Fx1REVERB2On" } }));
 }
 
-struct DefaultCase { const char* id; float plain_default; float plain_at_middle; int decimals; bool bipolar; };
-class ReverbDefaults : public ::testing::TestWithParam<DefaultCase> {};
+struct ReverbDefaultCase { const char* id; float plain_default; float plain_at_middle; int decimals; bool bipolar; };
+class ReverbDefaults : public ::testing::TestWithParam<ReverbDefaultCase> {};
 
 TEST_P (ReverbDefaults, DefaultsCentresAndDecimalsAsRegistered)
 {
@@ -86,13 +86,13 @@ TEST_P (ReverbDefaults, DefaultsCentresAndDecimalsAsRegistered)
 }
 
 INSTANTIATE_TEST_SUITE_P (Tables, ReverbDefaults, ::testing::Values (
-    DefaultCase { "fx1_ShimmerFx_1_Size", 0.5f, 0.5f, 2, false },
-    DefaultCase { "fx1_ShimmerFx_1_Shift", 0.0f, 0.0f, 1, true },
-    DefaultCase { "fx1_ShimmerFx_2_Dark", 0.0f, 19000.0f, 2, false },
-    DefaultCase { "fx1_ShimmerFx_1_Drunk", 0.0266f, 0.1f, 2, false },
-    DefaultCase { "fx1_CloudsFx_1_Size", 0.7f, 0.5f, 2, false },
-    DefaultCase { "fx1_CloudsFx_2_Space", 0.3f, 0.5f, 2, false },
-    DefaultCase { "fx1_ReverbFx_1_Damp", 0.5f, 0.5f, 2, false }));
+    ReverbDefaultCase { "fx1_ShimmerFx_1_Size", 0.5f, 0.5f, 2, false },
+    ReverbDefaultCase { "fx1_ShimmerFx_1_Shift", 0.0f, 0.0f, 1, true },
+    ReverbDefaultCase { "fx1_ShimmerFx_2_Dark", 0.0f, 19000.0f, 2, false },
+    ReverbDefaultCase { "fx1_ShimmerFx_1_Drunk", 0.0266f, 0.1f, 2, false },
+    ReverbDefaultCase { "fx1_CloudsFx_1_Size", 0.7f, 0.5f, 2, false },
+    ReverbDefaultCase { "fx1_CloudsFx_2_Space", 0.3f, 0.5f, 2, false },
+    ReverbDefaultCase { "fx1_ReverbFx_1_Damp", 0.5f, 0.5f, 2, false }));
 
 TEST (ReverbRegistration, BlocksNameTheirPanelsAndTails)
 {

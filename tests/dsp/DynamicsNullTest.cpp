@@ -24,7 +24,7 @@ using namespace test;
 // functions per sample (the sound as it is meant to be), and the two may differ by at most
 // -100 dBFS at any sample: well above the approximations' own error (about -120 dB relative),
 // well below anything audible, and the limit the renders of the whole instrument are held to.
-constexpr double kRate = 48000.0;
+constexpr double kNullRate = 48000.0;
 constexpr double kLimitDb = -100.0;
 
 // A stereo phrase: a loud burst on the left, a louder one on the right alone, a slow fade to
@@ -36,11 +36,11 @@ struct Phrase
 
 Phrase make_phrase()
 {
-    const int n = (int) kRate * 3 / 2;
+    const int n = (int) kNullRate * 3 / 2;
     Phrase p { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
     for (int i = 0; i < n; ++i)
     {
-        const double t = i / kRate;
+        const double t = i / kNullRate;
         const double level_db = t < 0.2 ? 0.0 : (t < 0.4 ? -12.0 : (t < 1.3 ? -12.0 - 78.0 * (t - 0.4) / 0.9 : -300.0));
         const double a = level_db < -200.0 ? 0.0 : std::pow (10.0, level_db / 20.0);
         const double s = std::sin (2.0 * M_PI * 220.0 * t) * 0.8 + std::sin (2.0 * M_PI * 1730.0 * t) * 0.2;
@@ -88,12 +88,12 @@ void reference_compressor (const CompressorCase& c, std::vector<float>& left, st
 {
     HilbertTransformer hilbert, hilbert_right;
     juce::dsp::BallisticsFilter<float> detector;
-    detector.prepare ({ kRate, 32, 1 });
+    detector.prepare ({ kNullRate, 32, 1 });
     detector.setAttackTime (1.0f);
     detector.setReleaseTime (100.0f);
     detector.setLevelCalculationType (c.detector == 0 ? juce::dsp::BallisticsFilterLevelCalculationType::RMS
                                                       : juce::dsp::BallisticsFilterLevelCalculationType::peak);
-    const int delay = (int) std::nearbyint ((double) c.lookahead_ms * kRate * 0.001);
+    const int delay = (int) std::nearbyint ((double) c.lookahead_ms * kNullRate * 0.001);
     RingBuffer ring_left (delay + 2, delay), ring_right (delay + 2, delay);
     const float makeup = c.makeup ? std::pow (10.0f, Compressor::makeup_for (c.threshold, c.ratio) * 0.05f) : 1.0f;
 
@@ -129,7 +129,7 @@ TEST_P (CompressorNull, SoundsAsItsEquationsWithTheLibrarysFunctions)
     Compressor compressor;
     compressor.set_max_lookahead_ms (10.0f);
     compressor.set_lookahead_ms (c.lookahead_ms);
-    compressor.prepare (kRate);
+    compressor.prepare (kNullRate);
     compressor.set_threshold (c.threshold);
     compressor.set_ratio (c.ratio);
     compressor.set_knee (c.knee);
@@ -164,7 +164,7 @@ void PrintTo (const BandCase& c, std::ostream* os) { *os << c.name; }
 // The band's equations with the library's log10, pow and sin.
 void reference_band (const BandCase& c, std::vector<float>& left, std::vector<float>& right)
 {
-    const auto pole = [] (float ms) { return (float) std::exp (-1.0 / (kRate * (double) ms * 0.001)); };
+    const auto pole = [] (float ms) { return (float) std::exp (-1.0 / (kNullRate * (double) ms * 0.001)); };
     const float uA = pole (20.0f), uB = pole (1.0f), dA = pole (20.0f), dB = pole (60.0f);
     const float w = 10.0f, ratio = 2.0f, slope = 1.0f / ratio - 1.0f;
     const auto level_db = [] (float l, float r) { return 20.0f * std::log10 (std::max ({ std::abs (l), std::abs (r), 0.000001f })); };
@@ -177,7 +177,7 @@ void reference_band (const BandCase& c, std::vector<float>& left, std::vector<fl
     };
     const auto sine_clip = [] (float x) { return x >= 2.0f / 3.0f ? 1.0f : (x <= -2.0f / 3.0f ? -1.0f : std::sin (x * 0.75f * 3.14159265358979f)); };
 
-    const int delay = (int) std::nearbyint (0.001 * kRate);
+    const int delay = (int) std::nearbyint (0.001 * kNullRate);
     RingBuffer ring_left (delay + 2, delay), ring_right (delay + 2, delay);
     float e = 0.0f;
     const float t = -60.0f * c.amount;
@@ -212,7 +212,7 @@ TEST_P (OTT2BandNull, SoundsAsItsEquationsWithTheLibrarysFunctions)
     reference_band (c, expected.left, expected.right);
 
     OTT2Band band;
-    band.prepare (kRate);
+    band.prepare (kNullRate);
     band.set_amount (c.amount);
     band.boost_limit = c.boost_limit;
     band.clip = c.clip;
@@ -247,7 +247,7 @@ void PrintTo (const BandDynamicsCase& c, std::ostream* os) { *os << c.name; }
 // The band's two forms with the library's log10 and pow (and sin for the clip).
 void reference_band_dynamics (const BandDynamicsCase& c, std::vector<float>& left, std::vector<float>& right)
 {
-    const auto pole = [] (float ms) { return (float) std::exp (-1.0 / (kRate * (double) ms * 0.001)); };
+    const auto pole = [] (float ms) { return (float) std::exp (-1.0 / (kNullRate * (double) ms * 0.001)); };
     const auto knee = [] (float d, float w, float s) {
         if (d < -0.5f * w)
             return 0.0f;
@@ -300,7 +300,7 @@ TEST_P (BandDynamicsNull, SoundsAsItsEquationsWithTheLibrarysFunctions)
     reference_band_dynamics (c, expected.left, expected.right);
 
     BandDynamics band;
-    band.set_sample_rate (kRate);
+    band.set_sample_rate (kNullRate);
     band.control = c.control;
     band.clip = c.clip;
     render_blocks (phrase.left, phrase.right, c.block, [&] (float* l, float* r, int k) {
@@ -335,12 +335,12 @@ TEST (BandDynamics, AResetBandForgetsTheSilenceBeforeIt)
     std::vector<float> phrase (24000, 0.0f);
     for (size_t i = 0; i < phrase.size(); ++i)
         if (i < 12000 || i >= 12000 + (size_t) BandDynamics::kSilenceReset / 2)
-            phrase[i] = 0.001f * (float) std::sin (2.0 * M_PI * 220.0 * (double) i / kRate);
+            phrase[i] = 0.001f * (float) std::sin (2.0 * M_PI * 220.0 * (double) i / kNullRate);
 
     BandDynamics used, fresh;
     for (auto* band : { &used, &fresh })
     {
-        band->set_sample_rate (kRate);
+        band->set_sample_rate (kNullRate);
         band->control = -0.6f;
     }
     play (used, std::vector<float> (4800, 0.0f));

@@ -28,14 +28,14 @@ int first_nonzero (const std::vector<float>& x)
 }
 
 //==============================================================================
-struct RingCase
+struct AllpassRingCase
 {
     double rate;
     float lengthMs;
     int ringSize;
 };
 
-class ModulatedAllpassRing : public ::testing::TestWithParam<RingCase> {};
+class ModulatedAllpassRing : public ::testing::TestWithParam<AllpassRingCase> {};
 
 TEST_P (ModulatedAllpassRing, DepthZeroIsAPureDelayOfHalfTheRingPlusOne)
 {
@@ -51,10 +51,10 @@ TEST_P (ModulatedAllpassRing, DepthZeroIsAPureDelayOfHalfTheRingPlusOne)
 }
 
 INSTANTIATE_TEST_SUITE_P (Lengths, ModulatedAllpassRing,
-                          ::testing::Values (RingCase { 48000.0, 10.0f, 512 },
-                                             RingCase { 48000.0, 11.0f, 1024 },
-                                             RingCase { 48000.0, 5.0f, 512 }, // same power of two as 10 ms
-                                             RingCase { 44100.0, 50.0f, 4096 }));
+                          ::testing::Values (AllpassRingCase { 48000.0, 10.0f, 512 },
+                                             AllpassRingCase { 48000.0, 11.0f, 1024 },
+                                             AllpassRingCase { 48000.0, 5.0f, 512 }, // same power of two as 10 ms
+                                             AllpassRingCase { 44100.0, 50.0f, 4096 }));
 
 TEST (ModulatedAllpass, NewObjectHasAFourSampleRing)
 {

@@ -34,7 +34,7 @@ float settled_level_db (BandDynamics& band, float inputDb, double rate, double s
 }
 
 //==============================================================================
-struct BandCase
+struct BandSettleCase
 {
     const char* name;
     float control;
@@ -42,7 +42,7 @@ struct BandCase
     float outputDb;
 };
 
-class BandDynamicsSettles : public ::testing::TestWithParam<BandCase> {};
+class BandDynamicsSettles : public ::testing::TestWithParam<BandSettleCase> {};
 
 TEST_P (BandDynamicsSettles, SteadyLevelSettlesWhereTheCurvePutsIt)
 {
@@ -58,14 +58,14 @@ TEST_P (BandDynamicsSettles, SteadyLevelSettlesWhereTheCurvePutsIt)
 INSTANTIATE_TEST_SUITE_P (Levels, BandDynamicsSettles,
                           ::testing::Values (
                               // Threshold 0 dB and no make-up: below the knee nothing changes.
-                              BandCase { "DownwardControl0Untouched", 0.0f, -6.0f, -6.0f },
+                              BandSettleCase { "DownwardControl0Untouched", 0.0f, -6.0f, -6.0f },
                               // Threshold -60 dB, 20 dB over: reduced by 10 dB, then 28 dB make-up.
-                              BandCase { "DownwardControl1Reduces", 1.0f, -40.0f, -22.0f },
+                              BandSettleCase { "DownwardControl1Reduces", 1.0f, -40.0f, -22.0f },
                               // Threshold -30 dB, make-up 13 dB; 10 dB over gives 5 dB reduction.
-                              BandCase { "DownwardControlHalf", 0.5f, -20.0f, -12.0f },
+                              BandSettleCase { "DownwardControlHalf", 0.5f, -20.0f, -12.0f },
                               // Floor -60 dB: -80 dB is raised by 19 dB.
-                              BandCase { "UpwardRaisesQuietLevel", -0.5f, -80.0f, -61.0f },
-                              BandCase { "UpwardLeavesLoudLevel", -0.5f, -40.0f, -40.0f }),
+                              BandSettleCase { "UpwardRaisesQuietLevel", -0.5f, -80.0f, -61.0f },
+                              BandSettleCase { "UpwardLeavesLoudLevel", -0.5f, -40.0f, -40.0f }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (BandDynamics, SilenceLongerThan500SamplesDropsTheBoost)

@@ -53,13 +53,13 @@ TEST (SnappyLimiter, BringsASineAboveFullScaleJustBelowIt)
     EXPECT_NEAR (limited_peak_db (1.0f), -1.7f, 0.2f);
 }
 
-struct LatencyCase
+struct LimiterLatencyCase
 {
     double rate;
     int samples;
 };
 
-class LimiterDelay : public ::testing::TestWithParam<LatencyCase>
+class LimiterDelay : public ::testing::TestWithParam<LimiterLatencyCase>
 {
 };
 
@@ -84,7 +84,7 @@ TEST_P (LimiterDelay, AQuietImpulseComesOutAfterOneMillisecond)
     EXPECT_NEAR (l[(size_t) (3 + c.samples)], 0.1f * std::pow (10.0f, -0.01f), 1.0e-5f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, LimiterDelay, ::testing::Values (LatencyCase { 44100.0, 44 }, LatencyCase { 48000.0, 48 }));
+INSTANTIATE_TEST_SUITE_P (Rates, LimiterDelay, ::testing::Values (LimiterLatencyCase { 44100.0, 44 }, LimiterLatencyCase { 48000.0, 48 }));
 
 TEST (SnappyLimiter, ZeroLookaheadBypassesTheDelayAndKeepsReductionsFinite)
 {

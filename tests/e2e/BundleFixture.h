@@ -1,16 +1,12 @@
 #pragma once
 
 #include "host/HostedPlugin.h"
+#include "support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
 namespace tessaron::test
 {
-
-inline juce::File built_bundle()
-{
-    return juce::File (TESSARON_VST3_BUNDLE);
-}
 
 /** Loads the built bundle the way a host does; fails the test when it cannot. */
 inline std::unique_ptr<host::HostedPlugin> load_bundle (double rate = 48000.0, int block = 512)
@@ -19,6 +15,15 @@ inline std::unique_ptr<host::HostedPlugin> load_bundle (double rate = 48000.0, i
     auto plugin = host::HostedPlugin::load (built_bundle(), rate, block, error);
     EXPECT_NE (plugin, nullptr) << error;
     return plugin;
+}
+
+/** The instance's parameter whose name is the given one; nullptr when none is. */
+inline juce::AudioProcessorParameter* find_by_name (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (1024) == name)
+            return parameter;
+    return nullptr;
 }
 
 } // namespace tessaron::test

@@ -17,7 +17,7 @@ using namespace tessaron;
 namespace
 {
 
-constexpr const char* knob_param = "fil_cutoff_a";
+constexpr const char* top_row_knob_param = "fil_cutoff_a";
 
 /** The embedded layout text with the editor's own kit replaced by a top row of four controls
     side by side, read by the editor's development switch: each lies where the test knows. */
@@ -48,7 +48,7 @@ protected:
         {
             auto maker = test::load_bundle();
             ASSERT_NE (maker, nullptr);
-            auto* knob = maker->find_parameter (knob_param);
+            auto* knob = maker->find_parameter (top_row_knob_param);
             ASSERT_NE (knob, nullptr);
             const auto presets = user.folder.getChildFile ("Quorvale/Tessaron/USER PRESETS");
             presets.createDirectory();
@@ -63,7 +63,7 @@ protected:
 
         plugin = test::load_bundle();
         ASSERT_NE (plugin, nullptr);
-        param = plugin->find_parameter (knob_param);
+        param = plugin->find_parameter (top_row_knob_param);
         ASSERT_NE (param, nullptr);
         param->setValueNotifyingHost (0.5f);
 

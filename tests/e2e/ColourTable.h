@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include "support/BuildPaths.h"
 
 #include <map>
 
@@ -11,7 +12,7 @@ namespace tessaron::test
     defined above it). */
 inline std::map<juce::String, juce::uint32> read_colour_table()
 {
-    const auto text = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Colours.cpp").loadFileAsString();
+    const auto text = tessaron::test::ui_resource_dir().getChildFile ("Colours.cpp").loadFileAsString();
     std::map<juce::String, juce::uint32> table;
 
     for (auto line : juce::StringArray::fromLines (text))

@@ -6,6 +6,7 @@
 // (e2e.OwnDisplay.DesignGallery); each run of the tool starts its own virtual X server.
 
 #include "ColourTable.h"
+#include "support/BuildPaths.h"
 #include "InstrumentFixture.h"
 
 #include "model/TheModel.h"
@@ -86,10 +87,10 @@ void add_modules (TheModel& model, const juce::StringArray& names)
 
 juce::File gallery_folder()
 {
-    return juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("gallery");
+    return tessaron::test::test_data_default().getSiblingFile ("test-artefacts").getChildFile ("gallery");
 }
 
-struct ToolRun
+struct GalleryRun
 {
     int exit_code = -1;
     juce::String output, log;
@@ -99,7 +100,7 @@ struct ToolRun
 /** tessaron-render's editor mode over the pages of one state, on a virtual screen of its own, in
     a data folder of its own with the factory set; each picture goes to the gallery as
     <file>@<scale>x.png (or <file>_opengl@<scale>x.png). */
-ToolRun render (const juce::File& state_file, const std::vector<Page>& pages, float scale, bool opengl)
+GalleryRun render (const juce::File& state_file, const std::vector<Page>& pages, float scale, bool opengl)
 {
     test::InstrumentFolders folders;
     test::ScopedEnvironment software_gl { "LIBGL_ALWAYS_SOFTWARE", "1" };
@@ -113,7 +114,7 @@ ToolRun render (const juce::File& state_file, const std::vector<Page>& pages, fl
     const auto screen = scale > 1.5f ? juce::String ("3840x2160") : juce::String ("1920x1080");
     juce::StringArray args;
     for (const auto& arg : { juce::String ("xvfb-run"), juce::String ("-a"), juce::String ("-s"), "-screen 0 " + screen + "x24",
-                             juce::String (TESSARON_RENDER_TOOL), test::built_bundle().getFullPathName(), juce::String ("--editor"),
+                             tessaron::test::render_tool().getFullPathName(), test::built_bundle().getFullPathName(), juce::String ("--editor"),
                              shots.getChildFile ("shot.png").getFullPathName(), juce::String ("--show"), names.joinIntoString (","),
                              juce::String ("--editor-seconds"), juce::String (opengl ? "8" : "1.2"), juce::String ("--scale"),
                              juce::String (scale), juce::String ("--opengl"), juce::String (opengl ? "on" : "off") })
@@ -121,7 +122,7 @@ ToolRun render (const juce::File& state_file, const std::vector<Page>& pages, fl
     if (state_file != juce::File())
         args.addArray (juce::StringArray { "--state", state_file.getFullPathName() });
 
-    ToolRun run;
+    GalleryRun run;
     const auto started = juce::Time::getMillisecondCounterHiRes();
     juce::ChildProcess process;
     if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
@@ -324,7 +325,7 @@ TEST_F (DesignGallery, EveryPageAtScalesOneAndTwoWithoutDesignFaultsAndWithTheSa
 
     juce::StringArray faults;
     juce::String timings;
-    const auto check_run = [&] (const ToolRun& run, const std::vector<Page>& shown, const juce::String& what)
+    const auto check_run = [&] (const GalleryRun& run, const std::vector<Page>& shown, const juce::String& what)
     {
         timings << what << " " << juce::String (run.seconds, 1) << " s; ";
         EXPECT_EQ (run.exit_code, 0) << what << "\n" << run.output;

@@ -16,15 +16,15 @@ namespace tessaron
 namespace
 {
 
-constexpr double rate = 48000.0;
+constexpr double edit_rate = 48000.0;
 constexpr int block = 64;
 
 struct Instrument : test::InstrumentFolders
 {
     Instrument()
     {
-        processor.setPlayConfigDetails (0, 2, rate, block);
-        processor.prepareToPlay (rate, block);
+        processor.setPlayConfigDetails (0, 2, edit_rate, block);
+        processor.prepareToPlay (edit_rate, block);
     }
 
     ~Instrument() { processor.releaseResources(); }
@@ -34,7 +34,7 @@ struct Instrument : test::InstrumentFolders
     void render_until (double seconds, juce::MidiBuffer events = {})
     {
         juce::AudioBuffer<float> buffer (2, block);
-        while ((double) out.size() < seconds * rate)
+        while ((double) out.size() < seconds * edit_rate)
         {
             buffer.clear();
             processor.processBlock (buffer, events);
@@ -47,7 +47,7 @@ struct Instrument : test::InstrumentFolders
     float largest_step (double from, double to) const
     {
         float step = 0.0f;
-        for (int i = (int) (from * rate) + 1; i < (int) (to * rate) && i < (int) out.size(); ++i)
+        for (int i = (int) (from * edit_rate) + 1; i < (int) (to * edit_rate) && i < (int) out.size(); ++i)
             step = std::max (step, std::abs (out[(size_t) i] - out[(size_t) i - 1]));
         return step;
     }
@@ -145,8 +145,8 @@ TEST_P (DistortStripEdits, AddMoveAndRemoveWhileANotePlays)
     while (first_change < (int) edited->out.size() && edited->out[(size_t) first_change] == reference->out[(size_t) first_change])
         ++first_change;
     ASSERT_LT (first_change, at + 1024) << "the block joins within a few host blocks";
-    const float first_millisecond = largest_difference (first_change, first_change + (int) (0.001 * rate));
-    const float faded_in = largest_difference (at + (int) (0.5 * rate), at + (int) (0.8 * rate));
+    const float first_millisecond = largest_difference (first_change, first_change + (int) (0.001 * edit_rate));
+    const float faded_in = largest_difference (at + (int) (0.5 * edit_rate), at + (int) (0.8 * edit_rate));
     std::printf ("%s: difference in the first millisecond %.4f, once faded in %.4f\n", c.type, first_millisecond, faded_in);
     EXPECT_GT (faded_in, 1.0e-3f) << "the block changes the sound";
     EXPECT_LT (first_millisecond, 0.2f * faded_in) << "the block cuts in instead of fading in";
@@ -154,7 +154,7 @@ TEST_P (DistortStripEdits, AddMoveAndRemoveWhileANotePlays)
 
     // Once removed, the strip plays the instrument's own sound again: the same waveform as
     // without the block (the master section's gain may still be settling from the louder part).
-    const int from = (int) (2.25 * rate), to = (int) edited->out.size();
+    const int from = (int) (2.25 * edit_rate), to = (int) edited->out.size();
     double cross = 0.0, energy_a = 0.0, energy_b = 0.0;
     for (int i = from; i < to; ++i)
     {

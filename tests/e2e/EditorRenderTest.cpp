@@ -3,6 +3,7 @@
 // shows. Software and OpenGL drawing, at host content scales 1 and 2.
 
 #include "ColourTable.h"
+#include "support/BuildPaths.h"
 #include "InstrumentFixture.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ EditorShot shoot (bool opengl, float scale, const juce::String& screen)
     const auto png = user / "editor.png";
 
     juce::StringArray args { "xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24",
-                             TESSARON_RENDER_TOOL, test::built_bundle().getFullPathName(),
+                             tessaron::test::render_tool().getFullPathName(), test::built_bundle().getFullPathName(),
                              "--editor", png.getFullPathName(), "--editor-seconds", opengl ? "8" : "2",
                              "--scale", juce::String (scale), "--opengl", opengl ? "on" : "off" };
 
@@ -56,7 +57,7 @@ EditorShot shoot (bool opengl, float scale, const juce::String& screen)
 
     if (shot.image.isValid())
     {
-        auto folder = juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("e2e");
+        auto folder = tessaron::test::test_data_default().getSiblingFile ("test-artefacts").getChildFile ("e2e");
         folder.createDirectory();
         png.copyFileTo (folder.getChildFile (juce::String ("editor_") + (opengl ? "opengl" : "software") + "_scale_"
                                              + juce::String (scale) + "_" + screen + ".png"));
@@ -174,7 +175,7 @@ TEST (EditorRender, OpenGLIsSetOnlyInARedirectedDataFolder)
 {
     test::ScopedEnvironment no_folder { "TESSARON_USER_DATA_DIR", "relative/folder" };
     juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { TESSARON_RENDER_TOOL, test::built_bundle().getFullPathName(),
+    ASSERT_TRUE (process.start (juce::StringArray { tessaron::test::render_tool().getFullPathName(), test::built_bundle().getFullPathName(),
                                                     "--editor", "x.png", "--opengl", "on" },
                                 juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
     const auto output = process.readAllProcessOutput();

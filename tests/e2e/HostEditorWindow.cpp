@@ -1,4 +1,5 @@
 #include "HostEditorWindow.h"
+#include "support/BuildPaths.h"
 
 #include "support/MessageLoop.h"
 
@@ -49,7 +50,7 @@ void keep_screen (XInput& input, int width, int height, const juce::String& name
         for (int x = 0; x < width; ++x)
             image.setPixelAt (x, y, juce::Colour (pixels[(size_t) (y * width + x)]));
 
-    auto folder = juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("e2e");
+    auto folder = tessaron::test::test_data_default().getSiblingFile ("test-artefacts").getChildFile ("e2e");
     folder.createDirectory();
     auto file = folder.getChildFile (name + ".png");
     file.deleteFile();
@@ -60,7 +61,7 @@ void keep_screen (XInput& input, int width, int height, const juce::String& name
 //==============================================================================
 juce::String shipped_layout()
 {
-    return juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
+    return tessaron::test::ui_resource_dir().getChildFile ("Layout.cpp").loadFileAsString();
 }
 
 juce::String with_kit (const juce::String& text, const juce::String& name, const juce::String& body, const juce::String& end)

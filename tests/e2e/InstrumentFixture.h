@@ -61,6 +61,16 @@ inline juce::ValueTree find_object (const juce::ValueTree& tree, const juce::Str
     return {};
 }
 
+/** The largest difference between two stereo renders, over the length of the shorter. */
+inline float largest_difference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
+            largest = juce::jmax (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return largest;
+}
+
 /** A held note from time 0 to the given length, then released. */
 inline juce::MidiMessageSequence held_note (int note, double seconds, juce::uint8 velocity = 100)
 {

@@ -70,15 +70,7 @@ void expect_same_samples (const juce::AudioBuffer<float>& out, const juce::Audio
             ASSERT_EQ (out.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << " sample " << i;
 }
 
-/** The largest difference between two renders of the same length. */
-float largest_difference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    float largest = 0.0f;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
-            largest = juce::jmax (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-    return largest;
-}
+using test::largest_difference;
 
 /** A fresh instance's render of the phrase: what an edit must differ from. */
 juce::AudioBuffer<float> fresh_render (const juce::MidiMessageSequence& phrase, int block)

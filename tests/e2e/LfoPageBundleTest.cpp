@@ -36,7 +36,7 @@ juce::String layout_with_the_curve()
                            "\r\n\r\n");
 }
 
-constexpr juce::uint32 green = 0xFF59AA68, orange = 0xFFFF922A;
+constexpr juce::uint32 lfo_green = 0xFF59AA68, lfo_orange = 0xFFFF922A;
 
 using test::chunk_of;
 using test::find_object;
@@ -95,10 +95,10 @@ protected:
         ASSERT_NE (editor, nullptr);
         window = std::make_unique<test::HostWindow> (*editor);
         test::pump_messages (500);
-        ASSERT_TRUE (test::pump_until ([&] { return pixel (editor->getWidth() / 2, editor->getHeight() / 2) == green; }, 15000))
+        ASSERT_TRUE (test::pump_until ([&] { return pixel (editor->getWidth() / 2, editor->getHeight() / 2) == lfo_green; }, 15000))
             << "the development layout shows the main envelope's tab";
         click (editor->getWidth() / 12, editor->getHeight() / 18);
-        ASSERT_TRUE (test::pump_until ([&] { return pixel (editor->getWidth() / 2, editor->getHeight() / 2) != green; }, 3000))
+        ASSERT_TRUE (test::pump_until ([&] { return pixel (editor->getWidth() / 2, editor->getHeight() / 2) != lfo_green; }, 3000))
             << "the click on the label shows UNI_1's tab";
         test::pump_messages (300);
     }
@@ -235,7 +235,7 @@ TEST_F (LfoPageBundle, AStateFromTheHostRedrawsTheCurveAndTheGrid)
         const int column = juce::roundToInt (a.getX() + x * a.getWidth());
         int hits = 0;
         for (int y = (int) a.getY() + 4; y < (int) a.getBottom() - 4; y += 3)
-            hits += pixel (column, y) == orange ? 1 : 0;
+            hits += pixel (column, y) == lfo_orange ? 1 : 0;
         return hits;
     };
     const auto curve_at = [&] (float x, float y)

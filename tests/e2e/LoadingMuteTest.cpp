@@ -13,17 +13,17 @@ namespace
 
 /** The instrument driven in this process as a host drives it, so that the test can reach the
     model's patch loader between blocks. */
-using InProcess = test::InProcessInstrument;
+using LoadingInstrument = test::InProcessInstrument;
 
 } // namespace
 
 TEST (LoadingMute, RampsToSilenceDropsNotesAndResumesAfterTheLoad)
 {
-    InProcess instrument;
+    LoadingInstrument instrument;
     auto& model = instrument.model();
     ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, test::load_wait_ms));
 
-    instrument.render (200, InProcess::note_on (60));
+    instrument.render (200, LoadingInstrument::note_on (60));
     const float before = instrument.peak (instrument.size() - 2000, instrument.size());
     ASSERT_GT (before, 0.01f);
 
@@ -33,8 +33,8 @@ TEST (LoadingMute, RampsToSilenceDropsNotesAndResumesAfterTheLoad)
 
     // The output stays under a 0.02 s ramp to zero (959 samples at 48 kHz) and is silent after
     // it; a note played during the load is dropped.
-    instrument.render (40, InProcess::note_on (64));
-    const int ramp = (int) std::floor (InProcess::rate * (double) 0.02f);
+    instrument.render (40, LoadingInstrument::note_on (64));
+    const int ramp = (int) std::floor (LoadingInstrument::rate * (double) 0.02f);
     for (int i = 0; i < ramp; ++i)
         ASSERT_LE (instrument.peak (load_start + i, load_start + i + 1), before * (1.0f - (float) i / (float) ramp) * 1.05f + 1.0e-6f) << i;
     EXPECT_EQ (instrument.peak (load_start + ramp, instrument.size()), 0.0f);
@@ -46,13 +46,13 @@ TEST (LoadingMute, RampsToSilenceDropsNotesAndResumesAfterTheLoad)
     EXPECT_LT (instrument.peak (after_load, instrument.size()), 1.0e-3f) << "the note played while loading must not sound";
 
     const int resumed = instrument.size();
-    instrument.render (200, InProcess::note_on (67));
+    instrument.render (200, LoadingInstrument::note_on (67));
     EXPECT_GT (instrument.peak (resumed, instrument.size()), 0.01f);
 }
 
 TEST (LoadingMute, OverlappingLoadsStaySilentUntilTheLastEnds)
 {
-    InProcess instrument;
+    LoadingInstrument instrument;
     auto& model = instrument.model();
     ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, test::load_wait_ms));
 
@@ -62,11 +62,11 @@ TEST (LoadingMute, OverlappingLoadsStaySilentUntilTheLastEnds)
     test::pump_messages (100);   // the first load's end has passed
 
     const int from = instrument.size();
-    instrument.render (100, InProcess::note_on (60));
+    instrument.render (100, LoadingInstrument::note_on (60));
     EXPECT_EQ (instrument.peak (from, instrument.size()), 0.0f);
 
     ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, test::load_wait_ms));
     const int resumed = instrument.size();
-    instrument.render (200, InProcess::note_on (60));
+    instrument.render (200, LoadingInstrument::note_on (60));
     EXPECT_GT (instrument.peak (resumed, instrument.size()), 0.01f);
 }

@@ -11,15 +11,6 @@ namespace tessaron
 
 namespace
 {
-    juce::AudioProcessorParameter* find_by_name (juce::AudioPluginInstance& instance, const juce::String& name)
-    {
-        for (auto* p : instance.getParameters())
-            if (p->getName (100) == name)
-                return p;
-        return nullptr;
-    }
-
-
     float rms (const juce::AudioBuffer<float>& buffer, int start, int length)
     {
         return buffer.getRMSLevel (0, start, juce::jmin (length, buffer.getNumSamples() - start));
@@ -57,7 +48,7 @@ TEST (MacroAutomation, HostMovesTheMacroAndTheDestinationFollowsInTheAudio)
         plugin->set_state (test::as_host_state (plugin->get_state(), state));
         // A loaded state mutes the instrument for its grace time; the timer ends it.
         test::pump_messages (400);
-        auto* macro = find_by_name (plugin->instance(), "Macro 1");
+        auto* macro = test::find_by_name (plugin->instance(), "Macro 1");
         ASSERT_NE (macro, nullptr);
 
         for (int segment = 0; segment < 3; ++segment)

@@ -203,7 +203,7 @@ namespace
 
 /** The instrument in this process, driven block by block as a host drives it, so that the test
     can edit the strip between blocks as the editor does. */
-struct InProcess : test::InProcessInstrument
+struct ModFxInstrument : test::InProcessInstrument
 {
     BlockStripState& strip() { return *model().find_block_strip ("fx1"); }
     void render (double seconds, juce::MidiBuffer events = {}) { render_seconds (seconds, std::move (events)); }
@@ -218,7 +218,7 @@ struct InProcess : test::InProcessInstrument
 // silence: nothing of what they held before comes back.
 TEST (ModFxStripEdits, AddingMovingAndRemovingBlocksWhileANotePlaysMakesNoClick)
 {
-    InProcess instrument;
+    ModFxInstrument instrument;
     auto& model = instrument.model();
     ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, 3000));
     model.get_param ("fx1_on")->set_value01 (1.0f);

@@ -15,7 +15,7 @@ using namespace tessaron;
 namespace
 {
 
-constexpr const char* knob_param = "fil_cutoff_a";
+constexpr const char* row_knob_param = "fil_cutoff_a";
 
 /** The embedded layout text with the editor's own kit replaced by a knob above the modulation
     row (the row's own macros, as the embedded text defines them), so the test knows where each
@@ -29,7 +29,7 @@ juce::String layout_with_the_row()
     return test::with_kit (text, "plugin_ui",
                            slot_definitions
                                + test::editor_kit ("            HL H=2\r\n"
-                                                   "                Slider=test_knob sync_to=\"" + juce::String (knob_param) + "\" style=\"dial\"\r\n"
+                                                   "                Slider=test_knob sync_to=\"" + juce::String (row_knob_param) + "\" style=\"dial\"\r\n"
                                                    "                SPACER W=3\r\n"
                                                    "            HL=mod_slots H=1\r\n"
                                                    + test::modulation_slots ("                ")));
@@ -189,7 +189,7 @@ TEST_F (BundleModulationRow, ADialDraggedOnTheSelectedSliderMakesOneModulationAn
     const auto mods = modulations_of (plugin->get_chunk());
     ASSERT_EQ (mods.size(), 1) << mods.joinIntoString (" | ");
     EXPECT_TRUE (mods[0].contains ("UNI_1"));
-    EXPECT_TRUE (mods[0].contains (knob_param));
+    EXPECT_TRUE (mods[0].contains (row_knob_param));
     EXPECT_TRUE (lit (uni_1));
 
     // The right button held on the modulated slider shows its cables; the release takes them away.

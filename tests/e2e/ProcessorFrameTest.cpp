@@ -11,15 +11,7 @@ using namespace tessaron;
 namespace
 {
 
-juce::AudioProcessorParameter* find_by_name (juce::AudioPluginInstance& p, const juce::String& name)
-{
-    for (auto* param : p.getParameters())
-        if (param->getName (1024) == name)
-            return param;
-    return nullptr;
-}
-
-float peak (const juce::AudioBuffer<float>& buffer)
+float buffer_peak (const juce::AudioBuffer<float>& buffer)
 {
     float result = 0.0f;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -59,15 +51,15 @@ TEST (ProcessorFrame, BypassedInstanceRendersSilence)
     {
         auto plugin = test::load_bundle();
         ASSERT_NE (plugin, nullptr);
-        auto* bypass = find_by_name (plugin->instance(), "Bypass");
+        auto* bypass = test::find_by_name (plugin->instance(), "Bypass");
         ASSERT_NE (bypass, nullptr);
         bypass->setValueNotifyingHost (value);
 
         const auto out = plugin->render (host::built_in_phrase(), 0.5, 256);
         if (value >= 0.5f)
-            EXPECT_EQ (peak (out), 0.0f);
+            EXPECT_EQ (buffer_peak (out), 0.0f);
         else
-            EXPECT_TRUE (std::isfinite (peak (out)));
+            EXPECT_TRUE (std::isfinite (buffer_peak (out)));
     }
 }
 

@@ -2,6 +2,7 @@
 // and a file it cannot use must stop it with a message.
 
 #include "InstrumentFixture.h"
+#include "support/BuildPaths.h"
 
 #include "plugin/TheProcessor.h"
 #include "model/TheModel.h"
@@ -23,7 +24,7 @@ struct ToolRun
 
 ToolRun run_render (const juce::StringArray& options)
 {
-    juce::StringArray args { TESSARON_RENDER_TOOL, test::built_bundle().getFullPathName() };
+    juce::StringArray args { tessaron::test::render_tool().getFullPathName(), test::built_bundle().getFullPathName() };
     args.addArray (options);
 
     juce::ChildProcess process;

@@ -14,11 +14,11 @@ namespace tessaron
 namespace
 {
 
-constexpr double rate = 48000.0;
+constexpr double reverb_rate = 48000.0;
 
 /** The plug-in's chunk with the given reverb instances in "fx1" and the given parameter values
     (plain ids, normalised values). */
-juce::MemoryBlock state_with (const juce::StringArray& instances, const std::map<juce::String, float>& values)
+juce::MemoryBlock reverb_state_with (const juce::StringArray& instances, const std::map<juce::String, float>& values)
 {
     TheProcessor editor;
     auto& model = *editor.model;
@@ -40,9 +40,9 @@ juce::MemoryBlock state_with (const juce::StringArray& instances, const std::map
     return chunk;
 }
 
-float rms (const juce::AudioBuffer<float>& b, double from_s, double to_s)
+float reverb_rms (const juce::AudioBuffer<float>& b, double from_s, double to_s)
 {
-    const int from = (int) (from_s * rate), length = (int) ((to_s - from_s) * rate);
+    const int from = (int) (from_s * reverb_rate), length = (int) ((to_s - from_s) * reverb_rate);
     return std::sqrt (0.5f * (b.getRMSLevel (0, from, length) * b.getRMSLevel (0, from, length)
                               + b.getRMSLevel (1, from, length) * b.getRMSLevel (1, from, length)));
 }
@@ -50,7 +50,7 @@ float rms (const juce::AudioBuffer<float>& b, double from_s, double to_s)
 /** A short note through the bundle with the given state; the output. */
 juce::AudioBuffer<float> play (const juce::MemoryBlock& chunk, const juce::String& automated_id = {}, float automated_value = 0.0f)
 {
-    auto plugin = test::load_bundle (rate, 256);
+    auto plugin = test::load_bundle (reverb_rate, 256);
     if (plugin == nullptr)
         return {};
     plugin->set_chunk (chunk);
@@ -73,20 +73,20 @@ TEST_P (ReverbThroughTheBundle, TheBlockInTheStripLeavesATailThatItsWetAutomatio
     test::InstrumentFolders folders;
     const auto& c = GetParam();
 
-    const auto dry = play (state_with ({}, {}));
-    const auto chunk = state_with ({ c.instance }, { { c.wet_id, 1.0f }, { c.size_id, c.size01 } });
+    const auto dry = play (reverb_state_with ({}, {}));
+    const auto chunk = reverb_state_with ({ c.instance }, { { c.wet_id, 1.0f }, { c.size_id, c.size01 } });
     const auto wet = play (chunk);
     const auto automated = play (chunk, c.wet_id, 0.0f);
-    ASSERT_EQ (wet.getNumSamples(), (int) (2.5 * rate));
+    ASSERT_EQ (wet.getNumSamples(), (int) (2.5 * reverb_rate));
 
     // While the note sounds all three play; after it the reverb rings on where the dry note has
     // ended, and the host's move of the block's wet to 0 takes the ring away again.
-    ASSERT_GT (rms (dry, 0.05, 0.2), 0.005f);
-    const float dry_tail = rms (dry, 0.9, 1.4), wet_tail = rms (wet, 0.9, 1.4), automated_tail = rms (automated, 0.9, 1.4);
+    ASSERT_GT (reverb_rms (dry, 0.05, 0.2), 0.005f);
+    const float dry_tail = reverb_rms (dry, 0.9, 1.4), wet_tail = reverb_rms (wet, 0.9, 1.4), automated_tail = reverb_rms (automated, 0.9, 1.4);
     EXPECT_GT (wet_tail, 0.002f);
     EXPECT_GT (wet_tail, 10.0f * dry_tail + 1.0e-4f);
     EXPECT_LT (automated_tail, 0.2f * wet_tail);
-    EXPECT_NEAR (rms (automated, 0.05, 0.2), rms (dry, 0.05, 0.2), 0.05f * rms (dry, 0.05, 0.2));
+    EXPECT_NEAR (reverb_rms (automated, 0.05, 0.2), reverb_rms (dry, 0.05, 0.2), 0.05f * reverb_rms (dry, 0.05, 0.2));
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, ReverbThroughTheBundle, ::testing::Values (
@@ -96,11 +96,11 @@ INSTANTIATE_TEST_SUITE_P (Blocks, ReverbThroughTheBundle, ::testing::Values (
 
 //==============================================================================
 /** The instrument in this process, so that the test can edit the strip between blocks. */
-using InProcess = test::InProcessInstrument;
+using ReverbInstrument = test::InProcessInstrument;
 
 TEST (ReverbStripEdits, AddingMovingAndRemovingWhileANotePlaysMakesNoClick)
 {
-    InProcess instrument;
+    ReverbInstrument instrument;
     auto& model = instrument.model();
     ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, test::load_wait_ms));
     model.get_param ("fx1_on")->set_value01 (1.0f);
@@ -110,7 +110,7 @@ TEST (ReverbStripEdits, AddingMovingAndRemovingWhileANotePlaysMakesNoClick)
     juce::MidiBuffer note;
     note.addEvent (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 110), 0);
     instrument.render (300, note);
-    const float steady_step = instrument.largest_step (instrument.size() - 150 * InProcess::block, instrument.size());
+    const float steady_step = instrument.largest_step (instrument.size() - 150 * ReverbInstrument::block, instrument.size());
     ASSERT_GT (steady_step, 1.0e-4f);
 
     auto& strip = *model.fx_strip;

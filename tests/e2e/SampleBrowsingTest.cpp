@@ -29,14 +29,7 @@ juce::AudioBuffer<float> render_chunk (const juce::MemoryBlock& chunk)
     return plugin->render (host::built_in_phrase(), 3.0, 256);
 }
 
-float largest_difference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    float largest = 0.0f;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
-            largest = juce::jmax (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
-    return largest;
-}
+using test::largest_difference;
 
 void switch_on (TheModel& model, const char* param)
 {

@@ -4,6 +4,7 @@
 // of its own (e2e.OwnDisplay.Sequencer). The lane lengths without an editor are rendered too.
 
 #include "ColourTable.h"
+#include "support/BuildPaths.h"
 #include "HostEditorWindow.h"
 #include "InstrumentFixture.h"
 #include "XInput.h"
@@ -52,7 +53,7 @@ juce::String layout_for_the_panel()
 juce::String colours_for_the_test()
 {
     juce::StringArray lines;
-    lines.addLines (juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Colours.cpp").loadFileAsString());
+    lines.addLines (tessaron::test::ui_resource_dir().getChildFile ("Colours.cpp").loadFileAsString());
     for (auto& line : lines)
         if (line.trimStart().startsWith ("seq_step_crt_on_clr "))
             line = "seq_step_crt_on_clr        = 0xFFFF00FF";

@@ -21,17 +21,17 @@ namespace tessaron
 namespace
 {
 
-constexpr double rate = 48000.0;
-constexpr int note = 57;   // 220 Hz
-constexpr double note_hz = 220.0;
+constexpr double utils_rate = 48000.0;
+constexpr int utils_note = 57;   // 220 Hz
+constexpr double utils_note_hz = 220.0;
 
-using Settings = std::vector<std::pair<const char*, float>>;
+using UtilsSettings = std::vector<std::pair<const char*, float>>;
 using Stereo = std::array<std::vector<float>, 2>;
-using Measure = std::function<double (const Stereo&)>;
+using UtilsMeasure = std::function<double (const Stereo&)>;
 
 /** The plug-in's chunk of the start patch with the effect strip on and fully wet, the given
     instances in the strip in this order, and the parameters (specific ids) at plain values. */
-juce::MemoryBlock state_with (const juce::StringArray& instances, const Settings& settings)
+juce::MemoryBlock utils_state_with (const juce::StringArray& instances, const UtilsSettings& settings)
 {
     TheProcessor editor;
     auto& model = *editor.model;
@@ -63,11 +63,11 @@ double rms_db (const std::vector<float>& x)
     return 10.0 * std::log10 (std::max (sum / (double) x.size(), 1.0e-30));
 }
 
-double dft_magnitude (const std::vector<float>& x, double hz)
+double utils_dft_magnitude (const std::vector<float>& x, double hz)
 {
     std::complex<double> acc = 0.0;
     for (size_t i = 0; i < x.size(); ++i)
-        acc += (double) x[i] * std::polar (1.0, -2.0 * M_PI * hz * (double) i / rate);
+        acc += (double) x[i] * std::polar (1.0, -2.0 * M_PI * hz * (double) i / utils_rate);
     return std::abs (acc);
 }
 
@@ -78,15 +78,15 @@ double left_over_right_db (const Stereo& s)
 }
 
 /** The n-th harmonic of the note against its fundamental, in dB (both channels summed). */
-Measure harmonic_db (int n)
+UtilsMeasure harmonic_db (int n)
 {
     return [n] (const Stereo& s)
     {
         std::vector<float> mono (s[0].size());
         for (size_t i = 0; i < mono.size(); ++i)
             mono[i] = s[0][i] + s[1][i];
-        return 20.0 * std::log10 (std::max (dft_magnitude (mono, n * note_hz), 1.0e-9)
-                                  / std::max (dft_magnitude (mono, note_hz), 1.0e-9));
+        return 20.0 * std::log10 (std::max (utils_dft_magnitude (mono, n * utils_note_hz), 1.0e-9)
+                                  / std::max (utils_dft_magnitude (mono, utils_note_hz), 1.0e-9));
     };
 }
 
@@ -105,9 +105,9 @@ double peak_db (const Stereo& s)
     return 20.0 * std::log10 (std::max (p, 1.0e-9f));
 }
 
-Stereo steady_part (const juce::AudioBuffer<float>& out)
+Stereo steady_stereo (const juce::AudioBuffer<float>& out)
 {
-    const int start = (int) (0.35 * rate), length = 1 << 14;
+    const int start = (int) (0.35 * utils_rate), length = 1 << 14;
     Stereo s;
     for (int ch = 0; ch < 2; ++ch)
         s[(size_t) ch].assign (out.getReadPointer (ch, start), out.getReadPointer (ch, start) + length);
@@ -118,7 +118,7 @@ Stereo steady_part (const juce::AudioBuffer<float>& out)
     (when an id is given) to the normalised value. The steady part of the output. */
 Stereo render (const juce::MemoryBlock& state, const char* automated = nullptr, float value = 0.0f)
 {
-    auto plugin = test::load_bundle (rate, 256);
+    auto plugin = test::load_bundle (utils_rate, 256);
     EXPECT_NE (plugin, nullptr);
     if (plugin == nullptr)
         return {};
@@ -131,15 +131,15 @@ Stereo render (const juce::MemoryBlock& state, const char* automated = nullptr, 
         if (p != nullptr)
             p->setValueNotifyingHost (value);
     }
-    return steady_part (plugin->render (test::held_note (note, 0.9), 1.0, 256));
+    return steady_stereo (plugin->render (test::held_note (utils_note, 0.9), 1.0, 256));
 }
 
-struct HostCase
+struct UtilsHostCase
 {
     const char* name;
     juce::StringArray instances;
-    Settings settings;
-    Measure measure;
+    UtilsSettings settings;
+    UtilsMeasure measure;
     /** The measure with the effect lies this far from the measure without it, on this side. */
     double effect;
     /** The host parameter (specific id) the host moves, the normalised value it sets, and how
@@ -149,17 +149,17 @@ struct HostCase
     double moved;
 };
 
-void PrintTo (const HostCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const UtilsHostCase& c, std::ostream* os) { *os << c.name; }
 
-class UtilsThroughTheBundle : public ::testing::TestWithParam<HostCase> {};
+class UtilsThroughTheBundle : public ::testing::TestWithParam<UtilsHostCase> {};
 
 TEST_P (UtilsThroughTheBundle, StateRendersTheEffectAndAutomationChangesIt)
 {
     const auto c = GetParam();
     test::InstrumentFolders folders;
 
-    const auto plain = render (state_with ({}, {}));
-    const auto effect_state = state_with (c.instances, c.settings);
+    const auto plain = render (utils_state_with ({}, {}));
+    const auto effect_state = utils_state_with (c.instances, c.settings);
     const auto effect = render (effect_state);
     const auto automated = render (effect_state, c.automated, c.automated_value);
     ASSERT_GT (peak_db (plain), -40.0) << "the start patch plays";
@@ -173,28 +173,28 @@ TEST_P (UtilsThroughTheBundle, StateRendersTheEffectAndAutomationChangesIt)
 
 INSTANTIATE_TEST_SUITE_P (Blocks, UtilsThroughTheBundle, ::testing::Values (
     // Panned hard right: the left channel falls silent; the host centres the pan again.
-    HostCase { "GAIN", { "GainBlock_1" }, { { "fx1_GainBlock_1_Pan", 1.0f } }, left_over_right_db, -40.0,
+    UtilsHostCase { "GAIN", { "GainBlock_1" }, { { "fx1_GainBlock_1_Pan", 1.0f } }, left_over_right_db, -40.0,
                "fx1_GainBlock_1_Pan", 0.5f, 40.0 },
     // The low shelf down by 24 dB lifts the 8th harmonic against the fundamental; flat again.
-    HostCase { "EQ", { "EQBlock_1" }, { { "fx1_EQBlock_1_band1", -1.0f } }, harmonic_db (8), 6.0,
+    UtilsHostCase { "EQ", { "EQBlock_1" }, { { "fx1_EQBlock_1_band1", -1.0f } }, harmonic_db (8), 6.0,
                "fx1_EQBlock_1_band1", 0.5f, 3.0 },
     // Presence alone: +6 dB around 4 kHz (the 18th harmonic); the host turns it off.
-    HostCase { "SMART EQ", { "MagicEq_1" },
+    UtilsHostCase { "SMART EQ", { "MagicEq_1" },
                { { "fx1_MagicEq_1_unrumble", 0.0f }, { "fx1_MagicEq_1_unmud", 0.0f }, { "fx1_MagicEq_1_warmth", 0.0f },
                  { "fx1_MagicEq_1_presence", 1.0f }, { "fx1_MagicEq_1_air", 0.0f } },
                harmonic_db (18), 3.0, "fx1_MagicEq_1_presence", 0.0f, 1.5 },
     // A compressor at -40 dB, 20:1 with its make-up of 32 dB: far louder; the host takes the
     // compressor's wet away.
-    HostCase { "COMPRESSOR", { "CmprBlk_1" },
+    UtilsHostCase { "COMPRESSOR", { "CmprBlk_1" },
                { { "fx1_CmprBlk_1_Threshold", -40.0f }, { "fx1_CmprBlk_1_Ratio", 20.0f } }, level_db, 6.0,
                "z10_01_fx1_CmprBlk_1_Wet", 0.0f, 3.0 },
     // +24 dB of gain into the limiter at -12 dB; when the host takes the limiter's wet away the
     // peaks rise by more than 6 dB: the limiter held them down.
-    HostCase { "LIMITER", { "GainBlock_1", "LimiterBlock_1" },
+    UtilsHostCase { "LIMITER", { "GainBlock_1", "LimiterBlock_1" },
                { { "fx1_GainBlock_1_Gain", 24.0f }, { "fx1_LimiterBlock_1_Threshold", -12.0f } }, peak_db, 6.0,
                "z10_01_fx1_LimiterBlock_1_Wet", 0.0f, 6.0 },
     // The mid band fully downward: its make-up brings the level up; the host centres the band.
-    HostCase { "OTT", { "OttBlock_1" }, { { "fx1_OttBlock_1_band2", 1.0f } }, level_db, 6.0,
+    UtilsHostCase { "OTT", { "OttBlock_1" }, { { "fx1_OttBlock_1_band2", 1.0f } }, level_db, 6.0,
                "fx1_OttBlock_1_band2", 0.5f, 3.0 }));
 
 //==============================================================================
@@ -210,8 +210,8 @@ TEST (CatalogueThroughTheBundle, AStateWithAllTwentyTwoBlocksRendersAndTheStripS
             all.add (entry.type_id + "_1");
     ASSERT_EQ (all.size(), 22);
 
-    const auto plain = render (state_with ({}, {}));
-    const auto state = state_with (all, {});
+    const auto plain = render (utils_state_with ({}, {}));
+    const auto state = utils_state_with (all, {});
     const auto effect = render (state);
     const auto switched_off = render (state, "fx1_on", 0.0f);
 

@@ -77,7 +77,7 @@ struct DelayBlock final : VoiceBlock
     RingBuffer left, right;
 };
 
-std::shared_ptr<TessaronWaveTable> sine_table()
+std::shared_ptr<TessaronWaveTable> synth_sine_table()
 {
     juce::Array<float> level0;
     for (int i = 0; i < 2048; ++i)
@@ -113,7 +113,7 @@ protected:
         for (int i = 0; i < TheSynth::max_voices; ++i)
             synth.add_voice (new TheVoice (synth.shared, i));
         hub->voices = &synth.voice_list;
-        synth.wavetable.publish_to_both (sine_table());
+        synth.wavetable.publish_to_both (synth_sine_table());
         set ("z00_main_adsr_A", 0.001f);
         set ("z00_main_adsr_R", 0.05f);
         envelope = std::make_shared<ModSrcMainADSR> (juce::ValueTree(), "main", &synth);

@@ -110,14 +110,14 @@ TEST (TheOut, TheLimiterIndicatorShowsWhenTheLimiterActs)
     EXPECT_LE (test::peak_of (l, 2400), 1.0f);
 }
 
-struct LatencyCase
+struct OutLatencyCase
 {
     double rate;
     bool limiter;
     int samples;
 };
 
-class OutLatency : public ::testing::TestWithParam<LatencyCase>
+class OutLatency : public ::testing::TestWithParam<OutLatencyCase>
 {
 };
 
@@ -139,8 +139,8 @@ TEST_P (OutLatency, ReportedMatchesTheImpulse)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, OutLatency,
-                          ::testing::Values (LatencyCase { 44100.0, false, 44 }, LatencyCase { 44100.0, true, 88 },
-                                             LatencyCase { 48000.0, false, 48 }, LatencyCase { 48000.0, true, 96 }));
+                          ::testing::Values (OutLatencyCase { 44100.0, false, 44 }, OutLatencyCase { 44100.0, true, 88 },
+                                             OutLatencyCase { 48000.0, false, 48 }, OutLatencyCase { 48000.0, true, 96 }));
 
 TEST (TheOut, MinusSixDbHalvesBeforeTheCompressorsOrAfterTheLimiter)
 {

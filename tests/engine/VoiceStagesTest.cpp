@@ -16,7 +16,7 @@ namespace tessaron
 namespace
 {
 
-constexpr double kRate = 48000.0;
+constexpr double kStagesRate = 48000.0;
 
 // A prepared set of stages on a note, with the settings filled by the test.
 struct StagesRig
@@ -26,7 +26,7 @@ struct StagesRig
     explicit StagesRig (VoiceStages::Settings s, float noteHz = 220.0f)
     {
         stages.settings = s;
-        stages.prepare (kRate);
+        stages.prepare (kStagesRate);
         stages.start_note (noteHz);
         stages.set_note_frequency (noteHz);
     }
@@ -88,8 +88,8 @@ TEST (VoiceStages, WarmDrivesThroughTanhWithThePitchMakeupBeforeItsPeakFilter)
 TEST (VoiceStages, ModernIsDryForItsWarmUpThenFadesInUpToHalfTheAmount)
 {
     StagesRig rig (vibe (1, 1.0f));
-    const int warm = (int) (0.05 * kRate);
-    auto l = test::make_sine (220.0, kRate, 0.5f, warm + (int) (0.3 * kRate));
+    const int warm = (int) (0.05 * kStagesRate);
+    auto l = test::make_sine (220.0, kStagesRate, 0.5f, warm + (int) (0.3 * kStagesRate));
     auto r = l;
     const auto dry = l;
     rig.run (l, r);
@@ -98,7 +98,7 @@ TEST (VoiceStages, ModernIsDryForItsWarmUpThenFadesInUpToHalfTheAmount)
     // filter's arithmetic: no diffusion yet.
     auto reference = dry;
     {
-        juce::dsp::IIR::Filter<float> peak (juce::dsp::IIR::Coefficients<float>::makePeakFilter (kRate, 250.0f, 0.2f, std::pow (10.0f, 0.15f)));
+        juce::dsp::IIR::Filter<float> peak (juce::dsp::IIR::Coefficients<float>::makePeakFilter (kStagesRate, 250.0f, 0.2f, std::pow (10.0f, 0.15f)));
         for (auto& x : reference)
             x = peak.processSample (x);
     }
@@ -148,7 +148,7 @@ TEST_P (BiteLevels, SteadySineLevel)
     s.bite_on = true;
     StagesRig rig (s);
     const float amp = std::pow (10.0f, c.in_db / 20.0f);
-    auto l = test::make_sine (1000.0, kRate, amp, (int) kRate);
+    auto l = test::make_sine (1000.0, kStagesRate, amp, (int) kStagesRate);
     auto r = l;
     rig.run (l, r);
     const float out = test::peak_of (l, l.size() / 2);
@@ -165,7 +165,7 @@ TEST (VoiceStages, BiteAboveTheKneeHalvesLevelSteps)
         VoiceStages::Settings s;
         s.bite_on = true;
         StagesRig rig (s);
-        auto l = test::make_sine (1000.0, kRate, std::pow (10.0f, inDb / 20.0f), (int) kRate);
+        auto l = test::make_sine (1000.0, kStagesRate, std::pow (10.0f, inDb / 20.0f), (int) kStagesRate);
         auto r = l;
         rig.run (l, r);
         return 20.0f * std::log10 (test::peak_of (l, l.size() / 2));
@@ -185,7 +185,7 @@ TEST (VoiceStages, FatShiftsHalfTheNoteAndGainsOneAndAHalf)
     EXPECT_FLOAT_EQ (rig.stages.phat_left.get_shift(), 0.499f * 400.0f);
     EXPECT_FLOAT_EQ (rig.stages.phat_right.get_shift(), 0.501f * 400.0f);
 
-    auto l = test::make_sine (4000.0, kRate, 0.1f, (int) kRate / 2);
+    auto l = test::make_sine (4000.0, kStagesRate, 0.1f, (int) kStagesRate / 2);
     auto r = l;
     rig.run (l, r);
     // At 4 kHz the 500 Hz peak filter is nearly flat; the shifted part (0.4) and the in-phase
@@ -201,7 +201,7 @@ TEST (VoiceStages, SwitchingVibeOnCrossfadesFromDryOverTwentyMilliseconds)
     rig.stages.settings.vibe_on = true;
     std::vector<float> l (2048, 0.25f), r (2048, 0.25f);
     rig.run (l, r);
-    const int fade = (int) (0.02 * kRate);
+    const int fade = (int) (0.02 * kStagesRate);
     EXPECT_NEAR (l[0], 0.25f, 1.0e-3f);
     EXPECT_NEAR (l[(size_t) fade / 2 - 1], 0.625f, 1.0e-3f);
     EXPECT_FLOAT_EQ (l[(size_t) fade + 32], 1.0f);
@@ -312,7 +312,7 @@ TEST_P (VoiceStagesReuse, StartsTheNextNoteAsAFreshSet)
         SCOPED_TRACE (onAtStart ? "on at the start" : "switched on later");
         VoiceStages fresh, used;
         for (auto* v : { &fresh, &used })
-            v->prepare (kRate);
+            v->prepare (kStagesRate);
         start (used, off, 330.0f);
         play (used, 12000, 640, on, 5);
 
@@ -418,7 +418,7 @@ TEST_F (VoiceStagesParams, SoundAsASetFilledFromEveryParameterEveryBlock)
 
     VoiceStages* both[] = { &bound, &filled };
     for (auto* v : both)
-        v->prepare (kRate);
+        v->prepare (kStagesRate);
     std::vector<float> out[2];
     for (int block = 0; block < 260; ++block)
     {

@@ -75,7 +75,7 @@ struct BusSynth : MpeSynthBase, ISynth
     std::vector<std::vector<float>>* voice_out = nullptr;
 };
 
-std::shared_ptr<TessaronWaveTable> sine_table()
+std::shared_ptr<TessaronWaveTable> voice_sine_table()
 {
     juce::Array<float> level0;
     for (int i = 0; i < 2048; ++i)
@@ -107,7 +107,7 @@ protected:
 
     void SetUp() override
     {
-        slot.publish_to_both (sine_table());
+        slot.publish_to_both (voice_sine_table());
         shared.params = &registry;
         shared.sources = &provider;
         shared.mono = &mono;

@@ -13,18 +13,18 @@ using namespace tessaron::test;
 namespace
 {
 
-constexpr int L = TessaronWaveTable::frame_size;
+constexpr int kExportFrame = TessaronWaveTable::frame_size;
 
 /** Three frames: a sine, a saw and a square, so blends between frames are visible. */
 std::shared_ptr<const TessaronWaveTable> three_frames (const juce::String& name = "Pad.wav")
 {
     juce::Array<float> x;
-    for (int i = 0; i < L; ++i) x.add (std::sin (juce::MathConstants<float>::twoPi * (float) i / L));
-    for (int i = 0; i < L; ++i) x.add (2.0f * (float) i / L - 1.0f);
-    for (int i = 0; i < L; ++i) x.add (i < L / 2 ? 0.8f : -0.8f);
+    for (int i = 0; i < kExportFrame; ++i) x.add (std::sin (juce::MathConstants<float>::twoPi * (float) i / kExportFrame));
+    for (int i = 0; i < kExportFrame; ++i) x.add (2.0f * (float) i / kExportFrame - 1.0f);
+    for (int i = 0; i < kExportFrame; ++i) x.add (i < kExportFrame / 2 ? 0.8f : -0.8f);
 
     auto t = std::make_shared<TessaronWaveTable>();
-    EXPECT_TRUE (t->import_audio (x, 10, name, 44100.0, L).wasOk());
+    EXPECT_TRUE (t->import_audio (x, 10, name, 44100.0, kExportFrame).wasOk());
     return t;
 }
 

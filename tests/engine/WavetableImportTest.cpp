@@ -17,7 +17,7 @@ using namespace tessaron::test;
 namespace
 {
 
-constexpr int L = TessaronWaveTable::frame_size;
+constexpr int kImportFrame = TessaronWaveTable::frame_size;
 
 /** Slices of a saw whose slope changes from slice to slice: a wavetable of n frames. */
 juce::Array<float> saw_slices (int slices, int slice_length)
@@ -85,7 +85,7 @@ TEST (WavetableImport, ChunkOf1024ImportsResampledByTwo)
     ASSERT_TRUE (imported.result.wasOk()) << imported.result.getErrorMessage();
     EXPECT_EQ (imported.table->get_frames(), 16);
     EXPECT_EQ (imported.table->get_levels(), 10);
-    EXPECT_EQ (imported.table->get_frame_length(), L);
+    EXPECT_EQ (imported.table->get_frame_length(), kImportFrame);
     EXPECT_EQ (imported.table->get_name(), "t1024.wav");
 }
 
@@ -93,14 +93,14 @@ TEST (WavetableImport, WavOf65536SamplesIs32FramesWithoutResampling)
 {
     TempFolder temp;
     const auto file = temp / "plain.wav";
-    const auto x = saw_slices (32, L);
+    const auto x = saw_slices (32, kImportFrame);
     WavBytes wav = wav_of (x);
     wav.float_format = true;
     ASSERT_TRUE (wav.write (file));
 
     const auto detection = detect_frame_size (file);
     EXPECT_TRUE (detection.found);
-    EXPECT_EQ (detection.frame_size, L);
+    EXPECT_EQ (detection.frame_size, kImportFrame);
 
     const auto imported = import_wavetable_file (file);
     ASSERT_TRUE (imported.result.wasOk()) << imported.result.getErrorMessage();
@@ -108,20 +108,20 @@ TEST (WavetableImport, WavOf65536SamplesIs32FramesWithoutResampling)
 
     // Away from the seams level 0 is the source itself, mapped onto -1..1 by one common scale.
     const auto& s = imported.table->get_samples();
-    const int a = 5 * L + 500, b = 20 * L + 1500;
+    const int a = 5 * kImportFrame + 500, b = 20 * kImportFrame + 1500;
     const float scale = (s[b] - s[a]) / (x[b] - x[a]);
     const float offset = s[a] - scale * x[a];
     EXPECT_GT (scale, 0.5f);
     for (int frame : { 0, 17, 31 })
-        for (int i = 100; i < L - 100; i += 211)
-            ASSERT_NEAR (s[frame * L + i], scale * x[frame * L + i] + offset, 1e-4f) << frame << " " << i;
+        for (int i = 100; i < kImportFrame - 100; i += 211)
+            ASSERT_NEAR (s[frame * kImportFrame + i], scale * x[frame * kImportFrame + i] + offset, 1e-4f) << frame << " " << i;
 }
 
 TEST (WavetableImport, AiffOf4096SamplesIsTwoFramesByItsSlices)
 {
     TempFolder temp;
     const auto file = temp / "short.aiff";
-    const auto x = saw_slices (2, L);
+    const auto x = saw_slices (2, kImportFrame);
     ASSERT_TRUE (write_audio (file, { x }, 44100.0));
 
     EXPECT_FALSE (detect_frame_size (file).found); // no WAV chunk, no WAV length rule
@@ -199,9 +199,9 @@ TEST (WavetableImport, SustainedNoteIsCutIntoItsPeriods)
     EXPECT_NEAR (t.get_frames(), 110, 2);
 
     // Each frame holds one period: its energy sits in partials 1 and 3.
-    const float* frame = t.get_samples().begin() + 50 * L;
-    const double p1 = partial_magnitude (frame, L, 1), p2 = partial_magnitude (frame, L, 2),
-                 p3 = partial_magnitude (frame, L, 3);
+    const float* frame = t.get_samples().begin() + 50 * kImportFrame;
+    const double p1 = partial_magnitude (frame, kImportFrame, 1), p2 = partial_magnitude (frame, kImportFrame, 2),
+                 p3 = partial_magnitude (frame, kImportFrame, 3);
     EXPECT_NEAR (p3 / p1, 0.5, 0.05);
     EXPECT_LT (p2 / p1, 0.02);
 }
@@ -216,11 +216,11 @@ TEST (Resample, SineFrameStaysASineWithHarmonicsBelowMinus90dB)
 
     for (int frame : { 4, 6, 8 })
     {
-        const float* p = y.begin() + frame * L;
-        const double fundamental = partial_magnitude (p, L, 1);
+        const float* p = y.begin() + frame * kImportFrame;
+        const double fundamental = partial_magnitude (p, kImportFrame, 1);
         EXPECT_NEAR (fundamental, 0.9, 0.001);
         for (int k = 2; k <= 64; ++k)
-            ASSERT_LT (to_db (partial_magnitude (p, L, k) / fundamental), -90.0) << "frame " << frame << " k " << k;
+            ASSERT_LT (to_db (partial_magnitude (p, kImportFrame, k) / fundamental), -90.0) << "frame " << frame << " k " << k;
     }
 }
 
@@ -258,7 +258,7 @@ juce::Image column_picture (int width, int height)
 TEST (WavetableImport, WidePictureGives1024FramesFromSpreadColumns)
 {
     TessaronWaveTable t;
-    ASSERT_TRUE (t.from_image (column_picture (3000, L), 10, "wide.png").wasOk());
+    ASSERT_TRUE (t.from_image (column_picture (3000, kImportFrame), 10, "wide.png").wasOk());
     ASSERT_EQ (t.get_frames(), 1024);
     EXPECT_EQ (t.get_sample_rate(), 44100.0);
 
@@ -267,7 +267,7 @@ TEST (WavetableImport, WidePictureGives1024FramesFromSpreadColumns)
     for (int frame : { 0, 1, 2, 3, 500, 1023 })
     {
         const int column = (int) ((float) frame * 2.9296875f);
-        EXPECT_NEAR (t.get_samples()[frame * L + 1000], value_of_column (column), 1e-5f) << frame;
+        EXPECT_NEAR (t.get_samples()[frame * kImportFrame + 1000], value_of_column (column), 1e-5f) << frame;
     }
 }
 
@@ -523,15 +523,15 @@ TEST (WavetableImport, ThePitchPathResamplesOnlyWhatTheTableCanUse)
 TEST (WavetableImport, FailedImportLeavesTheTableUntouched)
 {
     TessaronWaveTable t;
-    ASSERT_TRUE (t.import_audio (saw_slices (4, L), 10, "kept", 44100.0, L).wasOk());
+    ASSERT_TRUE (t.import_audio (saw_slices (4, kImportFrame), 10, "kept", 44100.0, kImportFrame).wasOk());
     const auto samples = t.get_samples();
 
-    auto bad = saw_slices (4, L);
+    auto bad = saw_slices (4, kImportFrame);
     bad.set (7, std::numeric_limits<float>::infinity());
-    EXPECT_TRUE (t.import_audio (bad, 10, "bad", 44100.0, L).failed());
+    EXPECT_TRUE (t.import_audio (bad, 10, "bad", 44100.0, kImportFrame).failed());
     EXPECT_TRUE (t.import_audio_file (bad, 10, "bad", 44100.0).failed());
-    EXPECT_TRUE (t.import_audio (saw_slices (4, L), 10, "bad", 44100.0, 0).failed());
-    EXPECT_TRUE (t.import_audio (saw_slices (4, L), 10, "bad", -1.0, 512).failed());
+    EXPECT_TRUE (t.import_audio (saw_slices (4, kImportFrame), 10, "bad", 44100.0, 0).failed());
+    EXPECT_TRUE (t.import_audio (saw_slices (4, kImportFrame), 10, "bad", -1.0, 512).failed());
     EXPECT_TRUE (t.from_image (juce::Image(), 10, "bad").failed());
 
     EXPECT_EQ (t.get_name(), "kept");
@@ -541,8 +541,8 @@ TEST (WavetableImport, FailedImportLeavesTheTableUntouched)
 TEST (WavetableImport, LongAudioIsCappedAtTheLargestTable)
 {
     TessaronWaveTable t;
-    const auto x = saw_slices (TessaronWaveTable::max_frames + 300, L);
-    ASSERT_TRUE (t.import_audio (x, 2, "long", 44100.0, L).wasOk());
+    const auto x = saw_slices (TessaronWaveTable::max_frames + 300, kImportFrame);
+    ASSERT_TRUE (t.import_audio (x, 2, "long", 44100.0, kImportFrame).wasOk());
     EXPECT_EQ (t.get_frames(), TessaronWaveTable::max_frames);
 }
 

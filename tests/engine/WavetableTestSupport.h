@@ -2,6 +2,8 @@
 
 // Audio and picture files made by the tests themselves, and a spectrum probe.
 
+#include "support/DspTestSignals.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
@@ -131,6 +133,5 @@ inline double partial_magnitude (const float* period, int n, int k)
     return 2.0 * std::abs (sum) / n;
 }
 
-inline double to_db (double ratio) { return 20.0 * std::log10 (std::max (ratio, 1.0e-30)); }
 
 } // namespace tessaron::test

@@ -11,9 +11,9 @@ using namespace tessaron;
 namespace
 {
 
-struct Listener : Receiver
+struct PropertyListener : Receiver
 {
-    ~Listener() override { Receiver::disconnect(); }
+    ~PropertyListener() override { Receiver::disconnect(); }
 };
 
 } // namespace
@@ -21,7 +21,7 @@ struct Listener : Receiver
 TEST (Property, NewValueAnnouncesChangeThenTriggerAndTheSameValueIsSilent)
 {
     auto p = make_property<juce::String> ("tab", "osc");
-    Listener r;
+    PropertyListener r;
     std::vector<juce::String> events;
     p->_on_change.connect (&r, [&] (juce::String v) { events.push_back ("change:" + v); });
     p->_on_change_trigger.connect (&r, [&] { events.push_back ("trigger"); });
@@ -37,7 +37,7 @@ TEST (Property, NewValueAnnouncesChangeThenTriggerAndTheSameValueIsSilent)
 TEST (Property, NaNAlwaysCountsAsAChange)
 {
     auto p = make_property<float> ("v", std::nanf (""));
-    Listener r;
+    PropertyListener r;
     int changes = 0;
     p->_on_change.connect (&r, [&] (float) { ++changes; });
 
@@ -54,7 +54,7 @@ TEST (Property, NoTriggerWhenAChangeHandlerDestroysTheProperty)
 {
     auto p = make_property<int> ("n", 0);
     auto* raw = p.get();
-    Listener r;
+    PropertyListener r;
     bool triggered = false;
     p->_on_change.connect (&r, [&] (int) { p.reset(); });
     p->_on_change_trigger.connect (&r, [&] { triggered = true; });
@@ -68,7 +68,7 @@ TEST (SharedProperty, CopiesShareTheValueAndAnnounceInTheOrderMade)
 {
     SharedProperty<juce::String> first ("selection", "");
     SharedProperty<juce::String> second (first);
-    Listener r;
+    PropertyListener r;
     std::vector<juce::String> events;
 
     first._on_change.connect (&r, [&] (juce::String v) { events.push_back ("first:" + v); });
@@ -94,7 +94,7 @@ TEST (SharedProperty, PropertyLivesAsLongAsItsLastHandle)
         survivor.reset();
         EXPECT_FALSE (watch.expired());
 
-        Listener r;
+        PropertyListener r;
         bool seen = false;
         copy._on_change.connect (&r, [&] (bool v) { seen = v; });
         copy.set (true);
@@ -120,7 +120,7 @@ TEST (SharedProperty, SharingAnotherHandleFollowsItsPropertyAndLeavesTheOldOne)
     SharedProperty<int> group ("group", 7);
     SharedProperty<int> member ("member", 0);
     auto old_property = member.property;
-    Listener r;
+    PropertyListener r;
     std::vector<int> seen;
     member._on_change.connect (&r, [&] (int v) { seen.push_back (v); });
 
@@ -251,7 +251,7 @@ TEST (ValueTreeSignals, KeepsTheTreeAliveAndStopsWhenDestroyed)
 {
     juce::ValueTree handle;
     juce::StringArray seen;
-    Listener r;
+    PropertyListener r;
 
     {
         ValueTreeSignals signals (juce::ValueTree ("A"));

@@ -31,14 +31,20 @@ if [ -z "$files" ]; then
     exit 1
 fi
 
+# An include is judged by the file it names in the tree, however it is written: "layer/File.h" from
+# src/, a path relative to the including file ("File.h", "../engine/Voice.h") or angle brackets
+# (<engine/Voice.h>). Quotes look beside the including file first, as the compiler does.
 # shellcheck disable=SC2086
-awk -v layers="$LAYERS" '
+awk -v layers="$LAYERS" -v listing="$files" '
     BEGIN {
         n = split (layers, rows, "\n")
         count = 0
         for (i = 1; i <= n; ++i)
             if (split (rows[i], w, " ") > 0)
                 name[count++] = w[1]
+        m = split (listing, all, "\n")
+        for (i = 1; i <= m; ++i)
+            exists[all[i]] = 1
         bad = 0
     }
     function rank (path,    i) {
@@ -46,6 +52,50 @@ awk -v layers="$LAYERS" '
             if (index (path, name[i] "/") == 1)
                 return i
         return -1
+    }
+    # The path with "." and ".." folded away; "" when it climbs out of the tree.
+    function normal (path,    parts, k, i, out, depth) {
+        k = split (path, parts, "/")
+        depth = 0
+        for (i = 1; i <= k; ++i) {
+            if (parts[i] == "" || parts[i] == ".")
+                continue
+            if (parts[i] == "..") {
+                if (depth == 0)
+                    return ""
+                --depth
+                continue
+            }
+            out[++depth] = parts[i]
+        }
+        path = ""
+        for (i = 1; i <= depth; ++i)
+            path = path (i > 1 ? "/" : "") out[i]
+        return path
+    }
+    function folder (path) {
+        if (match (path, /.*\//))
+            return substr (path, 1, RLENGTH)
+        return ""
+    }
+    function judge (target, quoted,    beside, resolved, to, shown) {
+        resolved = ""
+        if (quoted) {
+            beside = normal (folder (FILENAME) target)
+            if (beside != "" && beside in exists)
+                resolved = beside
+        }
+        if (resolved == "") {
+            resolved = normal (target)
+            if (! quoted && ! (resolved in exists))
+                return                                  # a library header, not one of ours
+        }
+        to = rank (resolved)
+        if (own >= 0 && to > own) {
+            shown = quoted ? "\"" target "\"" : "<" target ">"
+            print FILENAME ":" FNR ": includes " shown ", which lies above " name[own] " (in " name[to] ")"
+            bad = 1
+        }
     }
     FNR == 1 {
         own = rank (FILENAME)
@@ -59,11 +109,13 @@ awk -v layers="$LAYERS" '
         target = $0
         sub (/^[^"]*"/, "", target)
         sub (/".*$/, "", target)
-        to = rank (target)
-        if (own >= 0 && to > own) {
-            print FILENAME ":" FNR ": includes \"" target "\", which lies above " name[own] " (in " name[to] ")"
-            bad = 1
-        }
+        judge(target, 1)
+    }
+    /^[ \t]*#[ \t]*include[ \t]*</ {
+        target = $0
+        sub (/^[^<]*</, "", target)
+        sub (/>.*$/, "", target)
+        judge(target, 0)
     }
     END {
         if (! bad)

@@ -41,6 +41,26 @@ plant ui ui/widgets/Slider.h '#include "ui/pages/Page.h"'
 plant ui ui/pages/Page.h '#pragma once'
 expect ui 1 'ui/widgets/Slider.h:1: includes "ui/pages/Page.h"'
 
+# Relative and angle-bracket spellings name the same files and are judged the same way.
+plant relative engine/Voice.h '#pragma once'
+plant relative dsp/Biquad.h '#pragma once' '#include "../engine/Voice.h"'
+expect relative 1 'dsp/Biquad.h:2: includes "../engine/Voice.h", which lies above dsp (in engine)'
+
+plant angle engine/Voice.h '#pragma once'
+plant angle dsp/Biquad.h '#pragma once' '#include <engine/Voice.h>'
+expect angle 1 'dsp/Biquad.h:2: includes <engine/Voice.h>, which lies above dsp (in engine)'
+
+plant sibling ui/pages/Page.h '#pragma once'
+plant sibling ui/widgets/Slider.h '#include "../pages/Page.h"'
+expect sibling 1 'ui/widgets/Slider.h:1: includes "../pages/Page.h", which lies above ui/widgets (in ui/pages)'
+
+# A name beside the including file is that file, even where a higher layer holds the same path;
+# library headers in angle brackets are not the tree's.
+plant beside engine/Table.h '#pragma once'
+plant beside dsp/engine/Table.h '#pragma once'
+plant beside dsp/Osc.h '#include "engine/Table.h"' '#include "./engine/Table.h"' '#include <juce_core/juce_core.h>' '#include <vector>'
+expect beside 0 "every include points down"
+
 plant stray misc/Thing.cpp '#include "dsp/Biquad.h"'
 plant stray dsp/Biquad.h '#pragma once'
 expect stray 1 "misc/Thing.cpp: lies in no layer"

@@ -16,7 +16,7 @@ namespace tessaron::test
 
 namespace
 {
-    constexpr int no_pass = 60 * 60 * 1000;
+    constexpr int observers_never_pass = 60 * 60 * 1000;
 
     juce::MemoryBlock bytes_of (const juce::File& file)
     {
@@ -175,7 +175,7 @@ TEST_F (CollectionFixture, AFailedSaveIsReportedAndTheMemberIsKeptUntilItCanBeWr
 
 TEST_F (CollectionFixture, TheGroupMakesTheFavouritesOnceAndRelaysTheirChanges)
 {
-    PresetCollectionGroup group (&closing, no_pass);
+    PresetCollectionGroup group (&closing, observers_never_pass);
     EXPECT_EQ (group.index_of_faved(), -1);
     EXPECT_EQ (group.get_favourites(), nullptr);
 
@@ -233,7 +233,7 @@ TEST_F (CollectionFixture, ANewFileNameTakesTheMembershipOfTheOldOne)
 
     for (const auto& c : cases)
     {
-        PresetCollectionGroup group (&closing, no_pass);
+        PresetCollectionGroup group (&closing, observers_never_pass);
         group.load();
         const auto faved = group.get_favourites();
         const auto old_file = user (c.old_name), new_file = user (c.new_name);

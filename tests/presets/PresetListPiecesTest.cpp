@@ -14,7 +14,7 @@ struct CountedItem : ListRowComponent
     int& alive;
 };
 
-struct ThreeRows : SemiSimpleListBox<CountedItem>
+struct ThreeRows : RowReusingListModel<CountedItem>
 {
     int getNumRows() override { return 3; }
     CountedItem* make_item (int row) override

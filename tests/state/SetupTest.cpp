@@ -13,14 +13,13 @@ namespace tessaron
 namespace
 {
 
-namespace ids = setup_ids;
 
 struct SetupFixture : ::testing::Test
 {
     test::TempFolder temp;
     juce::File log_file = temp / "log.txt";
     TheLog logger { log_file, "Test Host" };
-    std::shared_ptr<tessaron::Setup> setup = std::make_shared<tessaron::Setup> (ids::synth_setup_type);
+    std::shared_ptr<tessaron::Setup> setup = std::make_shared<tessaron::Setup> (setup_ids::synth_setup_type);
     std::unique_ptr<TheSetup> the_setup = std::make_unique<TheSetup> (setup);
     Receiver receiver;
 
@@ -36,7 +35,7 @@ struct SetupFixture : ::testing::Test
         for (const auto& [key, value] : properties)
             tree.setProperty (key, value, nullptr);
 
-        auto file = temp.folder.getNonexistentChildFile ("raw", ids::setup_file_extension, false);
+        auto file = temp.folder.getNonexistentChildFile ("raw", setup_ids::setup_file_extension, false);
         juce::FileOutputStream out (file);
         tree.writeToStream (out);
         return file;
@@ -45,9 +44,9 @@ struct SetupFixture : ::testing::Test
 
 TEST_F (SetupFixture, ANewSetupHoldsEveryDefaultInOrderAndIsNotModified)
 {
-    const char* keys[] = { ids::SetupName, ids::MasterTune, ids::PBRange, ids::GlideRange, ids::CpuMode,
-                           ids::E1Mode, ids::E2Mode, ids::E3Mode, ids::E1CC, ids::E2CC, ids::E3CC,
-                           ids::E1Curve, ids::E2Curve, ids::E3Curve, ids::Microtuning };
+    const char* keys[] = { setup_ids::SetupName, setup_ids::MasterTune, setup_ids::PBRange, setup_ids::GlideRange, setup_ids::CpuMode,
+                           setup_ids::E1Mode, setup_ids::E2Mode, setup_ids::E3Mode, setup_ids::E1CC, setup_ids::E2CC, setup_ids::E3CC,
+                           setup_ids::E1Curve, setup_ids::E2Curve, setup_ids::E3Curve, setup_ids::Microtuning };
 
     ASSERT_EQ (setup->tree.getNumProperties(), 15);
     for (int i = 0; i < 15; ++i)
@@ -65,9 +64,9 @@ TEST_F (SetupFixture, ANewSetupHoldsEveryDefaultInOrderAndIsNotModified)
     EXPECT_EQ (the_setup->E3CC.value, 1);
     EXPECT_EQ (the_setup->Microtuning.value, 2);
     EXPECT_EQ (the_setup->E2Curve.value, TheSetup::default_linear_curve());
-    EXPECT_TRUE (setup->tree[ids::E1Curve][0].isString());
-    EXPECT_TRUE (setup->tree[ids::E1Curve][1].isInt());
-    EXPECT_TRUE (setup->tree[ids::E1Curve][2].isDouble());
+    EXPECT_TRUE (setup->tree[setup_ids::E1Curve][0].isString());
+    EXPECT_TRUE (setup->tree[setup_ids::E1Curve][1].isInt());
+    EXPECT_TRUE (setup->tree[setup_ids::E1Curve][2].isDouble());
     EXPECT_FALSE (the_setup->is_modified());
 }
 
@@ -79,7 +78,7 @@ TEST_F (SetupFixture, ChangeSignalsComeInOrderAndModifiedIsAnnouncedOnce)
     the_setup->_on_modified_changed.connect (&receiver, [&] (bool m) { events.push_back ("modified " + juce::String (m ? "true" : "false")); });
 
     the_setup->PBRange.set (2.0);
-    setup->set_value (ids::PBRange, 2); // an int equal to the stored double is no change
+    setup->set_value (setup_ids::PBRange, 2); // an int equal to the stored double is no change
     EXPECT_TRUE (events.empty());
     EXPECT_FALSE (setup->modified);
 
@@ -87,7 +86,7 @@ TEST_F (SetupFixture, ChangeSignalsComeInOrderAndModifiedIsAnnouncedOnce)
     EXPECT_EQ (events, (std::vector<juce::String> { "PBRange 12", "change", "modified true", "change" }));
 
     events.clear();
-    setup->set_value (ids::PBRange, 13.0);
+    setup->set_value (setup_ids::PBRange, 13.0);
     EXPECT_EQ (events, (std::vector<juce::String> { "PBRange 13", "change" }));
 
     events.clear();
@@ -102,7 +101,7 @@ TEST_F (SetupFixture, ACurveEditedInTheTreeMarksTheSetupModified)
     the_setup->_on_modified_changed.connect (&receiver, [&] (bool m) { modified.push_back (m); });
 
     const juce::var curve = juce::Array<juce::var> { "LINEAR_CURVE_ID", 3, 0.0, 0.0, 0.5, 0.8, 1.0, 1.0 };
-    setup->tree.setProperty (ids::E2Curve, curve, nullptr);
+    setup->tree.setProperty (setup_ids::E2Curve, curve, nullptr);
 
     EXPECT_TRUE (the_setup->is_modified());
     EXPECT_EQ (modified, std::vector<bool> { true });
@@ -112,8 +111,8 @@ TEST_F (SetupFixture, ACurveEditedInTheTreeMarksTheSetupModified)
 TEST_F (SetupFixture, ALaterValueForAnExistingKeyResetsItToItsDefault)
 {
     the_setup->GlideRange.set (24.0);
-    SetupVal<double> again (setup, ids::GlideRange, 2.0);
-    EXPECT_EQ ((double) setup->tree[ids::GlideRange], 2.0);
+    SetupVal<double> again (setup, setup_ids::GlideRange, 2.0);
+    EXPECT_EQ ((double) setup->tree[setup_ids::GlideRange], 2.0);
     EXPECT_EQ (the_setup->GlideRange.value, 2.0);
 }
 
@@ -128,7 +127,7 @@ TEST_F (SetupFixture, AFullRoundTripThroughAFileKeepsEveryValueAndUnknownKeys)
     the_setup->E1Mode.set (7);
     the_setup->E2CC.set (74);
     the_setup->Microtuning.set (1);
-    setup->tree.setProperty (ids::E3Curve, curve, nullptr);
+    setup->tree.setProperty (setup_ids::E3Curve, curve, nullptr);
     setup->set_default ("FutureKey", "kept");
 
     const auto file = temp / "setups/Stage.synsetup";
@@ -138,7 +137,7 @@ TEST_F (SetupFixture, AFullRoundTripThroughAFileKeepsEveryValueAndUnknownKeys)
         << "no temporary file is left behind";
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 
-    auto other = std::make_shared<tessaron::Setup> (ids::synth_setup_type);
+    auto other = std::make_shared<tessaron::Setup> (setup_ids::synth_setup_type);
     TheSetup other_setup (other);
     other->set_modified (true);
 
@@ -158,7 +157,7 @@ TEST_F (SetupFixture, AFileWithOneKeyOfAnotherTreeTypeChangesOnlyThatValue)
     the_setup->PBRange.set (7.0);
     ASSERT_TRUE (setup->modified);
 
-    const auto file = raw_file ({ { ids::MasterTune, 432.0 } });
+    const auto file = raw_file ({ { setup_ids::MasterTune, 432.0 } });
     EXPECT_EQ (setup->load_from_file (file), "Loaded setup from " + file.getFullPathName());
 
     EXPECT_EQ (the_setup->MasterTune.value, 432.0);
@@ -214,36 +213,36 @@ const juce::var nan = std::nan ("");
 const juce::var inf = HUGE_VAL;
 
 INSTANTIATE_TEST_SUITE_P (Keys, SetupBadValues, ::testing::Values (
-    BadValueCase { "BendRangeTooLarge", ids::PBRange, 1000.0, 96.0 },
-    BadValueCase { "BendRangeNaN", ids::PBRange, nan, {} },
-    BadValueCase { "BendRangeText", ids::PBRange, "12", {} },
-    BadValueCase { "BendRangeBool", ids::PBRange, true, {} },
-    BadValueCase { "TuningNegative", ids::MasterTune, -5.0, 220.0 },
-    BadValueCase { "TuningInfinite", ids::MasterTune, inf, {} },
-    BadValueCase { "TuningZeroInt", ids::MasterTune, 0, 220.0 },
-    BadValueCase { "CpuModeTooLarge", ids::CpuMode, 9.0, 3.0 },
-    BadValueCase { "KindTooLarge", ids::E1Mode, 99, 7 },
-    BadValueCase { "KindNotWhole", ids::E1Mode, 2.6, 3 },
-    BadValueCase { "ControllerZero", ids::E2CC, 0, 1 },
-    BadValueCase { "MicrotuningNegative", ids::Microtuning, -1, 0 },
-    BadValueCase { "MicrotuningHuge", ids::Microtuning, (juce::int64) 1 << 40, 2 },
-    BadValueCase { "NameNotText", ids::SetupName, 5, {} },
-    BadValueCase { "CurveNotArray", ids::E1Curve, "curve", {} },
-    BadValueCase { "CurveTooShort", ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 1, 0.0, 0.0 }, {} },
-    BadValueCase { "CurveWrongCount", ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 3, 0.0, 0.0, 1.0, 1.0 }, {} },
-    BadValueCase { "CurveNaNPoint", ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 2, 0.0, nan, 1.0, 1.0 }, {} },
-    BadValueCase { "CurveOutOfRange", ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 2, 0.0, 0.0, 1.0, 7.0 }, {} },
-    BadValueCase { "CurveBackwards", ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 3, 0.0, 0.0, 0.8, 0.5, 0.2, 1.0 }, {} },
-    BadValueCase { "CurveWrongMarker", ids::E1Curve, juce::Array<juce::var> { "PathData", 2, 0.0, 0.0, 1.0, 1.0 }, {} }));
+    BadValueCase { "BendRangeTooLarge", setup_ids::PBRange, 1000.0, 96.0 },
+    BadValueCase { "BendRangeNaN", setup_ids::PBRange, nan, {} },
+    BadValueCase { "BendRangeText", setup_ids::PBRange, "12", {} },
+    BadValueCase { "BendRangeBool", setup_ids::PBRange, true, {} },
+    BadValueCase { "TuningNegative", setup_ids::MasterTune, -5.0, 220.0 },
+    BadValueCase { "TuningInfinite", setup_ids::MasterTune, inf, {} },
+    BadValueCase { "TuningZeroInt", setup_ids::MasterTune, 0, 220.0 },
+    BadValueCase { "CpuModeTooLarge", setup_ids::CpuMode, 9.0, 3.0 },
+    BadValueCase { "KindTooLarge", setup_ids::E1Mode, 99, 7 },
+    BadValueCase { "KindNotWhole", setup_ids::E1Mode, 2.6, 3 },
+    BadValueCase { "ControllerZero", setup_ids::E2CC, 0, 1 },
+    BadValueCase { "MicrotuningNegative", setup_ids::Microtuning, -1, 0 },
+    BadValueCase { "MicrotuningHuge", setup_ids::Microtuning, (juce::int64) 1 << 40, 2 },
+    BadValueCase { "NameNotText", setup_ids::SetupName, 5, {} },
+    BadValueCase { "CurveNotArray", setup_ids::E1Curve, "curve", {} },
+    BadValueCase { "CurveTooShort", setup_ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 1, 0.0, 0.0 }, {} },
+    BadValueCase { "CurveWrongCount", setup_ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 3, 0.0, 0.0, 1.0, 1.0 }, {} },
+    BadValueCase { "CurveNaNPoint", setup_ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 2, 0.0, nan, 1.0, 1.0 }, {} },
+    BadValueCase { "CurveOutOfRange", setup_ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 2, 0.0, 0.0, 1.0, 7.0 }, {} },
+    BadValueCase { "CurveBackwards", setup_ids::E1Curve, juce::Array<juce::var> { "LINEAR_CURVE_ID", 3, 0.0, 0.0, 0.8, 0.5, 0.2, 1.0 }, {} },
+    BadValueCase { "CurveWrongMarker", setup_ids::E1Curve, juce::Array<juce::var> { "PathData", 2, 0.0, 0.0, 1.0, 1.0 }, {} }));
 
 TEST_F (SetupFixture, GoodValuesOfAnotherNumberKindAreTakenSilently)
 {
-    const auto file = raw_file ({ { ids::PBRange, 24 }, { ids::E1Mode, 3.0 } });
+    const auto file = raw_file ({ { setup_ids::PBRange, 24 }, { setup_ids::E1Mode, 3.0 } });
     setup->load_from_file (file);
 
-    EXPECT_TRUE (setup->tree[ids::PBRange].isDouble());
+    EXPECT_TRUE (setup->tree[setup_ids::PBRange].isDouble());
     EXPECT_EQ (the_setup->PBRange.value, 24.0);
-    EXPECT_TRUE (setup->tree[ids::E1Mode].isInt());
+    EXPECT_TRUE (setup->tree[setup_ids::E1Mode].isInt());
     EXPECT_EQ (the_setup->E1Mode.value, 3);
     EXPECT_FALSE (log_text().contains ("Setup VoskSynthSetup:"));
 }
@@ -268,7 +267,7 @@ TEST_F (SetupFixture, LoadFailuresReportTheirTextsAndChangeNothing)
 
     if (::geteuid() != 0)
     {
-        const auto locked = raw_file ({ { ids::MasterTune, 432.0 } });
+        const auto locked = raw_file ({ { setup_ids::MasterTune, 432.0 } });
         locked.setReadOnly (true);
         ::chmod (locked.getFullPathName().toRawUTF8(), 0);
         EXPECT_EQ (setup->load_from_file (locked), "Cant load setup - no permission to access the file " + locked.getFullPathName());
@@ -289,7 +288,7 @@ TEST_F (SetupFixture, ATruncatedSetupFileIsRefusedAtEveryLength)
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));
 
-    auto fresh = std::make_shared<tessaron::Setup> (ids::synth_setup_type);
+    auto fresh = std::make_shared<tessaron::Setup> (setup_ids::synth_setup_type);
     TheSetup fresh_setup (fresh);
     const auto cut = temp / "cut.synsetup";
 

@@ -45,7 +45,7 @@ void write_bytes (const juce::File& file, const juce::MemoryBlock& bytes)
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 }
 
-juce::MemoryBlock stream_of (const juce::ValueTree& tree)
+juce::MemoryBlock state_stream_of (const juce::ValueTree& tree)
 {
     juce::MemoryOutputStream out;
     tree.writeToStream (out);
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P (
         BadFile { "empty", [] (const juce::File& f) { f.create(); }, "Corrupt file format: " },
         BadFile { "truncated", [] (const juce::File& f)
                   {
-                      auto data = stream_of (make_state_tree());
+                      auto data = state_stream_of (make_state_tree());
                       data.setSize (data.getSize() / 2);
                       write_bytes (f, data);
                   }, "Corrupt file format: " },
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P (
                       juce::ValueTree root (ids::qx4_Plugin);
                       auto t = root;
                       for (int i = 0; i < 500; ++i) { juce::ValueTree c ("n"); t.appendChild (c, nullptr); t = c; }
-                      write_bytes (f, stream_of (root));
+                      write_bytes (f, state_stream_of (root));
                   }, "Corrupt file format: " },
         BadFile { "random_bytes", [] (const juce::File& f)
                   {
@@ -197,14 +197,14 @@ INSTANTIATE_TEST_SUITE_P (
                   }, "Corrupt file format: " },
         BadFile { "wrong_type", [] (const juce::File& f)
                   {
-                      write_bytes (f, stream_of (juce::ValueTree (ids::VoskSynthSetup)));
+                      write_bytes (f, state_stream_of (juce::ValueTree (ids::VoskSynthSetup)));
                   }, "Wrong file format: " }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (StateFileFixture, RefusedDataIsLoggedWithItsReason)
 {
     const auto file = temp / "cut.tessaron";
-    auto data = stream_of (make_state_tree());
+    auto data = state_stream_of (make_state_tree());
     data.setSize (10);
     write_bytes (file, data);
 

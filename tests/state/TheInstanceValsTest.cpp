@@ -9,7 +9,6 @@ namespace tessaron
 namespace
 {
 
-namespace ids = setup_ids;
 
 juce::PropertiesFile::Options settings_options()
 {
@@ -32,7 +31,7 @@ struct InstanceValsFixture : ::testing::Test
 
     struct Instance
     {
-        std::shared_ptr<tessaron::Setup> setup = std::make_shared<tessaron::Setup> (ids::instance_vals_type);
+        std::shared_ptr<tessaron::Setup> setup = std::make_shared<tessaron::Setup> (setup_ids::instance_vals_type);
         TheInstanceVals vals;
 
         explicit Instance (juce::PropertiesFile& s) : vals (setup, s) {}
@@ -55,7 +54,7 @@ struct InstanceValsFixture : ::testing::Test
     static void restore (Instance& instance, const juce::MemoryBlock& block)
     {
         const auto state = juce::ValueTree::readFromData (block.getData(), block.getSize());
-        instance.setup->copy_properties_from (state.getChildWithName (ids::instance_vals_type));
+        instance.setup->copy_properties_from (state.getChildWithName (setup_ids::instance_vals_type));
         instance.setup->set_modified (false);
     }
 };
@@ -65,15 +64,15 @@ TEST_F (InstanceValsFixture, ANewInstanceStartsFromTheLastChosenCapOrTwelve)
     Instance first (settings);
     EXPECT_EQ (first.vals.PolyCap.value, 12);
     EXPECT_EQ (first.vals.get_poly_cap(), 12);
-    EXPECT_EQ ((int) first.setup->tree[ids::PolyCap], 12);
+    EXPECT_EQ ((int) first.setup->tree[setup_ids::PolyCap], 12);
 
     first.vals.PolyCap.set (6);
-    settings.setValue (ids::LAST_SET_CAP_VALUE, 6);
+    settings.setValue (setup_ids::LAST_SET_CAP_VALUE, 6);
 
     Instance second (settings);
     EXPECT_EQ (second.vals.PolyCap.value, 6);
 
-    settings.setValue (ids::LAST_SET_CAP_VALUE, 24);
+    settings.setValue (setup_ids::LAST_SET_CAP_VALUE, 24);
     EXPECT_EQ (second.vals.PolyCap.value, 6) << "existing instances keep theirs";
     EXPECT_EQ (first.vals.get_poly_cap(), 6);
 }
@@ -90,7 +89,7 @@ class InstanceValsSetting : public InstanceValsFixture, public ::testing::WithPa
 
 TEST_P (InstanceValsSetting, AnEditedSettingGivesASaneCap)
 {
-    settings.setValue (ids::LAST_SET_CAP_VALUE, GetParam().text);
+    settings.setValue (setup_ids::LAST_SET_CAP_VALUE, GetParam().text);
     Instance instance (settings);
     EXPECT_EQ (instance.vals.PolyCap.value, GetParam().cap);
 }
@@ -106,7 +105,7 @@ TEST_F (InstanceValsFixture, TheCapSurvivesTheHostStateRoundTripWhateverTheSetti
     saved.vals.PolyCap.set (4);
     const auto block = host_state_with (saved.setup->tree);
 
-    settings.setValue (ids::LAST_SET_CAP_VALUE, 6);
+    settings.setValue (setup_ids::LAST_SET_CAP_VALUE, 6);
     Instance restored (settings);
     ASSERT_EQ (restored.vals.PolyCap.value, 6);
 
@@ -126,12 +125,12 @@ TEST_F (InstanceValsFixture, AHostileCapFromTheHostIsClampedOrDropped)
 {
     Instance instance (settings);
 
-    juce::ValueTree hostile (ids::instance_vals_type);
-    hostile.setProperty (ids::PolyCap, -3, nullptr);
+    juce::ValueTree hostile (setup_ids::instance_vals_type);
+    hostile.setProperty (setup_ids::PolyCap, -3, nullptr);
     restore (instance, host_state_with (hostile));
     EXPECT_EQ (instance.vals.PolyCap.value, 1);
 
-    hostile.setProperty (ids::PolyCap, "lots", nullptr);
+    hostile.setProperty (setup_ids::PolyCap, "lots", nullptr);
     restore (instance, host_state_with (hostile));
     EXPECT_EQ (instance.vals.PolyCap.value, 1);
     EXPECT_TRUE (log_file.loadFileAsString().contains ("Setup OrluInstanceVals: PolyCap ignored"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/TempFolder.h"
+#include "support/BuildPaths.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,7 +15,7 @@ struct InstalledFactorySet
     InstalledFactorySet()
     {
         const auto destination = shared.folder.getChildFile ("Quorvale").getChildFile ("Tessaron");
-        const juce::File source (TESSARON_FACTORY_SET_DIR);
+        const auto source = factory_set_dir();
 
         for (const auto& entry : juce::RangedDirectoryIterator (source, true, "*", juce::File::findFiles))
         {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/BuildPaths.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,7 +24,7 @@ private:
 // the environment already names one (a test may still redirect a root to a folder of its own).
 void redirect_data_roots()
 {
-    const juce::File root (TESSARON_TEST_DATA_DEFAULT);
+    const auto root = tessaron::test::test_data_default();
 
     const std::pair<const char*, const char*> roots[] = { { "TESSARON_TEST_DATA_ROOT", "" },
                                                           { "TESSARON_USER_DATA_DIR", "user" },

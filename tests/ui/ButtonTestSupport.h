@@ -47,14 +47,6 @@ inline void fill_button_colours()
     ColourRegistry::parse_colours (colours);
 }
 
-/** A mouse event on the component at the position, with the modifiers held now. */
-inline juce::MouseEvent mouse_at (juce::Component& c, juce::Point<float> position, juce::Point<float> down = {})
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::currentModifiers,
-             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, false };
-}
-
 /** Holds the mouse buttons and keys for a scope, as the framework's current modifiers. */
 struct HeldButtons
 {
@@ -71,7 +63,7 @@ struct HeldButtons
 inline void press (juce::Component& c, Layoutable& l, juce::Point<float> at, bool right = false)
 {
     HeldButtons held (right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier);
-    const auto e = mouse_at (c, at, at);
+    const auto e = mouse_event (c, at, at);
     juce::Component::SafePointer<juce::Component> alive (&c);
     c.mouseDown (e);
     if (alive != nullptr)

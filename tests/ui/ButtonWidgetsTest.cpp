@@ -99,7 +99,7 @@ TEST_F (Buttons, APressEmitsOnClickThenAfterClickAndACodeClickOnlyTheObserversPr
     int clicks = 0;
     button.onClick = [&] { ++clicks; };
 
-    button.mouseDown (test::mouse_at (button, { 5.0f, 5.0f }));
+    button.mouseDown (test::mouse_event (button, { 5.0f, 5.0f }));
     EXPECT_EQ (seen, juce::StringArray ({ "on_click 1", "after_click 1" }));
 
     seen.clear();
@@ -203,7 +203,7 @@ TEST_F (Buttons, AnImageButtonShowsItsOnImageOnlyWhileOnAndAnInvisibleHoverChang
     EXPECT_EQ (argb_at (snapshot (button), 10, 10), 0xff654321u);
 
     const auto overlay = button.current_overlay();
-    button.observer.mouseEnter (test::mouse_at (button, { 1.0f, 1.0f }));
+    button.observer.mouseEnter (test::mouse_event (button, { 1.0f, 1.0f }));
     EXPECT_EQ (button.current_overlay(), overlay) << "hoover_clr left invisible";
     button.hoover_clr.name = "dot_on_clr";
     EXPECT_EQ (button.current_overlay().getARGB(), dot_on);

@@ -11,7 +11,7 @@ namespace
 {
 
 using Pts = std::vector<juce::Point<float>>;
-using Rect = juce::Rectangle<float>;
+using RectF = juce::Rectangle<float>;
 using Entry = CableView::Entry;
 
 juce::String text_of (const Pts& points)
@@ -33,7 +33,7 @@ juce::String text_of (const juce::Line<float>& l)
 TEST (CableRouting, EachCablesPathAndArrowFollowFromTheRectangles)
 {
     // The anchor: 400..500 across, 300..340 down; its centre line at x = 450.
-    const Rect anchor (400, 300, 100, 40);
+    const RectF anchor (400, 300, 100, 40);
     juce::Component a, b, c, proxy;
 
     struct Case
@@ -188,7 +188,7 @@ TEST_F (CableScene, VisibleTargetsAreDirectAndHiddenOnesShareTheirProxysBadge)
     {
         EXPECT_FALSE (entries[i].direct) << i;
         EXPECT_EQ (entries[i].end, &button) << i;
-        EXPECT_EQ (entries[i].rect, Rect (700, 40, 80, 30)) << i;
+        EXPECT_EQ (entries[i].rect, RectF (700, 40, 80, 30)) << i;
     }
     EXPECT_EQ (CableView::count_ending_at (entries, &button), 3) << "the badge";
     EXPECT_EQ (CableView::count_ending_at (entries, &shown), 1);

@@ -183,7 +183,7 @@ TEST_F (Choices, WheelAndKeysChangeNothing)
 {
     auto widget = make ("default", "t_choice3");
     juce::MouseWheelDetails wheel { 0.0f, 1.0f, false, false, false };
-    widget->mouseWheelMove (test::mouse_at (*widget, { 10.0f, 10.0f }), wheel);
+    widget->mouseWheelMove (test::mouse_event (*widget, { 10.0f, 10.0f }), wheel);
 
     for (const auto& key : { juce::KeyPress (juce::KeyPress::upKey), juce::KeyPress (juce::KeyPress::spaceKey),
                              juce::KeyPress (juce::KeyPress::returnKey) })

@@ -15,7 +15,7 @@ namespace
 {
 
 using test::set_colours;
-constexpr ColourRegistry::ARGB red = 0xffff0000u;
+constexpr ColourRegistry::ARGB registry_red = 0xffff0000u;
 
 // Each case parses its text into an empty registry and reads one name.
 TEST (ColourParsing, EachLineGivesItsColourTheMissingRedOrNothing)
@@ -75,7 +75,7 @@ TEST (ColourParsing, EachLineGivesItsColourTheMissingRedOrNothing)
                 break;
             case missing:
                 ASSERT_TRUE (ColourRegistry::contains (c.name));
-                EXPECT_EQ (ColourRegistry::get_or_default (c.name, 0), red);
+                EXPECT_EQ (ColourRegistry::get_or_default (c.name, 0), registry_red);
                 break;
             case skipped:
                 EXPECT_FALSE (ColourRegistry::contains (c.name));
@@ -148,8 +148,8 @@ TEST (ColourLookUp, HighContrastPrefersTheVariantAndGivesRedForUnknownNames)
 
     EXPECT_EQ (plain.get(), 0xff000001u);
     EXPECT_EQ (varied.get(), 0xff000003u);
-    EXPECT_EQ (unknown.get(), red);
-    EXPECT_EQ (only.get(), red);
+    EXPECT_EQ (unknown.get(), registry_red);
+    EXPECT_EQ (only.get(), registry_red);
 
     ColourRegistry::set_high_contrast (false);
     EXPECT_EQ (varied.get(), 0xff000002u);
@@ -174,7 +174,7 @@ TEST (ColourLookUp, ANamedColourResolvesAgainWhenItsNameChanges)
     EXPECT_EQ (unnamed.name, NamedColour::not_set);
     EXPECT_EQ (unnamed.get(), 0u);
     unnamed.resolve();
-    EXPECT_EQ (unnamed.get(), red);
+    EXPECT_EQ (unnamed.get(), registry_red);
     EXPECT_TRUE (log.static_errors().isEmpty());
 }
 
@@ -245,7 +245,7 @@ TEST_F (ColoursFile, AGoodFileReplacesTheColours)
     EXPECT_FALSE (ColourRegistry::contains ("kept_a"));
     EXPECT_EQ (ColourRegistry::get_or_default ("new_b", 0), 0xff0000aau);
     // The file stands on its own: a name of the colours it replaced is unknown to it.
-    EXPECT_EQ (ColourRegistry::get_or_default ("new_c", 0), red);
+    EXPECT_EQ (ColourRegistry::get_or_default ("new_c", 0), registry_red);
     EXPECT_EQ (updater.last_modified, file.getLastModificationTime().toMilliseconds());
     EXPECT_NE (updater.last_modified, 0);
 }

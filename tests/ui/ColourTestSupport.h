@@ -53,7 +53,7 @@ inline juce::File artefact_file (const juce::String& name)
     return folder.getChildFile (name + ".png");
 }
 
-inline void keep_artefact (const juce::Image& image, const juce::String& name)
+inline void keep_case_artefact (const juce::Image& image, const juce::String& name)
 {
     const auto file = artefact_file (name);
     file.deleteFile();

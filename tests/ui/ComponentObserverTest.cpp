@@ -11,13 +11,7 @@ namespace
 
 using test::Box;
 using Observer = test::EditorFixture;
-
-juce::MouseEvent mouse_event (juce::Component& c, juce::Point<float> position, juce::Point<float> down_position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::currentModifiers,
-             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down_position, now, 1, false };
-}
+using test::mouse_event;
 
 /** Holds the framework's current mouse buttons for its lifetime. */
 struct HeldButtons

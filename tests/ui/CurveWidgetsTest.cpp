@@ -385,7 +385,7 @@ TEST_F (CurveEditorFixture, NumericAttributesAtZeroMinusOneAndHugeNeitherCrashNo
 
 //==============================================================================
 /** A plain value for the curve map: its modulated value is the plain value of 0..1 over -1..1. */
-struct PlainValue : FloatValue
+struct CurvePlainValue : FloatValue
 {
     float get_value() override { return range.convertFrom0to1 (v01.load()); }
     float get_default_value01() override { return 0.5f; }
@@ -399,7 +399,7 @@ struct PlainValue : FloatValue
     std::atomic<float> v01 { 0.5f };
 };
 
-std::shared_ptr<PluginParam> curve_param (std::shared_ptr<PlainValue> value)
+std::shared_ptr<PluginParam> curve_param (std::shared_ptr<CurvePlainValue> value)
 {
     ParamDef def;
     def.id = "crv_test";
@@ -427,7 +427,7 @@ TEST (CurveMap, PointCountsAndShapes)
     test::fill_test_colours();
     test::SilentProcessor processor;
     PluginUi editor (processor);
-    auto value = std::make_shared<PlainValue>();
+    auto value = std::make_shared<CurvePlainValue>();
     CurveMapWidget map (&editor, curve_param (value));
     map.setBounds (0, 0, 400, 100);
 
@@ -477,7 +477,7 @@ TEST (CurveMap, AStillValueCausesNoRepaint)
     test::fill_test_colours();
     test::SilentProcessor processor;
     PluginUi editor (processor);
-    auto value = std::make_shared<PlainValue>();
+    auto value = std::make_shared<CurvePlainValue>();
     CountedCurveMap map (&editor, curve_param (value));
     test::WindowMouse window (map, { 0, 0, 200, 100 });
 
@@ -506,7 +506,7 @@ TEST (CurveMap, NumericAttributesAtZeroMinusOneAndHugeNeitherCrashNorHang)
     test::fill_test_colours();
     test::SilentProcessor processor;
     PluginUi editor (processor);
-    auto value = std::make_shared<PlainValue>();
+    auto value = std::make_shared<CurvePlainValue>();
     CurveMapWidget map (&editor, curve_param (value));
     map.setBounds (0, 0, 300, 100);
     juce::Image image (juce::Image::ARGB, 300, 100, true);

@@ -4,6 +4,7 @@
 // images are large enough, and the design note's legibility table holds in both colour modes.
 
 #include "EditorPagesFixture.h"
+#include "support/BuildPaths.h"
 
 #include "blocks/BlockChain.h"
 #include "blocks/BlockStripState.h"
@@ -32,7 +33,7 @@ namespace
 
 juce::File repository_root()
 {
-    return juce::File (TESSARON_UI_RESOURCE_DIR).getParentDirectory().getParentDirectory();
+    return tessaron::test::ui_resource_dir().getParentDirectory().getParentDirectory();
 }
 
 /** The program's source files (under src/, or one folder of it), each with its text. */

@@ -7,6 +7,7 @@
 // own (ui.OwnDisplay.DesignGallery).
 
 #include "EditorPagesFixture.h"
+#include "support/BuildPaths.h"
 
 #include "blocks/BlockChain.h"
 #include "blocks/BlockStripState.h"
@@ -189,7 +190,7 @@ juce::Array<juce::Component*> desktop_windows()
 
 juce::File gallery_folder()
 {
-    auto folder = juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("gallery");
+    auto folder = tessaron::test::test_data_default().getSiblingFile ("test-artefacts").getChildFile ("gallery");
     folder.createDirectory();
     return folder;
 }

@@ -21,12 +21,7 @@ namespace tessaron
 namespace
 {
 
-juce::MouseEvent press_event (juce::Component& c, juce::Point<float> position, juce::Point<float> down)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, false };
-}
+using test::press_event;
 
 /** The editor of a whole instance, as a host opens it. */
 struct EditorWidgets : ::testing::Test

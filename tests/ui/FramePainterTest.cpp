@@ -18,7 +18,7 @@ const juce::Colour black (0xff000000);
 const juce::Colour clear (0x00000000);
 
 /** A probe: a pixel and the colour it must have, or only whether it is painted at all. */
-struct Probe
+struct FrameProbe
 {
     int x, y;
     juce::Colour colour;
@@ -30,7 +30,7 @@ struct FrameCase
     const char* name;
     int w, h;
     std::function<void (Box&)> setup;
-    std::vector<Probe> probes;
+    std::vector<FrameProbe> probes;
 };
 
 void PrintTo (const FrameCase& c, std::ostream* os) { *os << c.name; }
@@ -54,7 +54,7 @@ juce::Image paint_into_image (Box& box)
     return image;
 }
 
-void expect_probes (const juce::Image& image, const std::vector<Probe>& probes, const char* what)
+void expect_probes (const juce::Image& image, const std::vector<FrameProbe>& probes, const char* what)
 {
     for (const auto& p : probes)
     {
@@ -81,7 +81,7 @@ TEST_P (FramePainter, DrawsTheFrameTypeItIsGiven)
     expect_probes (image, c.probes, c.name);
 }
 
-Probe painted (int x, int y) { return { x, y, {}, true }; }
+FrameProbe painted (int x, int y) { return { x, y, {}, true }; }
 
 INSTANTIATE_TEST_SUITE_P (
     Types, FramePainter,

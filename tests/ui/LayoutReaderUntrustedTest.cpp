@@ -44,7 +44,7 @@ struct Outcome
     int error_lines = 0;
 };
 
-Outcome read (juce::InputStream& input, LayoutTextLimits limits = {})
+Outcome read_untrusted (juce::InputStream& input, LayoutTextLimits limits = {})
 {
     test::LogCapture log;
     Outcome outcome;
@@ -54,10 +54,10 @@ Outcome read (juce::InputStream& input, LayoutTextLimits limits = {})
     return outcome;
 }
 
-Outcome read (const std::string& text, LayoutTextLimits limits = {})
+Outcome read_untrusted (const std::string& text, LayoutTextLimits limits = {})
 {
     juce::MemoryInputStream input (text.data(), text.size(), false);
-    return read (input, limits);
+    return read_untrusted (input, limits);
 }
 
 juce::StringArray texts_of (const juce::Array<LayoutLine>& lines)
@@ -83,7 +83,7 @@ const std::string sample = "// a layout\n"
 
 TEST (LayoutReaderUntrusted, EveryCutOfATextEndsAndRefusesNothing)
 {
-    const auto whole = read (sample);
+    const auto whole = read_untrusted (sample);
     ASSERT_TRUE (whole.clean);
     EXPECT_EQ (texts_of (whole.lines),
                juce::StringArray ({ "9:_ NL=page", "10:__ VL=rows S=0.5", "6:___ HL=row_a",
@@ -92,7 +92,7 @@ TEST (LayoutReaderUntrusted, EveryCutOfATextEndsAndRefusesNothing)
 
     for (size_t cut = 0; cut <= sample.size(); ++cut)
     {
-        const auto outcome = read (sample.substr (0, cut));
+        const auto outcome = read_untrusted (sample.substr (0, cut));
         EXPECT_TRUE (outcome.refusals.isEmpty()) << cut;
         EXPECT_LE (outcome.lines.size(), 8) << cut;
     }
@@ -131,7 +131,7 @@ TEST (LayoutReaderUntrusted, LineBreaksOfEveryKindAndOddBytes)
 
     for (const auto& c : cases)
     {
-        const auto outcome = read (c.text);
+        const auto outcome = read_untrusted (c.text);
         EXPECT_EQ (texts_of (outcome.lines), c.lines) << c.what;
         EXPECT_TRUE (outcome.clean) << c.what;
         EXPECT_EQ (outcome.error_lines, 0) << c.what;
@@ -200,7 +200,7 @@ TEST (LayoutReaderUntrusted, TextsPastALimitAreRefusedWithOneLine)
     for (const auto& c : cases)
     {
         const auto input = c.stream();
-        const auto outcome = read (*input);
+        const auto outcome = read_untrusted (*input);
 
         EXPECT_TRUE (outcome.lines.isEmpty()) << c.what;
         EXPECT_FALSE (outcome.clean) << c.what;
@@ -215,15 +215,15 @@ TEST (LayoutReaderUntrusted, TextsPastALimitAreRefusedWithOneLine)
 TEST (LayoutReaderUntrusted, ChainsWithinTheLimitsAreExpanded)
 {
     // 2^10 lines and a 2^14-byte argument: well inside the limits.
-    const auto lines = read (doubling_def_chain (10));
+    const auto lines = read_untrusted (doubling_def_chain (10));
     EXPECT_TRUE (lines.clean);
     EXPECT_EQ (lines.lines.size(), 1024);
 
-    const auto argument = read (doubling_argument_chain (12));
+    const auto argument = read_untrusted (doubling_argument_chain (12));
     ASSERT_EQ (argument.lines.size(), 1);
     EXPECT_EQ (argument.lines[0].tokens[4], juce::String::repeatedString ("abcdefgh", 1 << 11));
 
-    const auto set = read (doubling_set_chain (12));
+    const auto set = read_untrusted (doubling_set_chain (12));
     ASSERT_EQ (set.lines.size(), 1);
     EXPECT_EQ (set.lines[0].tokens.size(), 4 + 2048);
 }
@@ -251,7 +251,7 @@ TEST (LayoutReaderUntrusted, TheLimitsCountTheTextAndEveryLineItsMacrosMake)
 
     for (const auto& c : cases)
     {
-        const auto outcome = read (text, { c.max_lines, c.max_bytes });
+        const auto outcome = read_untrusted (text, { c.max_lines, c.max_bytes });
         EXPECT_EQ (outcome.refusals.size(), c.refused ? 1 : 0) << c.max_lines << ", " << c.max_bytes;
         EXPECT_EQ (outcome.lines.size(), c.refused ? 0 : 2) << c.max_lines << ", " << c.max_bytes;
         EXPECT_EQ (outcome.clean, ! c.refused);

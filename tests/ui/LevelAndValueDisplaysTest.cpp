@@ -21,6 +21,9 @@ namespace tessaron
 namespace
 {
 
+using test::expect_near;
+using test::paint;
+
 constexpr juce::uint32 active = 0xff00ff00, inactive = 0xff000080, hot = 0xff404040, clip = 0xffc00000,
                        hot_clip = 0xffff6060, frame = 0xffffffff, none = 0x00000000, bar = 0xff00c0c0,
                        glow = 0xffff8000, minus = 0xff0000ff, plus = 0xffffff00;
@@ -47,21 +50,6 @@ void set_attribute (Layoutable& widget, const juce::String& name, const juce::St
     ASSERT_TRUE (widget.string_params.contains (name)) << name;
     widget.set_named_string (name, value);
     widget.on_params_changed();
-}
-
-juce::Image paint (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    juce::Graphics g (image);
-    c.paintEntireComponent (g, false);
-    return image;
-}
-
-void expect_near (juce::Colour seen, juce::Colour wanted, int tolerance)
-{
-    EXPECT_NEAR (seen.getRed(), wanted.getRed(), tolerance) << seen.toDisplayString (true);
-    EXPECT_NEAR (seen.getGreen(), wanted.getGreen(), tolerance) << seen.toDisplayString (true);
-    EXPECT_NEAR (seen.getBlue(), wanted.getBlue(), tolerance) << seen.toDisplayString (true);
 }
 
 /** A source whose value and bipolar flag the test sets from any thread. */

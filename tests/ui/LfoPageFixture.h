@@ -3,6 +3,7 @@
 #include "support/MessageLoop.h"
 #include "support/StateTestSupport.h"
 #include "support/TempFolder.h"
+#include "MenuRows.h"
 #include "UiTestSupport.h"
 
 #include "model/TheModel.h"
@@ -78,15 +79,6 @@ struct LfoPageFixture : ::testing::Test
     std::shared_ptr<TheModel> model;
     std::vector<std::unique_ptr<ModSrcUniWidget>> switchers;
 };
-
-/** Every menu item's text, "---" for a separator. */
-inline juce::StringArray menu_texts (const juce::PopupMenu& menu)
-{
-    juce::StringArray texts;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        texts.add (it.getItem().isSeparator ? "---" : it.getItem().text);
-    return texts;
-}
 
 /** Runs the action of the item with that text; false when there is none. */
 inline bool choose_item (const juce::PopupMenu& menu, const juce::String& text)

@@ -15,7 +15,7 @@ namespace
 // Colours every drawing case can tell apart.
 constexpr uint32_t back = 0xff101010u, highlighted_back = 0xff203040u, tick = 0xff00c000u,
                    tick_inactive = 0xff808000u, tick_off = 0xffc00000u, arrow = 0xff00a0ffu,
-                   alert_icon = 0xffa000a0u, black = 0xff000000u;
+                   alert_icon = 0xffa000a0u, canvas_black = 0xff000000u;
 
 const char* const fixture_colours = "popup_back_clr = 0xff101010\n"
                                     "popup_back_highlighted = 0xff203040\n"
@@ -37,7 +37,7 @@ const char* const fixture_colours = "popup_back_clr = 0xff101010\n"
                                     "shade8 = 0xff888888\n"
                                     "shade9 = 0xff999999\n";
 
-bool near (juce::Colour a, juce::Colour b, int tolerance = 8)
+bool near_rgb (juce::Colour a, juce::Colour b, int tolerance = 8)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
@@ -47,7 +47,7 @@ bool near (juce::Colour a, juce::Colour b, int tolerance = 8)
 {
     const auto found = image.getPixelAt (x, y);
 
-    if (near (found, juce::Colour (argb), tolerance))
+    if (near_rgb (found, juce::Colour (argb), tolerance))
         return ::testing::AssertionSuccess();
 
     return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
@@ -82,10 +82,10 @@ struct LookAndFeelDrawing : ::testing::Test
     {
         juce::Image image (juce::Image::ARGB, 600, 60, true);
         juce::Graphics g (image);
-        g.fillAll (juce::Colour (black));
+        g.fillAll (juce::Colour (canvas_black));
         look_and_feel.drawPopupMenuItem (g, { 0, 0, 600, 60 }, false, true, item.highlighted, item.ticked, false,
                                          item.text, {}, item.icon, nullptr);
-        test::keep_artefact (image, artefact);
+        test::keep_case_artefact (image, artefact);
         return image;
     }
 
@@ -132,13 +132,13 @@ TEST_F (LookAndFeelDrawing, PopupTickMarkersDrawACrossOrACircleAndAreNotShown)
         const auto image = paint_item ({ c.text, c.ticked }, c.artefact);
 
         EXPECT_TRUE (pixel_is (image, centre_x, centre_y, c.colour));
-        EXPECT_TRUE (pixel_is (image, diagonal_x, diagonal_y, c.cross ? c.colour : black));
-        EXPECT_TRUE (pixel_is (image, side_x, side_y, c.cross ? black : c.colour));
+        EXPECT_TRUE (pixel_is (image, diagonal_x, diagonal_y, c.cross ? c.colour : canvas_black));
+        EXPECT_TRUE (pixel_is (image, side_x, side_y, c.cross ? canvas_black : c.colour));
         EXPECT_TRUE (same_pixels (image, plain, text_area)) << "the markers were drawn";
     }
 
     // Without markers and unticked there is no tick box.
-    EXPECT_TRUE (pixel_is (plain, centre_x, centre_y, black));
+    EXPECT_TRUE (pixel_is (plain, centre_x, centre_y, canvas_black));
     // A "$" or "§" without "%" is text like any other.
     EXPECT_FALSE (same_pixels (paint_item ({ "$Save" }, "dollar-text"), plain, text_area));
 }
@@ -162,7 +162,7 @@ TEST_F (LookAndFeelDrawing, AHighlightedItemIsFilledAndTheMenuHasItsBackground)
 {
     const auto image = paint_item ({ "Save", false, true }, "highlighted");
     EXPECT_TRUE (pixel_is (image, 590, 5, highlighted_back, 0));
-    EXPECT_TRUE (pixel_is (image, 0, 0, black, 0));
+    EXPECT_TRUE (pixel_is (image, 0, 0, canvas_black, 0));
 
     juce::Image menu (juce::Image::ARGB, 100, 100, true);
     {
@@ -188,10 +188,10 @@ TEST_F (LookAndFeelDrawing, SeparatorsAndSectionHeadersDrawTheirLines)
         juce::Image image (juce::Image::ARGB, 200, 40, true);
         {
             juce::Graphics g (image);
-            g.fillAll (juce::Colour (black));
+            g.fillAll (juce::Colour (canvas_black));
             draw (g);
         }
-        test::keep_artefact (image, artefact);
+        test::keep_case_artefact (image, artefact);
         return image;
     };
 
@@ -203,9 +203,9 @@ TEST_F (LookAndFeelDrawing, SeparatorsAndSectionHeadersDrawTheirLines)
     }, "separator");
 
     EXPECT_TRUE (pixel_is (separator, 100, 20, 0xff4c4c4cu, 1));
-    EXPECT_TRUE (pixel_is (separator, 100, 19, black, 0));
-    EXPECT_TRUE (pixel_is (separator, 100, 21, black, 0));
-    EXPECT_TRUE (pixel_is (separator, 4, 20, black, 0));
+    EXPECT_TRUE (pixel_is (separator, 100, 19, canvas_black, 0));
+    EXPECT_TRUE (pixel_is (separator, 100, 21, canvas_black, 0));
+    EXPECT_TRUE (pixel_is (separator, 4, 20, canvas_black, 0));
     EXPECT_TRUE (pixel_is (separator, 5, 20, 0xff4c4c4cu, 1));
 
     // A section header: its line a tenth of the way down, across the whole width.
@@ -216,7 +216,7 @@ TEST_F (LookAndFeelDrawing, SeparatorsAndSectionHeadersDrawTheirLines)
 
     EXPECT_TRUE (pixel_is (header, 0, 4, 0xff505050u, 0));
     EXPECT_TRUE (pixel_is (header, 199, 4, 0xff505050u, 0));
-    EXPECT_TRUE (pixel_is (header, 100, 5, black, 0));
+    EXPECT_TRUE (pixel_is (header, 100, 5, canvas_black, 0));
 }
 
 TEST_F (LookAndFeelDrawing, TheTableHeaderSortArrowIsTableArrowAndTheTitleCentresOnItsFlag)
@@ -228,9 +228,9 @@ TEST_F (LookAndFeelDrawing, TheTableHeaderSortArrowIsTableArrowAndTheTitleCentre
     {
         juce::Image image (juce::Image::ARGB, 200, 30, true);
         juce::Graphics g (image);
-        g.fillAll (juce::Colour (black));
+        g.fillAll (juce::Colour (canvas_black));
         look_and_feel.drawTableHeaderColumn (g, header, "Name", 1, 200, 30, false, false, flags);
-        test::keep_artefact (image, artefact);
+        test::keep_case_artefact (image, artefact);
         return image;
     };
 
@@ -254,7 +254,7 @@ TEST_F (LookAndFeelDrawing, TheTableHeaderSortArrowIsTableArrowAndTheTitleCentre
     }
 
     const auto unsorted = paint (visible, "unsorted");
-    EXPECT_TRUE (pixel_is (unsorted, 188, 15, black, 0));
+    EXPECT_TRUE (pixel_is (unsorted, 188, 15, canvas_black, 0));
 
     const int left = leftmost_text (unsorted);
     const int centred = leftmost_text (paint (visible | vosk::LookAndFeel::centred_title_flag, "centred"));
@@ -275,7 +275,7 @@ TEST_F (LookAndFeelDrawing, RoundAlertIconsAreFilledInAlertIconColour)
             juce::Graphics g (image);
             look_and_feel.drawAlertBox (g, alert, { 80, 30, 300, 100 }, layout);
         }
-        test::keep_artefact (image, type == juce::MessageBoxIconType::InfoIcon ? "info" : "question");
+        test::keep_case_artefact (image, type == juce::MessageBoxIconType::InfoIcon ? "info" : "question");
 
         // Inside the 130 px circle around (52, 52), clear of its glyph.
         EXPECT_TRUE (pixel_is (image, 20, 90, alert_icon, 0));

@@ -60,6 +60,15 @@ inline juce::StringArray texts_of (const juce::PopupMenu& menu)
     return texts;
 }
 
+/** The texts of a menu's items in order; a separator reads "---". */
+inline juce::StringArray menu_texts (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        texts.add (it.getItem().isSeparator ? juce::String ("---") : it.getItem().text);
+    return texts;
+}
+
 /** The texts of the rows joined by commas; a separator reads "--". */
 inline juce::String texts_of (const std::vector<MenuRow>& rows)
 {

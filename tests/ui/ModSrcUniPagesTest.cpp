@@ -114,7 +114,7 @@ juce::StringArray item_texts (const juce::PopupMenu& menu)
 }
 
 /** Runs the action of the item with that text, searching sub-menus too; false when none. */
-bool choose (const juce::PopupMenu& menu, const juce::String& text)
+bool choose_in_submenus (const juce::PopupMenu& menu, const juce::String& text)
 {
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
         if (it.getItem().text == text && it.getItem().action != nullptr)
@@ -537,19 +537,19 @@ TEST_F (UniPages, ChoosingAMidiSourceIsOneNamedUndoStep)
     const auto texts = item_texts (shown);
     EXPECT_EQ (texts, juce::StringArray ({ "VELOCITY", "PRESSURE", "MODWHEEL", "---", "CC", "---", "PITCHBEND", "LIFT" }));
 
-    ASSERT_TRUE (choose (shown, "MODWHEEL"));
+    ASSERT_TRUE (choose_in_submenus (shown, "MODWHEEL"));
     EXPECT_EQ ((int) tree[ids::MIDI_SRC], 6);
     EXPECT_EQ ((int) tree[ids::CC_NUM], 1);
     EXPECT_EQ (label(), "MODWHEEL");
 
-    ASSERT_TRUE (choose (shown, "PRESSURE"));
+    ASSERT_TRUE (choose_in_submenus (shown, "PRESSURE"));
     EXPECT_EQ ((int) tree[ids::MIDI_SRC], 0);
     EXPECT_EQ ((int) tree[ids::CC_NUM], 1) << "a kind without controller keeps CC_NUM";
     EXPECT_EQ (label(), "PRESSURE");
 
     const auto cc74 = midi_cc_names()[73].toUpperCase();
     as_layoutable (midi.kit->find_component ("midi_src"))->observer._on_mouse_down.emit();
-    ASSERT_TRUE (choose (shown, cc74));
+    ASSERT_TRUE (choose_in_submenus (shown, cc74));
     EXPECT_EQ ((int) tree[ids::MIDI_SRC], 6);
     EXPECT_EQ ((int) tree[ids::CC_NUM], 74);
     EXPECT_EQ (label(), cc74);

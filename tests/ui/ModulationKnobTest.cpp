@@ -14,11 +14,13 @@ namespace tessaron
 namespace
 {
 
+using test::paint;
+
 const juce::String cutoff = "fil_cutoff_a";
 const juce::String source_id = "SRC";
 const juce::String creation_transaction = "Change mod-depth : SRC => fil_cutoff_a";
 
-juce::MouseEvent mouse_event (juce::Component& c, juce::Point<float> position, juce::Point<float> down, int clicks = 1)
+juce::MouseEvent left_button_event (juce::Component& c, juce::Point<float> position, juce::Point<float> down, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(),
@@ -86,11 +88,11 @@ struct AtvKnob : test::ModulationFixture
     void drag (std::initializer_list<float> rises, bool release = true)
     {
         const juce::Point<float> down (50.0f, 50.0f);
-        knob->mouseDown (mouse_event (*knob, down, down));
+        knob->mouseDown (left_button_event (*knob, down, down));
         for (float rise : rises)
-            knob->mouseDrag (mouse_event (*knob, { 50.0f, 50.0f - rise }, down));
+            knob->mouseDrag (left_button_event (*knob, { 50.0f, 50.0f - rise }, down));
         if (release)
-            knob->mouseUp (mouse_event (*knob, { 50.0f, 50.0f - *(rises.end() - 1) }, down));
+            knob->mouseUp (left_button_event (*knob, { 50.0f, 50.0f - *(rises.end() - 1) }, down));
     }
 
     float depth() const { return mods->get_depth_param (source_id, cutoff)->get_value(); }
@@ -103,14 +105,6 @@ struct AtvKnob : test::ModulationFixture
     std::unique_ptr<LabeledSlider> labeled;
     std::unique_ptr<ATVSlider> knob;
 };
-
-juce::Image paint (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    juce::Graphics g (image);
-    c.paintEntireComponent (g, false);
-    return image;
-}
 
 TEST_F (AtvKnob, WithoutASelectedSliderTheKnobIsDisabledGreyAndAtZero_SelectingOneEnablesIt)
 {
@@ -135,8 +129,8 @@ TEST_F (AtvKnob, TurningFromZeroCreatesOneModulationBindsAtOnceAndTheDragIsOneTr
     select_cutoff();
 
     const juce::Point<float> down (50.0f, 50.0f);
-    knob->mouseDown (mouse_event (*knob, down, down));
-    knob->mouseDrag (mouse_event (*knob, { 50.0f, 40.0f }, down));
+    knob->mouseDown (left_button_event (*knob, down, down));
+    knob->mouseDrag (left_button_event (*knob, { 50.0f, 40.0f }, down));
 
     ASSERT_EQ (mods->tree.getNumChildren(), 1);
     ASSERT_TRUE (mods->has_modulation (source_id, cutoff));
@@ -144,9 +138,9 @@ TEST_F (AtvKnob, TurningFromZeroCreatesOneModulationBindsAtOnceAndTheDragIsOneTr
     EXPECT_NEAR (depth(), (float) knob->getValue(), 1e-6f);
     EXPECT_GT (depth(), 0.0f);
 
-    knob->mouseDrag (mouse_event (*knob, { 50.0f, 20.0f }, down));
-    knob->mouseDrag (mouse_event (*knob, { 50.0f, 0.0f }, down));
-    knob->mouseUp (mouse_event (*knob, { 50.0f, 0.0f }, down));
+    knob->mouseDrag (left_button_event (*knob, { 50.0f, 20.0f }, down));
+    knob->mouseDrag (left_button_event (*knob, { 50.0f, 0.0f }, down));
+    knob->mouseUp (left_button_event (*knob, { 50.0f, 0.0f }, down));
 
     EXPECT_EQ (mods->tree.getNumChildren(), 1);
     EXPECT_NEAR (depth(), (float) knob->getValue(), 1e-6f);
@@ -209,7 +203,7 @@ TEST_F (AtvKnob, AModulationThatExistsBindsOnSelectionAndADoubleClickSetsZeroAnd
     struct Count : Receiver { int n = 0; } clicks;
     knob->on_double_click.connect (&clicks, [&clicks] { ++clicks.n; });
 
-    knob->mouseDoubleClick (mouse_event (*knob, { 50.0f, 50.0f }, { 50.0f, 50.0f }, 2));
+    knob->mouseDoubleClick (left_button_event (*knob, { 50.0f, 50.0f }, { 50.0f, 50.0f }, 2));
 
     EXPECT_EQ (clicks.n, 1);
     EXPECT_TRUE (test::pump_until ([&] { return depth() == 0.0f; }, 2000));
@@ -263,7 +257,7 @@ TEST_F (AtvKnob, GesturesBalanceOnTheDepthInEveryCase)
           [down] (AtvKnob& t) {
               t.drag ({ 10.0f, 20.0f }, false);
               t.knob->focusLost (juce::Component::focusChangedDirectly);
-              t.knob->mouseUp (mouse_event (*t.knob, { 50.0f, 30.0f }, down));
+              t.knob->mouseUp (left_button_event (*t.knob, { 50.0f, 30.0f }, down));
           },
           1 },
         { "the knob destroyed mid-drag",

@@ -38,21 +38,14 @@ namespace
 using test::LogCapture;
 using test::ScopedEnvironment;
 using test::TempFolder;
+using test::press_event;
 
-struct Instance
+struct RowInstance
 {
     TempFolder user;
     ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
     TheProcessor processor;
 };
-
-juce::MouseEvent press_event (juce::Component& c, juce::Point<float> position, juce::Point<float> down,
-                              juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &c, &c, now, down, now, 1, false };
-}
 
 /** The items of a menu as the user sees them: texts, enabled flags and actions, with sub-menus
     counted by their items. */
@@ -200,7 +193,7 @@ struct ModRow : ::testing::Test
     int modulations_from (const juce::String& src) { return (int) model->modulation_registry->get_destinations_of (src).size(); }
 
     LogCapture log;
-    Instance instance;
+    RowInstance instance;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     TheUi* ui = nullptr;
     TheModel* model = nullptr;

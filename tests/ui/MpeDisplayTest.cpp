@@ -27,7 +27,7 @@ namespace
 
 constexpr juce::uint32 white_argb = 0xffd0d0d0;
 constexpr juce::uint32 black_argb = 0xff303030;
-constexpr juce::uint32 text_argb = 0xff00ff00;
+constexpr juce::uint32 mpe_text_argb = 0xff00ff00;
 
 juce::MouseEvent mouse_at (juce::Component& c, juce::Point<float> p)
 {
@@ -298,9 +298,9 @@ TEST_F (MpeDisplay, HeldKeysAreLitInTheTextColourAndNoteCirclesDrawOverThem)
 
     const float key = 1280.0f / 71.0f;
     const auto at = [&] (float x, float y) { return image.getPixelAt ((int) x, (int) y).getARGB(); };
-    EXPECT_EQ (at ((35.0f + 0.58f + 0.1f) * key, 10.0f), text_argb) << "held black key 61";
+    EXPECT_EQ (at ((35.0f + 0.58f + 0.1f) * key, 10.0f), mpe_text_argb) << "held black key 61";
     EXPECT_EQ (at ((35.0f + 1.72f + 0.1f) * key, 10.0f), black_argb) << "idle black key 63";
-    EXPECT_EQ (at ((37.0f + 0.5f) * key, 95.0f), text_argb) << "held white key 64, low";
+    EXPECT_EQ (at ((37.0f + 0.5f) * key, 95.0f), mpe_text_argb) << "held white key 64, low";
     EXPECT_EQ (at ((36.0f + 0.5f) * key, 95.0f), white_argb) << "idle white key 62";
 
     // A note's disc shows in the note colour over its key.
@@ -440,7 +440,7 @@ TEST_F (MpeDisplay, OverASilentInstrumentTheDisplaysRepaintNothingForTwoSeconds)
 // ------------------------------------------------------------------------------------------------
 // In the instrument's editor
 
-struct Instance
+struct MpeInstance
 {
     test::TempFolder user;
     test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
@@ -457,7 +457,7 @@ double thread_cpu_seconds()
 TEST (MpeDisplayInTheEditor, APhrasePlayedIntoTheInstrumentLightsItsKeys)
 {
     test::LogCapture log;
-    Instance instance;
+    MpeInstance instance;
     auto& processor = instance.processor;
     processor.settings->setValue ("DISABLE_OPEN_GL", true); // drawn in software: snapshots hold what shows
     processor.setPlayConfigDetails (0, 2, 48000.0, 256);
@@ -531,7 +531,7 @@ TEST (MpeDisplayInTheEditor, APhrasePlayedIntoTheInstrumentLightsItsKeys)
     notes stream in while the editor opens and closes (a ThreadSanitizer build checks the races). */
 TEST (MpeDisplayInTheEditor, NotesStreamWhileTheEditorOpensAndCloses)
 {
-    Instance instance;
+    MpeInstance instance;
     auto& processor = instance.processor;
     processor.setPlayConfigDetails (0, 2, 48000.0, 128);
     processor.prepareToPlay (48000.0, 128);

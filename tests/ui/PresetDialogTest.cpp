@@ -1,4 +1,5 @@
 #include "PresetDialogsTestSupport.h"
+#include "support/BuildPaths.h"
 #include "WidgetMouse.h"
 
 #include "presets/PresetCollection.h"
@@ -183,7 +184,7 @@ TEST_F (PresetBrowsing, APressOnTheDarkAreaClosesTheDialogAPressOnAWidgetDoesNot
 
 TEST_F (PresetBrowsing, AKitRebuildWhileShownClosesAndReopensAndLeavesAClosedDialogClosed)
 {
-    const auto embedded = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
+    const auto embedded = tessaron::test::ui_resource_dir().getChildFile ("Layout.cpp").loadFileAsString();
     auto reload = [&]
     {
         juce::MemoryInputStream text (embedded.toRawUTF8(), embedded.getNumBytesAsUTF8(), false);

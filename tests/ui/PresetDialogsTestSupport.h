@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MenuRows.h"
 #include "UiTestSupport.h"
 #include "presets/PresetTestSupport.h"
 #include "support/MessageLoop.h"
@@ -23,15 +24,6 @@
 
 namespace tessaron::test
 {
-
-/** The texts of a menu's items in order; a separator reads "---". */
-inline juce::StringArray menu_texts (const juce::PopupMenu& menu)
-{
-    juce::StringArray texts;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        texts.add (it.getItem().isSeparator ? juce::String ("---") : it.getItem().text);
-    return texts;
-}
 
 /** Runs the action of the menu item with that text; false when there is none. */
 inline bool choose (const juce::PopupMenu& menu, const juce::String& text)

@@ -358,7 +358,7 @@ namespace
 
 using namespace test;
 
-int count_colour (const juce::Image& image, juce::Colour colour)
+int count_pixels (const juce::Image& image, juce::Colour colour)
 {
     int n = 0;
     for (int y = 0; y < image.getHeight(); ++y)
@@ -386,16 +386,16 @@ TEST_F (TopRowPictures, TheTopRowCleanAndUnsavedAndTheOpenMenu)
     pump_messages (50);
     keep_artefact (ui->createComponentSnapshot (row_area), "top_row_clean");
     const auto clean = ui->createComponentSnapshot (save_area);
-    EXPECT_GT (count_colour (clean, plain), 20);
-    EXPECT_EQ (count_colour (clean, alert), 0);
+    EXPECT_GT (count_pixels (clean, plain), 20);
+    EXPECT_EQ (count_pixels (clean, alert), 0);
 
     model->state->set_unsaved (true);
     ui->on_ui_timer();
     pump_messages (50);
     keep_artefact (ui->createComponentSnapshot (row_area), "top_row_unsaved");
     const auto dirty = ui->createComponentSnapshot (save_area);
-    EXPECT_GT (count_colour (dirty, alert), count_colour (clean, plain)) << "the heavier border in the alert colour";
-    EXPECT_LT (count_colour (dirty, plain), 10) << "no border in the plain colour (a few edge pixels of the text may match)";
+    EXPECT_GT (count_pixels (dirty, alert), count_pixels (clean, plain)) << "the heavier border in the alert colour";
+    EXPECT_LT (count_pixels (dirty, plain), 10) << "no border in the plain colour (a few edge pixels of the text may match)";
 
     // The real menu, on the screen.
     UixBase::menu_display_seam() = nullptr;

@@ -1,4 +1,5 @@
 #include "ui/framework/ResourceImage.h"
+#include "support/BuildPaths.h"
 #include "ui/framework/Resources.h"
 
 #include "support/StateTestSupport.h"
@@ -59,7 +60,7 @@ std::string colliding_name (std::string name)
 TEST (EmbeddedResources, OnlyTheExactNameGivesAResourcesBytes)
 {
     juce::MemoryBlock file;
-    ASSERT_TRUE (juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("fav_on.svg").loadFileAsData (file));
+    ASSERT_TRUE (tessaron::test::ui_resource_dir().getChildFile ("fav_on.svg").loadFileAsData (file));
 
     const auto collision = colliding_name ("fav_on_svg");
     ASSERT_FALSE (collision.empty());

@@ -1,4 +1,5 @@
 #include "PresetDialogsTestSupport.h"
+#include "support/BuildPaths.h"
 
 #include "state/VoskUndoManager.h"
 #include "ui/widgets/ActionButtons.h"
@@ -211,7 +212,7 @@ TEST_F (SaveDialog, TheNameLabelFollowsTheStateAlsoThroughUndo)
 
 TEST_F (SaveDialog, AKitRebuildBringsAShownDialogBackButNotAClosedOne)
 {
-    const auto embedded = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
+    const auto embedded = tessaron::test::ui_resource_dir().getChildFile ("Layout.cpp").loadFileAsString();
     auto reload = [&]
     {
         juce::MemoryInputStream text (embedded.toRawUTF8(), embedded.getNumBytesAsUTF8(), false);
@@ -392,7 +393,7 @@ TEST_F (FileExists, NothingShowsWithoutAnActionOrForAFileThatIsNoFile)
 TEST_F (FileExists, ARebuildWhileShownShowsItAgainWithTheSameFileAndAction)
 {
     editor->show_file_exists_dialog (existing, record);
-    const auto embedded = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
+    const auto embedded = tessaron::test::ui_resource_dir().getChildFile ("Layout.cpp").loadFileAsString();
     juce::MemoryInputStream text (embedded.toRawUTF8(), embedded.getNumBytesAsUTF8(), false);
     ASSERT_TRUE (editor->layout_reader->reload (text, "test"));
 

@@ -25,7 +25,6 @@ namespace tessaron
 namespace
 {
 
-namespace ids = setup_ids;
 using test::LogCapture;
 using test::ScopedEnvironment;
 using test::TempFolder;
@@ -83,7 +82,7 @@ struct ShownMenu
 };
 
 juce::File setup_file_with (const juce::File& file, const juce::NamedValueSet& values,
-                            const juce::String& type = ids::synth_setup_type)
+                            const juce::String& type = setup_ids::synth_setup_type)
 {
     juce::ValueTree tree { juce::Identifier (type) };
     for (const auto& v : values)
@@ -254,7 +253,7 @@ TEST_F (SetupPage, AFreshSetupShowsItsDefaultsAndAnyChangeMarksTheName)
     EXPECT_EQ (text ("pb_range"), "2");
     EXPECT_EQ (text ("glide_range"), "2");
 
-    setup().setup->set_value (ids::MasterTune, 432.5);
+    setup().setup->set_value (setup_ids::MasterTune, 432.5);
     EXPECT_EQ (text ("master_pitch"), "432.5");
     EXPECT_EQ (text ("setup_name"), "DEFAULT*");
 }
@@ -273,12 +272,12 @@ struct ValueMenuCase
 TEST_F (SetupPage, ValueMenusOfferTheirValuesAndAChoiceSetsTheSetupAlone)
 {
     const ValueMenuCase cases[] = {
-        { "pb_range", "pb_label", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 24, 36, 48 }, 3, ids::PBRange,
+        { "pb_range", "pb_label", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 24, 36, 48 }, 3, setup_ids::PBRange,
           "Change pb range to", 36 },
         { "glide_range", "glide_label", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 18, 24, 36, 48, 60 }, 3,
-          ids::GlideRange, "Change glide range to", 60 },
+          setup_ids::GlideRange, "Change glide range to", 60 },
         { "master_pitch", "master_label", { 415, 427, 430, 432, 435, 439, 440, 442, 443, 444, 451, 466 }, 2,
-          ids::MasterTune, "Change mastertune to", 415 },
+          setup_ids::MasterTune, "Change mastertune to", 415 },
     };
 
     for (const auto& c : cases)
@@ -311,8 +310,8 @@ TEST_F (SetupPage, ValueMenusOfferTheirValuesAndAChoiceSetsTheSetupAlone)
 
 TEST_F (SetupPage, SaveWritesTheNamedFileClearsTheMarkAndThenOffersOverwrite)
 {
-    setup().setup->set_value (ids::SetupName, juce::String ("LIVE RIG"));
-    setup().setup->set_value (ids::PBRange, 12.0);
+    setup().setup->set_value (setup_ids::SetupName, juce::String ("LIVE RIG"));
+    setup().setup->set_value (setup_ids::PBRange, 12.0);
     EXPECT_EQ (text ("setup_name"), "LIVE RIG*");
 
     auto shown = menu_of ("setup_label");
@@ -324,7 +323,7 @@ TEST_F (SetupPage, SaveWritesTheNamedFileClearsTheMarkAndThenOffersOverwrite)
     ASSERT_TRUE (shown.choose ("SAVE"));
     const auto file = user_setups().getChildFile ("LIVE RIG.synsetup");
     ASSERT_TRUE (file.existsAsFile());
-    EXPECT_EQ ((double) read_setup_file (file)[ids::PBRange], 12.0);
+    EXPECT_EQ ((double) read_setup_file (file)[setup_ids::PBRange], 12.0);
     EXPECT_EQ (text ("setup_name"), "LIVE RIG");
     expect_same (before);
 
@@ -334,8 +333,8 @@ TEST_F (SetupPage, SaveWritesTheNamedFileClearsTheMarkAndThenOffersOverwrite)
 TEST_F (SetupPage, LoadingClearsTheMarkAndRewritesTheMostRecentSetup)
 {
     const auto file = setup_file_with (user_setups().getChildFile ("STAGE.synsetup"),
-                                       { { ids::SetupName, "STAGE" }, { ids::PBRange, 24.0 }, { ids::MasterTune, 432.0 } });
-    setup().setup->set_value (ids::GlideRange, 7.0);
+                                       { { setup_ids::SetupName, "STAGE" }, { setup_ids::PBRange, 24.0 }, { setup_ids::MasterTune, 432.0 } });
+    setup().setup->set_value (setup_ids::GlideRange, 7.0);
     EXPECT_EQ (text ("setup_name"), "DEFAULT*");
 
     const auto before = sound_state();
@@ -345,18 +344,18 @@ TEST_F (SetupPage, LoadingClearsTheMarkAndRewritesTheMostRecentSetup)
     EXPECT_EQ (text ("pb_range"), "24");
     EXPECT_EQ (text ("master_pitch"), "432");
     const auto recent = read_setup_file (most_recent());
-    EXPECT_EQ (recent[ids::SetupName].toString(), "STAGE");
-    EXPECT_EQ ((double) recent[ids::PBRange], 24.0);
-    EXPECT_EQ ((double) recent[ids::MasterTune], 432.0);
+    EXPECT_EQ (recent[setup_ids::SetupName].toString(), "STAGE");
+    EXPECT_EQ ((double) recent[setup_ids::PBRange], 24.0);
+    EXPECT_EQ ((double) recent[setup_ids::MasterTune], 432.0);
     EXPECT_EQ (log.count_containing ("Loaded setup from " + file.getFullPathName()), 1);
     expect_same (before);
 }
 
 TEST_F (SetupPage, TheMostRecentSetupIsWrittenOnlyWhileAnEditorIsOpen)
 {
-    setup().setup->set_value (ids::PBRange, 5.0);
+    setup().setup->set_value (setup_ids::PBRange, 5.0);
     ASSERT_TRUE (most_recent().existsAsFile());
-    EXPECT_EQ ((double) read_setup_file (most_recent())[ids::PBRange], 5.0);
+    EXPECT_EQ ((double) read_setup_file (most_recent())[setup_ids::PBRange], 5.0);
 
     // The host restores a state whose setup differs while the window is closed.
     close_editor();
@@ -364,7 +363,7 @@ TEST_F (SetupPage, TheMostRecentSetupIsWrittenOnlyWhileAnEditorIsOpen)
     juce::MemoryBlock chunk;
     processor.getStateInformation (chunk);
     auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
-    tree.getChildWithName (ids::synth_setup_type).setProperty (ids::PBRange, 9.0, nullptr);
+    tree.getChildWithName (setup_ids::synth_setup_type).setProperty (setup_ids::PBRange, 9.0, nullptr);
     juce::MemoryOutputStream out;
     tree.writeToStream (out);
     processor.setStateInformation (out.getData(), (int) out.getDataSize());
@@ -431,7 +430,7 @@ TEST_F (SetupPage, TheNameFieldTakesTwelveAcceptedCharactersInUpperCase)
 
 TEST_F (SetupPage, WithoutAMasterTheTuningWidgetsAreGreyAndThePressOpensNothing)
 {
-    setup().setup->set_value (ids::Microtuning, 2);
+    setup().setup->set_value (setup_ids::Microtuning, 2);
     tick (11);
 
     EXPECT_EQ (text ("mts_mode"), "NO MASTER");
@@ -456,7 +455,7 @@ TEST_F (SetupPage, WithAMasterTheModeShowsAndTheScaleNameOnlyWhileRetuning)
     for (const auto& c : { Case { 0, "OFF", false }, Case { 1, "NOTE-ON", true }, Case { 2, "CONTINUAL", true } })
     {
         SCOPED_TRACE (c.mode);
-        setup().setup->set_value (ids::Microtuning, c.mode);
+        setup().setup->set_value (setup_ids::Microtuning, c.mode);
         page->update_mts_widgets();
         EXPECT_EQ (text ("mts_mode"), c.text);
         EXPECT_FALSE (label ("mts_mode").greyed_out);
@@ -472,7 +471,7 @@ TEST_F (SetupPage, WithAMasterTheModeShowsAndTheScaleNameOnlyWhileRetuning)
     test::keep_artefact (ui->createComponentSnapshot (ui->getLocalBounds()), "setup_panel_continual");
 
     // A mode of a newer version, written past the setup's checks.
-    setup().setup->tree.setProperty (ids::Microtuning, 7, nullptr);
+    setup().setup->tree.setProperty (setup_ids::Microtuning, 7, nullptr);
     page->update_mts_widgets();
     EXPECT_EQ (text ("mts_mode"), "");
 }
@@ -501,7 +500,7 @@ TEST_F (SetupPage, AMasterThatComesOrGoesShowsByTheEleventhTick)
 TEST_F (SetupPage, AModeChoiceSetsTheSetupAndRefreshesAtOnce)
 {
     FakeMaster::connected = true;
-    setup().setup->set_value (ids::Microtuning, 0);
+    setup().setup->set_value (setup_ids::Microtuning, 0);
     page->update_mts_widgets();
     ASSERT_FALSE (label ("scale_name").isVisible());
 
@@ -512,7 +511,7 @@ TEST_F (SetupPage, AModeChoiceSetsTheSetupAndRefreshesAtOnce)
 
     const auto before = sound_state();
     ASSERT_TRUE (shown.choose ("NOTE-ON"));
-    EXPECT_TRUE (setup().setup->tree[ids::Microtuning].isInt());
+    EXPECT_TRUE (setup().setup->tree[setup_ids::Microtuning].isInt());
     EXPECT_EQ (setup().Microtuning.value, 1);
     EXPECT_TRUE (model->mts_esp.enabled.load());
     EXPECT_FALSE (model->mts_esp.continual.load());
@@ -542,7 +541,7 @@ TEST_F (SetupPage, SaveNamesTheFileLegallyInsideTheUserFolderOrSavesNothing)
         for (const auto& f : files_under (user_setups()))
             user_setups().getChildFile (f).deleteFile();
 
-        setup().setup->set_value (ids::SetupName, c.name);
+        setup().setup->set_value (setup_ids::SetupName, c.name);
         ASSERT_TRUE (menu_of ("setup_burger").choose ("SAVE"));
         const auto after = files_under (user_setups());
         EXPECT_TRUE (after.contains (c.file)) << after.joinIntoString (", ");
@@ -563,7 +562,7 @@ TEST_F (SetupPage, AHostStateNamingTheSetupOutsideTheFolderSavesInsideIt)
     juce::MemoryBlock chunk;
     processor.getStateInformation (chunk);
     auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
-    tree.getChildWithName (ids::synth_setup_type).setProperty (ids::SetupName, "../../../HOSTILE", nullptr);
+    tree.getChildWithName (setup_ids::synth_setup_type).setProperty (setup_ids::SetupName, "../../../HOSTILE", nullptr);
     juce::MemoryOutputStream out;
     tree.writeToStream (out);
     processor.setStateInformation (out.getData(), (int) out.getDataSize());
@@ -585,7 +584,7 @@ TEST_F (SetupPage, ANameWithNothingLegalSavesNothingAndSaysSo)
             user_setups().getChildFile (f).deleteFile();
         processor.user_message->error = {};
 
-        setup().setup->set_value (ids::SetupName, name);
+        setup().setup->set_value (setup_ids::SetupName, name);
         ASSERT_TRUE (menu_of ("setup_burger").choose ("SAVE"));
         EXPECT_EQ (files_under (user_setups()), juce::StringArray ("MOST RECENT.synsetup"));
         EXPECT_TRUE (processor.user_message->error.isNotEmpty()) << "the message line tells the user";
@@ -595,7 +594,7 @@ TEST_F (SetupPage, ANameWithNothingLegalSavesNothingAndSaysSo)
 TEST_F (SetupPage, SetupFilesThatAreNotSetupsChangeNothingAndTheirErrorGoesToTheLog)
 {
     const auto good = setup_file_with (user_setups().getChildFile ("GOOD.synsetup"),
-                                       { { ids::SetupName, "GOOD" }, { ids::PBRange, 24.0 } });
+                                       { { setup_ids::SetupName, "GOOD" }, { setup_ids::PBRange, 24.0 } });
     juce::MemoryBlock bytes;
     good.loadFileAsData (bytes);
 

@@ -22,6 +22,7 @@ namespace
 {
 
 using test::KitFixture;
+using test::mouse_event;
 
 /** A value with a stepped range 0..10 that counts what reaches it. */
 struct CountingValue : FloatValue
@@ -45,13 +46,6 @@ struct CountingValue : FloatValue
     float default01 = 0.33f;
     int begun = 0, ended = 0, writes = 0;
 };
-
-juce::MouseEvent mouse_event (juce::Component& c, juce::Point<float> position, juce::Point<float> down)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::currentModifiers,
-             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, false };
-}
 
 struct HeldModifiers
 {

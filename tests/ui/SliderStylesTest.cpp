@@ -1,4 +1,5 @@
 #include "SliderStyleTestSupport.h"
+#include "support/BuildPaths.h"
 #include "UiTestSupport.h"
 
 #include "ui/widgets/SliderStyles.h"
@@ -412,7 +413,7 @@ TEST_F (SliderStyles, GalleryOfEveryStyleWithTheShippedColoursAndPictures)
 {
     test::LogCapture log;
     ColourRegistry::clear();
-    juce::FileInputStream shipped (juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Colours.cpp"));
+    juce::FileInputStream shipped (tessaron::test::ui_resource_dir().getChildFile ("Colours.cpp"));
     ASSERT_TRUE (shipped.openedOk());
     ColourRegistry::parse_colours (shipped);
     // The table's own pure reds, changed, so that only a missing name paints 0xFFFF0000.

@@ -1,4 +1,5 @@
 #include "support/MessageLoop.h"
+#include "support/BuildPaths.h"
 #include "support/StateTestSupport.h"
 #include "support/TempFolder.h"
 #include "UiTestSupport.h"
@@ -22,6 +23,7 @@ namespace
 using test::LogCapture;
 using test::ScopedEnvironment;
 using test::TempFolder;
+using test::expect_near;
 
 /** An instance of the instrument with its own data folder, as a host makes one. */
 struct Instance
@@ -46,13 +48,6 @@ juce::Colour prevailing_colour (const juce::Image& image, juce::Point<int> centr
             best = it;
 
     return juce::Colour (best->first);
-}
-
-void expect_near (juce::Colour seen, juce::Colour wanted, int tolerance)
-{
-    EXPECT_NEAR (seen.getRed(), wanted.getRed(), tolerance) << seen.toDisplayString (true);
-    EXPECT_NEAR (seen.getGreen(), wanted.getGreen(), tolerance) << seen.toDisplayString (true);
-    EXPECT_NEAR (seen.getBlue(), wanted.getBlue(), tolerance) << seen.toDisplayString (true);
 }
 
 /** Pure red pixels, the colour of a name missing from the table; the record button draws in
@@ -445,7 +440,7 @@ TEST_F (TheUiWindow, BringUpOpensBothTabsAndSelectsTheSlider)
 TEST_F (TheUiWindow, TheDevelopmentSwitchReloadsTheLayoutAndRefusesABadText)
 {
     TempFolder dev;
-    const auto embedded = juce::File (TESSARON_UI_RESOURCE_DIR).getChildFile ("Layout.cpp").loadFileAsString();
+    const auto embedded = tessaron::test::ui_resource_dir().getChildFile ("Layout.cpp").loadFileAsString();
     ASSERT_TRUE (embedded.contains ("ASPECT_RATIO 1.35"));
     (dev / "Layout.cpp").replaceWithText (embedded.replace ("ASPECT_RATIO 1.35", "ASPECT_RATIO 1.5")
                                               .replace ("            HL=top_row",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/JucePrinters.h"
+#include "support/BuildPaths.h"
 #include "support/SilentProcessor.h"
 #include "ui/framework/ColourRegistry.h"
 #include "ui/framework/Layoutable.h"
@@ -62,7 +63,7 @@ struct EditorFixture : ::testing::Test
 /** Where the interface tests keep the images they paint: beside the test data of the build. */
 inline juce::File artefact_folder()
 {
-    auto folder = juce::File (TESSARON_TEST_DATA_DEFAULT).getSiblingFile ("test-artefacts").getChildFile ("ui");
+    auto folder = tessaron::test::test_data_default().getSiblingFile ("test-artefacts").getChildFile ("ui");
     folder.createDirectory();
     return folder;
 }
@@ -73,6 +74,40 @@ inline void keep_artefact (const juce::Image& image, const juce::String& name)
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+/** The component painted alone into an image of its size. */
+inline juce::Image paint (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+    juce::Graphics g (image);
+    c.paintEntireComponent (g, false);
+    return image;
+}
+
+/** Expects the red, green and blue of the colour seen within the tolerance of the wanted one's. */
+inline void expect_near (juce::Colour seen, juce::Colour wanted, int tolerance)
+{
+    EXPECT_NEAR (seen.getRed(), wanted.getRed(), tolerance) << seen.toDisplayString (true);
+    EXPECT_NEAR (seen.getGreen(), wanted.getGreen(), tolerance) << seen.toDisplayString (true);
+    EXPECT_NEAR (seen.getBlue(), wanted.getBlue(), tolerance) << seen.toDisplayString (true);
+}
+
+/** A mouse event on the component at the position, with the modifiers held now. */
+inline juce::MouseEvent mouse_event (juce::Component& c, juce::Point<float> position, juce::Point<float> down = {})
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::currentModifiers,
+             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, false };
+}
+
+/** A mouse event with the left button held, or with the given modifiers. */
+inline juce::MouseEvent press_event (juce::Component& c, juce::Point<float> position, juce::Point<float> down,
+                                     juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &c, &c, now, down, now, 1, false };
 }
 
 } // namespace tessaron::test

@@ -179,9 +179,9 @@ TEST_F (Labels, PressDragAndReleaseSwapValueAndName)
     test::press (*bound, *bound, { 5.0f, 5.0f });
     EXPECT_EQ (label (*bound), "42.0 %");
     set_plain ("t_cont", 43.0f);
-    bound->observer.mouseDrag (test::mouse_at (*bound, { 5.0f, 9.0f }, { 5.0f, 5.0f }));
+    bound->observer.mouseDrag (test::mouse_event (*bound, { 5.0f, 9.0f }, { 5.0f, 5.0f }));
     EXPECT_EQ (label (*bound), "43.0 %");
-    bound->observer.mouseUp (test::mouse_at (*bound, { 5.0f, 9.0f }, { 5.0f, 5.0f }));
+    bound->observer.mouseUp (test::mouse_event (*bound, { 5.0f, 9.0f }, { 5.0f, 5.0f }));
     EXPECT_EQ (label (*bound), "CUTOFF");
 
     test::press (*bound, *bound, { 5.0f, 5.0f }, true);
@@ -189,7 +189,7 @@ TEST_F (Labels, PressDragAndReleaseSwapValueAndName)
 
     test::press (*unbound, *unbound, { 5.0f, 5.0f });
     EXPECT_EQ (label (*unbound), "NOT SYNCED");
-    unbound->observer.mouseUp (test::mouse_at (*unbound, { 5.0f, 5.0f }));
+    unbound->observer.mouseUp (test::mouse_event (*unbound, { 5.0f, 5.0f }));
     EXPECT_EQ (label (*unbound), "unsynced");
 
     auto* callback = slider ("t_trans").release();
@@ -202,9 +202,9 @@ TEST_F (Labels, PressDragAndReleaseSwapValueAndName)
     set_plain ("t_trans", 3.0f);
     test::press (*callback, *callback, { 5.0f, 5.0f });
     EXPECT_EQ (label (*callback), "T 3.0");
-    callback->observer.mouseUp (test::mouse_at (*callback, { 5.0f, 5.0f }));
+    callback->observer.mouseUp (test::mouse_event (*callback, { 5.0f, 5.0f }));
     EXPECT_EQ (label (*callback), "TRANS");
-    callback_unbound->observer.mouseUp (test::mouse_at (*callback_unbound, { 5.0f, 5.0f }));
+    callback_unbound->observer.mouseUp (test::mouse_event (*callback_unbound, { 5.0f, 5.0f }));
     EXPECT_EQ (label (*callback_unbound), "") << "released unbound: empty";
 }
 

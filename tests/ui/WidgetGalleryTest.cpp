@@ -20,15 +20,15 @@ using test::count_shade;
 using test::mouse_at;
 using test::paint_of;
 
-const juce::Colour back (0xff102030);
-const juce::Colour unfocused_text (0xff505050); // shade5
-const juce::Colour focused_text (0xff909090);   // shade9
-const juce::Colour row_text (0xff606060);       // shade6
-const juce::Colour highlight (0xffffc000);      // lb_select_clr
+const juce::Colour gallery_back (0xff102030);
+const juce::Colour gallery_unfocused_text (0xff505050); // shade5
+const juce::Colour gallery_focused_text (0xff909090);   // shade9
+const juce::Colour row_text (0xff606060);               // shade6
+const juce::Colour highlight (0xffffc000);              // lb_select_clr
 const juce::Colour own_row (0xff00ffff);
-const juce::Colour frame (0xffff8000);          // acc_2
-const juce::Colour lit (0xff00c000);            // green
-const juce::Colour unlit (0xff404040);          // shade4
+const juce::Colour gallery_frame (0xffff8000);          // acc_2
+const juce::Colour gallery_lit (0xff00c000);            // green
+const juce::Colour gallery_unlit (0xff404040);          // shade4
 
 struct Value : FloatValue
 {
@@ -126,30 +126,30 @@ TEST_F (Gallery, TheKitPaintsEveryWidgetInItsPlace)
     juce::Image image (juce::Image::ARGB, 600, 300, true);
     {
         juce::Graphics g (image);
-        g.fillAll (back);
+        g.fillAll (gallery_back);
         root->paintEntireComponent (g, false);
     }
     test::keep_artefact (image, "entry_list_sequencer_gallery");
 
     auto area_of = [&] (juce::Component* c) { return root->getLocalArea (c->getParentComponent(), c->getBounds()); };
 
-    EXPECT_GT (count_shade (image, unfocused_text, area_of (plain).reduced (4)), 20);
-    EXPECT_EQ (count_shade (image, focused_text, area_of (plain).reduced (4)), 0);
-    EXPECT_GT (count_shade (image, focused_text, area_of (focused).reduced (4)), 20);
-    EXPECT_EQ (count_shade (image, unfocused_text, area_of (focused).reduced (4)), 0);
+    EXPECT_GT (count_shade (image, gallery_unfocused_text, area_of (plain).reduced (4)), 20);
+    EXPECT_EQ (count_shade (image, gallery_focused_text, area_of (plain).reduced (4)), 0);
+    EXPECT_GT (count_shade (image, gallery_focused_text, area_of (focused).reduced (4)), 20);
+    EXPECT_EQ (count_shade (image, gallery_unfocused_text, area_of (focused).reduced (4)), 0);
 
     const auto list = area_of (dests);
     EXPECT_GT (count_shade (image, highlight, list), 10) << "the highlighted row";
     EXPECT_GT (count_shade (image, own_row, list), 10) << "the coloured row";
     EXPECT_GT (count_shade (image, row_text, list), 10);
 
-    EXPECT_GT (count_shade (image, frame, area_of (circle)), 20) << "the circle frame";
-    EXPECT_GT (count_shade (image, frame, area_of (rect)), 20) << "the rectangle frame";
-    EXPECT_GT (count_shade (image, unlit, area_of (circle)), 10) << "the size's number";
+    EXPECT_GT (count_shade (image, gallery_frame, area_of (circle)), 20) << "the circle frame";
+    EXPECT_GT (count_shade (image, gallery_frame, area_of (rect)), 20) << "the rectangle frame";
+    EXPECT_GT (count_shade (image, gallery_unlit, area_of (circle)), 10) << "the size's number";
 
     const auto dots = area_of (matrix);
-    EXPECT_GT (count_shade (image, lit, dots), 5 * 4);
-    EXPECT_GT (count_shade (image, unlit, dots), 30 * 4);
+    EXPECT_GT (count_shade (image, gallery_lit, dots), 5 * 4);
+    EXPECT_GT (count_shade (image, gallery_unlit, dots), 30 * 4);
 
     root->getParentComponent()->removeChildComponent (root);
 }

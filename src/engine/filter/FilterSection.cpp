@@ -12,8 +12,6 @@ namespace tessaron
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
-
 // The inharm stage's shift in semitones over -12 (the exponent of two of its frequency ratio).
 float inharm_exponent (float I, float F) noexcept
 {
@@ -318,7 +316,7 @@ void FilterSection::cut_step (int channel, int mode, float* x, int n) noexcept
         c *= note_frequency / 260.0f;
     c = std::clamp (c, 20.0f, 20000.0f);
 
-    const double K = std::tan (kPi * c / sample_rate);
+    const double K = std::tan (juce::MathConstants<double>::pi * c / sample_rate);
     const double K2 = K * K;
     auto* coeffs = cut_filters[channel][mode].coefficients->getRawCoefficients();
 

@@ -5,6 +5,7 @@
 #include "dsp/Waveshapers.h"
 #include "engine/wavetable/LoadedAudio.h"
 #include "engine/wavetable/WavetableImport.h"
+#include "foundation/Numbers.h"
 #include "foundation/TheLog.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -23,8 +24,6 @@ namespace
 constexpr const char* kDefaultName = "OVERTONES";
 constexpr int kTrainingFftOrder = 17;
 constexpr int kTrainingModes = 32;
-
-bool is_number (const juce::var& v) { return v.isInt() || v.isInt64() || v.isDouble(); }
 
 std::shared_ptr<ModalBank> fall_back (const juce::String& reason)
 {

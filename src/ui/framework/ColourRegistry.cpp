@@ -9,14 +9,14 @@ namespace tessaron
 namespace
 {
     using ARGB = ColourRegistry::ARGB;
-    using Table = juce::HashMap<juce::String, ARGB>;
+    using ColourMap = juce::HashMap<juce::String, ARGB>;
 
     // The table starts with 101 slots and doubles them as it fills (the map's own rule).
     constexpr int initial_slots = 101;
 
     struct Registry
     {
-        Table colours { initial_slots };
+        ColourMap colours { initial_slots };
         ARGB missing_colour = NamedColour::missing_red;
         int generation = -1;
         bool high_contrast = false;
@@ -38,7 +38,7 @@ namespace
             report_assert_failure (__FILE__, __LINE__, "colour '" + name + "' looked up off the message thread");
     }
 
-    void parse_into (Table& table, juce::InputStream& input, ARGB missing_colour)
+    void parse_into (ColourMap& table, juce::InputStream& input, ARGB missing_colour)
     {
         while (! input.isExhausted())
         {
@@ -167,7 +167,7 @@ bool load_file (const juce::File& file)
     }
 
     auto& reg = registry();
-    Table fresh (initial_slots);
+    ColourMap fresh (initial_slots);
     juce::MemoryInputStream input (bytes, false);
     parse_into (fresh, input, reg.missing_colour);
 

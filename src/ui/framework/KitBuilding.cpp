@@ -36,22 +36,6 @@ namespace
             && text.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_");
     }
 
-    juce::String collapse_blanks (const juce::String& text)
-    {
-        juce::String result;
-        juce::juce_wchar previous = 0;
-
-        for (auto c : text)
-        {
-            if (c != ' ' || previous != ' ')
-                result << juce::String::charToString (c);
-
-            previous = c;
-        }
-
-        return result;
-    }
-
     juce::Component* make_container (const juce::String& keyword, PluginUi* editor)
     {
         const LayoutMargins placement {};

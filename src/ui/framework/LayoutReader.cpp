@@ -124,20 +124,20 @@ namespace
 
         return nullptr;
     }
-
-    juce::String collapse_blanks (const juce::String& text)
-    {
-        const std::string_view bytes (text.toRawUTF8());
-        std::string result;
-        result.reserve (bytes.size());
-
-        for (size_t i = 0; i < bytes.size(); ++i)
-            if (bytes[i] != ' ' || i == 0 || bytes[i - 1] != ' ')
-                result.push_back (bytes[i]);
-
-        return juce::String::fromUTF8 (result.data(), (int) result.size());
-    }
 } // namespace
+
+juce::String collapse_blanks (const juce::String& text)
+{
+    const std::string_view bytes (text.toRawUTF8());
+    std::string result;
+    result.reserve (bytes.size());
+
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] != ' ' || i == 0 || bytes[i - 1] != ' ')
+            result.push_back (bytes[i]);
+
+    return juce::String::fromUTF8 (result.data(), (int) result.size());
+}
 
 LayoutReader::Budget::Budget (Limits l)
     : limits (l), lines_left (l.max_lines), bytes_left (l.max_bytes)

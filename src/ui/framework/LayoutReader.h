@@ -142,4 +142,7 @@ struct LayoutReader : public Receiver,
     static bool normalize_line (LayoutLine& line);
 };
 
+/** The text with every run of blanks made one blank (how a layout line is shown in the log). */
+juce::String collapse_blanks (const juce::String& text);
+
 } // namespace tessaron

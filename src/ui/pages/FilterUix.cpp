@@ -20,10 +20,6 @@ namespace
     constexpr int timer_period_ms = 50;
     constexpr int randomise_every_ticks = 5;
 
-    bool names_existing_file (const juce::String& path)
-    {
-        return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
-    }
 
     struct GreyOut
     {
@@ -276,7 +272,7 @@ void FilterUix::step_resonator (Step direction, const juce::String& name)
     {
         entry = direction == Step::next ? browser.next (entry) : browser.previous (entry);
 
-        if (! names_existing_file (entry.path) || juce::File (entry.path).isDirectory())
+        if (! is_existing_file (entry.path) || juce::File (entry.path).isDirectory())
             return;
         if (tried > 0 && entry.path == first_tried)
             return;

@@ -34,10 +34,6 @@ namespace
         return audio;
     }
 
-    bool names_existing_file (const juce::String& path)
-    {
-        return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
-    }
 } // namespace
 
 OscUix::OscUix (PluginUi& e) : TheUixBase (e)
@@ -202,7 +198,7 @@ void OscUix::step_wavetable (Step direction, const juce::String& name)
     {
         entry = direction == Step::next ? browser.next (entry) : browser.previous (entry);
 
-        if (! names_existing_file (entry.path))
+        if (! is_existing_file (entry.path))
             return;
         if (tried > 0 && entry.name == first_tried)
             return;
@@ -220,7 +216,7 @@ juce::String OscUix::wavetable_display_name (const juce::String& name)
                            ? model->wavetable_browser->find (name)
                            : WavetableEntry();
 
-    if (! names_existing_file (entry.path))
+    if (! is_existing_file (entry.path))
         return path_stem (name);
 
     const juce::File file (entry.path);

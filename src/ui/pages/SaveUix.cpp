@@ -23,18 +23,17 @@ namespace
             patterns.add ("*" + extension);
         return patterns.joinIntoString (";");
     }
-
-    /** The function runs on the page only while the page lives. */
-    std::function<void()> on_page (SaveUix& page, std::function<void (SaveUix&)> function)
-    {
-        juce::WeakReference<Receiver> weak (&page);
-        return [weak, function = std::move (function)]
-        {
-            if (auto* alive = dynamic_cast<SaveUix*> (weak.get()))
-                function (*alive);
-        };
-    }
 } // namespace
+
+std::function<void()> SaveUix::on_page (SaveUix& page, std::function<void (SaveUix&)> function)
+{
+    juce::WeakReference<Receiver> weak (&page);
+    return [weak, function = std::move (function)]
+    {
+        if (auto* alive = dynamic_cast<SaveUix*> (weak.get()))
+            function (*alive);
+    };
+}
 
 SaveUix::SaveUix (TheUi& editor_ui, TheModel& model_)
     : TheUixBase (editor_ui, model_), ui (editor_ui), the_model (model_)

@@ -79,6 +79,9 @@ public:
     juce::File chooser_start_folder() const;
     void remember_folder_of (const juce::File& file);
 
+    /** The function runs on the page only while the page lives (a menu item, a later call). */
+    static std::function<void()> on_page (SaveUix& page, std::function<void (SaveUix&)> function);
+
     TheUi& ui;
     TheModel& the_model;
     PageFileChooser chooser;

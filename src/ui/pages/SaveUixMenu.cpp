@@ -21,16 +21,6 @@ namespace
     const juce::String box_marker (juce::CharPointer_UTF8 ("\xc2\xa7"));
     const juce::String active_marker ("$");
 
-    std::function<void()> on_page (SaveUix& page, std::function<void (SaveUix&)> function)
-    {
-        juce::WeakReference<Receiver> weak (&page);
-        return [weak, function = std::move (function)]
-        {
-            if (auto* alive = dynamic_cast<SaveUix*> (weak.get()))
-                function (*alive);
-        };
-    }
-
     bool setting_flag (juce::PropertiesFile* settings, const char* key, bool fallback)
     {
         return settings != nullptr ? settings->getBoolValue (key, fallback) : fallback;

@@ -16,7 +16,7 @@ namespace
 {
     constexpr float value_box_fraction = 0.33f;
 
-    float clamp01 (float v) { return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f; }
+    float finite_unit (float v) { return std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : 0.0f; }
 } // namespace
 
 SequencerStepModifierWidget::SequencerStepModifierWidget (PluginUi* editor_ui, std::shared_ptr<Sequencer> seq,
@@ -123,8 +123,8 @@ int SequencerStepModifierWidget::step_at (float x) const
 
 float SequencerStepModifierWidget::snap01 (float v) const
 {
-    const float plain = range.snapToLegalValue (range.convertFrom0to1 (clamp01 (v)));
-    return clamp01 (range.convertTo0to1 (juce::jlimit (range.start, range.end, plain)));
+    const float plain = range.snapToLegalValue (range.convertFrom0to1 (finite_unit (v)));
+    return finite_unit (range.convertTo0to1 (juce::jlimit (range.start, range.end, plain)));
 }
 
 float SequencerStepModifierWidget::value_at (float y) const
@@ -139,20 +139,20 @@ float SequencerStepModifierWidget::value_at (float y) const
         u = juce::jmax (0.0f, height - 2.0f * m);
     }
 
-    const float v = u > 0.0f ? clamp01 (1.0f - (y - m) / u) : 0.0f;
+    const float v = u > 0.0f ? finite_unit (1.0f - (y - m) / u) : 0.0f;
     return snap01 (v);
 }
 
 float SequencerStepModifierWidget::value01 (int step) const
 {
     const auto& p = juce::isPositiveAndBelow (step, (int) params.size()) ? params[(size_t) step] : nullptr;
-    return p != nullptr ? clamp01 (p->get_value01()) : 0.0f;
+    return p != nullptr ? finite_unit (p->get_value01()) : 0.0f;
 }
 
 float SequencerStepModifierWidget::modulated01 (int step) const
 {
     const auto& p = juce::isPositiveAndBelow (step, (int) params.size()) ? params[(size_t) step] : nullptr;
-    return p != nullptr ? clamp01 (p->get_modulated_value01()) : 0.0f;
+    return p != nullptr ? finite_unit (p->get_modulated_value01()) : 0.0f;
 }
 
 bool SequencerStepModifierWidget::is_selectable (int step) const
@@ -272,7 +272,7 @@ void SequencerStepModifierWidget::mouseDrag (const juce::MouseEvent& e)
 
         for (int i = 0; i < (int) params.size() && i < num_steps; ++i)
             if (i != step && params[(size_t) i] != nullptr)
-                params[(size_t) i]->value->set_value01_now (clamp01 (params[(size_t) i]->get_value01() + d));
+                params[(size_t) i]->value->set_value01_now (finite_unit (params[(size_t) i]->get_value01() + d));
     }
 }
 
@@ -315,16 +315,16 @@ void SequencerStepModifierWidget::mouseWheelMove (const juce::MouseEvent& e, con
 
     if (! snapping)
     {
-        v = clamp01 (v + delta * mouse_wheel_factor);
+        v = finite_unit (v + delta * mouse_wheel_factor);
     }
     else
     {
-        float plain = range.snapToLegalValue (range.convertFrom0to1 (clamp01 (v)));
+        float plain = range.snapToLegalValue (range.convertFrom0to1 (finite_unit (v)));
         if (delta > 0.0f)
             plain += range.interval;
         else if (delta < 0.0f)
             plain -= range.interval;
-        v = clamp01 (range.convertTo0to1 (juce::jlimit (range.start, range.end, plain)));
+        v = finite_unit (range.convertTo0to1 (juce::jlimit (range.start, range.end, plain)));
     }
 
     p.value->set_value01_now (v);

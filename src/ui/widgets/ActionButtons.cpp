@@ -8,11 +8,6 @@
 namespace tessaron
 {
 
-namespace
-{
-    float font_height (float wanted) { return juce::jlimit (2.0f, 10000.0f, std::isfinite (wanted) ? wanted : 2.0f); }
-} // namespace
-
 // ------------------------------------------------------------------------------------------------
 
 SvgActionButton::SvgActionButton (PluginUi* editor_ui, const void* svg_data, size_t svg_size)
@@ -262,7 +257,7 @@ void TextActionButton::paintButton (juce::Graphics& g, bool highlighted, bool do
     if (draw_border > 0.0f)
         g.drawRect (getLocalBounds().toFloat(), juce::jlimit (0.0f, 10000.0f, border_strength));
 
-    g.setFont (font_height ((float) getHeight() * text_h));
+    g.setFont (usable_font_height ((float) getHeight() * text_h));
     g.drawFittedText (getButtonText(), getLocalBounds(), juce::Justification::centred, 10, 0.0f);
 
     paint_frame (*this, g, *this);

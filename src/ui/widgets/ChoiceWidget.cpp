@@ -265,11 +265,9 @@ namespace
 
     /** A font height in pixels that the framework can lay out: at least 2, never past what any
         screen shows. */
-    float font_height (float wanted) { return juce::jlimit (2.0f, 10000.0f, std::isfinite (wanted) ? wanted : 2.0f); }
 
-    int to_int (float v) { return juce::roundToInt (juce::jlimit (-1.0e7f, 1.0e7f, std::isfinite (v) ? v : 0.0f)); }
 
-    bool drawable (float v) { return std::isfinite (v) && std::abs (v) <= 1.0e7f; }
+    bool drawable_value (float v) { return std::isfinite (v) && std::abs (v) <= 1.0e7f; }
 
     void paint_dots (juce::Graphics& g, ChoiceWidget& widget, float row_left_for_width, float top, float cell,
                      float width, bool greyed)
@@ -289,7 +287,7 @@ namespace
             // (a layout number of 1e12) would overflow them, so such a dot is not drawn.
             const float x = (float) i * cell + row_left_for_width + (width - (float) n * cell) / 2.0f + m;
             const float y = top + m;
-            if (! drawable (x) || ! drawable (y) || ! drawable (x + d) || ! drawable (y + d))
+            if (! drawable_value (x) || ! drawable_value (y) || ! drawable_value (x + d) || ! drawable_value (y + d))
                 continue;
 
             g.setColour (colour);
@@ -310,8 +308,8 @@ void DefaultChoiceStyle::paint (juce::Graphics& g, ChoiceWidget& widget)
     const bool greyed = widget.find_greyed_out_ancestor();
 
     g.setColour (greyed ? widget.grayout_clr.colour() : widget.text_colour().colour());
-    g.setFont (font_height (t * widget.text_h));
-    g.drawFittedText (widget.get_current_text(), juce::Rectangle<int> (0, 0, (int) W, to_int (t)), juce::Justification::centred, 10,
+    g.setFont (usable_font_height (t * widget.text_h));
+    g.drawFittedText (widget.get_current_text(), juce::Rectangle<int> (0, 0, (int) W, layout_int (t)), juce::Justification::centred, 10,
                       0.0f);
 
     if (! as_switch && widget.has_choices())
@@ -351,15 +349,15 @@ void ArrowChoiceStyle::paint (juce::Graphics& g, ChoiceWidget& widget)
     // As with the dots: a stroke or a chevron past any screen would overflow the renderer's
     // integer bounds, so it is not drawn.
     const auto reach = chevron.getBounds().expanded (std::abs (H * arrow_thick));
-    if (drawable (H * arrow_thick) && drawable (reach.getX()) && drawable (reach.getY()) && drawable (reach.getRight())
-        && drawable (reach.getBottom()))
+    if (drawable_value (H * arrow_thick) && drawable_value (reach.getX()) && drawable_value (reach.getY()) && drawable_value (reach.getRight())
+        && drawable_value (reach.getBottom()))
         g.strokePath (chevron, juce::PathStrokeType (H * arrow_thick, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
     g.setColour (widget.text_colour().colour());
-    g.setFont (font_height (H * widget.text_h));
+    g.setFont (usable_font_height (H * widget.text_h));
     g.drawFittedText (widget.get_current_text(),
-                      juce::Rectangle<int> (to_int (S), to_int (-H * text_y_offset), to_int (juce::jmax ((W - S) * widget.text_w, 0.0f)),
-                                            to_int (H)),
+                      juce::Rectangle<int> (layout_int (S), layout_int (-H * text_y_offset), layout_int (juce::jmax ((W - S) * widget.text_w, 0.0f)),
+                                            layout_int (H)),
                       juce::Justification::left, 10);
 }
 
@@ -410,7 +408,7 @@ void Qx4ChoiceStyle::refresh_images()
             continue;
 
         const auto fitted = placement.appliedTo (slot.source.getBounds().toFloat(), text_area);
-        slot.get_scaled (to_int (fitted.getWidth()), to_int (fitted.getHeight()));
+        slot.get_scaled (layout_int (fitted.getWidth()), layout_int (fitted.getHeight()));
     }
 }
 
@@ -424,7 +422,7 @@ void Qx4ChoiceStyle::paint (juce::Graphics& g, ChoiceWidget& widget)
 
     if (! has_image)
     {
-        g.setFont (font_height (text_area.getHeight() * widget.text_h));
+        g.setFont (usable_font_height (text_area.getHeight() * widget.text_h));
         g.drawFittedText (widget.get_current_text(), text_area.toNearestInt(), juce::Justification::centred, 10);
     }
     else

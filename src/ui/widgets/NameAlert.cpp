@@ -82,10 +82,6 @@ namespace
         float scale = 1.0f;
     };
 
-    juce::Colour named (const char* name)
-    {
-        return ColourRegistry::colour (name);
-    }
 } // namespace
 
 juce::String clean_alert_name (const juce::String& entered)
@@ -105,23 +101,23 @@ juce::AlertWindow* show_name_alert (const juce::String& title, const juce::Strin
 
     session->look = std::make_unique<juce::LookAndFeel_V4>();
     auto& look = *session->look;
-    look.setColour (juce::TextButton::buttonColourId, named ("panel_back_clr"));
-    look.setColour (juce::ComboBox::outlineColourId, named ("shade3"));
-    look.setColour (juce::TextEditor::outlineColourId, named (rule.field_outline));
-    look.setColour (juce::TextEditor::backgroundColourId, named ("shade1"));
-    look.setColour (juce::TextEditor::textColourId, named (rule.field_text));
-    look.setColour (juce::TextEditor::highlightColourId, named ("shade4"));
-    look.setColour (juce::AlertWindow::backgroundColourId, named ("panel_back_clr"));
-    look.setColour (juce::AlertWindow::textColourId, named (rule.info_text));
-    look.setColour (juce::AlertWindow::outlineColourId, named (rule.frame));
+    look.setColour (juce::TextButton::buttonColourId, ColourRegistry::colour ("panel_back_clr"));
+    look.setColour (juce::ComboBox::outlineColourId, ColourRegistry::colour ("shade3"));
+    look.setColour (juce::TextEditor::outlineColourId, ColourRegistry::colour (rule.field_outline));
+    look.setColour (juce::TextEditor::backgroundColourId, ColourRegistry::colour ("shade1"));
+    look.setColour (juce::TextEditor::textColourId, ColourRegistry::colour (rule.field_text));
+    look.setColour (juce::TextEditor::highlightColourId, ColourRegistry::colour ("shade4"));
+    look.setColour (juce::AlertWindow::backgroundColourId, ColourRegistry::colour ("panel_back_clr"));
+    look.setColour (juce::AlertWindow::textColourId, ColourRegistry::colour (rule.info_text));
+    look.setColour (juce::AlertWindow::outlineColourId, ColourRegistry::colour (rule.frame));
 
     const float scale = owner != nullptr ? juce::Component::getApproximateScaleFactorForComponent (owner) : 1.0f;
     session->alert = std::make_unique<ScaledAlertWindow> (title, message, scale > 0.0f ? scale : 1.0f);
     auto* alert = session->alert.get();
     alert->setLookAndFeel (&look);
-    alert->setColour (juce::AlertWindow::backgroundColourId, named ("panel_back_clr"));
-    alert->setColour (juce::AlertWindow::textColourId, named (rule.info_text));
-    alert->setColour (juce::AlertWindow::outlineColourId, named (rule.frame));
+    alert->setColour (juce::AlertWindow::backgroundColourId, ColourRegistry::colour ("panel_back_clr"));
+    alert->setColour (juce::AlertWindow::textColourId, ColourRegistry::colour (rule.info_text));
+    alert->setColour (juce::AlertWindow::outlineColourId, ColourRegistry::colour (rule.frame));
 
     alert->addTextEditor (name_field, initial_name, juce::String(), false);
 

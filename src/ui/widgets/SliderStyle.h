@@ -55,6 +55,13 @@ using SliderStyleMaker = std::function<ISliderStyle*()>;
     first maker and the call answers false. */
 bool register_slider_style (const juce::String& name, SliderStyleMaker maker);
 
+/** The maker of a style class with a default constructor. */
+template <class Style>
+SliderStyleMaker maker_of()
+{
+    return [] { return new Style(); };
+}
+
 /** The style of that exact (case-sensitive) name, new and owned by the caller; null for a name
     the table lacks, the empty text included. */
 ISliderStyle* make_slider_style (const juce::String& name);

@@ -864,29 +864,24 @@ namespace
         NamedColour border_clr { "shade0" };
     };
 
-    template <class Style>
-    SliderStyleMaker maker()
-    {
-        return [] { return new Style(); };
-    }
 
     /** The makers of the knob, dial, bar and text styles of this file. */
     SliderStyleMaker knob_style_maker (const juce::String& name)
     {
-        if (name == "bar") return maker<FlatBarSliderStyle>();
-        if (name == "dial") return maker<DialSliderStyle>();
-        if (name == "elegant_dial") return maker<ElegantDialStyle>();
-        if (name == "full_dial") return maker<FullDialStyle>();
-        if (name == "tuning") return maker<TuningStyle>();
-        if (name == "qx4") return maker<Qx4SliderStyle>();
-        if (name == "qx4_luxury") return maker<Qx4LuxurySliderStyle>();
-        if (name == "curve") return maker<CurveSliderStyle>();
-        if (name == "curve_attack") return maker<CurveAttackSliderStyle>();
-        if (name == "curve_decay") return maker<CurveDecaySliderStyle>();
-        if (name == "blur") return maker<BlurStyle>();
-        if (name == "contrast") return maker<ContrastStyle>();
-        if (name == "round") return maker<RoundStyle>();
-        if (name == "pie") return maker<PieStyle>();
+        if (name == "bar") return maker_of<FlatBarSliderStyle>();
+        if (name == "dial") return maker_of<DialSliderStyle>();
+        if (name == "elegant_dial") return maker_of<ElegantDialStyle>();
+        if (name == "full_dial") return maker_of<FullDialStyle>();
+        if (name == "tuning") return maker_of<TuningStyle>();
+        if (name == "qx4") return maker_of<Qx4SliderStyle>();
+        if (name == "qx4_luxury") return maker_of<Qx4LuxurySliderStyle>();
+        if (name == "curve") return maker_of<CurveSliderStyle>();
+        if (name == "curve_attack") return maker_of<CurveAttackSliderStyle>();
+        if (name == "curve_decay") return maker_of<CurveDecaySliderStyle>();
+        if (name == "blur") return maker_of<BlurStyle>();
+        if (name == "contrast") return maker_of<ContrastStyle>();
+        if (name == "round") return maker_of<RoundStyle>();
+        if (name == "pie") return maker_of<PieStyle>();
         return {};
     }
 } // namespace

@@ -639,27 +639,22 @@ namespace
         NamedColour back { "invisible" };
     };
 
-    template <class Style>
-    SliderStyleMaker maker()
-    {
-        return [] { return new Style(); };
-    }
 } // namespace
 
 SliderStyleMaker figure_slider_style_maker (const juce::String& name)
 {
-    if (name == "clr_dot") return maker<ColourDotStyle>();
-    if (name == "moire_lines") return maker<MoireLinesStyle>();
-    if (name == "spiral") return maker<SpiralStyle>();
-    if (name == "star") return maker<StarStyle>();
-    if (name == "spread") return maker<SpreadStyle>();
-    if (name == "rose") return maker<RoseStyle>();
-    if (name == "irispos") return maker<IrisPosStyle>();
-    if (name == "tilt") return maker<TiltStyle>();
-    if (name == "pan") return maker<PanStyle>();
-    if (name == "gain") return maker<GainStyle>();
-    if (name == "moon") return maker<MoonStyle>();
-    if (name == "smooth") return maker<SmoothStyle>();
+    if (name == "clr_dot") return maker_of<ColourDotStyle>();
+    if (name == "moire_lines") return maker_of<MoireLinesStyle>();
+    if (name == "spiral") return maker_of<SpiralStyle>();
+    if (name == "star") return maker_of<StarStyle>();
+    if (name == "spread") return maker_of<SpreadStyle>();
+    if (name == "rose") return maker_of<RoseStyle>();
+    if (name == "irispos") return maker_of<IrisPosStyle>();
+    if (name == "tilt") return maker_of<TiltStyle>();
+    if (name == "pan") return maker_of<PanStyle>();
+    if (name == "gain") return maker_of<GainStyle>();
+    if (name == "moon") return maker_of<MoonStyle>();
+    if (name == "smooth") return maker_of<SmoothStyle>();
     return {};
 }
 

@@ -459,11 +459,6 @@ namespace
         NamedColour band_clr { "shade0" };
     };
 
-    template <class Style>
-    SliderStyleMaker maker()
-    {
-        return [] { return new Style(); };
-    }
 } // namespace
 
 void set_slider_style_image_source (SliderStyleImageSource source) { image_source() = std::move (source); }
@@ -472,10 +467,10 @@ int slider_style_image_rescales() { return rescale_count(); }
 
 SliderStyleMaker image_slider_style_maker (const juce::String& name)
 {
-    if (name == "tavik") return maker<TavikSliderStyle>();
-    if (name == "octopus") return maker<OctopusStyle>();
-    if (name == "unison") return maker<UnisonStyle>();
-    if (name == "planet") return maker<PlanetStyle>();
+    if (name == "tavik") return maker_of<TavikSliderStyle>();
+    if (name == "octopus") return maker_of<OctopusStyle>();
+    if (name == "unison") return maker_of<UnisonStyle>();
+    if (name == "planet") return maker_of<PlanetStyle>();
     return {};
 }
 

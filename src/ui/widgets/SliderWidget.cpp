@@ -1,20 +1,13 @@
 #include "ui/widgets/SliderWidget.h"
 
 #include "ui/framework/FramePainter.h"
+#include "ui/widgets/SliderStyleDrawing.h"
 
 namespace tessaron
 {
 
 namespace
 {
-    bool enabled_with_parents (const juce::Component& c)
-    {
-        for (auto* p = &c; p != nullptr; p = p->getParentComponent())
-            if (! p->isEnabled())
-                return false;
-        return true;
-    }
-
     /** The slider's value for screen readers: a value set there is one user edit. */
     class SliderValueInterface : public juce::AccessibilityValueInterface
     {
@@ -191,7 +184,7 @@ void SliderWidget::mouseDrag (const juce::MouseEvent& e)
     if (reverse_y > 0.0f)
         position.y = 2.0f * down.y - position.y;
 
-    if (enabled_with_parents (*this))
+    if (style_drawing::enabled_with_parents (*this))
         juce::Slider::mouseDrag (e.withNewPosition (position));
 }
 
@@ -211,7 +204,7 @@ void SliderWidget::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
     if (reverse_y > 0.0f)
         adjusted.deltaY = -adjusted.deltaY;
 
-    if (enabled_with_parents (*this))
+    if (style_drawing::enabled_with_parents (*this))
         juce::Slider::mouseWheelMove (e, adjusted);
     else
         juce::Component::mouseWheelMove (e, adjusted);

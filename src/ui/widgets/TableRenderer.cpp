@@ -11,9 +11,9 @@ using namespace juce::gl;
 
 namespace
 {
-constexpr GLsizei vertex_stride = 5 * sizeof (GLfloat);
+constexpr GLsizei table_vertex_stride = 5 * sizeof (GLfloat);
 
-std::unique_ptr<juce::OpenGLShaderProgram::Uniform> find_uniform (juce::OpenGLShaderProgram& p, const char* name)
+std::unique_ptr<juce::OpenGLShaderProgram::Uniform> find_table_uniform (juce::OpenGLShaderProgram& p, const char* name)
 {
     if (glGetUniformLocation (p.getProgramID(), name) < 0)
         return {};
@@ -140,12 +140,12 @@ Table::Table (juce::OpenGLContext& c, const uint8_t* rgb, int w, int h, int leve
         return;
 
     uniforms = std::make_unique<Uniforms>();
-    uniforms->tint_color = find_uniform (*program, "tintColor");
-    uniforms->vibe_amount = find_uniform (*program, "vibeAmount");
-    uniforms->light_position = find_uniform (*program, "lightPosition");
-    uniforms->contrast = find_uniform (*program, "contrast");
-    uniforms->blur = find_uniform (*program, "blur");
-    uniforms->level_count = find_uniform (*program, "levelCount");
+    uniforms->tint_color = find_table_uniform (*program, "tintColor");
+    uniforms->vibe_amount = find_table_uniform (*program, "vibeAmount");
+    uniforms->light_position = find_table_uniform (*program, "lightPosition");
+    uniforms->contrast = find_table_uniform (*program, "contrast");
+    uniforms->blur = find_table_uniform (*program, "blur");
+    uniforms->level_count = find_table_uniform (*program, "levelCount");
 
     attributes = std::make_unique<Attributes>();
     attributes->position = find_attribute (*program, "a_position");
@@ -199,12 +199,12 @@ GLuint Table::render (uint32_t tint, float vibe, float contrast, float blur)
     auto* coordinates = attributes->texture_coordinates.get();
     if (position != nullptr)
     {
-        glVertexAttribPointer (position->attributeID, 3, GL_FLOAT, GL_FALSE, vertex_stride, nullptr);
+        glVertexAttribPointer (position->attributeID, 3, GL_FLOAT, GL_FALSE, table_vertex_stride, nullptr);
         glEnableVertexAttribArray (position->attributeID);
     }
     if (coordinates != nullptr)
     {
-        glVertexAttribPointer (coordinates->attributeID, 2, GL_FLOAT, GL_FALSE, vertex_stride,
+        glVertexAttribPointer (coordinates->attributeID, 2, GL_FLOAT, GL_FALSE, table_vertex_stride,
                                reinterpret_cast<const void*> (3 * sizeof (GLfloat)));
         glEnableVertexAttribArray (coordinates->attributeID);
     }

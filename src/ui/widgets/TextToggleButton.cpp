@@ -8,13 +8,6 @@
 namespace tessaron
 {
 
-namespace
-{
-    float font_height (float wanted) { return juce::jlimit (2.0f, 10000.0f, std::isfinite (wanted) ? wanted : 2.0f); }
-
-    int to_int (float v) { return juce::roundToInt (juce::jlimit (-1.0e7f, 1.0e7f, std::isfinite (v) ? v : 0.0f)); }
-} // namespace
-
 juce::Justification text_justification (float h_just, float v_just)
 {
     int flags = h_just == -1.0f ? juce::Justification::left
@@ -133,8 +126,8 @@ void TextToggleButton::paintButton (juce::Graphics& g, bool highlighted, bool do
             if (fix_text_clr > 0.5f)
                 g.setColour (text_clr.colour());
 
-            g.setFont (font_height (H * text_h));
-            g.drawFittedText (getButtonText(), juce::Rectangle<int> (to_int (H + 2.0f), 0, to_int (juce::jmax (W - H - 2.0f, 0.0f)), to_int (H)),
+            g.setFont (usable_font_height (H * text_h));
+            g.drawFittedText (getButtonText(), juce::Rectangle<int> (layout_int (H + 2.0f), 0, layout_int (juce::jmax (W - H - 2.0f, 0.0f)), layout_int (H)),
                               juce::Justification::centredLeft, 10, 0.0f);
         }
 
@@ -155,8 +148,8 @@ void TextToggleButton::paintButton (juce::Graphics& g, bool highlighted, bool do
 
         if (draw_text > 0.5f)
         {
-            g.setFont (font_height (H * text_h));
-            g.drawFittedText (getButtonText(), juce::Rectangle<int> (0, 0, to_int (W), to_int (H)), text_justification (h_just, v_just), 10,
+            g.setFont (usable_font_height (H * text_h));
+            g.drawFittedText (getButtonText(), juce::Rectangle<int> (0, 0, layout_int (W), layout_int (H)), text_justification (h_just, v_just), 10,
                               0.0f);
         }
 
@@ -195,8 +188,8 @@ void RoundedTextButton::paintButton (juce::Graphics& g, bool highlighted, bool d
         g.setColour (colour);
     }
 
-    g.setFont (font_height (H * text_h));
-    g.drawFittedText (getButtonText(), juce::Rectangle<int> (0, 0, to_int (W), to_int (H)), text_justification (h_just, v_just), 10, 0.0f);
+    g.setFont (usable_font_height (H * text_h));
+    g.drawFittedText (getButtonText(), juce::Rectangle<int> (0, 0, layout_int (W), layout_int (H)), text_justification (h_just, v_just), 10, 0.0f);
 }
 
 } // namespace tessaron

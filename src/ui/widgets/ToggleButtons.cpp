@@ -11,7 +11,6 @@ namespace
 {
     bool is_unset (const NamedColour& c) { return c.name == NamedColour::not_set; }
 
-    float font_height (float wanted) { return juce::jlimit (2.0f, 10000.0f, std::isfinite (wanted) ? wanted : 2.0f); }
 
     /** The nearest integer, ties to even, of a value kept within what a rectangle can hold. */
     int nearest (float v) { return (int) std::nearbyint (juce::jlimit (-1.0e7f, 1.0e7f, std::isfinite (v) ? v : 0.0f)); }
@@ -192,7 +191,7 @@ void SquarePowerButton::paintButton (juce::Graphics& g, bool, bool)
         text_clr = used;
 
     g.setColour (text_clr.colour());
-    g.setFont (font_height (S * text_h));
+    g.setFont (usable_font_height (S * text_h));
     g.drawFittedText (text, juce::Rectangle<int> (nearest (S), nearest (cell.y - S * text_y_offset / 10.0f), nearest (juce::jmax (W - S, 0.0f)), nearest (S)),
                       juce::Justification::centredLeft, 10, 0.0f);
 }

@@ -17,13 +17,14 @@ namespace tessaron
 namespace
 {
 
+using test::prevailing_colour;
 using test::pump_messages;
 using test::pump_until;
 
 /** An instance of the instrument with its own data folder, as a host makes one. */
-struct Instance
+struct GLInstance
 {
-    explicit Instance (bool opengl)
+    explicit GLInstance (bool opengl)
     {
         processor.settings->setValue ("DISABLE_OPEN_GL", ! opengl);
     }
@@ -49,7 +50,7 @@ struct PaintCounter : juce::Component, Layoutable
 /** The editor in a window of the host's, as a host shows it. */
 struct HostedEditor
 {
-    explicit HostedEditor (Instance& instance, int x = 40, int y = 40)
+    explicit HostedEditor (GLInstance& instance, int x = 40, int y = 40)
         : editor (instance.processor.createEditor())
     {
         ui = dynamic_cast<TheUi*> (editor.get());
@@ -80,21 +81,6 @@ struct HostedEditor
     TheUi* ui = nullptr;
 };
 
-juce::Colour prevailing_colour (const std::vector<uint32_t>& pixels, int width, juce::Point<int> centre)
-{
-    std::map<uint32_t, int> counts;
-    for (int y = centre.y - 4; y <= centre.y + 4; ++y)
-        for (int x = centre.x - 4; x <= centre.x + 4; ++x)
-            ++counts[pixels[(size_t) (y * width + x)]];
-
-    auto best = counts.begin();
-    for (auto it = counts.begin(); it != counts.end(); ++it)
-        if (it->second > best->second)
-            best = it;
-
-    return juce::Colour (best->first);
-}
-
 void expect_near (juce::Colour seen, juce::Colour wanted, int tolerance, const char* where)
 {
     EXPECT_NEAR (seen.getRed(), wanted.getRed(), tolerance) << where << " " << seen.toDisplayString (true);
@@ -113,7 +99,7 @@ TEST (EditorWindowGL, OpenGLModeReachesTheDriverAndSoftwareModeMakesNoContext)
     {
         SCOPED_TRACE (opengl ? "OpenGL" : "software");
         test::GLLogCapture log;
-        Instance instance (opengl);
+        GLInstance instance (opengl);
         HostedEditor hosted (instance);
         ASSERT_NE (hosted.ui, nullptr);
         ASSERT_NE (hosted.ui->master, nullptr);
@@ -147,7 +133,7 @@ TEST (EditorWindowGL, TheScreenShowsTheBackgroundInBothModes)
     for (const bool opengl : { true, false })
     {
         SCOPED_TRACE (opengl ? "OpenGL" : "software");
-        Instance instance (opengl);
+        GLInstance instance (opengl);
         HostedEditor hosted (instance, 100, 100);
 
         if (opengl)
@@ -199,7 +185,7 @@ TEST (EditorWindowGL, TwentyOpenAndCloseCyclesPerModeRunClean)
     for (const bool opengl : { true, false })
     {
         SCOPED_TRACE (opengl ? "OpenGL" : "software");
-        Instance instance (opengl && display_offers_opengl());
+        GLInstance instance (opengl && display_offers_opengl());
 
         for (int cycle = 0; cycle < 20; ++cycle)
         {
@@ -232,7 +218,7 @@ TEST (EditorWindowGL, AnIdleEditorPaintsOnlyForItsPeriodicRefresh)
             continue;
 
         SCOPED_TRACE (opengl ? "OpenGL" : "software");
-        Instance instance (opengl);
+        GLInstance instance (opengl);
         HostedEditor hosted (instance, 60, 60);
         auto* counter = new PaintCounter (hosted.ui);
         hosted.ui->add_widget ("paint_counter", counter, true);
@@ -264,7 +250,7 @@ TEST (EditorWindowGL, FiguresFirstFrameAndFullRepaint)
 
         for (const float scale : { 1.0f, 2.0f })
         {
-            Instance instance (opengl);
+            GLInstance instance (opengl);
             const auto started = juce::Time::getMillisecondCounterHiRes();
             HostedEditor hosted (instance);
             hosted.editor->setScaleFactor (scale);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,22 @@ GLuint make_texture (int width, int height, const std::vector<uint8_t>& rgba);
 /** The screen's pixels in the area (physical pixels), 0xffRRGGBB, rows from the top. */
 std::vector<uint32_t> grab_screen (juce::Rectangle<int> area);
 void save_png_argb (const juce::String& name, int width, int height, const std::vector<uint32_t>& argb);
+
+/** The colour that most pixels of the 9 x 9 square about the centre have, in a grab of the given
+    width: a probe that a thin frame or a letter does not move. */
+inline juce::Colour prevailing_colour (const std::vector<uint32_t>& pixels, int width, juce::Point<int> centre)
+{
+    std::map<uint32_t, int> counts;
+    for (int y = centre.y - 4; y <= centre.y + 4; ++y)
+        for (int x = centre.x - 4; x <= centre.x + 4; ++x)
+            ++counts[pixels[(size_t) (y * width + x)]];
+
+    auto best = counts.begin();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it->second > best->second)
+            best = it;
+    return juce::Colour (best->first);
+}
 
 /** Writes a read-back as a PNG artefact under the test-data root ("gl-artefacts/<name>.png"). */
 void save_png (const juce::String& name, int width, int height, const std::vector<uint8_t>& rgba);

@@ -17,6 +17,8 @@ namespace tessaron
 namespace
 {
 
+using test::prevailing_colour;
+
 // Run by its own CTest case on a virtual X server started without GLX; skipped elsewhere.
 TEST (NoGlx, ADisplayWithoutGlxKeepsEverythingInSoftwareWithOneLogLine)
 {
@@ -40,20 +42,6 @@ TEST (NoGlx, ADisplayWithoutGlxKeepsEverythingInSoftwareWithOneLogLine)
 
     EXPECT_EQ (log.count ("[GL]"), 1) << log.text();
     EXPECT_EQ (log.count ("[GL] the display offers no OpenGL (GLX) - drawing in software."), 1);
-}
-
-juce::Colour prevailing_colour (const std::vector<uint32_t>& pixels, int width, juce::Point<int> centre)
-{
-    std::map<uint32_t, int> counts;
-    for (int y = centre.y - 4; y <= centre.y + 4; ++y)
-        for (int x = centre.x - 4; x <= centre.x + 4; ++x)
-            ++counts[pixels[(size_t) (y * width + x)]];
-
-    auto best = counts.begin();
-    for (auto it = counts.begin(); it != counts.end(); ++it)
-        if (it->second > best->second)
-            best = it;
-    return juce::Colour (best->first);
 }
 
 // The editor with OpenGL switched on in its settings, on a display without GLX: it opens in

@@ -27,7 +27,7 @@ using test::GLLogCapture;
 using test::pump_messages;
 using test::pump_until;
 
-struct RGBA
+struct ReadRGBA
 {
     int r, g, b, a;
 };
@@ -39,7 +39,7 @@ struct ReadBack
     int width = 0, height = 0;
 
     /** (x, y) with y from the top. */
-    RGBA at_top (int x, int y) const
+    ReadRGBA at_top (int x, int y) const
     {
         const auto* p = &bytes[(size_t) (((height - 1 - y) * width + x) * 4)];
         return { p[0], p[1], p[2], p[3] };
