@@ -17,6 +17,10 @@ function(tessaron_unity_build target batch)
     endif()
     set_target_properties(${target} PROPERTIES
         UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${batch})
+    # A source batched into a unit is an included file to the compiler, which then warns of every
+    # class deriving from a type in the file's anonymous namespace (a fixture, say): in a header that
+    # would be an error of linkage, in a source compiled once it is what the anonymous namespace is for.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     get_target_property(sources ${target} SOURCES)
     foreach(source IN LISTS sources)
         get_filename_component(source "${source}" ABSOLUTE)

@@ -1,5 +1,6 @@
 #include "presets/PresetInfo.h"
 #include "presets/TagGroups.h"
+#include "state/StateFile.h"
 #include "presets/PresetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -57,11 +58,18 @@ TEST (PresetInfo, TheHeaderIsReadFromTheStartOfTheFileWithoutTheRest)
     const auto file = roots.user_presets().getChildFile ("Cut.tessaron");
     ASSERT_TRUE (write_preset (file));
 
-    // A file cut after its header: the tree cannot be read, the header still can.
+    // A file cut after its header, within the instrument's part: the tree cannot be read, the
+    // header still can.
     juce::MemoryBlock data;
     ASSERT_TRUE (file.loadFileAsData (data));
-    juce::MemoryBlock head (data.getData(), 200);
+    ASSERT_GT (data.getSize(), 64u);
+    const juce::MemoryBlock head (data.getData(), data.getSize() - 16);
     ASSERT_TRUE (file.replaceWithData (head.getData(), head.getSize()));
+
+    bool whole = true;
+    juce::String error;
+    read_typed_tree_file (file, ids::qx4_Plugin, whole, error);
+    ASSERT_FALSE (whole) << "the cut file still reads as a whole tree";
 
     const auto info = read_preset_info (file);
     EXPECT_EQ (info->name, "CUT");
