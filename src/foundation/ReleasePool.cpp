@@ -58,8 +58,11 @@ ReleasePool::ReleasePool (int sweep_interval_ms) : sweeper (new Sweeper (*this))
     sweeper->startTimer (sweep_interval_ms);
 }
 
-ReleasePool::~ReleasePool()
+void ReleasePool::stop_sweeps()
 {
+    if (sweeper == nullptr)
+        return;
+
     sweeper->detach();
 
     // A timer must stop and die on the message thread: off it, the (now idle) sweeper is handed
@@ -76,6 +79,11 @@ ReleasePool::~ReleasePool()
         delete sweeper;
     }
     sweeper = nullptr;
+}
+
+ReleasePool::~ReleasePool()
+{
+    stop_sweeps();
 
     juce::Array<std::shared_ptr<void>> remaining;
     {

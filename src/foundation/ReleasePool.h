@@ -41,6 +41,12 @@ struct ReleasePool
     juce::Array<std::shared_ptr<void>> items;
     juce::CriticalSection lock;
 
+protected:
+    /** Lets go of the sweeps: waits for a running one, and none starts after it (the destructor
+        does it first). A class derived from the pool that changes the sweep calls it first in its
+        own destructor, so that no sweep calls into a part of the pool already destroyed. */
+    void stop_sweeps();
+
 private:
     static void add_void (const std::shared_ptr<void>& object);
 

@@ -192,6 +192,7 @@ namespace
     struct SlowSweepPool final : ReleasePool
     {
         SlowSweepPool() : ReleasePool (20) {}
+        ~SlowSweepPool() override { stop_sweeps(); }
 
         void timerCallback() override
         {
