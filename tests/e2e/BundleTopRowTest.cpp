@@ -70,7 +70,7 @@ protected:
         editor.reset (plugin->instance().createEditor());
         ASSERT_NE (editor, nullptr);
         window = std::make_unique<test::HostWindow> (*editor);
-        test::pump_messages (1500);
+        ASSERT_TRUE (test::wait_for_development_layout (input, editor->getWidth())) << "the screen kept the shipped top row";
     }
 
     void TearDown() override

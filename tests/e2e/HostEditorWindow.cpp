@@ -158,6 +158,20 @@ int count_colour (XInput& input, int x, int y, int w, int h, juce::uint32 colour
     return n;
 }
 
+bool wait_for_development_layout (XInput& input, int width, int timeout_ms)
+{
+    // First the editor as it opens, then the test's layout in its place.
+    if (! pump_until ([&] { return shows_shipped_top_row (input, width); }, timeout_ms)
+        || ! pump_until ([&] { return ! shows_shipped_top_row (input, width); }, timeout_ms))
+        return false;
+
+    // The first press within about half a second of the rebuild on the new layout does not reach
+    // the plug-in's widgets (the top row's case lost it on every run with 300 and 600 ms here,
+    // never with 1000); why is not yet known.
+    pump_messages (1000);
+    return true;
+}
+
 bool shows_shipped_top_row (XInput& input, int width)
 {
     // The shipped top row's white texts (version, TIPS, PANIC) stand in the right half; a test's

@@ -70,9 +70,9 @@ protected:
         ASSERT_NE (editor, nullptr);
         window = std::make_unique<test::HostWindow> (*editor);
 
-        // The development switch reads the layout within a second or two of the editor opening;
-        // the button's press then reaches the page built on the new kit.
-        test::pump_messages (2500);
+        // The development switch reads the layout about a second after the editor opens; the
+        // button's press then reaches the page built on the new kit.
+        ASSERT_TRUE (test::wait_for_development_layout (input, editor->getWidth())) << "the screen kept the shipped top row";
     }
 
     void TearDown() override

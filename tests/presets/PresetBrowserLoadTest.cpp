@@ -1,11 +1,6 @@
-#include "presets/PresetBrowser.h"
-#include "presets/PresetTestSupport.h"
+#include "presets/LargePresetLibrary.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <fstream>
-#include <iostream>
 
 namespace tessaron::test
 {
@@ -14,115 +9,77 @@ namespace
 {
     constexpr int library_size = 20000;
 
-    /** A preset with its header, written without the framework's file stream: that one syncs
-        every file to the disk, which for twenty thousand files takes minutes. */
-    void write_unsynced_preset (const juce::File& file, const PresetContent& content)
+    /** Every prefix of the text typed into the search, then deleted again: the shown list after
+        each keystroke. */
+    std::vector<juce::Array<PresetInfo>> type_into (PresetBrowser& browser, const juce::String& text)
     {
-        juce::ValueTree root (ids::qx4_Plugin);
-        root.setProperty (ids::Q_TAGS, string_array_to_var (content.tags), nullptr);
-        root.setProperty (ids::Q_AUTHOR, content.author, nullptr);
-        root.setProperty (ids::Q_NOTES, content.notes, nullptr);
-        root.appendChild (juce::ValueTree (ids::PARTS), nullptr);
-
-        juce::MemoryOutputStream data;
-        root.writeToStream (data);
-
-        file.getParentDirectory().createDirectory();
-        std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary);
-        out.write (static_cast<const char*> (data.getData()), (std::streamsize) data.getDataSize());
-        ASSERT_TRUE (out.good()) << file.getFullPathName();
-    }
-
-    /** Writes a library of the given size: a quarter user, a quarter factory, half in twenty
-        packs, spread over folders, a hundred and fifty authors, tags of both groups. */
-    void write_large_library (const PresetRoots& roots, int count)
-    {
-        const char* words[] = { "PAD", "BASS", "LEAD", "KEYS", "ARP", "DRONE", "PLUCK", "GLASS", "DUST", "ORBIT" };
-        const char* type_tags[] = { "BASS", "LEAD", "PAD", "KEYS", "ARP/SEQ", "PERC", "FX", "DRONE" };
-        const char* timbre_tags[] = { "SUSTAINED", "PLUCKY", "EVOLVING", "WARM", "COLD", "BRIGHT", "DARK", "NOISY" };
-        juce::Random random (38);
-
-        for (int i = 0; i < count; ++i)
-        {
-            juce::File folder;
-            const int where = i % 4;
-            if (where == 0)
-                folder = roots.user_presets().getChildFile ("Folder " + juce::String (i % 7));
-            else if (where == 1)
-                folder = roots.factory().getChildFile ("Bank " + juce::String (i % 11));
-            else
-                folder = roots.packs().getChildFile ("Pack " + juce::String (i % 20)).getChildFile ("Set " + juce::String (i % 3));
-
-            PresetContent content;
-            content.author = "Author " + juce::String (random.nextInt (150));
-            content.tags = { type_tags[random.nextInt (8)], timbre_tags[random.nextInt (8)] };
-            content.notes = "notes " + juce::String (i);
-            const auto name = juce::String (words[random.nextInt (10)]) + " " + juce::String (i);
-            write_unsynced_preset (folder.getChildFile (name + ".tessaron"), content);
-        }
-    }
-
-    struct Timing
-    {
-        double mean_ms = 0, max_ms = 0;
-    };
-
-    /** Types the text into the search one character at a time, then deletes it again, and times
-        each rebuild of the shown list. */
-    Timing type_into (PresetBrowser& browser, const juce::String& text)
-    {
-        juce::Array<double> times;
-
+        std::vector<juce::Array<PresetInfo>> shown;
         const auto keystroke = [&] (const juce::String& typed)
         {
             browser.search.text = typed;
-            const auto start = juce::Time::getMillisecondCounterHiRes();
             browser.update_presets();
-            times.add (juce::Time::getMillisecondCounterHiRes() - start);
+            shown.push_back (browser.get_shown());
         };
 
         for (int n = 1; n <= text.length(); ++n)
             keystroke (text.substring (0, n));
         for (int n = text.length() - 1; n >= 0; --n)
             keystroke (text.substring (0, n));
+        return shown;
+    }
 
-        Timing timing;
-        for (const auto t : times)
-        {
-            timing.mean_ms += t / times.size();
-            timing.max_ms = std::max (timing.max_ms, t);
-        }
-        return timing;
+    int count_names_containing (const juce::Array<PresetInfo>& list, const juce::String& text)
+    {
+        int count = 0;
+        for (const auto& preset : list)
+            count += preset->name.containsIgnoreCase (text) ? 1 : 0;
+        return count;
     }
 } // namespace
 
 // Each keystroke in the search field rebuilds the whole chain: filters, search, collections and
-// sort over every preset. Typing must not stall on a large library.
-TEST (PresetBrowserLoad, TwentyThousandPresetsFilterAndSortFastEnoughToTypeInto)
+// sort over every preset. Over a large library every keystroke's list holds exactly the presets
+// that pass, in order, and deleting the text gives the whole list back. (How long a keystroke
+// takes is measured by the preset browser benchmark.)
+TEST (PresetBrowserLoad, TwentyThousandPresetsFilterAndSortToWhatIsTyped)
 {
     PresetRoots roots;
-    write_large_library (roots, library_size);
+    ASSERT_TRUE (write_large_library (roots, library_size));
 
     std::atomic<bool> closing { false };
     auto group = std::make_shared<PresetCollectionGroup> (&closing, 60 * 60 * 1000);
     group->load();
 
-    const auto scan_start = juce::Time::getMillisecondCounterHiRes();
     PresetBrowser browser (group->get_favourites(), group, &closing, 4, 60 * 60 * 1000);
-    const auto scan_ms = juce::Time::getMillisecondCounterHiRes() - scan_start;
     ASSERT_EQ (browser.all_presets.get_presets().size(), library_size);
 
     TagGroups tags;
     tags.add_type_group();
     tags.add_timbre_group();
     set_up_browser (browser, tags);
-    ASSERT_EQ (browser.get_shown().size(), library_size / 2) << "user and factory presets";
+    const auto unfiltered = browser.get_shown();
+    ASSERT_EQ (unfiltered.size(), library_size / 2) << "user and factory presets";
 
-    const auto plain = type_into (browser, "PAD 1");
+    const juce::String text ("PAD 1");
+    const auto plain = type_into (browser, text);
+    ASSERT_EQ (plain.size(), (size_t) (2 * text.length()));
+    for (int n = 1; n <= text.length(); ++n)
+    {
+        const auto& shown = plain[(size_t) n - 1];
+        const auto typed = text.substring (0, n);
+        EXPECT_GT (shown.size(), 0) << typed;
+        EXPECT_EQ (count_names_containing (shown, typed), shown.size()) << "every shown name holds \"" << typed << "\"";
+        EXPECT_EQ (count_names_containing (unfiltered, typed), shown.size()) << "every name holding \"" << typed << "\" is shown";
+    }
+    ASSERT_EQ (plain.back().size(), unfiltered.size()) << "the search emptied again";
+    for (int i = 0; i < unfiltered.size(); ++i)
+        ASSERT_TRUE (plain.back()[i].shares_info_with (unfiltered[i])) << "the same order again at row " << i;
 
     // The heavier set: every pack, favourites first, and a selection in every filter.
+    juce::StringArray favourite_keys;
     for (int i = 0; i < library_size; i += 97)
-        group->get_favourites()->keys.add (browser.all_presets.get_presets()[i]->location_key);
+        favourite_keys.add (browser.all_presets.get_presets()[i]->location_key);
+    group->get_favourites()->keys.addArray (favourite_keys);
     ASSERT_TRUE (group->get_favourites()->save());
     browser.clear_slot (0);
     browser.toggle_in_slot (1, "PAD");
@@ -130,17 +87,21 @@ TEST (PresetBrowserLoad, TwentyThousandPresetsFilterAndSortFastEnoughToTypeInto)
     browser.toggle_in_slot (2, "WARM");
     browser.sorter.by_favourites = true;
     browser.sorter.by_pack = true;
-    const auto heavy = type_into (browser, "PAD 1");
+    const auto heavy = type_into (browser, text);
 
-    std::cout << "[ figures  ] " << library_size << " presets: first scan " << juce::String (scan_ms, 0).toStdString()
-              << " ms; per keystroke " << juce::String (plain.mean_ms, 2).toStdString() << " ms mean, "
-              << juce::String (plain.max_ms, 2).toStdString() << " ms max; with every pack, favourites first and "
-              << "filter selections " << juce::String (heavy.mean_ms, 2).toStdString() << " ms mean, "
-              << juce::String (heavy.max_ms, 2).toStdString() << " ms max\n";
-
-    // A tenth of a second is where typing starts to feel held up; the machine may be busy.
-    EXPECT_LT (plain.mean_ms, 100.0);
-    EXPECT_LT (heavy.mean_ms, 100.0);
+    for (const auto& shown : heavy)
+    {
+        bool past_favourites = false;
+        for (const auto& preset : shown)
+        {
+            const bool type_passes = preset->tags.contains ("PAD") || preset->tags.contains ("LEAD");
+            ASSERT_TRUE (type_passes && preset->tags.contains ("WARM")) << preset->name;
+            const bool favourite = favourite_keys.contains (preset->location_key);
+            ASSERT_FALSE (favourite && past_favourites) << "favourites come first: " << preset->name;
+            past_favourites = past_favourites || ! favourite;
+        }
+    }
+    EXPECT_GT (heavy.back().size(), heavy.front().size()) << "an empty search passes more than \"P\"";
     closing = true;
 }
 

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <memory>
 
 namespace
@@ -20,11 +21,23 @@ private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
 };
 
-// Tests never touch the real user folders: every data root points into the build tree unless
-// the environment already names one (a test may still redirect a root to a folder of its own).
-void redirect_data_roots()
+// Tests never touch the real user folders, nor each other's: every test process gets data roots
+// of its own under the build tree (CTest runs many processes at once, and one that read another's
+// log, settings or presets would pass or fail by chance). A root the environment already names is
+// kept: a process started by a test shares its parent's. Returns the folder this process made, or
+// nothing.
+juce::File redirect_data_roots()
 {
-    const auto root = tessaron::test::test_data_default();
+    juce::File made;
+    auto root = juce::File (juce::SystemStats::getEnvironmentVariable ("TESSARON_TEST_DATA_ROOT", {}));
+
+    if (root == juce::File())
+    {
+        root = tessaron::test::test_data_default().getChildFile (
+            "p" + juce::String (static_cast<int> (getpid())) + "-"
+            + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        made = root;
+    }
 
     const std::pair<const char*, const char*> roots[] = { { "TESSARON_TEST_DATA_ROOT", "" },
                                                           { "TESSARON_USER_DATA_DIR", "user" },
@@ -37,14 +50,22 @@ void redirect_data_roots()
         folder.createDirectory();
         setenv (name, folder.getFullPathName().toRawUTF8(), 0);
     }
+
+    return made;
 }
 
 } // namespace
 
 int main (int argc, char** argv)
 {
-    redirect_data_roots();
+    const auto own_root = redirect_data_roots();
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+
+    // A failed run keeps its folder: its logs and the pictures its tests saved explain the failure.
+    if (own_root != juce::File() && result == 0)
+        own_root.deleteRecursively();
+
+    return result;
 }
