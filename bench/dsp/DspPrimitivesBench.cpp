@@ -3,6 +3,7 @@
 #include "dsp/Buffer.h"
 #include "dsp/MultibandDynamics.h"
 #include "dsp/Compressor.h"
+#include "dsp/GainModulator.h"
 #include "dsp/OTT2.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 
 #include <cstring>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -124,3 +126,29 @@ void BM_BiquadHighpass (benchmark::State& state)
 BENCHMARK (BM_BiquadHighpass);
 
 } // namespace
+
+// The DIGITAL vibe at the note's frequency: a wide bend takes the rate far past any sample rate
+// (and a broken note to infinity or NaN), and every block must still cost what an ordinary one
+// does. One iteration: a 32-sample sub-block of 48 channels (24 stereo voices). Argument 0 is an
+// ordinary rate for comparison.
+void BM_GainModulatorAtExtremeRates (benchmark::State& state)
+{
+    const float rates[] = { 300.0f, 5.5e8f, 3.0e38f, std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(), -5.5e8f };
+    std::vector<tessaron::GainModulator> mods (48);
+    for (auto& g : mods)
+    {
+        g.prepare (48000.0);
+        g.set_rate (rates[state.range (0)]);
+        g.set (-3.0f, 0.0f, 0.0f, 1.0f);
+    }
+
+    std::vector<float> y (32, 0.5f);
+    for (auto _ : state)
+    {
+        for (auto& g : mods)
+            g.process (y.data(), 32);
+        benchmark::DoNotOptimize (y.data());
+    }
+}
+BENCHMARK (BM_GainModulatorAtExtremeRates)->DenseRange (0, 5);

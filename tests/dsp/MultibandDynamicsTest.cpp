@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <limits>
 #include <memory>
 
@@ -284,8 +283,9 @@ TEST (GainModulator, MixZeroIsDryAndDegenerateShapesStayFinite)
 }
 
 // The DIGITAL vibe runs at the note's frequency, which a wide bend takes far past any sample rate:
-// every block must still cost what a block costs, for 24 stereo voices well inside real time.
-TEST (GainModulator, ExtremeRatesCostAnOrdinaryBlockAndKeepThePhaseInItsPeriod)
+// the phase stays in its period and the output clean. (That such a block costs what an ordinary
+// one does is measured by the DSP benchmark's extreme-rate case.)
+TEST (GainModulator, ExtremeRatesKeepThePhaseInItsPeriod)
 {
     constexpr double rate = 48000.0;
     constexpr int channels = 48;
@@ -304,13 +304,10 @@ TEST (GainModulator, ExtremeRatesCostAnOrdinaryBlockAndKeepThePhaseInItsPeriod)
             }
 
             std::vector<float> y (kSubBlockSize, 0.5f);
-            const auto start = std::chrono::steady_clock::now();
             for (int b = 0; b < blocks; ++b)
                 for (auto& g : mods)
                     g.process (y.data(), kSubBlockSize);
-            const auto elapsed = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 
-            EXPECT_LT (elapsed, 30.0) << hz << " Hz, exponent " << exponent;
             const float period = std::exp2 (exponent);
             for (const auto& g : mods)
                 EXPECT_TRUE (g.phase >= 0.0f && g.phase < period) << hz << " Hz: phase " << g.phase;

@@ -124,7 +124,9 @@ TEST (FolderObserver, TheBackgroundPassesReportANewFileWithinTheirPauseAndStopQu
     const auto start = std::chrono::steady_clock::now();
     observer.reset();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT (ms, 300);
+    // Not a pass's wait: the flag is looked at between passes (how soon exactly depends on how
+    // busy the machine is).
+    EXPECT_LT (ms, FolderObserver::default_pause_ms / 2);
     std::printf ("[ figures  ] folder observer destroyed between passes in %lld ms\n", (long long) ms);
 
     // Emissions still queued for the observer that is gone are dropped.
