@@ -93,6 +93,9 @@ void BlockChain::process_sub_block (StereoBuffer& buffer, int n, float wet_amoun
 
     Buffer::copy_from (dry.l, buffer.l, n);
     Buffer::copy_from (dry.r, buffer.r, n);
+    // The blocks clear the bad samples they meet; the dry share must not bring them back (even
+    // fully wet, 0 times a NaN is a NaN).
+    dry.clear_non_finite (n);
     wet.update (wet_amount);
 
     if (const auto* current = adopt())

@@ -19,6 +19,14 @@ bool exceeds_full_scale (const StereoBuffer& buffer, int n) noexcept
 
     return false;
 }
+/** A block whose output holds a NaN or an infinity (met at its input or made by itself) has
+    poisoned its memories: it is cleared at once and plays on from silence at the next
+    sub-block; the bad samples leave as zeros, so no block after it meets them. */
+void clear_after_non_finite (VoiceBlock& block, StereoBuffer& buffer, int n) noexcept
+{
+    if (buffer.clear_non_finite (n))
+        block.reset();
+}
 } // namespace
 
 std::shared_ptr<FxSequence> FxSequence::clone() const
@@ -202,6 +210,7 @@ void FxSequence::process (StereoBuffer& buffer, int n, bool chain_on) const noex
             Buffer::copy_from (dry.l, buffer.l, n);
             Buffer::copy_from (dry.r, buffer.r, n);
             block->process (buffer, n);
+            clear_after_non_finite (*block, buffer, n);
 
             if (exceeds_full_scale (buffer, n))
                 block->clip_counter.store (0, std::memory_order_relaxed);
@@ -222,6 +231,8 @@ void FxSequence::process (StereoBuffer& buffer, int n, bool chain_on) const noex
             buffer.l[i] = (1.0f - f) * dry.l[i] + f * buffer.l[i];
             buffer.r[i] = (1.0f - f) * dry.r[i] + f * buffer.r[i];
         }
+
+        clear_after_non_finite (*block, buffer, n);
 
         if (exceeds_full_scale (buffer, n))
             block->clip_counter.store (0, std::memory_order_relaxed);

@@ -52,6 +52,14 @@ protected:
         return placed;
     }
 
+    /** Sets a parameter of the placed block by its generic id, on the 0..1 scale. */
+    void set_block01 (const juce::String& generic_id, float v)
+    {
+        auto p = placed->find_param (placed->to_specific_id (generic_id));
+        ASSERT_NE (p, nullptr) << generic_id;
+        p->value->set_value01_now (v);
+    }
+
     /** One sub-block through the strip, in place. */
     void process (float* l, float* r, int n)
     {
@@ -134,6 +142,102 @@ std::string rate_tail_case_name (const ::testing::TestParamInfo<RateTailCase>& i
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, DefaultTail, ::testing::ValuesIn (rate_tail_cases()), rate_tail_case_name);
+
+//==============================================================================
+class NonFiniteInput : public OneEffectBlock, public ::testing::WithParamInterface<const char*> {};
+
+// One NaN and one infinity in a sub-block of noise: every output sample stays finite, and after
+// that sub-block the block plays the noise at about its former level (its memories cleared).
+TEST_P (NonFiniteInput, LeavesTheOutputFiniteAndTheBlockSoundsAgain)
+{
+    const juce::String id = GetParam();
+    ASSERT_NE (place (id, 48000.0), nullptr) << id;
+
+    const int n = (int) rate;
+    auto l = make_signal (SignalKind::noise, n, 3), r = make_signal (SignalKind::noise, n, 4);
+    for (auto* x : { &l, &r })
+        for (auto& v : *x)
+            v *= 0.25f;
+    const int bad = (int) (0.4 * rate) / kSubBlockSize * kSubBlockSize;
+    l[(size_t) bad + 5] = std::numeric_limits<float>::quiet_NaN();
+    r[(size_t) bad + 17] = std::numeric_limits<float>::infinity();
+
+    render_blocks (l, r, kSubBlockSize, [&] (float* a, float* b, int k) { process (a, b, k); });
+
+    int unclean = 0;
+    for (size_t i = 0; i < l.size(); ++i)
+        unclean += std::isfinite (l[i]) && std::isfinite (r[i]) ? 0 : 1;
+    EXPECT_EQ (unclean, 0) << id << " leaves non-finite samples";
+
+    auto rms = [&] (int from, int to)
+    {
+        double sum = 0.0;
+        for (int i = from; i < to; ++i)
+            sum += (double) l[(size_t) i] * l[(size_t) i] + (double) r[(size_t) i] * r[(size_t) i];
+        return std::sqrt (sum / (2.0 * (to - from)));
+    };
+    const double before = rms ((int) (0.1 * rate), bad);
+    const double after = rms (bad + (int) (0.3 * rate), n);
+    ASSERT_GT (before, 0.01) << id;
+    EXPECT_GT (after, 0.25 * before) << id << " stays silent after the bad samples";
+}
+
+std::vector<const char*> every_effect_block()
+{
+    std::vector<const char*> ids (std::begin (effect_tail_blocks), std::end (effect_tail_blocks));
+    ids.insert (ids.end(), std::begin (effect_other_blocks), std::end (effect_other_blocks));
+    return ids;
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, NonFiniteInput, ::testing::ValuesIn (every_effect_block()),
+                          [] (const auto& info) { return juce::String (info.param).toStdString(); });
+
+//==============================================================================
+struct JumpCase { const char* id; const char* param; float from01; float to01; float hz; };
+void PrintTo (const JumpCase& c, std::ostream* os) { *os << c.id << " " << c.param; }
+class ParameterJump : public OneEffectBlock, public ::testing::WithParamInterface<JumpCase> {};
+
+// A sine through the block fully wet; a parameter jumps from one end of its range to the other.
+// The output's largest step between neighbouring samples around the jump stays near what the
+// block gives steadily at either setting: the change glides instead of clicking.
+TEST_P (ParameterJump, GlidesWithoutAClick)
+{
+    const auto c = GetParam();
+    const juce::String id = c.id;
+    ASSERT_NE (place (id, 48000.0), nullptr) << id;
+    set_block01 ("Wet", 1.0f);
+    set_block01 (c.param, c.from01);
+
+    const int n = (int) (3.0 * rate), jump_at = (int) (2.0 * rate);
+    auto l = make_sine (c.hz, rate, 0.5f, n), r = l;
+    render_blocks (l, r, kSubBlockSize, [&] (float* a, float* b, int k)
+    {
+        if (a == l.data() + jump_at)
+            set_block01 (c.param, c.to01);
+        process (a, b, k);
+    });
+
+    auto largest_step = [&] (double from, double to)
+    {
+        float step = 0.0f;
+        for (int i = (int) (from * rate) + 1; i < (int) (to * rate); ++i)
+            step = std::max ({ step, std::abs (l[(size_t) i] - l[(size_t) i - 1]), std::abs (r[(size_t) i] - r[(size_t) i - 1]) });
+        return step;
+    };
+    const float steady = std::max (largest_step (1.5, 2.0), largest_step (2.5, 3.0));
+    const float around = largest_step (2.0, 2.1);
+    EXPECT_LE (around, 1.5f * steady) << id << " " << c.param << ": step " << around << ", steadily " << steady;
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, ParameterJump, ::testing::Values (
+    JumpCase { "CloudsFx_1", "Lush", 0.0f, 1.0f, 110.0f },
+    JumpCase { "ChorusFx_1", "Feedback", 0.0f, 0.5f, 110.0f },
+    JumpCase { "ChorusFx_1", "Feedback", 1.0f, 0.0f, 110.0f },
+    JumpCase { "ChorusFx_1", "Depth", 0.0f, 1.0f, 220.0f },
+    JumpCase { "ChorusFx_1", "Depth", 1.0f, 0.0f, 220.0f },
+    JumpCase { "ChorusFx_1", "Thick", 0.0f, 1.0f, 220.0f },
+    JumpCase { "EQBlock_1", "band3", 0.0f, 1.0f, 110.0f },
+    JumpCase { "EQBlock_1", "band3", 1.0f, 0.0f, 110.0f }));
 
 } // namespace
 } // namespace tessaron::test
