@@ -81,6 +81,7 @@ std::shared_ptr<FxSequence> FxSequence::swap (int from, int to) const
         return copy;
     }
 
+    copy->reorder_generation = copy->generation;
     auto* moved = copy->blocks[(size_t) from];
     copy->blocks.erase (copy->blocks.begin() + from);
     copy->blocks.insert (copy->blocks.begin() + to, moved);
@@ -97,6 +98,7 @@ std::shared_ptr<FxSequence> FxSequence::remove (int index) const
         return copy;
     }
 
+    copy->reorder_generation = copy->generation;
     auto* removed = copy->blocks[(size_t) index];
     removed->in_use = false;
     copy->blocks.erase (copy->blocks.begin() + index);

@@ -4,6 +4,7 @@
 
 #include "BlockFixture.h"
 
+#include "support/AllocationGuard.h"
 #include "support/DspTestSignals.h"
 
 #include <cmath>
@@ -238,6 +239,156 @@ INSTANTIATE_TEST_SUITE_P (Blocks, ParameterJump, ::testing::Values (
     JumpCase { "ChorusFx_1", "Thick", 0.0f, 1.0f, 220.0f },
     JumpCase { "EQBlock_1", "band3", 0.0f, 1.0f, 110.0f },
     JumpCase { "EQBlock_1", "band3", 1.0f, 0.0f, 110.0f }));
+
+//==============================================================================
+/** SATURATOR and OTT, both changing the sound, with a sine through the strip. */
+class StripEdits : public BlockFixture
+{
+protected:
+    StripEdits()
+    {
+        set01 ("fx1_on", 1.0f);
+        const auto& defs = *test_chain_defs().fx1;
+        for (size_t i = 0; i < defs.factories.size(); ++i)
+        {
+            auto b = defs.factories[i] (-1, context);
+            if (b->instance_id == "Saturate_1" || b->instance_id == "OttBlock_1")
+                fx_chain->add_block_instance (b, defs.categories[(int) i]);
+        }
+        fx_chain->prepare (rate);
+        for (auto* id : { "Saturate_1", "OttBlock_1" })
+        {
+            auto& b = block (id);
+            b.find_param (b.to_specific_id ("Wet"))->value->set_value01_now (1.0f);
+            set01 ("fx1_" + juce::String (id) + "_IsOn", 1.0f);
+        }
+        auto& saturator = block ("Saturate_1");
+        saturator.find_param (saturator.to_specific_id ("Drive"))->value->set_value01_now (1.0f);
+    }
+
+    /** seconds of the sine through the strip, appended to out. */
+    void play (double seconds)
+    {
+        const int n = (int) (seconds * rate);
+        for (int i = 0; i < n; i += kSubBlockSize)
+        {
+            float l[kSubBlockSize], r[kSubBlockSize];
+            for (int k = 0; k < kSubBlockSize; ++k)
+                l[k] = r[k] = 0.5f * (float) std::sin (2.0 * M_PI * 220.0 * (double) (played + k) / rate);
+            played += kSubBlockSize;
+            auto io = StereoBuffer::view (l, r, kSubBlockSize);
+            fx_chain->process (io, kSubBlockSize, 1.0f);
+            out.insert (out.end(), l, l + kSubBlockSize);
+        }
+    }
+
+    float largest_step (size_t from, size_t to) const
+    {
+        float step = 0.0f;
+        for (size_t i = from + 1; i < to && i < out.size(); ++i)
+            step = std::max (step, std::abs (out[i] - out[i - 1]));
+        return step;
+    }
+
+    /** The largest step in the 50 ms after an edit, against the steadier of the half seconds
+        before and after it. */
+    void expect_no_click (const char* what)
+    {
+        const size_t at = out.size(), span = (size_t) (0.05 * rate), settle = (size_t) (0.5 * rate);
+        play (0.6);
+        const float before = largest_step (at - settle, at), after = largest_step (at + span, at + settle);
+        const float around = largest_step (at - 1, at + span);
+        EXPECT_LE (around, 1.25f * std::max (before, after)) << what << ": step " << around << ", before " << before
+                                                              << ", after " << after;
+    }
+
+    static constexpr double rate = 48000.0;
+    std::vector<float> out;
+    long played = 0;
+};
+
+TEST_F (StripEdits, AddingMovingAndRemovingABlockCrossfade)
+{
+    fx_chain->insert_block ("OttBlock_1", 0);
+    play (0.6);
+
+    fx_chain->insert_block ("Saturate_1", 0);
+    expect_no_click ("adding SATURATOR");
+    ASSERT_EQ (sequence_ids (*fx_chain), juce::StringArray ({ "Saturate_1", "OttBlock_1" }));
+
+    fx_chain->move_block (0, 1);
+    expect_no_click ("moving SATURATOR behind OTT");
+    ASSERT_EQ (sequence_ids (*fx_chain), juce::StringArray ({ "OttBlock_1", "Saturate_1" }));
+
+    fx_chain->remove_block ("Saturate_1");
+    expect_no_click ("removing SATURATOR");
+
+    fx_chain->remove_block ("OttBlock_1");
+    expect_no_click ("removing OTT");
+    EXPECT_EQ (fx_chain->get_sequence()->size(), 0);
+}
+
+//==============================================================================
+struct DelayCase { const char* id; double rate; float wet01; };
+void PrintTo (const DelayCase& c, std::ostream* os) { *os << c.id << " " << c.rate << " wet " << c.wet01; }
+class ReportedLatency : public OneEffectBlock, public ::testing::WithParamInterface<DelayCase> {};
+
+// A host shifts the track by what the block reports: the impulse's peak must come out of the
+// block that many samples late.
+TEST_P (ReportedLatency, IsWhereTheImpulsePeakComesOut)
+{
+    const auto c = GetParam();
+    auto b = place (c.id, c.rate);
+    ASSERT_NE (b, nullptr) << c.id;
+    set_block01 ("Wet", c.wet01);
+    silence (0.1);
+
+    std::vector<float> l (256, 0.0f), r (256, 0.0f);
+    l[0] = r[0] = 0.5f;
+    render_blocks (l, r, kSubBlockSize, [&] (float* a, float* bb, int k) { process (a, bb, k); });
+    const auto peak = std::max_element (l.begin(), l.end(), [] (float x, float y) { return std::abs (x) < std::abs (y); }) - l.begin();
+    EXPECT_EQ (b->get_latency_samples(), (int) peak) << c.id;
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, ReportedLatency, ::testing::Values (
+    DelayCase { "Malsync_1", 48000.0, 0.0f }, DelayCase { "Malsync_1", 48000.0, 0.5f },
+    DelayCase { "Malsync_1", 96000.0, 0.5f }, DelayCase { "OrbMod_1", 48000.0, 0.0f },
+    DelayCase { "OrbMod_1", 48000.0, 0.5f }, DelayCase { "OrbMod_1", 96000.0, 0.5f }));
+
+//==============================================================================
+// Every instance of the effect strip exists from the start; only the placed ones may hold
+// buffers for the rate. At 192 kHz the whole catalogue would take hundreds of megabytes.
+TEST_F (BlockFixture, OnlyPlacedEffectBlocksSizeTheirBuffers)
+{
+    const auto& defs = *test_chain_defs().fx1;
+    for (size_t i = 0; i < defs.factories.size(); ++i)
+        fx_chain->add_block_instance (defs.factories[i] (-1, context), defs.categories[(int) i]);
+
+    std::size_t preparing = 0, placing = 0;
+    {
+        AllocationGuard guard;
+        fx_chain->prepare (192000.0);
+        preparing = guard.peak_bytes();
+    }
+    EXPECT_LT (preparing, (std::size_t) 1 << 20) << "preparing the strip with nothing placed";
+
+    {
+        AllocationGuard guard;
+        fx_chain->insert_block ("DelayFx_1", 0);
+        placing = guard.peak_bytes();
+    }
+    EXPECT_GT (placing, (std::size_t) 1 << 20) << "placing DELAY sizes its lines for 192 kHz";
+    EXPECT_EQ (block ("DelayFx_1").prepared_rate, 192000.0);
+
+    // A placed block follows a change of rate; the others still hold nothing.
+    {
+        AllocationGuard guard;
+        fx_chain->prepare (96000.0);
+        EXPECT_LT (guard.peak_bytes(), placing);
+    }
+    EXPECT_EQ (block ("DelayFx_1").prepared_rate, 96000.0);
+    EXPECT_EQ (block ("ShimmerFx_1").prepared_rate, -1.0);
+}
 
 } // namespace
 } // namespace tessaron::test
