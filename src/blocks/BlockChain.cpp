@@ -42,6 +42,38 @@ BlockChain::~BlockChain()
 }
 
 //==============================================================================
+namespace
+{
+/** Whether taking `next` over changes nothing that is heard: the blocks that sound (not fully
+    faded out) keep their order, none leaves, and none that sounds is restarted. Blocks `next`
+    inserts fade in by themselves. No allocation: the audio thread asks. */
+bool sounds_the_same (const FxSequence& now, const FxSequence& next, int taken) noexcept
+{
+    auto sounding = [] (const VoiceBlock* b) { return ! b->is_fully_off(); };
+
+    for (const auto& request : next.starts)
+        if (request.generation > taken && now.index_of (request.block) >= 0 && sounding (request.block))
+            return false;
+
+    int i = 0, j = 0;
+    for (;;)
+    {
+        while (i < now.size() && ! sounding (now.get (i)))
+            ++i;
+        while (j < next.size() && (! sounding (next.get (j)) || now.index_of (next.get (j)) < 0))
+            ++j;
+
+        if (i == now.size() || j == next.size())
+            return i == now.size() && j == next.size();
+
+        if (now.get (i) != next.get (j))
+            return false;
+
+        ++i, ++j;
+    }
+}
+} // namespace
+
 const FxSequence* BlockChain::adopt() noexcept
 {
     // While the strip dips for an edit, the sequence that plays on is the one before it; at
@@ -58,7 +90,8 @@ const FxSequence* BlockChain::adopt() noexcept
     sequence.adopt (newest);
 
     if (newest != audio_sequence && renders_audio && audio_sequence != nullptr && newest != nullptr
-        && newest->reorder_generation > taken_generation && edit_fade.ramp_length > 0)
+        && newest->reorder_generation > taken_generation && edit_fade.ramp_length > 0
+        && ! sounds_the_same (*audio_sequence, *newest, taken_generation))
     {
         incoming = std::move (newest);
         edit_fade.set_target (0.0f);
