@@ -15,6 +15,7 @@ BlockChain::BlockChain (BlockStripState* strip_, std::shared_ptr<PluginParam> on
       strip (strip_)
 {
     sequence.publish_to_both (std::make_shared<FxSequence>());
+    edit_fade.settle_at (1.0f);
 
     if (strip != nullptr)
     {
@@ -41,9 +42,71 @@ BlockChain::~BlockChain()
 }
 
 //==============================================================================
+namespace
+{
+/** Whether taking `next` over changes nothing that is heard: the blocks that sound (not fully
+    faded out) keep their order, none leaves, and none that sounds is restarted. Blocks `next`
+    inserts fade in by themselves. No allocation: the audio thread asks. */
+bool sounds_the_same (const FxSequence& now, const FxSequence& next, int taken) noexcept
+{
+    auto sounding = [] (const VoiceBlock* b) { return ! b->is_fully_off(); };
+
+    for (const auto& request : next.starts)
+        if (request.generation > taken && now.index_of (request.block) >= 0 && sounding (request.block))
+            return false;
+
+    int i = 0, j = 0;
+    for (;;)
+    {
+        while (i < now.size() && ! sounding (now.get (i)))
+            ++i;
+        while (j < next.size() && (! sounding (next.get (j)) || now.index_of (next.get (j)) < 0))
+            ++j;
+
+        if (i == now.size() || j == next.size())
+            return i == now.size() && j == next.size();
+
+        if (now.get (i) != next.get (j))
+            return false;
+
+        ++i, ++j;
+    }
+}
+} // namespace
+
 const FxSequence* BlockChain::adopt() noexcept
 {
-    sequence.adopt (audio_sequence);
+    // While the strip dips for an edit, the sequence that plays on is the one before it; at
+    // the bottom of the dip, where the strip is its dry input, the new order takes over.
+    if (incoming != nullptr)
+    {
+        if (edit_fade.value <= 0.0f && ! edit_fade.is_ramping())
+            finish_edit_fade();
+
+        return audio_sequence.get();
+    }
+
+    auto newest = audio_sequence;
+    sequence.adopt (newest);
+
+    if (newest != audio_sequence && renders_audio && audio_sequence != nullptr && newest != nullptr
+        && newest->reorder_generation > taken_generation && edit_fade.ramp_length > 0
+        && ! sounds_the_same (*audio_sequence, *newest, taken_generation))
+    {
+        incoming = std::move (newest);
+        edit_fade.set_target (0.0f);
+        return audio_sequence.get();
+    }
+
+    take (std::move (newest));
+    return audio_sequence.get();
+}
+
+void BlockChain::take (std::shared_ptr<FxSequence> next) noexcept
+{
+    // Every published sequence is also held by the release pool: the one replaced here is not
+    // freed on this thread.
+    audio_sequence = std::move (next);
 
     // Blocks inserted since the last sequence taken over start here, between two sub-blocks.
     if (audio_sequence != nullptr && audio_sequence->generation != taken_generation)
@@ -51,8 +114,16 @@ const FxSequence* BlockChain::adopt() noexcept
         audio_sequence->start_blocks (taken_generation);
         taken_generation = audio_sequence->generation;
     }
+}
 
-    return audio_sequence.get();
+void BlockChain::finish_edit_fade() noexcept
+{
+    // The newest publication, which may be newer than the one that started the dip.
+    auto newest = std::move (incoming);
+    incoming = nullptr;
+    sequence.adopt (newest);
+    take (std::move (newest));
+    edit_fade.set_target (1.0f);
 }
 
 void BlockChain::process (StereoBuffer& buffer, int n, float wet_amount) noexcept
@@ -80,8 +151,16 @@ void BlockChain::process_sub_block (StereoBuffer& buffer, int n, float wet_amoun
     const bool chain_on = on_param == nullptr || on_param->get_value01() > 0.5f;
     on_fade.update (chain_on ? 1.0f : 0.0f);
 
+    renders_audio = true;
+
     if (on_fade.value <= 0.0f && ! on_fade.is_ramping())
     {
+        if (incoming != nullptr)
+        {
+            finish_edit_fade();
+            edit_fade.settle_at (1.0f);
+        }
+
         if (! blocks_reset)
         {
             reset_blocks();
@@ -93,6 +172,9 @@ void BlockChain::process_sub_block (StereoBuffer& buffer, int n, float wet_amoun
 
     Buffer::copy_from (dry.l, buffer.l, n);
     Buffer::copy_from (dry.r, buffer.r, n);
+    // The blocks clear the bad samples they meet; the dry share must not bring them back (even
+    // fully wet, 0 times a NaN is a NaN).
+    dry.clear_non_finite (n);
     wet.update (wet_amount);
 
     if (const auto* current = adopt())
@@ -102,7 +184,7 @@ void BlockChain::process_sub_block (StereoBuffer& buffer, int n, float wet_amoun
 
     for (int i = 0; i < n; ++i)
     {
-        const float g = wet.next() * on_fade.next();
+        const float g = wet.next() * on_fade.next() * edit_fade.next();
         buffer.l[i] = (1.0f - g) * dry.l[i] + g * buffer.l[i];
         buffer.r[i] = (1.0f - g) * dry.r[i] + g * buffer.r[i];
     }
@@ -161,10 +243,16 @@ void BlockChain::prepare (double rate)
     if (rate == sample_rate)
         return;
 
+    // Only the placed blocks size their buffers for the rate; the others when they are placed.
     for (auto& b : instances)
     {
         b->retime_for (rate);
-        b->prepare (rate);
+
+        if (b->in_use)
+        {
+            b->prepare (rate);
+            b->prepared_rate = rate;
+        }
     }
 
     // The chain's own ramps are timed in double precision (0.02 s is 960 samples at 48 kHz),
@@ -176,6 +264,18 @@ void BlockChain::prepare (double rate)
     wet.ramp_length = (int) std::floor (0.02 * rate);
     wet.rate = rate;
     wet.settle_at (1.0f);
+    // No audio runs during a prepare: the newest sequence, and an edit still waiting for its
+    // dip, are taken over at once.
+    if (incoming != nullptr)
+        finish_edit_fade();
+    else
+    {
+        auto newest = audio_sequence;
+        sequence.adopt (newest);
+        take (std::move (newest));
+    }
+    edit_fade.retime (rate);
+    edit_fade.settle_at (1.0f);
 }
 
 //==============================================================================
@@ -203,12 +303,9 @@ void BlockChain::add_block_instance (std::shared_ptr<VoiceBlock> block, const ju
     block->in_use = false;
     block->fade.restart_from_zero();
 
-    // A block adopted after the chain was prepared would otherwise run unprepared.
+    // Timed for the chain's rate now; prepared (its buffers sized) when it is placed.
     if (sample_rate > 0.0)
-    {
         block->retime_for (sample_rate);
-        block->prepare (sample_rate);
-    }
 
     instances.push_back (std::move (block));
     categories.add (category);
@@ -331,6 +428,16 @@ void BlockChain::insert_block (const juce::String& instance_id, int index)
     {
         log_static_error ("Can't insert block " + instance_id + " at invalid pos " + juce::String (index));
         return;
+    }
+
+    // The buffers are sized here, on the message thread, before the sequence that holds the
+    // block is published: the audio thread only ever meets it prepared. It cannot be running
+    // now (a placed block was prepared at the chain's rate).
+    if (sample_rate > 0.0 && block->prepared_rate != sample_rate)
+    {
+        block->retime_for (sample_rate);
+        block->prepare (sample_rate);
+        block->prepared_rate = sample_rate;
     }
 
     block->on_inserted();

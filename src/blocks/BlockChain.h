@@ -77,6 +77,9 @@ public:
     std::shared_ptr<PluginParam> on_param;
     ParamSmoother on_fade { 0.1f };
     ParamSmoother wet { 0.02f };
+    /** Dips the strip to its dry input and back around a removal or a move (a block cannot
+        play in two places at once, so the old and new orders cannot overlap). */
+    ParamSmoother edit_fade { 0.004f };
     StereoBuffer dry { kSubBlockSize };
     double sample_rate = -1.0;
     BlockStripState* strip = nullptr;
@@ -91,6 +94,13 @@ private:
         it has performed. */
     std::shared_ptr<FxSequence> audio_sequence;
     int taken_generation = 0;
+    /** A sequence that removed or moved blocks, waiting for the dip to reach the dry input. */
+    std::shared_ptr<FxSequence> incoming;
+    /** Only a chain that renders audio dips; the modulation strips take edits at once. */
+    bool renders_audio = false;
+
+    void take (std::shared_ptr<FxSequence> next) noexcept;
+    void finish_edit_fade() noexcept;
 };
 
 } // namespace tessaron

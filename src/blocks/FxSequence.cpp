@@ -19,6 +19,14 @@ bool exceeds_full_scale (const StereoBuffer& buffer, int n) noexcept
 
     return false;
 }
+/** A block whose output holds a NaN or an infinity (met at its input or made by itself) has
+    poisoned its memories: it is cleared at once and plays on from silence at the next
+    sub-block; the bad samples leave as zeros, so no block after it meets them. */
+void clear_after_non_finite (VoiceBlock& block, StereoBuffer& buffer, int n) noexcept
+{
+    if (buffer.clear_non_finite (n))
+        block.reset();
+}
 } // namespace
 
 std::shared_ptr<FxSequence> FxSequence::clone() const
@@ -73,6 +81,7 @@ std::shared_ptr<FxSequence> FxSequence::swap (int from, int to) const
         return copy;
     }
 
+    copy->reorder_generation = copy->generation;
     auto* moved = copy->blocks[(size_t) from];
     copy->blocks.erase (copy->blocks.begin() + from);
     copy->blocks.insert (copy->blocks.begin() + to, moved);
@@ -89,6 +98,7 @@ std::shared_ptr<FxSequence> FxSequence::remove (int index) const
         return copy;
     }
 
+    copy->reorder_generation = copy->generation;
     auto* removed = copy->blocks[(size_t) index];
     removed->in_use = false;
     copy->blocks.erase (copy->blocks.begin() + index);
@@ -202,6 +212,7 @@ void FxSequence::process (StereoBuffer& buffer, int n, bool chain_on) const noex
             Buffer::copy_from (dry.l, buffer.l, n);
             Buffer::copy_from (dry.r, buffer.r, n);
             block->process (buffer, n);
+            clear_after_non_finite (*block, buffer, n);
 
             if (exceeds_full_scale (buffer, n))
                 block->clip_counter.store (0, std::memory_order_relaxed);
@@ -222,6 +233,8 @@ void FxSequence::process (StereoBuffer& buffer, int n, bool chain_on) const noex
             buffer.l[i] = (1.0f - f) * dry.l[i] + f * buffer.l[i];
             buffer.r[i] = (1.0f - f) * dry.r[i] + f * buffer.r[i];
         }
+
+        clear_after_non_finite (*block, buffer, n);
 
         if (exceeds_full_scale (buffer, n))
             block->clip_counter.store (0, std::memory_order_relaxed);

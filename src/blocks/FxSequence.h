@@ -53,6 +53,10 @@ public:
     /** One entry per block still in the sequence, the latest insertion's generation. */
     std::vector<StartRequest> starts;
     int generation = 0;
+    /** The generation of the latest edit that took a block out or changed the order: a chain
+        that takes such a sequence over crossfades to it (an insertion fades the new block in
+        by itself). */
+    int reorder_generation = 0;
 };
 
 } // namespace tessaron

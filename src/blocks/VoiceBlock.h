@@ -85,6 +85,9 @@ public:
 
     ParamSmoother fade { 0.02f };
     double sample_rate = -1.0;
+    /** The rate of the block's last prepare through its chain: a block sizes its buffers only
+        once it is placed in the strip (or the rate changes while it is placed). */
+    double prepared_rate = -1.0;
     std::shared_ptr<StereoBuffer> dry;
     std::vector<ParamSmoother> smoothers;
     bool reset_done = false;

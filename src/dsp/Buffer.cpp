@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace tessaron
@@ -180,11 +181,33 @@ void copy_samples (const float* source, float* destination, int n) noexcept
 
 bool StereoBuffer::has_signal (int n) const noexcept
 {
+    constexpr float largest = std::numeric_limits<float>::max();
+
     for (int i = 0; i < n; ++i)
-        if (! (l[i] == 0.0f) || ! (r[i] == 0.0f))
+    {
+        const float a = std::abs (l[i]), b = std::abs (r[i]);
+        // False for NaN and infinity.
+        if ((a > 0.0f && a <= largest) || (b > 0.0f && b <= largest))
             return true;
+    }
 
     return false;
+}
+
+bool StereoBuffer::clear_non_finite (int n) noexcept
+{
+    bool found = false;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (! std::isfinite (l[i]))
+            l[i] = 0.0f, found = true;
+
+        if (! std::isfinite (r[i]))
+            r[i] = 0.0f, found = true;
+    }
+
+    return found;
 }
 
 void StereoBuffer::flush_below (float threshold, int n) noexcept

@@ -70,8 +70,12 @@ public:
     int size() const noexcept { return left.size; }
     void clear (int n) noexcept;
 
-    /** Whether any of the first n samples of either channel is not 0 (a NaN counts). */
+    /** Whether any of the first n samples of either channel is finite and not 0. A NaN or an
+        infinity is no signal: a stage stuck on one must still count as silent and be reset. */
     bool has_signal (int n) const noexcept;
+    /** Zeroes every one of the first n samples of both channels that is not finite; whether
+        there was one. */
+    bool clear_non_finite (int n) noexcept;
     /** Zeroes every one of the first n samples of both channels whose magnitude is below threshold. */
     void flush_below (float threshold, int n) noexcept;
 

@@ -34,6 +34,29 @@ struct IirStep
         return y;
     }
 
+    /** c samples of x in place while the coefficients move in equal steps from their present
+        values to those of k, reaching them at the last sample: a change of the response that
+        glides instead of stepping, which would click. */
+    void process_gliding (float* x, int c, const juce::IIRCoefficients& k) noexcept
+    {
+        if (c <= 0)
+            return;
+
+        const float inv = 1.0f / (float) c;
+        const float d0 = (k.coefficients[0] - b0) * inv, d1 = (k.coefficients[1] - b1) * inv,
+                    d2 = (k.coefficients[2] - b2) * inv, e1 = (k.coefficients[3] - a1) * inv,
+                    e2 = (k.coefficients[4] - a2) * inv;
+
+        for (int i = 0; i < c - 1; ++i)
+        {
+            b0 += d0, b1 += d1, b2 += d2, a1 += e1, a2 += e2;
+            x[i] = process (x[i]);
+        }
+
+        set (k);
+        x[c - 1] = process (x[c - 1]);
+    }
+
     void reset() noexcept { s1 = s2 = 0.0f; }
 
     float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;

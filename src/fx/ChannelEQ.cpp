@@ -32,6 +32,8 @@ void ChannelEQ::reset()
 {
     for (auto& f : filters)
         f.reset();
+
+    was_on.fill (false);
 }
 
 void ChannelEQ::process (const StereoBuffer& in, StereoBuffer& out, int n)
@@ -67,7 +69,10 @@ void ChannelEQ::process_chunk (float* left, float* right, int c) noexcept
     for (int s = 0; s < num_sections; ++s)
     {
         if (! on[s])
+        {
+            was_on[(size_t) s] = false;
             continue;
+        }
 
         juce::IIRCoefficients k;
         switch (s)
@@ -78,17 +83,21 @@ void ChannelEQ::process_chunk (float* left, float* right, int c) noexcept
             case peak2:      k = juce::IIRCoefficients::makePeakFilter (rate, hz (value (peak2_hz_ramp)), shelf_q, gain_factor (value (peak2_db_ramp))); break;
             default:         k = juce::IIRCoefficients::makeHighShelf (rate, hz (high_shelf_hz), shelf_q, gain_factor (value (high_shelf_db_ramp))); break;
         }
-        filters[(size_t) (2 * s)].set (k);
-        filters[(size_t) (2 * s + 1)].set (k);
-    }
-
-    for (int s = 0; s < num_sections; ++s)
-    {
-        if (! on[s])
-            continue;
 
         auto& fl = filters[(size_t) (2 * s)];
         auto& fr = filters[(size_t) (2 * s + 1)];
+
+        // The ramps move the response once a chunk; the coefficients glide across it.
+        if (was_on[(size_t) s])
+        {
+            fl.process_gliding (left, c, k);
+            fr.process_gliding (right, c, k);
+            continue;
+        }
+
+        was_on[(size_t) s] = true;
+        fl.set (k);
+        fr.set (k);
         for (int i = 0; i < c; ++i)
             left[i] = fl.process (left[i]);
         for (int i = 0; i < c; ++i)

@@ -87,6 +87,12 @@ void Chorus::prepare (double rate)
     }
 
     depth_smoother.reset (rate, 0.01);
+
+    for (auto* ramp : { &feedback_ramp, &normaliser_ramp })
+    {
+        ramp->retime (rate);
+        ramp->jump = true;
+    }
 }
 
 void Chorus::reset()
@@ -101,6 +107,9 @@ void Chorus::reset()
         lines[k]->clear();
         line_gains[k].jump = true;
     }
+
+    feedback_ramp.jump = true;
+    normaliser_ramp.jump = true;
 }
 
 void Chorus::process (const StereoBuffer& in, StereoBuffer& out, int n)
@@ -109,30 +118,36 @@ void Chorus::process (const StereoBuffer& in, StereoBuffer& out, int n)
         return;
 
     depth_smoother.setTargetValue (depth);
+    feedback_ramp.update (feedback * 0.999f);
     const int active = active_lines_for (thick);
 
     for (int k = 0; k < line_count; ++k)
     {
         auto& line = *lines[(size_t) k];
+        auto& gain = line_gains[(size_t) k];
 
         if (k < active)
         {
-            line.feedback = feedback * 0.999f;
+            // A line that was silent kept what it held when it faded out: it comes back empty.
+            if (gain.value == 0.0f && ! gain.is_ramping())
+                line.clear();
+
             line.set_speed (speeds[(size_t) k] * rate);
-            line.depth_scale = depth_smoother.getNextValue();
-            line_gains[(size_t) k].update (1.0f);
+            gain.update (1.0f);
         }
         else
         {
-            line_gains[(size_t) k].update (0.0f);
+            gain.update (0.0f);
         }
     }
 
-    const float c = normalisers[(size_t) ((active - 2) / 2)];
+    normaliser_ramp.update (normalisers[(size_t) ((active - 2) / 2)]);
 
     for (int i = 0; i < n; ++i)
     {
         const float in_l = in.l[i], in_r = in.r[i];
+        const float depth_scale = depth_smoother.getNextValue();
+        const float fb = feedback_ramp.next();
         float left = 0.0f, right = 0.0f;
 
         for (int k = 0; k < line_count; ++k)
@@ -142,11 +157,15 @@ void Chorus::process (const StereoBuffer& in, StereoBuffer& out, int n)
             if (g == 0.0f)
                 continue;
 
-            const float y = lines[(size_t) k]->process ((k & 1) != 0 ? in_l : in_r) * g;
+            auto& line = *lines[(size_t) k];
+            line.depth_scale = depth_scale;
+            line.feedback = fb;
+            const float y = line.process ((k & 1) != 0 ? in_l : in_r) * g;
             left += y * pans[(size_t) k];
             right += y * (1.0f - pans[(size_t) k]);
         }
 
+        const float c = normaliser_ramp.next();
         out.l[i] = left * c;
         out.r[i] = right * c;
     }

@@ -113,6 +113,8 @@ private:
     std::shared_ptr<const ChorusDelayLine::SineTable> lfo_table;
     std::vector<std::unique_ptr<ChorusDelayLine>> lines;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depth_smoother;
+    // Feedback and the level normaliser glide like the depth: a jump in either clicks.
+    ParamSmoother feedback_ramp { 0.01f }, normaliser_ramp { 0.01f };
     std::array<ParamSmoother, line_count> line_gains;
     std::array<float, line_count / 2> normalisers {};
 };

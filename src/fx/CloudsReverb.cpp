@@ -523,26 +523,88 @@ void RevChannel::process (const double* input, int n) noexcept
         work[(size_t) i] = (x * x < 1.0e-9 || ! std::isfinite (x)) ? 0.0 : x;
     }
 
+    const int glide = std::max (1, rate / 100);
+    for (int l = 0; l < num_lines; ++l)
+    {
+        auto& g = line_gains[(size_t) l];
+        auto& in = line_inputs[(size_t) l];
+        const bool active = l < active_lines;
+
+        // A line that was silent kept what it held when it faded out: it comes back empty,
+        // fading in at its input.
+        if (active && g.now == 0.0 && g.left == 0 && ! glides_settle)
+        {
+            lines[(size_t) l].clear();
+            g.target = 1.0;
+            g.settle();
+            in.target = 0.0;
+            in.settle();
+        }
+
+        g.to (active ? 1.0 : 0.0, glide);
+        in.to (1.0, glide);
+    }
+    norm_glide.to (1.0 / std::sqrt ((double) active_lines), glide);
+    early_glide.to (early_gain, glide);
+
+    if (glides_settle)
+    {
+        for (auto& g : line_gains)
+            g.settle();
+        for (auto& g : line_inputs)
+        {
+            g.target = 1.0;
+            g.settle();
+        }
+        norm_glide.settle();
+        early_glide.settle();
+        glides_settle = false;
+    }
+
     taps.process (work.data(), n);
     early.process (taps.output.data(), n);
     const double* e = early.output();
     std::copy (e, e + n, work.begin());
 
-    for (int l = 0; l < active_lines; ++l)
-        lines[(size_t) l].process (work.data(), n);
+    int sounding = 0;
+    for (int l = 0; l < num_lines; ++l)
+    {
+        const auto& g = line_gains[(size_t) l];
+        if (g.now > 0.0 || g.target > 0.0)
+        {
+            auto& in = line_inputs[(size_t) l];
+            if (in.left > 0)
+            {
+                for (int i = 0; i < n; ++i)
+                    faded_input[(size_t) i] = work[(size_t) i] * in.next();
+                lines[(size_t) l].process (faded_input.data(), n);
+            }
+            else
+            {
+                lines[(size_t) l].process (work.data(), n);
+            }
+            sounding = l + 1;
+        }
+    }
 
-    const double norm = 1.0 / std::sqrt ((double) active_lines);
     for (int i = 0; i < n; ++i)
     {
         double sum = 0.0;
-        for (int l = 0; l < active_lines; ++l)
-            sum += lines[(size_t) l].tap()[i];
-        out[(size_t) i] = sum * norm * main_gain + work[(size_t) i] * early_gain;
+        for (int l = 0; l < sounding; ++l)
+        {
+            const double g = line_gains[(size_t) l].next();
+            if (g > 0.0)
+                sum += lines[(size_t) l].tap()[i] * g;
+        }
+        for (int l = sounding; l < num_lines; ++l)
+            line_gains[(size_t) l].next();
+        out[(size_t) i] = sum * norm_glide.next() * main_gain + work[(size_t) i] * early_glide.next();
     }
 }
 
 void RevChannel::clear() noexcept
 {
+    glides_settle = true;
     work.fill (0.0);
     out.fill (0.0);
     taps.clear();

@@ -4,6 +4,7 @@
 #include "fx/CloudTables.h"
 #include "fx/IFx.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -139,7 +140,36 @@ struct RevLine
     bool diffuse_first = true;
 };
 
-/** One channel: taps, an early allpass chain and up to twelve feedback lines. */
+/** A value that moves to a new target in equal steps over a set number of samples. */
+struct Glide
+{
+    double now = 0.0, target = 0.0, step = 0.0;
+    int left = 0;
+
+    void to (double t, int samples) noexcept
+    {
+        if (t == target)
+            return;
+        target = t;
+        left = std::max (1, samples);
+        step = (target - now) / left;
+    }
+
+    void settle() noexcept { now = target; left = 0; }
+
+    double next() noexcept
+    {
+        if (left > 0 && --left == 0)
+            now = target;
+        else if (left > 0)
+            now += step;
+        return now;
+    }
+};
+
+/** One channel: taps, an early allpass chain and up to twelve feedback lines. A change of the
+    line count or the early level glides over 10 ms: lines fade in and out, the level
+    normaliser and the early gain move in steps too small to click. */
 struct RevChannel
 {
     static constexpr int num_params = 29;
@@ -165,6 +195,13 @@ struct RevChannel
     std::int32_t line_seed = 0, late_seed = 0;
     int active_lines = 12;
     double early_gain = 0.0, main_gain = 0.0;
+    /** A line fades out at its output (its tail goes with it) and in at its input (it starts
+        empty, and its first echo must not start on a step either). */
+    std::array<Glide, num_lines> line_gains {}, line_inputs {};
+    std::array<double, chunk> faded_input {};
+    Glide norm_glide, early_glide;
+    /** The glides take their targets at once at the next process (after a clear). */
+    bool glides_settle = true;
     double line_cross = 0.0;
     int channel_index;
     std::array<double, 36> line_values {};

@@ -80,6 +80,11 @@ void FxHolder::process_sub_block (const StereoBuffer& in, StereoBuffer& out, int
             idle = false;
             ran = true;
 
+            // An engine that answered with a NaN or an infinity has poisoned its memories: it
+            // starts again from silence, and the bad samples leave as zeros.
+            if (scratch->clear_non_finite (n))
+                engine->reset();
+
             if (p.flush)
                 scratch->flush_below (p.flush_threshold, n);
 

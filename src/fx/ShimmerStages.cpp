@@ -121,6 +121,17 @@ juce::AudioBuffer<float> Conv::make_impulse_response()
     const double k = std::log (1000.0) / ir_length;
     for (int i = 0; i < ir_length; ++i)
         s[i] = (2.0f * random.nextFloat() - 1.0f) * (float) std::exp (-i * k);
+
+    // Scaled here, at its own rate, to the framework's normal level (0.125 / RMS sum). Scaled
+    // after resampling instead, the in-band gain would rise 3 dB per doubling of the rate (the
+    // same energy spread over a wider band) and the shimmer loop would run away at high rates;
+    // loaded unnormalised, the framework scales the resampled response by the rate ratio,
+    // which keeps its gain.
+    double energy = 0.0;
+    for (int i = 0; i < ir_length; ++i)
+        energy += (double) s[i] * s[i];
+    if (energy > 0.0)
+        ir.applyGain ((float) (0.125 / std::sqrt (energy)));
     return ir;
 }
 
@@ -146,7 +157,7 @@ Conv::Conv()
       convolution (juce::dsp::Convolution::Latency { 512 }, *loader)
 {
     convolution.loadImpulseResponse (make_impulse_response(), ir_rate, juce::dsp::Convolution::Stereo::no,
-                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::yes);
+                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
 }
 
 void Conv::prepare (double rate)

@@ -45,8 +45,10 @@ TEST_P (ChainRamps, LengthsFollowTheRate)
     EXPECT_EQ (block ("GainTest_1").smoothers[0].ramp_length, GetParam().block_fade);
     EXPECT_EQ (fx_chain->on_fade.ramp_length, GetParam().chain_fade);
     EXPECT_EQ (fx_chain->wet.ramp_length, GetParam().chain_wet);
-    EXPECT_EQ (block<PassBlock> ("PassThru_2").prepares, 1);
+    EXPECT_EQ (block<PassBlock> ("PassThru_2").prepares, 0) << "a block sizes its buffers once it is placed";
 
+    fx_chain->insert_block ("PassThru_2", 0);
+    EXPECT_EQ (block<PassBlock> ("PassThru_2").prepares, 1);
     fx_chain->prepare (GetParam().rate);
     EXPECT_EQ (block<PassBlock> ("PassThru_2").prepares, 1);
 }
@@ -207,7 +209,10 @@ TEST_F (ChainAudio, ABlockReinsertedByALoadRestartsOnTheAudioThreadOnly)
     EXPECT_TRUE (pass.is_fully_on()) << "the message thread restarted a running block's fade";
     EXPECT_EQ (pass.resets, resets) << "the message thread reset a running block";
 
-    run (32);
+    // The load took the block out and put it back: the strip first dips to its dry input for a
+    // few milliseconds, then takes the new sequence over.
+    for (int i = 0; i < 64 && pass.resets == resets; ++i)
+        run (32);
     EXPECT_EQ (pass.resets, resets + 1);
     EXPECT_TRUE (pass.fade.is_ramping());
     EXPECT_LT (pass.fade.value, 0.05f);
@@ -290,6 +295,8 @@ TEST_F (ChainAudio, LongCallsAreSplitIntoSubBlocks)
     EXPECT_EQ (whole_r, r);
 }
 
+// A block sizes its buffers only once it is placed: adopted after the chain was prepared, it is
+// timed for the rate at once and prepared when it is placed, before the audio thread can meet it.
 TEST_F (ChainAudio, ABlockAdoptedAfterPrepareIsPreparedBeforeItRuns)
 {
     BlockTypeEntry::Args args;
@@ -300,10 +307,12 @@ TEST_F (ChainAudio, ABlockAdoptedAfterPrepareIsPreparedBeforeItRuns)
     auto late = std::make_shared<PassBlock> (args);
 
     fx_chain->add_block_instance (late, "UTILS");
+    EXPECT_EQ (late->prepares, 0);
+    EXPECT_EQ (late->fade.ramp_length, 959);
 
+    fx_chain->insert_block ("PassThru_3", 0);
     EXPECT_EQ (late->prepares, 1);
     EXPECT_EQ (late->prepared_rate, 48000.0);
-    EXPECT_EQ (late->fade.ramp_length, 959);
     EXPECT_EQ (late->engines, 1);
     EXPECT_EQ (fx_chain->categories[fx_chain->categories.size() - 1], "UTILS");
 }

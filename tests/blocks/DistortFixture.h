@@ -65,6 +65,12 @@ protected:
     void ready (VoiceBlock& b, double rate)
     {
         chain->prepare (rate);
+        // The chain sizes a block's buffers when it is placed; these blocks run outside it.
+        if (b.prepared_rate != rate)
+        {
+            b.prepare (rate);
+            b.prepared_rate = rate;
+        }
         b.fade.settle_at (1.0f);
         b.reset();
     }

@@ -324,12 +324,12 @@ TEST_F (DistortSound, AsymFadesOverFourTenthsAndGlidesItsOperatingPointInAfterAN
 }
 
 //==============================================================================
-TEST_F (DistortSound, MalSyncDoublesA441HzSineAndReportsNineSamples)
+TEST_F (DistortSound, MalSyncDoublesA441HzSineAndReportsThreeSamples)
 {
     constexpr double rate = 44100.0;
     auto& ms = block<MalSyncBlock> ("Malsync_1");
     ready (ms, rate);
-    EXPECT_EQ (ms.get_latency_samples(), 9);
+    EXPECT_EQ (ms.get_latency_samples(), 3);
 
     const int n = 44100;
     auto y = run_mono (ms, make_sine (441.0, rate, 0.5f, n));
@@ -486,7 +486,7 @@ TEST_P (OrbitFlux, IsCubedAndScaledByAHundred)
 INSTANTIATE_TEST_SUITE_P (Values, OrbitFlux, ::testing::Values (FluxCase { 0.5f, 12.5f }, FluxCase { -1.0f, -100.0f },
                                                                  FluxCase { 0.0f, 0.0f }, FluxCase { 0.2f, 0.8f }));
 
-TEST_F (DistortSound, OrbitModesSetTheModulatorPathAndLatencyIsNineAtEveryRate)
+TEST_F (DistortSound, OrbitModesSetTheModulatorPathAndLatencyIsThreeAtEveryRate)
 {
     auto& orbit = block<OrbModBlock> ("OrbMod_1");
     EXPECT_FALSE (orbit.orbit.modulator_through_hilbert);
@@ -496,7 +496,7 @@ TEST_F (DistortSound, OrbitModesSetTheModulatorPathAndLatencyIsNineAtEveryRate)
     for (double rate : { 44100.0, 192000.0 })
     {
         ready (orbit, rate);
-        EXPECT_EQ (orbit.get_latency_samples(), 9);
+        EXPECT_EQ (orbit.get_latency_samples(), 3);
         for (int mode = 0; mode < 3; ++mode)
         {
             set ("OrbMod", "Mode", (float) mode);

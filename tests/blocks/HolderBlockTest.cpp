@@ -89,6 +89,8 @@ TEST_F (HolderBlock, BindingsFeedTheHolderAndTheChainPreparesIt)
     EXPECT_FLOAT_EQ (block->holder->params->on, 1.0f);
 
     fx_chain->prepare (44100.0);
+    EXPECT_EQ (block->engine->prepared_rate, -1.0) << "a block sizes its buffers once it is placed";
+    fx_chain->insert_block ("Holder_1", 0);
     EXPECT_EQ (block->engine->prepared_rate, 44100.0);
     EXPECT_EQ (block->holder->params->tail_samples, 88200);
 }

@@ -67,8 +67,9 @@ void PrintTo (const EditCase& c, std::ostream* os) { *os << c.type; }
 
 class DistortStripEdits : public ::testing::TestWithParam<EditCase> {};
 
-// The block fades in from the dry signal; moving it past a neutral block changes nothing it
-// holds; once removed, the strip gives exactly what it gives without the block.
+// The block fades in from the dry signal; moving it past another block that shapes the sound
+// (the order of the two is heard) and removing it crossfade instead of switching at once; once
+// removed, the strip gives what it gives without the block.
 TEST_P (DistortStripEdits, AddMoveAndRemoveWhileANotePlays)
 {
     const auto c = GetParam();
@@ -82,10 +83,12 @@ TEST_P (DistortStripEdits, AddMoveAndRemoveWhileANotePlays)
         model.get_param ("fx1_on")->set_value01 (1.0f);
         model.get_param ("fx_wet")->set_value (1.0f);
 
-        // A neutral block: ASYM of the second instance at Wet 0 passes its input exactly.
-        auto neutral = model.fx_chain->get_block_by_instance_id ("AsymDrive_2");
-        model.fx_strip->add_module (*neutral);
-        neutral->find_param (neutral->to_specific_id ("Wet"))->set_value (0.0f);
+        // A block that shapes the sound: ASYM of the second instance, fully wet and driven.
+        auto other = model.fx_chain->get_block_by_instance_id ("AsymDrive_2");
+        model.fx_strip->add_module (*other);
+        other->find_param (other->to_specific_id ("Wet"))->set_value (1.0f);
+        other->find_param (other->to_specific_id ("Drive"))->set_value (3.0f);
+        other->find_param (other->to_specific_id ("Asym"))->set_value (0.6f);
 
         juce::MidiBuffer note;
         note.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0);
@@ -95,7 +98,7 @@ TEST_P (DistortStripEdits, AddMoveAndRemoveWhileANotePlays)
         {
             instrument->added_at = (int) instrument->out.size();
             auto b = model.fx_chain->get_block_by_instance_id (instance_id);
-            // Before the neutral block, so that moving it has somewhere to go.
+            // Before the other block, so that moving it has somewhere to go.
             model.fx_strip->add_module (*b);
             model.fx_strip->swap_modules (0, 1, true);
             for (auto& [generic, value] : c.settings)
@@ -163,7 +166,10 @@ TEST_P (DistortStripEdits, AddMoveAndRemoveWhileANotePlays)
         energy_b += (double) reference->out[(size_t) i] * reference->out[(size_t) i];
     }
     EXPECT_GT (cross / std::sqrt (energy_a * energy_b), 0.99) << "the removed block leaves nothing behind";
-    std::printf ("%s: the removal switches at once, a step of %.4f\n", c.type, edited->largest_step (2.19, 2.21));
+    const float removed_step = edited->largest_step (2.19, 2.25);
+    std::printf ("%s: around the removal %.4f\n", c.type, removed_step);
+    EXPECT_LE (removed_step, 1.25f * std::max ({ effect_step, edited->largest_step (1.7, 2.2), reference->largest_step (2.25, 2.6) }))
+        << "removing the block clicks";
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, DistortStripEdits, ::testing::Values (

@@ -269,6 +269,28 @@ TEST (HolderBindings, CopyModulatedValuesAndIgnoreNullFields)
     EXPECT_EQ (group.size(), 0);
 }
 
+TEST_F (Holder, AnEngineThatAnswersANaNIsResetAndPlaysOnAtTheNextSubBlock)
+{
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        // The echo keeps what it met in its state: without a reset it answers NaN for good.
+        const int resets = engine->resets;
+        Block32 b (0.25f);
+        b.l[7] = bad;
+        auto v = b.view();
+        holder.process_replacing (v, 32);
+        // Only the dry share of the bad sample itself is left (the strip clears that one).
+        for (int i = 0; i < 32; ++i)
+            if (i != 7)
+                ASSERT_TRUE (std::isfinite (b.l[(size_t) i]) && std::isfinite (b.r[(size_t) i])) << i;
+        EXPECT_EQ (engine->resets, resets + 1);
+
+        const auto next = step (0.25f);
+        EXPECT_TRUE (std::isfinite (next.l[31]));
+        EXPECT_GT (next.l[31], 0.25f) << "the echo plays on";
+    }
+}
+
 TEST (StereoBufferScan, FindsSignalInEitherChannelAndFlushesTinyValues)
 {
     Block32 b;
@@ -280,8 +302,18 @@ TEST (StereoBufferScan, FindsSignalInEitherChannelAndFlushesTinyValues)
     EXPECT_FALSE (v.has_signal (31));
     EXPECT_FALSE (v.has_signal (0));
 
+    // A stage stuck on NaN or infinity is silent to the scan, so its holder still resets it.
     b.l[2] = std::numeric_limits<float>::quiet_NaN();
+    b.r[1] = -std::numeric_limits<float>::infinity();
+    EXPECT_FALSE (v.has_signal (3));
+    b.r[2] = -1.0e-30f;
     EXPECT_TRUE (v.has_signal (3));
+    b.r[2] = 0.0f;
+
+    EXPECT_TRUE (v.clear_non_finite (32));
+    EXPECT_EQ (b.l[2], 0.0f);
+    EXPECT_EQ (b.r[1], 0.0f);
+    EXPECT_FALSE (v.clear_non_finite (32));
 
     b.l[4] = -5.0e-8f;
     b.l[5] = 2.0e-7f;

@@ -466,6 +466,39 @@ TEST (ConvStage, TheRightChannelIsTheLeftDelayedByTwentyMsAndASample)
         ASSERT_EQ (r[(size_t) i], 0.0f) << i;
 }
 
+/** The convolution's gain over a band of the voice range, with the stage fully wet: the level
+    of a few sines through it, averaged in dB. */
+double conv_band_gain_db (double rate)
+{
+    Conv conv;
+    conv.prepare (rate);
+    conv.wet = 1.0f;
+    const int n = (int) (rate * 1.5);
+    double sum_db = 0.0;
+    const double tones[] = { 250.0, 500.0, 1000.0, 2000.0, 4000.0 };
+    for (double hz : tones)
+    {
+        conv.reset();
+        auto l = make_sine (hz, rate, 0.1f, n), r = std::vector<float> ((size_t) n, 0.0f);
+        render_blocks (l, r, 32, [&] (float* a, float* b, int k)
+        {
+            auto io = StereoBuffer::view (a, b, k);
+            conv.process (io, io, k);
+        });
+        // Past the response's length (0.68 s) the output is a steady sine.
+        const int from = (int) (rate * 0.8);
+        sum_db += to_db (sine_amplitude (l, from, n) / 0.1);
+    }
+    return sum_db / (double) std::size (tones);
+}
+
+TEST (ConvStage, ItsGainIsTheSameAtEveryRate)
+{
+    const double reference = conv_band_gain_db (44100.0);
+    for (double rate : { 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+        EXPECT_NEAR (conv_band_gain_db (rate), reference, 0.5) << rate;
+}
+
 TEST (ShimmerEngine, TheDarkControlSetsTheLoopCutoff)
 {
     EXPECT_EQ (Shimmer2::cutoff_for_dark (0.0f), 20000.0f);

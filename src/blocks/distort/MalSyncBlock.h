@@ -12,12 +12,13 @@ namespace tessaron
 /** MAL-SYNC: each channel's instantaneous phase (from a Hilbert pair) drives waveforms the way
     a hard-synced oscillator would: Sync multiplies the phase inside a cosine, Skew speeds the
     phase up and restarts it every input cycle, Phat adds a saturated half-rate part. The
-    output level is pulled 0.8 of the way (in dB) towards the input's. Latency 9 samples. */
+    output level is pulled 0.8 of the way (in dB) towards the input's. Latency 3 samples: where
+    an impulse's peak comes out of the Hilbert pair, at every rate. */
 class MalSyncBlock final : public VoiceBlock
 {
 public:
     enum Param { sync = 0, phat, skew, wet };
-    static constexpr int latency = 9;
+    static constexpr int latency = 3;
     static constexpr float level_amount = 0.8f;
 
     explicit MalSyncBlock (const BlockTypeEntry::Args& args);

@@ -10,7 +10,7 @@ namespace tessaron
 /** ORBIT: drives the orbit modulator with its controls and the note (200 Hz unless a caller
     sets another). The modes pick the modulator's path: PARABEL the chainsaw sine with its
     complement, CIRCLE the chainsaw through a Hilbert pair, ELLIPSE the quadrature oscillator.
-    Latency 9 samples at every rate. */
+    Latency 3 samples at every rate: where an impulse's peak comes out of the Hilbert pair. */
 class OrbModBlock final : public VoiceBlock
 {
 public:
@@ -32,7 +32,10 @@ public:
     void process (StereoBuffer& buffer, int n) override;
     void start_note (float value) override { note = value; }
     void set_note_value (float value) override { note = value; }
-    int get_latency_samples() const override { return OrbModState::latency_samples; }
+    /** The delay a host compensates: the peak of the in-phase branch's impulse response (the
+        pair's all-pass chains spread it, so the peak is what lines the tracks up). */
+    static constexpr int latency = 3;
+    int get_latency_samples() const override { return latency; }
 
     /** What the engine receives for a Flux control: 100 x flux^3 (Hz). */
     static float flux_to_engine (float flux) noexcept { return 100.0f * flux * flux * flux; }
