@@ -474,6 +474,96 @@ TEST_F (TheUiWindow, TheDevelopmentSwitchReloadsTheLayoutAndRefusesABadText)
     EXPECT_EQ (log.count_containing ("refused"), 1);
 }
 
+TEST_F (TheUiWindow, TheDevelopmentSwitchRefusesAHostileLayoutTextOnceAndKeepsTheLayout)
+{
+    TempFolder dev;
+    const auto embedded = tessaron::test::ui_resource_dir().getChildFile ("Layout.cpp").loadFileAsString();
+    const juce::String top_row = "            HL=top_row H=TOP_ROW_H\r\n";
+    ASSERT_TRUE (embedded.contains (top_row));
+    ASSERT_TRUE (embedded.contains ("\nNL=plugin_ui\r\nASPECT_RATIO 1.35\r\n"));
+    (dev / "Layout.cpp").replaceWithText (embedded);
+    ScopedEnvironment switch_on ("TESSARON_UI_DEV_DIR", dev.folder.getFullPathName());
+
+    auto editor = open();
+    auto& ui = dynamic_cast<TheUi&> (*editor);
+    ui.monitor_area = [] { return juce::Rectangle<int> (0, 0, 1920, 1040); };
+    ui.parentHierarchyChanged();
+
+    auto shape = [&ui]
+    {
+        juce::StringArray parts { ui.getBounds().toString(), juce::String (ui.kit->aspect_ratio) };
+        for (auto* id : { "ogl_master", "main_rows", "top_row", "patch_layout", "plugin_logo" })
+        {
+            auto* c = ui.kit->find_component (id);
+            parts.add (juce::String (id) + ":"
+                       + (c == nullptr ? juce::String ("none")
+                                       : c->getBoundsInParent().toString() + " in "
+                                             + (c->getParentComponent() != nullptr ? c->getParentComponent()->getName() : "nothing")
+                                             + " with " + juce::String (c->getNumChildComponents())));
+        }
+        return parts.joinIntoString (" | ");
+    };
+    const auto before = shape();
+    ASSERT_TRUE (before.contains ("top_row:")) << before;
+    ASSERT_FALSE (before.contains ("none")) << before;
+
+    const struct
+    {
+        const char* what;
+        juce::String text;
+        const char* reason;
+    } cases[] = {
+        { "the master layout inside its own top row", embedded.replace (top_row, top_row + "                ogl_master\r\n"),
+          "1 of its lines would place a component inside itself" },
+        { "the editor inside its own top row", embedded.replace (top_row, top_row + "                plugin_ui\r\n"),
+          "1 of its lines would place a component inside itself" },
+        { "no editor kit", embedded.replace ("\nNL=plugin_ui\r\n", "\nNL=plugin_ux\r\n"),
+          "it does not define the kit 'plugin_ui'" },
+        { "a weight that is not a number", embedded.replace (top_row, "            HL=top_row H=nan\r\n"),
+          "the value of 'H' is not a finite number ('nan')" },
+        { "a negative weight", embedded.replace (top_row, "            HL=top_row H=-5\r\n"), "the weight 'H' is negative ('-5')" },
+        { "an infinite aspect ratio", embedded.replace ("ASPECT_RATIO 1.35", "ASPECT_RATIO inf"),
+          "the aspect ratio is not a finite number ('inf')" },
+    };
+
+    int step = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const int refusals = log.count_containing ("refused");
+        const int reasons = log.count_containing (c.reason);
+        (dev / "Layout.cpp").replaceWithText (c.text);
+        (dev / "Layout.cpp").setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5 * ++step));
+
+        ui.check_dev_layout();
+        ui.check_dev_layout(); // unchanged since: not read again, nothing logged again
+
+        EXPECT_EQ (log.count_containing ("refused"), refusals + 1);
+        EXPECT_EQ (log.count_containing (c.reason), reasons + 1);
+        EXPECT_EQ (shape(), before);
+        EXPECT_EQ (ui.kit->find_component ("ogl_master"), ui.master);
+        EXPECT_EQ (ui.master->getParentComponent(), &ui);
+    }
+}
+
+TEST_F (TheUiWindow, ADevelopmentColoursFileThatLacksNamesLeavesTheTableWithOneLine)
+{
+    TempFolder dev;
+    (dev / "Colours.cpp").replaceWithText ("panel_back_clr = 0xff123456\r\n");
+    ScopedEnvironment switch_on ("TESSARON_UI_DEV_DIR", dev.folder.getFullPathName());
+
+    auto editor = open();
+    editor->setBounds (0, 0, 1080, 800);
+    (void) editor->createComponentSnapshot (editor->getLocalBounds());
+
+    // The embedded table stays whole.
+    EXPECT_GT (ColourRegistry::size(), 200);
+    EXPECT_EQ (ColourRegistry::get ("text_on"), 0xffffffffu);
+    EXPECT_EQ (ColourRegistry::get ("panel_back_clr"), 0xff000000u);
+    EXPECT_EQ (log.count_containing ("not loaded: it lacks"), 1);
+    EXPECT_EQ (log.count_containing ("not defined in the colours file"), 0);
+}
+
 TEST_F (TheUiWindow, WithoutTheSwitchNoFileIsRead)
 {
     auto editor = open();
