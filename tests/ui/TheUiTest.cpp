@@ -218,6 +218,33 @@ TEST_F (TheUiWindow, ReopeningKeepsTheLastHeightUnlessTheSettingSaysOtherwise)
     }
 }
 
+TEST_F (TheUiWindow, AStoredScaleOpensTheEditorFittedToTheMonitorAndStoresWhatFits)
+{
+    const juce::Rectangle<int> monitor (0, 0, 1920, 1080);
+    instance.processor.settings->setValue ("IGNORE_STORED_UI_SIZE", true);
+
+    for (const double stored : { 20.0, 2.67, 1e30 })
+    {
+        SCOPED_TRACE (stored);
+        instance.processor.settings->setValue ("DEFAULT_UI_SCALE", stored);
+
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            auto editor = open();
+            auto& ui = dynamic_cast<TheUi&> (*editor);
+            ui.monitor_area = [monitor] { return monitor; };
+            ui.parentHierarchyChanged();
+
+            EXPECT_EQ (editor->getHeight(), 1080);
+            EXPECT_EQ (editor->getWidth(), 1458);
+
+            // The host's next resize pass stores the scale of what is shown.
+            ui.resized();
+            EXPECT_NEAR (instance.processor.settings->getDoubleValue ("DEFAULT_UI_SCALE"), 1080.0 / 800.0, 1e-6);
+        }
+    }
+}
+
 TEST_F (TheUiWindow, ANewContentScaleSizesThePlacedEditorAgainFromTheMonitor)
 {
     const auto monitor = [] { return juce::Rectangle<int> (0, 0, 2560, 1440); };
