@@ -7,27 +7,6 @@ using namespace tessaron;
 namespace
 {
 
-struct CountedItem : ListRowComponent
-{
-    explicit CountedItem (int& alive_) : alive (alive_) { ++alive; }
-    ~CountedItem() override { --alive; }
-    int& alive;
-};
-
-struct ThreeRows : RowReusingListModel<CountedItem>
-{
-    int getNumRows() override { return 3; }
-    CountedItem* make_item (int row) override
-    {
-        ++made;
-        auto* item = new CountedItem (alive);
-        item->set_row (row);
-        return item;
-    }
-
-    int made = 0, alive = 0;
-};
-
 PresetInfo preset (const juce::String& name, const juce::String& path, const juce::StringArray& tags = { "BASS" })
 {
     PresetInfo::Info info { name, "Author", "Pack", "Sub", "Notes", juce::File (path), "PACKS/Pack/Sub/" + name, tags };
@@ -35,31 +14,6 @@ PresetInfo preset (const juce::String& name, const juce::String& path, const juc
 }
 
 } // namespace
-
-TEST (SemiSimpleListBox, ReusesRowComponentsAndDropsThoseOutsideTheRows)
-{
-    ThreeRows list;
-
-    auto* first = list.refreshComponentForRow (1, false, nullptr);
-    ASSERT_NE (first, nullptr);
-    EXPECT_EQ (static_cast<CountedItem*> (first)->get_row(), 1);
-    EXPECT_EQ (list.made, 1);
-
-    // Scrolling: the same component shows another row, nothing new is made.
-    EXPECT_EQ (list.refreshComponentForRow (2, true, first), first);
-    EXPECT_EQ (static_cast<CountedItem*> (first)->get_row(), 2);
-    EXPECT_EQ (list.made, 1);
-
-    // A row equal to the count, or negative, deletes the offered component and gives none.
-    EXPECT_EQ (list.refreshComponentForRow (3, false, first), nullptr);
-    EXPECT_EQ (list.alive, 0);
-    auto* second = list.refreshComponentForRow (0, false, nullptr);
-    EXPECT_EQ (list.alive, 1);
-    EXPECT_EQ (list.refreshComponentForRow (-1, false, second), nullptr);
-    EXPECT_EQ (list.alive, 0);
-    EXPECT_EQ (list.refreshComponentForRow (7, false, nullptr), nullptr);
-    EXPECT_EQ (list.made, 2);
-}
 
 TEST (PresetTableScrollBarListener, CallsTheTablesCallbackOnceSet)
 {

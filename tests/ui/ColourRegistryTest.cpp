@@ -235,16 +235,19 @@ struct ColoursFile : ::testing::Test
 TEST_F (ColoursFile, AGoodFileReplacesTheColours)
 {
     const auto file = temp / "colours.txt";
-    file.replaceWithText ("new_a = 0xff0000aa\r\nnew_b = new_a\r\nnew_c = kept_a\r\n");
+    file.replaceWithText ("new_a = 0xff0000aa\r\nnew_b = new_a\r\nnew_c = kept_a\r\n"
+                          "kept_a = 0xff0000bb\r\nkept_b = new_b\r\nkept_c = 0xff0000cc\r\n");
 
     ColourRegistryUpdater updater (file);
     updater.reload();
 
     EXPECT_EQ (ColourRegistry::generation(), generation + 1);
-    EXPECT_EQ (ColourRegistry::size(), 3);
-    EXPECT_FALSE (ColourRegistry::contains ("kept_a"));
+    EXPECT_EQ (ColourRegistry::size(), 6);
+    EXPECT_EQ (ColourRegistry::get_or_default ("kept_a", 0), 0xff0000bbu);
+    EXPECT_EQ (ColourRegistry::get_or_default ("kept_b", 0), 0xff0000aau);
     EXPECT_EQ (ColourRegistry::get_or_default ("new_b", 0), 0xff0000aau);
-    // The file stands on its own: a name of the colours it replaced is unknown to it.
+    // The file stands on its own: a name of the colours it replaces, defined in the file only
+    // further down, is unknown to it where the alias stands.
     EXPECT_EQ (ColourRegistry::get_or_default ("new_c", 0), registry_red);
     EXPECT_EQ (updater.last_modified, file.getLastModificationTime().toMilliseconds());
     EXPECT_NE (updater.last_modified, 0);
@@ -290,6 +293,16 @@ TEST_F (ColoursFile, AnUntrustedFileLeavesEverythingAsItWasWithOneLine)
               return f;
           },
           "more than 262144 bytes" },
+        // One valid line would leave every other name of the table red, logging at each look-up.
+        { "one valid line", [&] { auto f = temp / "one.txt"; f.replaceWithText ("kept_a = 0xff0000aa\n"); return f; },
+          "it lacks 2 of the 3 names of the current table (kept_b, kept_c)" },
+        { "every name but one, and others", [&]
+          {
+              auto f = temp / "all-but-one.txt";
+              f.replaceWithText ("kept_a = 0xff0000aa\nkept_c = kept_a\nnew_a = 0xff0000bb\nnew_b = new_a\n");
+              return f;
+          },
+          "it lacks 1 of the 3 names of the current table (kept_b)" },
     };
 
     for (const auto& c : cases)
@@ -343,7 +356,7 @@ TEST_F (ColoursFile, ReloadCallsItsCallbackThenSignalsAlsoWithoutAFile)
 TEST_F (ColoursFile, ANamedColourThatResolvesOnReloadFollowsTheFile)
 {
     const auto file = temp / "colours.txt";
-    file.replaceWithText ("kept_a = 0xff0000aa\n");
+    file.replaceWithText ("kept_a = 0xff0000aa\nkept_b = kept_a\nkept_c = kept_a\n");
 
     NamedColour named ("kept_a");
     ColourRegistryUpdater updater (file);
@@ -360,7 +373,7 @@ TEST_F (ColoursFile, ANamedColourThatResolvesOnReloadFollowsTheFile)
 TEST_F (ColoursFile, TheTimerReloadsWhenTheFileChanges)
 {
     const auto file = temp / "colours.txt";
-    file.replaceWithText ("kept_a = 0xff0000aa\n");
+    file.replaceWithText ("kept_a = 0xff0000aa\nkept_b = kept_a\nkept_c = kept_a\n");
 
     ColourRegistryUpdater updater (file);
     int reloads = 0;
@@ -370,7 +383,7 @@ TEST_F (ColoursFile, TheTimerReloadsWhenTheFileChanges)
     updater.timerCallback();
     EXPECT_EQ (reloads, 1);
 
-    file.replaceWithText ("kept_a = 0xff0000bb\n");
+    file.replaceWithText ("kept_a = 0xff0000bb\nkept_b = kept_a\nkept_c = kept_a\n");
     file.setLastModificationTime (juce::Time (updater.last_modified + 5000));
     updater.timerCallback();
     EXPECT_EQ (reloads, 2);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace tessaron
 {
 namespace
@@ -16,18 +18,24 @@ struct SizingCase
     juce::Rectangle<int> usable;    // the monitor's usable area, in device pixels
     float content_scale;            // the host's content scale
     float setting;                  // DEFAULT_UI_SCALE, or the factor of a scale menu item
-    bool fitted;                    // picked from the scale menu (fitted to the monitor)
+    bool fitted;                    // picked from the scale menu, else the stored setting as an editor opens
     int reference;                  // expected reference height
     juce::Point<int> size;          // expected editor size, in the editor's units
 };
 
 const SizingCase cases[] {
     { "1000 high, default scale", { 0, 0, 1600, 1000 }, 1.0f, 1.0f, false, 800, { 1080, 800 } },
-    { "900 high, scale 1.3 just below 936", { 0, 0, 1600, 900 }, 1.0f, 1.3f, false, 720, { 1262, 935 } },
+    { "900 high, scale 1.3 fits the 900", { 0, 0, 1600, 900 }, 1.0f, 1.3f, false, 720, { 1215, 900 } },
     { "1920 x 1040, menu 1.3 needs no fit", { 0, 0, 1920, 1040 }, 1.0f, 1.3f, true, 800, { 1404, 1040 } },
     { "menu 0.1 clamps to 0.25", { 0, 0, 1920, 1040 }, 1.0f, 0.1f, true, 800, { 270, 200 } },
     { "menu 20 clamps to 8, then fits", { 0, 0, 1920, 1040 }, 1.0f, 20.0f, true, 800, { 1404, 1040 } },
-    { "setting 20 clamps to 8 unfitted", { 0, 0, 1920, 1040 }, 1.0f, 20.0f, false, 800, { 8640, 6400 } },
+    { "setting 20 fits the monitor", { 0, 0, 1920, 1040 }, 1.0f, 20.0f, false, 800, { 1404, 1040 } },
+    { "setting 20 at content scale 2 fits the monitor", { 0, 0, 3840, 2160 }, 2.0f, 20.0f, false, 800, { 1458, 1080 } },
+    { "setting 2.67 on a wide short monitor fits its width", { 0, 0, 1200, 1080 }, 1.0f, 2.67f, false, 800, { 1200, 888 } },
+    { "setting not a number opens at 1", { 0, 0, 1920, 1040 }, 1.0f, std::numeric_limits<float>::quiet_NaN(), false, 800, { 1080, 800 } },
+    { "setting infinite opens at 1", { 0, 0, 1920, 1040 }, 1.0f, std::numeric_limits<float>::infinity(), false, 800, { 1080, 800 } },
+    { "setting 0 opens at 1", { 0, 0, 1920, 1040 }, 1.0f, 0.0f, false, 800, { 1080, 800 } },
+    { "setting 0.1 opens at 0.25", { 0, 0, 1920, 1040 }, 1.0f, 0.1f, false, 800, { 270, 200 } },
     { "Xvfb 1920 x 1080", { 0, 0, 1920, 1080 }, 1.0f, 1.0f, false, 800, { 1080, 800 } },
     { "content scale 2 on 3840 x 2160", { 0, 0, 3840, 2160 }, 2.0f, 1.0f, false, 800, { 1080, 800 } },
     { "content scale 2 on 2560 x 1440", { 0, 0, 2560, 1440 }, 2.0f, 1.0f, false, 576, { 777, 576 } },
@@ -45,7 +53,7 @@ TEST (EditorSizing, ReferenceHeightAndSizeFollowTheMonitorScaleAndRatio)
 
         const auto units = (c.usable.toFloat() / (c.content_scale > 0.0f ? c.content_scale : 1.0f)).toNearestInt();
         const auto size = c.fitted ? fitted_size (units, reference, c.setting, 1.35f, 2)
-                                   : scaled_size (reference, clamp_scale (c.setting, 2), 1.35f);
+                                   : opening_size (units, reference, c.setting, 1.35f, 2);
         EXPECT_EQ (size, c.size);
     }
 }
@@ -68,6 +76,8 @@ TEST (EditorSizing, TheFirstSizeHasTheLayoutsRatio)
 TEST (EditorSizing, StoredHeightAndLimits)
 {
     EXPECT_EQ (stored_size (935, 1.35f), juce::Point<int> (1262, 935));
+    // 720 x 1.3 in single precision is just below 936.
+    EXPECT_EQ (scaled_size (720, 1.3f, 1.35f), juce::Point<int> (1262, 935));
     EXPECT_EQ (max_size ({ 0, 0, 1920, 1040 }, 2), juce::Point<int> (3840, 2056));
     EXPECT_EQ (clamp_scale (0.1f, 2), 0.25f);
     EXPECT_EQ (clamp_scale (20.0f, 2), 8.0f);

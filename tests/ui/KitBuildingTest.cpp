@@ -3,6 +3,7 @@
 #include "ui/framework/FramePainter.h"
 #include "ui/framework/LayoutParseContext.h"
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -198,6 +199,42 @@ const BuildCase build_cases[] = {
           EXPECT_EQ (kit.get_component ("t"), nullptr);
           EXPECT_EQ (kit.get_component ("n"), nullptr);
           EXPECT_EQ (f.parent_of (kit, "p"), "col");
+      } },
+    { "a line that places a component inside itself or inside what it holds is refused, and the tree does not loop",
+      "NL=k\n    VL=outer\n        VL=inner\n            outer\n            NL=k\n            inner\n        Probe=p\n",
+      nothing,
+      [] (KitFixture& f, UiKit& kit)
+      {
+          EXPECT_EQ (f.messages_from ("ERROR: while parsing", 3),
+                     report ("4", "____ outer", { "ERROR: 'outer' holds 'inner' and cannot go inside it; the line is skipped" }));
+          EXPECT_EQ (f.log.count_containing ("ERROR: 'k' holds 'inner' and cannot go inside it"), 1);
+          EXPECT_EQ (f.log.count_containing ("ERROR: 'inner' holds 'inner' and cannot go inside it"), 1);
+          EXPECT_EQ (f.parent_of (kit, "outer"), "k");
+          EXPECT_EQ (f.parent_of (kit, "inner"), "outer");
+          EXPECT_EQ (f.parent_of (kit, "p"), "outer");
+          EXPECT_EQ (kit.get_component ("k")->getParentComponent(), nullptr);
+      } },
+    { "a number that is not finite, or a negative weight, is refused; the line's other attributes apply",
+      "NL=k\n    Probe=w H=nan W=-5 text_h=inf L=0.25 header_alpha=-0.5\n    Probe=v W=1e39 H=-0.0001\n",
+      nothing,
+      [] (KitFixture& f, UiKit& kit)
+      {
+          auto* w = dynamic_cast<Probe*> (kit.get_component ("w"));
+          auto* v = dynamic_cast<Probe*> (kit.get_component ("v"));
+          ASSERT_NE (w, nullptr);
+          ASSERT_NE (v, nullptr);
+          EXPECT_EQ (w->margins.H, 1.0f);
+          EXPECT_EQ (w->margins.W, 1.0f);
+          EXPECT_TRUE (std::isfinite (w->text_h));
+          EXPECT_EQ (w->margins.L, 0.25f);
+          EXPECT_EQ (w->header_alpha, -0.5f); // not a weight: taken as written
+          EXPECT_EQ (v->margins.W, 1.0f);
+          EXPECT_EQ (v->margins.H, 1.0f);
+          EXPECT_EQ (f.log.count_containing ("ERROR: the value of 'H' is not a finite number ('nan'); the attribute is skipped"), 1);
+          EXPECT_EQ (f.log.count_containing ("ERROR: the weight 'W' is negative ('-5'); the attribute is skipped"), 1);
+          EXPECT_EQ (f.log.count_containing ("ERROR: the value of 'text_h' is not a finite number ('inf')"), 1);
+          EXPECT_EQ (f.log.count_containing ("ERROR: the value of 'W' is not a finite number ('1e39')"), 1);
+          EXPECT_EQ (f.log.count_containing ("ERROR: the weight 'H' is negative ('-0.0001')"), 1);
       } },
     { "a registered name equal to a keyword is never reached",
       "NL=k\n    Label=l\n",

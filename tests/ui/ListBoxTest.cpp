@@ -205,10 +205,26 @@ TEST_F (ListBoxes, RowWidgetsAreMadeReusedWithTheirNewRowAndDropped)
     EXPECT_EQ (list.refreshComponentForRow (7, false, tag), tag);
     EXPECT_EQ (tag->row_index, 7) << "a reused widget carries its new row";
 
-    auto* loose = new TagRow (3);
-    const int living = TagRow::living();
-    EXPECT_EQ (list.refreshComponentForRow (12, false, loose), nullptr);
-    EXPECT_EQ (TagRow::living(), living - 1) << "a row past the end drops its widget";
+    // A row outside the items drops the widget offered for it and gives none.
+    for (const int outside : { 12, 13, -1 })
+    {
+        auto* loose = new TagRow (3);
+        const int living = TagRow::living();
+        EXPECT_EQ (list.refreshComponentForRow (outside, false, loose), nullptr) << outside;
+        EXPECT_EQ (TagRow::living(), living - 1) << "row " << outside << " drops its widget";
+    }
+    EXPECT_EQ (list.refreshComponentForRow (-1, false, nullptr), nullptr);
+
+    // A component of another kind offered for a row is dropped and a row widget made in its place.
+    const int made_before = list.made;
+    auto* foreign = new juce::Component();
+    juce::Component::SafePointer<juce::Component> watch (foreign);
+    auto* replaced = list.refreshComponentForRow (2, false, foreign);
+    EXPECT_EQ (watch.getComponent(), nullptr) << "the foreign component is deleted";
+    ASSERT_NE (dynamic_cast<TagRow*> (replaced), nullptr);
+    EXPECT_EQ (static_cast<TagRow*> (replaced)->row_index, 2);
+    EXPECT_EQ (list.made, made_before + 1);
+    delete replaced;
 
     auto* fresh = list.refreshComponentForRow (4, false, nullptr);
     ASSERT_NE (fresh, nullptr);

@@ -768,6 +768,41 @@ TEST_F (ModRow, TheTabSurvivesAPresetLoadAndReopeningTheEditor)
     EXPECT_EQ (as_layoutable (widget ("UNI_0_ind"))->frame_back_clr.name, "mod_tab_ind_off");
 }
 
+TEST_F (ModRow, TheTabSurvivesAHostStateRestoreOnTheMessageThreadAndFromAHostThread)
+{
+    juce::MemoryBlock chunk;
+    instance.processor.getStateInformation (chunk);
+    ASSERT_GT (chunk.getSize(), 0u);
+
+    for (const bool from_host_thread : { false, true })
+    {
+        SCOPED_TRACE (from_host_thread ? "from a host thread" : "on the message thread");
+        mods->select_tab (from_host_thread ? 2 : 3);
+        const juce::String shown = from_host_thread ? "UNI_2_tab" : "UNI_3_tab";
+
+        if (from_host_thread)
+        {
+            std::atomic<bool> done { false };
+            std::thread host ([&] {
+                instance.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+                done = true;
+            });
+            const bool finished = test::pump_until ([&] { return done.load(); });
+            host.join();
+            ASSERT_TRUE (finished) << "the host thread's state restore did not return";
+        }
+        else
+        {
+            instance.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        }
+
+        auto* tabs = widget<TabbedLayout> ("uni_tabs");
+        EXPECT_EQ (tabs->getNumTabs(), 6);
+        EXPECT_EQ (tabs->getCurrentTabName(), shown);
+        EXPECT_EQ (mods->saved_tab, -1);
+    }
+}
+
 TEST_F (ModRow, TypeLabelsReadTheTypeChoicesAndFollowAutomationOnTheMessageThread)
 {
     for (int n = 1; n <= 5; ++n)

@@ -218,6 +218,33 @@ TEST_F (TheUiWindow, ReopeningKeepsTheLastHeightUnlessTheSettingSaysOtherwise)
     }
 }
 
+TEST_F (TheUiWindow, AStoredScaleOpensTheEditorFittedToTheMonitorAndStoresWhatFits)
+{
+    const juce::Rectangle<int> monitor (0, 0, 1920, 1080);
+    instance.processor.settings->setValue ("IGNORE_STORED_UI_SIZE", true);
+
+    for (const double stored : { 20.0, 2.67, 1e30 })
+    {
+        SCOPED_TRACE (stored);
+        instance.processor.settings->setValue ("DEFAULT_UI_SCALE", stored);
+
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            auto editor = open();
+            auto& ui = dynamic_cast<TheUi&> (*editor);
+            ui.monitor_area = [monitor] { return monitor; };
+            ui.parentHierarchyChanged();
+
+            EXPECT_EQ (editor->getHeight(), 1080);
+            EXPECT_EQ (editor->getWidth(), 1458);
+
+            // The host's next resize pass stores the scale of what is shown.
+            ui.resized();
+            EXPECT_NEAR (instance.processor.settings->getDoubleValue ("DEFAULT_UI_SCALE"), 1080.0 / 800.0, 1e-6);
+        }
+    }
+}
+
 TEST_F (TheUiWindow, ANewContentScaleSizesThePlacedEditorAgainFromTheMonitor)
 {
     const auto monitor = [] { return juce::Rectangle<int> (0, 0, 2560, 1440); };
@@ -472,6 +499,96 @@ TEST_F (TheUiWindow, TheDevelopmentSwitchReloadsTheLayoutAndRefusesABadText)
     EXPECT_FLOAT_EQ (ui.kit->aspect_ratio, 1.5f);
     EXPECT_EQ (editor->getWidth(), 1200);
     EXPECT_EQ (log.count_containing ("refused"), 1);
+}
+
+TEST_F (TheUiWindow, TheDevelopmentSwitchRefusesAHostileLayoutTextOnceAndKeepsTheLayout)
+{
+    TempFolder dev;
+    const auto embedded = tessaron::test::ui_resource_dir().getChildFile ("Layout.cpp").loadFileAsString();
+    const juce::String top_row = "            HL=top_row H=TOP_ROW_H\r\n";
+    ASSERT_TRUE (embedded.contains (top_row));
+    ASSERT_TRUE (embedded.contains ("\nNL=plugin_ui\r\nASPECT_RATIO 1.35\r\n"));
+    (dev / "Layout.cpp").replaceWithText (embedded);
+    ScopedEnvironment switch_on ("TESSARON_UI_DEV_DIR", dev.folder.getFullPathName());
+
+    auto editor = open();
+    auto& ui = dynamic_cast<TheUi&> (*editor);
+    ui.monitor_area = [] { return juce::Rectangle<int> (0, 0, 1920, 1040); };
+    ui.parentHierarchyChanged();
+
+    auto shape = [&ui]
+    {
+        juce::StringArray parts { ui.getBounds().toString(), juce::String (ui.kit->aspect_ratio) };
+        for (auto* id : { "ogl_master", "main_rows", "top_row", "patch_layout", "plugin_logo" })
+        {
+            auto* c = ui.kit->find_component (id);
+            parts.add (juce::String (id) + ":"
+                       + (c == nullptr ? juce::String ("none")
+                                       : c->getBoundsInParent().toString() + " in "
+                                             + (c->getParentComponent() != nullptr ? c->getParentComponent()->getName() : "nothing")
+                                             + " with " + juce::String (c->getNumChildComponents())));
+        }
+        return parts.joinIntoString (" | ");
+    };
+    const auto before = shape();
+    ASSERT_TRUE (before.contains ("top_row:")) << before;
+    ASSERT_FALSE (before.contains ("none")) << before;
+
+    const struct
+    {
+        const char* what;
+        juce::String text;
+        const char* reason;
+    } cases[] = {
+        { "the master layout inside its own top row", embedded.replace (top_row, top_row + "                ogl_master\r\n"),
+          "1 of its lines would place a component inside itself" },
+        { "the editor inside its own top row", embedded.replace (top_row, top_row + "                plugin_ui\r\n"),
+          "1 of its lines would place a component inside itself" },
+        { "no editor kit", embedded.replace ("\nNL=plugin_ui\r\n", "\nNL=plugin_ux\r\n"),
+          "it does not define the kit 'plugin_ui'" },
+        { "a weight that is not a number", embedded.replace (top_row, "            HL=top_row H=nan\r\n"),
+          "the value of 'H' is not a finite number ('nan')" },
+        { "a negative weight", embedded.replace (top_row, "            HL=top_row H=-5\r\n"), "the weight 'H' is negative ('-5')" },
+        { "an infinite aspect ratio", embedded.replace ("ASPECT_RATIO 1.35", "ASPECT_RATIO inf"),
+          "the aspect ratio is not a finite number ('inf')" },
+    };
+
+    int step = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const int refusals = log.count_containing ("refused");
+        const int reasons = log.count_containing (c.reason);
+        (dev / "Layout.cpp").replaceWithText (c.text);
+        (dev / "Layout.cpp").setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (5 * ++step));
+
+        ui.check_dev_layout();
+        ui.check_dev_layout(); // unchanged since: not read again, nothing logged again
+
+        EXPECT_EQ (log.count_containing ("refused"), refusals + 1);
+        EXPECT_EQ (log.count_containing (c.reason), reasons + 1);
+        EXPECT_EQ (shape(), before);
+        EXPECT_EQ (ui.kit->find_component ("ogl_master"), ui.master);
+        EXPECT_EQ (ui.master->getParentComponent(), &ui);
+    }
+}
+
+TEST_F (TheUiWindow, ADevelopmentColoursFileThatLacksNamesLeavesTheTableWithOneLine)
+{
+    TempFolder dev;
+    (dev / "Colours.cpp").replaceWithText ("panel_back_clr = 0xff123456\r\n");
+    ScopedEnvironment switch_on ("TESSARON_UI_DEV_DIR", dev.folder.getFullPathName());
+
+    auto editor = open();
+    editor->setBounds (0, 0, 1080, 800);
+    (void) editor->createComponentSnapshot (editor->getLocalBounds());
+
+    // The embedded table stays whole.
+    EXPECT_GT (ColourRegistry::size(), 200);
+    EXPECT_EQ (ColourRegistry::get ("text_on"), 0xffffffffu);
+    EXPECT_EQ (ColourRegistry::get ("panel_back_clr"), 0xff000000u);
+    EXPECT_EQ (log.count_containing ("not loaded: it lacks"), 1);
+    EXPECT_EQ (log.count_containing ("not defined in the colours file"), 0);
 }
 
 TEST_F (TheUiWindow, WithoutTheSwitchNoFileIsRead)

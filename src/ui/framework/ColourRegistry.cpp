@@ -3,6 +3,8 @@
 #include "foundation/TheLog.h"
 #include "ui/framework/Resources.h"
 
+#include <algorithm>
+
 namespace tessaron
 {
 
@@ -174,6 +176,24 @@ bool load_file (const juce::File& file)
     if (fresh.size() == 0)
     {
         refuse_file (file, bytes.isEmpty() ? juce::String ("it is empty") : juce::String ("it defines no colour"));
+        return false;
+    }
+
+    // The file takes the place of the whole table: a name it leaves out would turn red and log
+    // on every look-up, so it must define every name the table holds now.
+    juce::StringArray lacking;
+
+    for (ColourMap::Iterator it (reg.colours); it.next();)
+        if (! fresh.contains (it.getKey()))
+            lacking.add (it.getKey());
+
+    if (! lacking.isEmpty())
+    {
+        lacking.sort (false);
+        const int shown = std::min (5, lacking.size());
+        refuse_file (file, "it lacks " + juce::String (lacking.size()) + " of the " + juce::String (reg.colours.size())
+                               + " names of the current table (" + juce::StringArray (lacking.strings.getRawDataPointer(), shown).joinIntoString (", ")
+                               + (lacking.size() > shown ? ", ..." : "") + ")");
         return false;
     }
 

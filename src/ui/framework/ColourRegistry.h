@@ -32,8 +32,9 @@ namespace ColourRegistry
 
     /** Replaces the colours with those of a colours file. The file is read whole (at most
         max_file_bytes) and parsed into a table of its own, which takes the place of the current
-        colours only when it defines at least one; the generation then rises by one. Otherwise
-        nothing changes and one error line says why. A path that names no file does nothing. */
+        colours only when it defines at least one colour and every name the current table holds;
+        the generation then rises by one. Otherwise nothing changes and one error line says why
+        (naming the first few names it lacks). A path that names no file does nothing. */
     bool load_file (const juce::File& file);
 
     /** The trimmed text when it is a non-empty run of A-Z, a-z, 0-9 and "_", else "". */

@@ -1,6 +1,7 @@
 #include "ui/framework/EditorSizing.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessaron::editor_sizing
 {
@@ -43,6 +44,18 @@ juce::Point<int> fitted_size (juce::Rectangle<int> area, int reference, float fa
     const float fit = std::min (a, b);
 
     return { (int) (w * fit), (int) (h * fit) };
+}
+
+juce::Point<int> opening_size (juce::Rectangle<int> area, int reference, float setting, float aspect_ratio,
+                               int max_scale_multiple)
+{
+    const float scale = std::isfinite (setting) && setting > 0.0f ? setting : 1.0f;
+
+    // An unknown monitor leaves nothing to fit to.
+    if (area.isEmpty())
+        return scaled_size (reference, clamp_scale (scale, max_scale_multiple), aspect_ratio);
+
+    return fitted_size (area, reference, scale, aspect_ratio, max_scale_multiple);
 }
 
 juce::Point<int> max_size (juce::Rectangle<int> area, int max_scale_multiple)

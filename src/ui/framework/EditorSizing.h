@@ -27,6 +27,13 @@ float clamp_scale (float scale, int max_scale_multiple);
     single precision, and (int) (height x aspect) wide. */
 juce::Point<int> scaled_size (int reference, float scale, float aspect_ratio);
 
+/** The size an editor opens at from the stored scale setting: the size for that scale (a
+    setting that is not a positive finite number counts as 1), shrunk as a whole to fit the
+    monitor's usable area (given in the editor's own units), as a picked scale is. A stored
+    scale never opens the editor past the screen; with no known area the scale is only clamped. */
+juce::Point<int> opening_size (juce::Rectangle<int> area, int reference, float setting, float aspect_ratio,
+                               int max_scale_multiple);
+
 /** The size for a stored height: the width follows from the aspect ratio. */
 juce::Point<int> stored_size (int stored_height, float aspect_ratio);
 

@@ -11,6 +11,7 @@
 #include "ui/framework/TabbedLayout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace tessaron
@@ -112,6 +113,55 @@ void LayoutReader::remove_kit (UiKit* kit)
     kits.removeAllInstancesOf (kit);
 }
 
+namespace
+{
+    bool defines_kit (const juce::Array<LayoutLine>& lines, const juce::String& kit_id)
+    {
+        return std::any_of (lines.begin(), lines.end(),
+                            [&] (const LayoutLine& l) { return is_definition (l) && l.tokens[3] == kit_id; });
+    }
+} // namespace
+
+juce::String LayoutReader::refused_number (const juce::String& name, const juce::String& value)
+{
+    const auto number = (float) value.getDoubleValue();
+
+    if (! std::isfinite (number))
+        return "the value of '" + name + "' is not a finite number ('" + value + "')";
+
+    if ((name == "W" || name == "H") && number < 0.0f)
+        return "the weight '" + name + "' is negative ('" + value + "')";
+
+    return {};
+}
+
+juce::String LayoutReader::find_refused_number (const juce::Array<LayoutLine>& lines)
+{
+    for (const auto& line : lines)
+    {
+        const auto& tokens = line.tokens;
+        juce::String why;
+
+        if (is_directive (tokens, "ASPECT_RATIO"))
+        {
+            if (! std::isfinite ((float) tokens[2].getDoubleValue()))
+                why = "the aspect ratio is not a finite number ('" + tokens[2] + "')";
+        }
+        else
+        {
+            // Where the build reads the attributes: after "KIND = id", else after the keyword.
+            for (int i = tokens[2] == "=" ? 4 : 2; i < tokens.size() && why.isEmpty(); i += 3)
+                if (! tokens[i + 2].startsWith ("\""))
+                    why = refused_number (tokens[i], tokens[i + 2]);
+        }
+
+        if (why.isNotEmpty())
+            return "line " + juce::String (line.line) + " ('" + collapse_blanks (line.text.trim()) + "'): " + why;
+    }
+
+    return {};
+}
+
 bool LayoutReader::reload (juce::InputStream& input, const juce::String& source)
 {
     bool clean = false;
@@ -120,34 +170,68 @@ bool LayoutReader::reload (juce::InputStream& input, const juce::String& source)
     const bool defines_a_kit = std::any_of (new_lines.begin(), new_lines.end(),
                                             [] (const LayoutLine& l) { return is_definition (l); });
 
+    juce::String why;
+
     if (! clean || ! defines_a_kit)
+        why = "it does not read cleanly";
+
+    // A kit the text leaves out would be built empty: the editor's own gives a blank window.
+    for (auto* kit : kits)
+        if (why.isEmpty() && defines_kit (lines, kit->id) && ! defines_kit (new_lines, kit->id))
+            why = "it does not define the kit '" + kit->id + "'";
+
+    if (why.isEmpty())
+        why = find_refused_number (new_lines);
+
+    if (why.isNotEmpty())
     {
-        log ("Layout text " + source + " refused: it does not read cleanly; the current layout stays.");
+        log ("Layout text " + source + " refused: " + why + "; the current layout stays.");
         return false;
     }
 
     if (on_before_rebuild)
         on_before_rebuild();
 
+    auto build_living_kits = [this]
+    {
+        int refused = 0;
+
+        // A kit dies with the widget that built it, so each one is looked for again before its turn.
+        const auto living = kits;
+        for (auto* kit : living)
+        {
+            if (! kits.contains (kit))
+                continue;
+
+            LayoutParseContext context (*this);
+            context.build_kit (*kit);
+            refused += context.refused_lines;
+        }
+
+        return refused;
+    };
+
+    auto current_lines = std::move (lines);
     lines = std::move (new_lines);
 
-    // A kit dies with the widget that built it, so each one is looked for again before its turn.
-    const auto living = kits;
-    for (auto* kit : living)
+    const int refused = build_living_kits();
+
+    if (refused > 0)
     {
-        if (! kits.contains (kit))
-            continue;
-
-        LayoutParseContext context (*this);
-        context.build_kit (*kit);
+        lines = std::move (current_lines);
+        build_living_kits();
+        log ("Layout text " + source + " refused: " + juce::String (refused)
+             + " of its lines would place a component inside itself; the current layout stays.");
     }
-
-    log ("Read dynamic layout from " + source + ".");
+    else
+    {
+        log ("Read dynamic layout from " + source + ".");
+    }
 
     if (on_after_rebuild)
         on_after_rebuild();
 
-    return true;
+    return refused == 0;
 }
 
 //==================================================================================================
@@ -200,7 +284,17 @@ void LayoutParseContext::build_kit (UiKit& kit)
         else if (is_directive (tokens, "FLAG_INNER_RECT"))
             FLAG_INNER_RECT = true;
         else if (is_directive (tokens, "ASPECT_RATIO"))
-            kit.aspect_ratio = (float) tokens[2].getDoubleValue();
+        {
+            const auto ratio = (float) tokens[2].getDoubleValue();
+
+            if (std::isfinite (ratio))
+                kit.aspect_ratio = ratio;
+            else
+            {
+                ++refused_lines;
+                report_error ("ERROR: the aspect ratio is not a finite number; the line is skipped");
+            }
+        }
         else if (! (try_layout (kit, tokens) || try_named_layout (kit, tokens) || try_widget (kit, tokens)
                     || try_existing_id (kit, tokens)))
             report_error ("Cant parse the line ");
@@ -301,7 +395,7 @@ bool LayoutParseContext::try_widget (UiKit& kit, const juce::StringArray& tokens
 
         if (! id_stack.isEmpty())
             if (auto* parent = kit.get_layoutable_or_fail (id_stack[id_stack.size() - 1]))
-                parent->add_child (layoutable->get_component(), true);
+                place (*parent, *layoutable);
     }
 
     return true;
@@ -322,7 +416,7 @@ bool LayoutParseContext::try_existing_id (UiKit& kit, const juce::StringArray& t
 
         if (! id_stack.isEmpty())
             if (auto* parent = kit.get_layoutable_or_fail (id_stack[id_stack.size() - 1]))
-                parent->add_child (layoutable->get_component(), true);
+                place (*parent, *layoutable);
     }
 
     return true;
@@ -345,10 +439,22 @@ Layoutable* LayoutParseContext::attach (UiKit& kit, const juce::String& id, juce
 
     if (! id_stack.isEmpty() && layoutable != nullptr)
         if (auto* parent = kit.get_layoutable_or_fail (id_stack[id_stack.size() - 1]))
-            parent->add_child (layoutable->get_component(), true);
+            place (*parent, *layoutable);
 
     id_stack.add (id);
     return layoutable;
+}
+
+void LayoutParseContext::place (Layoutable& parent, Layoutable& child)
+{
+    if (is_self_or_container_of (child.get_component(), parent.get_component()))
+    {
+        ++refused_lines;
+        report_error ("ERROR: '" + child.id + "' holds '" + parent.id + "' and cannot go inside it; the line is skipped");
+        return;
+    }
+
+    parent.add_child (child.get_component(), true);
 }
 
 void LayoutParseContext::apply_attributes (Layoutable* target, const juce::StringArray& tokens, int start)
@@ -382,7 +488,12 @@ void LayoutParseContext::apply_attributes (Layoutable* target, const juce::Strin
         {
             const auto number = (float) value.getDoubleValue();
 
-            if (target->float_params.contains (name))
+            if (const auto why = LayoutReader::refused_number (name, value); why.isNotEmpty())
+            {
+                ++refused_lines;
+                report_error ("ERROR: " + why + "; the attribute is skipped");
+            }
+            else if (target->float_params.contains (name))
             {
                 if (auto* member = target->float_params[name])
                     *member = number;

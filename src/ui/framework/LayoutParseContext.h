@@ -47,6 +47,14 @@ struct LayoutParseContext : public Logging
     /** Logs the line being built and then the message, line by line. */
     void report_error (const juce::String& message);
 
+    /** Adds the child to the parent, unless the child is the parent or holds it (the tree would
+        loop): that line is reported, counted in refused_lines and skipped. */
+    void place (Layoutable& parent, Layoutable& child);
+
+    /** Lines of this build whose placement or number was refused (a loop, a number that is not
+        finite, a negative weight). */
+    int refused_lines = 0;
+
     PluginUi* editor = nullptr;
     const juce::Array<LayoutLine>& lines;
     std::vector<LayoutReader::WidgetCreator>& widget_creators;

@@ -81,11 +81,23 @@ struct LayoutReader : public Receiver,
     /** Forgets every entry of that kit. */
     void remove_kit (UiKit* kit);
 
-    /** Takes a new layout text in place of the current one: when it reads cleanly and defines at
-        least one kit, runs on_before_rebuild, takes its lines, builds every living kit again in
-        build order and runs on_after_rebuild; true then. Otherwise one line names the source, the
-        current lines and kits stay, and no hook runs. */
+    /** Takes a new layout text in place of the current one: when it reads cleanly, defines at
+        least one kit and every living kit that the current text defines (the editor's own among
+        them), and holds no refused number (see refused_number), runs on_before_rebuild, takes its
+        lines, builds every living kit again in build order and runs on_after_rebuild; true then.
+        Otherwise one line names the source and the reason, the current lines and kits stay, and
+        no hook runs. A text whose build refuses a line (one that would place a component inside
+        itself) is given up after that build: the kits are built again from the current lines
+        and on_after_rebuild runs; false. */
     bool reload (juce::InputStream& input, const juce::String& source);
+
+    /** Why an unquoted attribute value may not be taken, or "" when it may: a value that does
+        not read as a finite number, or a negative weight W or H. */
+    static juce::String refused_number (const juce::String& name, const juce::String& value);
+
+    /** The first refused number of the lines (attributes and ASPECT_RATIO), as its line number,
+        line text and reason; "" when there is none. */
+    static juce::String find_refused_number (const juce::Array<LayoutLine>& lines);
 
     /** Set by the editor once its own kit is built. */
     bool built = false;

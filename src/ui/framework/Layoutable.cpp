@@ -140,6 +140,9 @@ void Layoutable::add_child (juce::Component* child, bool attach)
         return;
     }
 
+    if (refuse_child_holding_container ("add_child", *this, child))
+        return;
+
     const bool was_visible = child->isVisible();
 
     if (auto* old_parent = child->getParentComponent())
@@ -318,6 +321,42 @@ void report_not_layoutable (const char* container, juce::Component* child)
 {
     const auto name = child != nullptr ? child->getName() : juce::String ("null");
     log_error_once (juce::String (container) + ": skipped a child that is not a Layoutable: '" + name + "'");
+}
+
+bool is_self_or_container_of (const juce::Component* candidate, const juce::Component* component)
+{
+    if (candidate == nullptr)
+        return false;
+
+    // Bounded: a tree that already loops must not loop this walk.
+    const auto* c = component;
+    for (int steps = 0; c != nullptr && steps < 100000; ++steps)
+    {
+        if (c == candidate)
+            return true;
+
+        const auto* next = c->getParentComponent();
+
+        if (next == nullptr)
+            if (auto* l = dynamic_cast<const Layoutable*> (c); l != nullptr && l->tab_owner != nullptr)
+                next = l->tab_owner->get_component();
+
+        c = next;
+    }
+
+    return false;
+}
+
+bool refuse_child_holding_container (const char* container_kind, const Layoutable& container, juce::Component* child)
+{
+    if (! is_self_or_container_of (child, container.get_component()))
+        return false;
+
+    const auto* child_layoutable = as_layoutable (child);
+    const auto child_id = child_layoutable != nullptr ? child_layoutable->id : child->getName();
+    log_error_once (juce::String (container_kind) + ": refused to place '" + child_id + "' inside '" + container.id
+                    + "', which it holds itself");
+    return true;
 }
 
 } // namespace tessaron

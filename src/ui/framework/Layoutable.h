@@ -152,4 +152,13 @@ bool is_visible_in_hierarchy (const juce::Component* component);
     kind of container). */
 void report_not_layoutable (const char* container, juce::Component* child);
 
+/** True when the candidate is the component itself or one of the containers around it, walking
+    up through parents and, for a tab page not shown, the tabbed layout that owns it. Placing such
+    a candidate inside the component would make the component tree a loop. */
+bool is_self_or_container_of (const juce::Component* candidate, const juce::Component* component);
+
+/** When the child is the container itself or holds it, logs an error line naming both (once per
+    pair of names) and answers true: the container must not take it. */
+bool refuse_child_holding_container (const char* container_kind, const Layoutable& container, juce::Component* child);
+
 } // namespace tessaron

@@ -363,7 +363,10 @@ void PluginUi::set_plugin_dim()
     if (ignore_stored || no_stored_height)
     {
         log ("set_plugin_dim: step III");
-        const auto size = editor_sizing::scaled_size (reference_height, scale, aspect);
+        // Fitted to the monitor: a stored scale from a larger screen (or a hand-edited one)
+        // must not open the window past this one. The area is in the editor's own units.
+        const auto units = (area.toFloat() / content_scale()).toNearestInt();
+        const auto size = editor_sizing::opening_size (units, reference_height, scale, aspect, max_scale_multiple);
         log ("set_plugin_dim: setSize " + pair ("w", size.x) + " " + pair ("h", size.y));
         setSize (size.x, size.y);
         if (ignore_stored)

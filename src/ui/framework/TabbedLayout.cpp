@@ -29,6 +29,9 @@ void TabbedLayout::add_child (juce::Component* child, bool)
         return;
     }
 
+    if (refuse_child_holding_container ("TabbedLayout", *this, child))
+        return;
+
     Layoutable::add_child (child, false);
     addChildComponent (child);
     addTab (child->getName(), juce::Colours::transparentBlack, child, false);
@@ -44,6 +47,9 @@ void TabbedLayout::add_tab (juce::Component* page, const juce::String& name)
         report_not_layoutable ("TabbedLayout", page);
         return;
     }
+
+    if (refuse_child_holding_container ("TabbedLayout", *this, page))
+        return;
 
     Layoutable::add_child (page, false);
     addTab (name, juce::Colours::transparentBlack, page, true);

@@ -99,14 +99,30 @@ void ModSysUix::link_state()
         on_param_change ("uni" + juce::String (n) + "_type", [this] (float) { update_type_labels(); });
 
     the_model->_on_before_sound_change.connect (this, [this] { saved_tab = current_tab_index(); });
-    the_model->_on_sound_changed.connect (this, [this] {
-        if (saved_tab == -1)
-            return;
-        if (auto* tabs = dynamic_cast<TabbedLayout*> (get_kit().find_component ("uni_tabs")))
-            if (saved_tab < tabs->getNumTabs())
-                tabs->getTabbedButtonBar().setCurrentTabIndex (saved_tab);
-        saved_tab = -1;
-    });
+    the_model->_on_sound_changed.connect (this, [this] { restore_saved_tab(); });
+
+    // A state the host restores switches the sound without the model's load signals; the tabs
+    // are made again all the same. Within a patch load the tab saved before it is kept.
+    if (auto state = the_model->state)
+    {
+        state->_on_before_set_state.connect (this, [this] {
+            if (saved_tab == -1)
+                saved_tab = current_tab_index();
+        });
+        state->_on_set_state_ended.connect (this, [this] { restore_saved_tab(); });
+    }
+}
+
+void ModSysUix::restore_saved_tab()
+{
+    if (saved_tab == -1)
+        return;
+
+    if (auto* tabs = dynamic_cast<TabbedLayout*> (get_kit().find_component ("uni_tabs")))
+        if (saved_tab < tabs->getNumTabs())
+            tabs->getTabbedButtonBar().setCurrentTabIndex (saved_tab);
+
+    saved_tab = -1;
 }
 
 void ModSysUix::link_widgets()

@@ -68,6 +68,8 @@ public:
     /** The index of the tab "uni_tabs" shows: 0 the main envelope, n the tab "UNI_n_tab"; -1
         without the tab area. */
     int current_tab_index();
+    /** Sets the tab bar back to the tab saved before a switch of the sound, once. */
+    void restore_saved_tab();
 
     TheUi* the_ui = nullptr;
     TheModel* the_model = nullptr;
