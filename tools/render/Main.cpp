@@ -24,13 +24,14 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace
 {
 
-/** Runs the message loop, as a host's run loop does, for the given time. */
+/** Runs the message loop, as a host's run loop does, for the given time: it waits for the next
+    event rather than waking every millisecond, which would be counted as the editor's idle load.
+    The editor's own timers wake it, so the end is overshot by at most one of their periods. */
 void run_message_loop (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
     while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 /** A coarse sample of a screen grab: every eighth pixel of every eighth row. */
