@@ -408,7 +408,8 @@ void TheModel::fill_live_expression_strips()
 void TheModel::report_limiter_latency()
 {
     const auto limiter_on = get_param ("limiter_on");
-    const bool on = limiter_on != nullptr && limiter_on->get_value01() > 0.5f;
+    limiter_reported01 = limiter_on != nullptr ? limiter_on->get_value01() : 0.0f;
+    const bool on = limiter_reported01 > 0.5f;
     host.set_latency_samples (on ? (int) (sample_rate * (double) 0.005f) : 0);
 }
 
@@ -460,6 +461,9 @@ void TheModel::timerCallback()
     // The audio thread only raises the flag; the line is written here.
     if (recording.reached_end.exchange (false))
         log_static ("reached end of recording buffer");
+
+    if (const auto limiter_on = get_param ("limiter_on"); limiter_on != nullptr && limiter_on->get_value01() != limiter_reported01)
+        report_limiter_latency();
 }
 
 //==============================================================================

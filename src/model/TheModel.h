@@ -232,6 +232,9 @@ private:
     void create_block_chains();
     void fill_live_expression_strips();
     void report_limiter_latency();
+    // The limiter switch as the latency was last reported for (host automation changes it on
+    // the audio thread, where nothing is told: the timer compares).
+    float limiter_reported01 = -1.0f;
     void resync_sequencer();
     void give_main_envelope_its_lasting_id();
     void apply_microtuning_mode();

@@ -73,9 +73,9 @@ void HostParameter::set_value01 (float v)
 
     parameter->setValueNotifyingHost (v);
 
-    // Off the message thread a parameter that is not automatable drops its own report, so the
-    // message thread would never hear of the change: tell it here.
-    const bool report_dropped = ! automatable && ! juce::MessageManager::existsAndIsCurrentThread();
+    // Off the message thread the parameter drops its own report, so the message thread would
+    // never hear of the change: tell it here.
+    const bool report_dropped = ! juce::MessageManager::existsAndIsCurrentThread();
 
     if (report_dropped || get_value01() != v)
         emit_value01_on_message_thread (v);
@@ -115,7 +115,11 @@ const juce::NormalisableRange<float>& HostParameter::get_range()
 
 void HostParameter::parameterValueChanged (int, float new_value)
 {
-    if (! automatable && ! juce::MessageManager::existsAndIsCurrentThread())
+    // A host's wrapper reports automation on its audio thread. The change signal's subscribers
+    // come and go on the message thread, and a handler may allocate or free there: off the
+    // message thread the new value only stays in the parameter, where the editor's tick and the
+    // model's timer read it.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
     _on_value01_changed.emit (new_value);

@@ -12,9 +12,9 @@
 namespace tessaron
 {
 
-/** A FloatValue over one host parameter of the model's parameter state (which owns it). A
-    parameter that is not automatable ignores value reports from threads other than the
-    message thread. */
+/** A FloatValue over one host parameter of the model's parameter state (which owns it). Value
+    reports from threads other than the message thread (a host's automation on its audio thread)
+    emit nothing: the value stays in the parameter for the message thread's readers to poll. */
 class HostParameter final : public FloatValue, private juce::AudioProcessorParameter::Listener
 {
 public:

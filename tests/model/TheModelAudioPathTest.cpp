@@ -1,10 +1,15 @@
 #include "plugin/TheProcessor.h"
 #include "model/TheModel.h"
+#include "params/HostParameter.h"
 #include "support/StateTestSupport.h"
 #include "support/FactorySet.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+#include <utility>
 
 using namespace tessaron;
 
@@ -131,16 +136,29 @@ TEST_F (AudioPathFixture, TheLimiterSwitchReportsItsLatencyToTheProcessor)
 {
     auto limiter = model().get_param ("limiter_on");
     ASSERT_NE (limiter, nullptr);
+    auto* host = dynamic_cast<HostParameter*> (limiter->value.get());
+    ASSERT_NE (host, nullptr);
 
-    limiter->set_value01 (0.0f);
-    test::pump_messages (20);
-    EXPECT_EQ (processor._latency_samples.load(), 0);
-    process ({});
-    const int without = model().get_latency_samples();
+    // From a page on the message thread, and from the host's automation on its audio thread,
+    // where nothing is told and the model's timer finds the change.
+    const std::pair<const char*, std::function<void (float)>> setters[] {
+        { "message thread", [&] (float v) { limiter->set_value01 (v); } },
+        { "host thread", [&] (float v) { std::thread ([&] { host->parameter->setValueNotifyingHost (v); }).join(); } },
+    };
 
-    limiter->set_value01 (1.0f);
-    test::pump_messages (20);
-    EXPECT_EQ (processor._latency_samples.load(), 239) << "0.005 s at 48 kHz in single precision";
-    process ({});
-    EXPECT_GT (model().get_latency_samples(), without);
+    for (const auto& [where, set] : setters)
+    {
+        SCOPED_TRACE (where);
+        set (0.0f);
+        EXPECT_TRUE (test::pump_until ([&] { return processor._latency_samples.load() == 0; }, 3000))
+            << "waited 3 s for the latency of the limiter switched off";
+        process ({});
+        const int without = model().get_latency_samples();
+
+        set (1.0f);
+        EXPECT_TRUE (test::pump_until ([&] { return processor._latency_samples.load() == 239; }, 3000))
+            << "waited 3 s for 0.005 s at 48 kHz in single precision, have " << processor._latency_samples.load();
+        process ({});
+        EXPECT_GT (model().get_latency_samples(), without);
+    }
 }

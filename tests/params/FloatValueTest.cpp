@@ -110,21 +110,22 @@ TEST_F (HostParameterTest, ResetToDefaultIsOneGestureAndNothingWhenAlreadyThere)
     EXPECT_EQ (processor.gestures_begun.load(), processor.gestures_ended.load());
 }
 
-TEST_F (HostParameterTest, AutomationOfANonAutomatableParameterOffTheMessageThreadIsIgnored)
+TEST_F (HostParameterTest, AutomationOffTheMessageThreadEmitsNothingAndStaysInTheParameter)
 {
-    HostParameter fixed (processor.parameter ("pd_fv_fixed"), 2, false);
-    HostParameter automatable (processor.parameter ("pd_fv_auto"), 2, true);
-    Recorder fixed_recorder (fixed), automatable_recorder (automatable);
-
-    std::thread ([&]
+    // A host's wrapper reports automation on its audio thread: automatable or not, no handler
+    // runs there; the value is read from the parameter.
+    for (const auto* id : { "pd_fv_fixed", "pd_fv_auto" })
     {
-        processor.parameter ("pd_fv_fixed").setValueNotifyingHost (0.25f);
-        processor.parameter ("pd_fv_auto").setValueNotifyingHost (0.25f);
-    }).join();
+        SCOPED_TRACE (id);
+        HostParameter value (processor.parameter (id), 2, juce::String (id) == "pd_fv_auto");
+        Recorder recorder (value);
 
-    EXPECT_TRUE (fixed_recorder.values.isEmpty());
-    ASSERT_EQ (automatable_recorder.values.size(), 1);
-    EXPECT_FALSE (automatable_recorder.on_message_thread[0]) << "host automation is reported where it happens";
+        std::thread ([&] { processor.parameter (id).setValueNotifyingHost (0.25f); }).join();
+        pump_messages (20);
+
+        EXPECT_TRUE (recorder.values.isEmpty());
+        EXPECT_NEAR (value.get_value01(), 0.25f, 1.0e-5);
+    }
 }
 
 TEST_F (HostParameterTest, ADestroyedOrDetachedValueHearsNothingMore)

@@ -12,6 +12,7 @@
 
 #include "model/TheModel.h"
 #include "params/ParamRegistry.h"
+#include "params/HostParameter.h"
 #include "params/PluginParam.h"
 #include "plugin/TheProcessor.h"
 #include "ui/framework/gl/OGLConfigurator.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <iostream>
 #include <map>
@@ -264,6 +266,98 @@ TEST (EditorAudioThread, NeitherAllocatesNorTakesALockWhileTheEditorTicksPaintsA
                                                << "another thread's entry into it:\n" << watch.first_other_stack();
         }
     }
+}
+
+/** Hears a value's change signal and counts the emissions that ran on a thread other than the
+    message thread. Subscribed before the other thread starts and after it ended. */
+struct OffThreadEmissions : Receiver
+{
+    ~OffThreadEmissions() override { Receiver::disconnect(); }
+
+    void listen_to (FloatValue& value)
+    {
+        value._on_value01_changed.connect (this, [this] (float)
+        {
+            if (! juce::MessageManager::existsAndIsCurrentThread())
+                off_thread.fetch_add (1);
+        });
+    }
+
+    std::atomic<int> off_thread { 0 };
+};
+
+/** The host's wrapper sets a parameter and tells its listeners on the audio thread, while the
+    user opens and closes the editor, whose pages subscribe to the parameters' change signals and
+    leave them again on the message thread. Nothing may be emitted on the host's thread: the
+    change stays in the parameter, and the open editor shows it from its own tick. */
+TEST (EditorAudioThread, HostAutomationWhileTheEditorOpensAndClosesReachesTheEditorOnlyThroughItsTick)
+{
+    OpenEditor open (false);
+    ASSERT_NE (open.ui, nullptr);
+    auto shown = open.sliders();
+    ASSERT_GE (shown.size(), 6u);
+    shown.resize (6);
+
+    std::vector<juce::String> ids;
+    std::vector<juce::AudioParameterFloat*> automated;
+    OffThreadEmissions heard;
+    for (auto* slider : shown)
+    {
+        const auto param = slider->get_synced_param();
+        auto* host = dynamic_cast<HostParameter*> (param->value.get());
+        ASSERT_NE (host, nullptr) << param->def.id << " is a host parameter";
+        ids.push_back (param->def.id);
+        automated.push_back (host->parameter);
+        heard.listen_to (*param->value);
+    }
+    open.mouse.reset();
+    open.editor.reset();
+    open.ui = nullptr;
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> sweeps { 0 };
+    std::thread host_thread ([&]
+    {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            for (std::size_t k = 0; k < automated.size(); ++k)
+                automated[k]->setValueNotifyingHost ((float) ((i * 7 + (int) k * 13) % 100) / 100.0f);
+            sweeps.fetch_add (1);
+            std::this_thread::yield();
+        }
+    });
+
+    for (int cycle = 0; cycle < 8; ++cycle)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (open.processor.createEditor());
+        test::pump_messages (40);
+        editor.reset();
+        test::pump_messages (5);
+    }
+
+    // The automation ran while the editors came and went (it is waited for, not timed).
+    const bool swept = test::pump_until ([&] { return sweeps.load() > 100; }, 5000);
+    stop.store (true);
+    host_thread.join();
+    ASSERT_TRUE (swept) << "the automating thread made no 100 sweeps within 5 s";
+    EXPECT_EQ (heard.off_thread.load(), 0) << "change signals emitted on the automating thread";
+
+    // Automation of an open editor's slider shows once the editor's tick has seen it.
+    open.editor.reset (open.processor.createEditor());
+    open.ui = dynamic_cast<TheUi*> (open.editor.get());
+    ASSERT_NE (open.ui, nullptr);
+    const auto param = open.processor.model->get_param (ids.front());
+    ASSERT_NE (param, nullptr);
+    auto* slider = open.ui->find_labeled_slider<LabeledSlider> (param);
+    ASSERT_NE (slider, nullptr) << ids.front() << " has its slider in the reopened editor";
+
+    const float target01 = param->value->get_value01() < 0.5f ? 0.8f : 0.2f;
+    std::thread once ([&] { automated.front()->setValueNotifyingHost (target01); });
+    once.join();
+    const auto target_plain = param->value->value01_to_plain (param->value->get_value01());
+    EXPECT_TRUE (test::pump_until ([&] { return std::abs (slider->slider->getValue() - (double) target_plain) < 1.0e-4; }, 3000))
+        << "the slider of " << ids.front() << " shows " << slider->slider->getValue() << ", not " << target_plain;
+    EXPECT_EQ (heard.off_thread.load(), 0);
 }
 
 // The watch itself: a lock two threads take is shared, a lock one thread takes is not, and the

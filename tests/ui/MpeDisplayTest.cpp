@@ -528,7 +528,8 @@ TEST (MpeDisplayInTheEditor, APhrasePlayedIntoTheInstrumentLightsItsKeys)
 }
 
 /** The thread that plays never waits for the display and never meets it half made or half gone:
-    notes stream in while the editor opens and closes (a ThreadSanitizer build checks the races). */
+    notes stream in while the editor opens and closes; each open display shows them and each
+    closed one lets go of the feed (a ThreadSanitizer build also checks the races). */
 TEST (MpeDisplayInTheEditor, NotesStreamWhileTheEditorOpensAndCloses)
 {
     MpeInstance instance;
@@ -553,17 +554,37 @@ TEST (MpeDisplayInTheEditor, NotesStreamWhileTheEditorOpensAndCloses)
         }
     });
 
+    auto& feed = processor.model->synth->get_note_feed();
+    const auto shown_notes = [] (MPEWidget& keys) {
+        int active = 0;
+        for (const auto& n : keys.notes)
+            active += n->active ? 1 : 0;
+        return active;
+    };
+
     for (int cycle = 0; cycle < 8; ++cycle)
     {
+        SCOPED_TRACE ("cycle " + std::to_string (cycle));
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        test::pump_messages (40);
+        auto* keys = dynamic_cast<MPEWidget*> (dynamic_cast<TheUi&> (*editor).kit->find_component ("mpe_display"));
+        ASSERT_NE (keys, nullptr);
+        EXPECT_TRUE (feed.is_attached()) << "the open display takes the notes";
+
+        // While it is open the display shows what plays, and the playing thread goes on.
+        const int blocks_at_open = blocks.load();
+        EXPECT_TRUE (test::pump_until ([&] { return shown_notes (*keys) > 0 && blocks.load() > blocks_at_open + 20; }, 5000))
+            << "waited 5 s for a note on the display (" << shown_notes (*keys) << ") and 20 more blocks ("
+            << blocks.load() - blocks_at_open << ")";
+
         editor.reset();
-        test::pump_messages (5);
+        EXPECT_FALSE (feed.is_attached()) << "a closed display keeps nothing";
+        const int blocks_at_close = blocks.load();
+        EXPECT_TRUE (test::pump_until ([&] { return blocks.load() > blocks_at_close + 20; }, 5000))
+            << "waited 5 s for 20 blocks played with the editor closed";
     }
 
     stop.store (true);
     audio.join();
-    EXPECT_GT (blocks.load(), 0);
     processor.releaseResources();
 }
 

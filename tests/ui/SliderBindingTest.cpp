@@ -7,6 +7,7 @@
 #include "state/VoskUndoManager.h"
 #include "support/MessageLoop.h"
 #include "support/ParamTestProcessor.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/widgets/LabeledSlider.h"
 #include "ui/widgets/SliderWidget.h"
 #include "ui/widgets/TextLabel.h"
@@ -374,6 +375,58 @@ TEST_F (BoundSliders, AutomationFromAnotherThreadMovesTheSliderWithNothingWritte
 }
 
 // ---- repaints -----------------------------------------------------------------------------------
+
+TEST_F (BoundSliders, ATickWithNoChangeRepaintsNothingAndAChangeRepaintsOnlyItsSlider)
+{
+    ASSERT_NE (continuous, nullptr);
+    ASSERT_NE (choice, nullptr);
+    // Neither is on the screen (a slider in a tab not shown): no paint records what they show.
+    LabeledSlider moved (editor.get(), true), still (editor.get(), true);
+    for (auto* ls : { &moved, &still })
+    {
+        ls->setBounds (0, 0, 60, 100);
+        ls->set_named_string ("style", "tst");
+        ls->on_params_changed();
+    }
+    moved.sync (continuous, &undo);
+    still.sync (choice, &undo);
+
+    auto& ticker = SharedTicker::instance();
+    ticker.tick_all();
+    const int moved_before = moved.slider->timer_repaints, still_before = still.slider->timer_repaints;
+    for (int i = 0; i < 10; ++i)
+        ticker.tick_all();
+    EXPECT_EQ (moved.slider->timer_repaints, moved_before) << "ticks with nothing changed repainted";
+    EXPECT_EQ (still.slider->timer_repaints, still_before);
+
+    continuous->offsets.mono.store (0.1f);
+    for (int i = 0; i < 3; ++i)
+        ticker.tick_all();
+    EXPECT_EQ (moved.slider->timer_repaints, moved_before + 1) << "one repaint for one change";
+    EXPECT_EQ (still.slider->timer_repaints, still_before);
+    continuous->offsets.mono.store (0.0f);
+}
+
+TEST_F (BoundSliders, BoundSlidersTickOnTheSharedTimerUntilTheyGo)
+{
+    ASSERT_NE (continuous, nullptr);
+    auto& ticker = SharedTicker::instance();
+    const int clients_before = ticker.clients();
+    {
+        std::vector<std::unique_ptr<LabeledSlider>> sliders;
+        for (int i = 0; i < 3; ++i)
+        {
+            sliders.push_back (std::make_unique<LabeledSlider> (editor.get(), true));
+            sliders.back()->sync (continuous, &undo);
+            EXPECT_TRUE (ticker.contains (sliders.back()->slider.get()));
+            EXPECT_TRUE (ticker.contains (&sliders.back()->slider->syncer->value_syncer));
+        }
+        EXPECT_EQ (ticker.clients(), clients_before + 6) << "each slider and its value syncer";
+        EXPECT_TRUE (ticker.is_running());
+    }
+    EXPECT_EQ (ticker.clients(), clients_before);
+    EXPECT_EQ (ticker.is_running(), clients_before > 0);
+}
 
 TEST_F (BoundSliders, AStillSliderNeverRepaintsAndModulationRepaintsWithinATick)
 {

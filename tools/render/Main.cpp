@@ -7,9 +7,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <thread>
 
 // The framework's own single step of the Linux message loop: the shared framework library is
 // compiled without modal loops.
@@ -21,14 +24,104 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace
 {
 
-/** Runs the message loop, as a host's run loop does, for the given time. */
+/** Runs the message loop, as a host's run loop does, for the given time: it waits for the next
+    event rather than waking every millisecond, which would be counted as the editor's idle load.
+    The editor's own timers wake it, so the end is overshot by at most one of their periods. */
 void run_message_loop (int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
     while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
+
+/** A coarse sample of a screen grab: every eighth pixel of every eighth row. */
+std::vector<uint32_t> sample_of (const std::vector<uint32_t>& pixels, int width, int height)
+{
+    std::vector<uint32_t> sample;
+    for (int y = 0; y < height; y += 8)
+        for (int x = 0; x < width; x += 8)
+            sample.push_back (pixels[(size_t) (y * width + x)]);
+    return sample;
+}
+
+/** The share of a sample's pixels that are black, or that differ from another sample's. */
+double black_share (const std::vector<uint32_t>& s)
+{
+    if (s.empty())
+        return 1.0;
+    size_t black = 0;
+    for (auto p : s)
+        black += (p & 0xffffffu) == 0 ? 1 : 0;
+    return (double) black / (double) s.size();
+}
+
+double differing_share (const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 1.0;
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const auto d = [&] (int shift) { return std::abs ((int) ((a[i] >> shift) & 0xff) - (int) ((b[i] >> shift) & 0xff)); };
+        differing += (d (16) > 8 || d (8) > 8 || d (0) > 8) ? 1 : 0;
+    }
+    return (double) differing / (double) a.size();
+}
+
+/** Screen samples taken while the editor opens, with their time after it was asked for. */
+struct FrameWatch
+{
+    struct Shot
+    {
+        double ms;
+        std::vector<uint32_t> sample;
+    };
+
+    /** Runs the message loop for the given time while a thread of its own grabs the window's
+        area every 20 ms (over a connection of its own, so the editor's thread does not wait). */
+    void run (juce::Component& window, double started, int milliseconds)
+    {
+        auto* peer = window.getPeer();
+        if (peer == nullptr)
+            return run_message_loop (milliseconds);
+
+        const auto area = peer->getBounds();
+        std::atomic<bool> stop { false };
+        std::thread grabber ([&]
+        {
+            while (! stop.load())
+            {
+                const auto pixels = tessaron::render::grab_screen (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+                const auto at = juce::Time::getMillisecondCounterHiRes() - started;
+                if (! pixels.empty())
+                    shots.push_back ({ at, sample_of (pixels, area.getWidth(), area.getHeight()) });
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            }
+        });
+        run_message_loop (milliseconds);
+        stop.store (true);
+        grabber.join();
+    }
+
+    /** The first shot with no more black than the settled frame (and 1 % of the pixels), and
+        the first from which on every shot matches the settled frame within 1 % of its pixels;
+        -1 when none. */
+    void report (const std::vector<uint32_t>& settled) const
+    {
+        double drawn = -1.0, complete = -1.0;
+        const double black_allowed = black_share (settled) + 0.01;
+        for (const auto& shot : shots)
+            if (drawn < 0.0 && black_share (shot.sample) <= black_allowed)
+                drawn = shot.ms;
+        for (auto it = shots.rbegin(); it != shots.rend() && differing_share (it->sample, settled) < 0.01; ++it)
+            complete = it->ms;
+        std::cout << "drawn:   " << juce::String (drawn, 1) << " ms: the first frame without black\n"
+                  << "complete: " << juce::String (complete, 1) << " ms: from here every frame is the settled one ("
+                  << shots.size() << " grabs, the last at " << juce::String (shots.empty() ? 0.0 : shots.back().ms, 1) << " ms)\n";
+    }
+
+    std::vector<Shot> shots;
+};
 
 void print_usage()
 {
@@ -48,6 +141,9 @@ void print_usage()
         "                      screenshot read back from the X server (no audio is rendered)\n"
         "  --editor-seconds S  how long the message loop runs first (default 1)\n"
         "  --scale F           the host's content scale (default 1)\n"
+        "  --first-frame       grab the screen every 20 ms over the first half of the run and\n"
+        "                      report when the window first showed no more black than at the\n"
+        "                      end, and when it first showed the settled frame\n"
         "  --show NAME[,NAME]  one editor after the other, each bringing up the named tab page\n"
         "                      (\"fil_tab\", \"UNI_2_tab\", ...) or dialog (\"preset_dialog\",\n"
         "                      \"save_dialog\", \"file_exists_dialog\", \"name_alert\"; \"main\" shows\n"
@@ -128,7 +224,7 @@ bool is_page_name (const juce::String& name)
 }
 
 int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, const juce::String& name,
-                  double seconds, float scale)
+                  double seconds, float scale, bool watch_first_frame)
 {
     auto& instance = plugin.instance();
 
@@ -158,7 +254,11 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
 
         // The first half settles; the process's processor time over the second half is the idle load.
         const int wait_ms = (int) (seconds * 1000.0);
-        run_message_loop (wait_ms / 2);
+        FrameWatch frames;
+        if (watch_first_frame)
+            frames.run (window, started, wait_ms / 2);
+        else
+            run_message_loop (wait_ms / 2);
         const auto cpu_start = std::clock();
         const auto idle_start = juce::Time::getMillisecondCounterHiRes();
         run_message_loop (wait_ms - wait_ms / 2);
@@ -190,6 +290,8 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
             return 1;
         }
 
+        if (watch_first_frame)
+            frames.report (sample_of (pixels, area.getWidth(), area.getHeight()));
         if (name.isNotEmpty())
             std::cout << "show:    " << name << "\n";
         std::cout << "editor:  first " << first_size.getWidth() << " x " << first_size.getHeight()
@@ -209,7 +311,7 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
 /** One editor after the other, one for each name (a single one without names), each shown for
     the given time and saved. */
 int run_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, const juce::StringArray& names,
-                double seconds, float scale)
+                double seconds, float scale, bool watch_first_frame)
 {
     if (! plugin.instance().hasEditor())
     {
@@ -218,10 +320,10 @@ int run_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, con
     }
 
     if (names.isEmpty())
-        return shoot_editor (plugin, png, {}, seconds, scale);
+        return shoot_editor (plugin, png, {}, seconds, scale, watch_first_frame);
 
     for (const auto& name : names)
-        if (const int result = shoot_editor (plugin, shot_file (png, name, names.size() > 1), name, seconds, scale); result != 0)
+        if (const int result = shoot_editor (plugin, shot_file (png, name, names.size() > 1), name, seconds, scale, watch_first_frame); result != 0)
             return result;
 
     return 0;
@@ -313,7 +415,7 @@ int run (const juce::StringArray& args)
                 }
         }
 
-        return run_editor (*plugin, cwd.getChildFile (path), names, seconds, scale);
+        return run_editor (*plugin, cwd.getChildFile (path), names, seconds, scale, args.contains ("--first-frame"));
     }
 
     if (const auto path = option ("--save-state", {}); path.isNotEmpty())

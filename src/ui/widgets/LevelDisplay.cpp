@@ -19,12 +19,12 @@ LevelDisplay::LevelDisplay (PluginUi* editor_ui, std::shared_ptr<PeakMeter> peak
     add_string_param ("clipped_clr", &clipped_clr.name);
     add_string_param ("hot_clipped_clr", &hot_clipped_clr.name);
 
-    startTimer (refresh_period_ms);
+    SharedTicker::instance().add (this, [this] { poll(); });
 }
 
 LevelDisplay::~LevelDisplay()
 {
-    stopTimer();
+    SharedTicker::instance().remove (this);
 }
 
 float LevelDisplay::current_fraction() const

@@ -3,6 +3,7 @@
 #include "dsp/PeakMeter.h"
 #include "ui/framework/ColourRegistry.h"
 #include "ui/framework/Layoutable.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/widgets/StyleParamNames.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -30,15 +31,14 @@ public:
     virtual ILevelStyle* clone() const = 0;
 };
 
-/** A level meter: polls one peak meter every 33 ms and repaints through its style only when the
+/** A level meter: polls one peak meter on the shared ticker (33 ms) and repaints through its style only when the
     fraction it shows (or the clip flag) changed. The audio thread writes the meter's level and
     clip flag as atomics; the display only reads them. */
 class LevelDisplay : public juce::Component,
-                     public Layoutable,
-                     private juce::Timer
+                     public Layoutable
 {
 public:
-    static constexpr int refresh_period_ms = 33;
+    static constexpr int refresh_period_ms = SharedTicker::period_ms;
 
     LevelDisplay (PluginUi* editor, std::shared_ptr<PeakMeter> meter);
     ~LevelDisplay() override;
@@ -51,7 +51,7 @@ public:
     /** The meter's clip flag now (false without a meter). */
     bool current_clipped() const;
 
-    /** Reads the meter once, as the timer does, and repaints on change. */
+    /** Reads the meter once, as each tick does, and repaints on change. */
     void poll();
 
     juce::String style { "default" };
@@ -72,7 +72,6 @@ public:
     int timer_repaints = 0;
 
 private:
-    void timerCallback() override { poll(); }
 
     StyleParamNames style_params;
 };

@@ -17,14 +17,14 @@ ModSrcValueWidget::ModSrcValueWidget (PluginUi* editor_ui, std::shared_ptr<IModS
     : Layoutable (editor_ui, this, LayoutMargins {}), mod_src (std::move (source))
 {
     value_clr.resolve();
-    startTimer (refresh_period_ms);
+    SharedTicker::instance().add (this, [this] { poll(); });
     add_float_param ("bipolar_fact", &bipolar_fact);
     add_string_param ("style", &style_name);
 }
 
 ModSrcValueWidget::~ModSrcValueWidget()
 {
-    stopTimer();
+    SharedTicker::instance().remove (this);
 }
 
 void ModSrcValueWidget::poll()

@@ -3,6 +3,7 @@
 #include "modulation/IModSrc.h"
 #include "ui/framework/ColourRegistry.h"
 #include "ui/framework/Layoutable.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/widgets/StyleParamNames.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,15 +30,14 @@ public:
     virtual IModSrcValueStyle* clone() const = 0;
 };
 
-/** Shows the current output of one modulation source. A 33 ms timer reads the global value and
+/** Shows the current output of one modulation source. The shared ticker (33 ms) reads the global value and
     bipolar flag the audio thread last published for displays and repaints only when either
     changed; with no audio running the display stands still. */
 class ModSrcValueWidget : public juce::Component,
-                          public Layoutable,
-                          private juce::Timer
+                          public Layoutable
 {
 public:
-    static constexpr int refresh_period_ms = 33;
+    static constexpr int refresh_period_ms = SharedTicker::period_ms;
 
     ModSrcValueWidget (PluginUi* editor, std::shared_ptr<IModSrc> source);
     ~ModSrcValueWidget() override;
@@ -46,7 +46,7 @@ public:
     void resized() override;
     void on_params_changed() override;
 
-    /** Reads the source once, as the timer does, and repaints on change. */
+    /** Reads the source once, as each tick does, and repaints on change. */
     void poll();
 
     /** What a style calls at the end of its paint. */
@@ -70,7 +70,6 @@ public:
     int timer_repaints = 0;
 
 private:
-    void timerCallback() override { poll(); }
 
     StyleParamNames style_params;
 };

@@ -47,7 +47,7 @@ SliderWidget::SliderWidget (PluginUi* editor_ui, std::shared_ptr<ISliderStyle> p
 
 SliderWidget::~SliderWidget()
 {
-    stopTimer();
+    SharedTicker::instance().remove (this);
     syncer.reset();
     param.reset();
     synced_param.reset();
@@ -70,7 +70,7 @@ void SliderWidget::sync (std::shared_ptr<PluginParam> p, juce::UndoManager* undo
 
     param = p;
     synced_param = p;
-    startTimer (refresh_period_ms);
+    SharedTicker::instance().add (this, [this] { refresh_tick(); });
 }
 
 void SliderWidget::bind_value (std::shared_ptr<FloatValue> value, juce::UndoManager* undo_manager)
@@ -130,7 +130,7 @@ void SliderWidget::resized()
         style->set_bounds (*this, juce::Rectangle<float> (0.0f, 0.0f, (float) getWidth(), (float) getHeight()));
 }
 
-void SliderWidget::timerCallback()
+void SliderWidget::refresh_tick()
 {
     if (param == nullptr)
         return;
@@ -141,6 +141,9 @@ void SliderWidget::timerCallback()
     if (value == last_value01 && modulated == last_modulated01)
         return;
 
+    // Recorded here too: a slider that is not shown never paints, and would ask again each tick.
+    last_value01 = value;
+    last_modulated01 = modulated;
     ++timer_repaints;
     repaint();
 }

@@ -2,6 +2,7 @@
 
 #include "ui/framework/ColourRegistry.h"
 #include "ui/framework/Layoutable.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Syncable.h"
 #include "ui/widgets/SliderStyle.h"
 #include "ui/widgets/ValueSyncers.h"
@@ -14,15 +15,14 @@ namespace tessaron
 {
 
 /** The one slider of the editor: a framework slider drawn entirely by its style, placed by the
-    layout, bound to a parameter through a SliderSyncer and repainted by a 33 ms timer whenever
-    the value or its modulation moved. */
+    layout, bound to a parameter through a SliderSyncer and repainted by the shared ticker's
+    33 ms tick whenever the value or its modulation moved. */
 class SliderWidget : public juce::Slider,
                      public Layoutable,
-                     public Syncable,
-                     private juce::Timer
+                     public Syncable
 {
 public:
-    static constexpr int refresh_period_ms = 33;
+    static constexpr int refresh_period_ms = SharedTicker::period_ms;
 
     /** With a prototype style the widget keeps a clone of it and prepares that. */
     SliderWidget (PluginUi* editor, std::shared_ptr<ISliderStyle> prototype);
@@ -76,8 +76,10 @@ public:
     float reverse_x = -1.0f;
     float reverse_y = -1.0f;
 
+    /** The shared ticker's call while bound: repaints when the value or its modulation moved. */
+    void refresh_tick();
+
 private:
-    void timerCallback() override;
     float modulated01() const;
 };
 

@@ -19,13 +19,13 @@ FloatValueSyncer::FloatValueSyncer (std::shared_ptr<FloatValue> value, juce::Und
     if (float_value != nullptr)
     {
         last_value01.store (float_value->get_value01());
-        startTimer (poll_period_ms);
+        SharedTicker::instance().add (this, [this] { poll(); });
     }
 }
 
 FloatValueSyncer::~FloatValueSyncer()
 {
-    stopTimer();
+    SharedTicker::instance().remove (this);
     cancelPendingUpdate();
     Receiver::disconnect();
 }

@@ -3,6 +3,7 @@
 #include "foundation/Signal.h"
 #include "params/FloatValue.h"
 #include "params/PluginParam.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Syncable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,15 +19,14 @@ class SliderWidget;
 
     It never subscribes to the value's change signal: host automation emits that signal on the
     audio thread, where a subscription would allocate, lock and walk a list that this thread
-    edits. Instead a message-thread timer reads the value (an atomic read) every 33 ms and
-    delivers a changed value01; undo, preset loads and automation all arrive that way. The
-    syncer's own writes update the delivered value, so they never come back. */
+    edits. Instead the shared ticker reads the value (an atomic read) every 33 ms and delivers
+    a changed value01; undo, preset loads and automation all arrive that way. The syncer's own
+    writes update the delivered value, so they never come back. */
 class FloatValueSyncer : public juce::AsyncUpdater,
-                         public virtual Receiver,
-                         private juce::Timer
+                         public virtual Receiver
 {
 public:
-    static constexpr int poll_period_ms = 33;
+    static constexpr int poll_period_ms = SharedTicker::period_ms;
 
     FloatValueSyncer (std::shared_ptr<FloatValue> value, juce::UndoManager* undo_manager);
     ~FloatValueSyncer() override;
@@ -57,7 +57,6 @@ public:
     Signal<float> _on_float_value_changed { "FloatValueSyncer::_on_float_value_changed" };
 
 private:
-    void timerCallback() override { poll(); }
     void write (float value01);
 };
 

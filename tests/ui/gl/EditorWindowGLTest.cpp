@@ -207,7 +207,7 @@ TEST (EditorWindowGL, TwentyOpenAndCloseCyclesPerModeRunClean)
 }
 
 // Windows of other tests coming and going over this one would make it paint: on a display of its own.
-TEST (EditorWindowGL, AnIdleEditorPaintsOnlyForItsPeriodicRefresh)
+TEST (EditorWindowGL, AnIdleEditorPaintsNothing)
 {
     if (! own_display())
         GTEST_SKIP() << "runs on a display of its own";
@@ -228,15 +228,14 @@ TEST (EditorWindowGL, AnIdleEditorPaintsOnlyForItsPeriodicRefresh)
         if (opengl)
             ASSERT_TRUE (hosted.gl_running());
 
-        // Settle: the first paints and the first forced refresh.
+        // Settle: the first paints.
         pump_messages (1500);
         const int before = counter->paints.load();
         pump_messages (4200);
         const int idle = counter->paints.load() - before;
 
-        // One forced refresh every 2.1 s (and one when the process returns to the front).
-        std::cout << (opengl ? "[ figure ] OpenGL" : "[ figure ] software") << " idle paints in 4.2 s: " << idle << std::endl;
-        EXPECT_LE (idle, 4);
+        // Nothing changes, so nothing repaints: no widget and no periodic refresh of the window.
+        EXPECT_EQ (idle, 0) << "paints in 4.2 s with nothing changing";
     }
 }
 
@@ -259,11 +258,11 @@ TEST (EditorWindowGL, FiguresFirstFrameAndFullRepaint)
             hosted.ui->master->addAndMakeVisible (counter);
             counter->setBounds (hosted.ui->master->getLocalBounds());
 
-            // The first full frame: the master layout's second paint (its first draws nothing).
+            // The first full frame: the master layout's first paint, under the counter's.
             ASSERT_TRUE (pump_until ([&] {
                 if (opengl)
                     hosted.ui->master->context.triggerRepaint();
-                return hosted.ui->master->has_painted() && counter->paints.load() >= 2;
+                return hosted.ui->master->has_painted() && counter->paints.load() >= 1;
             }, 20000));
             const auto first_frame_ms = juce::Time::getMillisecondCounterHiRes() - started;
 

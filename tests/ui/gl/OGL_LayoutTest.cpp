@@ -53,10 +53,10 @@ struct SoftwareLayout : ::testing::Test
     std::unique_ptr<OGL_Layout> layout;
 };
 
-TEST_F (SoftwareLayout, TheFirstPaintDrawsNothingTheSecondTheBackgroundOrThePainter)
+TEST_F (SoftwareLayout, EveryPaintFromTheFirstDrawsTheBackgroundOrThePainter)
 {
     EXPECT_FALSE (layout->has_painted());
-    EXPECT_EQ (paint_once().getPixelAt (20, 15).getARGB(), 0u);
+    EXPECT_EQ (paint_once().getPixelAt (20, 15).getARGB(), panel_back) << "the first frame shows the background";
     EXPECT_TRUE (layout->has_painted());
     EXPECT_EQ (paint_once().getPixelAt (20, 15).getARGB(), panel_back);
 
@@ -161,7 +161,7 @@ TEST_F (SoftwareLayout, EveryChildGetsTheWholeAreaMinusItsInsets)
     EXPECT_EQ (gl_child.getBounds(), juce::Rectangle<int> (30, 30, 160, 65));
 }
 
-TEST_F (SoftwareLayout, TheTimerRepaintsOnItsFirstTickThenEveryTwentyFirstAndOnReturningToTheFront)
+TEST_F (SoftwareLayout, TheTimerRepaintsOnlyOnReturningToTheFront)
 {
     bool front = false;
     layout->is_foreground = [&] { return front; };
@@ -174,7 +174,7 @@ TEST_F (SoftwareLayout, TheTimerRepaintsOnItsFirstTickThenEveryTwentyFirstAndOnR
         if (layout->timer_repaints != before)
             repainting_ticks.add (tick);
     }
-    EXPECT_EQ (repainting_ticks, juce::Array<int> ({ 0, 21, 42 }));
+    EXPECT_TRUE (repainting_ticks.isEmpty()) << "first at tick " << repainting_ticks[0];
 
     const auto before = layout->timer_repaints;
     front = true;

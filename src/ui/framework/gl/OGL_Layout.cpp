@@ -128,14 +128,9 @@ void OGL_Layout::paint (juce::Graphics& g)
     // A host's content scale changes no bounds of ours: catch it before the frame it shows in.
     dpi.update();
 
-    if (! painted_once)
-    {
-        // This pass draws nothing: the next timer tick asks for the one that does, or the window
-        // would stay empty until the periodic refresh.
-        painted_once = true;
-        refresh_countdown = 0;
-        return;
-    }
+    // The first pass draws the background too: a window that shows nothing until a later frame
+    // shows black (OpenGL) or whatever lay under it.
+    painted_once = true;
 
     // The children's GL drawing shows through what the components paint over it. Elsewhere the
     // frame holds nothing drawn (the framework does not clear it), so the background is painted
@@ -183,13 +178,6 @@ void OGL_Layout::timerCallback()
 
     // Containers between a child and the layout may have moved without telling the child.
     record_children_geometry();
-
-    if (--refresh_countdown < 0)
-    {
-
-        repaint_now();
-        refresh_countdown = refresh_period_ms / timer_period_ms;
-    }
 }
 
 void OGL_Layout::newOpenGLContextCreated()

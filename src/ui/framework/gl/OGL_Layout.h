@@ -70,15 +70,14 @@ public:
     std::function<void (juce::Graphics&, OGL_Layout&)> background_painter;
     bool painted_once = false;
     bool was_foreground = false;
-    int32_t refresh_countdown = -1;
     int32_t timer_period_ms = 100;
-    int32_t refresh_period_ms = 2000;
     NamedColour background_colour { "panel_back_clr", 0xffff0000u };
     DPIUpdater dpi { *this };
 
     /** Whether a window of this process is in front (replaceable for tests). */
     std::function<bool()> is_foreground = [] { return juce::Process::isForegroundProcess(); };
-    /** Forced repaints the timer has asked for. */
+    /** Repaints the timer has asked for: one each time the process returns to the front, none
+        otherwise (what changes repaints itself). */
     int timer_repaints = 0;
 
     void timerCallback() override;

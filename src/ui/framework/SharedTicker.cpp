@@ -1,0 +1,89 @@
+#include "ui/framework/SharedTicker.h"
+
+#include <algorithm>
+
+namespace tessaron
+{
+
+SharedTicker& SharedTicker::instance()
+{
+    static auto* ticker = new SharedTicker();
+    return *ticker;
+}
+
+void SharedTicker::add (const void* key, std::function<void()> tick)
+{
+    if (key == nullptr || tick == nullptr)
+        return;
+
+    for (auto& c : entries)
+    {
+        if (c.key == key)
+        {
+            c.tick = std::move (tick);
+            return;
+        }
+    }
+
+    entries.push_back ({ key, std::move (tick) });
+    ++live;
+
+    if (! isTimerRunning())
+        startTimer (period_ms);
+}
+
+void SharedTicker::remove (const void* key)
+{
+    if (key == nullptr)
+        return;
+
+    for (auto& c : entries)
+    {
+        if (c.key != key)
+            continue;
+
+        // During a tick the slot stays (the walk goes by index) and is swept afterwards.
+        c.key = nullptr;
+        c.tick = nullptr;
+        --live;
+        break;
+    }
+
+    if (! ticking)
+        entries.erase (std::remove_if (entries.begin(), entries.end(), [] (const Client& c) { return c.key == nullptr; }),
+                       entries.end());
+
+    if (live == 0)
+        stopTimer();
+}
+
+bool SharedTicker::contains (const void* key) const
+{
+    return key != nullptr && std::any_of (entries.begin(), entries.end(), [key] (const Client& c) { return c.key == key; });
+}
+
+void SharedTicker::tick_all()
+{
+    if (ticking)
+        return;
+
+    ticking = true;
+
+    // Clients added by a tick wait for the next one.
+    const auto count = entries.size();
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (entries[i].key == nullptr)
+            continue;
+
+        // A copy: the tick may remove its own client, which clears the stored function.
+        auto tick = entries[i].tick;
+        tick();
+    }
+
+    ticking = false;
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [] (const Client& c) { return c.key == nullptr; }),
+                   entries.end());
+}
+
+} // namespace tessaron
