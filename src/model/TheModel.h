@@ -17,6 +17,7 @@
 #include "modulation/PathRecorder.h"
 #include "state/TheInstanceVals.h"
 #include "state/TheSetup.h"
+#include "foundation/BackgroundJob.h"
 #include "foundation/UsageStats.h"
 
 #include <map>
@@ -221,6 +222,9 @@ public:
         synthesiser's path playback is off; a finished recording becomes the state's path as the
         undoable step "Set Mouse Path". */
     std::shared_ptr<PathRecorder> path_recorder;
+    /** The one long job (an import, a training) that may run beside the message thread; last
+        member, so that it is stopped before anything its answer could touch goes. */
+    BackgroundJob jobs;
 
 
 private:

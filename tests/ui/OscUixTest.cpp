@@ -97,6 +97,7 @@ struct OscPage : ::testing::Test
         auto* l = as_layoutable (widget (id));
         ASSERT_NE (l, nullptr) << id;
         l->observer._on_mouse_down.emit();
+        wait_for_job(); // a press may start a load as the model's job
     }
 
     void release (const juce::String& id)
@@ -126,7 +127,18 @@ struct OscPage : ::testing::Test
 
     FileDropLayout<H_Layout>* drop_zone() { return dynamic_cast<FileDropLayout<H_Layout>*> (widget ("wave_drop_lo")); }
 
-    void drop (const juce::File& file) { drop_zone()->filesDropped (juce::StringArray (file.getFullPathName()), 1, 1); }
+    /** A drop starts the import as the model's job; this waits until its answer has landed. */
+    void drop (const juce::File& file)
+    {
+        drop_zone()->filesDropped (juce::StringArray (file.getFullPathName()), 1, 1);
+        wait_for_job();
+    }
+
+    void wait_for_job()
+    {
+        ASSERT_TRUE (test::pump_until ([this] { return ! model->jobs.is_running(); }, test::load_wait_ms))
+            << "waited for the model's import job to end";
+    }
 
     juce::String undo_name() const { return model->undo_manager->getUndoDescription(); }
 
@@ -486,6 +498,7 @@ TEST_F (OscPage, TheMenuListsFactoryAudioBySubFolderWithThumbnails)
 
     // An item loads its file as a drop would, with its folder in the browser.
     basic[0].action();
+    wait_for_job();
     EXPECT_EQ (table_name(), "SAW.wav");
     EXPECT_EQ (label_text ("wt_name"), "BASIC/SAW");
 

@@ -5,6 +5,7 @@
 #include "foundation/FileHelper.h"
 #include "foundation/PictureFile.h"
 #include "foundation/TheLog.h"
+#include "model/SampleLoading.h"
 #include "model/SectionHelper.h"
 #include "model/TheModel.h"
 #include "params/PluginParam.h"
@@ -153,6 +154,7 @@ void OscUix::sync_widgets()
 
 void OscUix::on_timer()
 {
+    show_job_progress();
     tick_scan_randomiser();
 }
 
@@ -191,23 +193,42 @@ void OscUix::step_wavetable (Step direction, const juce::String& name)
     auto& browser = *model->wavetable_browser;
     auto entry = make_browser_entry (name);
     juce::String first_tried;
+    juce::Array<juce::File> walk;
 
     // Each failure steps on; once the walk comes back to the first file it tried (or has tried as
-    // many files as the list holds) nothing in the list loads, and the step ends.
+    // many files as the list holds) nothing in the list loads, and the step ends. The files are
+    // tried in this order by the model's job.
     for (int tried = 0; tried <= browser.entries.size(); ++tried)
     {
         entry = direction == Step::next ? browser.next (entry) : browser.previous (entry);
 
         if (! is_existing_file (entry.path))
-            return;
+            break;
         if (tried > 0 && entry.name == first_tried)
-            return;
+            break;
         if (tried == 0)
             first_tried = entry.name;
 
-        if (load_wavetable_file (juce::File (entry.path)))
-            return;
+        walk.add (juce::File (entry.path));
     }
+
+    if (walk.isEmpty())
+        return;
+
+    juce::WeakReference<Receiver> weak (this);
+    const auto started = SampleLoading::start_wavetable_load (*model, walk,
+        [weak] (const juce::File&, const juce::String& reason)
+        {
+            if (auto* page = dynamic_cast<OscUix*> (weak.get()))
+                page->show_error (reason);
+        },
+        nullptr,
+        [weak]
+        {
+            if (auto* page = dynamic_cast<OscUix*> (weak.get()))
+                page->refresh_wavetable_name();
+        });
+    showing_progress = showing_progress || started;
 }
 
 juce::String OscUix::wavetable_display_name (const juce::String& name)
@@ -291,13 +312,48 @@ void OscUix::on_wavetable_drop (const juce::StringArray& files)
         return;
 
     const juce::File file (files[0]);
-    if (! load_wavetable_file (file))
+    if (! is_audio_file (file) && ! is_image_file (file))
         return;
 
-    if (model->wavetable_browser != nullptr)
-        model->wavetable_browser->open_folder (file.getFullPathName());
+    // Decoding, resampling and building the levels (or converting a picture) run as the model's
+    // background job; the name label shows its progress meanwhile.
+    juce::WeakReference<Receiver> weak (this);
+    auto* owner = model;
+    const auto started = SampleLoading::start_wavetable_load (*model, { file },
+        [weak] (const juce::File&, const juce::String& reason)
+        {
+            if (auto* page = dynamic_cast<OscUix*> (weak.get()))
+            {
+                page->refresh_wavetable_name();
+                page->show_error (reason);
+            }
+        },
+        [weak, owner] (const juce::File& loaded)
+        {
+            if (owner->wavetable_browser != nullptr)
+                owner->wavetable_browser->open_folder (loaded.getFullPathName());
+            if (auto* page = dynamic_cast<OscUix*> (weak.get()))
+                page->refresh_wavetable_name();
+        });
+    showing_progress = showing_progress || started;
+}
 
-    refresh_wavetable_name();
+void OscUix::show_job_progress()
+{
+    if (model == nullptr)
+        return;
+
+    if (model->jobs.is_running())
+    {
+        if (showing_progress)
+            set_label_text ("wt_name", "LOADING " + juce::String (juce::roundToInt (model->jobs.get_progress() * 100.0)) + "%");
+        return;
+    }
+    if (showing_progress)
+    {
+        showing_progress = false;
+        refresh_wavetable_name();
+    }
 }
 
 //==============================================================================

@@ -48,7 +48,12 @@ public:
     // The drop zone's three functions.
     static bool is_wavetable_drop (const juce::StringArray& files);
     static juce::String wavetable_drop_text (const juce::StringArray& files);
+    /** Starts the import as the model's background job (refused, with a message, while another
+        runs); the table lands in the state when it is done. */
     void on_wavetable_drop (const juce::StringArray& files);
+    /** While an import this page started runs, its progress in place of the table's name. */
+    void show_job_progress();
+    bool showing_progress = false;
 
     void show_wavetable_menu();
     /** RENAME and a separator, one sub-menu per factory sub-folder holding audio files, then the
