@@ -460,6 +460,9 @@ void TheModel::timerCallback()
     // The audio thread only raises the flag; the line is written here.
     if (recording.reached_end.exchange (false))
         log_static ("reached end of recording buffer");
+
+    if (source_reload_pending && ! jobs.is_running())
+        reload_wavetable_from_source_link();
 }
 
 //==============================================================================
@@ -831,6 +834,22 @@ void TheModel::apply_wave_table()
     _on_wave_table_applied.emit();
 }
 
+TheModel::LinkedPicture TheModel::convert_linked_picture (const juce::File& file)
+{
+    LinkedPicture converted;
+    const auto image = read_picture_file (file, converted.reason);
+    if (! image.isValid())
+        return converted;
+
+    TessaronWaveTable table;
+    const auto built = table.from_image (image, TessaronWaveTable::import_levels, file.getFileName());
+    if (built.failed())
+        converted.reason = built.getErrorMessage();
+    else
+        converted.table = table.to_var();
+    return converted;
+}
+
 void TheModel::reload_wavetable_from_source_link()
 {
     if (! source_link.has_file())
@@ -844,20 +863,25 @@ void TheModel::reload_wavetable_from_source_link()
     if (! file.existsAsFile() || ! is_image_file (file))
         return;
 
-    juce::String reason;
-    const auto image = read_picture_file (file, reason);
-    if (! image.isValid())
+    // Converting a picture takes seconds for a large one: it runs as the background job. While
+    // another job runs, the reload waits for it (the timer asks again).
+    source_reload_pending = true;
+    const bool started = jobs.start ("converting " + file.getFileName(), [this, file, path] (const BackgroundJob::KeepGoing&)
     {
-        log ("Linked wavetable picture not read: " + reason + " - " + path);
-        return;
-    }
-
-    TessaronWaveTable table;
-    if (! table.from_image (image, TessaronWaveTable::import_levels, file.getFileName()).wasOk())
-        return;
-
-    plugin_state->set_wave_table (table.to_var());
-    source_link.set_file (path);
+        auto converted = std::make_shared<LinkedPicture> (convert_linked_picture (file));
+        return std::function<void()> ([this, converted, path]
+        {
+            if (converted->table.isVoid())
+            {
+                log ("Linked wavetable picture not read: " + converted->reason + " - " + path);
+                return;
+            }
+            plugin_state->set_wave_table (converted->table);
+            source_link.set_file (path);
+        });
+    });
+    if (started)
+        source_reload_pending = false;
 }
 
 void TheModel::apply_mouse_path()

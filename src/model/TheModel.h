@@ -133,7 +133,17 @@ public:
     // Reactions (message thread).
     void on_wave_table_changed();
     void apply_wave_table();
+    /** Converts the linked picture again, as the background job; the table lands in the state
+        when it is done. Asked while another job runs, it waits for that one to end. */
     void reload_wavetable_from_source_link();
+
+    /** A picture converted to a table's stored form, or why it was not; any thread. */
+    struct LinkedPicture
+    {
+        juce::var table;
+        juce::String reason;
+    };
+    static LinkedPicture convert_linked_picture (const juce::File& file);
     void apply_mouse_path();
     void connect_path_recorder();
     void apply_modal_coeffs_left();
@@ -225,6 +235,7 @@ public:
     /** The one long job (an import, a training) that may run beside the message thread; last
         member, so that it is stopped before anything its answer could touch goes. */
     BackgroundJob jobs;
+    bool source_reload_pending = false;
 
 
 private:

@@ -145,13 +145,19 @@ TEST_F (ModelFixture, ALinkedPictureIsReadThroughTheCheckedPictureReader)
     ASSERT_TRUE (picture.replaceWithData (bytes.getData(), bytes.getSize()));
     const auto before = model().get_wavetable()->get_name();
 
-    test::AllocationGuard memory;
+    {
+        // The conversion the reload runs as the background job, measured on this thread.
+        test::AllocationGuard memory;
+        const auto converted = TheModel::convert_linked_picture (picture);
+        EXPECT_LT (memory.peak_bytes(), (size_t) 64 << 20) << "bytes held at once";
+        EXPECT_TRUE (converted.table.isVoid());
+    }
+
     model().source_link.set_file (picture.getFullPathName());
     model().reload_wavetable_from_source_link();
-    EXPECT_LT (memory.peak_bytes(), (size_t) 64 << 20) << "bytes held at once";
-
+    EXPECT_TRUE (test::pump_until ([this] { return log.count_containing ("Linked wavetable picture not read") > 0; }, test::load_wait_ms))
+        << "waited for the reload's answer";
     EXPECT_EQ (model().get_wavetable()->get_name(), before);
-    EXPECT_TRUE (test::pump_until ([this] { return log.count_containing ("Linked wavetable picture not read") > 0; }, 2000));
     // The checked reader refuses it from the size its header claims, before any decoding.
     EXPECT_GT (log.count_containing ("16000 x 16000"), 0);
 }

@@ -475,6 +475,7 @@ TEST_F (OscPage, TheMenuListsFactoryAudioBySubFolderWithThumbnails)
     open();
 
     page->show_wavetable_menu();
+    wait_for_job(); // the listing and its thumbnails are read as the model's job
     ASSERT_EQ (menus_shown, 1);
     EXPECT_EQ (shown_target, widget ("wt_name"));
     EXPECT_EQ (log.count_containing ("Show WT select menu"), 1);

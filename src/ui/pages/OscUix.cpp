@@ -361,48 +361,87 @@ void OscUix::show_wavetable_menu()
 {
     log_static ("Show WT select menu");
 
-    const auto menu = build_wavetable_menu();
-    const int item_height = (int) ((float) (editor->getHeight() / 30) * 1.2f);
-    show_menu_at (menu, get_kit().find_component ("wt_name"), item_height, {});
+    const auto show = [this] (const juce::PopupMenu& menu)
+    {
+        const int item_height = (int) ((float) (editor->getHeight() / 30) * 1.2f);
+        show_menu_at (menu, get_kit().find_component ("wt_name"), item_height, {});
+    };
+
+    if (model == nullptr)
+        return show (build_wavetable_menu());
+
+    juce::WeakReference<Receiver> weak (this);
+    const auto root = get_wavetables_dir();
+    const bool started = model->jobs.start ("reading the wavetable list", [weak, root, show] (const BackgroundJob::KeepGoing& keep_going)
+    {
+        auto listing = std::make_shared<WavetableListing> (list_wavetables (root, keep_going));
+        return std::function<void()> ([weak, listing, show]
+        {
+            if (auto* page = dynamic_cast<OscUix*> (weak.get()))
+                show (page->build_wavetable_menu (*listing));
+        });
+    });
+    if (! started)
+        show_error (SampleLoading::busy_text (model->jobs.get_name()));
+}
+
+OscUix::WavetableListing OscUix::list_wavetables (const juce::File& root, const std::function<bool (double)>& keep_going)
+{
+    WavetableListing listing;
+    const auto folders = FileHelper::list_subfolders_sorted (root);
+    const auto count = (double) folders.size() + 1.0;
+
+    for (int i = 0; i < folders.size(); ++i)
+    {
+        if (keep_going != nullptr && ! keep_going (i / count))
+            return listing;
+
+        const auto& folder = folders.getReference (i);
+        WavetableListing::Folder listed { folder.getFileNameWithoutExtension().toUpperCase(), {} };
+        for (const auto& file : audio_files_of (FileHelper::find_files (folder, true, true)))
+            listed.items.push_back ({ file, read_thumbnail (file) });
+        if (! listed.items.empty())
+            listing.folders.push_back (std::move (listed));
+    }
+
+    for (const auto& file : audio_files_of (FileHelper::find_files (root, false, true)))
+        listing.files.push_back ({ file, read_thumbnail (file) });
+    return listing;
 }
 
 juce::PopupMenu OscUix::build_wavetable_menu()
+{
+    return build_wavetable_menu (list_wavetables (get_wavetables_dir()));
+}
+
+juce::PopupMenu OscUix::build_wavetable_menu (const WavetableListing& listing)
 {
     juce::PopupMenu menu;
     menu.addItem ("RENAME ...", [this] { ask_wavetable_name(); });
     menu.addSeparator();
 
-    const auto root = get_wavetables_dir();
-
-    for (const auto& folder : FileHelper::list_subfolders_sorted (root))
+    for (const auto& folder : listing.folders)
     {
-        const auto files = audio_files_of (FileHelper::find_files (folder, true, true));
-        if (files.isEmpty())
-            continue;
-
         juce::PopupMenu sub_menu;
-        for (const auto& file : files)
-            sub_menu.addItem (make_wavetable_item (file));
-
-        menu.addSubMenu (folder.getFileNameWithoutExtension().toUpperCase(), sub_menu, true);
+        for (const auto& item : folder.items)
+            sub_menu.addItem (make_wavetable_item (item.file, item.thumbnail));
+        menu.addSubMenu (folder.name, sub_menu, true);
     }
 
-    const auto files = audio_files_of (FileHelper::find_files (root, false, true));
-    if (! files.isEmpty())
+    if (! listing.files.empty())
     {
         menu.addSeparator();
-        for (const auto& file : files)
-            menu.addItem (make_wavetable_item (file));
+        for (const auto& item : listing.files)
+            menu.addItem (make_wavetable_item (item.file, item.thumbnail));
     }
 
     return menu;
 }
 
-juce::PopupMenu::Item OscUix::make_wavetable_item (const juce::File& file)
+juce::PopupMenu::Item OscUix::make_wavetable_item (const juce::File& file, const juce::Image& thumbnail)
 {
     juce::PopupMenu::Item item (wavetable_item_text (file));
 
-    const auto thumbnail = read_thumbnail (file);
     if (thumbnail.isValid())
     {
         auto drawable = std::make_unique<juce::DrawableImage>();

@@ -4,6 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <vector>
+
 namespace tessaron
 {
 
@@ -55,11 +58,33 @@ public:
     void show_job_progress();
     bool showing_progress = false;
 
+    /** Lists the factory tables and reads their thumbnails as the model's job (hundreds of
+        pictures), then shows the menu built from them. */
     void show_wavetable_menu();
+
+    /** The factory tables by sub-folder with their thumbnails; any thread. */
+    struct WavetableListing
+    {
+        struct Item
+        {
+            juce::File file;
+            juce::Image thumbnail;
+        };
+        struct Folder
+        {
+            juce::String name;
+            std::vector<Item> items;
+        };
+        std::vector<Folder> folders;
+        std::vector<Item> files; // lying in the factory folder itself
+    };
+    static WavetableListing list_wavetables (const juce::File& root, const std::function<bool (double)>& keep_going = nullptr);
+
     /** RENAME and a separator, one sub-menu per factory sub-folder holding audio files, then the
         files lying in the factory folder itself. Pictures are never listed. */
     juce::PopupMenu build_wavetable_menu();
-    juce::PopupMenu::Item make_wavetable_item (const juce::File& file);
+    juce::PopupMenu build_wavetable_menu (const WavetableListing& listing);
+    juce::PopupMenu::Item make_wavetable_item (const juce::File& file, const juce::Image& thumbnail);
 
     /** The item text: the stem upper-cased, padded on the left with '_' to 28 characters. */
     static juce::String wavetable_item_text (const juce::File& file);
