@@ -171,6 +171,7 @@ bool SampleLoading::start_wavetable_load (TheModel& model, const juce::Array<juc
         std::vector<Failure> failures;
         juce::File loaded;
         juce::var table;
+        std::shared_ptr<TessaronWaveTable> built;
         bool image = false;
 
         for (int i = 0; i < files.size(); ++i)
@@ -188,13 +189,16 @@ bool SampleLoading::start_wavetable_load (TheModel& model, const juce::Array<juc
                 failures.push_back ({ file, import.result.getErrorMessage() });
                 continue;
             }
-            // The stored form of a large table is itself megabytes: it is made here too.
+            // The stored form of a large table is itself megabytes, and the engine's table is built
+            // again from it exactly as a stored table is read: both are made here, not on the
+            // message thread.
             table = import.table->to_var();
+            built = TessaronWaveTable::make_shared_from_var (table);
             loaded = file;
             break;
         }
 
-        return std::function<void()> ([owner, failures, loaded, table, image, on_failure, on_loaded, on_finished]
+        return std::function<void()> ([owner, failures, loaded, table, built, image, on_failure, on_loaded, on_finished]
         {
             const FinishReport finish { on_finished };
             auto& model = *owner;
@@ -208,7 +212,7 @@ bool SampleLoading::start_wavetable_load (TheModel& model, const juce::Array<juc
             if (loaded == juce::File())
                 return;
 
-            model.plugin_state->set_wave_table (table);
+            model.set_built_wave_table (table, built);
             if (image)
                 model.source_link.set_file (loaded.getFullPathName());
             if (on_loaded != nullptr)

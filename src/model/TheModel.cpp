@@ -828,10 +828,22 @@ void TheModel::on_wave_table_changed()
 
 void TheModel::apply_wave_table()
 {
-    // A stored table that fails its checks gives the silent table "None" and a log line.
-    auto table = TessaronWaveTable::make_shared_from_var (plugin_state->get_wave_table());
+    // A stored table that fails its checks gives the silent table "None" and a log line. A table
+    // a job has built from this very stored form (the state shares its array) is taken as it is.
+    const auto stored = plugin_state->get_wave_table();
+    auto table = built_wave_table.table != nullptr && stored.getArray() != nullptr
+                         && stored.getArray() == built_wave_table.stored.getArray()
+                     ? built_wave_table.table
+                     : TessaronWaveTable::make_shared_from_var (stored);
     synth->wavetable.store (table);
     _on_wave_table_applied.emit();
+}
+
+void TheModel::set_built_wave_table (const juce::var& stored, std::shared_ptr<TessaronWaveTable> built)
+{
+    built_wave_table = { stored, std::move (built) };
+    plugin_state->set_wave_table (stored);
+    built_wave_table = {};
 }
 
 TheModel::LinkedPicture TheModel::convert_linked_picture (const juce::File& file)
@@ -846,7 +858,10 @@ TheModel::LinkedPicture TheModel::convert_linked_picture (const juce::File& file
     if (built.failed())
         converted.reason = built.getErrorMessage();
     else
+    {
         converted.table = table.to_var();
+        converted.built = TessaronWaveTable::make_shared_from_var (converted.table);
+    }
     return converted;
 }
 
@@ -876,7 +891,7 @@ void TheModel::reload_wavetable_from_source_link()
                 log ("Linked wavetable picture not read: " + converted->reason + " - " + path);
                 return;
             }
-            plugin_state->set_wave_table (converted->table);
+            set_built_wave_table (converted->table, converted->built);
             source_link.set_file (path);
         });
     });

@@ -137,10 +137,17 @@ public:
         when it is done. Asked while another job runs, it waits for that one to end. */
     void reload_wavetable_from_source_link();
 
-    /** A picture converted to a table's stored form, or why it was not; any thread. */
+    /** Stores a table's stored form in the state ("Set wave table.") with the engine's table
+        already built from it (by a background job): the engine takes that one, and the message
+        thread does not build the table a second time. */
+    void set_built_wave_table (const juce::var& stored, std::shared_ptr<TessaronWaveTable> built);
+
+    /** A picture converted to a table's stored form (and the engine's table built from it), or
+        why it was not; any thread. */
     struct LinkedPicture
     {
         juce::var table;
+        std::shared_ptr<TessaronWaveTable> built;
         juce::String reason;
     };
     static LinkedPicture convert_linked_picture (const juce::File& file);
@@ -236,6 +243,12 @@ public:
         member, so that it is stopped before anything its answer could touch goes. */
     BackgroundJob jobs;
     bool source_reload_pending = false;
+    /** Set only while set_built_wave_table stores its table. */
+    struct BuiltWaveTable
+    {
+        juce::var stored;
+        std::shared_ptr<TessaronWaveTable> table;
+    } built_wave_table;
 
 
 private:

@@ -861,3 +861,22 @@ TEST_F (FilterPage, TheLabelFollowsTheBanksWhileAnAudioThreadRenders)
     EXPECT_GT (blocks.load(), 0);
     EXPECT_LT (slowest_ms, 5000.0);
 }
+
+// A training runs as the model's job: the resonator label shows its progress meanwhile, and
+// closing the editor before it ends is safe: the banks still land in the state.
+TEST_F (FilterPage, ATrainingShowsItsProgressAndSurvivesTheEditorClosing)
+{
+    open();
+    const auto tone = files / "Gong.wav";
+    ASSERT_TRUE (write_tone (tone, 2.0, 220.0, { { 1.0, 1.0 }, { 2.7, 0.5 } }));
+
+    drop_zone()->filesDropped (juce::StringArray (tone.getFullPathName()), 1, 1);
+    ASSERT_TRUE (model().jobs.is_running());
+    page->show_job_progress();
+    EXPECT_TRUE (label_text ("fil_res_label").startsWith ("TRAINING ")) << label_text ("fil_res_label");
+
+    close();
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().jobs.is_running(); }, test::load_wait_ms))
+        << "waited for the training to end after the editor closed";
+    EXPECT_EQ (left_name(), "Gong");
+}

@@ -787,4 +787,32 @@ TEST_F (OscPage, APresetLoadRenamesTheLabelAndRedrawsTheVisualizer)
     EXPECT_EQ (visualizer->current_picture()->pixels, saw_picture->pixels);
 }
 
+
+// An import runs as the model's job: the name label shows its progress meanwhile, a second drop
+// is refused with a message, and closing the editor before it ends is safe: the table still
+// lands in the state, and nothing of the gone page is touched.
+TEST_F (OscPage, AnImportShowsItsProgressAndSurvivesTheEditorClosing)
+{
+    ASSERT_TRUE (write_wav (files / "Long.wav", 4096 * 64));
+    ASSERT_TRUE (write_wav (files / "Other.wav", 4096));
+    open();
+
+    drop_zone()->filesDropped (juce::StringArray ((files / "Long.wav").getFullPathName()), 1, 1);
+    ASSERT_TRUE (model->jobs.is_running());
+    page->on_timer();
+    EXPECT_TRUE (label_text ("wt_name").startsWith ("LOADING ")) << label_text ("wt_name");
+
+    errors.clear();
+    drop_zone()->filesDropped (juce::StringArray ((files / "Other.wav").getFullPathName()), 1, 1);
+    ASSERT_EQ (errors.size(), 1);
+    EXPECT_TRUE (errors[0].startsWith ("Still busy with loading Long.wav")) << errors[0];
+
+    page = nullptr;
+    ui = nullptr;
+    editor.reset();
+    ASSERT_TRUE (test::pump_until ([this] { return ! model->jobs.is_running(); }, test::load_wait_ms))
+        << "waited for the import to end after the editor closed";
+    EXPECT_EQ (model->get_wavetable()->get_name(), "Long.wav");
+}
+
 } // namespace tessaron
