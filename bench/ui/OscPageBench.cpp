@@ -1,10 +1,16 @@
 // What the oscillator page does on the message thread while the user waits: loading a long
 // audio file and a wide picture as the wavetable, and building the wavetable menu over a large
 // factory folder with a thumbnail per file. Run under xvfb-run.
+//
+// The "Stall" cases start the same work as the editor does (a drop, the menu, a resonator
+// drop), which then runs as the model's background job, and run the message loop until the
+// job's answer has landed: the counter longest_stall_ms is the longest the message thread was
+// held at once (the start call itself included), job_ms the whole wait.
 
 #include "foundation/DataFolders.h"
 #include "model/TheModel.h"
 #include "plugin/TheProcessor.h"
+#include "ui/pages/FilterUix.h"
 #include "ui/pages/OscUix.h"
 #include "ui/pages/TheUi.h"
 
@@ -14,6 +20,11 @@
 
 #include <cmath>
 #include <memory>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace tessaron
 {
@@ -79,8 +90,15 @@ struct Instance
         editor.reset (processor->createEditor());
         if (auto* ui = dynamic_cast<TheUi*> (editor.get()))
             for (auto& p : ui->uix_set->pages)
+            {
                 if (auto osc = std::dynamic_pointer_cast<OscUix> (p))
                     page = osc.get();
+                if (auto* filter = dynamic_cast<FilterUix*> (p.get()))
+                    filter_page = filter;
+            }
+        model = dynamic_cast<TheModel*> (processor->model.get());
+        // Menus are built and handed over, not opened on the screen.
+        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component*, int) { menus_shown += menu.getNumItems() > 0 ? 1 : 0; };
     }
 
     ~Instance()
@@ -96,6 +114,9 @@ struct Instance
     std::unique_ptr<TheProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     OscUix* page = nullptr;
+    FilterUix* filter_page = nullptr;
+    TheModel* model = nullptr;
+    int menus_shown = 0;
 };
 
 Instance& instance()
@@ -130,6 +151,92 @@ void BM_WavetableMenuOf500FilesWithThumbnails (benchmark::State& state)
     }
 }
 BENCHMARK (BM_WavetableMenuOf500FilesWithThumbnails)->Unit (benchmark::kMillisecond)->Iterations (5);
+
+double idle_longest_gap_ms = 0.0;
+
+/** Runs `start` and then the message loop until the model's job has answered; the longest time
+    the message thread was held at once, and the whole time, in milliseconds. */
+std::pair<double, double> run_job (Instance& i, const std::function<void()>& start)
+{
+    const auto begin = juce::Time::getMillisecondCounterHiRes();
+    start();
+    auto last = juce::Time::getMillisecondCounterHiRes();
+    double longest = last - begin;
+    while (i.model->jobs.is_running() || juce::dispatchNextMessageOnSystemQueue (true))
+    {
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        longest = std::max (longest, now - last);
+        last = now;
+        if (now - begin > 60000.0)
+            break;
+    }
+    return { longest, last - begin };
+}
+
+void report_job (benchmark::State& state, Instance& i, const std::function<void()>& start)
+{
+    double longest = 0.0, total = 0.0;
+    for (auto _ : state)
+    {
+        const auto [stall, whole] = run_job (i, start);
+        longest = std::max (longest, stall);
+        total += whole;
+    }
+    state.counters["longest_stall_ms"] = longest;
+    state.counters["job_ms"] = total / (double) state.iterations();
+}
+
+// The reference: the same editor with no job, its message loop run for 3 s.
+void BM_StallNoJobForThreeSeconds (benchmark::State& state)
+{
+    auto& i = instance();
+    report_job (state, i, [] {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 3000.0;
+        auto last = juce::Time::getMillisecondCounterHiRes();
+        double longest = 0.0;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            longest = std::max (longest, now - last);
+            last = now;
+        }
+        idle_longest_gap_ms = longest;
+    });
+    state.counters["longest_stall_ms"] = idle_longest_gap_ms;
+}
+BENCHMARK (BM_StallNoJobForThreeSeconds)->Unit (benchmark::kMillisecond)->Iterations (1);
+
+void BM_StallLoadHundredSecondWav (benchmark::State& state)
+{
+    auto& i = instance();
+    report_job (state, i, [&i] { i.page->on_wavetable_drop (juce::StringArray ((i.files / "Long.wav").getFullPathName())); });
+}
+BENCHMARK (BM_StallLoadHundredSecondWav)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+void BM_StallLoadPictureOf2048Columns (benchmark::State& state)
+{
+    auto& i = instance();
+    report_job (state, i, [&i] { i.page->on_wavetable_drop (juce::StringArray ((i.files / "Wide.png").getFullPathName())); });
+}
+BENCHMARK (BM_StallLoadPictureOf2048Columns)->Unit (benchmark::kMillisecond)->Iterations (5);
+
+void BM_StallWavetableMenuOf500FilesWithThumbnails (benchmark::State& state)
+{
+    auto& i = instance();
+    report_job (state, i, [&i] { i.page->show_wavetable_menu(); });
+}
+BENCHMARK (BM_StallWavetableMenuOf500FilesWithThumbnails)->Unit (benchmark::kMillisecond)->Iterations (5);
+
+void BM_StallTrainResonatorFromHundredSecondWav (benchmark::State& state)
+{
+    auto& i = instance();
+    report_job (state, i, [&i] { i.filter_page->load_resonator_and_show (i.files / "Long.wav"); });
+}
+BENCHMARK (BM_StallTrainResonatorFromHundredSecondWav)->Unit (benchmark::kMillisecond)->Iterations (3);
 
 } // namespace
 } // namespace tessaron

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace tessaron
 {
 
@@ -33,6 +35,30 @@ namespace SampleLoading
     /** Loads the resonator after (or before) the browser's current one, stepping on past files
         that fail to load; false when none loads. */
     bool step_resonator (TheModel& model, bool forward);
+
+    //==============================================================================
+    // The same loads as the model's background job: the file is read, imported or trained beside
+    // the message thread, and the result is stored in the state on the message thread. Each
+    // takes the files to try in order and stops at the first that loads; a file that is neither
+    // audio nor picture (for a resonator: not audio) ends the walk with nothing changed.
+    // `on_failure` (file, reason) is called for each file that failed, `on_loaded` for the one
+    // that loaded, then `on_finished` whatever the outcome; all on the message thread and only
+    // while the model lives. While another job runs nothing starts: the message line says so and
+    // the answer is false.
+
+    using FailureReport = std::function<void (const juce::File&, const juce::String&)>;
+    using LoadReport = std::function<void (const juce::File&)>;
+
+    bool start_wavetable_load (TheModel& model, const juce::Array<juce::File>& files,
+                               FailureReport on_failure, LoadReport on_loaded,
+                               std::function<void()> on_finished = nullptr);
+
+    bool start_resonator_load (TheModel& model, const juce::Array<juce::File>& files,
+                               FailureReport on_failure, LoadReport on_loaded,
+                               std::function<void()> on_finished = nullptr);
+
+    /** What the message line says when a load is asked for while the named job runs. */
+    juce::String busy_text (const juce::String& job_name);
 } // namespace SampleLoading
 
 } // namespace tessaron

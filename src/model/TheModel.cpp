@@ -464,6 +464,9 @@ void TheModel::timerCallback()
 
     if (const auto limiter_on = get_param ("limiter_on"); limiter_on != nullptr && limiter_on->get_value01() != limiter_reported01)
         report_limiter_latency();
+
+    if (source_reload_pending && ! jobs.is_running())
+        reload_wavetable_from_source_link();
 }
 
 //==============================================================================
@@ -829,10 +832,41 @@ void TheModel::on_wave_table_changed()
 
 void TheModel::apply_wave_table()
 {
-    // A stored table that fails its checks gives the silent table "None" and a log line.
-    auto table = TessaronWaveTable::make_shared_from_var (plugin_state->get_wave_table());
+    // A stored table that fails its checks gives the silent table "None" and a log line. A table
+    // a job has built from this very stored form (the state shares its array) is taken as it is.
+    const auto stored = plugin_state->get_wave_table();
+    auto table = built_wave_table.table != nullptr && stored.getArray() != nullptr
+                         && stored.getArray() == built_wave_table.stored.getArray()
+                     ? built_wave_table.table
+                     : TessaronWaveTable::make_shared_from_var (stored);
     synth->wavetable.store (table);
     _on_wave_table_applied.emit();
+}
+
+void TheModel::set_built_wave_table (const juce::var& stored, std::shared_ptr<TessaronWaveTable> built)
+{
+    built_wave_table = { stored, std::move (built) };
+    plugin_state->set_wave_table (stored);
+    built_wave_table = {};
+}
+
+TheModel::LinkedPicture TheModel::convert_linked_picture (const juce::File& file)
+{
+    LinkedPicture converted;
+    const auto image = read_picture_file (file, converted.reason);
+    if (! image.isValid())
+        return converted;
+
+    TessaronWaveTable table;
+    const auto built = table.from_image (image, TessaronWaveTable::import_levels, file.getFileName());
+    if (built.failed())
+        converted.reason = built.getErrorMessage();
+    else
+    {
+        converted.table = table.to_var();
+        converted.built = TessaronWaveTable::make_shared_from_var (converted.table);
+    }
+    return converted;
 }
 
 void TheModel::reload_wavetable_from_source_link()
@@ -848,20 +882,25 @@ void TheModel::reload_wavetable_from_source_link()
     if (! file.existsAsFile() || ! is_image_file (file))
         return;
 
-    juce::String reason;
-    const auto image = read_picture_file (file, reason);
-    if (! image.isValid())
+    // Converting a picture takes seconds for a large one: it runs as the background job. While
+    // another job runs, the reload waits for it (the timer asks again).
+    source_reload_pending = true;
+    const bool started = jobs.start ("converting " + file.getFileName(), [this, file, path] (const BackgroundJob::KeepGoing&)
     {
-        log ("Linked wavetable picture not read: " + reason + " - " + path);
-        return;
-    }
-
-    TessaronWaveTable table;
-    if (! table.from_image (image, TessaronWaveTable::import_levels, file.getFileName()).wasOk())
-        return;
-
-    plugin_state->set_wave_table (table.to_var());
-    source_link.set_file (path);
+        auto converted = std::make_shared<LinkedPicture> (convert_linked_picture (file));
+        return std::function<void()> ([this, converted, path]
+        {
+            if (converted->table.isVoid())
+            {
+                log ("Linked wavetable picture not read: " + converted->reason + " - " + path);
+                return;
+            }
+            set_built_wave_table (converted->table, converted->built);
+            source_link.set_file (path);
+        });
+    });
+    if (started)
+        source_reload_pending = false;
 }
 
 void TheModel::apply_mouse_path()

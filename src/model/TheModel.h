@@ -17,6 +17,7 @@
 #include "modulation/PathRecorder.h"
 #include "state/TheInstanceVals.h"
 #include "state/TheSetup.h"
+#include "foundation/BackgroundJob.h"
 #include "foundation/UsageStats.h"
 
 #include <map>
@@ -132,7 +133,24 @@ public:
     // Reactions (message thread).
     void on_wave_table_changed();
     void apply_wave_table();
+    /** Converts the linked picture again, as the background job; the table lands in the state
+        when it is done. Asked while another job runs, it waits for that one to end. */
     void reload_wavetable_from_source_link();
+
+    /** Stores a table's stored form in the state ("Set wave table.") with the engine's table
+        already built from it (by a background job): the engine takes that one, and the message
+        thread does not build the table a second time. */
+    void set_built_wave_table (const juce::var& stored, std::shared_ptr<TessaronWaveTable> built);
+
+    /** A picture converted to a table's stored form (and the engine's table built from it), or
+        why it was not; any thread. */
+    struct LinkedPicture
+    {
+        juce::var table;
+        std::shared_ptr<TessaronWaveTable> built;
+        juce::String reason;
+    };
+    static LinkedPicture convert_linked_picture (const juce::File& file);
     void apply_mouse_path();
     void connect_path_recorder();
     void apply_modal_coeffs_left();
@@ -221,6 +239,16 @@ public:
         synthesiser's path playback is off; a finished recording becomes the state's path as the
         undoable step "Set Mouse Path". */
     std::shared_ptr<PathRecorder> path_recorder;
+    /** The one long job (an import, a training) that may run beside the message thread; last
+        member, so that it is stopped before anything its answer could touch goes. */
+    BackgroundJob jobs;
+    bool source_reload_pending = false;
+    /** Set only while set_built_wave_table stores its table. */
+    struct BuiltWaveTable
+    {
+        juce::var stored;
+        std::shared_ptr<TessaronWaveTable> table;
+    } built_wave_table;
 
 
 private:

@@ -1,6 +1,7 @@
 #include "engine/filter/ModalBank.h"
 #include "FilterTestSignals.h"
 #include "WavetableTestSupport.h"
+#include "support/AllocationGuard.h"
 #include "support/TempFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -81,6 +82,50 @@ TEST (ModalBank, SilenceOrAMissingFileGivesTheDefaultBank)
         EXPECT_EQ (pair.refusal.isEmpty(), file == silent) << pair.refusal;
     }
 }
+
+// Honest long recordings at high rates: the trainer reads only what its analysis looks at, and a
+// rate no recording has is refused before anything is decoded.
+struct LongFileCase
+{
+    const char* label;
+    double rate;
+    const char* refusal; // empty: trains
+};
+
+class ModalBankLongFiles : public ::testing::TestWithParam<LongFileCase> {};
+
+TEST_P (ModalBankLongFiles, TrainFromTheAnalysedStartInLittleMemory)
+{
+    TempFolder tmp;
+    const auto file = tmp / "long.flac";
+    ASSERT_TRUE (write_long_flac (file, GetParam().rate, 100.0, 1.0));
+
+    AllocationGuard memory;
+    const auto pair = ModalBank::train_from_audio (file);
+    EXPECT_LT (memory.peak_bytes(), (size_t) 64 << 20) << "bytes held at once";
+
+    if (juce::String (GetParam().refusal).isNotEmpty())
+    {
+        EXPECT_TRUE (pair.refusal.contains (GetParam().refusal)) << pair.refusal;
+        return;
+    }
+
+    // The same banks as from a file holding nothing but the analysed start.
+    ASSERT_TRUE (pair.refusal.isEmpty()) << pair.refusal;
+    const auto start = tmp / "start.flac";
+    ASSERT_TRUE (write_long_flac (start, GetParam().rate, ((double) ModalBank::training_frames + 0.5) / GetParam().rate, 1.0));
+    const auto expected = ModalBank::train_from_audio (start);
+    EXPECT_GT (pair.left->get_num_modes(), 2);
+    EXPECT_EQ (pair.left->get_ratios(), expected.left->get_ratios());
+    EXPECT_EQ (pair.left->get_gains(), expected.left->get_gains());
+    EXPECT_EQ (pair.right->get_ratios(), expected.right->get_ratios());
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, ModalBankLongFiles, ::testing::Values (
+    LongFileCase { "At48kHz", 48000.0, "" },
+    LongFileCase { "At384kHz", 384000.0, "" },
+    LongFileCase { "At655kHz", 655350.0, "sample rate of 655350 Hz" }),
+    [] (const auto& info) { return std::string (info.param.label); });
 
 TEST (ModalBank, AFileThatTrainsNothingSaysWhy)
 {

@@ -1,4 +1,5 @@
 #include "engine/wavetable/FloatArrays.h"
+#include "engine/wavetable/LoadedAudio.h"
 #include "engine/wavetable/Resample.h"
 #include "engine/wavetable/WavetableImport.h"
 
@@ -317,8 +318,8 @@ juce::MemoryBlock png_header (juce::uint32 width, juce::uint32 height)
 
 //==============================================================================
 // Compressed files whose headers lie: a short real stream that claims a huge length (and, for
-// FLAC, 655 kHz stereo). Their bytes bound nothing, so only what decoding yields may.
-constexpr juce::uint32 lying_rate = 655350;
+// FLAC, 384 kHz stereo). Their bytes bound nothing, so only what decoding yields may.
+constexpr juce::uint32 lying_rate = 384000;
 
 juce::MemoryBlock compressed_tone (const juce::String& extension, int frames = 22050)
 {
@@ -496,12 +497,16 @@ INSTANTIATE_TEST_SUITE_P (Files, HostileWavetableFiles, ::testing::Values (
     BadFile { "PictureOf100000Pixels", "huge.png", write_bytes (png_header (100000, 100000)), "far too large" },
     BadFile { "PictureWideAsARoad", "road.png", write_bytes (png_header (100000, 1)), "largest side" },
     BadFile { "PictureHeaderOnly", "header.png", write_bytes (png_header (64, 64)), "cannot be decoded" },
-    BadFile { "FlacClaiming655kHzFor100Seconds", "liar.flac", [] (const juce::File& f) {
+    BadFile { "FlacClaiming384kHzForDays", "liar.flac", [] (const juce::File& f) {
         const auto block = lying_flac();
         return ! block.isEmpty() && f.replaceWithData (block.getData(), block.getSize()); }, "less audio than its header says" },
     BadFile { "Mp3ClaimingTwoThousandMillionFrames", "liar.mp3", write_bytes (lying_mp3()), "less audio than its header says" },
     BadFile { "OggClaimingFourThousandMillionFrames", "liar.ogg", write_bytes (lying_ogg (0xfffffff0ull)), "less audio than its header says" },
-    BadFile { "Missing", "missing.wav", [] (const juce::File&) { return true; }, "does not exist" }),
+    BadFile { "Missing", "missing.wav", [] (const juce::File&) { return true; }, "does not exist" },
+    // An honest file at the highest rate FLAC can code (100 s, stereo): no recording is made at
+    // 655 kHz, and decoding it would take seconds and hundreds of megabytes.
+    BadFile { "HonestFlacAt655kHzFor100Seconds", "fast.flac", [] (const juce::File& f) {
+        return write_long_flac (f, 655350.0, 100.0, 0.0); }, "sample rate of 655350 Hz" }),
     [] (const auto& info) { return std::string (info.param.label); });
 
 // A long recording whose pitch decides the slicing (220 Hz at 192 kHz): only what the largest
@@ -518,6 +523,53 @@ TEST (WavetableImport, ThePitchPathResamplesOnlyWhatTheTableCanUse)
     // resampling the whole input would add 90 MB more.
     EXPECT_LT (memory.peak_bytes(), (size_t) 168 << 20) << "bytes held at once";
     EXPECT_EQ (table.get_frames(), TessaronWaveTable::max_frames);
+}
+
+// An honest 100-second stereo file at the highest rate accepted: only the start of the first
+// channel that a table can use is decoded, into one buffer.
+TEST (WavetableImport, AHighRateRecordingIsReadOnlyAsFarAsATableCanUse)
+{
+    TempFolder temp;
+    const auto file = temp / "held.flac";
+    ASSERT_TRUE (write_long_flac (file, 384000.0, 100.0, 1.0));
+    ASSERT_LT (file.getSize(), (juce::int64) 1 << 20);
+
+    {
+        AllocationGuard memory;
+        LoadedAudio::Bounds bounds;
+        bounds.max_seconds = WavetableImportLimits::max_audio_seconds;
+        bounds.max_frames = WavetableImportLimits::max_audio_frames;
+        bounds.first_channel_only = true;
+        const LoadedAudio audio (file, bounds);
+        EXPECT_EQ (audio.length, WavetableImportLimits::max_audio_frames);
+        EXPECT_TRUE (audio.cut_short);
+        EXPECT_EQ (audio.samples.getNumChannels(), 1);
+        // The first channel's frames as floats, once: 16.8 MB.
+        EXPECT_LT (memory.peak_bytes(), (size_t) WavetableImportLimits::max_audio_frames * sizeof (float) + (2 << 20))
+            << "bytes held at once while decoding";
+    }
+
+    AllocationGuard memory;
+    const auto imported = import_wavetable_file (file);
+    ASSERT_NE (imported.table, nullptr) << imported.result.getErrorMessage();
+    EXPECT_GT (imported.table->get_frames(), 0);
+    // The table itself (84 MB at 1024 frames of ten levels) and its building take about 170 MB;
+    // decoding the whole file would hold 307 MB more.
+    EXPECT_LT (memory.peak_bytes(), (size_t) 200 << 20) << "bytes held at once";
+}
+
+TEST (WavetableImport, AnImportTheCallerStopsFailsAndSaysSo)
+{
+    TempFolder temp;
+    const auto file = temp / "held.flac";
+    ASSERT_TRUE (write_long_flac (file, 48000.0, 20.0, 1.0));
+
+    double last = -1.0;
+    const auto imported = import_wavetable_file (file, [&last] (double done) { last = done; return done < 0.3; });
+    EXPECT_EQ (imported.table, nullptr);
+    EXPECT_TRUE (imported.result.getErrorMessage().contains ("cancelled")) << imported.result.getErrorMessage();
+    EXPECT_GE (last, 0.3 * 0.9 - 0.05);
+    EXPECT_LT (last, 0.9);
 }
 
 TEST (WavetableImport, FailedImportLeavesTheTableUntouched)

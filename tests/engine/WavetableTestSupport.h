@@ -55,6 +55,49 @@ inline bool write_audio (const juce::File& file, const std::vector<juce::Array<f
     return writer->writeFromAudioSampleBuffer (buffer, 0, n);
 }
 
+/** An honest long 16-bit stereo FLAC written piece by piece (never whole in memory): a tone of
+    220 Hz and its first harmonics for `tone_seconds`, then a constant 0.3 up to `seconds`, as a
+    recorder at a high rate writes a held level. Small on disk: FLAC codes a constant block in a
+    few bytes. */
+inline bool write_long_flac (const juce::File& file, double rate, double seconds, double tone_seconds)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        return false;
+
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (stream.get(), rate, 2, 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+
+    const auto total = (juce::int64) (rate * seconds);
+    const auto tone_end = (juce::int64) (rate * tone_seconds);
+    constexpr int piece = 65536;
+    juce::AudioBuffer<float> buffer (2, piece);
+    for (juce::int64 at = 0; at < total; at += piece)
+    {
+        const int n = (int) std::min<juce::int64> (piece, total - at);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto t = (double) (at + i) / rate;
+            float v = 0.3f;
+            if (at + i < tone_end)
+            {
+                v = 0.0f;
+                for (int h = 1; h <= 4; ++h)
+                    v += (float) (0.2 / h * std::sin (juce::MathConstants<double>::twoPi * 220.0 * h * t));
+            }
+            buffer.setSample (0, i, v);
+            buffer.setSample (1, i, v);
+        }
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+            return false;
+    }
+    return true;
+}
+
 /** A mono WAV written byte by byte, so tests can add a "clm " chunk, write 32-bit floats (NaN
     included) or lie in the data chunk's size. */
 struct WavBytes

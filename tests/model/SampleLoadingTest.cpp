@@ -3,7 +3,9 @@
 #include "model/SampleLoading.h"
 #include "model/TheModel.h"
 #include "plugin/TheProcessor.h"
+#include "engine/filter/ModalBank.h"
 #include "support/FactorySet.h"
+#include "support/MessageLoop.h"
 #include "support/SampleFiles.h"
 #include "support/StateTestSupport.h"
 
@@ -177,4 +179,114 @@ TEST_F (SampleFolders, OpeningAResonatorListsItsFolder)
     outside.folder.deleteRecursively();
     EXPECT_FALSE (SampleLoading::step_resonator (model(), true));
     EXPECT_EQ (voice_bank_name(), "Gong");
+}
+
+//==============================================================================
+// Loads as the model's background job: what each kind stores, and how a test reads it back.
+namespace
+{
+struct BackgroundKind
+{
+    const char* label;
+    bool (*start) (TheModel&, const juce::Array<juce::File>&, SampleLoading::FailureReport, SampleLoading::LoadReport,
+                   std::function<void()>);
+    juce::String (*stored_name) (TheModel&);
+    const char* good;    // under the shared data folder
+    const char* failing; // ditto: fails to load, and the walk goes on past it
+    const char* loaded;  // the name stored from `good`
+};
+
+juce::String table_name_of (TheModel& m) { return m.get_wavetable()->get_name(); }
+juce::String bank_name_of (TheModel& m) { return ModalBank::from_var (m.plugin_state->get_modal_coeffs_left())->get_name(); }
+
+const BackgroundKind background_kinds[] = {
+    { "wavetable", &SampleLoading::start_wavetable_load, &table_name_of, "WAVETABLES/Pulses/Wide.wav", "WAVETABLES/Pulses/Broken.wav", "Wide.wav" },
+    { "resonator", &SampleLoading::start_resonator_load, &bank_name_of, "RESONATORS/Bowl.wav", "RESONATORS/Read me.txt", "Bowl" },
+};
+} // namespace
+
+// The call returns before anything is stored; the failures and the result land later, on the
+// message thread, in the walk's order.
+TEST_F (SampleFolders, ABackgroundLoadLandsInTheStateOnTheMessageThread)
+{
+    const auto data = factory.shared.folder.getChildFile ("Quorvale/Tessaron");
+    for (const auto& kind : background_kinds)
+    {
+        SCOPED_TRACE (kind.label);
+        const auto before = kind.stored_name (model());
+        juce::StringArray events;
+        bool reports_on_message_thread = true;
+        const auto note = [&] (const juce::String& event)
+        {
+            reports_on_message_thread = reports_on_message_thread && juce::MessageManager::existsAndIsCurrentThread();
+            events.add (event);
+        };
+
+        ASSERT_TRUE (kind.start (model(), { data.getChildFile (kind.failing), data.getChildFile (kind.good) },
+                                 [&] (const juce::File& f, const juce::String&) { note ("failed " + f.getFileName()); },
+                                 [&] (const juce::File& f) { note ("loaded " + f.getFileName()); },
+                                 [&] { note ("finished"); }));
+        EXPECT_TRUE (model().jobs.is_running());
+        EXPECT_EQ (kind.stored_name (model()), before) << "stored while the call ran";
+        EXPECT_TRUE (events.isEmpty());
+
+        ASSERT_TRUE (test::pump_until ([this] { return ! model().jobs.is_running(); }, test::load_wait_ms))
+            << "waited for the job to end";
+        EXPECT_EQ (kind.stored_name (model()), kind.loaded);
+        EXPECT_EQ (events.joinIntoString (","), "failed " + data.getChildFile (kind.failing).getFileName()
+                                                    + ",loaded " + data.getChildFile (kind.good).getFileName() + ",finished");
+        EXPECT_TRUE (reports_on_message_thread);
+    }
+}
+
+// While one load runs a second is refused with a line the user sees, and stores nothing; once the
+// first has landed the next one starts.
+TEST_F (SampleFolders, ASecondLoadWhileOneRunsIsRefusedWithAMessage)
+{
+    const auto data = factory.shared.folder.getChildFile ("Quorvale/Tessaron");
+    const auto messages = model().state->user_message;
+    ASSERT_NE (messages, nullptr);
+
+    ASSERT_TRUE (SampleLoading::start_wavetable_load (model(), { data.getChildFile ("WAVETABLES/Pulses/Wide.wav") }, nullptr, nullptr));
+    for (const auto& kind : background_kinds)
+    {
+        SCOPED_TRACE (kind.label);
+        messages->error.clear();
+        bool reported = false;
+        EXPECT_FALSE (kind.start (model(), { data.getChildFile (kind.good) }, nullptr,
+                                  [&] (const juce::File&) { reported = true; }, nullptr));
+        EXPECT_TRUE (messages->error.contains ("Still busy with loading Wide.wav")) << messages->error;
+        EXPECT_FALSE (reported);
+    }
+
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().jobs.is_running(); }, test::load_wait_ms))
+        << "waited for the first job to end";
+    EXPECT_EQ (wavetable_name(), "Wide.wav");
+    EXPECT_NE (bank_name_of (model()), "Bowl") << "the refused training ran after all";
+
+    ASSERT_TRUE (SampleLoading::start_resonator_load (model(), { data.getChildFile ("RESONATORS/Bowl.wav") }, nullptr, nullptr));
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().jobs.is_running(); }, test::load_wait_ms))
+        << "waited for the second job to end";
+    EXPECT_EQ (bank_name_of (model()), "Bowl");
+}
+
+// The instance closes while a load runs: the job is stopped with the model, and nothing of its
+// answer runs afterwards against what is gone.
+TEST_F (SampleFolders, AnInstanceClosingWhileALoadRunsDropsTheLoad)
+{
+    const auto data = factory.shared.folder.getChildFile ("Quorvale/Tessaron");
+    for (const auto& kind : background_kinds)
+    {
+        SCOPED_TRACE (kind.label);
+        auto answered = std::make_shared<bool> (false);
+        processor = std::make_unique<TheProcessor>();
+        ASSERT_TRUE (kind.start (model(), { data.getChildFile (kind.good) }, nullptr,
+                                 [answered] (const juce::File&) { *answered = true; },
+                                 [answered] { *answered = true; }));
+        processor.reset();
+
+        ASSERT_TRUE (test::deliver_posted_messages()) << "waited for the messages posted meanwhile";
+        EXPECT_FALSE (*answered);
+    }
+    processor = std::make_unique<TheProcessor>();
 }

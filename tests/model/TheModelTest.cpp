@@ -145,15 +145,46 @@ TEST_F (ModelFixture, ALinkedPictureIsReadThroughTheCheckedPictureReader)
     ASSERT_TRUE (picture.replaceWithData (bytes.getData(), bytes.getSize()));
     const auto before = model().get_wavetable()->get_name();
 
-    test::AllocationGuard memory;
+    {
+        // The conversion the reload runs as the background job, measured on this thread.
+        test::AllocationGuard memory;
+        const auto converted = TheModel::convert_linked_picture (picture);
+        EXPECT_LT (memory.peak_bytes(), (size_t) 64 << 20) << "bytes held at once";
+        EXPECT_TRUE (converted.table.isVoid());
+    }
+
     model().source_link.set_file (picture.getFullPathName());
     model().reload_wavetable_from_source_link();
-    EXPECT_LT (memory.peak_bytes(), (size_t) 64 << 20) << "bytes held at once";
-
+    EXPECT_TRUE (test::pump_until ([this] { return log.count_containing ("Linked wavetable picture not read") > 0; }, test::load_wait_ms))
+        << "waited for the reload's answer";
     EXPECT_EQ (model().get_wavetable()->get_name(), before);
-    EXPECT_TRUE (test::pump_until ([this] { return log.count_containing ("Linked wavetable picture not read") > 0; }, 2000));
     // The checked reader refuses it from the size its header claims, before any decoding.
     EXPECT_GT (log.count_containing ("16000 x 16000"), 0);
+}
+
+// A table a job has built is what the engine plays once its stored form is in the state: the
+// message thread does not build it again. Undo and redo read the stored form as ever.
+TEST_F (ModelFixture, ABuiltTableGoesToTheEngineAsItIsAndUndoReadsTheStoredForm)
+{
+    juce::Array<float> saw;
+    for (int i = 0; i < 4 * TessaronWaveTable::frame_size; ++i)
+        saw.add ((float) (i % TessaronWaveTable::frame_size) / TessaronWaveTable::frame_size * 2.0f - 1.0f);
+    TessaronWaveTable imported;
+    ASSERT_TRUE (imported.import_audio (saw, TessaronWaveTable::import_levels, "Saw", 44100.0, TessaronWaveTable::frame_size).wasOk());
+    const auto stored = imported.to_var();
+    const auto built = TessaronWaveTable::make_shared_from_var (stored);
+    const auto before = model().get_wavetable()->get_name();
+
+    model().set_built_wave_table (stored, built);
+    EXPECT_EQ (model().get_wavetable().get(), built.get()) << "the engine built the table again";
+    EXPECT_EQ (model().undo_manager->getUndoDescription(), "Set wave table.");
+
+    ASSERT_TRUE (model().undo_manager->undo());
+    EXPECT_EQ (model().get_wavetable()->get_name(), before);
+    ASSERT_TRUE (model().undo_manager->redo());
+    EXPECT_NE (model().get_wavetable().get(), built.get());
+    EXPECT_EQ (model().get_wavetable()->get_name(), "Saw");
+    EXPECT_EQ (model().get_wavetable()->get_samples(), built->get_samples());
 }
 
 TEST_F (ModelFixture, LoadingAPatchSignalsAtOnceAndAgainAfterTheGraceTimeAndNamesThePatchFirst)

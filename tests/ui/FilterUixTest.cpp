@@ -138,6 +138,7 @@ struct FilterPage : ::testing::Test
         auto* l = as_layoutable (widget (id));
         ASSERT_NE (l, nullptr) << id;
         l->observer._on_mouse_down.emit();
+        wait_for_job(); // a press may start a load as the model's job
     }
 
     void release (const juce::String& id)
@@ -168,7 +169,18 @@ struct FilterPage : ::testing::Test
     }
 
     FileDropLayout<V_Layout>* drop_zone() { return dynamic_cast<FileDropLayout<V_Layout>*> (widget ("modal_section")); }
-    void drop (const juce::File& file) { drop_zone()->filesDropped (juce::StringArray (file.getFullPathName()), 1, 1); }
+    /** A drop starts the training as the model's job; this waits until its answer has landed. */
+    void drop (const juce::File& file)
+    {
+        drop_zone()->filesDropped (juce::StringArray (file.getFullPathName()), 1, 1);
+        wait_for_job();
+    }
+
+    void wait_for_job()
+    {
+        ASSERT_TRUE (test::pump_until ([this] { return ! model().jobs.is_running(); }, test::load_wait_ms))
+            << "waited for the model's training job to end";
+    }
 
     juce::String undo_name() { return model().undo_manager->getUndoDescription(); }
     juce::var left_coeffs() { return model().plugin_state->get_modal_coeffs_left(); }
@@ -631,6 +643,7 @@ TEST_F (FilterPage, TheMenuListsTheFactoryAudioFilesThenOvertones)
     auto rows = rows_of (shown_menu);
     ASSERT_EQ (rows.size(), 4u);
     rows[1].action();
+    wait_for_job();
     EXPECT_EQ (left_name(), "Bell 10");
     EXPECT_EQ (label_text ("fil_res_label"), "BELL 10");
     EXPECT_EQ (model().reso_browser->current_folder, resonators().getFullPathName());
@@ -666,6 +679,7 @@ TEST_F (FilterPage, PreviousAndNextSkipFilesThatFailAndStopAfterOnePass)
     {
         SCOPED_TRACE (juce::String (c.from) + (c.direction == FilterUix::Step::next ? " next" : " previous"));
         page->step_resonator (c.direction, c.from);
+        wait_for_job();
         EXPECT_EQ (left_name(), c.loaded);
         EXPECT_EQ (model().reso_browser->current_name, c.loaded);
         EXPECT_EQ (label_text ("fil_res_label"), juce::String (c.loaded).toUpperCase());
@@ -688,6 +702,7 @@ TEST_F (FilterPage, PreviousAndNextSkipFilesThatFailAndStopAfterOnePass)
     {
         errors.clear();
         page->step_resonator (direction, "Two");
+        wait_for_job();
         EXPECT_EQ (errors.size(), 3) << "each file tried once: " << errors.joinIntoString ("\n");
         EXPECT_TRUE (left_coeffs().equalsWithSameType (before));
     }
@@ -845,4 +860,23 @@ TEST_F (FilterPage, TheLabelFollowsTheBanksWhileAnAudioThreadRenders)
     processor->releaseResources();
     EXPECT_GT (blocks.load(), 0);
     EXPECT_LT (slowest_ms, 5000.0);
+}
+
+// A training runs as the model's job: the resonator label shows its progress meanwhile, and
+// closing the editor before it ends is safe: the banks still land in the state.
+TEST_F (FilterPage, ATrainingShowsItsProgressAndSurvivesTheEditorClosing)
+{
+    open();
+    const auto tone = files / "Gong.wav";
+    ASSERT_TRUE (write_tone (tone, 2.0, 220.0, { { 1.0, 1.0 }, { 2.7, 0.5 } }));
+
+    drop_zone()->filesDropped (juce::StringArray (tone.getFullPathName()), 1, 1);
+    ASSERT_TRUE (model().jobs.is_running());
+    page->show_job_progress();
+    EXPECT_TRUE (label_text ("fil_res_label").startsWith ("TRAINING ")) << label_text ("fil_res_label");
+
+    close();
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().jobs.is_running(); }, test::load_wait_ms))
+        << "waited for the training to end after the editor closed";
+    EXPECT_EQ (left_name(), "Gong");
 }

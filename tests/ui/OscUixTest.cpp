@@ -97,6 +97,7 @@ struct OscPage : ::testing::Test
         auto* l = as_layoutable (widget (id));
         ASSERT_NE (l, nullptr) << id;
         l->observer._on_mouse_down.emit();
+        wait_for_job(); // a press may start a load as the model's job
     }
 
     void release (const juce::String& id)
@@ -126,7 +127,18 @@ struct OscPage : ::testing::Test
 
     FileDropLayout<H_Layout>* drop_zone() { return dynamic_cast<FileDropLayout<H_Layout>*> (widget ("wave_drop_lo")); }
 
-    void drop (const juce::File& file) { drop_zone()->filesDropped (juce::StringArray (file.getFullPathName()), 1, 1); }
+    /** A drop starts the import as the model's job; this waits until its answer has landed. */
+    void drop (const juce::File& file)
+    {
+        drop_zone()->filesDropped (juce::StringArray (file.getFullPathName()), 1, 1);
+        wait_for_job();
+    }
+
+    void wait_for_job()
+    {
+        ASSERT_TRUE (test::pump_until ([this] { return ! model->jobs.is_running(); }, test::load_wait_ms))
+            << "waited for the model's import job to end";
+    }
 
     juce::String undo_name() const { return model->undo_manager->getUndoDescription(); }
 
@@ -463,6 +475,7 @@ TEST_F (OscPage, TheMenuListsFactoryAudioBySubFolderWithThumbnails)
     open();
 
     page->show_wavetable_menu();
+    wait_for_job(); // the listing and its thumbnails are read as the model's job
     ASSERT_EQ (menus_shown, 1);
     EXPECT_EQ (shown_target, widget ("wt_name"));
     EXPECT_EQ (log.count_containing ("Show WT select menu"), 1);
@@ -486,6 +499,7 @@ TEST_F (OscPage, TheMenuListsFactoryAudioBySubFolderWithThumbnails)
 
     // An item loads its file as a drop would, with its folder in the browser.
     basic[0].action();
+    wait_for_job();
     EXPECT_EQ (table_name(), "SAW.wav");
     EXPECT_EQ (label_text ("wt_name"), "BASIC/SAW");
 
@@ -771,6 +785,34 @@ TEST_F (OscPage, APresetLoadRenamesTheLabelAndRedrawsTheVisualizer)
     EXPECT_EQ (label_text ("wt_name"), "BASIC/SAW");
     ASSERT_TRUE (visualizer->wait_for_picture (10000));
     EXPECT_EQ (visualizer->current_picture()->pixels, saw_picture->pixels);
+}
+
+
+// An import runs as the model's job: the name label shows its progress meanwhile, a second drop
+// is refused with a message, and closing the editor before it ends is safe: the table still
+// lands in the state, and nothing of the gone page is touched.
+TEST_F (OscPage, AnImportShowsItsProgressAndSurvivesTheEditorClosing)
+{
+    ASSERT_TRUE (write_wav (files / "Long.wav", 4096 * 64));
+    ASSERT_TRUE (write_wav (files / "Other.wav", 4096));
+    open();
+
+    drop_zone()->filesDropped (juce::StringArray ((files / "Long.wav").getFullPathName()), 1, 1);
+    ASSERT_TRUE (model->jobs.is_running());
+    page->on_timer();
+    EXPECT_TRUE (label_text ("wt_name").startsWith ("LOADING ")) << label_text ("wt_name");
+
+    errors.clear();
+    drop_zone()->filesDropped (juce::StringArray ((files / "Other.wav").getFullPathName()), 1, 1);
+    ASSERT_EQ (errors.size(), 1);
+    EXPECT_TRUE (errors[0].startsWith ("Still busy with loading Long.wav")) << errors[0];
+
+    page = nullptr;
+    ui = nullptr;
+    editor.reset();
+    ASSERT_TRUE (test::pump_until ([this] { return ! model->jobs.is_running(); }, test::load_wait_ms))
+        << "waited for the import to end after the editor closed";
+    EXPECT_EQ (model->get_wavetable()->get_name(), "Long.wav");
 }
 
 } // namespace tessaron

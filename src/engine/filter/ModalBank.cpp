@@ -555,16 +555,23 @@ std::shared_ptr<ModalBank> ModalBank::compute_modes (const std::vector<float>& x
     return from_arrays (ratiosOut, gainsOut, bankName);
 }
 
-ModalBank::Pair ModalBank::train_from_audio (const juce::File& path)
+ModalBank::Pair ModalBank::train_from_audio (const juce::File& path, const std::function<bool (double)>& keep_going)
 {
+    static_assert (training_frames > (1 << kTrainingFftOrder) + (1 << kTrainingFftOrder) / 4,
+                   "a longer channel must be analysed from its start, as the whole file would be");
     log_static ("Modal bank trainer - " + path.getFullPathName() + " fft_order=" + juce::String (kTrainingFftOrder)
                 + " modal_bank_order=" + juce::String (kTrainingModes));
 
-    LoadedAudio audio (path);
+    LoadedAudio::Bounds bounds;
+    bounds.max_frames = training_frames;
+    bounds.keep_going = keep_going;
+    LoadedAudio audio (path, bounds);
     const double sr = audio.sample_rate;
 
     juce::String refusal;
-    if (! audio.exists)
+    if (audio.cancelled)
+        refusal = "the training was cancelled";
+    else if (! audio.exists)
         refusal = "the file cannot be found";
     else if (! audio.read)
         refusal = "not an audio file that can be read";

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,8 +43,16 @@ public:
     };
 
     /** A file that cannot be read, holds no audio, less audio than its header claims, an
-        unusable rate or samples that are not numbers gives two default banks and a refusal. */
-    static Pair train_from_audio (const juce::File& path);
+        unusable rate or samples that are not numbers gives two default banks and a refusal.
+        Only the start the analysis can look at is read (`training_frames`). Any thread;
+        `keep_going`, when given, is told the fraction read and may stop the training, which then
+        gives the default banks and a refusal. */
+    static Pair train_from_audio (const juce::File& path, const std::function<bool (double)>& keep_going = nullptr);
+
+    /** The analysis looks at one transform's length of a channel, from a fifth in when the
+        channel is at most a quarter longer than that, else from its start: past this many frames
+        nothing changes the banks. */
+    static constexpr juce::int64 training_frames = ((juce::int64) 1 << 17) + ((juce::int64) 1 << 15) + 1;
 
     void prepare (double rate) noexcept;
     void reset() noexcept;

@@ -11,13 +11,22 @@ namespace tessaron
 
 namespace
 {
-    // Uncompressed formats cannot hold more frames than their bytes allow; compressed ones are
-    // allowed a generous ratio (silence in a lossless format packs thousands of samples per
-    // byte). A header that claims more than that lies, and is not allowed to size the buffer.
-    constexpr juce::int64 compressed_samples_per_byte = 8192;
+    // Uncompressed formats cannot hold more frames than their bytes allow. Compressed ones are
+    // allowed what their densest honest coding packs into a byte: FLAC codes a constant block
+    // of up to 65535 frames in about 8 bytes; Vorbis at least one byte per packet of up to 4096
+    // frames; an MPEG frame of 1152 frames takes more than 20 bytes. A header that claims more
+    // lies, and the file is not read at all.
+    juce::int64 frames_per_byte (const juce::AudioFormat& format)
+    {
+        if (dynamic_cast<const juce::FlacAudioFormat*> (&format) != nullptr)
+            return 8192;
+        if (dynamic_cast<const juce::OggVorbisAudioFormat*> (&format) != nullptr)
+            return 4096;
+        return 64;
+    }
 
-    // Audio is decoded in pieces of this many frames, so that memory follows what decoding
-    // yields rather than what the header claims.
+    // Audio is decoded in pieces of this many frames, so that the caller can stop it in between
+    // and memory follows what decoding yields.
     constexpr int piece_frames = 65536;
 
     // Once the decoder has reached the end of the file, what it still holds back is at most a few
@@ -32,7 +41,7 @@ namespace
         const bool uncompressed = dynamic_cast<const juce::WavAudioFormat*> (&format) != nullptr
                                || dynamic_cast<const juce::AiffAudioFormat*> (&format) != nullptr;
         if (! uncompressed)
-            return file_size * compressed_samples_per_byte;
+            return file_size * frames_per_byte (format);
 
         const auto bytes_per_frame = (juce::int64) std::max (1u, reader.numChannels)
                                    * (juce::int64) std::max (8u, reader.bitsPerSample) / 8;
@@ -69,11 +78,39 @@ namespace
     private:
         std::unique_ptr<juce::InputStream> source;
     };
+
+    // Sized to n samples and no more: asked for m, the array reserves about m + m / 2, so m is
+    // chosen to make that n (asking for n itself would reserve half as much again).
+    void size_exactly (juce::Array<float>& channel, int n)
+    {
+        channel.clear();
+        int m = std::max (0, (n - 8) / 3 * 2);
+        while (((m + m / 2 + 8) & ~7) < n)
+            ++m;
+        channel.ensureStorageAllocated (m);
+        channel.resize (n);
+    }
 } // namespace
 
-LoadedAudio::LoadedAudio (const juce::File& p, double seconds) : path (p), max_seconds (seconds)
+LoadedAudio::LoadedAudio (const juce::File& p, double seconds) : path (p)
+{
+    bounds.max_seconds = seconds;
+    load();
+}
+
+LoadedAudio::LoadedAudio (const juce::File& p, Bounds b) : path (p), bounds (std::move (b))
 {
     load();
+}
+
+void LoadedAudio::refer_to_channels()
+{
+    const int channels = stereo && ! bounds.first_channel_only ? 2 : 1;
+    float* data[2] = { channel_data[0].getRawDataPointer(), channel_data[1].getRawDataPointer() };
+    if (length <= 0 || data[0] == nullptr || (channels == 2 && data[1] == nullptr))
+        samples.setSize (channels, 0);
+    else
+        samples.setDataToReferTo (data, channels, (int) length);
 }
 
 void LoadedAudio::load()
@@ -126,28 +163,43 @@ void LoadedAudio::load()
         return;
     }
 
-    const auto plausible = plausible_length (*format, *reader, path.getSize());
-    claims_more_than_file = reader->lengthInSamples > plausible;
-    juce::int64 wanted = std::min ({ reader->lengthInSamples, max_length, plausible });
-    if (max_seconds > 0.0)
-        wanted = std::min (wanted, (juce::int64) (max_seconds * sample_rate));
+    // A claim the file cannot hold is not read at all.
+    if (reader->lengthInSamples > plausible_length (*format, *reader, path.getSize()))
+    {
+        claims_more_than_file = true;
+        return;
+    }
+
+    juce::int64 wanted = std::min ({ reader->lengthInSamples, max_length, std::max<juce::int64> (bounds.max_frames, 0) });
+    if (bounds.max_seconds > 0.0)
+        wanted = std::min (wanted, (juce::int64) (bounds.max_seconds * sample_rate));
     wanted = std::max<juce::int64> (wanted, 0);
+    cut_short = wanted < reader->lengthInSamples;
 
     // Opening may have looked at the end of the file (the Ogg reader finds its length there).
     watched->reached_end = false;
 
-    const int channels = stereo ? 2 : 1;
-    std::vector<juce::AudioBuffer<float>> pieces;
+    const int channels = stereo && ! bounds.first_channel_only ? 2 : 1;
+    for (int c = 0; c < channels; ++c)
+        size_exactly (channel_data[c], (int) wanted);
+
     juce::int64 done = 0, after_end = 0;
+    bool failed = false;
     while (done < wanted)
     {
+        if (bounds.keep_going != nullptr && ! bounds.keep_going ((double) done / (double) wanted))
+        {
+            cancelled = true;
+            break;
+        }
+
         const bool past_end = watched->reached_end;
         const int count = (int) std::min<juce::int64> (piece_frames, wanted - done);
-        auto& piece = pieces.emplace_back (channels, count);
-        if (! reader->read (&piece, 0, count, done, true, true))
+        float* destination[2] = { channel_data[0].getRawDataPointer() + done,
+                                  channels > 1 ? channel_data[1].getRawDataPointer() + done : nullptr };
+        if (! reader->read (destination, channels, done, count))
         {
-            pieces.clear();
-            done = 0;
+            failed = true;
             break;
         }
         done += count;
@@ -164,19 +216,15 @@ void LoadedAudio::load()
         }
     }
 
-    length = done;
-    samples.setSize (channels, (int) length);
-    juce::int64 at = 0;
-    for (const auto& piece : pieces)
+    length = failed || cancelled ? 0 : done;
+    for (auto& channel : channel_data)
     {
-        const int count = (int) std::min<juce::int64> (piece.getNumSamples(), length - at);
-        if (count <= 0)
-            break;
-        for (int c = 0; c < channels; ++c)
-            samples.copyFrom (c, (int) at, piece, c, 0, count);
-        at += count;
+        if (length == 0)
+            channel.clear();
+        else if (channel.size() > length)
+            channel.resize ((int) length);
     }
-    pieces.clear();
+    refer_to_channels();
 
     float peak = 0.0f;
     for (int c = 0; c < samples.getNumChannels(); ++c)
@@ -185,10 +233,25 @@ void LoadedAudio::load()
         samples.applyGain (0, (int) length, 1.0f / peak);
 }
 
+juce::Array<float> LoadedAudio::take_first_channel (int min_length)
+{
+    juce::Array<float> out;
+    if (read && length > 0)
+        out.swapWith (channel_data[0]);
+    channel_data[0].clear();
+    channel_data[1].clear();
+    length = 0;
+    samples.setSize (samples.getNumChannels(), 0);
+
+    if (out.size() < min_length)
+        out.insertMultiple (out.size(), 0.0f, min_length - out.size());
+    return out;
+}
+
 juce::Array<float> LoadedAudio::get_channel (int min_length, double limit_seconds, bool first) const
 {
     juce::Array<float> out;
-    if (read && length > 0 && (first || stereo))
+    if (read && length > 0 && (first || (stereo && samples.getNumChannels() > 1)))
         out.addArray (samples.getReadPointer (first ? 0 : 1), (int) length);
 
     if (out.size() < min_length)

@@ -20,6 +20,7 @@ public:
     static constexpr int min_frame_length = 64;
     static constexpr int max_frame_length = 8192;
     static constexpr int max_frames = 1024;     // the most any import makes
+    static constexpr int max_import_slice = 4096; // the longest source slice an import takes whole
     static constexpr int max_levels = 16;
 
     /** The empty table "None": no samples, sizes -1; reads 0 everywhere. */

@@ -184,7 +184,7 @@ FrameSizeDetection detect_frame_size (const juce::File& file)
             return detection;
         }
         detection.found = true;
-        detection.frame_size = chunk.frame_size > 4096 ? frame_size : chunk.frame_size;
+        detection.frame_size = chunk.frame_size > TessaronWaveTable::max_import_slice ? frame_size : chunk.frame_size;
         return detection;
     }
 
@@ -507,7 +507,7 @@ namespace
         return out;
     }
 
-    WavetableImport import_audio_from_file (const juce::File& file)
+    WavetableImport import_audio_from_file (const juce::File& file, const std::function<bool (double)>& keep_going)
     {
         WavetableImport out;
 
@@ -519,7 +519,20 @@ namespace
             return out;
         }
 
-        const LoadedAudio audio (file, Limits::max_audio_seconds);
+        // Decoding is most of the work: it is told as the first nine tenths.
+        LoadedAudio::Bounds bounds;
+        bounds.max_seconds = Limits::max_audio_seconds;
+        bounds.max_frames = Limits::max_audio_frames;
+        bounds.first_channel_only = true;
+        if (keep_going != nullptr)
+            bounds.keep_going = [&keep_going] (double done) { return keep_going (0.9 * done); };
+
+        LoadedAudio audio (file, bounds);
+        if (audio.cancelled)
+        {
+            out.result = refuse (file, "the import was cancelled");
+            return out;
+        }
         if (! audio.read)
         {
             out.result = refuse (file, "not an audio file that can be read");
@@ -546,7 +559,7 @@ namespace
             return out;
         }
 
-        const auto samples = audio.get_channel (Limits::min_audio_length, Limits::max_audio_seconds, true);
+        const auto samples = audio.take_first_channel (Limits::min_audio_length);
         if (! all_finite (samples))
         {
             out.result = refuse (file, "it holds samples that are not numbers");
@@ -567,7 +580,7 @@ namespace
     }
 } // namespace
 
-WavetableImport import_wavetable_file (const juce::File& file)
+WavetableImport import_wavetable_file (const juce::File& file, const std::function<bool (double)>& keep_going)
 {
     if (! file.existsAsFile())
     {
@@ -575,7 +588,7 @@ WavetableImport import_wavetable_file (const juce::File& file)
         out.result = refuse (file, "the file does not exist");
         return out;
     }
-    return is_image_file (file) ? import_image (file) : import_audio_from_file (file);
+    return is_image_file (file) ? import_image (file) : import_audio_from_file (file, keep_going);
 }
 
 } // namespace tessaron

@@ -6,6 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 namespace tessaron
@@ -73,13 +74,21 @@ struct WavetableImport
 
 /** The oscillator page's import of a dropped or chosen file: audio files (WAV, AIFF, FLAC, Ogg
     Vorbis, MP3) by their declared frame size, their length, the similarity of successive slices
-    or their pitch; pictures one frame per column. Ten levels, named after the file. */
-WavetableImport import_wavetable_file (const juce::File& file);
+    or their pitch; pictures one frame per column. Ten levels, named after the file. Any thread.
+    `keep_going`, when given, is told the fraction done (0..1) now and then; answering false
+    stops the import, which then fails. */
+WavetableImport import_wavetable_file (const juce::File& file,
+                                       const std::function<bool (double)>& keep_going = nullptr);
 
 /** Limits on what an import accepts, checked before anything is allocated. */
 struct WavetableImportLimits
 {
     static constexpr double max_audio_seconds = 100.0;
+    /** Frames of a file's first channel that a table can use: as many slices as the largest table
+        holds (and two more for the slice comparison) of the longest slice a file may declare,
+        with room for the resampler's filter. Reading stops there. */
+    static constexpr juce::int64 max_audio_frames = (juce::int64) (TessaronWaveTable::max_frames + 2)
+                                                        * TessaronWaveTable::max_import_slice + 4096;
     static constexpr int min_audio_length = 5000;          // shorter audio is padded with silence
     static constexpr double min_sample_rate = LoadedAudio::min_sample_rate;
     static constexpr double max_sample_rate = LoadedAudio::max_sample_rate;

@@ -4,6 +4,7 @@
 #include "foundation/DataFolders.h"
 #include "foundation/FileHelper.h"
 #include "foundation/TheLog.h"
+#include "model/SampleLoading.h"
 #include "model/SectionHelper.h"
 #include "model/ThePluginState.h"
 #include "model/TheModel.h"
@@ -50,7 +51,7 @@ namespace
             { { "fil_cut_cutoff", "fil_hpf_tracking", "fil_cut_mode" }, "fil_hpf_on" },
             { { "fil_cutoff_a", "fil_resonance_a", "fil_type_a" }, "fil_first_fil_on" },
             { { "fil_cutoff_b", "fil_resonance_b", "parallel_serial" }, "fil_second_fil_on" },
-            { { "fil_res_amount", "fil_res_gain", "fil_res_reso", "fil_res_trans", "fil_res_label", "reso_prev", "reso_next" },
+            { { "fil_res_amount", "fil_res_gain", "fil_res_reso", "fil_res_trans", "fil_res_label" },
               "fil_res_on" },
             { { "fil_chainsaw_mode", "fil_chainsaw" }, "fil_chainsaw_on" },
             { { "fil_drive_two", "fil_drive_type_two" }, "fil_drive_on_two" },
@@ -136,18 +137,18 @@ void FilterUix::link_widgets()
     });
 
     on_mouse_down ("fil_res_label", [this] { show_resonator_menu(); });
-    on_mouse_down ("reso_prev", [this]
-    {
-        if (model != nullptr && model->reso_browser != nullptr)
-            step_resonator (Step::previous, model->reso_browser->current_name);
-    });
-    on_mouse_down ("reso_next", [this]
-    {
-        if (model != nullptr && model->reso_browser != nullptr)
-            step_resonator (Step::next, model->reso_browser->current_name);
-    });
+    // The step runs as the model's job: MODAL is switched on when it has ended, so that it
+    // switches on with the new resonator in place.
+    for (const auto& [id, direction] : { std::pair { "reso_prev", Step::previous }, std::pair { "reso_next", Step::next } })
+        on_mouse_down (id, [this, direction = direction]
+        {
+            const auto switch_on = [this] { if (is_param_off ("fil_res_on")) switch_param_on ("fil_res_on"); };
+            if (model != nullptr && model->reso_browser != nullptr)
+                step_resonator (direction, model->reso_browser->current_name, switch_on);
+            else
+                switch_on();
+        });
 
-    // After the handlers above: a press on "reso_next" steps first, then switches MODAL on.
     for (const auto& group : switch_on_groups())
         on_mouse_down_for_all (group.widgets, { group.param });
 
@@ -249,41 +250,103 @@ bool FilterUix::load_resonator_file (const juce::File& file)
 
 void FilterUix::load_resonator_and_show (const juce::File& file)
 {
-    if (! load_resonator_file (file))
+    if (model == nullptr)
         return;
 
-    if (model->reso_browser != nullptr)
-        model->reso_browser->open_folder (file.getFullPathName());
-    refresh_resonator_name();
+    // Training reads and analyses the file: it runs as the model's background job, and the label
+    // shows its progress meanwhile.
+    juce::WeakReference<Receiver> weak (this);
+    auto* owner = model;
+    const auto started = SampleLoading::start_resonator_load (*model, { file },
+        [weak] (const juce::File& failed, const juce::String& reason)
+        {
+            auto* page = dynamic_cast<FilterUix*> (weak.get());
+            if (page == nullptr)
+                return;
+            page->refresh_resonator_name();
+            if (reason.isNotEmpty())
+                page->show_error ("Cannot load the resonator " + failed.getFileName() + ": " + reason);
+        },
+        [weak, owner] (const juce::File& loaded)
+        {
+            if (owner->reso_browser != nullptr)
+                owner->reso_browser->open_folder (loaded.getFullPathName());
+            if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
+                page->refresh_resonator_name();
+        });
+    showing_progress = showing_progress || started;
 }
 
-void FilterUix::step_resonator (Step direction, const juce::String& name)
+void FilterUix::show_job_progress()
+{
+    if (model == nullptr)
+        return;
+
+    if (model->jobs.is_running())
+    {
+        if (showing_progress)
+            set_label_text ("fil_res_label", "TRAINING " + juce::String (juce::roundToInt (model->jobs.get_progress() * 100.0)) + "%");
+        return;
+    }
+    if (showing_progress)
+    {
+        showing_progress = false;
+        refresh_resonator_name();
+    }
+}
+
+void FilterUix::step_resonator (Step direction, const juce::String& name, std::function<void()> then)
 {
     if (model == nullptr || model->reso_browser == nullptr)
+    {
+        if (then != nullptr)
+            then();
         return;
+    }
 
     auto& browser = *model->reso_browser;
     auto entry = make_reso_entry (name);
     juce::String first_tried;
+    juce::Array<juce::File> walk;
 
     // Each failure steps on; once the walk comes back to the first file it tried (or has tried as
-    // many files as the list holds) nothing in the list loads, and the step ends.
+    // many files as the list holds) nothing in the list loads, and the step ends. The files are
+    // tried in this order by the model's job.
     for (int tried = 0; tried <= browser.entries.size(); ++tried)
     {
         entry = direction == Step::next ? browser.next (entry) : browser.previous (entry);
 
         if (! is_existing_file (entry.path) || juce::File (entry.path).isDirectory())
-            return;
+            break;
         if (tried > 0 && entry.path == first_tried)
-            return;
+            break;
         if (tried == 0)
             first_tried = entry.path;
 
-        if (load_resonator_file (juce::File (entry.path)))
-            return;
-
+        walk.add (juce::File (entry.path));
         entry = make_reso_entry (entry.stem);
     }
+
+    juce::WeakReference<Receiver> weak (this);
+    const auto started = ! walk.isEmpty() && SampleLoading::start_resonator_load (*model, walk,
+        [weak] (const juce::File& failed, const juce::String& reason)
+        {
+            if (auto* page = dynamic_cast<FilterUix*> (weak.get()); page != nullptr && reason.isNotEmpty())
+                page->show_error ("Cannot load the resonator " + failed.getFileName() + ": " + reason);
+        },
+        nullptr,
+        [weak, then]
+        {
+            if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
+            {
+                page->refresh_resonator_name();
+                if (then != nullptr)
+                    then();
+            }
+        });
+    showing_progress = showing_progress || started;
+    if (! started && then != nullptr)
+        then();
 }
 
 void FilterUix::reset_resonator()
@@ -370,6 +433,7 @@ void FilterUix::on_resonator_drop (const juce::StringArray& files)
 //==============================================================================
 void FilterUix::timerCallback()
 {
+    show_job_progress();
     set_widget_greyed_out ("fil_random", false);
 
     if (! filter_random_held)

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace tessaron
 {
 
@@ -48,12 +50,16 @@ public:
     bool load_resonator_file (const juce::File& file);
     /** Loads the file and, when it loaded, lists its folder in the resonator browser. */
     void load_resonator_and_show (const juce::File& file);
+    /** While a training this page started runs, its progress in place of the resonator's name. */
+    void show_job_progress();
+    bool showing_progress = false;
 
     enum class Step { previous, next };
 
     /** Loads the browser's file after (or before) the named one, going on past files that do not
-        load for one pass over the list at most. */
-    void step_resonator (Step direction, const juce::String& name);
+        load for one pass over the list at most, as the model's job; `then` runs when the step has
+        ended (at once when none could start), while the page lives. */
+    void step_resonator (Step direction, const juce::String& name, std::function<void()> then = nullptr);
 
     /** Both resonator channels back to the default set, as one undo step. */
     void reset_resonator();

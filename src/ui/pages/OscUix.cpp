@@ -5,6 +5,7 @@
 #include "foundation/FileHelper.h"
 #include "foundation/PictureFile.h"
 #include "foundation/TheLog.h"
+#include "model/SampleLoading.h"
 #include "model/SectionHelper.h"
 #include "model/TheModel.h"
 #include "params/PluginParam.h"
@@ -153,6 +154,7 @@ void OscUix::sync_widgets()
 
 void OscUix::on_timer()
 {
+    show_job_progress();
     tick_scan_randomiser();
 }
 
@@ -191,23 +193,42 @@ void OscUix::step_wavetable (Step direction, const juce::String& name)
     auto& browser = *model->wavetable_browser;
     auto entry = make_browser_entry (name);
     juce::String first_tried;
+    juce::Array<juce::File> walk;
 
     // Each failure steps on; once the walk comes back to the first file it tried (or has tried as
-    // many files as the list holds) nothing in the list loads, and the step ends.
+    // many files as the list holds) nothing in the list loads, and the step ends. The files are
+    // tried in this order by the model's job.
     for (int tried = 0; tried <= browser.entries.size(); ++tried)
     {
         entry = direction == Step::next ? browser.next (entry) : browser.previous (entry);
 
         if (! is_existing_file (entry.path))
-            return;
+            break;
         if (tried > 0 && entry.name == first_tried)
-            return;
+            break;
         if (tried == 0)
             first_tried = entry.name;
 
-        if (load_wavetable_file (juce::File (entry.path)))
-            return;
+        walk.add (juce::File (entry.path));
     }
+
+    if (walk.isEmpty())
+        return;
+
+    juce::WeakReference<Receiver> weak (this);
+    const auto started = SampleLoading::start_wavetable_load (*model, walk,
+        [weak] (const juce::File&, const juce::String& reason)
+        {
+            if (auto* page = dynamic_cast<OscUix*> (weak.get()))
+                page->show_error (reason);
+        },
+        nullptr,
+        [weak]
+        {
+            if (auto* page = dynamic_cast<OscUix*> (weak.get()))
+                page->refresh_wavetable_name();
+        });
+    showing_progress = showing_progress || started;
 }
 
 juce::String OscUix::wavetable_display_name (const juce::String& name)
@@ -291,13 +312,48 @@ void OscUix::on_wavetable_drop (const juce::StringArray& files)
         return;
 
     const juce::File file (files[0]);
-    if (! load_wavetable_file (file))
+    if (! is_audio_file (file) && ! is_image_file (file))
         return;
 
-    if (model->wavetable_browser != nullptr)
-        model->wavetable_browser->open_folder (file.getFullPathName());
+    // Decoding, resampling and building the levels (or converting a picture) run as the model's
+    // background job; the name label shows its progress meanwhile.
+    juce::WeakReference<Receiver> weak (this);
+    auto* owner = model;
+    const auto started = SampleLoading::start_wavetable_load (*model, { file },
+        [weak] (const juce::File&, const juce::String& reason)
+        {
+            if (auto* page = dynamic_cast<OscUix*> (weak.get()))
+            {
+                page->refresh_wavetable_name();
+                page->show_error (reason);
+            }
+        },
+        [weak, owner] (const juce::File& loaded)
+        {
+            if (owner->wavetable_browser != nullptr)
+                owner->wavetable_browser->open_folder (loaded.getFullPathName());
+            if (auto* page = dynamic_cast<OscUix*> (weak.get()))
+                page->refresh_wavetable_name();
+        });
+    showing_progress = showing_progress || started;
+}
 
-    refresh_wavetable_name();
+void OscUix::show_job_progress()
+{
+    if (model == nullptr)
+        return;
+
+    if (model->jobs.is_running())
+    {
+        if (showing_progress)
+            set_label_text ("wt_name", "LOADING " + juce::String (juce::roundToInt (model->jobs.get_progress() * 100.0)) + "%");
+        return;
+    }
+    if (showing_progress)
+    {
+        showing_progress = false;
+        refresh_wavetable_name();
+    }
 }
 
 //==============================================================================
@@ -305,48 +361,87 @@ void OscUix::show_wavetable_menu()
 {
     log_static ("Show WT select menu");
 
-    const auto menu = build_wavetable_menu();
-    const int item_height = (int) ((float) (editor->getHeight() / 30) * 1.2f);
-    show_menu_at (menu, get_kit().find_component ("wt_name"), item_height, {});
+    const auto show = [this] (const juce::PopupMenu& menu)
+    {
+        const int item_height = (int) ((float) (editor->getHeight() / 30) * 1.2f);
+        show_menu_at (menu, get_kit().find_component ("wt_name"), item_height, {});
+    };
+
+    if (model == nullptr)
+        return show (build_wavetable_menu());
+
+    juce::WeakReference<Receiver> weak (this);
+    const auto root = get_wavetables_dir();
+    const bool started = model->jobs.start ("reading the wavetable list", [weak, root, show] (const BackgroundJob::KeepGoing& keep_going)
+    {
+        auto listing = std::make_shared<WavetableListing> (list_wavetables (root, keep_going));
+        return std::function<void()> ([weak, listing, show]
+        {
+            if (auto* page = dynamic_cast<OscUix*> (weak.get()))
+                show (page->build_wavetable_menu (*listing));
+        });
+    });
+    if (! started)
+        show_error (SampleLoading::busy_text (model->jobs.get_name()));
+}
+
+OscUix::WavetableListing OscUix::list_wavetables (const juce::File& root, const std::function<bool (double)>& keep_going)
+{
+    WavetableListing listing;
+    const auto folders = FileHelper::list_subfolders_sorted (root);
+    const auto count = (double) folders.size() + 1.0;
+
+    for (int i = 0; i < folders.size(); ++i)
+    {
+        if (keep_going != nullptr && ! keep_going (i / count))
+            return listing;
+
+        const auto& folder = folders.getReference (i);
+        WavetableListing::Folder listed { folder.getFileNameWithoutExtension().toUpperCase(), {} };
+        for (const auto& file : audio_files_of (FileHelper::find_files (folder, true, true)))
+            listed.items.push_back ({ file, read_thumbnail (file) });
+        if (! listed.items.empty())
+            listing.folders.push_back (std::move (listed));
+    }
+
+    for (const auto& file : audio_files_of (FileHelper::find_files (root, false, true)))
+        listing.files.push_back ({ file, read_thumbnail (file) });
+    return listing;
 }
 
 juce::PopupMenu OscUix::build_wavetable_menu()
+{
+    return build_wavetable_menu (list_wavetables (get_wavetables_dir()));
+}
+
+juce::PopupMenu OscUix::build_wavetable_menu (const WavetableListing& listing)
 {
     juce::PopupMenu menu;
     menu.addItem ("RENAME ...", [this] { ask_wavetable_name(); });
     menu.addSeparator();
 
-    const auto root = get_wavetables_dir();
-
-    for (const auto& folder : FileHelper::list_subfolders_sorted (root))
+    for (const auto& folder : listing.folders)
     {
-        const auto files = audio_files_of (FileHelper::find_files (folder, true, true));
-        if (files.isEmpty())
-            continue;
-
         juce::PopupMenu sub_menu;
-        for (const auto& file : files)
-            sub_menu.addItem (make_wavetable_item (file));
-
-        menu.addSubMenu (folder.getFileNameWithoutExtension().toUpperCase(), sub_menu, true);
+        for (const auto& item : folder.items)
+            sub_menu.addItem (make_wavetable_item (item.file, item.thumbnail));
+        menu.addSubMenu (folder.name, sub_menu, true);
     }
 
-    const auto files = audio_files_of (FileHelper::find_files (root, false, true));
-    if (! files.isEmpty())
+    if (! listing.files.empty())
     {
         menu.addSeparator();
-        for (const auto& file : files)
-            menu.addItem (make_wavetable_item (file));
+        for (const auto& item : listing.files)
+            menu.addItem (make_wavetable_item (item.file, item.thumbnail));
     }
 
     return menu;
 }
 
-juce::PopupMenu::Item OscUix::make_wavetable_item (const juce::File& file)
+juce::PopupMenu::Item OscUix::make_wavetable_item (const juce::File& file, const juce::Image& thumbnail)
 {
     juce::PopupMenu::Item item (wavetable_item_text (file));
 
-    const auto thumbnail = read_thumbnail (file);
     if (thumbnail.isValid())
     {
         auto drawable = std::make_unique<juce::DrawableImage>();

@@ -4,6 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <vector>
+
 namespace tessaron
 {
 
@@ -48,13 +51,40 @@ public:
     // The drop zone's three functions.
     static bool is_wavetable_drop (const juce::StringArray& files);
     static juce::String wavetable_drop_text (const juce::StringArray& files);
+    /** Starts the import as the model's background job (refused, with a message, while another
+        runs); the table lands in the state when it is done. */
     void on_wavetable_drop (const juce::StringArray& files);
+    /** While an import this page started runs, its progress in place of the table's name. */
+    void show_job_progress();
+    bool showing_progress = false;
 
+    /** Lists the factory tables and reads their thumbnails as the model's job (hundreds of
+        pictures), then shows the menu built from them. */
     void show_wavetable_menu();
+
+    /** The factory tables by sub-folder with their thumbnails; any thread. */
+    struct WavetableListing
+    {
+        struct Item
+        {
+            juce::File file;
+            juce::Image thumbnail;
+        };
+        struct Folder
+        {
+            juce::String name;
+            std::vector<Item> items;
+        };
+        std::vector<Folder> folders;
+        std::vector<Item> files; // lying in the factory folder itself
+    };
+    static WavetableListing list_wavetables (const juce::File& root, const std::function<bool (double)>& keep_going = nullptr);
+
     /** RENAME and a separator, one sub-menu per factory sub-folder holding audio files, then the
         files lying in the factory folder itself. Pictures are never listed. */
     juce::PopupMenu build_wavetable_menu();
-    juce::PopupMenu::Item make_wavetable_item (const juce::File& file);
+    juce::PopupMenu build_wavetable_menu (const WavetableListing& listing);
+    juce::PopupMenu::Item make_wavetable_item (const juce::File& file, const juce::Image& thumbnail);
 
     /** The item text: the stem upper-cased, padded on the left with '_' to 28 characters. */
     static juce::String wavetable_item_text (const juce::File& file);
