@@ -88,28 +88,34 @@ TEST_F (AllPresetsFixture, FileEventsKeepTheListCurrentAndSignalOnlyRealChanges)
     EXPECT_EQ (all->get_presets()[1]->author, "OTHER");
     EXPECT_EQ (changes, 3);
 
-    // Rewritten unreadable: the last good entry stays, nothing is signalled.
-    const auto kept = all->get_presets()[0];
+    // Rewritten unreadable: no valid preset any more, so it leaves the list; back when it reads.
     b.replaceWithText ("broken");
     all->on_file_changed (b);
-    EXPECT_TRUE (all->get_presets()[0].shares_info_with (kept));
-    EXPECT_EQ (changes, 3);
+    EXPECT_EQ (keys(), "USER:Z.tessaron");
+    EXPECT_EQ (changes, 4);
+    write_preset (b);
+    all->on_file_changed (b);
+    EXPECT_EQ (keys(), "USER:Z.tessaron,USER:B.tessaron");
+    EXPECT_EQ (changes, 5);
+    b.replaceWithText ("broken");
+    all->on_file_changed (b);
+    EXPECT_EQ (changes, 6);
 
     // Unreadable when first seen, readable after a rewrite: picked up by the change.
     const auto late = roots.user_presets().getChildFile ("Late.tessaron");
     late.replaceWithText ("half written");
     all->on_file_added (late);
-    EXPECT_EQ (changes, 3);
+    EXPECT_EQ (changes, 6);
     write_preset (late);
     all->on_file_changed (late);
-    EXPECT_EQ (keys(), "USER:B.tessaron,USER:Z.tessaron,USER:LATE.tessaron");
-    EXPECT_EQ (changes, 4);
+    EXPECT_EQ (keys(), "USER:Z.tessaron,USER:LATE.tessaron");
+    EXPECT_EQ (changes, 7);
 
     // Letter case tells files apart on this platform: another file's removal leaves this one.
     all->on_file_removed (roots.user_presets().getChildFile ("late.tessaron"));
     all->on_file_removed (roots.user_presets().getChildFile ("Missing.tessaron"));
-    EXPECT_EQ (all->get_presets().size(), 3);
-    EXPECT_EQ (changes, 4);
+    EXPECT_EQ (all->get_presets().size(), 2);
+    EXPECT_EQ (changes, 7);
 }
 
 TEST_F (AllPresetsFixture, TheObserverBringsAddedChangedAndRemovedFilesOfEveryRootIntoTheList)
@@ -142,6 +148,25 @@ TEST_F (AllPresetsFixture, TheObserverBringsAddedChangedAndRemovedFilesOfEveryRo
         list.add (info->location_key);
     list.sort (false);
     EXPECT_EQ (list.joinIntoString (","), "FACTORY:KEPT.tessaron,PACKS:Night:Leads:NEW.tessaron,USER:SAVED.tessaron");
+}
+
+TEST_F (AllPresetsFixture, AnObserverPassBringingManyPresetsSignalsOnce)
+{
+    roots.user_presets().createDirectory();
+    write_preset (roots.factory().getChildFile ("Old.tessaron"));
+    make (200);
+    changes = 0;
+
+    // Arrivals and a removal in one pass (written before the pass looks, so they share it).
+    constexpr int arrivals = 40;
+    for (int i = 0; i < arrivals; ++i)
+        write_preset (roots.user_presets().getChildFile ("New " + juce::String (i) + ".tessaron"));
+    roots.factory().getChildFile ("Old.tessaron").deleteFile();
+
+    ASSERT_TRUE (pump_until ([this] { return all->get_presets().size() == arrivals && changes > 0; }, 8000))
+        << "waited for the " << arrivals << " arrivals to be listed; listed " << all->get_presets().size();
+    pump_messages (600);
+    EXPECT_EQ (changes, 1) << "one signal, so one rebuild, for the whole pass";
 }
 
 TEST_F (AllPresetsFixture, MissingRootsGiveAnEmptyList)
