@@ -282,9 +282,7 @@ bool BlockPresets::add_user_preset (const BlockPreset& preset)
         last_error = "Can't save the module preset " + preset._preset_name + " - the file " + user.getFullPathName()
                      + " is in use.";
 
-    if (! saved)
-        log_static_error (last_error);
-
+    // The caller reports last_error; the reason in detail was logged where it arose.
     return saved;
 }
 

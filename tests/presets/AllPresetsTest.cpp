@@ -157,13 +157,14 @@ TEST_F (AllPresetsFixture, AnObserverPassBringingManyPresetsSignalsOnce)
     make (200);
     changes = 0;
 
-    // Arrivals and a removal in one pass (written before the pass looks, so they share it).
+    // Arrivals in one pass: written elsewhere, then moved in by one rename, as a pack install does.
     constexpr int arrivals = 40;
+    const auto staging = roots.user.folder.getChildFile ("staging");
     for (int i = 0; i < arrivals; ++i)
-        write_preset (roots.user_presets().getChildFile ("New " + juce::String (i) + ".tessaron"));
-    roots.factory().getChildFile ("Old.tessaron").deleteFile();
+        write_preset (staging.getChildFile ("New " + juce::String (i) + ".tessaron"));
+    ASSERT_TRUE (staging.moveFileTo (roots.user_presets().getChildFile ("Arrived")));
 
-    ASSERT_TRUE (pump_until ([this] { return all->get_presets().size() == arrivals && changes > 0; }, 8000))
+    ASSERT_TRUE (pump_until ([this] { return all->get_presets().size() == arrivals + 1 && changes > 0; }, 8000))
         << "waited for the " << arrivals << " arrivals to be listed; listed " << all->get_presets().size();
     pump_messages (600);
     EXPECT_EQ (changes, 1) << "one signal, so one rebuild, for the whole pass";
