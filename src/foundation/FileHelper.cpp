@@ -377,8 +377,9 @@ juce::String sanitize_name (const juce::String& text, const juce::String& fallba
 
     cleaned = cleaned.substring (0, 40).trim();
 
-    // A leading dot hides a file; a name of dots alone names no file at all.
-    while (cleaned.startsWithChar ('.'))
+    // A leading dot hides a file; a name of dots alone names no file at all; a leading tilde
+    // reads as the home folder.
+    while (cleaned.startsWithChar ('.') || cleaned.startsWithChar ('~'))
         cleaned = cleaned.substring (1).trimStart();
 
     if (cleaned.isEmpty())

@@ -44,12 +44,12 @@ bool TheModel::save_block_preset (const juce::String& strip_name, const juce::St
     if (presets.add_block_as_user_preset (*block, name))
         return true;
 
-    show_error (state->user_message, "Can't save the module preset " + name + " to " + presets.get_user_file().getFullPathName());
+    show_error (state->user_message, presets.last_error);
     return false;
 }
 
 bool TheModel::apply_block_preset (const juce::String& strip_name, const juce::String& instance_id, const juce::String& name,
-                                   bool factory)
+                                   bool factory, const juce::String& step_name, bool record_name)
 {
     auto* block = find_live_block (strip_name, instance_id);
 
@@ -70,10 +70,10 @@ bool TheModel::apply_block_preset (const juce::String& strip_name, const juce::S
         return false;
     }
 
-    undo_manager->begin_transaction ("Load module preset : " + name);
+    undo_manager->begin_transaction (step_name.isNotEmpty() ? step_name : "Load module preset : " + name);
     const bool applied = factory ? presets.apply_factory_preset (*block, name) : presets.apply_user_preset (*block, name);
 
-    if (applied && block_context->set_module_preset_name)
+    if (applied && record_name && block_context->set_module_preset_name)
         block_context->set_module_preset_name (block->module_id, name, false);   // joins this step
 
     undo_manager->end_transaction();

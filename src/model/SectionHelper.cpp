@@ -1,5 +1,6 @@
 #include "model/SectionHelper.h"
 
+#include "foundation/UserFile.h"
 #include "foundation/FileHelper.h"
 #include "foundation/TheLog.h"
 #include "foundation/ToString.h"
@@ -93,7 +94,7 @@ juce::File find_sub_preset_file (const juce::File& folder, const juce::String& n
     if (folder == juce::File() || name.isEmpty())
         return {};
 
-    if (const auto exact = folder.getChildFile (name); exact.existsAsFile())
+    if (const auto exact = child_file_of (folder, name); exact.existsAsFile())
         return exact;
 
     for (const auto& file : FileHelper::find_files (folder, false, true))
@@ -531,7 +532,8 @@ bool SectionHelper::save_sub_preset (const juce::String& section, const juce::St
 {
     const auto data = collect_section_data (section, model);
     const auto folder = get_user_section_folder (section);
-    const bool ok = folder != juce::File() && write_section_file (data, folder.getChildFile (name));
+    const auto file = child_file_of (folder, name);
+    const bool ok = file != juce::File() && write_section_file (data, file);
 
     if (ok)
     {

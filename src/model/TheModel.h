@@ -125,8 +125,10 @@ public:
     // one undoable step; a failure is logged, shown on the message line and changes nothing.
     VoiceBlock* find_live_block (const juce::String& strip_name, const juce::String& instance_id) const;
     bool save_block_preset (const juce::String& strip_name, const juce::String& instance_id, const juce::String& name);
+    /** The step is named step_name, or "Load module preset : " and the name when it is empty;
+        record_name also records the preset's name for the module in the plug-in state. */
     bool apply_block_preset (const juce::String& strip_name, const juce::String& instance_id, const juce::String& name,
-                             bool factory);
+                             bool factory, const juce::String& step_name = {}, bool record_name = true);
     bool reset_block_to_defaults (const juce::String& strip_name, const juce::String& instance_id);
 
     //==============================================================================

@@ -1,5 +1,7 @@
 #include "presets/AllPresets.h"
 
+#include <utility>
+
 namespace tessaron
 {
 
@@ -25,9 +27,15 @@ void AllPresets::start_observing (int pause_ms)
 
     scan_all();
 
-    observer->_on_file_added.connect (this, [this] (juce::File f) { on_file_added (f); });
-    observer->_on_file_removed.connect (this, [this] (juce::File f) { on_file_removed (f); });
-    observer->_on_file_changed.connect (this, [this] (juce::File f) { on_file_changed (f); });
+    // A pass may bring thousands of files: the list follows each, its listeners hear once.
+    observer->_on_file_added.connect (this, [this] (juce::File f) { changed_in_pass = take (f) || changed_in_pass; });
+    observer->_on_file_changed.connect (this, [this] (juce::File f) { changed_in_pass = take (f) || changed_in_pass; });
+    observer->_on_file_removed.connect (this, [this] (juce::File f) { changed_in_pass = drop (f) || changed_in_pass; });
+    observer->_on_pass_end.connect (this, [this]
+    {
+        if (std::exchange (changed_in_pass, false))
+            on_change.emit();
+    });
 }
 
 void AllPresets::scan_all()
@@ -69,45 +77,53 @@ int AllPresets::index_of (const juce::File& file) const
 
 // An added file that is listed already, and a changed file that is not listed yet (it was
 // unreadable when first seen), both come down to: the list holds the file's current info once.
-void AllPresets::take (const juce::File& file)
+// A listed file that no longer reads is no valid preset any more and leaves the list.
+bool AllPresets::take (const juce::File& file)
 {
     if (! is_preset_file (file))
-        return;
+        return false;
 
     const auto info = read_preset_info (file);
+    const int index = index_of (file);
 
     if (! info.is_valid())
-        return;
-
-    const int index = index_of (file);
+        return index >= 0 && drop (file);
 
     if (index >= 0)
         presets.set (index, info);
     else
         presets.add (info);
 
-    on_change.emit();
+    return true;
 }
 
-void AllPresets::on_file_added (const juce::File& file)
-{
-    take (file);
-}
-
-void AllPresets::on_file_changed (const juce::File& file)
-{
-    take (file);
-}
-
-void AllPresets::on_file_removed (const juce::File& file)
+bool AllPresets::drop (const juce::File& file)
 {
     const int index = index_of (file);
 
     if (index < 0)
-        return;
+        return false;
 
     presets.remove (index);
-    on_change.emit();
+    return true;
+}
+
+void AllPresets::on_file_added (const juce::File& file)
+{
+    if (take (file))
+        on_change.emit();
+}
+
+void AllPresets::on_file_changed (const juce::File& file)
+{
+    if (take (file))
+        on_change.emit();
+}
+
+void AllPresets::on_file_removed (const juce::File& file)
+{
+    if (drop (file))
+        on_change.emit();
 }
 
 } // namespace tessaron

@@ -23,7 +23,8 @@ public:
 
     const juce::Array<PresetInfo>& get_presets() const noexcept { return presets; }
 
-    /** Emitted on the message thread after every change of the list. */
+    /** Emitted on the message thread after a change of the list: once per observer pass however
+        many files it brought, and once per direct call of the file handlers below. */
     Signal<> on_change { "AllPresets::on_change" };
 
     void on_file_added (const juce::File& file);
@@ -35,7 +36,11 @@ private:
     void scan_all();
     /** Of the listed entry of the file, or -1. Paths compare as the platform's file names do. */
     int index_of (const juce::File& file) const;
-    void take (const juce::File& file);
+    /** Each true when the list changed. A listed file that no longer reads leaves the list. */
+    bool take (const juce::File& file);
+    bool drop (const juce::File& file);
+
+    bool changed_in_pass = false;
 
     juce::Array<PresetInfo> presets;
     std::shared_ptr<FolderObserver> observer;

@@ -5,6 +5,7 @@
 #include "foundation/StringUtils.h"
 #include "foundation/TheLog.h"
 #include "foundation/ToString.h"
+#include "foundation/UserFile.h"
 #include "state/NamedValueConversion.h"
 
 namespace tessaron
@@ -137,26 +138,32 @@ void BlockPresets::load()
     read_block_presets (get_factory_file(), _factory_presets);
 }
 
-void BlockPresets::read_block_presets (const juce::File& file, BlockPresetList& list) const
+bool BlockPresets::read_block_presets (const juce::File& file, BlockPresetList& list) const
 {
-    if (file == juce::File() || ! file.existsAsFile())
-        return;
+    if (file == juce::File() || ! file.exists())
+        return true;
 
     if (file.getSize() > max_file_bytes)
     {
         log_static_error (to_string ("Cant read block presets as file is too large", detail_text ("file", file.getFullPathName()),
                                      detail_text ("size", juce::String (file.getSize()))));
-        return;
+        return false;
     }
 
-    const auto text = file.loadFileAsString();
+    juce::String text;
+
+    if (! read_whole_text (file, text))
+    {
+        log_static_error (to_string ("Cant read block presets as file cannot be read", detail_text ("file", file.getFullPathName())));
+        return false;
+    }
 
     // The parser descends once per open bracket: a deep enough nest would exhaust the stack.
     if (json_nesting_exceeds (text, max_nesting))
     {
         log_static_error (to_string ("Cant read block presets as content is nested too deeply",
                                      detail_text ("file", file.getFullPathName())));
-        return;
+        return false;
     }
 
     const auto all = juce::JSON::parse (text);
@@ -165,14 +172,14 @@ void BlockPresets::read_block_presets (const juce::File& file, BlockPresetList& 
     if (arr == nullptr)
     {
         log_static_error (to_string ("Cant read block presets as content is not an array", detail ("all", all)));
-        return;
+        return false;
     }
 
     if (arr->size() != 3)
     {
         log_static_error (to_string ("Cant read block presets as array has invalid size", detail ("all", all),
                                      detail_text ("arr->size()", juce::String (arr->size()))));
-        return;
+        return false;
     }
 
     const int mid = (int) arr->getReference (0);
@@ -181,7 +188,7 @@ void BlockPresets::read_block_presets (const juce::File& file, BlockPresetList& 
     {
         log_static_error (to_string ("Cant read block presets as magic value is wrong", detail_text ("mid", juce::String (mid)),
                                      detail ("all", all)));
-        return;
+        return false;
     }
 
     const auto file_block_type = arr->getReference (1).toString();
@@ -190,7 +197,7 @@ void BlockPresets::read_block_presets (const juce::File& file, BlockPresetList& 
     {
         log_static_error (to_string ("Cant read block presets as block_type does not match",
                                      detail_text ("file_block_type", file_block_type), detail_text ("_block_tid", _block_tid)));
-        return;
+        return false;
     }
 
     bool ok = false;
@@ -200,10 +207,11 @@ void BlockPresets::read_block_presets (const juce::File& file, BlockPresetList& 
     {
         log_static_error (to_string ("Cant read block preset as content is not a NamedValueSet",
                                      detail ("arr->getUnchecked( 2 )", arr->getReference (2))));
-        return;
+        return false;
     }
 
     list.presets = std::move (presets);
+    return true;
 }
 
 bool BlockPresets::save_user_block_presets() const
@@ -223,10 +231,7 @@ bool BlockPresets::save_user_block_presets() const
     }
 
     const auto text = juce::JSON::toString (juce::var (all), false, 15).replace ("\r\n", "\n");
-
-    juce::TemporaryFile temporary (user, juce::TemporaryFile::useHiddenFile);
-    const bool written = temporary.getFile().replaceWithText (text, false, false, "\r\n")
-                         && temporary.overwriteTargetFileWithTemporary();
+    const bool written = replace_file_atomically (user, text).isEmpty();
 
     if (! written)
         log_static_error (to_string ("Cant save user presets as file could not be written", detail_text ("_block_tid", _block_tid),
@@ -244,14 +249,41 @@ bool BlockPresets::add_user_preset (const BlockPreset& preset)
         return false;
     }
 
-    const auto before = _user_presets.presets;
-    _user_presets.presets.set (preset._preset_name, preset.to_var());
+    const auto user = get_user_file();
+    last_error.clear();
+    bool saved = false;
 
-    if (save_user_block_presets())
-        return true;
+    // Read, merge and write in one step: what another instance saved meanwhile stays, and a file
+    // that does not read cleanly is never replaced by what this one holds.
+    const bool locked = with_file_lock (user, [&]
+    {
+        BlockPresetList on_disk;
 
-    _user_presets.presets = before;
-    return false;
+        if (! read_block_presets (user, on_disk))
+        {
+            last_error = "Can't save the module preset " + preset._preset_name + " - the file " + user.getFullPathName()
+                         + " could not be read. Repair or remove it first.";
+            return;
+        }
+
+        const auto before = _user_presets.presets;
+        _user_presets.presets = on_disk.presets;
+        _user_presets.presets.set (preset._preset_name, preset.to_var());
+        saved = save_user_block_presets();
+
+        if (! saved)
+        {
+            _user_presets.presets = before;
+            last_error = "Can't save the module preset " + preset._preset_name + " to " + user.getFullPathName();
+        }
+    });
+
+    if (! locked)
+        last_error = "Can't save the module preset " + preset._preset_name + " - the file " + user.getFullPathName()
+                     + " is in use.";
+
+    // The caller reports last_error; the reason in detail was logged where it arose.
+    return saved;
 }
 
 bool BlockPresets::add_block_as_user_preset (const BlockWithParams& block, const juce::String& name)

@@ -40,8 +40,10 @@ public:
     /** Reads both files again; a missing or faulty file keeps its list. */
     void load();
 
-    /** Stores the preset under its name (appended, or in place of that name) and writes the user
-        file. False, with nothing changed, for an invalid preset or a failed write. */
+    /** Stores the preset under its name (appended, or in place of that name) into the user file
+        as it is on disk now, under the file's lock. False, with nothing changed and the reason in
+        last_error, for an invalid preset, a user file that does not read cleanly (it is never
+        written over) or a failed write. */
     bool add_user_preset (const BlockPreset& preset);
     bool add_block_as_user_preset (const BlockWithParams& block, const juce::String& name);
 
@@ -64,7 +66,12 @@ public:
 
     /** Writes the user list; false (logged) when the file cannot be written. */
     bool save_user_block_presets() const;
-    void read_block_presets (const juce::File& file, BlockPresetList& list) const;
+    /** True when the file is missing or was read whole into the list; false, list untouched,
+        when it is there but is not a list of this type. */
+    bool read_block_presets (const juce::File& file, BlockPresetList& list) const;
+
+    /** Why the last add failed, in words for the user. */
+    juce::String last_error;
 
     juce::String _block_tid;
     BlockPresetList _user_presets;

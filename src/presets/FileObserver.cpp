@@ -168,6 +168,9 @@ void FolderObserver::scan()
     emit_all (_on_file_changed, changed);
     emit_all (_on_file_removed, removed);
     emit_all (_on_folder_changed, changed_folders);
+
+    if (! changed_folders.isEmpty() && ! stop())
+        _on_pass_end.emit_on_message_thread();
 }
 
 } // namespace tessaron

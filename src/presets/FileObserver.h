@@ -59,6 +59,9 @@ public:
     Signal<juce::File> _on_file_removed { "FolderObserver::_on_file_removed" };
     Signal<juce::File> _on_file_changed { "FolderObserver::_on_file_changed" };
     Signal<juce::File> _on_folder_changed { "FolderObserver::_on_folder_changed" };
+    /** After the file signals of a pass that found anything, so that a listener can act once
+        per pass rather than once per file. */
+    Signal<> _on_pass_end { "FolderObserver::_on_pass_end" };
 
 private:
     JobStatus runJob() override;

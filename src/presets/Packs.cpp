@@ -81,33 +81,10 @@ namespace
 
     juce::String mb (juce::int64 bytes)
     {
+        if (bytes < 1024 * 1024)
+            return juce::String (bytes / 1024) + " KB";
+
         return juce::String (bytes / (1024 * 1024)) + " MB";
-    }
-
-    // Reads the entry's data to the end, but never more than one byte past its declared size: a
-    // forged size cannot make the extraction write more than the limits allowed.
-    bool unpacks_to_declared_size (juce::ZipFile& zip, int index, juce::int64 declared)
-    {
-        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
-
-        if (in == nullptr)
-            return false;
-
-        juce::HeapBlock<char> buffer (65536);
-        juce::int64 total = 0;
-
-        while (total <= declared)
-        {
-            const auto wanted = (int) juce::jmin ((juce::int64) 65536, declared + 1 - total);
-            const auto got = in->read (buffer.get(), wanted);
-
-            if (got <= 0)
-                break;
-
-            total += got;
-        }
-
-        return total == declared;
     }
 
     struct Plan
@@ -116,10 +93,11 @@ namespace
         juce::String error;
     };
 
-    // Decides, before anything is written, which entries to extract; any entry that may not be
-    // extracted refuses the whole pack.
+    // Decides, before anything is unpacked, which entries to extract; any entry that may not be
+    // extracted refuses the whole pack. The data is checked against the declared sizes while
+    // it unpacks.
     Plan check_archive (juce::ZipFile& zip, const juce::File& destination, const juce::String& pack_name,
-                        const PackLimits& limits)
+                        const PackLimits& limits, juce::int64 archive_bytes)
     {
         Plan plan;
         const auto fail = [&plan] (const juce::String& error) { plan.entries.clear(); plan.error = error; return plan; };
@@ -131,6 +109,7 @@ namespace
 
         juce::int64 total = 0;
         int presets = 0;
+        juce::StringArray seen;
 
         for (int i = 0; i < count; ++i)
         {
@@ -147,6 +126,14 @@ namespace
             if (entry.isSymbolicLink)
                 return fail ("The pack '" + pack_name + "' holds the entry '" + entry.filename
                              + "', which is a symbolic link.");
+
+            // The later one would silently replace the earlier.
+            const auto normalised = destination.getChildFile (path).getFullPathName();
+
+            if (seen.contains (normalised))
+                return fail ("The pack '" + pack_name + "' holds the entry '" + entry.filename + "' twice.");
+
+            seen.add (normalised);
 
             if (is_folder_entry (path))
             {
@@ -174,14 +161,12 @@ namespace
         if (presets == 0)
             return fail ("The pack '" + pack_name + "' holds no preset.");
 
-        for (const auto index : plan.entries)
-        {
-            const auto& entry = *zip.getEntry (index);
+        // What presets need: a share per preset, and a bounded expansion of the archive itself.
+        const auto allowed = juce::jmin (limits.max_total_bytes, (juce::int64) presets * limits.max_bytes_per_preset,
+                                         juce::jmax ((juce::int64) 1, archive_bytes) * limits.max_expansion);
 
-            if (! is_folder_entry (entry_path (entry)) && ! unpacks_to_declared_size (zip, index, entry.uncompressedSize))
-                return fail ("The pack '" + pack_name + "' is damaged: the entry '" + entry.filename
-                             + "' does not unpack to its declared size.");
-        }
+        if (total > allowed)
+            return fail ("The pack '" + pack_name + "' unpacks to more than " + mb (allowed) + ".");
 
         return plan;
     }
@@ -304,12 +289,170 @@ PackResult create_pack (const juce::File& folder)
 }
 
 //==============================================================================
-juce::String install_pack (const juce::File& file, const PackLimits& limits)
+namespace
 {
-    const auto report = [] (const juce::String& error)
+    constexpr int unpack_chunk_bytes = 65536;
+
+    /** Unpacks one entry into the file, never past its declared size, asking for time after
+        every full chunk. Empty on success. */
+    juce::String unpack_entry (juce::ZipFile& zip, int index, const juce::File& target,
+                               const std::function<bool()>& out_of_time, const juce::String& pack_name)
+    {
+        const auto& entry = *zip.getEntry (index);
+        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
+
+        if (in == nullptr || ! target.getParentDirectory().createDirectory())
+            return "Can't unpack the entry '" + entry.filename + "' of the pack '" + pack_name + "'.";
+
+        juce::FileOutputStream out (target, unpack_chunk_bytes);
+
+        if (! out.openedOk())
+            return "Can't write " + target.getFullPathName();
+
+        juce::HeapBlock<char> buffer (unpack_chunk_bytes);
+        juce::int64 total = 0;
+
+        for (;;)
+        {
+            const auto got = in->read (buffer.get(), unpack_chunk_bytes);
+
+            if (got <= 0)
+                break;
+
+            total += got;
+
+            if (total > (juce::int64) entry.uncompressedSize)
+                return "The pack '" + pack_name + "' is damaged: the entry '" + entry.filename
+                       + "' does not unpack to its declared size.";
+
+            if (! out.write (buffer.get(), (size_t) got))
+                return "Can't write " + target.getFullPathName();
+
+            if (got == unpack_chunk_bytes && out_of_time != nullptr && out_of_time())
+                return "Installing the pack '" + pack_name + "' took too long; nothing was installed.";
+        }
+
+        if (total != (juce::int64) entry.uncompressedSize)
+            return "The pack '" + pack_name + "' is damaged: the entry '" + entry.filename
+                   + "' does not unpack to its declared size.";
+
+        out.flush();
+        return out.getStatus().failed() ? "Can't write " + target.getFullPathName() : juce::String();
+    }
+
+    /** The first link on the way from the folder down to the file (the file included), or an
+        empty File. */
+    juce::File link_on_path (const juce::File& folder, const juce::File& file)
+    {
+        if (folder.isSymbolicLink())
+            return folder;
+
+        juce::Array<juce::File> steps;
+
+        for (auto step = file; step != folder && step.isAChildOf (folder); step = step.getParentDirectory())
+            steps.insert (0, step);
+
+        for (const auto& step : steps)
+            if (step.isSymbolicLink())
+                return step;
+
+        return {};
+    }
+
+    bool same_content (const juce::File& a, const juce::File& b)
+    {
+        if (a.getSize() != b.getSize())
+            return false;
+
+        juce::MemoryBlock x, y;
+        return a.loadFileAsData (x) && b.loadFileAsData (y) && x == y;
+    }
+
+    /** Moves the unpacked folder into the pack's place: whole when the pack is new, file by file
+        over an installed one after every path was checked. */
+    juce::String move_into_place (const juce::File& staging, const juce::File& destination, const juce::String& pack_name,
+                                  juce::StringArray& kept)
+    {
+        if (destination.isSymbolicLink() || (destination.exists() && ! destination.isDirectory()))
+            return "The pack '" + pack_name + "' can't be installed: " + destination.getFullPathName()
+                   + " is a link or no folder.";
+
+        if (! destination.exists())
+            return staging.moveFileTo (destination) ? juce::String() : "Can't move the pack into " + destination.getFullPathName();
+
+        juce::Array<juce::File> files;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (staging, true, "*", juce::File::findFilesAndDirectories,
+                                                                juce::File::FollowSymlinks::no))
+            files.add (entry.getFile());
+
+        // Every destination path first: a link the user made inside the folder must not lead a
+        // write, or the removal of the file it replaces, outside it.
+        for (const auto& file : files)
+        {
+            const auto target = destination.getChildFile (file.getRelativePathFrom (staging));
+
+            if (const auto link = link_on_path (destination, target); link != juce::File())
+                return "The pack '" + pack_name + "' can't be installed: " + link.getFullPathName()
+                       + " is a link inside the pack's folder.";
+
+            if (file.isDirectory() ? target.existsAsFile() : target.isDirectory())
+                return "The pack '" + pack_name + "' can't be installed: " + target.getFullPathName()
+                       + " is in the way.";
+        }
+
+        for (const auto& file : files)
+        {
+            const auto relative = file.getRelativePathFrom (staging);
+            const auto target = destination.getChildFile (relative);
+
+            if (file.isDirectory())
+            {
+                if (! target.createDirectory())
+                    return "Can't create " + target.getFullPathName();
+
+                continue;
+            }
+
+            if (target.existsAsFile() && ! same_content (file, target))
+            {
+                const auto keep = FileHelper::get_unused_sibling (target);
+
+                if (keep == juce::File() || ! target.moveFileTo (keep))
+                    return "Can't keep your changed preset " + target.getFullPathName() + "; nothing more was installed.";
+
+                kept.add (relative + " -> " + keep.getRelativePathFrom (destination));
+            }
+
+            if (! file.moveFileTo (target))
+                return "Can't install " + target.getFullPathName();
+        }
+
+        return {};
+    }
+} // namespace
+
+juce::String PackInstall::message() const
+{
+    if (! ok())
+        return error;
+
+    juce::String text ("Installed pack - access via main patch menu.");
+
+    if (! kept.isEmpty())
+        text << " Your changed presets were kept: " << kept.joinIntoString (", ") << ".";
+
+    return text;
+}
+
+PackInstall install_pack_reporting (const juce::File& file, const PackLimits& limits, const std::function<bool()>& out_of_time)
+{
+    PackInstall result;
+    const auto report = [&result] (const juce::String& error)
     {
         log_static_error (error);
-        return error;
+        result.error = error;
+        return result;
     };
 
     if (! is_pack_file (file))
@@ -337,36 +480,57 @@ juce::String install_pack (const juce::File& file, const PackLimits& limits)
     if (zip.getNumEntries() == 0)
         return report ("The file '" + file.getFullPathName() + "' is not a valid pack: it is no zip archive or it is empty.");
 
-    const auto plan = check_archive (zip, destination, file.getFileName(), limits);
+    const auto pack_name = file.getFileName();
+    const auto plan = check_archive (zip, destination, pack_name, limits, file.getSize());
 
     if (plan.error.isNotEmpty())
         return report (plan.error);
 
-    juce::String error;
+    // A fresh, hidden folder of this call's own beside the pack's place: the same file system, so
+    // the move into place is a rename, and removed whatever happens.
+    const auto staging = packs.getNonexistentChildFile ("." + folder_name + " installing", {}, false);
+
+    if (! staging.createDirectory())
+        return report ("Can't create the folder to unpack the pack into: " + staging.getFullPathName());
+
+    const FolderRemover remove_staging (staging);
 
     for (const auto index : plan.entries)
     {
-        // The framework's extraction refuses an entry whose path leaves the folder or leads
-        // through a symbolic link.
-        const auto result = zip.uncompressEntry (index, destination, juce::ZipFile::OverwriteFiles::yes,
-                                                 juce::ZipFile::FollowSymlinks::no);
+        const auto path = entry_path (*zip.getEntry (index));
+        const auto target = staging.getChildFile (path);
 
-        if (result.failed())
+        if (is_folder_entry (path))
         {
-            error = result.getErrorMessage();
-            break;
+            if (! target.createDirectory())
+                return report ("Can't create " + target.getFullPathName());
+
+            continue;
         }
+
+        if (const auto error = unpack_entry (zip, index, target, out_of_time, pack_name); error.isNotEmpty())
+            return report (error);
     }
 
-    if (error.isNotEmpty())
-        log_static_error (error);
+    staging.getChildFile (mac_resource_folder).deleteRecursively();
+
+    if (const auto error = move_into_place (staging, destination, pack_name, result.kept); error.isNotEmpty())
+        return report (error);
 
     const auto mac_folder = destination.getChildFile (mac_resource_folder);
 
-    if (mac_folder.isDirectory())
+    if (mac_folder.isDirectory() && ! mac_folder.isSymbolicLink())
         mac_folder.deleteRecursively();
 
-    return error;
+    for (const auto& line : result.kept)
+        log_static ("Kept the changed preset of pack " + pack_name + ": " + line);
+
+    return result;
+}
+
+juce::String install_pack (const juce::File& file, const PackLimits& limits)
+{
+    return install_pack_reporting (file, limits).error;
 }
 
 //==============================================================================
@@ -395,7 +559,8 @@ bool autoinstall_packs (juce::int64 budget_ms, const std::function<juce::int64()
     {
         if (is_pack_file (file))
         {
-            const auto error = install_pack (file);
+            const auto result = install_pack_reporting (file, {}, [&] { return now() - start > budget_ms; });
+            const auto& error = result.error;
 
             if (error.isNotEmpty())
             {

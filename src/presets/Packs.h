@@ -21,8 +21,25 @@ inline constexpr juce::int64 autoinstall_budget_ms = 5000;
 struct PackLimits
 {
     int max_entries = 10000;
-    juce::int64 max_entry_bytes = max_preset_file_size;
-    juce::int64 max_total_bytes = juce::int64 (1) << 30;
+    /** A preset is about 150 KB; one far larger is no preset this program wrote. */
+    juce::int64 max_entry_bytes = 4 * 1024 * 1024;
+    /** The whole pack may unpack to this much per preset it holds... */
+    juce::int64 max_bytes_per_preset = 512 * 1024;
+    /** ...and never to more than this, nor to more than this many times the archive's size. */
+    juce::int64 max_total_bytes = juce::int64 (256) << 20;
+    juce::int64 max_expansion = 64;
+};
+
+/** What an installation did: the error for the user (empty on success), and the files the user
+    had changed inside the pack's folder, each kept under a new name beside the pack's version. */
+struct PackInstall
+{
+    juce::String error;
+    juce::StringArray kept;   // "old name -> kept name", relative to the pack's folder
+
+    bool ok() const { return error.isEmpty(); }
+    /** The line for the user on success: the installation, and what was kept. */
+    juce::String message() const;
 };
 
 /** The outcome of making a pack: the file written, or the message for the user. */
@@ -48,13 +65,20 @@ PackResult create_pack (const juce::File& folder);
 
 /** Installs a pack file into its folder of the packs root; an empty text on success, else the
     message for the user. The whole archive is checked first: an entry that would land outside
-    the pack's folder, a symbolic link, an entry that is not a preset, or an archive beyond the
-    limits installs nothing. Entries below "__MACOSX" are left out. */
+    the pack's folder, a symbolic link, an entry that is not a preset, an entry name given twice,
+    or an archive beyond the limits installs nothing. The pack is unpacked into a fresh folder
+    and only then moved into place, file by file, after every destination path was checked for
+    links: a failure leaves no half-installed pack. A file the user changed is kept under a new
+    name. Entries below "__MACOSX" are left out. out_of_time is asked while an entry unpacks;
+    once it answers true the installation stops and installs nothing. */
+PackInstall install_pack_reporting (const juce::File& file, const PackLimits& limits = {},
+                                    const std::function<bool()>& out_of_time = {});
 juce::String install_pack (const juce::File& file, const PackLimits& limits = {});
 
 /** Installs every pack file of the Downloads folder and deletes the ones installed; a file that
     does not install is logged and kept. False when the folder cannot be read or the work ran
-    longer than the budget (checked after each file). The clock is for tests. */
+    longer than the budget (checked after each file, and while an entry unpacks). The clock is
+    for tests. */
 bool autoinstall_packs (juce::int64 budget_ms = autoinstall_budget_ms,
                         const std::function<juce::int64()>& now_ms = {});
 

@@ -2,11 +2,9 @@
 
 #include "foundation/DataFolders.h"
 #include "foundation/TheLog.h"
+#include "foundation/UserFile.h"
 #include "presets/PresetInfo.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace tessaron
 {
@@ -29,11 +27,16 @@ bool PresetCollection::reload()
         unsaved = false;
     }
 
+    if (! pending.empty())
+        return merge_pending().isEmpty();
+
+    juce::String text;
+
+    if (! read_whole_text (file, text))
+        return true;   // keeps the keys: an unreadable file is no reason to forget them
+
     keys.clear();
-
-    if (file.existsAsFile())
-        keys.addLines (file.loadFileAsString());
-
+    keys.addLines (text);
     return true;
 }
 
@@ -50,34 +53,88 @@ bool PresetCollection::save()
 
 juce::String PresetCollection::write_keys() const
 {
-    // Hidden, so that no listing shows a half-written collection.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-    const auto temp_file = temporary.getFile();
-    const auto failed = [this] (const juce::String& what, const juce::String& reason)
+    juce::String error;
+
+    if (! with_file_lock (file, [&] { error = replace_file_atomically (file, keys.joinIntoString ("\n")); }))
+        error = "the file " + file.getFullPathName() + " is locked by another program";
+
+    return error;
+}
+
+juce::String PresetCollection::merge_pending()
+{
+    juce::String error;
+
+    const auto apply = [this] (juce::StringArray& list)
     {
-        return what + " " + file.getFullPathName() + ": " + reason;
+        for (const auto& [key, member] : pending)
+        {
+            if (member)
+                list.addIfNotAlreadyThere (key);
+            else
+                list.removeString (key);
+        }
     };
 
+    const bool locked = with_file_lock (file, [&]
     {
-        juce::FileOutputStream out (temp_file, 16384);
+        juce::String text;
 
-        if (! out.openedOk())
-            return failed ("failed to open", out.getStatus().getErrorMessage());
+        if (! read_whole_text (file, text))
+        {
+            // Never written over: what it holds is not known.
+            error = "failed to read " + file.getFullPathName();
+            apply (keys);
+            return;
+        }
 
-        if (! out.writeText (keys.joinIntoString ("\n"), false, false, "\r\n"))
-            return failed ("failed to write", out.getStatus().getErrorMessage());
+        juce::StringArray merged;
+        merged.addLines (text);
+        apply (merged);
+        error = replace_file_atomically (file, merged.joinIntoString ("\n"));
+        keys = merged;
 
-        out.flush();
+        if (error.isEmpty())
+            pending.clear();
+    });
 
-        if (out.getStatus().failed())
-            return failed ("failed to write", out.getStatus().getErrorMessage());
+    if (! locked)
+    {
+        error = "the file " + file.getFullPathName() + " is locked by another program";
+        apply (keys);
     }
 
-    // rename() replaces the target in one step; the temporary file object removes a leftover.
-    if (std::rename (temp_file.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
-        return failed ("failed to replace", juce::String (std::strerror (errno)));
+    return error;
+}
 
-    return {};
+bool PresetCollection::change_member (const juce::File& preset, bool member)
+{
+    if (preset.getFullPathName().isEmpty())
+    {
+        default_member = member;
+    }
+    else
+    {
+        const auto key = preset_location_key (preset);
+        pending.emplace_back (key, member);
+
+        // Shown at once, whatever the file says when it can be merged.
+        if (member)
+            keys.addIfNotAlreadyThere (key);
+        else
+            keys.removeString (key);
+    }
+
+    if (unsaved && write_keys().isEmpty())
+        unsaved = false;
+
+    const auto error = unsaved ? juce::String ("earlier keys not written") : merge_pending();
+
+    if (error.isEmpty())
+        return true;
+
+    log_static_error ("Can't save collection " + name + " - " + error);
+    return false;
 }
 
 bool PresetCollection::contains (const juce::File& preset, bool reload_first)
@@ -93,22 +150,12 @@ bool PresetCollection::contains (const juce::File& preset, bool reload_first)
 
 bool PresetCollection::add (const juce::File& preset)
 {
-    if (preset.getFullPathName().isEmpty())
-        default_member = true;
-    else
-        keys.addIfNotAlreadyThere (preset_location_key (preset));
-
-    return save();
+    return change_member (preset, true);
 }
 
 bool PresetCollection::remove (const juce::File& preset)
 {
-    if (preset.getFullPathName().isEmpty())
-        default_member = false;
-    else
-        keys.removeString (preset_location_key (preset));
-
-    return save();
+    return change_member (preset, false);
 }
 
 bool PresetCollection::set_member (const juce::File& preset, bool member)

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tessaron
 {
@@ -17,22 +19,26 @@ struct PresetCollection
     explicit PresetCollection (const juce::String& name);
 
     /** Reads the keys from the file; a missing or unreadable file reads as no keys. A change that
-        could not be written yet is written first, and is kept (not replaced by the file's keys)
-        while it still cannot be. Returns false in that case. */
+        could not be written yet is written first (merged into the file as it is then), and is
+        kept (not replaced by the file's keys) while it still cannot be. Returns false in that
+        case. */
     bool reload();
 
-    /** Writes the keys (CR LF between lines, none after the last) through a hidden temporary file
-        renamed over the collection file. On failure the old file stays, the keys keep the change,
-        an error is logged and false is returned; the change is written again at the next save or
-        reload. */
+    /** Writes the keys whole (CR LF between lines, none after the last) under the file's lock,
+        through a hidden temporary file renamed over the collection file. On failure the old file
+        stays, the keys keep the change, an error is logged and false is returned; the keys are
+        written again at the next save or reload. */
     bool save();
 
     /** An empty path answers default_member. */
     bool contains (const juce::File& preset, bool reload_first);
     bool contains_key (const juce::String& key) const { return keys.contains (key); }
 
-    /** An empty path sets or clears default_member; either way the file is written and the
-        result of that write returned. */
+    /** Adds or removes one member in the file as it is on disk now: under the file's lock the
+        file is read, the change merged in and the result written, so members another instance
+        wrote meanwhile stay. An empty path sets or clears default_member; either way the file
+        is written and the result of that write returned. A change that could not be written is
+        kept and merged again at the next write or reload. */
     bool add (const juce::File& preset);
     bool remove (const juce::File& preset);
     /** Adds or removes, then signals (file, true) whether or not the write succeeded. */
@@ -40,7 +46,7 @@ struct PresetCollection
     bool toggle_member (const juce::File& preset);
 
     /** True while the keys hold a change the file does not have. */
-    bool has_unsaved_change() const noexcept { return unsaved; }
+    bool has_unsaved_change() const noexcept { return unsaved || ! pending.empty(); }
 
     juce::File file;
     juce::String name;
@@ -51,7 +57,13 @@ struct PresetCollection
 private:
     /** Empty on success, else what went wrong. */
     juce::String write_keys() const;
+    /** Reads the file, applies the pending changes and writes the result, all under the file's
+        lock; the keys become the merged list either way. Empty on success. */
+    juce::String merge_pending();
+    bool change_member (const juce::File& preset, bool member);
 
+    /** Member changes (key, member) not yet in the file, oldest first. */
+    std::vector<std::pair<juce::String, bool>> pending;
     bool unsaved = false;
 };
 

@@ -136,6 +136,8 @@ public:
     bool set_plugin_state_from_memory (const void* data, size_t size, bool as_xml, const juce::StringArray& skip_list);
     /** Writes a preset through a temporary file; the old file stays when writing fails. */
     bool save_to_file (const juce::File& file);
+    /** A state or preset file larger than this is refused before it is read. */
+    static constexpr juce::int64 max_state_file_bytes = juce::int64 (64) << 20;
     bool set_plugin_state_from_file (const juce::File& file, const juce::StringArray& skip_list);
     void set_plugin_state (juce::ValueTree tree, const juce::String& transaction_name,
                            const juce::StringArray& skip_list, bool mark_unsaved);

@@ -305,6 +305,14 @@ bool TheState::set_plugin_state_from_file (const juce::File& file, const juce::S
     if (file.getFullPathName().isEmpty() || file.isDirectory() || ! file.existsAsFile())
         return false;
 
+    // Read whole: a file far beyond any sound is not read at all.
+    if (file.getSize() > max_state_file_bytes)
+    {
+        log_error ("Cant load state file as it is too large: " + file.getFullPathName() + " ("
+                   + juce::String (file.getSize()) + " bytes)");
+        return false;
+    }
+
     juce::MemoryBlock block;
     if (! file.loadFileAsData (block))
         return false;

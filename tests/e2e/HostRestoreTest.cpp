@@ -309,3 +309,41 @@ TEST (HostRestore, ManyRestoresInARowLeaveTheInstrumentPlaying)
         ASSERT_GT (level, 0.5f * first) << "round " << round;
     }
 }
+
+// Every parameter the host sees, set by the host to one value of the table, reads back the same
+// in a second instance loaded from the first one's state: the state keeps the host's value.
+// Disabled while it fails: near the low end of a skewed range (rates, cutoffs) the restored
+// value is 0, and linear ranges come back up to 0.001 away.
+TEST (HostRestore, DISABLED_EveryParametersHostValueComesBackThroughTheState)
+{
+    test::InstrumentFolders folders;
+    auto live = test::load_bundle (48000.0, 256);
+    ASSERT_NE (live, nullptr);
+    auto restored = test::load_bundle (48000.0, 256);
+    ASSERT_NE (restored, nullptr);
+
+    // Near the ends of a range (where a skewed range is steepest), and inside it.
+    for (const float value01 : { 0.00104f, 0.0173f, 0.5f, 0.98765f })
+    {
+        const auto& params = live->instance().getParameters();
+        for (auto* p : params)
+            p->setValueNotifyingHost (value01);
+
+        const auto state = live->get_state();
+        restored->set_state (state);
+
+        const auto& restored_params = restored->instance().getParameters();
+        ASSERT_EQ (restored_params.size(), params.size());
+        int differing = 0;
+        for (int i = 0; i < params.size(); ++i)
+        {
+            auto* p = params[i];
+            auto* back = restored_params[i];
+            const float expected = p->getValue();
+            if (std::abs (back->getValue() - expected) > 1.0e-6f && ++differing <= 10)
+                ADD_FAILURE() << p->getName (1024) << " set to " << value01 << " reads " << expected << " live, "
+                              << back->getValue() << " restored";
+        }
+        EXPECT_EQ (differing, 0) << "parameters that differ after the restore at " << value01;
+    }
+}

@@ -94,11 +94,13 @@ TEST_F (ModuleActions, FaultyPresetFilesAndFailedSavesAreShownAndChangeNothing)
     EXPECT_FALSE (model().apply_block_preset ("exp1", "NoSuchBlock", "BAD", false));
     EXPECT_EQ (shown_error(), "Can't load the module preset BAD - no such module!");
 
-    // A folder in the file's place: the write fails, and the user is told where.
+    // A folder in the file's place: it does not read as a list, so it is not written over, and the
+    // user is told where.
     const auto file = get_user_block_presets_file ("ModSysAmt");
     ASSERT_TRUE (file.deleteFile());
     ASSERT_TRUE (file.getChildFile ("inside").create().wasOk());
     EXPECT_FALSE (model().save_block_preset ("exp1", "ModSysAmt", "STRONG"));
-    EXPECT_EQ (shown_error(), "Can't save the module preset STRONG to " + file.getFullPathName());
-    EXPECT_EQ (log.count_containing ("Can't save the module preset STRONG to"), 1);
+    EXPECT_EQ (shown_error(), "Can't save the module preset STRONG - the file " + file.getFullPathName()
+                                  + " could not be read. Repair or remove it first.");
+    EXPECT_EQ (log.count_containing ("Can't save the module preset STRONG - the file"), 1);
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -397,6 +399,32 @@ TEST (Presets, FailedSaveReportsFailureAndKeepsTheUnsavedFlag)
     EXPECT_TRUE (live.state().get_patch_filename().isEmpty()) << live.state().get_patch_filename();
     EXPECT_TRUE (live.processor.user_message->error.startsWith ("Save failed - no permission to access the file "));
     EXPECT_FALSE (live.processor.user_message->message.startsWith ("Successfully"));
+}
+
+TEST (Presets, AFileBeyondTheSizeCapIsRefusedUnreadAndLeavesTheSoundAlone)
+{
+    test::TempFolder temp;
+    Instance live;
+    live.state().set_unsaved (true);
+
+    // A preset that loads, then the same preset with sparse padding behind its end.
+    struct Case { const char* name; juce::int64 size; bool loads; };
+    const Case cases[] = { { "Plain.tessaron", 0, true },
+                           { "Padded.tessaron", TheState::max_state_file_bytes + 1, false } };
+
+    for (const auto& c : cases)
+    {
+        const auto file = temp / c.name;
+        ASSERT_TRUE (live.state().save_to_file (file));
+        if (c.size > 0)
+            ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) c.size), 0);
+
+        live.state().set_patch_name ("Live", false);
+        const auto before = fingerprint (live);
+        EXPECT_EQ (live.state().set_plugin_state_from_file (file, {}), c.loads) << c.name;
+        if (! c.loads)
+            EXPECT_EQ (fingerprint (live), before) << c.name;
+    }
 }
 
 TEST (Presets, FileWithoutPartsIsRefused)

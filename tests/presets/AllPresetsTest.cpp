@@ -88,28 +88,34 @@ TEST_F (AllPresetsFixture, FileEventsKeepTheListCurrentAndSignalOnlyRealChanges)
     EXPECT_EQ (all->get_presets()[1]->author, "OTHER");
     EXPECT_EQ (changes, 3);
 
-    // Rewritten unreadable: the last good entry stays, nothing is signalled.
-    const auto kept = all->get_presets()[0];
+    // Rewritten unreadable: no valid preset any more, so it leaves the list; back when it reads.
     b.replaceWithText ("broken");
     all->on_file_changed (b);
-    EXPECT_TRUE (all->get_presets()[0].shares_info_with (kept));
-    EXPECT_EQ (changes, 3);
+    EXPECT_EQ (keys(), "USER:Z.tessaron");
+    EXPECT_EQ (changes, 4);
+    write_preset (b);
+    all->on_file_changed (b);
+    EXPECT_EQ (keys(), "USER:Z.tessaron,USER:B.tessaron");
+    EXPECT_EQ (changes, 5);
+    b.replaceWithText ("broken");
+    all->on_file_changed (b);
+    EXPECT_EQ (changes, 6);
 
     // Unreadable when first seen, readable after a rewrite: picked up by the change.
     const auto late = roots.user_presets().getChildFile ("Late.tessaron");
     late.replaceWithText ("half written");
     all->on_file_added (late);
-    EXPECT_EQ (changes, 3);
+    EXPECT_EQ (changes, 6);
     write_preset (late);
     all->on_file_changed (late);
-    EXPECT_EQ (keys(), "USER:B.tessaron,USER:Z.tessaron,USER:LATE.tessaron");
-    EXPECT_EQ (changes, 4);
+    EXPECT_EQ (keys(), "USER:Z.tessaron,USER:LATE.tessaron");
+    EXPECT_EQ (changes, 7);
 
     // Letter case tells files apart on this platform: another file's removal leaves this one.
     all->on_file_removed (roots.user_presets().getChildFile ("late.tessaron"));
     all->on_file_removed (roots.user_presets().getChildFile ("Missing.tessaron"));
-    EXPECT_EQ (all->get_presets().size(), 3);
-    EXPECT_EQ (changes, 4);
+    EXPECT_EQ (all->get_presets().size(), 2);
+    EXPECT_EQ (changes, 7);
 }
 
 TEST_F (AllPresetsFixture, TheObserverBringsAddedChangedAndRemovedFilesOfEveryRootIntoTheList)
@@ -142,6 +148,26 @@ TEST_F (AllPresetsFixture, TheObserverBringsAddedChangedAndRemovedFilesOfEveryRo
         list.add (info->location_key);
     list.sort (false);
     EXPECT_EQ (list.joinIntoString (","), "FACTORY:KEPT.tessaron,PACKS:Night:Leads:NEW.tessaron,USER:SAVED.tessaron");
+}
+
+TEST_F (AllPresetsFixture, AnObserverPassBringingManyPresetsSignalsOnce)
+{
+    roots.user_presets().createDirectory();
+    write_preset (roots.factory().getChildFile ("Old.tessaron"));
+    make (200);
+    changes = 0;
+
+    // Arrivals in one pass: written elsewhere, then moved in by one rename, as a pack install does.
+    constexpr int arrivals = 40;
+    const auto staging = roots.user.folder.getChildFile ("staging");
+    for (int i = 0; i < arrivals; ++i)
+        write_preset (staging.getChildFile ("New " + juce::String (i) + ".tessaron"));
+    ASSERT_TRUE (staging.moveFileTo (roots.user_presets().getChildFile ("Arrived")));
+
+    ASSERT_TRUE (pump_until ([this] { return all->get_presets().size() == arrivals + 1 && changes > 0; }, 8000))
+        << "waited for the " << arrivals << " arrivals to be listed; listed " << all->get_presets().size();
+    pump_messages (600);
+    EXPECT_EQ (changes, 1) << "one signal, so one rebuild, for the whole pass";
 }
 
 TEST_F (AllPresetsFixture, MissingRootsGiveAnEmptyList)

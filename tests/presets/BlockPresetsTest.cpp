@@ -197,7 +197,9 @@ TEST_F (BlockPresetFiles, AFailedSaveIsReportedAndChangesNeitherListNorFile)
     EXPECT_TRUE (user_file().isDirectory());
     EXPECT_EQ (user_file().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").size(), 0)
         << "the temporary file is gone";
-    EXPECT_EQ (log.count_containing ("Cant save user presets as file could not be written _block_tid=GainTest"), 1);
+    // The folder in the file's place does not read as a list either, so it is not written over.
+    EXPECT_EQ (log.count_containing ("Cant read block presets as file cannot be read"), 1);
+    EXPECT_TRUE (presets.last_error.contains ("Can't save the module preset B")) << presets.last_error;
 }
 
 TEST_F (BlockPresetFiles, UniqueNamesCountUpPastValidPresetsOnly)
@@ -225,4 +227,58 @@ TEST_F (BlockPresetFiles, IndexOfPrefersTheEntryNamedLikeThePreset)
     EXPECT_EQ (presets.user_index_of (BlockPreset ("THIRD", values, {})), 0);
     values.set ("Gain", 0.9);
     EXPECT_EQ (presets.user_index_of (BlockPreset ("TWO", values, {})), -1);
+}
+
+// Two presets saved, then the file damaged by hand (the cases), then a third saved: the save is
+// refused, the file keeps what the user had, and the reason names the file.
+struct DamagedUserFileCase
+{
+    const char* what;
+    std::function<juce::String (const juce::String&)> damage;
+};
+
+void PrintTo (const DamagedUserFileCase& c, std::ostream* os) { *os << c.what; }
+
+class BlockPresetDamagedFile : public BlockPresetFiles,
+                               public ::testing::WithParamInterface<DamagedUserFileCase>
+{
+};
+
+TEST_P (BlockPresetDamagedFile, ASaveNeverWritesOverAFileThatDidNotReadCleanly)
+{
+    BlockPresets first ("GainTest");
+    ASSERT_TRUE (first.add_block_as_user_preset (gain(), "ONE"));
+    ASSERT_TRUE (first.add_block_as_user_preset (gain(), "TWO"));
+
+    const auto damaged = GetParam().damage (user_file().loadFileAsString());
+    ASSERT_TRUE (user_file().replaceWithText (damaged, false, false, nullptr));
+
+    BlockPresets later ("GainTest");
+    EXPECT_FALSE (later.add_block_as_user_preset (gain(), "THREE"));
+    EXPECT_FALSE (first.add_block_as_user_preset (gain(), "THREE")) << "a list read before the damage is no licence either";
+
+    EXPECT_EQ (user_file().loadFileAsString(), damaged) << "the user's file is as they left it";
+    EXPECT_TRUE (later.last_error.contains (user_file().getFullPathName())) << later.last_error;
+    EXPECT_TRUE (later.last_error.contains ("could not be read")) << later.last_error;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Damage, BlockPresetDamagedFile,
+    ::testing::Values (
+        DamagedUserFileCase { "stray comma", [] (const juce::String& t) { return t.replaceFirstOccurrenceOf ("[", "[,"); } },
+        DamagedUserFileCase { "cut short", [] (const juce::String& t) { return t.dropLastCharacters (5); } },
+        DamagedUserFileCase { "other type", [] (const juce::String& t) { return t.replace ("GainTest", "OtherType"); } },
+        DamagedUserFileCase { "wrong magic", [] (const juce::String& t) { return t.replace ("38123123", "38123124"); } }),
+    [] (const auto& info) { return juce::String (info.param.what).replace (" ", "_").toStdString(); });
+
+TEST_F (BlockPresetFiles, TwoListsSavingInTurnKeepEachOthersPresets)
+{
+    BlockPresets a ("GainTest");
+    BlockPresets b ("GainTest");   // read before a saved anything
+
+    ASSERT_TRUE (a.add_block_as_user_preset (gain(), "FROM A"));
+    ASSERT_TRUE (b.add_block_as_user_preset (gain(), "FROM B"));
+
+    BlockPresets reader ("GainTest");
+    EXPECT_EQ (reader.user_names(), juce::StringArray ({ "FROM A", "FROM B" }));
 }

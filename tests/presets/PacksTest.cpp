@@ -335,6 +335,71 @@ TEST_F (PackFixture, InstallingTakesWindowsAndMacArchivesAndOverwritesOnlyWhatTh
     EXPECT_EQ (folder.getChildFile ("Top.tessaron").getSize(), preset.getSize());
 }
 
+TEST_F (PackFixture, AReinstallKeepsThePresetsTheUserChangedUnderANewNameAndSaysSo)
+{
+    const auto preset = a_preset();
+    const auto pack = raw_pack ("Keep.TessaronPack", { stored_file ("Leads/A.tessaron", preset),
+                                                       stored_file ("Leads/B.tessaron", preset) });
+    const auto folder = roots.packs().getChildFile ("KEEP");
+    ASSERT_TRUE (install_pack_reporting (pack).ok());
+
+    folder.getChildFile ("Leads/A.tessaron").replaceWithText ("the user's edit");
+    const auto again = install_pack_reporting (pack);
+
+    EXPECT_TRUE (again.ok()) << again.error;
+    EXPECT_EQ (folder.getChildFile ("Leads/A (2).tessaron").loadFileAsString(), "the user's edit");
+    EXPECT_EQ (folder.getChildFile ("Leads/A.tessaron").getSize(), preset.getSize()) << "the pack's own version is back";
+    EXPECT_EQ (folder.getChildFile ("Leads").getNumberOfChildFiles (juce::File::findFiles), 3)
+        << "an unchanged preset is not copied";
+    EXPECT_TRUE (again.message().contains ("Leads/A.tessaron -> Leads/A (2).tessaron")) << again.message();
+    EXPECT_EQ (log.count_containing ("Kept the changed preset of pack Keep.TessaronPack: Leads/A.tessaron"), 1);
+}
+
+TEST_F (PackFixture, AFolderLinkInsideAnInstalledPackLeadsNoInstallOutsideIt)
+{
+    const auto preset = a_preset();
+    const auto pack = raw_pack ("Linked.TessaronPack", { stored_file ("Top.tessaron", preset),
+                                                         stored_file ("Leads/Victim.tessaron", preset) });
+    const auto folder = roots.packs().getChildFile ("LINKED");
+    ASSERT_TRUE (install_pack_reporting (pack).ok());
+
+    // The user swapped the pack's sub-folder for a link to a folder of their own.
+    const auto own = outside.folder.getChildFile ("own presets");
+    own.getChildFile ("Victim.tessaron").create();
+    own.getChildFile ("Victim.tessaron").replaceWithText ("the user's own file");
+    ASSERT_TRUE (folder.getChildFile ("Leads").deleteRecursively());
+    ASSERT_TRUE (own.createSymbolicLink (folder.getChildFile ("Leads"), false));
+    folder.getChildFile ("Top.tessaron").replaceWithText ("changed");
+
+    const auto outside_before = snapshot (outside.folder);
+    const auto shared_before = snapshot (roots.shared.folder);
+    const auto result = install_pack_reporting (pack);
+
+    EXPECT_TRUE (result.error.contains ("is a link inside the pack's folder")) << result.error;
+    EXPECT_EQ (snapshot (outside.folder), outside_before);
+    EXPECT_EQ (own.getChildFile ("Victim.tessaron").loadFileAsString(), "the user's own file");
+    EXPECT_EQ (snapshot (roots.shared.folder), shared_before) << "nothing moved, nothing left of the unpacking";
+}
+
+TEST_F (PackFixture, RunningOutOfTimeInsideAnEntryInstallsNothing)
+{
+    const auto preset = a_preset();
+    const auto pack = raw_pack ("Slow.TessaronPack", { stored_file ("A.tessaron", preset),
+                                                       deflated_zeros ("Large.tessaron", 3u << 20, 3u << 20) });
+    get_packs_dir();
+    const auto shared_before = snapshot (roots.shared.folder);
+    int asked = 0;
+    PackLimits roomy;   // zeros compress far better than presets do
+    roomy.max_expansion = 1 << 20;
+    roomy.max_bytes_per_preset = roomy.max_entry_bytes;
+
+    const auto result = install_pack_reporting (pack, roomy, [&asked] { return ++asked > 2; });
+
+    EXPECT_EQ (asked, 3) << "asked while the large entry unpacked, and stopped at the first no";
+    EXPECT_TRUE (result.error.contains ("took too long")) << result.error;
+    EXPECT_EQ (snapshot (roots.shared.folder), shared_before) << "no half-installed pack";
+}
+
 TEST_F (PackFixture, InstallingSomethingThatIsNoPackFileSaysSo)
 {
     EXPECT_EQ (install_pack (outside / "missing.TessaronPack"),
@@ -457,7 +522,7 @@ INSTANTIATE_TEST_SUITE_P (
                           big.declared_size = 0xF0000000u;
                           return with_good (p, { big });
                       },
-                      "'Big.tessaron', which unpacks to more than 64 MB" },
+                      "'Big.tessaron', which unpacks to more than 4 MB" },
         HostileCase { "many large entries", "P.TessaronPack",
                       [] (auto& p, auto&)
                       {
@@ -465,12 +530,25 @@ INSTANTIATE_TEST_SUITE_P (
                           for (int i = 0; i < 20; ++i)
                           {
                               auto e = stored ("E" + juce::String (i) + ".tessaron", "tiny");
-                              e.declared_size = 60u << 20;
+                              e.declared_size = 3u << 20;
                               list.push_back (e);
                           }
                           return with_good (p, list);
                       },
-                      "unpacks to more than 1024 MB" },
+                      "unpacks to more than" },
+        HostileCase { "small archive of many honest megabytes", "P.TessaronPack",
+                      [] (auto& p, auto&)
+                      {
+                          std::vector<RawEntry> list;
+                          for (int i = 0; i < 200; ++i)
+                              list.push_back (deflated_zeros ("Z" + juce::String (i) + ".tessaron", 1u << 20, 1u << 20));
+                          return with_good (p, list);
+                      },
+                      "unpacks to more than" },
+        HostileCase { "one name twice", "P.TessaronPack",
+                      [] (auto& p, auto&)
+                      { return with_good (p, { stored ("Leads/A.tessaron", "first"), stored ("Leads\\A.tessaron", "second") }); },
+                      "holds the entry 'Leads\\A.tessaron' twice" },
         HostileCase { "declared small, unpacks large", "P.TessaronPack",
                       [] (auto& p, auto&) { return with_good (p, { deflated_zeros ("Bomb.tessaron", 8u << 20, 1000) }); },
                       "the entry 'Bomb.tessaron' does not unpack to its declared size" },

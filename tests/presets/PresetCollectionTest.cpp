@@ -122,6 +122,7 @@ TEST_F (CollectionFixture, MembersAreAddedOnceRemovedEverywhereAndEveryChangeIsS
     EXPECT_EQ (text_of (faved.file), key);
 
     faved.keys = { key, "USER:OTHER.tessaron", key };
+    ASSERT_TRUE (faved.save());
     faved.set_member (pad, false);
     EXPECT_EQ (faved.keys, juce::StringArray ("USER:OTHER.tessaron"));
     EXPECT_EQ (text_of (faved.file), "USER:OTHER.tessaron");
@@ -171,6 +172,38 @@ TEST_F (CollectionFixture, AFailedSaveIsReportedAndTheMemberIsKeptUntilItCanBeWr
     EXPECT_TRUE (faved.reload());
     EXPECT_FALSE (faved.has_unsaved_change());
     EXPECT_EQ (text_of (faved.file), "USER:PAD.tessaron<CR><LF>USER:LEAD.tessaron");
+}
+
+TEST_F (CollectionFixture, TwoInstancesMarkingInTurnKeepEachOthersMembers)
+{
+    // Each instance read the file before the other wrote; both then change it.
+    PresetCollection a ("FAVED");
+    PresetCollection b ("FAVED");
+    a.file.replaceWithText ("USER:OLD.tessaron");
+    a.reload();
+    b.reload();
+
+    struct Step
+    {
+        PresetCollection& who;
+        const char* preset;
+        bool member;
+        const char* file_after;
+    };
+
+    const Step steps[] = {
+        { a, "X", true, "USER:OLD.tessaron<CR><LF>USER:X.tessaron" },
+        { b, "Y", true, "USER:OLD.tessaron<CR><LF>USER:X.tessaron<CR><LF>USER:Y.tessaron" },
+        { a, "OLD", false, "USER:X.tessaron<CR><LF>USER:Y.tessaron" },
+        { b, "X", false, "USER:Y.tessaron" },
+    };
+
+    for (const auto& step : steps)
+    {
+        EXPECT_TRUE (step.who.set_member (user (step.preset), step.member)) << step.preset;
+        EXPECT_EQ (text_of (a.file), step.file_after) << step.preset;
+        EXPECT_EQ (step.who.keys.joinIntoString ("<CR><LF>"), step.file_after) << "the writer's keys are the file's";
+    }
 }
 
 TEST_F (CollectionFixture, TheGroupMakesTheFavouritesOnceAndRelaysTheirChanges)

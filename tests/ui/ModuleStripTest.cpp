@@ -835,5 +835,49 @@ TEST_F (ModuleStrip, FxSubPresetsBringTheirModulesButNeverTheSectionSwitch)
     EXPECT_FALSE (page().is_param_on ("fx1_on"));
 }
 
+//==================================================================================================
+/** A module preset the editor cannot save or load reaches the user's message line. */
+TEST_F (ModuleStrip, AFailedModulePresetSaveOrLoadIsShownOnTheMessageLine)
+{
+    add ("DELAY");
+    auto* module = module_at (0);
+    ASSERT_NE (module, nullptr);
+    auto& messages = *model->state->user_message;
+
+    BlockWidget::name_alert_seam() = [] (auto, auto, auto, auto on_ok) { on_ok ("KEEP"); };
+    row_named (rows_of (module->make_burger_menu (false)), "SAVE MODULE PRESET AS ... ")->action();
+    ASSERT_TRUE (messages.error.isEmpty()) << messages.error;
+    const auto user_file = module->presets.get_user_file();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> run;
+        const char* shown;
+    };
+
+    const Case cases[] = {
+        { "save over a damaged file",
+          [&] {
+              user_file.replaceWithText (user_file.loadFileAsString().replaceFirstOccurrenceOf ("[", "[,"));
+              row_named (rows_of (module->make_burger_menu (false)), "SAVE MODULE PRESET AS ... ")->action();
+          },
+          "could not be read" },
+        { "load of a preset gone from the file",
+          [&] {
+              user_file.deleteFile();
+              module->load_user_preset ("KEEP");
+          },
+          "Can't load the module preset KEEP" },
+    };
+
+    for (const auto& c : cases)
+    {
+        messages.error.clear();
+        c.run();
+        EXPECT_TRUE (messages.error.contains (c.shown)) << c.what << ": " << messages.error;
+    }
+}
+
 } // namespace
 } // namespace tessaron

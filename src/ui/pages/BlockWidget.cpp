@@ -364,13 +364,7 @@ void BlockWidget::load_factory_preset (const juce::String& name)
     if (block == nullptr)
         return;
 
-    begin_transaction ("Load factory preset: " + name);
-    presets.apply_factory_preset (*block, name);
-
-    if (has_preset_label() && uix->model != nullptr && uix->model->plugin_state != nullptr)
-        uix->model->plugin_state->set_module_preset_name (block->module_id, name, false);
-
-    end_transaction();
+    apply_preset (name, true);
 }
 
 void BlockWidget::load_user_preset (const juce::String& name)
@@ -378,13 +372,23 @@ void BlockWidget::load_user_preset (const juce::String& name)
     if (block == nullptr)
         return;
 
-    begin_transaction ("Load user preset: " + name);
-    presets.apply_user_preset (*block, name);
+    apply_preset (name, false);
+}
 
-    if (has_preset_label() && uix->model != nullptr && uix->model->plugin_state != nullptr)
-        uix->model->plugin_state->set_module_preset_name (block->module_id, name, false);
+bool BlockWidget::apply_preset (const juce::String& name, bool factory)
+{
+    auto* strip = get_strip_state();
 
+    const auto step = (factory ? "Load factory preset: " : "Load user preset: ") + name;
+
+    // The model reports a failure on the message line and makes the load one undo step.
+    if (uix->model != nullptr && strip != nullptr)
+        return uix->model->apply_block_preset (strip->name, block->instance_id, name, factory, step, has_preset_label());
+
+    begin_transaction (step);
+    const bool applied = factory ? presets.apply_factory_preset (*block, name) : presets.apply_user_preset (*block, name);
     end_transaction();
+    return applied;
 }
 
 void BlockWidget::reset_module()
@@ -424,13 +428,18 @@ void BlockWidget::save_preset_as()
         if (self == nullptr || self->block == nullptr)
             return;
 
-        self->presets.load();
-        auto preset = self->block->make_block_preset (name);
+        auto* model = self->uix->model;
+        auto* strip = self->get_strip_state();
 
-        if (! self->presets.add_user_preset (preset))
-            log_static_error ("Can't add block_preset as it is invalid");
-        else if (with_label && self->uix->model != nullptr && self->uix->model->plugin_state != nullptr)
-            self->uix->model->plugin_state->set_module_preset_name (self->block->module_id, name, true);
+        // The model reports a failure on the message line.
+        const bool saved = model != nullptr && strip != nullptr
+                               ? model->save_block_preset (strip->name, self->block->instance_id, name)
+                               : self->presets.add_user_preset (self->block->make_block_preset (name));
+
+        self->presets.load();
+
+        if (saved && with_label && model != nullptr && model->plugin_state != nullptr)
+            model->plugin_state->set_module_preset_name (self->block->module_id, name, true);
     };
 
     const juce::String message ("ENTER THE NAME OF THE PRESET:");

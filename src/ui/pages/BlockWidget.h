@@ -65,6 +65,8 @@ public:
     void step_preset (bool forward);
     void load_factory_preset (const juce::String& name);
     void load_user_preset (const juce::String& name);
+    /** Applies a module preset through the model, whose message line hears of a failure. */
+    bool apply_preset (const juce::String& name, bool factory);
     void reset_module();
     void save_preset_as();
     void update_clip_indicator();

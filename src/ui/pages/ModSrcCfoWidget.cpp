@@ -1,5 +1,6 @@
 #include "ui/pages/ModSrcCfoWidget.h"
 
+#include "foundation/UserFile.h"
 #include "foundation/DataFolders.h"
 #include "foundation/FileHelper.h"
 #include "foundation/TheLog.h"
@@ -358,9 +359,9 @@ bool ModSrcCfoUix::save_preset (const juce::String& name)
 {
     const auto folder = user_preset_folder();
     const auto file_name = preset_file_name (name);
-    const auto file = folder.getChildFile (file_name);
+    const auto file = child_file_of (folder, file_name);
 
-    if (file_name.isEmpty() || file_name == "." || file_name == ".." || file.getParentDirectory() != folder)
+    if (file == juce::File())
     {
         show_error ("The LFO preset was not saved: '" + name + "' is no name for a file in " + folder.getFullPathName());
         return false;

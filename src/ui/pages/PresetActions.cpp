@@ -2,6 +2,7 @@
 // menu, rename and delete.
 
 #include "foundation/FileHelper.h"
+#include "foundation/UserFile.h"
 #include "model/TheModel.h"
 #include "ui/framework/PluginUi.h"
 #include "ui/pages/PresetDialog.h"
@@ -62,16 +63,24 @@ bool move_file_to_trash (const juce::File& file)
         return false;
 
     // A name free in both folders: the record and the file go together.
-    auto name = file.getFileName();
-    for (int n = 2; files.getChildFile (name).exists() || info.getChildFile (name + ".trashinfo").exists(); ++n)
-        name = file.getFileNameWithoutExtension() + " " + juce::String (n) + file.getFileExtension();
+    // A name the folders could not hold as it is (a leading tilde) is stored with a stand-in.
+    auto stem = file.getFileNameWithoutExtension();
+    if (stem.startsWithChar ('~'))
+        stem = "_" + stem.substring (1);
 
-    const auto record = info.getChildFile (name + ".trashinfo");
+    auto name = stem + file.getFileExtension();
+    for (int n = 2; child_file_of (files, name).exists() || child_file_of (info, name + ".trashinfo").exists(); ++n)
+        name = stem + " " + juce::String (n) + file.getFileExtension();
+
+    const auto record = child_file_of (info, name + ".trashinfo");
+    if (record == juce::File() || child_file_of (files, name) == juce::File())
+        return false;
+
     const auto when = juce::Time::getCurrentTime().formatted ("%Y-%m-%dT%H:%M:%S");
     if (! record.replaceWithText ("[Trash Info]\nPath=" + trash_info_path (file.getFullPathName()) + "\nDeletionDate=" + when + "\n"))
         return false;
 
-    if (! file.moveFileTo (files.getChildFile (name)))
+    if (! file.moveFileTo (child_file_of (files, name)))
     {
         record.deleteFile();
         return false;
@@ -198,11 +207,8 @@ void PresetDialogUix::rename_to (const PresetInfo& entry, const juce::String& pa
     const auto file_name = name.endsWith (extension) ? name : name + extension;
 
     // A name is one entry of the preset's own folder, never a step out of it.
-    if (file_name.isEmpty() || file_name == "." || file_name == ".." || file_name.containsAnyOf ("/\\"))
-        return;
-
-    const auto target = source.getParentDirectory().getChildFile (file_name);
-    if (target.getFullPathName() == path)
+    const auto target = child_file_of (source.getParentDirectory(), file_name);
+    if (target == juce::File() || target.getFullPathName() == path)
         return;
 
     // What the move needs, copied: the file-exists dialog may outlive this page.

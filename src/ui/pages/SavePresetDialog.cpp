@@ -1,5 +1,6 @@
 #include "ui/pages/SavePresetDialog.h"
 
+#include "foundation/UserFile.h"
 #include "foundation/DataFolders.h"
 #include "foundation/FileHelper.h"
 #include "foundation/Settings.h"
@@ -118,7 +119,7 @@ bool SavePresetDialogBase::is_attached() const
 juce::String SavePresetDialogBase::checked_subdir (const juce::String& stored)
 {
     const auto name = stored.trim();
-    if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\") || juce::File::isAbsolutePath (name)
+    if (child_file_of (get_user_presets_dir(), name) == juce::File() || juce::File::isAbsolutePath (name)
         || name.getNumBytesAsUTF8() > 255)
         return {};
 
@@ -139,11 +140,12 @@ juce::String SavePresetDialogBase::directory_text()
 juce::File SavePresetDialogBase::target_file (const juce::String& name, const juce::String& directory)
 {
     auto folder = get_user_presets_dir();
+    // An existing sub-folder is matched whatever its letter case, so no twin of it is made.
     if (const auto sub = checked_subdir (directory); sub.isNotEmpty())
-        folder = folder.getChildFile (sub);
+        folder = child_folder_matching_case (folder, sub);
 
     const juce::String extension (preset_file_extension);
-    return folder.getChildFile (name.endsWith (extension) ? name : name + extension);
+    return child_file_of (folder, name.endsWith (extension) ? name : name + extension);
 }
 
 juce::File SavePresetDialogBase::current_target_file()
@@ -267,9 +269,9 @@ void SavePresetDialogBase::create_directory_if_missing()
 {
     auto folder = get_user_presets_dir();
     if (const auto sub = checked_subdir (directory_text()); sub.isNotEmpty())
-        folder = folder.getChildFile (sub);
+        folder = child_folder_matching_case (folder, sub);
 
-    if (! folder.isDirectory())
+    if (folder != juce::File() && ! folder.isDirectory())
     {
         log_static ("Create subdir in User Presets:  " + folder.getFullPathName());
         folder.createDirectory();

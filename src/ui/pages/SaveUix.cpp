@@ -222,12 +222,12 @@ void SaveUix::export_state()
 
 void SaveUix::install_pack_file (const juce::File& file)
 {
-    const auto error = install_pack (file);
+    const auto result = install_pack_reporting (file);
 
-    if (error.isEmpty())
-        show_message ("Installed pack - access via main patch menu.");
+    if (result.ok())
+        show_message (result.message());
     else
-        show_error (error);
+        show_error (result.error);
 }
 
 void SaveUix::choose_and_install_pack()

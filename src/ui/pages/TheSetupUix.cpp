@@ -1,5 +1,6 @@
 #include "ui/pages/TheSetupUix.h"
 
+#include "foundation/UserFile.h"
 #include "foundation/DataFolders.h"
 #include "foundation/FileHelper.h"
 #include "model/TheModel.h"
@@ -84,9 +85,9 @@ std::optional<juce::File> TheSetupUix::setup_file_for (const juce::String& setup
     if (name.isEmpty() || folder.getFullPathName().isEmpty())
         return std::nullopt;
 
-    const auto file = folder.getChildFile (name + setup_ids::setup_file_extension);
+    const auto file = child_file_of (folder, name + setup_ids::setup_file_extension);
 
-    if (file.getParentDirectory() != folder || file.getFileName() != name + setup_ids::setup_file_extension)
+    if (file == juce::File())
         return std::nullopt;
 
     return file;
