@@ -1,0 +1,137 @@
+// The shipped editor as it paints: the pages and marks a user reads off the screen are there in
+// the pixels, not only in the widgets' attributes.
+
+#include "EditorPagesFixture.h"
+
+#include "ui/framework/ColourRegistry.h"
+#include "ui/framework/Layoutable.h"
+#include "ui/pages/ModSysUix.h"
+#include "ui/pages/SequencerWidget.h"
+
+
+namespace tessaron
+{
+namespace
+{
+
+using test::EditorPages;
+
+bool pixels_alike (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+struct ShippedEditorPixels : EditorPages
+{
+    juce::Rectangle<int> area_of (const juce::String& id)
+    {
+        auto* c = widget (id);
+        // The sequencer's steps live in its panel's own kit.
+        if (auto* panel = dynamic_cast<SequencerWidget*> (widget ("sequencer_widget")); c == nullptr && panel != nullptr)
+            c = panel->kit->find_component (id);
+        EXPECT_NE (c, nullptr) << id;
+        return c != nullptr ? editor->getLocalArea (c, c->getLocalBounds()) : juce::Rectangle<int>();
+    }
+
+    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds()); }
+
+    /** The share of the area's pixels that stand apart from the pixel two to their left: the
+        edges that drawn controls make, which a plain or graded background lacks. */
+    static double share_of_edges (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int edges = 0, total = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX() + 2; x < area.getRight(); ++x, ++total)
+                edges += pixels_alike (image.getPixelAt (x, y), image.getPixelAt (x - 2, y), 24) ? 0 : 1;
+        return total > 0 ? (double) edges / total : 0.0;
+    }
+
+    /** How many pixels of the area differ between the two pictures. */
+    static int differing (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += pixels_alike (a.getPixelAt (x, y), b.getPixelAt (x, y), 8) ? 0 : 1;
+        return n;
+    }
+
+    /** How many pixels of the area show the colour. */
+    static int count_near (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+    {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += pixels_alike (image.getPixelAt (x, y), colour, 12) ? 1 : 0;
+        return n;
+    }
+};
+
+// The effect tab of the start patch holds an empty strip with its add button; the module row is
+// the gallery's.
+TEST_F (ShippedEditorPixels, EverySectionTabPageShowsControls)
+{
+    for (const auto* tab : { "seq", "scan", "fil" })
+    {
+        const juce::String id (tab);
+        click (id + "_btn_click");
+        pump_messages (100);
+        const auto image = snapshot();
+        test::keep_artefact (image, "shipped_tab_" + id);
+        EXPECT_GT (share_of_edges (image, area_of (id + "_tab")), 0.02) << id << " page looks empty";
+    }
+}
+
+TEST_F (ShippedEditorPixels, EachProbabilityPieShowsItsValue)
+{
+    click ("seq_btn_click");
+    pump_messages (100);
+
+    for (const auto* step : { "1", "8", "16" })
+    {
+        const juce::String id (step);
+        set01 ("seq_prob" + id, 0.0f);
+        pump_messages (50);
+        const auto empty = snapshot();
+        set01 ("seq_prob" + id, 0.75f);
+        pump_messages (50);
+        const auto three_quarters = snapshot();
+
+        const auto area = area_of ("slider_mod_probability_step_" + id);
+        ASSERT_GT (area.getWidth() * area.getHeight(), 0) << id;
+        const int side = std::min (area.getWidth(), area.getHeight());
+        // Three quarters of a disc across most of the smaller side.
+        EXPECT_GT (differing (empty, three_quarters, area), side * side / 4) << "step " << id << " in " << area.toString();
+    }
+}
+
+TEST_F (ShippedEditorPixels, TheModulationTabIndicatorsLightUnderTheirSlots)
+{
+    auto* mods = page<ModSysUix>();
+    ASSERT_NE (mods, nullptr);
+
+    for (int selected : { 0, 3 })
+    {
+        mods->select_tab (selected);
+        pump_messages (100);
+        const auto image = snapshot();
+        test::keep_artefact (image, "shipped_mod_tab_" + juce::String (selected));
+
+        for (int i = 0; i <= 5; ++i)
+        {
+            const auto id = "UNI_" + juce::String (i) + "_ind";
+            const auto ind = area_of (id);
+            const auto slot = area_of (i == 0 ? juce::String ("MAIN_ADSR_lo") : "UNI_" + juce::String (i) + "_lo");
+            EXPECT_NEAR (ind.getX(), slot.getX(), 2) << id << " at " << ind.toString() << " under the slot at " << slot.toString();
+            EXPECT_NEAR (ind.getRight(), slot.getRight(), 2) << id << " at " << ind.toString() << " under the slot at " << slot.toString();
+
+            const auto fill = as_layoutable (widget (id))->frame_back_clr.colour();
+            EXPECT_GT (count_near (image, ind, fill), ind.getWidth() / 2)
+                << id << " shows " << as_layoutable (widget (id))->frame_back_clr.name << (i == selected ? " (selected)" : "");
+        }
+    }
+}
+
+} // namespace
+} // namespace tessaron
