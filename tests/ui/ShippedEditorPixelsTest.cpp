@@ -7,6 +7,7 @@
 #include "ui/framework/Layoutable.h"
 #include "ui/pages/ModSysUix.h"
 #include "ui/pages/SequencerWidget.h"
+#include "ui/widgets/TessaronVisualizer.h"
 
 
 namespace tessaron
@@ -131,6 +132,62 @@ TEST_F (ShippedEditorPixels, TheModulationTabIndicatorsLightUnderTheirSlots)
                 << id << " shows " << as_layoutable (widget (id))->frame_back_clr.name << (i == selected ? " (selected)" : "");
         }
     }
+}
+
+TEST_F (ShippedEditorPixels, TheStepCountShowsItsNumberNotABareBox)
+{
+    click ("seq_btn_click");
+    const auto area = area_of ("slider_size_state");
+    ASSERT_FALSE (area.isEmpty());
+
+    const auto showing = [this] (float value01) {
+        param ("seq_seq_size_step")->value->set_value01_now (value01);
+        pump_messages (100);
+        return snapshot();
+    };
+    const auto sixteen = showing (0.0f), nine = showing (7.0f / 15.0f);
+
+    // A slider without a style fills its area with pure red.
+    EXPECT_LT (count_near (sixteen, area, juce::Colour (0xffff0000u)), area.getWidth() * area.getHeight() / 10);
+    // "16" and "9" are drawn apart.
+    EXPECT_GT (differing (sixteen, nine, area), area.getHeight()) << "no number drawn in " << area.toString();
+    EXPECT_TRUE (editor->getLocalBounds().contains (area)) << area.toString() << " lies past the window's edge";
+}
+
+TEST_F (ShippedEditorPixels, TheCornerGripDrawsThinStrokesNotABlock)
+{
+    const auto image = snapshot();
+    const auto area = area_of ("corner_resizer");
+    const int side = std::min (area.getWidth(), area.getHeight());
+    ASSERT_GT (side, 4) << area.toString();
+    const auto grip = juce::Rectangle<int> (area.getRight() - side, area.getBottom() - side, side, side);
+
+    const int light = count_near (image, grip, NamedColour ("resize_grab_light").colour());
+    // Four light strokes across the square, each a small part of its side thick.
+    EXPECT_GT (light, side);
+    EXPECT_LT (light, side * side / 3) << "of " << side * side << " pixels in " << grip.toString();
+}
+
+TEST_F (ShippedEditorPixels, TheScanDotsFadeToNothingAtTheirRim)
+{
+    auto* visualizer = dynamic_cast<TessaronVisualizer*> (widget ("visualizer"));
+    ASSERT_NE (visualizer, nullptr);
+
+    // As a large editor shows it: dots of some pixels across.
+    visualizer->scan_display.setSize (1600, 1200);
+    visualizer->scan_display.rebuild_buffer();
+    auto buffer = visualizer->scan_display.get_buffer();
+    ASSERT_NE (buffer, nullptr);
+    ASSERT_FALSE (buffer->dots.isEmpty());
+
+    // The brightest dot: the trail of a loud voice. Its rim lets the background through, so the
+    // trail reads as light on the dark page, not as a dark disc.
+    const auto& dot = buffer->dots.getReference (buffer->dots.size() - 1);
+    const int s = dot.getWidth();
+    ASSERT_GT (s, 8);
+    EXPECT_GT (dot.getPixelAt (s / 2, s / 2).getAlpha(), 128);
+    EXPECT_LT (dot.getPixelAt (s / 2, 0).getAlpha(), 40) << "rim at the top";
+    EXPECT_LT (dot.getPixelAt (0, s / 2).getAlpha(), 40) << "rim at the left";
 }
 
 } // namespace
