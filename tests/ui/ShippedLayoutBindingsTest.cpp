@@ -163,5 +163,22 @@ TEST_F (ShippedLayoutBindings, TheScanAndScaleSectionsAreBoundInTheEditorsKit)
     }
 }
 
+// A button without an id is one no page can connect: it shows and does nothing.
+TEST_F (ShippedLayoutBindings, EveryButtonOfTheTextHasAnIdAPageCanConnect)
+{
+    const juce::StringArray button_kinds { "Burger", "Power", "SqrPowerBtn", "RoundedBtn", "RemoveBtn", "PauseBtn",
+                                           "PrevBtn", "NextBtn", "PointBtn", "CircleBtn", "Gear", "Refresh", "Reload",
+                                           "Reset", "Dice", "Next", "Prev", "Link", "TextActionBtn", "TextButton" };
+    juce::String kit;
+    for (const auto& line : reader().lines)
+    {
+        const auto& t = line.tokens;
+        if (t[0] == "_" && t[1] == "NL")
+            kit = t[3];
+        if (button_kinds.contains (t[1]))
+            EXPECT_TRUE (t[2] == "=" && t[3].isNotEmpty()) << kit << ", line " << line.line << ": " << line.text;
+    }
+}
+
 } // namespace
 } // namespace tessaron
