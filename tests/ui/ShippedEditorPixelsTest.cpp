@@ -192,3 +192,33 @@ TEST_F (ShippedEditorPixels, TheScanDotsFadeToNothingAtTheirRim)
 
 } // namespace
 } // namespace tessaron
+
+namespace tessaron
+{
+namespace
+{
+
+/** The controls of the oscillator row and the SCAN tab, pressed in the shipped editor. */
+struct ShippedOscControls : test::EditorPages
+{
+};
+
+TEST_F (ShippedOscControls, APressOnAScaleNoteSwitchTogglesThatNoteOnly)
+{
+    for (int note : { 0, 4, 11 })
+    {
+        SCOPED_TRACE (note);
+        const auto id = "scale_" + juce::String (note);
+        set01 (id, 1.0f);
+        click (id);
+        EXPECT_LT (value01 (id), 0.5f);
+        for (int other = 0; other < 12; ++other)
+            if (other != note)
+                EXPECT_GT (value01 ("scale_" + juce::String (other)), 0.5f) << other;
+        click (id);
+        EXPECT_GT (value01 (id), 0.5f);
+    }
+}
+
+} // namespace
+} // namespace tessaron
