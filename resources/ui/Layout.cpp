@@ -219,36 +219,58 @@ END
                             Reset=scan_reset tooltip="Click to reset the SCAN section."
                         VL=scan_sliders W=13
                             HL=scan_shape_row
-                                SCAN_SLIDER( wrap_y )
-                                SCAN_SLIDER( scan_size )
-                                SCAN_SLIDER( scan_circle )
-                                SCAN_SLIDER( sync_sine )
-                                SCAN_SLIDER( scan_form )
+                                VL W=5
+                                    Label H=0.3 text="SHAPE" text_h=0.7
+                                    HL
+                                        SCAN_SLIDER( wrap_y )
+                                        SCAN_SLIDER( scan_size )
+                                        SCAN_SLIDER( scan_circle )
+                                        SCAN_SLIDER( sync_sine )
+                                        SCAN_SLIDER( scan_form )
                                 SPACER W=0.3
-                                SCAN_SLIDER( rot )
-                                SCAN_SLIDER( rot_retrig )
-                                SCAN_SLIDER( scan_angle )
-                                SCAN_SLIDER( angle_brute )
+                                VL W=4
+                                    Label H=0.3 text="ROTATION" text_h=0.7
+                                    HL
+                                        SCAN_SLIDER( rot )
+                                        SCAN_SLIDER( rot_retrig )
+                                        SCAN_SLIDER( scan_angle )
+                                        SCAN_SLIDER( angle_brute )
                                 SPACER W=0.3
-                                SCAN_SLIDER( scan_fm_amt )
-                                SCAN_SLIDER( scan_fm_semi )
-                                SCAN_SLIDER( fm_stabilize )
+                                VL W=3
+                                    Label H=0.3 text="FM" text_h=0.7
+                                    HL
+                                        SCAN_SLIDER( scan_fm_amt )
+                                        SCAN_SLIDER( scan_fm_semi )
+                                        SCAN_SLIDER( fm_stabilize )
                             HL=scan_texture_row
-                                SCAN_SLIDER( osc_sync )
-                                SCAN_SLIDER( scan_pwm )
+                                VL W=2
+                                    Label H=0.3 text="PHASE" text_h=0.7
+                                    HL
+                                        SCAN_SLIDER( osc_sync )
+                                        SCAN_SLIDER( scan_pwm )
                                 SPACER W=0.3
-                                SCAN_SLIDER( rose_amt )
-                                SCAN_SLIDER( rose )
-                                SCAN_SLIDER( rose_stabilize )
-                                SCAN_SLIDER( rose_inharmonic )
-                                SCAN_SLIDER( rose_sq )
+                                VL W=5
+                                    Label H=0.3 text="ROSE" text_h=0.7
+                                    HL
+                                        SCAN_SLIDER( rose_amt )
+                                        SCAN_SLIDER( rose )
+                                        SCAN_SLIDER( rose_stabilize )
+                                        SCAN_SLIDER( rose_inharmonic )
+                                        SCAN_SLIDER( rose_sq )
                                 SPACER W=0.3
-                                SCAN_SLIDER( noise_amt )
-                                SCAN_SLIDER( noise_frq )
-                                SCAN_SLIDER( scan_bio )
-                                SCAN_SLIDER( scan_square )
-                                SCAN_SLIDER( reduce )
-                                SCAN_SLIDER( crush_grid_mode )
+                                VL W=2
+                                    Label H=0.3 text="NOISE" text_h=0.7
+                                    HL
+                                        SCAN_SLIDER( noise_amt )
+                                        SCAN_SLIDER( noise_frq )
+                                SPACER W=0.3
+                                VL W=4
+                                    Label H=0.3 text="TEXTURE" text_h=0.7
+                                    HL
+                                        SCAN_SLIDER( scan_bio )
+                                        SCAN_SLIDER( scan_square )
+                                        SCAN_SLIDER( reduce )
+                                        SCAN_SLIDER( crush_grid_mode )
                 VL=fil_tab
                     HL=fil_row
                         VL=fil_presets W=0.6
