@@ -84,8 +84,6 @@ ASPECT_RATIO 1.35
                             TextEditor=author W=3.6 text_clr="acc_1" JUST_LEFT only_uppercase=1 max_len=48 select_all_on_edit=1 tooltip="The name of the author. Click to change."
                     Burger=patch_burger
                     Dice=patch_random
-                    Reload
-                    Reset
                 TextActionBtn=init text="INIT" W=0.7 text_h=0.5 text_clr="acc_1" tooltip="Click to load the init preset."
                 TextActionBtn=save_patch text="SAVE" W=0.7 text_h=0.5 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
                 TextActionBtn=undo text="UNDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade6" tooltip="Click to UNDO the last action."
@@ -113,9 +111,14 @@ HL=$TAB_btn_click W=3 tooltip=$TIP
     Label=$TAB_btn text=$TEXT text_clr="tab_clr" gray_out_clr="shade7" tooltip=$TIP
 END
 
+// One switch of the scale mask: pitch class N, C upwards.
+DEF SCALE_NOTE( $N )
+PointBtn=scale_$N sync_to="scale_$N" A=0.15 on_clr="acc_2" off_clr="shade4"
+END
+
 DEF SCAN_SLIDER( $PARAM_ID )
 VL
-    Slider=scan_slider_$PARAM_ID sync_to=$PARAM_ID
+    Slider=scan_slider_$PARAM_ID sync_to="$PARAM_ID" DIAL_STYLE
 END
 
             HL=wt_row H=WT_ROW_H
@@ -132,14 +135,24 @@ END
                             visualizer
                             mouse_overlay
                     HL=osc_row H=1.5
-                        Burger=scan_burger PAGE_ICON
-                        PrevBtn=scan_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
-                        NextBtn=scan_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
-                        Dice=scan_random
-                        Reset=scan_reset
                         Slider=scan_x sync_to="scan_x" W=2 DIAL_STYLE
                         Burger=scale_burger PAGE_ICON
                         Label=scale_label text="SCALE" text_clr="shade9" W=2 text_h=0.4
+                        VL=scale_notes W=4
+                            HL=scale_notes_top
+                                SCALE_NOTE( 0 )
+                                SCALE_NOTE( 1 )
+                                SCALE_NOTE( 2 )
+                                SCALE_NOTE( 3 )
+                                SCALE_NOTE( 4 )
+                                SCALE_NOTE( 5 )
+                            HL=scale_notes_bottom
+                                SCALE_NOTE( 6 )
+                                SCALE_NOTE( 7 )
+                                SCALE_NOTE( 8 )
+                                SCALE_NOTE( 9 )
+                                SCALE_NOTE( 10 )
+                                SCALE_NOTE( 11 )
                         HL=vibe_lo W=4
                             Slider=vibe_dial sync_to="vibe_amt" DIAL_STYLE
                             Choice=vibe_mode sync_to="vibe_mode" W=2 PAGE_CHOICE
@@ -152,8 +165,6 @@ END
                         wt_lock PAGE_ICON on_clr="wt_locked_clr" off_clr="shade6" tooltip="Click to lock the wavetable: loading a preset keeps the current one."
                         wt_wave_drag PAGE_ICON off_clr="shade6" on_clr="acc_2" tooltip="Drag from here to get the current wavetable as wav file."
                         wave_drag PAGE_ICON off_clr="shade4" on_clr="shade4"
-                        PauseBtn V=0.32 S=0.36 block_w=0.33
-                        PointBtn PAGE_ICON on_clr="acc_2" off_clr="shade4"
                     HL=path W=2.23
                         Power=path_on PAGE_ICON sync_to="path_on" on_clr="path_clr" off_clr="shade5"
                         Burger=path_burger PAGE_ICON tooltip="Click to open the path preset menu."
@@ -199,6 +210,67 @@ END
                 VL=seq_tab
                     sequencer_widget
                 VL=scan_tab
+                    HL=scan_row
+                        VL=scan_presets W=0.6
+                            Burger=scan_burger tooltip="Click to open the SCAN preset menu."
+                            PrevBtn=scan_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous SCAN preset."
+                            NextBtn=scan_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next SCAN preset."
+                            Dice=scan_random tooltip="Hold to randomise the SCAN parameters."
+                            Reset=scan_reset tooltip="Click to reset the SCAN section."
+                        VL=scan_sliders W=13
+                            HL=scan_shape_row
+                                VL W=5
+                                    Label H=0.3 text="SHAPE" text_h=0.7
+                                    HL
+                                        SCAN_SLIDER( wrap_y )
+                                        SCAN_SLIDER( scan_size )
+                                        SCAN_SLIDER( scan_circle )
+                                        SCAN_SLIDER( sync_sine )
+                                        SCAN_SLIDER( scan_form )
+                                SPACER W=0.3
+                                VL W=4
+                                    Label H=0.3 text="ROTATION" text_h=0.7
+                                    HL
+                                        SCAN_SLIDER( rot )
+                                        SCAN_SLIDER( rot_retrig )
+                                        SCAN_SLIDER( scan_angle )
+                                        SCAN_SLIDER( angle_brute )
+                                SPACER W=0.3
+                                VL W=3
+                                    Label H=0.3 text="FM" text_h=0.7
+                                    HL
+                                        SCAN_SLIDER( scan_fm_amt )
+                                        SCAN_SLIDER( scan_fm_semi )
+                                        SCAN_SLIDER( fm_stabilize )
+                            HL=scan_texture_row
+                                VL W=2
+                                    Label H=0.3 text="PHASE" text_h=0.7
+                                    HL
+                                        SCAN_SLIDER( osc_sync )
+                                        SCAN_SLIDER( scan_pwm )
+                                SPACER W=0.3
+                                VL W=5
+                                    Label H=0.3 text="ROSE" text_h=0.7
+                                    HL
+                                        SCAN_SLIDER( rose_amt )
+                                        SCAN_SLIDER( rose )
+                                        SCAN_SLIDER( rose_stabilize )
+                                        SCAN_SLIDER( rose_inharmonic )
+                                        SCAN_SLIDER( rose_sq )
+                                SPACER W=0.3
+                                VL W=2
+                                    Label H=0.3 text="NOISE" text_h=0.7
+                                    HL
+                                        SCAN_SLIDER( noise_amt )
+                                        SCAN_SLIDER( noise_frq )
+                                SPACER W=0.3
+                                VL W=4
+                                    Label H=0.3 text="TEXTURE" text_h=0.7
+                                    HL
+                                        SCAN_SLIDER( scan_bio )
+                                        SCAN_SLIDER( scan_square )
+                                        SCAN_SLIDER( reduce )
+                                        SCAN_SLIDER( crush_grid_mode )
                 VL=fil_tab
                     HL=fil_row
                         VL=fil_presets W=0.6
@@ -311,7 +383,7 @@ VL
 END
 
 DEF TAB_IND( $N )
-HL=UNI_$N_ind frame_back_clr="mod_on" frame_clr="shade0"
+HL=UNI_$N_ind frame_type="fill_with_border" frame_thick=1 frame_back_clr="mod_on" frame_clr="shade0"
 END
 
             HL=mod_row H=MOD_ROW_H
@@ -330,7 +402,7 @@ END
                         UNI_SLOT( 4, "KBD" )
                         UNI_SLOT( 5, "LFO" )
                     HL=mod_tab_inds H=0.15
-                        SPACER W=7
+                        SPACER W=6
                         TAB_IND( 0 )
                         TAB_IND( 1 )
                         TAB_IND( 2 )
@@ -388,7 +460,7 @@ END
                 level_meter_R style="block" hot_space=0 frame_thick=0.01 frame_clr="shade0" hot_clr="shade4" inactive_clr="shade4" active_clr="out_clr" clipped_clr="red" hot_clipped_clr="red"
             HL=bot_row H=BOT_ROW_H
                 tooltips
-                corner_resizer
+                corner_resizer W=0.15 line_thickness=0.15
 
 // ================================================================================================
 // Module widgets: the frame with its header (on switch, name, menu) and the rule under it that
@@ -1253,7 +1325,7 @@ END
 
 DEF SEQ_STEP_PROB( $IDX )
 VL=seq_step_$IDX_prob_lo
-    Slider=slider_mod_probability_step_$IDX sync_to="seq_prob$IDX" style="pie" hide_label=1
+    Slider=slider_mod_probability_step_$IDX sync_to="seq_prob$IDX" style="pie" grab_size=0.8 hide_label=1
 END
 
 DEF SEQ_STEP_VELO( $IDX )
@@ -1387,7 +1459,7 @@ END
 
 DEF SEQUENCER_STEP_SIZES()
 VL=seq_step_sizes W=0.8
-    Slider=slider_size_state sync_to="seq_seq_size_step" hide_label=1
+    Slider=slider_size_state sync_to="seq_seq_size_step" style="tuning" text_height=0.6 hide_label=1
     sequencer_step_size_pitch
     sequencer_step_size_probability
     sequencer_step_size_velocity

@@ -186,8 +186,8 @@ TEST (KitsInTheEditor, TheEditorsLayoutMakesItsButtonsFromTheKits)
     EXPECT_EQ (made["burger"], 7) << "the patch row's, the setup panel's, the path section's, the scan and the scale section's, the FX section's and the filter section's";
     EXPECT_EQ (made["arrows"], 12) << "PrevBtn and NextBtn of the patch row, the wavetable, the scan, the FX section, the filter section and the resonator";
     EXPECT_GE (made["image"], 4) << "Dice, Reload, Reset and vosk_logo at least";
-    EXPECT_EQ (made["point"], 1);
-    EXPECT_EQ (made["pause"], 13) << "the wavetable row's and one in each of the twelve modulation slots";
+    EXPECT_EQ (made["point"], 12) << "the twelve note switches of the scale";
+    EXPECT_EQ (made["pause"], 12) << "one in each of the twelve modulation slots";
 }
 
 // ---- every kind in both states ------------------------------------------------------------------

@@ -126,14 +126,16 @@ struct ModRow : ::testing::Test
         return nullptr;
     }
 
-    /** The first n modulatable host parameters that are not choices. */
-    juce::StringArray modulatable (int n)
+    /** The first n modulatable continuous parameters; with `unshown`, only those that no slider
+        of the shipped layout shows, so that a test's own sliders are their only widgets. */
+    juce::StringArray modulatable (int n, bool unshown = false)
     {
         juce::StringArray ids;
         for (const auto& id : model->param_registry->get_host_param_ids())
         {
             auto p = model->param_registry->get_param (id);
-            if (p->def.modulatable && ! p->def.is_choice() && ids.size() < n)
+            if (p->def.modulatable && ! p->def.is_choice() && ids.size() < n
+                && ! (unshown && ui->kit->find_labeled_slider<LabeledSlider> (p) != nullptr))
                 ids.add (id);
         }
         return ids;
@@ -610,7 +612,7 @@ TEST_F (ModRow, AHiddenTargetGoesToTheStandInOfItsTabOrPageAndOneWithoutATabIsSk
 
 TEST_F (ModRow, RightPressesShowCablesFromSlidersAndSourcesReplaceTheViewAndAClickClosesIt)
 {
-    const auto dests = modulatable (2);
+    const auto dests = modulatable (2, true);
     auto* slider = add_slider (dests[0]);
     auto* second = add_slider (dests[1]);
     model->modulation_registry->add_modulation ("MAC_2", dests[0], 0.3f);
