@@ -267,7 +267,23 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
 
         auto* peer = window.getPeer();
         const auto area = peer != nullptr ? peer->getBounds() : juce::Rectangle<int>();
-        const auto pixels = tessaron::render::grab_screen (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+        const auto grab = [&] { return tessaron::render::grab_screen (area.getX(), area.getY(), area.getWidth(), area.getHeight()); };
+        const auto sample = [&] (const std::vector<uint32_t>& p) { return sample_of (p, area.getWidth(), area.getHeight()); };
+
+        // The picture is the settled window: two grabs a quarter of a second apart that differ in
+        // under 1 % of their sample. A busy machine draws a page late; a part that never stops
+        // moving ends the wait after fifteen seconds, and the picture is then the last grab.
+        auto pixels = grab();
+        bool settled = false;
+        for (int attempt = 0; attempt < 60 && ! pixels.empty() && ! settled; ++attempt)
+        {
+            run_message_loop (250);
+            auto next = grab();
+            settled = differing_share (sample (next), sample (pixels)) < 0.01;
+            pixels = std::move (next);
+        }
+        if (! pixels.empty() && ! settled)
+            std::cout << "settled: no - the window still changed after fifteen seconds\n";
 
         if (pixels.empty())
         {

@@ -85,13 +85,32 @@ TEST (NoGlx, TheEditorOpensInSoftwareAndPaintsItsBackground)
     const auto area = peer->getBounds();
     EXPECT_EQ (area.getWidth(), 1080);
     EXPECT_EQ (area.getHeight(), 800);
-    const auto pixels = test::grab_screen (area);
+
+    // The screen shows the first paint once the server has the picture, later on a busy machine:
+    // the probes wait for their colours (up to ten seconds), then judge what the screen shows.
+    const auto w = area.getWidth(), h = area.getHeight();
+    const std::tuple<const char*, juce::Point<int>, const char*> probes[] = { { "top", { w / 2, 6 }, "gradient_top" },
+                                                                               { "bottom", { w / 2, h - 6 }, "panel_back_clr" } };
+    std::vector<juce::uint32> pixels;
+    const auto close_to = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 10 && std::abs (a.getGreen() - b.getGreen()) <= 10
+            && std::abs (a.getBlue() - b.getBlue()) <= 10;
+    };
+    test::pump_until ([&]
+    {
+        pixels = test::grab_screen (area);
+        if (pixels.size() != (size_t) w * (size_t) h)
+            return false;
+        for (const auto& [where, point, name] : probes)
+            if (! close_to (prevailing_colour (pixels, w, point), NamedColour (name).colour()))
+                return false;
+        return true;
+    }, 10000);
     ASSERT_EQ (pixels.size(), (size_t) area.getWidth() * (size_t) area.getHeight());
     test::save_png_argb ("editor_without_glx", area.getWidth(), area.getHeight(), pixels);
 
-    const auto w = area.getWidth(), h = area.getHeight();
-    for (const auto& [where, point, name] : { std::tuple<const char*, juce::Point<int>, const char*> { "top", { w / 2, 6 }, "gradient_top" },
-                                              { "bottom", { w / 2, h - 6 }, "panel_back_clr" } })
+    for (const auto& [where, point, name] : probes)
     {
         const auto seen = prevailing_colour (pixels, w, point);
         const auto wanted = NamedColour (name).colour();
