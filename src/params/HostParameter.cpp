@@ -3,12 +3,12 @@
 namespace tessaron
 {
 
-HostParameter::HostParameter (juce::AudioParameterFloat& parameter_, int decimals, bool automatable_)
+HostParameter::HostParameter (HostFloatParameter& parameter_, int decimals, bool automatable_)
     : HostParameter (parameter_, decimals, automatable_, parameter_.getNormalisableRange())
 {
 }
 
-HostParameter::HostParameter (juce::AudioParameterFloat& parameter_, int decimals, bool automatable_,
+HostParameter::HostParameter (HostFloatParameter& parameter_, int decimals, bool automatable_,
                               const juce::NormalisableRange<float>& steps)
     : parameter (&parameter_), automatable (automatable_), step_range (steps)
 {
@@ -42,7 +42,7 @@ void HostParameter::detach()
         *lent_copy = nullptr;
 }
 
-bool HostParameter::lend_parameter (juce::AudioParameterFloat** copy)
+bool HostParameter::lend_parameter (HostFloatParameter** copy)
 {
     if (copy == nullptr || (lent_copy != nullptr && lent_copy != copy))
         return false;
@@ -52,7 +52,7 @@ bool HostParameter::lend_parameter (juce::AudioParameterFloat** copy)
     return true;
 }
 
-void HostParameter::take_back_parameter (juce::AudioParameterFloat** copy)
+void HostParameter::take_back_parameter (HostFloatParameter** copy)
 {
     if (copy != nullptr && copy == lent_copy)
     {

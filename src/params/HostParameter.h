@@ -1,6 +1,7 @@
 #pragma once
 
 #include "params/FloatMemo.h"
+#include "params/HostFloatParameter.h"
 #include "params/FloatValue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -20,8 +21,8 @@ class HostParameter final : public FloatValue, private juce::AudioProcessorParam
 public:
     /** steps: the range the model reads the value in, with its steps; the parameter itself may
         hold a value between them (as the host set it). By default the parameter's own range. */
-    HostParameter (juce::AudioParameterFloat& parameter, int decimals, bool automatable);
-    HostParameter (juce::AudioParameterFloat& parameter, int decimals, bool automatable,
+    HostParameter (HostFloatParameter& parameter, int decimals, bool automatable);
+    HostParameter (HostFloatParameter& parameter, int decimals, bool automatable,
                    const juce::NormalisableRange<float>& steps);
     ~HostParameter() override;
 
@@ -72,10 +73,10 @@ public:
         (a run-time parameter's audio-thread readings): the copy is written now and cleared by
         detach with the pointer, until the owner takes it back. False, and the copy left alone,
         while another owner holds it. Message thread. */
-    bool lend_parameter (juce::AudioParameterFloat** copy);
-    void take_back_parameter (juce::AudioParameterFloat** copy);
+    bool lend_parameter (HostFloatParameter** copy);
+    void take_back_parameter (HostFloatParameter** copy);
 
-    juce::AudioParameterFloat* parameter;
+    HostFloatParameter* parameter;
 
 private:
     // The raw value get_value01_direct last saw and its normalised value (any thread); beside
@@ -97,7 +98,7 @@ private:
     float last_plain = 0.0f;
     juce::NormalisableRange<float> step_range;
     float detached_default01 = 0.0f;
-    juce::AudioParameterFloat** lent_copy = nullptr;
+    HostFloatParameter** lent_copy = nullptr;
 
     void parameterValueChanged (int index, float new_value) override;
     void parameterGestureChanged (int index, bool starting) override;

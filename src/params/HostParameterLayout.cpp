@@ -37,19 +37,17 @@ juce::AudioProcessorValueTreeState::ParameterLayout build_parameter_layout (Valu
     return layout;
 }
 
-std::unique_ptr<juce::AudioProcessorValueTreeState::Parameter> create_host_parameter (const ParamDef& def,
+std::unique_ptr<HostFloatParameter> create_host_parameter (const ParamDef& def,
                                                                                      Value2StringAccessor* model)
 {
-    const auto attributes = juce::AudioProcessorValueTreeStateParameterAttributes()
+    const auto attributes = juce::AudioParameterFloatAttributes()
         .withStringFromValueFunction ([id = def.id, decimals = def.decimals, unit = def.unit, model] (float value, int)
                                       { return param_value_to_text_with_unit (id, model, value, decimals, unit); })
         .withValueFromStringFunction ([] (const juce::String& text) { return param_text_to_value (text); })
         .withLabel ({})
         .withCategory (juce::AudioProcessorParameter::genericParameter)
         .withMeta (false)
-        .withAutomatable (def.automatable)
-        .withDiscrete (false)
-        .withBoolean (false);
+        .withAutomatable (def.automatable);
 
     // The host parameter keeps the value a host set, between the steps of a stepped range too:
     // what the host reads back live is then what a saved project gives back. The model snaps it
@@ -57,11 +55,8 @@ std::unique_ptr<juce::AudioProcessorValueTreeState::Parameter> create_host_param
     auto stored_range = def.range;
     stored_range.interval = 0.0f;
 
-    return std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (juce::ParameterID { def.id, def.version_hint },
-                                                                            def.name,
-                                                                            stored_range,
-                                                                            def.range.convertFrom0to1 (def.default01),
-                                                                            attributes);
+    return std::make_unique<HostFloatParameter> (juce::ParameterID { def.id, def.version_hint }, def.name, stored_range,
+                                                 def.range.convertFrom0to1 (def.default01), attributes);
 }
 
 juce::String param_value_to_text (const juce::String& id, Value2StringAccessor* model, float value, int decimals)

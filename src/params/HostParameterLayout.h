@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/HostFloatParameter.h"
 #include "params/ParamDef.h"
 #include "params/Value2StringAccessor.h"
 
@@ -20,8 +21,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout build_parameter_layout (Valu
     left out. */
 std::vector<ParamDef> order_host_params (std::vector<ParamDef> defs);
 
-std::unique_ptr<juce::AudioProcessorValueTreeState::Parameter> create_host_parameter (const ParamDef& def,
-                                                                                     Value2StringAccessor* model);
+std::unique_ptr<HostFloatParameter> create_host_parameter (const ParamDef& def, Value2StringAccessor* model);
 
 /** The text of a plain value: the model's text when it gives one, else the value rounded to an
     integer (decimals 0), with that many decimals, or in the framework's default form (-1). */

@@ -29,7 +29,7 @@ ParamRegistry::ParamRegistry (juce::AudioProcessorValueTreeState& parameter_stat
     for (const auto& def : ParamDefTable::instance().get_all())
     {
         if (def.is_host_param)
-            if (auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameter_state.getParameter (def.id)))
+            if (auto* parameter = dynamic_cast<HostFloatParameter*> (parameter_state.getParameter (def.id)))
                 map->emplace (def.id, PluginParam::from_host_param (*parameter, def.decimals, num_voices));
 
         if (def.group.isNotEmpty())

@@ -43,7 +43,7 @@ PluginParam::PluginParam (juce::ValueTree tree, juce::UndoManager* undo_manager,
     init_real_cache();
 }
 
-std::shared_ptr<PluginParam> PluginParam::from_host_param (juce::AudioParameterFloat& parameter, int decimals,
+std::shared_ptr<PluginParam> PluginParam::from_host_param (HostFloatParameter& parameter, int decimals,
                                                            int num_voices)
 {
     auto def = get_param_def (parameter.getParameterID());

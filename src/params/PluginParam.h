@@ -26,7 +26,7 @@ public:
     /** A parameter of a DYN_PARAM node, defined by the node's "type_id" and keyed by its object id. */
     PluginParam (juce::ValueTree tree, juce::UndoManager* undo_manager, int num_voices);
 
-    static std::shared_ptr<PluginParam> from_host_param (juce::AudioParameterFloat& parameter, int decimals,
+    static std::shared_ptr<PluginParam> from_host_param (HostFloatParameter& parameter, int decimals,
                                                          int num_voices);
 
     ~PluginParam();
@@ -101,7 +101,7 @@ private:
     // the host parameter object.
     // The host parameter's pointer to the parameter, lent by it (null without a host parameter,
     // once it is detached, or when another reader holds the loan).
-    alignas (64) juce::AudioParameterFloat* direct = nullptr;
+    alignas (64) HostFloatParameter* direct = nullptr;
     // The normalised value for the raw value last seen by get_value01 (any thread).
     FloatMemo raw01_memo;
     // The plain value at a zero offset, keyed on the host parameter's raw value last seen by

@@ -169,7 +169,8 @@ juce::String shorten_to_words (const juce::String& text, int maximum)
     auto s = text;
     while (s.length() > maximum && s.containsChar (' '))
         s = s.substring (0, s.lastIndexOfChar (' '));
-    return s;
+    // A word too long on its own is cut.
+    return s.length() > maximum ? s.substring (0, juce::jmax (0, maximum)).trimEnd() : s;
 }
 
 } // namespace tessaron

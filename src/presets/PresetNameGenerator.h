@@ -63,7 +63,8 @@ private:
 juce::String clean_name_phrase (const juce::String& phrase);
 /** Each phrase cleaned, those that clean to the end mark alone dropped. */
 juce::StringArray normalise_name_corpus (const juce::StringArray& phrases);
-/** Drops trailing words while the text is longer than the maximum and has a blank to cut at. */
+/** Drops trailing words while the text is longer than the maximum and has a blank to cut at;
+    a word still longer than the maximum is cut to it. */
 juce::String shorten_to_words (const juce::String& text, int maximum);
 
 /** The built-in training phrases. */

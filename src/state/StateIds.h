@@ -23,6 +23,9 @@ inline const juce::Identifier Q_NOTES { "Q_NOTES" };
 inline const juce::Identifier PARAM { "PARAM" };
 inline const juce::Identifier id { "id" };
 inline const juce::Identifier value { "value" };
+// The host's normalised value beside the plain one: a plain float cannot tell apart the values
+// near the low end of a steep range. Readers without it use "value".
+inline const juce::Identifier value01 { "value01" };
 
 // The parts container and its bookkeeping.
 inline const juce::Identifier PARTS { "PARTS" };

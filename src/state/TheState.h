@@ -143,7 +143,10 @@ public:
                            const juce::StringArray& skip_list, bool mark_unsaved);
     void copy_part_properties (juce::ValueTree new_part, juce::ValueTree live_part, juce::ValueTree default_part);
     void copy_part_children (juce::ValueTree new_part, juce::ValueTree live_part);
-    bool set_parameter_if_changed (const juce::String& id, float value);
+    /** Sets a host parameter from a stored PARAM tree: its normalised "value01" when the tree
+        holds one that gives its plain "value", else its plain "value". False when the
+        parameter already held that value (or there is none). */
+    bool set_parameter_if_changed (const juce::String& id, const juce::ValueTree& stored);
 
     /** Runs the function on the message thread: at once when called there, else posted and
         waited for (at most timeout_ms). False when it could not be posted or did not start in

@@ -135,6 +135,19 @@ void TheState::get_plugin_state (juce::MemoryBlock& destination, bool as_xml)
 
     auto copy = parameter_state.copyState();
 
+    // Each parameter's values straight from the parameter: beside the plain value the host's
+    // normalised one, which a plain float may not hold. The plain value is replaced, not set,
+    // since a tree takes two numbers closer than 2.2e-16 for equal and would keep a stale 0.
+    for (auto child : copy)
+        if (child.hasType (ids::PARAM))
+            if (auto* param = parameter_state.getParameter (child.getProperty (ids::id).toString()))
+            {
+                const float value01 = param->getValue();
+                child.removeProperty (ids::value, nullptr);
+                child.setProperty (ids::value, (double) param->convertFrom0to1 (value01), nullptr);
+                child.setProperty (ids::value01, (double) value01, nullptr);
+            }
+
     if (setup_slot.getter)
     {
         auto setup = setup_slot.getter();
@@ -453,7 +466,7 @@ void TheState::set_plugin_state (juce::ValueTree tree, const juce::String& trans
             continue;
         }
 
-        if (! set_parameter_if_changed (id, (float) child.getProperty (ids::value)))
+        if (! set_parameter_if_changed (id, child))
             ++equal;
     }
 
@@ -495,11 +508,13 @@ void TheState::copy_part_children (juce::ValueTree new_part, juce::ValueTree liv
         live_part.appendChild (child.createCopy(), undo_manager);
 }
 
-bool TheState::set_parameter_if_changed (const juce::String& id, float value)
+bool TheState::set_parameter_if_changed (const juce::String& id, const juce::ValueTree& stored)
 {
     auto* param = parameter_state.getParameter (id);
     if (param == nullptr)
         return false;
+
+    const float value = (float) stored.getProperty (ids::value);
 
     // A value from a chunk or file that is no number would reach the engine as one.
     if (! std::isfinite (value))
@@ -509,9 +524,19 @@ bool TheState::set_parameter_if_changed (const juce::String& id, float value)
     }
 
     const auto& range = param->getNormalisableRange();
-    const float new01 = range.convertTo0to1 (range.snapToLegalValue (value));
+    float new01 = range.convertTo0to1 (range.snapToLegalValue (value));
 
-    if (range.skew == 1.0f && std::abs (new01 - param->getValue()) < 0.001f)
+    // The normalised value counts only where it gives the stored plain value: a tree whose plain
+    // value was edited by hand, or one written before the normalised value was kept, loads by
+    // its plain value.
+    if (const auto* exact = stored.getPropertyPointer (ids::value01))
+    {
+        const float stored01 = (float) (double) *exact;
+        if (stored01 >= 0.0f && stored01 <= 1.0f && param->convertFrom0to1 (stored01) == value)
+            new01 = stored01;
+    }
+
+    if (new01 == param->getValue())
         return false;
 
     param->setValueNotifyingHost (new01);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
+#include <vector>
 
 using namespace tessaron;
 
@@ -310,11 +312,11 @@ TEST (HostRestore, ManyRestoresInARowLeaveTheInstrumentPlaying)
     }
 }
 
-// Every parameter the host sees, set by the host to one value of the table, reads back the same
-// in a second instance loaded from the first one's state: the state keeps the host's value.
-// Disabled while it fails: near the low end of a skewed range (rates, cutoffs) the restored
-// value is 0, and linear ranges come back up to 0.001 away.
-TEST (HostRestore, DISABLED_EveryParametersHostValueComesBackThroughTheState)
+// Every parameter of the instrument, set by the host to one value of the table, reads back the
+// same in a second instance loaded from the first one's state: the state keeps the host's value.
+// (The framework's wrapper adds parameters of its own, a bypass and MIDI controllers, which are no
+// part of the instrument's state: the instrument's are those its chunk holds.)
+TEST (HostRestore, EveryParametersHostValueComesBackThroughTheState)
 {
     test::InstrumentFolders folders;
     auto live = test::load_bundle (48000.0, 256);
@@ -322,23 +324,30 @@ TEST (HostRestore, DISABLED_EveryParametersHostValueComesBackThroughTheState)
     auto restored = test::load_bundle (48000.0, 256);
     ASSERT_NE (restored, nullptr);
 
-    // Near the ends of a range (where a skewed range is steepest), and inside it.
-    for (const float value01 : { 0.00104f, 0.0173f, 0.5f, 0.98765f })
+    std::vector<std::pair<juce::AudioProcessorParameter*, juce::AudioProcessorParameter*>> pairs;
+    for (const auto& child : tree_of (live->get_chunk()))
+        if (child.hasType ("PARAM"))
+        {
+            const auto id = child.getProperty ("id").toString();
+            auto* p = live->find_parameter (id);
+            auto* back = restored->find_parameter (id);
+            ASSERT_TRUE (p != nullptr && back != nullptr) << id;
+            pairs.emplace_back (p, back);
+        }
+    ASSERT_GT (pairs.size(), 100u);
+
+    // Near the ends of a range (where a skewed range is steepest), inside it, and a step smaller
+    // than a thousandth from the value the restored instance holds before.
+    for (const float value01 : { 0.00104f, 0.0173f, 0.5f, 0.5004f, 0.98765f })
     {
-        const auto& params = live->instance().getParameters();
-        for (auto* p : params)
+        for (auto& [p, back] : pairs)
             p->setValueNotifyingHost (value01);
 
-        const auto state = live->get_state();
-        restored->set_state (state);
+        restored->set_state (live->get_state());
 
-        const auto& restored_params = restored->instance().getParameters();
-        ASSERT_EQ (restored_params.size(), params.size());
         int differing = 0;
-        for (int i = 0; i < params.size(); ++i)
+        for (auto& [p, back] : pairs)
         {
-            auto* p = params[i];
-            auto* back = restored_params[i];
             const float expected = p->getValue();
             if (std::abs (back->getValue() - expected) > 1.0e-6f && ++differing <= 10)
                 ADD_FAILURE() << p->getName (1024) << " set to " << value01 << " reads " << expected << " live, "
@@ -347,3 +356,4 @@ TEST (HostRestore, DISABLED_EveryParametersHostValueComesBackThroughTheState)
         EXPECT_EQ (differing, 0) << "parameters that differ after the restore at " << value01;
     }
 }
+

@@ -209,7 +209,7 @@ TEST_F (Registry, VoiceReadingsMatchThePlainFormBitForBit)
     for (const auto& id : registry->get_host_param_ids())
     {
         auto param = registry->get_param (id);
-        auto* host = dynamic_cast<juce::AudioParameterFloat*> (processor.state->getParameter (id));
+        auto* host = dynamic_cast<HostFloatParameter*> (processor.state->getParameter (id));
         ASSERT_TRUE (param != nullptr && host != nullptr) << id;
         for (int round = 0; round < 6; ++round)
         {
@@ -239,7 +239,7 @@ TEST_F (Registry, NormalisedReadingsMatchTheValuesOwnBitForBit)
     for (const auto& id : registry->get_host_param_ids())
     {
         auto param = registry->get_param (id);
-        auto* host = dynamic_cast<juce::AudioParameterFloat*> (processor.state->getParameter (id));
+        auto* host = dynamic_cast<HostFloatParameter*> (processor.state->getParameter (id));
         ASSERT_TRUE (param != nullptr && host != nullptr) << id;
         const float first = random.nextFloat();
         const float settings[] = { 0.0f, 1.0f, first, random.nextFloat(), first, 0.5f, random.nextFloat(), 0.0f };
@@ -262,7 +262,7 @@ TEST_F (Registry, FirstReadingsOfANewParameterMatchTheValuesOwn)
     for (const auto& id : registry->get_host_param_ids())
     {
         const auto param = registry->get_param (id);
-        auto* host = dynamic_cast<juce::AudioParameterFloat*> (processor.state->getParameter (id));
+        auto* host = dynamic_cast<HostFloatParameter*> (processor.state->getParameter (id));
         ASSERT_TRUE (param != nullptr && host != nullptr) << id;
         for (const float normalised : { 0.0f, 0.5f, 1.0f })
         {
@@ -282,7 +282,7 @@ TEST_F (Registry, FirstReadingsOfANewParameterMatchTheValuesOwn)
 // read as it does and are let go with it.
 TEST_F (Registry, ReadingsOutliveTheRegistryAndShareTheirHostValue)
 {
-    auto* host = dynamic_cast<juce::AudioParameterFloat*> (processor.state->getParameter ("scan_x"));
+    auto* host = dynamic_cast<HostFloatParameter*> (processor.state->getParameter ("scan_x"));
     ASSERT_NE (host, nullptr);
     auto kept = registry->get_param ("scan_x");
 

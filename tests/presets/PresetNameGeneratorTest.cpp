@@ -151,15 +151,27 @@ TEST (NameGenerator, AddsASecondPartOnlyToShortFirstParts)
     }
 }
 
-TEST (NameGenerator, ShortensToWholeWords)
+// Whole words are dropped from the end while a blank is left; a word longer than the limit on
+// its own is cut: no name is ever longer than asked for.
+TEST (NameGenerator, ShortensToWholeWordsAndCutsAWordThatAloneIsTooLong)
 {
     const juce::String words = "AMBER TIDE OVER THE GLASS HILLS AT NOON";   // 39 characters
-    EXPECT_EQ (shorten_to_words (words, 25), "AMBER TIDE OVER THE GLASS");
-    EXPECT_EQ (shorten_to_words (words, 39), words);
-    EXPECT_EQ (shorten_to_words (words, 3), "AMBER");
     const auto solid = juce::String::repeatedString ("Q", 40);
-    EXPECT_EQ (shorten_to_words (solid, 25), solid);
-    EXPECT_EQ (shorten_to_words ("", 25), "");
+    const struct { juce::String text; int maximum; juce::String expected; } cases[] = {
+        { words, 25, "AMBER TIDE OVER THE GLASS" },
+        { words, 39, words },
+        { words, 3, "AMB" },
+        { solid, 25, juce::String::repeatedString ("Q", 25) },
+        { solid, 40, solid },
+        { "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123 AB", 25, "ABCDEFGHIJKLMNOPQRSTUVWXY" },
+        { "AB ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", 25, "AB" },
+        { "", 25, "" },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (shorten_to_words (c.text, c.maximum), c.expected) << c.text << " to " << c.maximum;
+        EXPECT_LE (shorten_to_words (c.text, c.maximum).length(), c.maximum) << c.text;
+    }
 }
 
 // The built-in list: every phrase cleans to something, and what it teaches generates names of
@@ -190,7 +202,7 @@ TEST (NameGenerator, TrainedOnTheBuiltInListMakesNamesFromSeenContexts)
 
         const auto name = shorten_to_words (g.generate_name (0.0f), 25);
         EXPECT_TRUE (only_name_characters (name)) << name;
-        EXPECT_TRUE (name.length() <= 25 || ! name.containsChar (' ')) << name;
+        EXPECT_LE (name.length(), 25) << name;
     }
 
     // Every step of a word continues a context of the list. Its last context was followed by

@@ -24,9 +24,9 @@ public:
 
     ~ParamTestProcessor() override { removeListener (this); }
 
-    juce::AudioParameterFloat& parameter (const juce::String& id)
+    HostFloatParameter& parameter (const juce::String& id)
     {
-        auto* p = dynamic_cast<juce::AudioParameterFloat*> (state->getParameter (id));
+        auto* p = dynamic_cast<HostFloatParameter*> (state->getParameter (id));
         jassert (p != nullptr);
         return *p;
     }

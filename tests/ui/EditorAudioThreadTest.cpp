@@ -299,7 +299,7 @@ TEST (EditorAudioThread, HostAutomationWhileTheEditorOpensAndClosesReachesTheEdi
     shown.resize (6);
 
     std::vector<juce::String> ids;
-    std::vector<juce::AudioParameterFloat*> automated;
+    std::vector<HostFloatParameter*> automated;
     OffThreadEmissions heard;
     for (auto* slider : shown)
     {

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+namespace tessaron
+{
+
+/** A continuous host parameter that keeps the normalised value the host set, beside its plain
+    value. The framework's float parameter keeps only the plain value as a float, and near the
+    low end of a steeply skewed range (a rate or a cutoff) many normalised values share one
+    float: the host would read back another value than it set, and a restored project would
+    differ from the saved one. Here the host reads back exactly what it set. */
+class HostFloatParameter final : public juce::RangedAudioParameter
+{
+public:
+    HostFloatParameter (const juce::ParameterID& id, const juce::String& name, juce::NormalisableRange<float> range_,
+                        float default_plain, const juce::AudioParameterFloatAttributes& attributes)
+        : juce::RangedAudioParameter (id, name, attributes.getAudioProcessorParameterWithIDAttributes()),
+          range (range_),
+          default01 (range.convertTo0to1 (default_plain)),
+          value01 (default01),
+          plain (range.convertFrom0to1 (default01)),
+          to_text (attributes.getStringFromValueFunction()),
+          from_text (attributes.getValueFromStringFunction())
+    {
+        static_assert (std::atomic<float>::is_always_lock_free, "the audio thread reads the value");
+        if (to_text == nullptr)
+            to_text = [] (float v, int length)
+            {
+                const juce::String text (v, 7);
+                return length > 0 ? text.substring (0, length) : text;
+            };
+        if (from_text == nullptr)
+            from_text = [] (const juce::String& text) { return text.getFloatValue(); };
+    }
+
+    /** The plain value (any thread). */
+    float get() const noexcept { return plain.load (std::memory_order_relaxed); }
+
+    float getValue() const override { return value01.load (std::memory_order_relaxed); }
+
+    void setValue (float new_value01) override
+    {
+        const float v = juce::jlimit (0.0f, 1.0f, new_value01);
+        // The plain value first: a reader that sees the new normalised value finds its plain value.
+        plain.store (range.convertFrom0to1 (v), std::memory_order_relaxed);
+        value01.store (v, std::memory_order_relaxed);
+    }
+
+    float getDefaultValue() const override { return default01; }
+    juce::String getText (float v, int length) const override { return to_text (range.convertFrom0to1 (v), length); }
+    float getValueForText (const juce::String& text) const override { return range.convertTo0to1 (from_text (text)); }
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
+
+private:
+    const juce::NormalisableRange<float> range;
+    const float default01;
+    std::atomic<float> value01;
+    std::atomic<float> plain;
+    std::function<juce::String (float, int)> to_text;
+    std::function<float (const juce::String&)> from_text;
+};
+
+} // namespace tessaron
