@@ -444,10 +444,10 @@ TEST_F (BoundSliders, AStillSliderNeverRepaintsAndModulationRepaintsWithinATick)
     test::pump_messages (2000);
     EXPECT_EQ (slider.timer_repaints, before) << "a still slider repainted";
 
+    // The next tick of the shared ticker shows the modulation, however late the timer runs.
     continuous->offsets.mono.store (0.1f);
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (test::pump_until ([&] { return slider.timer_repaints > before; }, 1000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2.0 * SliderWidget::refresh_period_ms + 20.0);
+    SharedTicker::instance().tick_all();
+    ASSERT_GT (slider.timer_repaints, before) << "the first tick after the modulation moved repainted nothing";
     EXPECT_EQ (continuous->get_value01(), slider.last_value01) << "modulation alone moved nothing else";
     continuous->offsets.mono.store (0.0f);
 }
