@@ -468,7 +468,9 @@ struct LinearCase
 
 class ApplyLinearParameter : public ::testing::TestWithParam<LinearCase> {};
 
-TEST_P (ApplyLinearParameter, SmallDifferencesAreLeftAlone)
+// A value the state holds comes back as it was, however close to the live one: a host reads every
+// parameter back from a state it restores, and one left at the live value would not round-trip.
+TEST_P (ApplyLinearParameter, EveryDifferenceIsTaken)
 {
     Instance live;
     live.state().eternal_object_ids = true; // no reset to defaults: compare against the live value
@@ -481,8 +483,8 @@ TEST_P (ApplyLinearParameter, SmallDifferencesAreLeftAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P (Deltas, ApplyLinearParameter,
-                          ::testing::Values (LinearCase { 0.0005, false }, LinearCase { -0.0005, false },
-                                             LinearCase { 0.002, true }, LinearCase { 0.3, true }));
+                          ::testing::Values (LinearCase { 0.0, false }, LinearCase { 0.0005, true },
+                                             LinearCase { -0.0005, true }, LinearCase { 0.002, true }, LinearCase { 0.3, true }));
 
 TEST (ApplyState, SkippedParametersAreNeitherResetNorSet)
 {
