@@ -3,6 +3,7 @@
 // after a second of tone, at 384 kHz (the highest rate accepted) and at 655,350 Hz (refused).
 #include "engine/filter/ModalBank.h"
 #include "engine/wavetable/WavetableImport.h"
+#include "engine/WavetableTestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -18,31 +19,7 @@ using namespace tessaron;
 
 struct LongFlac
 {
-    explicit LongFlac (double rate)
-    {
-        juce::FlacAudioFormat flac;
-        auto stream = std::make_unique<juce::FileOutputStream> (file.getFile());
-        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (stream.get(), rate, 2, 16, {}, 0));
-        if (writer == nullptr)
-            return;
-        stream.release();
-
-        const auto total = (juce::int64) (rate * 100.0);
-        constexpr int piece = 65536;
-        juce::AudioBuffer<float> buffer (2, piece);
-        for (juce::int64 at = 0; at < total; at += piece)
-        {
-            const int n = (int) std::min<juce::int64> (piece, total - at);
-            for (int i = 0; i < n; ++i)
-            {
-                const auto t = (double) (at + i) / rate;
-                const auto v = t < 1.0 ? (float) (0.4 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t)) : 0.3f;
-                buffer.setSample (0, i, v);
-                buffer.setSample (1, i, v);
-            }
-            writer->writeFromAudioSampleBuffer (buffer, 0, n);
-        }
-    }
+    explicit LongFlac (double rate) { test::write_long_flac (file.getFile(), rate, 100.0, 1.0); }
 
     juce::TemporaryFile file { ".flac" };
 };
