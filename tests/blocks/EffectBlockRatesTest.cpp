@@ -163,7 +163,21 @@ TEST_P (NonFiniteInput, LeavesTheOutputFiniteAndTheBlockSoundsAgain)
     l[(size_t) bad + 5] = std::numeric_limits<float>::quiet_NaN();
     r[(size_t) bad + 17] = std::numeric_limits<float>::infinity();
 
-    render_blocks (l, r, kSubBlockSize, [&] (float* a, float* b, int k) { process (a, b, k); });
+    // The recovery runs on the audio thread: the sub-block that meets the bad samples and the one
+    // after it, where the block is cleared, allocate nothing.
+    std::size_t recovery_allocations = 0;
+    render_blocks (l, r, kSubBlockSize, [&] (float* a, float* b, int k)
+    {
+        if (a == l.data() + bad || a == l.data() + bad + kSubBlockSize)
+        {
+            AllocationGuard guard;
+            process (a, b, k);
+            recovery_allocations += guard.allocations();
+            return;
+        }
+        process (a, b, k);
+    });
+    EXPECT_EQ (recovery_allocations, 0u) << id << " allocates while it recovers";
 
     int unclean = 0;
     for (size_t i = 0; i < l.size(); ++i)
