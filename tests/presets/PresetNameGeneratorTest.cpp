@@ -206,7 +206,8 @@ TEST (NameGenerator, TrainedOnTheBuiltInListMakesNamesFromSeenContexts)
     }
 
     // Every step of a word continues a context of the list. Its last context was followed by
-    // the end mark, or by a blank where a word too many was cut off.
+    // the end mark, or by a blank where a word too many was cut off; a word that ran to the
+    // 30-character limit was cut there and may end anywhere.
     for (int i = 0; i < 300; ++i)
     {
         const auto word = g.generate_word (0.0f);
@@ -215,8 +216,10 @@ TEST (NameGenerator, TrainedOnTheBuiltInListMakesNamesFromSeenContexts)
         const auto last = word.getLastCharacters (3);
         if (word.length() < 3)
             EXPECT_TRUE (g.starts.contains (word + "#")) << word;   // a phrase of two letters
-        else
+        else if (word.length() < 30)
             EXPECT_TRUE (seen_grams.count (last + "#") + seen_grams.count (last + " ") > 0) << word;
+        else
+            EXPECT_EQ (word.length(), 30) << word;
     }
 }
 
