@@ -501,6 +501,37 @@ TEST_F (TheUiWindow, TheDevelopmentSwitchReloadsTheLayoutAndRefusesABadText)
     EXPECT_EQ (log.count_containing ("refused"), 1);
 }
 
+TEST_F (TheUiWindow, AWidgetTheLayoutLacksIsReportedWhenItsPageConnectsNotOnEveryTick)
+{
+    // The save button, the tooltip switch and the dice are looked at on every tick of the editor.
+    TempFolder dev;
+    auto text = tessaron::test::ui_resource_dir().getChildFile ("Layout.cpp").loadFileAsString();
+    juce::StringArray lines;
+    lines.addLines (text);
+    for (auto* widget : { "TextActionBtn=save_patch ", "TextButton=tooltips_on ", "Dice=dice" })
+    {
+        const int before = lines.size();
+        for (int i = lines.size(); --i >= 0;)
+            if (lines[i].trimStart().startsWith (widget))
+                lines.remove (i);
+        ASSERT_EQ (lines.size(), before - 1) << widget;
+    }
+    (dev / "Layout.cpp").replaceWithText (lines.joinIntoString ("\r\n"));
+    ScopedEnvironment switch_on ("TESSARON_UI_DEV_DIR", dev.folder.getFullPathName());
+
+    auto editor = open();
+    auto& ui = dynamic_cast<TheUi&> (*editor);
+    ui.check_dev_layout();
+    ASSERT_EQ (ui.kit->find_component ("dice"), nullptr);
+    ASSERT_NE (ui.kit->find_component ("undo"), nullptr);
+
+    ui.on_ui_timer();
+    const int after_first_tick = log.count_containing ("UixSet failed");
+    for (int tick = 0; tick < 60; ++tick)
+        ui.on_ui_timer();
+    EXPECT_EQ (log.count_containing ("UixSet failed"), after_first_tick);
+}
+
 TEST_F (TheUiWindow, TheDevelopmentSwitchRefusesAHostileLayoutTextOnceAndKeepsTheLayout)
 {
     TempFolder dev;

@@ -266,19 +266,26 @@ void OtherUix::sync_widgets()
 //==============================================================================
 void OtherUix::on_timer()
 {
+    // Each tick: a layout that lacks one of these widgets was reported when the page connected
+    // it, and is not reported again here.
+    const bool has_dice = find ("dice") != nullptr;
+
     if (--tooltip_countdown < 0)
     {
-        set_toggle_state ("tooltips_on", are_tooltips_shown());
+        if (find ("tooltips_on") != nullptr)
+            set_toggle_state ("tooltips_on", are_tooltips_shown());
         tooltip_countdown = tooltip_ticks;
     }
 
-    set_widget_greyed_out ("dice", false);
+    if (has_dice)
+        set_widget_greyed_out ("dice", false);
 
     if (dice_held)
     {
         if (--dice_countdown <= 0)
         {
-            set_widget_greyed_out ("dice", true);
+            if (has_dice)
+                set_widget_greyed_out ("dice", true);
             randomize_preset();
             dice_countdown = dice_ticks;
         }

@@ -48,7 +48,8 @@ void SaveUix::on_timer()
     const bool dirty = (bool) the_model.state->parts.getProperty (ids::dirty, false);
     const juce::String colour = dirty ? "save_alert" : "shade5";
 
-    auto* button = get_typed<TextActionButton> ("save_patch");
+    // Each tick: a layout without the button was reported when the page connected it.
+    auto* button = dynamic_cast<TextActionButton*> (find ("save_patch"));
     if (button == nullptr || button->text_clr.name == colour)
         return;
 
