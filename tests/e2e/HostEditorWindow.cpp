@@ -160,16 +160,27 @@ int count_colour (XInput& input, int x, int y, int w, int h, juce::uint32 colour
 
 bool wait_for_development_layout (XInput& input, int width, int timeout_ms)
 {
-    // First the editor as it opens, then the test's layout in its place.
-    if (! pump_until ([&] { return shows_shipped_top_row (input, width); }, timeout_ms)
-        || ! pump_until ([&] { return ! shows_shipped_top_row (input, width); }, timeout_ms))
+    // First the editor as it opens, then the test's layout in its place: the shipped row's white
+    // texts gone, or the top band redrawn for the most part (a test's layout may put texts of its
+    // own there).
+    if (! pump_until ([&] { return shows_shipped_top_row (input, width); }, timeout_ms))
         return false;
 
-    // The first press within about half a second of the rebuild on the new layout does not reach
-    // the plug-in's widgets (the top row's case lost it on every run with 300 and 600 ms here,
-    // never with 1000); why is not yet known.
-    pump_messages (1000);
-    return true;
+    const auto shipped_band = input.grab (0, 0, width, 40);
+    const auto replaced = [&]
+    {
+        if (! shows_shipped_top_row (input, width))
+            return true;
+        const auto band = input.grab (0, 0, width, 40);
+        size_t differing = 0;
+        for (size_t i = 0; i < band.size() && i < shipped_band.size(); ++i)
+            differing += ((band[i] ^ shipped_band[i]) & 0xFFFFFFu) != 0 ? 1 : 0;
+        return differing * 10 >= band.size() * 3;
+    };
+
+    // The rebuild is done when its picture is on the screen: the pages are connected before
+    // the new kit paints, so a press may follow at once.
+    return pump_until (replaced, timeout_ms);
 }
 
 bool shows_shipped_top_row (XInput& input, int width)

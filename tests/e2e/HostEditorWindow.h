@@ -45,12 +45,11 @@ void keep_screen (XInput& input, int width, int height, const juce::String& name
 // kits replaced, so each case knows where its widgets lie. Each gives an empty text when the
 // embedded one lacks what it looks for.
 
-/** Pumps the message loop until the screen shows the shipped top row, then until it no longer
-    does (the development
-    switch reads the layout text about once a second, later on a busy machine), then for another
-    second: the editor's kits are then built on the test's text and a press reaches them. False
-    when the shipped row stayed for the time given. For layouts that put no white text in the
-    right half of the top band. */
+/** Pumps the message loop until the screen shows the shipped top row, then until the test's
+    layout has replaced it: the row's white texts gone or most of the top band redrawn (the
+    development switch reads the layout text about once a second, later on a busy machine). The
+    editor's kits are then built on the test's text and a press reaches them. False when the
+    shipped row stayed for the time given. */
 bool wait_for_development_layout (XInput& input, int width, int timeout_ms = 30000);
 
 /** The embedded layout text, as the editor ships it. */

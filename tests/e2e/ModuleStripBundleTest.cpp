@@ -76,9 +76,9 @@ protected:
         ASSERT_NE (editor, nullptr);
         window = std::make_unique<test::HostWindow> (*editor);
 
-        // The development switch reads the layout within a second of the editor opening: then the
-        // row fills the window and the first module's header lies at its top left.
-        test::pump_messages (2500);
+        // Once the development switch has read the layout, the row fills the window and the first
+        // module's header lies at its top left.
+        ASSERT_TRUE (test::wait_for_development_layout (input, editor->getWidth())) << "the screen kept the shipped top row";
         keep_screen ("module_strip_bundle_start");
     }
 
