@@ -76,6 +76,8 @@ namespace
 TheLog& TheLog::instance()
 {
     static TheLog logger (default_log_file(), juce::PluginHostType().getHostDescription());
+    static const bool follows = logger.follows_user_data_folder = true;
+    juce::ignoreUnused (follows);
     return logger;
 }
 
@@ -98,8 +100,24 @@ TheLog::TheLog (const juce::File& log_file, const juce::String& host_description
 {
     previous_logger = current_logger.exchange (this);
 
-    file_logger = std::make_unique<juce::FileLogger> (log_file, welcome_text(), largest_initial_log_size);
+    host_name = host_description;
+    open_file (log_file);
 
+    // Only now: the header lines written so far show an empty tag. Queued lines may already be
+    // written on the message thread, so the tag changes under the queue's lock.
+    const juce::ScopedLock sl (pending_lock);
+    host_tag = host_tag_of (host_name);
+}
+
+void TheLog::open_file (const juce::File& log_file)
+{
+    opened_files.push_back (std::make_unique<juce::FileLogger> (log_file, welcome_text(), largest_initial_log_size));
+    file_logger.store (opened_files.back().get());
+    write_header();
+}
+
+void TheLog::write_header()
+{
     log ("Juce   : " + juce::SystemStats::getJUCEVersion(), NO_INSTANCE);
     log (juce::String ("Version: ") + product_name + " " + product_version_text, NO_INSTANCE);
    #if JUCE_DEBUG
@@ -116,15 +134,7 @@ TheLog::TheLog (const juce::File& log_file, const juce::String& host_description
                                             ? "CPU is compatible with the plugin variant."
                                             : "ERROR - CPU does not support the SIMD standard of the plugin variant."),
          NO_INSTANCE);
-
-    host_name = host_description;
-    const auto tag = host_tag_of (host_name);
-    log ("Host   : " + host_name + " referred to as " + tag, NO_INSTANCE);
-
-    // Only now: the header lines written so far show an empty tag. Queued lines may already be
-    // written on the message thread, so the tag changes under the queue's lock.
-    const juce::ScopedLock sl (pending_lock);
-    host_tag = tag;
+    log ("Host   : " + host_name + " referred to as " + host_tag_of (host_name), NO_INSTANCE);
 }
 
 TheLog::~TheLog()
@@ -134,7 +144,8 @@ TheLog::~TheLog()
     // Lines still queued are written rather than lost: they are often the last words of a run.
     write_pending();
 
-    file_logger.reset();
+    file_logger.store (nullptr);
+    opened_files.clear();
 
     auto* expected = this;
     current_logger.compare_exchange_strong (expected, previous_logger);
@@ -153,7 +164,8 @@ juce::String TheLog::time_text (juce::int64 milliseconds_since_epoch)
 
 void TheLog::write_line (const juce::String& message, int instance_number)
 {
-    if (file_logger == nullptr)
+    auto* out = file_logger.load();
+    if (out == nullptr)
         return;
 
     juce::String line = time_text (juce::Time::currentTimeMillis());
@@ -178,7 +190,7 @@ void TheLog::write_line (const juce::String& message, int instance_number)
         line << message;
     }
 
-    file_logger->logMessage (line);
+    out->logMessage (line);
 }
 
 void TheLog::log (const juce::String& message, int instance_number)
@@ -223,6 +235,13 @@ void TheLog::write_pending()
 
 int TheLog::open_instance()
 {
+    if (follows_user_data_folder && open_instances == 0)
+        if (auto* out = file_logger.load(); out == nullptr || out->getLogFile() != default_log_file())
+        {
+            write_pending();
+            open_file (default_log_file());
+        }
+
     ++open_instances;
     ++total_instances;
     log ("Load instance (" + juce::String (total_instances) + ") ... now " + juce::String (open_instances)
@@ -265,11 +284,12 @@ void log_static (const juce::String& message)
 void log_static_error (const juce::String& message)
 {
     auto* logger = current_logger.load();
+    auto* out = logger != nullptr ? logger->get_file_logger() : nullptr;
 
-    if (logger == nullptr || logger->file_logger == nullptr)
+    if (out == nullptr)
         return;
 
-    logger->file_logger->logMessage (TheLog::time_text (juce::Time::currentTimeMillis())
+    out->logMessage (TheLog::time_text (juce::Time::currentTimeMillis())
                                      + " [ STATIC ] (-) ERROR: " + message + ERROR_BANNER);
 }
 

@@ -3,8 +3,10 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace tessaron
 {
@@ -38,7 +40,9 @@ struct TheLog : juce::AsyncUpdater
     void log (const juce::String& message, int instance);
     void log_error (const juce::String& message, int instance);
 
-    /** Counts a new plug-in instance and returns its number (1 for the first of the process). */
+    /** Counts a new plug-in instance and returns its number (1 for the first of the process).
+        The process's own logger follows the user data folder: an instance that opens while none
+        is open finds the lines in the default log file of the folder of that moment. */
     int open_instance();
     void close_instance (int instance);
 
@@ -53,7 +57,9 @@ struct TheLog : juce::AsyncUpdater
     /** The upper-case hexadecimal hash of a host description. */
     static juce::String host_tag_of (const juce::String& host_description);
 
-    std::unique_ptr<juce::FileLogger> file_logger;
+    /** The file the lines go to; null once the logger goes. Read from any thread. */
+    juce::FileLogger* get_file_logger() const { return file_logger.load(); }
+
     juce::String host_name;
     juce::String host_tag;
     int open_instances = 0;
@@ -62,7 +68,15 @@ struct TheLog : juce::AsyncUpdater
     juce::Array<std::pair<juce::String, int>> pending;
 
 private:
+    void open_file (const juce::File& log_file);
+    void write_header();
     void write_pending();
+
+    // Changed only on the message thread while no instance is open; a file once opened stays
+    // open until the logger goes, so a line written from another thread never meets a closed one.
+    std::atomic<juce::FileLogger*> file_logger { nullptr };
+    std::vector<std::unique_ptr<juce::FileLogger>> opened_files;
+    bool follows_user_data_folder = false;
 
     TheLog* previous_logger = nullptr;
 

@@ -832,7 +832,7 @@ void CrashHandler::install()
 {
     auto& logger = TheLog::current();
     install (get_user_data_dir().getChildFile ("crashlogs"),
-             logger.file_logger != nullptr ? logger.file_logger->getLogFile() : juce::File());
+             logger.get_file_logger() != nullptr ? logger.get_file_logger()->getLogFile() : juce::File());
 }
 
 void CrashHandler::uninstall()

@@ -1,4 +1,5 @@
 #include "foundation/TheLog.h"
+#include "foundation/ProductInfo.h"
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 
@@ -272,4 +273,45 @@ TEST (LogFile, ShortFileIsKept)
     juce::StringArray all;
     all.addLines (file.loadFileAsString());
     EXPECT_EQ (all[0], "first run");
+}
+
+// A host that keeps the plug-in loaded while its user data folder changes (as a test process
+// does when each case has folders of its own): the process's logger writes where the folder of
+// the newest lone instance is, and an instance that opens beside another keeps the file they share.
+TEST (LogFile, TheProcessLogFollowsTheUserDataFolderOfAnInstanceThatOpensAlone)
+{
+    test::TempFolder first, second;
+    auto& process_log = TheLog::instance();
+    const auto log_of = [] (const test::TempFolder& folder)
+    {
+        return folder.folder.getChildFile (juce::String (maker_name) + "/" + product_name + "_logfile.txt").loadFileAsString();
+    };
+
+    {
+        test::ScopedEnvironment in_first ("TESSARON_USER_DATA_DIR", first.folder.getFullPathName());
+        const int alone = process_log.open_instance();
+        process_log.log ("the first folder's instance", alone);
+        {
+            test::ScopedEnvironment in_second ("TESSARON_USER_DATA_DIR", second.folder.getFullPathName());
+            const int beside = process_log.open_instance();
+            process_log.log ("an instance beside it", beside);
+            process_log.close_instance (beside);
+        }
+        process_log.close_instance (alone);
+    }
+    {
+        test::ScopedEnvironment in_second ("TESSARON_USER_DATA_DIR", second.folder.getFullPathName());
+        const int alone = process_log.open_instance();
+        process_log.log ("the second folder's instance", alone);
+        process_log.close_instance (alone);
+    }
+
+    const auto first_log = log_of (first);
+    const auto second_log = log_of (second);
+    EXPECT_TRUE (first_log.contains ("the first folder's instance")) << first_log;
+    EXPECT_TRUE (first_log.contains ("an instance beside it")) << first_log;
+    EXPECT_FALSE (first_log.contains ("the second folder's instance")) << first_log;
+    EXPECT_TRUE (second_log.contains ("the second folder's instance")) << second_log;
+    EXPECT_TRUE (second_log.contains ("Juce   : ")) << "a new file starts with the header";
+    EXPECT_FALSE (second_log.contains ("an instance beside it")) << second_log;
 }
