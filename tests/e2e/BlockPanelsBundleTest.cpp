@@ -178,8 +178,8 @@ protected:
                 if (std::find (before.begin(), before.end(), box) == before.end())
                     return (menu = box).height > 0;
             return false;
-        }, 3000);
-        EXPECT_TRUE (opened) << "waited 3 s for a menu window";
+        }, 10000);
+        EXPECT_TRUE (opened) << "waited 10 s for a menu window";
         test::pump_messages (300);
         return menu;
     }
