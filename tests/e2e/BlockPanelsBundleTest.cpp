@@ -1,0 +1,334 @@
+// The panels of DELAY, DUAL DELAY, J-60 CHORUS, ORBIT and OTT in the module row of the bundle's
+// editor in a host's window, driven through the X server: each control changes what the host's
+// parameters hold. The row stands alone in the editor's kit; the modules' own kits are the
+// shipped ones. Where a widget lies is read off an editor of the same size built in this process
+// from the same layout text and state. Runs as a CTest case on a display of its own
+// (e2e.OwnDisplay.BlockPanels).
+
+#include "HostEditorWindow.h"
+#include "InstrumentFixture.h"
+
+#include "blocks/BlockChain.h"
+#include "blocks/BlockStripState.h"
+#include "blocks/VoiceBlock.h"
+#include "model/TheModel.h"
+#include "params/ParamRegistry.h"
+#include "plugin/TheProcessor.h"
+#include "support/MessageLoop.h"
+#include "ui/framework/UiKit.h"
+#include "ui/pages/BlockWidget.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessaron;
+
+namespace
+{
+
+juce::String layout_with_the_row_alone()
+{
+    return test::layout_with_editor_rows ("            fx1_strip H=20\r\n"
+                                          "            HL H=1\r\n"
+                                          "                Burger=fx1_burger\r\n"
+                                          "                PrevBtn=fx1_prev\r\n"
+                                          "                NextBtn=fx1_next\r\n"
+                                          "                Dice=fx1_random\r\n");
+}
+
+BlockWidget* find_module (juce::Component& root, const juce::String& instance_id)
+{
+    if (auto* widget = dynamic_cast<BlockWidget*> (&root); widget != nullptr && widget->block != nullptr
+                                                           && widget->block->instance_id == instance_id)
+        return widget;
+
+    for (auto* child : root.getChildren())
+        if (auto* found = find_module (*child, instance_id))
+            return found;
+
+    return nullptr;
+}
+
+/** Whether the component and every parent up to the root are visible (a tab not shown is not):
+    the in-process editor is on no screen. */
+bool shown_in (juce::Component& c, juce::Component& root)
+{
+    for (auto* p = &c; p != nullptr && p != &root; p = p->getParentComponent())
+        if (! p->isVisible())
+            return false;
+    return true;
+}
+
+class BlockPanelsBundle : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! test::on_own_display())
+            GTEST_SKIP() << "runs on a display of its own";
+
+        ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
+        ASSERT_TRUE (dev.folder.getChildFile ("Layout.cpp").replaceWithText (layout_with_the_row_alone()));
+        ASSERT_TRUE (test::ask_for_software_drawing (folders.user.folder));
+
+        map_processor = std::make_unique<TheProcessor>();
+        test::pump_until ([&] { return ! map_processor->model->is_loading(); }, 20000);
+        chunk = state_with ({ "DELAY", "DUAL DELAY", "J-60 CHORUS", "ORBIT", "OTT" });
+
+        plugin = test::load_bundle();
+        ASSERT_NE (plugin, nullptr);
+        plugin->set_chunk (chunk);
+        test::pump_messages (400);
+
+        map_processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        test::pump_until ([&] { return ! map_processor->model->is_loading(); }, 20000);
+        open_editors();
+    }
+
+    void TearDown() override
+    {
+        close_editors();
+        map_processor.reset();
+    }
+
+    void open_editors()
+    {
+        plugin->instance().addListener (&gestures);
+        editor.reset (plugin->instance().createEditor());
+        ASSERT_NE (editor, nullptr);
+        window = std::make_unique<test::HostWindow> (*editor);
+
+        map.reset (map_processor->createEditor());
+        ASSERT_NE (map, nullptr);
+        map->setSize (editor->getWidth(), editor->getHeight());
+
+        // The development switch reads the layout within a second of an editor opening.
+        ASSERT_TRUE (test::pump_until ([&] { return find_module (*map, modules[0]) != nullptr; }, 10000))
+            << "waited for the module row of the in-process editor";
+        test::pump_messages (2500);
+        ASSERT_EQ (map->getBounds(), editor->getBounds());
+    }
+
+    void close_editors()
+    {
+        map.reset();
+        window.reset();
+        editor.reset();
+        if (plugin != nullptr)
+            plugin->instance().removeListener (&gestures);
+    }
+
+    /** The host's chunk of an instance with these modules (menu names) in the strip, in order. */
+    juce::MemoryBlock state_with (const juce::StringArray& names)
+    {
+        TheProcessor maker;
+        auto& model = *maker.model;
+        for (const auto& name : names)
+            for (const auto& block : model.fx_chain->instances)
+                if (block->name == name && block->instance == 1)
+                {
+                    model.fx_strip->add_module (*block);
+                    modules.add (block->instance_id);
+                }
+
+        juce::MemoryBlock result;
+        maker.getStateInformation (result);
+        return result;
+    }
+
+    BlockWidget* module (const juce::String& instance_id) { return find_module (*map, instance_id); }
+
+    /** The widget's area in the editor, as the shipped module layout places it. */
+    juce::Rectangle<int> area_of (const juce::String& instance_id, const juce::String& id)
+    {
+        auto* widget = module (instance_id);
+        EXPECT_NE (widget, nullptr) << instance_id;
+        auto* c = widget != nullptr ? widget->kit->find_component (id) : nullptr;
+        EXPECT_NE (c, nullptr) << instance_id << " " << id;
+        return c != nullptr && shown_in (*c, *map) ? map->getLocalArea (c, c->getLocalBounds()) : juce::Rectangle<int>();
+    }
+
+    juce::AudioProcessorParameter& host_param (const juce::String& id)
+    {
+        auto* p = plugin->find_parameter (id);
+        EXPECT_NE (p, nullptr) << id;
+        return p != nullptr ? *p : *fallback;
+    }
+
+    /** The normalised value of a plain one in the parameter's range. */
+    float value01_of (const juce::String& id, float plain)
+    {
+        auto p = map_processor->model->get_param (id);
+        return p != nullptr ? p->def.range.convertTo0to1 (plain) : -1.0f;
+    }
+
+    void set_by_host (const juce::String& id, float value01)
+    {
+        host_param (id).setValueNotifyingHost (value01);
+        test::pump_messages (300);
+    }
+
+    /** Presses the button on the widget and waits for a menu window; its box on the screen. */
+    test::XInput::Box open_menu (juce::Point<int> at, int button)
+    {
+        const auto before = input.shown_windows();
+        test::click (input, at, button);
+        test::XInput::Box menu;
+        const bool opened = test::pump_until ([&] {
+            for (const auto& box : input.shown_windows())
+                if (std::find (before.begin(), before.end(), box) == before.end())
+                    return (menu = box).height > 0;
+            return false;
+        }, 10000);
+        EXPECT_TRUE (opened) << "waited 10 s for a menu window";
+        test::pump_messages (300);
+        return menu;
+    }
+
+    void keep_screen (const juce::String& name) { test::keep_screen (input, editor->getWidth(), editor->getHeight(), name); }
+
+    test::InstrumentFolders folders;
+    test::TempFolder dev;
+    test::ScopedEnvironment dev_switch { "TESSARON_UI_DEV_DIR", dev.folder.getFullPathName() };
+    test::XInput input;
+    std::unique_ptr<host::HostedPlugin> plugin;
+    test::HostGestures gestures;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<test::HostWindow> window;
+    std::unique_ptr<TheProcessor> map_processor;
+    std::unique_ptr<juce::AudioProcessorEditor> map;
+    juce::MemoryBlock chunk;
+    juce::StringArray modules;
+    juce::AudioProcessorParameter* fallback = nullptr;
+};
+
+} // namespace
+
+TEST_F (BlockPanelsBundle, EachJ60ModeButtonAndItsNameSetTheModeTheHostHolds)
+{
+    auto& mode = host_param ("fx1_J60Chorus_1_Mode");
+
+    struct Case
+    {
+        const char* widget;
+        float value01;
+    };
+
+    for (const auto c : { Case { "btn_3", 1.0f }, Case { "lab_2", 0.5f }, Case { "btn_2", 0.5f }, Case { "lab_3", 1.0f },
+                          Case { "btn_1", 0.0f } })
+    {
+        SCOPED_TRACE (c.widget);
+        const auto at = area_of ("J60Chorus_1", c.widget);
+        ASSERT_FALSE (at.isEmpty());
+        test::click (input, at.getCentre());
+        EXPECT_TRUE (test::pump_until ([&] { return std::abs (mode.getValue() - c.value01) < 0.01f; }, 2000))
+            << "waited 2 s for the mode; it holds " << mode.getValue();
+    }
+    keep_screen ("block_panels_j60_mode_1");
+}
+
+TEST_F (BlockPanelsBundle, TheDelaysGearShowsItsSettingsAndTheModuleReopensOnThem)
+{
+    const juce::String sync_id = "fx1_DelayFx_1_Sync";
+    ASSERT_GT (host_param (sync_id).getValue(), 0.5f);
+
+    auto* map_gear = dynamic_cast<juce::Button*> (module ("DelayFx_1")->kit->find_component ("gear"));
+    ASSERT_NE (map_gear, nullptr);
+    test::click (input, area_of ("DelayFx_1", "gear").getCentre());
+    map_gear->triggerClick();
+    test::pump_messages (300);
+    keep_screen ("block_panels_delay_settings");
+
+    // SYNC lies on the settings tab alone: a press steps it to OFF.
+    const auto sync_at = area_of ("DelayFx_1", "s_1");
+    ASSERT_FALSE (sync_at.isEmpty()) << "the settings tab of the in-process editor is not showing";
+    test::click (input, sync_at.getCentre());
+    EXPECT_TRUE (test::pump_until ([&] { return host_param (sync_id).getValue() < 0.5f; }, 2000))
+        << "waited 2 s for SYNC to go off: the settings did not show";
+
+    // The editor closed and opened again shows the settings at once (so does the in-process one,
+    // whose gear was clicked as well).
+    close_editors();
+    open_editors();
+    const auto reopened_sync_at = area_of ("DelayFx_1", "s_1");
+    ASSERT_FALSE (reopened_sync_at.isEmpty()) << "the reopened in-process editor shows the main controls";
+    test::click (input, reopened_sync_at.getCentre());
+    EXPECT_TRUE (test::pump_until ([&] { return host_param (sync_id).getValue() > 0.5f; }, 2000))
+        << "waited 2 s for SYNC to go on: the reopened module shows its main controls";
+    keep_screen ("block_panels_delay_reopened");
+}
+
+TEST_F (BlockPanelsBundle, TheDelaysRateLabelOffersNoteValuesAndItsTempoTheMenuOfTempos)
+{
+    const juce::String rate_id = "fx1_DelayFx_1_Rate", bpm_id = "fx1_DelayFx_1_Bpm", sync_id = "fx1_DelayFx_1_Sync";
+    ASSERT_NEAR (host_param (rate_id).getValue(), value01_of (rate_id, 4.0f), 0.001f);
+
+    // The first note value of the menu, top left, is one bar.
+    auto menu = open_menu (area_of ("DelayFx_1", "rate_label").getCentre(), 1);
+    keep_screen ("block_panels_delay_rate_menu");
+    test::click (input, { menu.x + 20, menu.y + 12 });
+    EXPECT_TRUE (test::pump_until ([&] { return std::abs (host_param (rate_id).getValue() - value01_of (rate_id, 1.0f)) < 0.001f; }, 2000))
+        << "waited 2 s for a rate of one bar; it holds " << host_param (rate_id).getValue();
+
+    // The first tempo of the menu, top left, is 20; choosing it leaves the host's tempo.
+    ASSERT_GT (host_param (sync_id).getValue(), 0.5f);
+    menu = open_menu (area_of ("DelayFx_1", "bpm_value").getCentre(), 1);
+    test::click (input, { menu.x + 12, menu.y + 12 });
+    EXPECT_TRUE (test::pump_until ([&] { return std::abs (host_param (bpm_id).getValue() - value01_of (bpm_id, 20.0f)) < 0.001f; }, 2000))
+        << "waited 2 s for a tempo of 20; it holds " << host_param (bpm_id).getValue();
+    EXPECT_LT (host_param (sync_id).getValue(), 0.5f);
+    keep_screen ("block_panels_delay_tempo");
+}
+
+TEST_F (BlockPanelsBundle, UnlinkingTheDualDelayLeavesTheRightFeedbackAtTheLeftOnesValue)
+{
+    const juce::String left = "fx1_DualDelayFx_1_Feedback_L", right = "fx1_DualDelayFx_1_Feedback_R",
+                       link = "fx1_DualDelayFx_1_Link";
+    set_by_host (left, 0.8f);
+    set_by_host (right, 0.2f);
+    set_by_host (link, 1.0f);
+
+    test::click (input, area_of ("DualDelayFx_1", "s_1").getCentre());
+    EXPECT_TRUE (test::pump_until ([&] { return host_param (link).getValue() < 0.5f; }, 2000)) << "waited 2 s for the unlink";
+    EXPECT_TRUE (test::pump_until ([&] { return std::abs (host_param (right).getValue() - 0.8f) < 0.001f; }, 2000))
+        << "waited 2 s for the right feedback to take the left one's; it holds " << host_param (right).getValue();
+    EXPECT_NEAR (host_param (left).getValue(), 0.8f, 0.001f);
+    keep_screen ("block_panels_dual_unlinked");
+}
+
+TEST_F (BlockPanelsBundle, ARatioChosenFromTheOrbitsMenuIsTheRatioTheHostHolds)
+{
+    const juce::String ratio_id = "fx1_OrbMod_1_Ratio";
+    // The menu's left column: 1/3, 1/2, 2/3, 1, 2, 2.5, 3, 4; the right one the same negated.
+    const auto menu = open_menu (area_of ("OrbMod_1", "p_1").getCentre(), 3);
+    keep_screen ("block_panels_orbit_menu");
+    test::click (input, { menu.x + menu.width / 4, menu.y + menu.height * 9 / 16 });
+    EXPECT_TRUE (test::pump_until ([&] { return std::abs (host_param (ratio_id).getValue() - value01_of (ratio_id, 2.0f)) < 0.001f; }, 2000))
+        << "waited 2 s for the ratio 2; it holds " << host_param (ratio_id).getValue();
+}
+
+TEST_F (BlockPanelsBundle, PressingTheDialOfAnOttBandThatIsOffSwitchesItOnAndLightsTheDial)
+{
+    struct Case
+    {
+        const char* dial;
+        const char* band_layout;
+        const char* band;
+    };
+
+    for (const auto c : { Case { "p_0", "low_lo", "fx1_OttBlock_1_use_low" }, Case { "p_2", "high_lo", "fx1_OttBlock_1_use_high" } })
+    {
+        SCOPED_TRACE (c.band);
+        ASSERT_LT (host_param (c.band).getValue(), 0.5f);
+        const auto area = area_of ("OttBlock_1", c.band_layout);
+        ASSERT_FALSE (area.isEmpty());
+        const auto greyed = input.grab (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+
+        test::click (input, area_of ("OttBlock_1", c.dial).getCentre());
+        EXPECT_TRUE (test::pump_until ([&] { return host_param (c.band).getValue() > 0.5f; }, 2000))
+            << "waited 2 s for the band to switch on";
+        test::pump_messages (300);
+        EXPECT_NE (input.grab (area.getX(), area.getY(), area.getWidth(), area.getHeight()), greyed)
+            << "the dial of the band looks as it did while the band was off";
+    }
+    keep_screen ("block_panels_ott_bands_on");
+}
