@@ -866,6 +866,7 @@ NL=LoopholeWidget BLOCK_GAP
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_1 BLOCK_KNOB
+            matrix W=2 A=0.1
             Slider=p_2 FX_WET
         HL H=1.8 S=0.1 V=0.05
             NAMED_CHOICE( 0, "REVERSE" )
