@@ -475,6 +475,58 @@ HL H=1
 HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
 END
 
+// The header of a module with settings: the gear switches its "detail" tabs.
+DEF BLOCK_HEAD_GEAR()
+HL H=1
+    Power=is_on W=0.9 V=0.1 on_clr="block_acc" off_clr="block_switch_off"
+    Label=block_name W=3.3 text_h=0.7 text_clr="block_name" gray_out_clr="text_disabled" JUST_LEFT
+    Gear=gear W=0.7 V=0.15 tooltip="Click to switch between the main controls and the settings."
+    Burger=burger W=0.9 V=0.1
+HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
+END
+
+// The dry/wet fader of a module with the module's title under it.
+DEF WET_FADER( $N )
+VL W=0.6
+    Slider=p_$N FX_WET H=6
+    Label=wet_label H=0.7 text_h=0.6 text_clr="block_name" gray_out_clr="text_disabled"
+END
+
+// The settings of a module that keeps a long tail: CLEAR empties it at once.
+DEF TAIL_SETTINGS()
+VL=tail_settings
+    SPACER H=2
+    TextActionBtn=clear H=1 text="CLEAR" text_h=0.4 text_clr="block_acc" draw_border=1 border_strength=0.5 tooltip="Click to clear the tail of the effect at once."
+    SPACER H=2
+END
+
+// The module's title alone, for a module whose dry/wet control is a dial.
+DEF WET_TITLE()
+Label=wet_label H=0.7 text_h=0.6 text_clr="block_name" gray_out_clr="text_disabled"
+END
+
+// The rate of a delay as a note value under its name; a click opens the menu of note values.
+DEF DELAY_RATE( $ID, $TEXT )
+VL
+    Label text=$TEXT H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
+    Label=$ID text="1/4" text_h=0.8 text_clr="block_acc" gray_out_clr="text_disabled" tooltip="Click to choose the rate as a note value."
+END
+
+// The tempo a delay follows; a click opens the menu of tempos, which sets a tempo of its own.
+DEF DELAY_TEMPO()
+VL
+    Label text="BPM" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
+    Label=bpm_value text="120" text_h=0.8 text_clr="block_acc" gray_out_clr="text_disabled" tooltip="The tempo of the delay. Click to set a tempo of its own."
+END
+
+// A mode switch of the ensemble chorus: its lamp, its button and the button's name.
+DEF J60_MODE( $K, $TEXT )
+VL
+    LED=led$K H=0.7 A=0.2
+    TextActionBtn=btn_$K H=1 S=0.2 text="" draw_border=1 tooltip="Click to choose this mode."
+    Label=lab_$K H=0.7 text=$TEXT text_h=0.9 text_clr="block_name" gray_out_clr="text_disabled"
+END
+
 // The header of a module that is always on: no on switch.
 DEF BLOCK_HEAD_ALWAYS_ON()
 HL H=1
@@ -557,21 +609,21 @@ NL=AsymBlock S=0.04
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_1 BLOCK_KNOB
-            Slider=p_2 FX_WET
+            WET_FADER( 2 )
 
 NL=SweetBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
             Slider=p_1 BLOCK_KNOB W=2
-            Slider=p_0 FX_WET
+            WET_FADER( 0 )
 
 NL=MalSyncBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
             KNOBS_2_1( 0, 1, 2 )
-            Slider=p_3 FX_WET
+            WET_FADER( 3 )
 
 NL=SaturatorBlock S=0.04
     VL=frame BLOCK_FRAME
@@ -580,7 +632,7 @@ NL=SaturatorBlock S=0.04
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_2 BLOCK_KNOB
-            Slider=p_1 FX_WET
+            WET_FADER( 1 )
         HL H=1.4 S=0.1 V=0.1
             Choice=s_0 BLOCK_CHOICE
 
@@ -617,7 +669,7 @@ NL=GainBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
-            Slider=p_0 FX_WET
+            WET_FADER( 0 )
             KNOBS_2_1( 1, 2, 3 )
 
 NL=FMBlock BLOCK_GAP
@@ -692,7 +744,7 @@ NL=NoisfyBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
-            Slider=p_0 FX_WET
+            WET_FADER( 0 )
             KNOBS_2_1( 1, 2, 3 )
 
 NL=LowpassBlock S=0.03
@@ -784,8 +836,16 @@ NL=OTTWidget S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=6 V=0.05
-            KNOBS_2_1( 0, 1, 2 )
-            Slider=p_3 FX_WET
+            VL W=2
+                HL
+                    VL=low_lo
+                        Slider=p_0 BLOCK_KNOB tooltip="Click to use the low band."
+                    Slider=p_1 BLOCK_KNOB
+                HL
+                    VL=high_lo
+                        Slider=p_2 BLOCK_KNOB tooltip="Click to use the high band."
+                    SPACER
+            WET_FADER( 3 )
         HL H=1.8 V=0.05
             NAMED_CHOICE( 0, "LOW BAND" )
             NAMED_CHOICE( 1, "HIGH BAND" )
@@ -795,7 +855,7 @@ NL=EQWidget S=0.03
         BLOCK_HEAD()
         HL H=7.4 V=0.05
             KNOBS_2_1( 0, 1, 2 )
-            Slider=p_3 FX_WET
+            WET_FADER( 3 )
 
 NL=CompressorBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
@@ -808,6 +868,7 @@ NL=CompressorBlock BLOCK_GAP
             Slider=p_3 BLOCK_KNOB NARROW_LABEL
             Slider=p_4 BLOCK_KNOB NARROW_LABEL
             Slider=p_5 BLOCK_KNOB NARROW_LABEL
+        WET_TITLE()
 
 NL=LimiterBlock S=0.04
     VL=frame BLOCK_FRAME
@@ -818,6 +879,7 @@ NL=LimiterBlock S=0.04
         HL H=3.7
             Slider=p_2 BLOCK_KNOB
             Slider=p_3 BLOCK_KNOB
+        WET_TITLE()
 
 NL=SmartEQWidget S=0.03
     VL=frame BLOCK_FRAME
@@ -830,15 +892,21 @@ NL=SmartEQWidget S=0.03
             Slider=p_3 BLOCK_KNOB NARROW_LABEL
             Slider=p_4 BLOCK_KNOB NARROW_LABEL
             Slider=p_5 BLOCK_KNOB NARROW_LABEL
+        WET_TITLE()
 
 NL=Juno60ChorusWidget BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6 V=0.15
+        HL H=4.6 V=0.1
             SPACER W=0.4
             Slider=p_0 BLOCK_KNOB
             SPACER W=0.4
-        HL H=1.4 S=0.1 V=0.1
+        WET_TITLE()
+        HL H=2.4 S=0.05 V=0.05
+            J60_MODE( 1, "I" )
+            J60_MODE( 2, "II" )
+            J60_MODE( 3, "I+II" )
+        HL H=0.01
             Choice=s_0 BLOCK_CHOICE
 
 NL=FShiftWidget S=0.04
@@ -861,13 +929,15 @@ NL=RouteBlockWidget S=0.03
 
 NL=LoopholeWidget BLOCK_GAP
     VL=frame BLOCK_FRAME
-        BLOCK_HEAD()
+        BLOCK_HEAD_GEAR()
         HL H=6 V=0.05
-            VL W=2
-                Slider=p_0 BLOCK_KNOB
-                Slider=p_1 BLOCK_KNOB
+            TL=detail W=2
+                VL=loophole_main
+                    Slider=p_0 BLOCK_KNOB
+                    Slider=p_1 BLOCK_KNOB
+                TAIL_SETTINGS()
             matrix W=2 A=0.1
-            Slider=p_2 FX_WET
+            WET_FADER( 2 )
         HL H=1.8 S=0.1 V=0.05
             NAMED_CHOICE( 0, "REVERSE" )
 
@@ -875,42 +945,46 @@ NL=GenericFxBlockWidget3 S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
-            Slider=p_3 FX_WET
+            WET_FADER( 3 )
             KNOBS_2_1( 0, 1, 2 )
 
 NL=GenericFxBlockWidget S=0.03
     VL=frame BLOCK_FRAME
-        BLOCK_HEAD()
+        BLOCK_HEAD_GEAR()
         HL H=7.4 V=0.05
-            Slider=p_4 FX_WET
-            KNOBS_2X2( 0, 1, 2, 3 )
+            WET_FADER( 4 )
+            TL=detail W=2
+                KNOBS_2X2( 0, 1, 2, 3 )
+                TAIL_SETTINGS()
 
 NL=FxGrainsBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
-        BLOCK_HEAD()
+        BLOCK_HEAD_GEAR()
         HL H=7.4 V=0.05
-            Slider=p_4 FX_WET
-            KNOBS_2X2( 0, 1, 2, 3 )
+            WET_FADER( 4 )
+            TL=detail W=2
+                KNOBS_2X2( 0, 1, 2, 3 )
+                TAIL_SETTINGS()
 
 NL=FxChorusBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
-            Slider=p_4 FX_WET
+            WET_FADER( 4 )
             KNOBS_2X2( 0, 1, 2, 3 )
 
 NL=FxPhaserBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=7.4 V=0.05
-            Slider=p_4 FX_WET
+            WET_FADER( 4 )
             KNOBS_2X2( 0, 1, 2, 3 )
 
 NL=DelayFxBlockWidget BLOCK_GAP
     VL=frame BLOCK_FRAME
-        BLOCK_HEAD()
+        BLOCK_HEAD_GEAR()
         HL H=6 V=0.05
-            Slider=p_4 FX_WET
+            WET_FADER( 4 )
             VL W=3
                 HL
                     Slider=p_0 BLOCK_KNOB
@@ -919,16 +993,20 @@ NL=DelayFxBlockWidget BLOCK_GAP
                 HL
                     Slider=p_1 BLOCK_KNOB
                     Slider=p_2 BLOCK_KNOB
-        HL H=1.8 V=0.05
-            NAMED_CHOICE( 1, "SYNC" )
-            NAMED_CHOICE( 0, "PING-PONG" )
-            NAMED_CHOICE( 2, "SYM" )
+        TL=detail H=1.8 V=0.05
+            HL=delay_main
+                DELAY_RATE( rate_label, "RATE" )
+                DELAY_TEMPO()
+            HL=delay_settings
+                NAMED_CHOICE( 1, "SYNC" )
+                NAMED_CHOICE( 0, "PING-PONG" )
+                NAMED_CHOICE( 2, "SYM" )
 
 NL=DualDelayBlock S=0.04
     VL=frame BLOCK_FRAME
-        BLOCK_HEAD()
+        BLOCK_HEAD_GEAR()
         HL H=6 V=0.05
-            Slider=p_3 FX_WET
+            WET_FADER( 3 )
             VL W=4
                 HL
                     Slider=p_4 BLOCK_KNOB NARROW_LABEL
@@ -940,11 +1018,16 @@ NL=DualDelayBlock S=0.04
                     Slider=p_2 BLOCK_KNOB NARROW_LABEL
                     Slider=p_6 BLOCK_KNOB NARROW_LABEL
                     SPACER
-        HL H=1.8 V=0.05
-            NAMED_CHOICE( 0, "SYNC" )
-            VL
-                Label text="LINK" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-                Link=s_1 A=0.05 tooltip="Click to link the feedback of the two channels."
+        TL=detail H=1.8 V=0.05
+            HL=dual_main
+                DELAY_RATE( rate_label_L, "RATE L" )
+                DELAY_RATE( rate_label_R, "RATE R" )
+                VL
+                    Label text="LINK" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
+                    Link=s_1 A=0.05 tooltip="Click to link the feedback of the two channels."
+            HL=dual_settings
+                NAMED_CHOICE( 0, "SYNC" )
+                DELAY_TEMPO()
 
 NL=OrbitModule S=0.03
     VL=frame BLOCK_FRAME
@@ -952,7 +1035,7 @@ NL=OrbitModule S=0.03
         HL H=6 V=0.05
             Slider=p_0 PLANET_KNOB W=1.4
             KNOBS_2_1( 1, 2, 3 )
-            Slider=p_4 FX_WET
+            WET_FADER( 4 )
         HL H=1.4 S=0.1 V=0.1
             Choice=s_0 BLOCK_CHOICE
 

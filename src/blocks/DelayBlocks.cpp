@@ -27,6 +27,56 @@ namespace
         return t < 5.0f ? 5.0f : std::min (t, 5000.0f);
     }
 
+    /** The tempo controls of a delay panel: with the tempo tabs, a slider for its own tempo and a
+        press on the host tempo that leaves the sync; else a press on the tempo opens the menu of
+        tempos. */
+    void build_tempo_controls (BlockPanel& panel, std::shared_ptr<PluginParam> sync, std::shared_ptr<PluginParam> bpm)
+    {
+        if (sync == nullptr || bpm == nullptr)
+            return;
+
+        if (panel.has_tabbed_layout ("bpm_detail_tabs"))
+        {
+            if (panel.has_widget ("bpm_bdt_sld"))
+                panel.link_syncable_source ("bpm_bdt_sld", bpm);
+
+            for (const juce::String id : { "bpm_bdt_txt", "bpm_bdt" })
+                if (panel.has_widget (id))
+                    panel.on_mouse_down (id, [&panel, sync]
+                    {
+                        if (sync->get_value01() > 0.5f)
+                            panel.set_param_normalized (sync->def.id, 0.0f);
+                    });
+            return;
+        }
+
+        for (const juce::String id : { "bpm", "bpm_value" })
+            if (panel.has_widget (id))
+                panel.on_mouse_down (id, [&panel, id, sync_id = sync->def.id, bpm_id = bpm->def.id]
+                {
+                    panel.show_bpm_menu (id, sync_id, bpm_id, "change bpm");
+                });
+    }
+
+    /** The tempo display of a delay panel, and the tempo tabs' page while synced. */
+    void refresh_tempo (BlockPanel& panel, const PluginParam& sync, const PluginParam& bpm, float& cache)
+    {
+        const bool tabs = panel.has_tabbed_layout ("bpm_detail_tabs");
+        panel.update_bpm_label (sync.def.id, bpm.def.id, tabs ? "bpm_bdt" : "bpm_value", cache);
+
+        if (tabs)
+            panel.select_tab ("bpm_detail_tabs", sync.get_value01() > 0.5f ? 1 : 0);
+    }
+
+    void refresh_tooltip (BlockPanel& panel, const juce::String& id, const juce::String& text, juce::String& shown)
+    {
+        if (text != shown)
+        {
+            shown = text;
+            panel.set_tooltip (id, text);
+        }
+    }
+
     /** Whether every parameter a block reads exists (outside a model none does). */
     bool all_present (const BlockWithParams& block)
     {
@@ -287,6 +337,40 @@ void FxDelayBlock::on_user_added()
     }
 }
 
+void FxDelayBlock::build_panel (BlockPanel& panel)
+{
+    rate_cache = tempo_cache = -1.0f;
+    tooltip_shown.clear();
+
+    if (num_smoothed < 6 || num_switches < 3)
+        return build_block_panel (panel, module_id, "DELAY");
+
+    build_tempo_controls (panel, get_switch_param (1), get_param_shared (5));
+
+    if (panel.has_widget ("rate_label"))
+        panel.on_mouse_down ("rate_label", [&panel] { panel.show_sync_rate_menu ("rate_label", "p_0", "set delay rate"); });
+
+    panel.set_refresh ([this, &panel] { refresh_panel (panel); });
+    panel.add_self_handled_ids ({ "rate_label", "bpm", "bpm_value" });
+    build_block_panel (panel, module_id, "DELAY");
+}
+
+void FxDelayBlock::refresh_panel (BlockPanel& panel)
+{
+    auto sync_param = get_switch_param (1);
+    auto ping_pong = get_switch_param (0);
+
+    if (sync_param == nullptr || ping_pong == nullptr || params[5] == nullptr)
+        return;
+
+    refresh_tempo (panel, *sync_param, get_param (5), tempo_cache);
+    panel.update_sync_rate_label ("p_0", "rate_label", rate_cache);
+    refresh_tooltip (panel, "p_0", describe_rate(), tooltip_shown);
+
+    if (panel.has_widget ("s_2"))
+        panel.set_widget_greyed_out ("s_2", ping_pong->get_value01() <= 0.5f);
+}
+
 juce::String FxDelayBlock::describe_rate() const
 {
     return sync != nullptr ? "The rate of the delay is " + sync->describe() : juce::String();
@@ -387,6 +471,91 @@ void DualDelayBlock::process (StereoBuffer& buffer, int n)
         buffer.l[i] = (1.0f - w) * d.l[i] + w * buffer.l[i];
         buffer.r[i] = (1.0f - w) * d.r[i] + w * buffer.r[i];
     }
+}
+
+void DualDelayBlock::build_panel (BlockPanel& panel)
+{
+    rate_left_cache = rate_right_cache = tempo_cache = -1.0f;
+    tooltip_left_shown.clear();
+    tooltip_right_shown.clear();
+
+    if (num_smoothed < 8 || num_switches < 2)
+        return build_block_panel (panel, module_id, "DELAY");
+
+    build_tempo_controls (panel, get_switch_param (0), get_param_shared (7));
+
+    const auto rate_label = [this, &panel] (const juce::String& label, const juce::String& slider, const juce::String& undo)
+    {
+        if (panel.has_widget (label))
+            panel.on_mouse_down (label, [this, &panel, label, slider, undo]
+            {
+                panel.show_sync_rate_menu (label, slider, undo);
+                refresh_panel (panel);
+            });
+    };
+    rate_label ("rate_label_L", "p_4", "set left delay rate");
+    rate_label ("rate_label_R", "p_5", "set right delay rate");
+
+    panel.set_refresh ([this, &panel] { refresh_panel (panel); });
+    panel.add_self_handled_ids ({ "rate_label_L", "rate_label_R", "bpm", "bpm_value" });
+    build_block_panel (panel, module_id, "DELAY");
+
+    auto link = get_switch_param (1);
+    const auto relink = [this, &panel]
+    {
+        if (panel.has_widget ("p_2"))
+            panel.link_syncable_source ("p_2", get_param_shared (is_linked() ? 1 : 2));
+    };
+    panel.on_param_change (link->def.id, [this, relink] (float)
+    {
+        relink();
+        // Linked from anywhere (the host, an undo): the next unlinking press copies the feedback.
+        if (is_linked())
+            was_linked = true;
+    });
+    relink();
+
+    // The link button is the control of the "Link" switch, "s_1", like every switch of a module.
+    if (panel.has_widget ("s_1"))
+    {
+        panel.link_syncable_source ("s_1", link);
+        panel.on_mouse_down ("s_1", [this] { on_link_pressed(); });
+    }
+
+    was_linked = (int) link->value->get_value() != 0;
+}
+
+void DualDelayBlock::on_link_pressed()
+{
+    if (num_smoothed < 3 || num_switches < 2)
+        return;
+
+    if (was_linked && ! is_linked())
+    {
+        auto& left = get_param (1);
+        auto& right = get_param (2);
+        const auto& range = right.def.range;
+        const float value01 = range.convertTo0to1 (range.snapToLegalValue (left.value->get_value()));
+        right.value->begin_gesture();
+        right.value->set_value01_now (value01);
+        right.value->end_gesture();
+    }
+
+    was_linked = is_linked();
+}
+
+void DualDelayBlock::refresh_panel (BlockPanel& panel)
+{
+    auto sync_param = get_switch_param (0);
+
+    if (sync_param == nullptr || num_smoothed < 8 || params[7] == nullptr)
+        return;
+
+    refresh_tempo (panel, *sync_param, get_param (7), tempo_cache);
+    panel.update_sync_rate_label ("p_4", "rate_label_L", rate_left_cache);
+    refresh_tooltip (panel, "p_4", describe_left_rate(), tooltip_left_shown);
+    panel.update_sync_rate_label ("p_5", "rate_label_R", rate_right_cache);
+    refresh_tooltip (panel, "p_5", describe_right_rate(), tooltip_right_shown);
 }
 
 juce::String DualDelayBlock::describe_left_rate() const

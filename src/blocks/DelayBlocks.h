@@ -1,6 +1,8 @@
 #pragma once
 
 #include "blocks/BlockChainDef.h"
+#include "blocks/BlockPanel.h"
+#include "blocks/TailPanel.h"
 #include "blocks/VoiceBlock.h"
 #include "fx/DualDelay.h"
 #include "fx/FxHolder.h"
@@ -36,6 +38,7 @@ public:
     void process (StereoBuffer& buffer, int n) override;
     void create_engine() override;
     void request_clear() override;
+    void build_panel (BlockPanel& panel) override { build_tail_panel (panel, *this, "GRAINS"); }
 
     /** Glitter (-2 .. 2) as the engine's pitch in semitones and octave probability. */
     static void glitter_to_pitch (float glitter, float& pitch, float& probability) noexcept;
@@ -65,6 +68,11 @@ public:
     void process (StereoBuffer& buffer, int n) override;
     void create_engine() override;
     void on_user_added() override;
+    /** The tempo menu, the rate as a note value with its menu, the gear and the title. */
+    void build_panel (BlockPanel& panel) override;
+    /** The module widget's tick: tempo, rate and tooltip when they changed, "SYM" greyed while
+        ping-pong is off. */
+    void refresh_panel (BlockPanel& panel);
 
     /** The tooltip text of the rate control (message thread). */
     juce::String describe_rate() const;
@@ -72,6 +80,10 @@ public:
     std::shared_ptr<StereoDelay2> engine;
     std::shared_ptr<FxHolder> holder;
     std::shared_ptr<BpmSync> sync;
+    // What the panel shows now (message thread); -1 makes its first tick write every display.
+    float rate_cache = -1.0f;
+    float tempo_cache = -1.0f;
+    juce::String tooltip_shown;
 };
 
 /** DUAL DELAY: one delay per channel with its own rate and feedback, a shared tone, a spill of
@@ -95,6 +107,15 @@ public:
     void process (StereoBuffer& buffer, int n) override;
     void create_engine() override;
 
+    /** As the DELAY panel with two rates, and the link: while linked the right feedback dial
+        moves the left feedback; unlinking by the link button leaves the right feedback at the
+        left one's value. */
+    void build_panel (BlockPanel& panel) override;
+    void refresh_panel (BlockPanel& panel);
+    /** The link button's press, after the button switched "Link": copies the left feedback to
+        the right one when it unlinked. */
+    void on_link_pressed();
+
     bool is_linked() const;
     /** The tooltip texts of the two rate controls (message thread). */
     juce::String describe_left_rate() const;
@@ -102,6 +123,11 @@ public:
 
     std::shared_ptr<DualDelay> engine;
     std::shared_ptr<BpmSync> sync_left, sync_right;
+    float rate_left_cache = -1.0f;
+    float rate_right_cache = -1.0f;
+    float tempo_cache = -1.0f;
+    juce::String tooltip_left_shown, tooltip_right_shown;
+    bool was_linked = false;
 };
 
 /** LOOPHOLE: a grid of micro-loopers whose windows open on irregular rhythms. */
@@ -125,6 +151,7 @@ public:
     void create_engine() override;
     /** Asks the audio thread to clear the loops before its next block; any thread. */
     void request_clear() override;
+    void build_panel (BlockPanel& panel) override { build_tail_panel (panel, *this, "LOOPHOLE"); }
 
     /** Density 0 .. 1 as the looper's hold and gap scales in milliseconds. */
     static void density_to_scales (float dense, float& hold_scale, float& gap_scale) noexcept;

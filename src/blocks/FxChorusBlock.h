@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/BlockChainDef.h"
+#include "blocks/BlockPanel.h"
 #include "blocks/VoiceBlock.h"
 #include "fx/FxHolder.h"
 
@@ -21,6 +22,7 @@ public:
     static ParamSpecList param_table();
 
     juce::String get_widget_name() const override { return "FxChorusBlock"; }
+    void build_panel (BlockPanel& panel) override { build_block_panel (panel, module_id, "CHORUS"); }
     ParamSpecList get_param_defs() const override { return param_table(); }
     ExtraProperties get_extra_properties() const override { return {}; }
 

@@ -49,4 +49,49 @@ void Juno60ChorusBlock::process (StereoBuffer& buffer, int n)
     engine.process (buffer.l, buffer.r, n);
 }
 
+void Juno60ChorusBlock::build_panel (BlockPanel& panel)
+{
+    auto mode = get_switch_param (0);
+
+    if (mode != nullptr)
+    {
+        panel.on_param_change (mode->def.id, [this, &panel] (float) { update_lamps (panel); });
+
+        const int choices = juce::jmax (2, mode->def.choices.size());
+
+        for (int k = 1; k <= 3; ++k)
+            for (const auto& id : { "btn_" + juce::String (k), "lab_" + juce::String (k) })
+                if (panel.has_widget (id))
+                    panel.on_mouse_down (id, [mode, k, choices]
+                    {
+                        mode->value->begin_gesture();
+                        mode->value->set_value01_now ((float) (k - 1) / (float) (choices - 1));
+                        mode->value->end_gesture();
+                    });
+
+        if (panel.has_widget ("s_0"))
+            panel.set_widget_visible ("s_0", false);
+
+        update_lamps (panel);
+    }
+
+    build_block_panel (panel, module_id, "J-60");
+}
+
+void Juno60ChorusBlock::update_lamps (BlockPanel& panel)
+{
+    auto mode = get_switch_param (0);
+    if (mode == nullptr)
+        return;
+
+    const int m = (int) mode->value->get_value();
+
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto id = "led" + juce::String (k + 1);
+        if (panel.has_widget (id))
+            panel.set_widget_greyed_out (id, m != k);
+    }
+}
+
 } // namespace tessaron

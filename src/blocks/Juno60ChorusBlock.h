@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/BlockChainDef.h"
+#include "blocks/BlockPanel.h"
 #include "blocks/VoiceBlock.h"
 #include "fx/Juno60ChorusEngine.h"
 
@@ -26,6 +27,11 @@ public:
     void prepare (double rate) override { engine.prepare (rate); }
     void process (StereoBuffer& buffer, int n) override;
     void start_note (float /*value*/) override { reset(); }
+    /** The three mode buttons (and their names) in place of the mode's choice, a lamp lit over
+        the current mode, then the gear and the title. */
+    void build_panel (BlockPanel& panel) override;
+    /** Lights the lamp of the current mode alone. */
+    void update_lamps (BlockPanel& panel);
 
     Juno60ChorusEngine engine;
 };

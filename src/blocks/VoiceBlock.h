@@ -14,8 +14,7 @@ namespace tessaron
 {
 
 class UiKit;
-class Uix;
-class BlockWidget;
+class BlockPanel;
 
 /** An effect block or a modulation-shaping block. The chain drives it through the virtual
     operations below; every block inherits one linear smoother per smoothed parameter, an on/off
@@ -50,7 +49,8 @@ public:
     /** Builds the block's engine; the chain calls it once, when it adopts the block. */
     virtual void create_engine() {}
     virtual void add_extra_widgets (UiKit& /*kit*/, juce::Component& /*parent*/) {}
-    virtual void build_panel (UiKit& /*kit*/, Uix& /*page*/, BlockWidget& /*widget*/) {}
+    /** The module widget's page builds the block's panel parts (message thread). */
+    virtual void build_panel (BlockPanel& /*panel*/) {}
     virtual void on_inserted() {}
     virtual void on_removed() {}
     virtual void on_removing() {}

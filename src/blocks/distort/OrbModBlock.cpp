@@ -74,4 +74,27 @@ void OrbModBlock::process (StereoBuffer& buffer, int n)
     orbit.process (buffer, n);
 }
 
+void OrbModBlock::build_panel (BlockPanel& panel)
+{
+    static const juce::StringArray texts { "1/3", "1/2", "2/3", "1",  "2",  "2.5",  "3",  "4",
+                                           "-1/3", "-1/2", "-2/3", "-1", "-2", "-2.5", "-3", "-4" };
+    juce::Array<float> values;
+
+    for (const auto& text : texts)
+    {
+        const bool negative = text.startsWithChar ('-');
+        const auto magnitude = negative ? text.substring (1) : text;
+        const float value = magnitude.containsChar ('/')
+                                ? magnitude.upToFirstOccurrenceOf ("/", false, false).getFloatValue()
+                                      / magnitude.fromFirstOccurrenceOf ("/", false, false).getFloatValue()
+                                : magnitude.getFloatValue();
+        values.add (negative ? -value : value);
+    }
+
+    if (panel.has_widget ("p_1"))
+        panel.add_value_menu ("p_1", texts, values);
+
+    build_block_panel (panel, module_id, "ORBIT");
+}
+
 } // namespace tessaron

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/BlockChainDef.h"
+#include "blocks/BlockPanel.h"
 #include "blocks/VoiceBlock.h"
 #include "dsp/OrbModState.h"
 
@@ -36,6 +37,8 @@ public:
         pair's all-pass chains spread it, so the peak is what lines the tracks up). */
     static constexpr int latency = 3;
     int get_latency_samples() const override { return latency; }
+    /** The menu of ratios on the Ratio dial, then the gear and the title. */
+    void build_panel (BlockPanel& panel) override;
 
     /** What the engine receives for a Flux control: 100 x flux^3 (Hz). */
     static float flux_to_engine (float flux) noexcept { return 100.0f * flux * flux * flux; }

@@ -298,4 +298,22 @@ void OTT2Block::process (StereoBuffer& buffer, int n)
         skip_smoother (i, n);
 }
 
+void OTT2Block::build_panel (BlockPanel& panel)
+{
+    auto low = get_switch_param (use_low);
+    auto high = get_switch_param (use_high);
+
+    if (low != nullptr)
+        panel.link_greyed_out_to_param (low->def.id, "low_lo");
+    if (high != nullptr)
+        panel.link_greyed_out_to_param (high->def.id, "high_lo");
+
+    build_block_panel (panel, module_id, "OTT");
+
+    if (low != nullptr && panel.has_widget ("p_0"))
+        panel.on_mouse_down_for_all ({ "p_0" }, { low->def.id });
+    if (high != nullptr && panel.has_widget ("p_2"))
+        panel.on_mouse_down_for_all ({ "p_2" }, { high->def.id });
+}
+
 } // namespace tessaron

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/BlockChainDef.h"
+#include "blocks/BlockPanel.h"
 #include "blocks/VoiceBlock.h"
 #include "dsp/Compressor.h"
 #include "dsp/OTT2.h"
@@ -23,6 +24,11 @@ public:
     static ParamSpecList param_table();
 
     juce::String get_widget_name() const override { return "CompressorBlock"; }
+    void build_panel (BlockPanel& panel) override
+    {
+        panel.bind_slider_sync ("p_0");
+        build_block_panel (panel, module_id, "COMP");
+    }
     ParamSpecList get_param_defs() const override { return param_table(); }
     ExtraProperties get_extra_properties() const override { return {}; }
 
@@ -48,6 +54,11 @@ public:
     static ParamSpecList param_table();
 
     juce::String get_widget_name() const override { return "LimiterBlock"; }
+    void build_panel (BlockPanel& panel) override
+    {
+        panel.bind_slider_sync ("p_0");
+        build_block_panel (panel, module_id, "LIMITER");
+    }
     ParamSpecList get_param_defs() const override { return param_table(); }
     ExtraProperties get_extra_properties() const override { return {}; }
 
@@ -84,6 +95,9 @@ public:
     void process (StereoBuffer& buffer, int n) override;
     void start_note (float value) override;
     int get_latency_samples() const override;
+    /** The low and high dials greyed while their band is off, the gear and the title, and a
+        press on either dial that switches its band on. */
+    void build_panel (BlockPanel& panel) override;
 
     OTT2 ott;
     std::shared_ptr<RingBuffer> dry_left, dry_right;

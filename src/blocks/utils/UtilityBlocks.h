@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/BlockChainDef.h"
+#include "blocks/BlockPanel.h"
 #include "blocks/VoiceBlock.h"
 #include "dsp/MagicEq.h"
 #include "fx/ChannelEQ.h"
@@ -22,6 +23,7 @@ public:
     static ParamSpecList param_table();
 
     juce::String get_widget_name() const override { return "GainBlock"; }
+    void build_panel (BlockPanel& panel) override { build_block_panel (panel, module_id, "GAIN"); }
     ParamSpecList get_param_defs() const override { return param_table(); }
     ExtraProperties get_extra_properties() const override { return {}; }
 
@@ -51,6 +53,7 @@ public:
     static ParamSpecList param_table();
 
     juce::String get_widget_name() const override { return "EQWidget"; }
+    void build_panel (BlockPanel& panel) override { build_block_panel (panel, module_id, "EQ"); }
     ParamSpecList get_param_defs() const override { return param_table(); }
     ExtraProperties get_extra_properties() const override { return {}; }
 
@@ -75,6 +78,7 @@ public:
     static ParamSpecList param_table();
 
     juce::String get_widget_name() const override { return "SmartEQWidget"; }
+    void build_panel (BlockPanel& panel) override { build_block_panel (panel, module_id, "SMART EQ"); }
     ParamSpecList get_param_defs() const override { return param_table(); }
     ExtraProperties get_extra_properties() const override { return {}; }
 

@@ -9,6 +9,7 @@
 #include "ui/framework/LayoutReader.h"
 #include "ui/framework/PluginUi.h"
 #include "ui/pages/BlockExtraWidgets.h"
+#include "ui/pages/BlockPanelPage.h"
 #include "ui/pages/BlockWidgetFactory.h"
 #include "ui/widgets/BlockStripWidget.h"
 #include "ui/widgets/NameAlert.h"
@@ -32,6 +33,7 @@ BlockWidget::BlockWidget (PluginUi* editor_ui, const juce::String& layout, const
     : H_Layout (editor_ui, LayoutMargins {}),
       kit (std::make_unique<UiKit> (layout)),
       uix (std::make_unique<BlockUix> (*kit, *editor_ui)),
+      panel (std::make_unique<BlockPanelPage> (*uix, *this)),
       layout_name (layout),
       block (std::move (the_block)),
       presets (block != nullptr ? block->type_id : juce::String()),
@@ -86,8 +88,10 @@ BlockWidget::~BlockWidget()
 {
     stopTimer();
     Receiver::disconnect();
+    periodic_hook = nullptr;
     uix.reset();
     kit.reset();
+    panel.reset();
 }
 
 //==============================================================================
@@ -102,7 +106,7 @@ void BlockWidget::link_controls()
         uix->link_greyed_out_to_param (on_param->def.id, layout_name);
 
     if (block != nullptr)
-        block->build_panel (*kit, *uix, *this);
+        block->build_panel (*panel);
 
     if (kit->find_component ("block_name") != nullptr)
     {

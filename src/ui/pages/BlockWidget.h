@@ -16,6 +16,7 @@ namespace tessaron
 {
 
 class BlockChain;
+class BlockPanelPage;
 class BlockStripState;
 class BlockStripWidget;
 class BlockWidgetFactory;
@@ -90,6 +91,8 @@ public:
 
     std::unique_ptr<UiKit> kit;
     std::unique_ptr<BlockUix> uix;
+    /** What the block's panel code works through; outlives the kit, whose buttons call it. */
+    std::unique_ptr<BlockPanelPage> panel;
     juce::String layout_name;
     std::shared_ptr<VoiceBlock> block;
     BlockPresets presets;
