@@ -492,6 +492,14 @@ VL W=0.6
     Label=wet_label H=0.7 text_h=0.6 text_clr="block_name" gray_out_clr="text_disabled"
 END
 
+// The settings of a module that keeps a long tail: CLEAR empties it at once.
+DEF TAIL_SETTINGS()
+VL=tail_settings
+    SPACER H=2
+    TextActionBtn=clear H=1 text="CLEAR" text_h=0.4 text_clr="block_acc" draw_border=1 border_strength=0.5 tooltip="Click to clear the tail of the effect at once."
+    SPACER H=2
+END
+
 // The module's title alone, for a module whose dry/wet control is a dial.
 DEF WET_TITLE()
 Label=wet_label H=0.7 text_h=0.6 text_clr="block_name" gray_out_clr="text_disabled"
@@ -921,11 +929,14 @@ NL=RouteBlockWidget S=0.03
 
 NL=LoopholeWidget BLOCK_GAP
     VL=frame BLOCK_FRAME
-        BLOCK_HEAD()
+        BLOCK_HEAD_GEAR()
         HL H=6 V=0.05
-            VL W=2
-                Slider=p_0 BLOCK_KNOB
-                Slider=p_1 BLOCK_KNOB
+            TL=detail W=2
+                VL=loophole_main
+                    Slider=p_0 BLOCK_KNOB
+                    Slider=p_1 BLOCK_KNOB
+                TAIL_SETTINGS()
+            matrix W=2 A=0.1
             WET_FADER( 2 )
         HL H=1.8 S=0.1 V=0.05
             NAMED_CHOICE( 0, "REVERSE" )
@@ -939,17 +950,21 @@ NL=GenericFxBlockWidget3 S=0.04
 
 NL=GenericFxBlockWidget S=0.03
     VL=frame BLOCK_FRAME
-        BLOCK_HEAD()
+        BLOCK_HEAD_GEAR()
         HL H=7.4 V=0.05
             WET_FADER( 4 )
-            KNOBS_2X2( 0, 1, 2, 3 )
+            TL=detail W=2
+                KNOBS_2X2( 0, 1, 2, 3 )
+                TAIL_SETTINGS()
 
 NL=FxGrainsBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
-        BLOCK_HEAD()
+        BLOCK_HEAD_GEAR()
         HL H=7.4 V=0.05
             WET_FADER( 4 )
-            KNOBS_2X2( 0, 1, 2, 3 )
+            TL=detail W=2
+                KNOBS_2X2( 0, 1, 2, 3 )
+                TAIL_SETTINGS()
 
 NL=FxChorusBlock S=0.04
     VL=frame BLOCK_FRAME

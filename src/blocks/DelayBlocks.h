@@ -2,6 +2,7 @@
 
 #include "blocks/BlockChainDef.h"
 #include "blocks/BlockPanel.h"
+#include "blocks/TailPanel.h"
 #include "blocks/VoiceBlock.h"
 #include "fx/DualDelay.h"
 #include "fx/FxHolder.h"
@@ -37,6 +38,7 @@ public:
     void process (StereoBuffer& buffer, int n) override;
     void create_engine() override;
     void request_clear() override;
+    void build_panel (BlockPanel& panel) override { build_tail_panel (panel, *this, "GRAINS"); }
 
     /** Glitter (-2 .. 2) as the engine's pitch in semitones and octave probability. */
     static void glitter_to_pitch (float glitter, float& pitch, float& probability) noexcept;
@@ -149,6 +151,7 @@ public:
     void create_engine() override;
     /** Asks the audio thread to clear the loops before its next block; any thread. */
     void request_clear() override;
+    void build_panel (BlockPanel& panel) override { build_tail_panel (panel, *this, "LOOPHOLE"); }
 
     /** Density 0 .. 1 as the looper's hold and gap scales in milliseconds. */
     static void density_to_scales (float dense, float& hold_scale, float& gap_scale) noexcept;

@@ -1,5 +1,7 @@
 #include "blocks/FxReverbBlocks.h"
 
+#include "blocks/BlockPanel.h"
+
 #include "fx/CloudsReverb.h"
 #include "fx/Shimmer2.h"
 #include "fx/SimpleReverb.h"
@@ -208,6 +210,17 @@ void FxReverbBlock::create_engine()
     bind_holder (3, { { 2, &engine->size }, { 0, &engine->width }, { 1, &engine->damp } });
     engine->gain = 0.7f;
     // Not prepared here: the chain prepares a block it adopts before the block runs.
+}
+
+} // namespace tessaron
+
+namespace tessaron
+{
+
+void FxShimmerBlock::build_panel (BlockPanel& panel)
+{
+    panel.bind_slider_sync ("p_1");
+    build_tail_panel (panel, *this, "SHIMMER");
 }
 
 } // namespace tessaron

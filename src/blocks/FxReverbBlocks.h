@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/BlockChainDef.h"
+#include "blocks/TailPanel.h"
 #include "blocks/VoiceBlock.h"
 #include "fx/FxHolder.h"
 
@@ -46,6 +47,8 @@ public:
     ParamSpecList get_param_defs() const override { return param_table(); }
     void process (StereoBuffer& buffer, int n) override;
     void create_engine() override;
+    /** The shift dial's text; the gear, title and clear of the layout it shares with CLOUDS. */
+    void build_panel (BlockPanel& panel) override;
     /** The panel's clear: the engine starts from silence at the next sub-block. */
     void request_clear() override { reset(); }
 
@@ -64,6 +67,7 @@ public:
     juce::String get_widget_name() const override { return "GenericFxBlockWidget"; }
     ParamSpecList get_param_defs() const override { return param_table(); }
     void create_engine() override;
+    void build_panel (BlockPanel& panel) override { build_tail_panel (panel, *this, "CLOUDS"); }
     /** The panel's clear: the engine starts from silence at the next sub-block. */
     void request_clear() override { reset(); }
 };

@@ -85,6 +85,9 @@ void LooperLine::reset() noexcept
     envelope.gain.jump = true;
     envelope.state = 0;
     envelope.countdown = ms_to_samples (envelope.gap_ms, envelope.sample_rate);
+    // The line now waits for its next window: the one it played is gone, and the grid must not
+    // show it running on over the emptied loop.
+    envelope.window_length.store (0, std::memory_order_relaxed);
     delay.clear();
 }
 

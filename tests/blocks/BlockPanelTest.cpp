@@ -171,7 +171,8 @@ TEST_F (BlockPanels, EveryBlockShowsItsTitleOnTheWetLabel)
         { "Saturate_1", "SATURAT" },   { "Malsync_1", "MAL-SYNC" },  { "NoisifyBlk_1", "NOISIFY" }, { "OrbMod_1", "ORBIT" },
         { "GainBlock_1", "GAIN" },     { "EQBlock_1", "EQ" },        { "MagicEq_1", "SMART EQ" }, { "CmprBlk_1", "COMP" },
         { "LimiterBlock_1", "LIMITER" }, { "OttBlock_1", "OTT" },    { "J60Chorus_1", "J-60" },   { "DelayFx_1", "DELAY" },
-        { "DualDelayFx_1", "DELAY" },  { "Saturate_2", "SATURAT" },
+        { "DualDelayFx_1", "DELAY" },  { "Saturate_2", "SATURAT" },   { "CloudsFx_1", "CLOUDS" },  { "ShimmerFx_1", "SHIMMER" },
+        { "GrainFx_1", "GRAINS" },     { "Loophole_1", "LOOPHOLE" },  { "Loophole_2", "LOOPHOLE" },
     };
 
     for (const auto& [instance, title] : titles)
@@ -290,6 +291,80 @@ TEST_F (BlockPanels, TheDelayPanelsKeepTheirClickLabelsFromStartingADragAndRefre
     dual->refresh();
     EXPECT_TRUE (dual->tooltips["p_4"].startsWith ("The rate of the left delay is ")) << dual->tooltips["p_4"];
     EXPECT_TRUE (dual->tooltips["p_5"].startsWith ("The rate of the right delay is ")) << dual->tooltips["p_5"];
+}
+
+/** The tail blocks in a prepared strip: a second of noise leaves each one ringing. */
+class TailPanels : public BlockPanels
+{
+protected:
+    TailPanels()
+    {
+        set01 ("fx1_on", 1.0f);
+        chain->prepare (48000.0);
+    }
+
+    /** Host blocks of 32 samples through the strip; the output's rms. */
+    float run (int blocks, bool noise)
+    {
+        double sum = 0.0;
+        std::vector<float> l (32), r (32);
+        for (int k = 0; k < blocks; ++k)
+        {
+            for (size_t i = 0; i < 32; ++i)
+            {
+                l[i] = noise ? random.nextFloat() - 0.5f : 0.0f;
+                r[i] = noise ? random.nextFloat() - 0.5f : 0.0f;
+            }
+            auto io = StereoBuffer::view (l.data(), r.data(), 32);
+            chain->process (io, 32, 1.0f);
+            for (size_t i = 0; i < 32; ++i)
+                sum += (double) l[i] * l[i] + (double) r[i] * r[i];
+        }
+        return (float) std::sqrt (sum / (64.0 * blocks));
+    }
+
+    juce::Random random { 7 };
+};
+
+TEST_F (TailPanels, TheSettingsClearOfEveryTailBlockEmptiesItsTailFromTheNextBlockOn)
+{
+    struct Case
+    {
+        const char* instance;
+        std::vector<std::pair<const char*, float>> values;
+    };
+
+    for (const auto& c : { Case { "CloudsFx_1", { { "Wet", 1.0f }, { "Size", 1.0f } } },
+                           Case { "ShimmerFx_2", { { "Wet", 1.0f }, { "Size", 1.0f } } },
+                           Case { "GrainFx_1", { { "Wet", 1.0f }, { "Calm", 1.0f } } },
+                           Case { "Loophole_1", { { "Wet", 1.0f }, { "Dense", 1.0f }, { "Decay", 1.0f } } } })
+    {
+        SCOPED_TRACE (c.instance);
+        chain->insert_block (c.instance, 0);
+        auto& block = fx (c.instance);
+        for (const auto& [generic, v] : c.values)
+            set01 ("fx1_" + juce::String (c.instance) + "_" + generic, v);
+
+        auto panel = panel_for (block, { "gear", "detail", "wet_label", "clear" });
+        EXPECT_TRUE (panel->self_handled.contains ("clear")) << "a press on CLEAR would start dragging the module";
+
+        run (1500, true);
+        const float ringing = run (150, false);
+        ASSERT_GT (ringing, 1.0e-3f) << "no tail to clear";
+
+        panel->click ("clear");
+        run (1, false);
+        EXPECT_LT (run (150, false), 1.0e-6f) << "rms " << ringing << " before the clear";
+
+        chain->remove_block (c.instance);
+    }
+}
+
+TEST_F (TailPanels, APanelWithoutAClearButtonConnectsNoClick)
+{
+    auto panel = panel_for (fx ("CloudsFx_1"), gear_widgets);
+    EXPECT_EQ (panel->clicks.count ("clear"), 0u);
+    EXPECT_FALSE (panel->self_handled.contains ("clear"));
 }
 
 } // namespace

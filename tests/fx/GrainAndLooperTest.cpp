@@ -180,11 +180,15 @@ TEST_F (Looper, EveryWindowOpensOnTheFirstSampleAndAfterAResetAGapLater)
     }
 
     looper.reset();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (looper.line_progress (i, 8), -1) << "line " << i << " still shows the window the reset ended";
     const int gap = (int) ((double) looper.left_lines[0].envelope.gap_ms * rate * 0.001);
     run (gap - 1, 0.0f);
     EXPECT_EQ (looper.left_lines[0].envelope.state, 0);
+    EXPECT_EQ (looper.line_progress (0, 8), -1) << "no window while the line waits";
     run (1, 0.0f);
     EXPECT_EQ (looper.left_lines[0].envelope.state, 1) << "opens on the gap's last sample";
+    EXPECT_EQ (looper.line_progress (0, 8), 0);
 }
 
 TEST_F (Looper, WetZeroIsTheDryInputExactly)

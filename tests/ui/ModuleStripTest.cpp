@@ -1,4 +1,5 @@
 #include "support/MessageLoop.h"
+#include <cmath>
 #include "support/StateTestSupport.h"
 #include "support/TempFolder.h"
 #include "MenuRows.h"
@@ -6,6 +7,7 @@
 
 #include "blocks/BlockChain.h"
 #include "blocks/BlockStripState.h"
+#include "blocks/DelayBlocks.h"
 #include "blocks/VoiceBlock.h"
 #include "model/TheModel.h"
 #include "modulation/ModulationRegistry.h"
@@ -20,6 +22,8 @@
 #include "ui/framework/LayoutReader.h"
 #include "presets/BlockPresets.h"
 #include "ui/widgets/BlockStripWidget.h"
+#include "ui/widgets/CurveMapWidget.h"
+#include "ui/widgets/LooperMatrix.h"
 #include "ui/widgets/TextLabel.h"
 #include "ui/widgets/ValueSyncers.h"
 
@@ -877,6 +881,113 @@ TEST_F (ModuleStrip, AFailedModulePresetSaveOrLoadIsShownOnTheMessageLine)
         c.run();
         EXPECT_TRUE (messages.error.contains (c.shown)) << c.what << ": " << messages.error;
     }
+}
+
+} // namespace
+} // namespace tessaron
+
+namespace tessaron
+{
+namespace
+{
+
+//==================================================================================================
+// The displays a module's layout names beside its controls, made for the block by the interface.
+
+/** Where a line drawn from left to right crosses the middle of the width. */
+float height_at_middle (const juce::Path& line, float width)
+{
+    const float x = width * 0.5f;
+    for (juce::PathFlatteningIterator it (line); it.next();)
+        if (it.x1 <= x && x <= it.x2 && it.x2 > it.x1)
+            return it.y1 + (it.y2 - it.y1) * (x - it.x1) / (it.x2 - it.x1);
+    return -1.0f;
+}
+
+TEST_F (ModuleStrip, EveryShapingStripsCurveModuleDrawsItsOwnCurveAndTheAmountModuleBuildsCleanly)
+{
+    for (size_t s = 0; s < model->exp_chains.size(); ++s)
+    {
+        auto chain = model->exp_chains[s];
+        auto factory = std::make_shared<BlockWidgetFactory> (chain);
+        ASSERT_EQ (chain->instances.size(), 2u);
+        auto curve_block = chain->instances[0];
+        const auto where = curve_block->module_id;
+
+        std::unique_ptr<BlockWidget> curve_module (factory->create_widget (ui(), curve_block->to_tree()));
+        std::unique_ptr<BlockWidget> amount_module (factory->create_widget (ui(), chain->instances[1]->to_tree()));
+        ASSERT_NE (curve_module, nullptr) << where;
+        ASSERT_NE (amount_module, nullptr) << where;
+        curve_module->setBounds (0, 0, 240, 360);
+
+        auto* display = dynamic_cast<CurveMapWidget*> (curve_module->kit->find_component ("curve_display"));
+        ASSERT_NE (display, nullptr) << where;
+        EXPECT_EQ (display->getParentComponent() != nullptr && display->getWidth() > 20, true) << where << ": placed by the layout";
+        EXPECT_EQ (display->param.get(), curve_block->get_param_shared (0).get()) << where;
+
+        // Curve +0.5 (normalised 0.625): the line bulges towards the top left, its middle above the centre.
+        curve_block->get_param (0).value->set_value01_now (0.625f);
+        ASSERT_TRUE (test::pump_until ([&] { return display->shown_value == 0.5f; }, 3000))
+            << where << ": waited for the display to show the curve at +0.5, it shows " << display->shown_value;
+        EXPECT_NEAR (height_at_middle (display->make_line(), (float) display->getWidth()),
+                     (float) display->getHeight() * (1.0f - std::pow (0.5f, std::pow (2.0f, -0.5f))), 2.0f)
+            << where << ": y = t^0.707 at the middle";
+
+        // Another strip's curve moves: this display stays.
+        auto other = model->exp_chains[(s + 1) % model->exp_chains.size()]->instances[0];
+        other->get_param (0).value->set_value01_now (0.25f);
+        test::pump_messages (200);
+        EXPECT_EQ (display->shown_value, 0.5f) << where;
+        other->get_param (0).value->set_value01_now (0.5f);
+        curve_block->get_param (0).value->set_value01_now (0.5f);
+    }
+
+    EXPECT_EQ (log.count_containing (" failed"), 0);
+}
+
+TEST_F (ModuleStrip, LoopholesGridLightsTheRowsWhoseWindowsPlayAndGoesDarkAfterAClear)
+{
+    add ("LOOPHOLE");
+    auto* module = module_at (0);
+    ASSERT_NE (module, nullptr);
+    auto* grid = dynamic_cast<LooperMatrix*> (module->kit->find_component ("matrix"));
+    ASSERT_NE (grid, nullptr);
+    EXPECT_TRUE (grid->getParentComponent() != nullptr && grid->getWidth() > 0 && grid->getHeight() > 0) << "placed by the layout";
+    EXPECT_EQ (log.count_containing (" failed"), 0);
+
+    auto block = block_named ("LOOPHOLE");
+    block->get_param (0).value->set_value01_now (1.0f);   // dense: windows open often
+    block->get_param (1).value->set_value01_now (1.0f);   // loops keep circulating
+    model->param_registry->get_param ("fx1_on")->value->set_value01_now (1.0f);
+    strip->chain->prepare (48000.0);
+
+    const auto lit_rows = [grid]
+    {
+        int lit = 0;
+        for (int cell : *grid->cells)
+            lit += cell >= 0 ? 1 : 0;
+        return lit;
+    };
+    EXPECT_EQ (lit_rows(), 0);
+
+    // Two seconds of a steady tone through the strip: some line pairs open their windows.
+    std::vector<float> l (32), r (32);
+    for (int k = 0; k < 3000 && lit_rows() == 0; ++k)
+    {
+        std::fill (l.begin(), l.end(), 0.5f);
+        std::fill (r.begin(), r.end(), 0.5f);
+        auto io = StereoBuffer::view (l.data(), r.data(), 32);
+        strip->chain->process (io, 32, 1.0f);
+        if (k % 100 == 99)
+            test::pump_messages (60);
+    }
+    ASSERT_GT (lit_rows(), 0) << "waited two seconds of sound for a lit row";
+    EXPECT_EQ (grid->cells->size(), grid->rows);
+
+    block->request_clear();
+    auto io = StereoBuffer::view (l.data(), r.data(), 32);
+    strip->chain->process (io, 32, 1.0f);
+    ASSERT_TRUE (test::pump_until ([&] { return lit_rows() == 0; }, 3000)) << "waited for the cleared loops to show no dot";
 }
 
 } // namespace

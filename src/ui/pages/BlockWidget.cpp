@@ -8,6 +8,7 @@
 #include "state/StateIds.h"
 #include "ui/framework/LayoutReader.h"
 #include "ui/framework/PluginUi.h"
+#include "ui/pages/BlockExtraWidgets.h"
 #include "ui/pages/BlockPanelPage.h"
 #include "ui/pages/BlockWidgetFactory.h"
 #include "ui/widgets/BlockStripWidget.h"
@@ -45,7 +46,10 @@ BlockWidget::BlockWidget (PluginUi* editor_ui, const juce::String& layout, const
     kit->add_component (layout_name, this, false);
 
     if (block != nullptr)
+    {
         block->add_extra_widgets (*kit, *this);
+        add_block_extra_widgets (block, *kit, *editor_ui);
+    }
 
     if (editor_ui->layout_reader != nullptr)
         editor_ui->layout_reader->build_kit (*kit);
