@@ -1,6 +1,8 @@
 #include "engine/TheVoice.h"
 #include "engine/filter/FilterSection.h"
+#include "engine/wavetable/TessaronWaveTable.h"
 #include "model/SampleLoading.h"
+#include "model/ThePluginState.h"
 #include "model/TheModel.h"
 #include "plugin/TheProcessor.h"
 #include "engine/filter/ModalBank.h"
@@ -237,6 +239,24 @@ TEST_F (SampleFolders, ABackgroundLoadLandsInTheStateOnTheMessageThread)
                                                     + ",loaded " + data.getChildFile (kind.good).getFileName() + ",finished");
         EXPECT_TRUE (reports_on_message_thread);
     }
+}
+
+// The engine plays the table the import built; it must be the one the stored form in the state
+// reads back as, or a reopened instance (or an undo and redo) would sound different.
+TEST_F (SampleFolders, AnImportPlaysTheTableItsStoredFormReadsBackAs)
+{
+    ASSERT_TRUE (SampleLoading::start_wavetable_load (model(), { wavetables.getChildFile ("Pulses/Narrowing.wav") }, nullptr, nullptr));
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().jobs.is_running(); }, test::load_wait_ms))
+        << "waited for the import to end";
+
+    const auto playing = model().get_wavetable();
+    ASSERT_NE (playing, nullptr);
+    const TessaronWaveTable read_back (model().plugin_state->get_wave_table());
+    EXPECT_EQ (playing->get_name(), "Narrowing.wav");
+    EXPECT_EQ (read_back.get_name(), playing->get_name());
+    EXPECT_EQ (read_back.get_frames(), playing->get_frames());
+    EXPECT_EQ (read_back.get_levels(), playing->get_levels());
+    EXPECT_TRUE (read_back.get_samples() == playing->get_samples()) << "every level, sample for sample";
 }
 
 // While one load runs a second is refused with a line the user sees, and stores nothing; once the

@@ -9,6 +9,7 @@
 #include "engine/filter/ModalBank.h"
 #include "foundation/DataFolders.h"
 #include "foundation/UserMessage.h"
+#include "model/SampleLoading.h"
 #include "model/ThePluginState.h"
 #include "presets/SampleBrowsers.h"
 #include "ui/framework/FileDropLayout.h"
@@ -634,6 +635,7 @@ TEST_F (FilterPage, TheMenuListsTheFactoryAudioFilesThenOvertones)
         c.fill (resonators());
         const auto shown_before = menus_shown;
         click ("fil_res_label");
+        wait_for_job(); // the folder is listed as the model's job
         EXPECT_EQ (menus_shown, shown_before + 1);
         EXPECT_EQ (texts_of (rows_of (shown_menu)), c.expected);
     }
@@ -651,6 +653,40 @@ TEST_F (FilterPage, TheMenuListsTheFactoryAudioFilesThenOvertones)
     EXPECT_EQ (left_name(), "OVERTONES");
     EXPECT_EQ (label_text ("fil_res_label"), "OVERTONES");
     EXPECT_EQ (undo_name(), "Set modal resonator source");
+}
+
+TEST_F (FilterPage, TheMenusListingRunsAsTheModelsJobAndIsRefusedWhileAnotherRuns)
+{
+    ASSERT_TRUE (write_tone (resonators().getChildFile ("Bell.wav"), 0.3, 220.0, { { 1.0, 1.0 } }));
+    open();
+
+    // The listing's answer lands on the message thread: nothing shows before the loop runs it.
+    page->show_resonator_menu();
+    EXPECT_TRUE (model().jobs.is_running());
+    EXPECT_EQ (model().jobs.get_name(), "reading the resonator list");
+    EXPECT_EQ (menus_shown, 0);
+    wait_for_job();
+    ASSERT_EQ (menus_shown, 1);
+    EXPECT_EQ (texts_of (rows_of (shown_menu)), "BELL,--,OVERTONES");
+
+    // While another job runs, a request shows why it is refused and lists nothing.
+    std::atomic<bool> release { false };
+    std::atomic<int> runs { 0 };
+    ASSERT_TRUE (model().jobs.start ("training Long.wav", [&] (const BackgroundJob::KeepGoing& keep_going)
+    {
+        ++runs;
+        while (! release.load() && keep_going (0.5))
+            juce::Thread::sleep (1);
+        return std::function<void()>();
+    }));
+    errors.clear();
+    page->show_resonator_menu();
+    EXPECT_EQ (errors, juce::StringArray (SampleLoading::busy_text ("training Long.wav")));
+    release = true;
+    wait_for_job();
+    pump_messages (20);
+    EXPECT_EQ (menus_shown, 1);
+    EXPECT_EQ (runs.load(), 1);
 }
 
 TEST_F (FilterPage, PreviousAndNextSkipFilesThatFailAndStopAfterOnePass)

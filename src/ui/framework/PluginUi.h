@@ -2,6 +2,7 @@
 
 #include "foundation/TheLog.h"
 #include "ui/framework/ColourRegistry.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/LayoutReader.h"
 #include "ui/framework/Layoutable.h"
 #include "ui/framework/SelectionGroup.h"
@@ -26,7 +27,7 @@ class OGL_Layout;
 class PluginUi : public juce::AudioProcessorEditor,
                  public Layoutable,
                  public Logging,
-                 public juce::Timer
+                 public TickedTimer
 {
 public:
     /** A bare base on any processor: the reader and the kit, nothing shared, no timer, no sizing

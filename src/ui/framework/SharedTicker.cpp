@@ -86,4 +86,34 @@ void SharedTicker::tick_all()
                    entries.end());
 }
 
+//==============================================================================
+void TickedTimer::startTimer (int interval_ms)
+{
+    interval = std::max (1, interval_ms);
+    gathered_ms = 0;
+    // Keyed on a member, not on this: a widget that is itself a client of the ticker may start
+    // at the same address as this base.
+    SharedTicker::instance().add (&gathered_ms, [this] { on_tick(); });
+}
+
+void TickedTimer::stopTimer()
+{
+    if (interval == 0)
+        return;
+
+    interval = 0;
+    SharedTicker::instance().remove (&gathered_ms);
+}
+
+void TickedTimer::on_tick()
+{
+    gathered_ms += SharedTicker::period_ms;
+    if (gathered_ms < interval)
+        return;
+
+    // A period shorter than the tick does not pile up.
+    gathered_ms = std::min (gathered_ms - interval, interval);
+    timerCallback();
+}
+
 } // namespace tessaron

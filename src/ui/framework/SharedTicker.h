@@ -49,4 +49,32 @@ private:
     bool ticking = false;
 };
 
+/** A widget's periodic work on the shared ticker in place of a timer of its own, with the
+    framework timer's calls. The period is kept on average: each tick of the ticker adds its
+    period, and the callback runs (at most once a tick) whenever a whole period has gathered, so
+    a 50 ms client runs on two ticks of three and one of 33 ms or less on every tick. Message
+    thread only; stops itself when destroyed. */
+class TickedTimer
+{
+public:
+    TickedTimer() = default;
+    virtual ~TickedTimer() { stopTimer(); }
+
+    void startTimer (int interval_ms);
+    void stopTimer();
+    bool isTimerRunning() const noexcept { return interval > 0; }
+    int getTimerInterval() const noexcept { return interval; }
+
+    virtual void timerCallback() = 0;
+
+    TickedTimer (const TickedTimer&) = delete;
+    TickedTimer& operator= (const TickedTimer&) = delete;
+
+private:
+    void on_tick();
+
+    int interval = 0;
+    int gathered_ms = 0;
+};
+
 } // namespace tessaron

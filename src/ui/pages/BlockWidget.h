@@ -3,6 +3,7 @@
 #include "blocks/BlockBase.h"
 #include "presets/BlockPresets.h"
 #include "ui/framework/ColourRegistry.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Layouts.h"
 #include "ui/framework/Uix.h"
 
@@ -40,7 +41,7 @@ public:
     block's controls. Its menu swaps, removes, resets and exchanges the module and handles its
     presets; every change goes to the strip state, which then moves or removes this widget. */
 class BlockWidget : public H_Layout,
-                    public juce::Timer
+                    public TickedTimer
 {
 public:
     static constexpr int timer_ms = 50;

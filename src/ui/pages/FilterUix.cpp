@@ -362,32 +362,60 @@ void FilterUix::reset_resonator()
 void FilterUix::show_resonator_menu()
 {
     log_static ("Show Reso select menu");
-    show_popup_menu (build_resonator_menu(), nullptr, 1);
+
+    if (model == nullptr)
+        return show_popup_menu (build_resonator_menu(), nullptr, 1);
+
+    // A factory folder may hold many files, or lie on a slow disk: it is read as the model's job
+    // and the menu shows once the listing is back on the message thread.
+    juce::WeakReference<Receiver> weak (this);
+    const auto root = get_resonators_dir();
+    const bool started = model->jobs.start ("reading the resonator list", [weak, root] (const BackgroundJob::KeepGoing&)
+    {
+        auto listed = std::make_shared<const ResonatorListing> (list_resonators (root));
+        return std::function<void()> ([weak, listed]
+        {
+            if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
+                page->show_popup_menu (page->build_resonator_menu (*listed), nullptr, 1);
+        });
+    });
+    if (! started)
+        show_error (SampleLoading::busy_text (model->jobs.get_name()));
+}
+
+FilterUix::ResonatorListing FilterUix::list_resonators (const juce::File& root)
+{
+    ResonatorListing listed;
+    const auto files = FileHelper::find_files (root, false, true);
+    listed.folder_holds_files = ! files.isEmpty();
+    for (const auto& file : files)
+        if (is_audio_file (file))
+            listed.audio.add (file);
+    return listed;
 }
 
 juce::PopupMenu FilterUix::build_resonator_menu()
 {
+    return build_resonator_menu (list_resonators (get_resonators_dir()));
+}
+
+juce::PopupMenu FilterUix::build_resonator_menu (const ResonatorListing& listed)
+{
     juce::PopupMenu menu;
-    const auto files = FileHelper::find_files (get_resonators_dir(), false, true);
-    if (files.isEmpty())
+    if (! listed.folder_holds_files)
         return menu;
 
     juce::WeakReference<Receiver> weak (this);
-    bool any = false;
-    for (const auto& file : files)
+    for (const auto& file : listed.audio)
     {
-        if (! is_audio_file (file))
-            continue;
-
         menu.addItem (file.getFileNameWithoutExtension().toUpperCase(), [weak, file]
         {
             if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
                 page->load_resonator_and_show (file);
         });
-        any = true;
     }
 
-    if (any)
+    if (! listed.audio.isEmpty())
         menu.addSeparator();
     menu.addItem ("OVERTONES", [weak]
     {

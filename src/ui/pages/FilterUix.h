@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/framework/Uix.h"
+#include "ui/framework/SharedTicker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,10 +14,10 @@ namespace tessaron
     and handing A's cutoff to B on unlink, the cut dial following the cut mode, the grey-outs and
     switch-on groups of the sections, the modal resonator (drop zone, menu of the factory
     resonators, previous and next, name label) and the FIL section's sub-presets, reset and
-    hold-to-randomise. It owns no widget: every id comes from the editor's kit. It has a 50 ms
-    timer of its own. Message thread only. */
+    hold-to-randomise. It owns no widget: every id comes from the editor's kit. It ticks every
+    50 ms on the shared ticker. Message thread only. */
 class FilterUix : public TheUixBase,
-                  private juce::Timer
+                  private TickedTimer
 {
 public:
     explicit FilterUix (PluginUi& editor);
@@ -64,10 +65,22 @@ public:
     /** Both resonator channels back to the default set, as one undo step. */
     void reset_resonator();
 
+    /** Lists the factory resonators as the model's job, then shows the menu built from them;
+        while another job runs, an error line and no menu. */
     void show_resonator_menu();
+
+    /** What the factory "RESONATORS" folder holds; any thread. */
+    struct ResonatorListing
+    {
+        juce::Array<juce::File> audio;   // the audio files lying in the folder itself
+        bool folder_holds_files = false; // any file at all
+    };
+    static ResonatorListing list_resonators (const juce::File& root);
+
     /** The audio files lying in the factory "RESONATORS" folder, then "OVERTONES"; no item at
         all when the folder holds no file. */
     juce::PopupMenu build_resonator_menu();
+    juce::PopupMenu build_resonator_menu (const ResonatorListing& listed);
 
     void show_filter_menu();
 

@@ -3,6 +3,7 @@
 #include "foundation/ValueTreeSignals.h"
 #include "modulation/MSEG.h"
 #include "ui/framework/ColourRegistry.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Layoutable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -28,7 +29,7 @@ class VoskUndoManager;
     (24 voices and the shared phase), moved by a 20 ms timer while the editor shows. */
 class MSEGDisplay : public juce::Component,
                     public Layoutable,
-                    public juce::Timer
+                    public TickedTimer
 {
 public:
     static constexpr int dot_count = 25;

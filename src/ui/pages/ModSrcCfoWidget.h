@@ -3,6 +3,7 @@
 #include "foundation/ValueTreeSignals.h"
 #include "modulation/MSEG.h"
 #include "ui/framework/Layouts.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Uix.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -85,7 +86,7 @@ public:
 /** The LFO page of a universal source, in the kit "mod_src_cfo_page": the curve editor "mseg",
     the mirror buttons "flip" and "flop", and the controller, which it ticks every 50 ms. */
 class ModSrcCfoWidget : public H_Layout,
-                        public juce::Timer
+                        public TickedTimer
 {
 public:
     ModSrcCfoWidget (PluginUi& editor, const juce::ValueTree& source_tree, VoskUndoManager* undo,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/framework/Layouts.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Uix.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -51,7 +52,7 @@ public:
 /** The random page of a universal source, in the kit "mod_src_rnd_page"; its controller ticks
     every 50 ms. */
 class ModSrcRandom2Widget : public H_Layout,
-                            public juce::Timer
+                            public TickedTimer
 {
 public:
     ModSrcRandom2Widget (PluginUi& editor, const juce::ValueTree& source_tree, std::shared_ptr<ModSrcRandom2> source);

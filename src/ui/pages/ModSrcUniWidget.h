@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/framework/Layouts.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Uix.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -41,7 +42,7 @@ public:
     own whose "$" sync ids it binds to the source's parameters. A tree whose live source is
     missing or no universal source still gets its pages, without the parts they would play. */
 class ModSrcUniWidget : public H_Layout,
-                        public juce::Timer
+                        public TickedTimer
 {
 public:
     ModSrcUniWidget (PluginUi& editor, const juce::ValueTree& source_tree,

@@ -2,6 +2,7 @@
 
 #include "params/PluginParam.h"
 #include "ui/framework/ColourRegistry.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Layoutable.h"
 #include "ui/widgets/StepModifierGrab.h"
 
@@ -26,7 +27,7 @@ class VoskUndoManager;
     own value. Steps that do not play are dimmed and the step that plays now is marked. */
 class SequencerStepModifierWidget : public juce::Component,
                                     public Layoutable,
-                                    private juce::Timer
+                                    private TickedTimer
 {
 public:
     static constexpr int num_steps = 16;

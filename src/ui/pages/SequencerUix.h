@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/framework/Uix.h"
+#include "ui/framework/SharedTicker.h"
 
 #include <juce_events/juce_events.h>
 
@@ -19,7 +20,7 @@ class TheModel;
     display, keeps the rate controls' greying and the lanes' lengths and step count current in
     the widgets, and runs on a 50 ms timer of its own. */
 class SequencerUix : public TheUixBase,
-                     public juce::Timer
+                     public TickedTimer
 {
 public:
     static constexpr int hold_repeat_ticks = 5;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/framework/Layouts.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/UiKit.h"
 
 #include <juce_events/juce_events.h>
@@ -19,7 +20,7 @@ class SequencerUix;
     four lane step sizes), binds it, owns its page and every 50 ms recolours the per-step widgets
     of the lanes whose play position moved. */
 class SequencerWidget : public H_Layout,
-                        private juce::Timer
+                        private TickedTimer
 {
 public:
     static constexpr int num_lanes = 5;

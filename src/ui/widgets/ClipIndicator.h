@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/framework/ColourRegistry.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Layoutable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,7 +15,7 @@ namespace tessaron
     state 0 (quiet), 1 (the limiter works) or 2 (the output clipped). */
 class ClipIndicator : public juce::Component,
                       public Layoutable,
-                      public juce::Timer
+                      public TickedTimer
 {
 public:
     ClipIndicator (PluginUi* editor, std::function<int()> state_source);

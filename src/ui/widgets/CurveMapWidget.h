@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/framework/ColourRegistry.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Layoutable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,7 +18,7 @@ class PluginParam;
     moved; takes no mouse input. Without a parameter it draws nothing. */
 class CurveMapWidget : public juce::Component,
                        public Layoutable,
-                       public juce::Timer
+                       public TickedTimer
 {
 public:
     CurveMapWidget (PluginUi* editor, std::shared_ptr<PluginParam> param);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/framework/ColourRegistry.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Layoutable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,7 +17,7 @@ namespace tessaron
     50 ms and repaints only when the state changed; takes no mouse input. */
 class LooperMatrix : public juce::Component,
                      public Layoutable,
-                     public juce::Timer
+                     public TickedTimer
 {
 public:
     /** Called with the number of columns; one entry per looper voice: the column it plays in, or

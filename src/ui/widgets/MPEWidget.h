@@ -3,6 +3,7 @@
 #include "engine/MpeNoteFeed.h"
 #include "foundation/Signal.h"
 #include "ui/framework/ColourRegistry.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Layoutable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,7 +42,7 @@ public:
 class MPEWidget : public juce::Component,
                   public Layoutable,
                   public juce::TooltipClient,
-                  private juce::Timer
+                  private TickedTimer
 {
 public:
     static constexpr int num_notes = 30;

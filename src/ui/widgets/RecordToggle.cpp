@@ -70,13 +70,15 @@ void RecordToggle::timerCallback()
         return;
 
     const auto period = recording ? recording_half_period : armed_half_period;
-    if (blink_counter >= period)
+    ++blink_counter;
+
+    // Only a change of phase changes the picture.
+    if (blink_counter > period)
     {
         blink_phase = ! blink_phase;
         blink_counter -= period;
+        repaint();
     }
-    ++blink_counter;
-    repaint();
 }
 
 void RecordToggle::paint (juce::Graphics& g)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/framework/ColourRegistry.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Layoutable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +14,7 @@ namespace tessaron
     turns the button off. */
 class RecordToggle : public juce::Button,
                      public Layoutable,
-                     public juce::Timer
+                     public TickedTimer
 {
 public:
     explicit RecordToggle (PluginUi* editor);

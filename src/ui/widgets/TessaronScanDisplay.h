@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/framework/ColourRegistry.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Layoutable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,7 +24,7 @@ class TessaronScanDisplay : public juce::Component,
                             public Layoutable,
                             public juce::Thread,
                             public juce::AsyncUpdater,
-                            public juce::Timer
+                            public TickedTimer
 {
 public:
     /** Two images the size of the display in device pixels (its size times the scale it is shown

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/framework/ColourRegistry.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/gl/GLShaders.h"
 #include "ui/framework/gl/OGL_Layout.h"
 #include "ui/framework/gl/QuadRenderer.h"
@@ -32,7 +33,7 @@ class TessaronWaveTable;
     swapped in whole under the lock; colours are resolved on the message thread and handed to
     the GL thread as values. */
 class TessaronVisualizer : public OGL_Child,
-                           private juce::Timer
+                           private TickedTimer
 {
 public:
     /** The stacked level pictures of one table: `levels` pictures of level_width x level_height

@@ -136,7 +136,10 @@ void TessaronWaveTableView::paint (juce::Graphics& g)
 
     if (image.isValid())
     {
-        g.setColour (effective_tint());
+        // The timer compares the tint with the one drawn here: an unchanged one repaints nothing.
+        const auto tint = effective_tint();
+        cached_tint = tint.getARGB();
+        g.setColour (tint);
         g.drawImageTransformed (image, juce::AffineTransform(), true);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/framework/ColourRegistry.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Layoutable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,7 +22,7 @@ class TessaronWaveTable;
     change only re-composes. */
 class TessaronWaveTableView : public juce::Component,
                               public Layoutable,
-                              public juce::Timer
+                              public TickedTimer
 {
 public:
     TessaronWaveTableView (PluginUi* editor, const juce::StringArray* tint_names);

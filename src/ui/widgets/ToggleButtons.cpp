@@ -258,14 +258,15 @@ void PauseToggleButton::timerCallback()
     if (! getToggleState())
         return;
 
-    if (tick_counter >= blink_period)
+    ++tick_counter;
+
+    // Only a change of phase changes the picture.
+    if (tick_counter > blink_period)
     {
         blink_phase = ! blink_phase;
         tick_counter -= blink_period;
+        repaint();
     }
-
-    ++tick_counter;
-    repaint();
 }
 
 juce::Colour PauseToggleButton::current_colour (bool highlighted)

@@ -2,6 +2,7 @@
 
 #include "foundation/Signal.h"
 #include "ui/framework/ColourRegistry.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Layoutable.h"
 #include "ui/widgets/ActionButtons.h"
 #include "ui/widgets/TextToggleButton.h"
@@ -93,7 +94,7 @@ public:
 class PauseToggleButton : public juce::ToggleButton,
                           public Layoutable,
                           public SyncableButton,
-                          public juce::Timer
+                          public TickedTimer
 {
 public:
     explicit PauseToggleButton (PluginUi* editor);

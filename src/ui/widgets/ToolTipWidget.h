@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/widgets/TextLabel.h"
+#include "ui/framework/SharedTicker.h"
 
 #include <functional>
 
@@ -11,7 +12,7 @@ namespace tessaron
     instead of a pop-up. Shown while the "SHOW_TOOLTIPS" setting is on (default on); texts
     naming TOOLTIPS stay visible when it is off, so the switch's own hint can still be read. */
 class ToolTipWidget : public TextLabel,
-                      public juce::Timer
+                      public TickedTimer
 {
 public:
     /** settings may be null (then tooltips show); it is not owned. */

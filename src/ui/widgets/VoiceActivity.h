@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/framework/ColourRegistry.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Layoutable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,7 +27,7 @@ struct VoiceActivitySource
     Polls every 100 ms and repaints only when a state changed or `force_refresh` is set. */
 class VoiceActivity : public juce::Component,
                       public Layoutable,
-                      public juce::Timer
+                      public TickedTimer
 {
 public:
     VoiceActivity (PluginUi* editor, VoiceActivitySource source);

@@ -2,6 +2,7 @@
 
 #include "foundation/TheLog.h"
 #include "ui/framework/ColourRegistry.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/framework/Layoutable.h"
 #include "ui/framework/gl/OGLConfigurator.h"
 
@@ -20,7 +21,7 @@ class PluginUi;
     display's scale times the scale a host's content scaling puts on the editor, as the framework
     uses it for the context. Written on the message thread, read on the GL thread. */
 class DPIUpdater : public juce::ComponentListener,
-                   private juce::Timer
+                   private TickedTimer
 {
 public:
     explicit DPIUpdater (juce::Component& watched);
@@ -43,7 +44,7 @@ class OGL_Layout : public juce::Component,
                    public Layoutable,
                    public juce::OpenGLRenderer,
                    public juce::DragAndDropContainer,
-                   private juce::Timer,
+                   private TickedTimer,
                    public Logging
 {
 public:

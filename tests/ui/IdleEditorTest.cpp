@@ -1,0 +1,226 @@
+#include "support/MessageLoop.h"
+#include "support/TempFolder.h"
+#include "plugin/TheProcessor.h"
+#include "model/TheModel.h"
+#include "params/ParamRegistry.h"
+#include "params/PluginParam.h"
+#include "ui/framework/SharedTicker.h"
+#include "ui/framework/TabbedLayout.h"
+#include "ui/pages/TheUi.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tessaron
+{
+namespace test
+{
+void park_real_pointer();
+}
+
+namespace
+{
+
+using test::pump_messages;
+
+//==============================================================================
+struct TickedCounter : TickedTimer
+{
+    void timerCallback() override
+    {
+        ++calls;
+        if (stop_after > 0 && calls == stop_after)
+            stopTimer();
+    }
+
+    int calls = 0;
+    int stop_after = 0;
+};
+
+struct PeriodCase
+{
+    int interval_ms;
+    int ticks;
+    int expected_calls;
+};
+
+class TickedTimerPeriod : public ::testing::TestWithParam<PeriodCase> {};
+
+// Driven by hand: the shared ticker's own timer would only add calls between the checks.
+TEST_P (TickedTimerPeriod, KeepsItsRateOnAverageAndNeverRunsTwiceInOneTick)
+{
+    const auto c = GetParam();
+    TickedCounter timer;
+    timer.startTimer (c.interval_ms);
+    ASSERT_TRUE (timer.isTimerRunning());
+    EXPECT_EQ (timer.getTimerInterval(), c.interval_ms);
+
+    for (int i = 0; i < c.ticks; ++i)
+    {
+        const int before = timer.calls;
+        SharedTicker::instance().tick_all();
+        ASSERT_LE (timer.calls - before, 1) << "tick " << i;
+    }
+    EXPECT_EQ (timer.calls, c.expected_calls);
+}
+
+INSTANTIATE_TEST_SUITE_P (Intervals, TickedTimerPeriod,
+                          ::testing::Values (PeriodCase { 20, 90, 90 },     // faster than the ticker: every tick
+                                             PeriodCase { 33, 90, 90 },
+                                             PeriodCase { 50, 300, 198 },   // 9.9 s of 33 ms ticks
+                                             PeriodCase { 100, 300, 99 },
+                                             PeriodCase { 1000, 300, 9 }));
+
+TEST (TickedTimer, StopsWhenToldFromItsOwnCallbackAndWhenDestroyed)
+{
+    auto& ticker = SharedTicker::instance();
+    const int clients_before = ticker.clients();
+
+    TickedCounter stopping;
+    stopping.stop_after = 2;
+    stopping.startTimer (10);
+    {
+        TickedCounter gone;
+        gone.startTimer (10);
+        EXPECT_EQ (ticker.clients(), clients_before + 2);
+        ticker.tick_all();
+    }
+    EXPECT_EQ (ticker.clients(), clients_before + 1) << "a destroyed timer leaves the ticker";
+
+    for (int i = 0; i < 5; ++i)
+        ticker.tick_all();
+    EXPECT_EQ (stopping.calls, 2);
+    EXPECT_FALSE (stopping.isTimerRunning());
+    EXPECT_EQ (ticker.clients(), clients_before);
+
+    // Started again, it counts its period afresh.
+    stopping.stop_after = 0;
+    stopping.startTimer (100);
+    for (int i = 0; i < 3; ++i)
+        ticker.tick_all();
+    EXPECT_EQ (stopping.calls, 2) << "99 ms gathered";
+    ticker.tick_all();
+    EXPECT_EQ (stopping.calls, 3);
+}
+
+//==============================================================================
+/** Tells of every repaint asked of the window or anything in it: the framework hands a
+    component's cached image each repaint of the component or of its children before it goes
+    on towards the screen. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (juce::Component& c) : component (c) {}
+    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, true); }
+    bool invalidateAll() override { areas.push_back (component.getLocalBounds()); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return true; }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    std::vector<juce::Rectangle<int>> areas;
+};
+
+/** The editor of an instance with its own data folder, drawn in software, in a host's window. */
+struct IdleEditor : ::testing::Test
+{
+    IdleEditor()
+    {
+        test::park_real_pointer();
+        processor.settings->setValue ("DISABLE_OPEN_GL", true);
+        test::pump_until ([this] { return ! processor.model->is_loading(); }, test::load_wait_ms);
+        editor.reset (processor.createEditor());
+        ui = dynamic_cast<TheUi*> (editor.get());
+        window.setOpaque (true);
+        window.addAndMakeVisible (*editor);
+        window.setBounds (30, 30, editor->getWidth(), editor->getHeight());
+        window.addToDesktop (0);
+        window.setVisible (true);
+        pump_messages (300);
+        recorder = new RepaintRecorder (window);
+        window.setCachedComponentImage (recorder);
+    }
+
+    ~IdleEditor() override
+    {
+        window.setCachedComponentImage (nullptr);
+        window.removeChildComponent (editor.get());
+        editor.reset();
+        window.removeFromDesktop();
+    }
+
+    /** Ticks of the shared ticker with the messages they post delivered after each. */
+    void tick (int ticks)
+    {
+        for (int i = 0; i < ticks; ++i)
+        {
+            SharedTicker::instance().tick_all();
+            pump_messages (2);
+        }
+    }
+
+    juce::Rectangle<int> in_window (juce::Component& c) { return window.getLocalArea (&c, c.getLocalBounds()); }
+
+    test::TempFolder user;
+    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    TheProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    TheUi* ui = nullptr;
+    juce::Component window;
+    RepaintRecorder* recorder = nullptr;
+};
+
+TEST_F (IdleEditor, RepaintsNothingOverManyTicksOnAnyMainTab)
+{
+    ASSERT_NE (ui, nullptr);
+    auto* tabs = dynamic_cast<TabbedLayout*> (ui->kit->find_component ("main_tabs"));
+    ASSERT_NE (tabs, nullptr);
+    ASSERT_GT (tabs->getNumTabs(), 1);
+
+    for (int index = 0; index < tabs->getNumTabs(); ++index)
+    {
+        SCOPED_TRACE (tabs->getTabNames()[index]);
+        tabs->setCurrentTabIndex (index);
+        // The new page's first look at its values and its first paint, and a second for the
+        // widgets that look once a second.
+        tick (40);
+        recorder->areas.clear();
+
+        tick (90);
+        EXPECT_TRUE (recorder->areas.empty()) << recorder->areas.size() << " repaints over 90 ticks, the first "
+                                              << (recorder->areas.empty() ? juce::String() : recorder->areas.front().toString());
+    }
+}
+
+TEST_F (IdleEditor, AChangedValueRepaintsOnlyTheWidgetThatShowsIt)
+{
+    ASSERT_NE (ui, nullptr);
+    tick (20);
+
+    // Values the host changes, of sliders on the shown page: the next ticks repaint the slider
+    // and nothing beyond it.
+    int checked = 0;
+    for (const auto& id : processor.model->param_registry->get_host_param_ids())
+    {
+        auto param = processor.model->param_registry->get_param (id);
+        auto* widget = ui->find_param_widget (id);
+        if (param == nullptr || widget == nullptr || ! widget->isShowing() || checked == 4)
+            continue;
+
+        SCOPED_TRACE (id);
+        ++checked;
+        // The first change also marks the patch as changed, which the top row shows.
+        param->value->set_value01 (param->value->get_value01() > 0.5f ? 0.2f : 0.8f);
+        tick (6);
+        recorder->areas.clear();
+        param->value->set_value01 (param->value->get_value01() > 0.5f ? 0.3f : 0.7f);
+        tick (6);
+        ASSERT_FALSE (recorder->areas.empty()) << "the slider shows the new value";
+        const auto own = in_window (*widget);
+        for (const auto& area : recorder->areas)
+            EXPECT_TRUE (own.contains (area)) << area.toString() << " lies outside " << own.toString();
+    }
+    EXPECT_GT (checked, 0) << "no slider of a host parameter shows on the first page";
+}
+
+} // namespace
+} // namespace tessaron
