@@ -4,8 +4,8 @@
 # at 44.1, 48 and 96 kHz in host blocks of 32, 128 and 1024 samples, and prints the CPU time per
 # second of audio, in total and per voice, and the nanoseconds per voice-sample. Then the cost of a
 # voice measured in the instance itself (tessaron-voice-cost: thread CPU time of the audio
-# callbacks, the INIT and the heavy patch at 1, 8 and 24 voices, the dearest chord-onset callback
-# beside the median one, and the time to create an instance).
+# callbacks, the INIT and the heavy patch at 1, 8 and 24 voices at 44.1, 48 and 96 kHz, the dearest
+# chord-onset callback beside the median one, and the time to create an instance).
 #
 #   bench/whole/run.sh [BUILD_FOLDER]      (default: build/release, built here in Release)
 set -euo pipefail
@@ -41,10 +41,11 @@ for rate in 44100 48000 96000; do
     done
 done
 
+# INIT and heavy at every rate in 256-sample blocks, and the small buffers where a chord's onset
+# must fit its block (32 samples at 48 and 96 kHz).
 echo
-for rate in 48000 96000; do
-    for block in 256 32; do
-        "$BUILD/bench/whole/tessaron-voice-cost" "$ROOT/resources/factory" --patches init,heavy --rate "$rate" --block "$block"
-        echo
-    done
+for case in 44100:256 48000:256 96000:256 48000:32 96000:32; do
+    "$BUILD/bench/whole/tessaron-voice-cost" "$ROOT/resources/factory" --patches init,heavy \
+        --rate "${case%%:*}" --block "${case##*:}"
+    echo
 done

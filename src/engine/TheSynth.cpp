@@ -54,6 +54,7 @@ void TheSynth::on_voice_added (Voice* voice)
     {
         v->osc.set_path (&path_data, path_x, path_y);
         v->osc.set_path_playback (path_reader.is_enabled());
+        v->osc.set_scan_share (&scan_share);
     }
     the_voices.add (v);
     steal_candidates.ensureStorageAllocated (voice_list.size());
@@ -116,6 +117,7 @@ void TheSynth::render_global_path (int n) noexcept
 
 void TheSynth::prepare_sub_block (StereoBuffer&, const juce::MidiBuffer&, int)
 {
+    scan_share.next_sub_block();
     const bool mono = mono_mode != nullptr && mono_mode->get_value01() > 0.5f;
 
     // A change of mode never lets a phrase cross it: every voice goes first.

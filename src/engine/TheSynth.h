@@ -84,6 +84,8 @@ public:
         ("GLOBAL") into one block of x and y values. */
     PathSlot path_data;
     PathReader path_reader { &path_data };
+    /** The scan settings the voices share, read once per sub-block. */
+    ScanSettingsShare scan_share { params.get() };
     float path_x[kSubBlockSize] {}, path_y[kSubBlockSize] {};
     Smoother path_rate_smoother { 0.02f };
     /** Whether every parameter id was found. */

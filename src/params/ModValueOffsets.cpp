@@ -7,6 +7,8 @@
 namespace tessaron
 {
 
+std::atomic<uint32_t> ModValueOffsets::first_offsets { 0 };
+
 namespace
 {
     // A depth that is no number would poison every sum it enters.
@@ -131,7 +133,10 @@ void ModValueOffsets::set_voice_offset (int voice, float offset)
     if (voice >= 0 && voice < num_voices)
     {
         if (! is_zero (offset) && ! any_voice_offset.load (std::memory_order_relaxed))
+        {
             any_voice_offset.store (true, std::memory_order_release);
+            first_offsets.fetch_add (1, std::memory_order_acq_rel);
+        }
 
         voice_offsets[(size_t) voice].store (offset, std::memory_order_relaxed);
     }

@@ -86,6 +86,12 @@ public:
         return is_zero (offset);
     }
     void set_voice_offset (int voice, float offset);
+
+    /** Whether any voice may have had an offset other than zero (once true, it stays true). */
+    bool may_have_voice_offsets() const noexcept { return any_voice_offset.load (std::memory_order_acquire); }
+    /** Counts, over all parameters, the first offsets other than zero: a reader that kept
+        values of parameters without voice offsets knows from it when one has gained them. */
+    static uint32_t first_offsets_seen() noexcept { return first_offsets.load (std::memory_order_acquire); }
     int get_num_voices() const { return num_voices; }
 
     /** Whether the newest published computer has sources. */
@@ -105,6 +111,7 @@ private:
     int num_voices;
     // Set before the first offset other than zero is stored, never cleared.
     std::atomic<bool> any_voice_offset { false };
+    static std::atomic<uint32_t> first_offsets;
     std::unique_ptr<std::atomic<float>[]> voice_offsets;
     LockedSharedPtr<ModValueOffsetComputer> computer;
     std::shared_ptr<ModValueOffsetComputer> adopted;   // touched by the audio thread only

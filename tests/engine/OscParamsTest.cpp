@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace tessaron
 {
 namespace
@@ -136,6 +140,76 @@ TEST_F (OscParams, ABlockThatJoinsTheUnisonPlaysTheLatestPitch)
         peak = std::max (peak, std::abs (x.l[i]));
     }
     EXPECT_GT (peak, 0.05f);
+}
+
+// Every value a scanline reads, in one list, so two readings compare as a whole.
+std::vector<float> scan_values (const ScanGenerator::Settings& s)
+{
+    return { s.scan_x, s.scan_y, (float) s.smooth_x, (float) s.wrap_y, s.size, s.form, s.circle, s.angle,
+             s.fm_amount01, s.fm_semi, (float) s.fm_stabilize, s.noise_amount, s.noise_density, s.square, s.bio,
+             s.rose, s.rose_amount, s.rose_shape, (float) s.rose_stabilize, (float) s.rose_inharmonic, s.rot,
+             (float) s.rot_retrig, s.angle_brute, s.reduce, s.reduce01, (float) s.grid, s.sync, s.pwm, (float) s.phi,
+             (float) s.bit8, (float) s.path_on, (float) s.path_poly, (float) s.path_mode, s.path_rate, s.path_scale };
+}
+
+TEST_F (OscParams, SharedScanReadingGivesEachVoiceWhatItsOwnReadingGives)
+{
+    constexpr int voices = 4;
+    ScanSettingsShare share (&registry);
+    std::vector<std::unique_ptr<ScanGenerator>> own, shared;
+    for (int v = 0; v < voices; ++v)
+    {
+        own.push_back (std::make_unique<ScanGenerator> (&registry, v));
+        shared.push_back (std::make_unique<ScanGenerator> (&registry, v));
+        shared.back()->set_share (&share);
+    }
+    auto offset = [this] (const char* id, int voice, float value) { registry.get_param (id)->offsets.set_voice_offset (voice, value); };
+
+    // Each step changes the parameters in its own way, between (or inside) sub-blocks, then
+    // every voice reads; the shared readings must match the voices' own.
+    struct Step
+    {
+        const char* what;
+        std::function<void()> before_sub_block; // runs before the share hears of the sub-block
+        std::function<void()> after_first_voice; // runs once voice 0 has read in the sub-block
+    };
+    const Step steps[] {
+        { "plain values of every kind",
+          [&] {
+              set ("scan_x", 0.3f), set ("reduce", 0.5f), set ("scan_fm_amt", 2.0f), set ("path_mode", 0.0f);
+              set ("bit8_on", 1.0f), set ("rose", 5.0f);
+          },
+          {} },
+        { "a host change in the next sub-block", [&] { set ("scan_x", 0.7f), set ("bit8_on", 0.0f); }, {} },
+        { "first voice offsets, inside a sub-block after a voice has read",
+          {},
+          [&] {
+              offset ("scan_x", 2, 0.25f), offset ("scan_fm_amt", 2, 0.3f), offset ("reduce", 3, -0.2f);
+              offset ("path_mode", 1, 0.5f);
+          } },
+        { "offsets that move in the next sub-block", [&] { offset ("scan_x", 1, -0.4f), offset ("scan_x", 2, 0.0f); }, {} },
+        { "an offset that returns to zero", [&] { offset ("reduce", 3, 0.0f); }, {} },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        if (step.before_sub_block)
+            step.before_sub_block();
+        share.next_sub_block();
+        for (int v = 0; v < voices; ++v)
+        {
+            if (v == 1 && step.after_first_voice)
+                step.after_first_voice();
+            own[(size_t) v]->read_parameters();
+            shared[(size_t) v]->read_parameters();
+            EXPECT_EQ (scan_values (shared[(size_t) v]->settings), scan_values (own[(size_t) v]->settings)) << "voice " << v;
+        }
+    }
+    // The offsets really reached the voices (else the comparison proves little).
+    EXPECT_NE (shared[1]->settings.scan_x, shared[0]->settings.scan_x);
+    EXPECT_NE (shared[1]->settings.path_mode, shared[0]->settings.path_mode);
+    EXPECT_NE (shared[2]->settings.fm_amount01, shared[0]->settings.fm_amount01);
 }
 
 } // namespace

@@ -133,6 +133,11 @@ void ScanGenerator::read_parameters() noexcept
 {
     if (! bound)
         return;
+    if (share != nullptr && share->read (voice_index, settings))
+    {
+        settings.angle_brute = params.angle_brute->get_modulated_value();
+        return;
+    }
 
     const int v = voice_index;
     const auto& p = params;
@@ -635,6 +640,101 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const Sca
                                                  [] (float x) { return std::log2 (x); });
     const float boost = octaves + std::max (s.fm_semi / 12.0f, 0.0f) + 0.5f * depth;
     return std::isfinite (boost) ? boost : 0.0f;
+}
+
+//==============================================================================
+ScanSettingsShare::ScanSettingsShare (ParamRegistry* registry)
+{
+    if (registry == nullptr)
+        return;
+    using S = ScanGenerator::Settings;
+    ParamLookup get (*registry);
+    const std::pair<const char*, float S::*> voiced[voice_field_count] {
+        { "scan_x", &S::scan_x },       { "scan_y", &S::scan_y },         { "scan_size", &S::size },
+        { "scan_form", &S::form },      { "scan_circle", &S::circle },    { "scan_angle", &S::angle },
+        { "scan_fm_semi", &S::fm_semi }, { "noise_amt", &S::noise_amount }, { "scan_fm_amt", nullptr },
+        { "noise_frq", &S::noise_density }, { "scan_square", &S::square }, { "scan_bio", &S::bio },
+        { "rose", &S::rose },           { "rose_amt", &S::rose_amount },  { "rose_sq", &S::rose_shape },
+        { "rot", &S::rot },             { "osc_sync", &S::sync },         { "scan_pwm", &S::pwm },
+        { "path_rate", &S::path_rate }, { "reduce", &S::reduce },         { "path_scale", &S::path_scale },
+        { "path_mode", nullptr },
+    };
+    for (int i = 0; i < voice_field_count; ++i)
+        fields[i] = { get (voiced[i].first), voiced[i].second };
+    smooth_x = get ("smooth_x");
+    wrap_y = get ("wrap_y");
+    fm_stabilize = get ("fm_stabilize");
+    rose_stabilize = get ("rose_stabilize");
+    rose_inharmonic = get ("rose_inharmonic");
+    rot_retrig = get ("rot_retrig");
+    crush_grid_mode = get ("crush_grid_mode");
+    osc_phi = get ("osc_phi");
+    bit8_on = get ("bit8_on");
+    path_on = get ("path_on");
+    path_poly = get ("path_poly");
+    bound = get.all_found();
+}
+
+void ScanSettingsShare::read_common() noexcept
+{
+    // Taken before the parameters' flags: an offset that appears after this reading shows in
+    // the count at the next voice's reading, which then reads everything again.
+    offsets_seen = ModValueOffsets::first_offsets_seen();
+    varying = 0;
+    auto& s = common;
+    for (int i = 0; i < voice_field_count; ++i)
+    {
+        auto& f = *fields[i].param;
+        if (f.offsets.may_have_voice_offsets())
+            varying |= 1u << i;
+        // With every voice's offset at zero any voice reads the same value; voice 0 stands for all.
+        const float v = f.get_voice_modulated_value (0);
+        if (fields[i].member != nullptr)
+            s.*(fields[i].member) = v;
+        else if (i == fm_amount_field)
+            s.fm_amount01 = std::clamp (f.to_value01 (v), 0.0f, 1.0f);
+        else
+            path_mode_value = v;
+        if (i == reduce_field)
+            s.reduce01 = std::clamp (f.to_value01 (v), 0.0f, 1.0f);
+    }
+    s.path_mode = (int) path_mode_value;
+    s.smooth_x = smooth_x->get_bool();
+    s.wrap_y = wrap_y->get_bool();
+    s.fm_stabilize = fm_stabilize->get_bool();
+    s.rose_stabilize = rose_stabilize->get_bool();
+    s.rose_inharmonic = rose_inharmonic->get_bool();
+    s.rot_retrig = rot_retrig->get_bool();
+    s.grid = crush_grid_mode->get_bool();
+    s.phi = osc_phi->get_bool();
+    s.bit8 = bit8_on->get_bool();
+    s.path_on = path_on->get_bool();
+    s.path_poly = path_poly->get_bool();
+    fresh = true;
+}
+
+bool ScanSettingsShare::read (int voice, ScanGenerator::Settings& out) noexcept
+{
+    if (! bound)
+        return false;
+    if (! fresh || offsets_seen != ModValueOffsets::first_offsets_seen())
+        read_common();
+    out = common;
+    for (uint32_t rest = varying; rest != 0; rest &= rest - 1)
+    {
+        const int i = __builtin_ctz (rest);
+        auto& f = *fields[i].param;
+        const float v = f.get_voice_modulated_value (voice);
+        if (fields[i].member != nullptr)
+            out.*(fields[i].member) = v;
+        else if (i == fm_amount_field)
+            out.fm_amount01 = std::clamp (f.to_value01 (v), 0.0f, 1.0f);
+        else
+            out.path_mode = (int) v;
+        if (i == reduce_field)
+            out.reduce01 = std::clamp (f.to_value01 (v), 0.0f, 1.0f);
+    }
+    return true;
 }
 
 } // namespace tessaron

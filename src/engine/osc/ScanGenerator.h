@@ -16,6 +16,7 @@ namespace tessaron
 
 class ParamRegistry;
 class PluginParam;
+class ScanSettingsShare;
 
 // Turns an oscillator's phase into a path across the wavetable surface: for every sample a
 // point (phase coordinate, frame coordinate) in 0..1, moved, bent, rotated, modulated and folded
@@ -72,6 +73,8 @@ public:
     void keep_settings() noexcept { settings_kept = true; }
 
     void read_parameters() noexcept;
+    // The synthesiser's reading of the scan settings its voices share; none: each reads alone.
+    void set_share (ScanSettingsShare* s) noexcept { share = s; }
 
     const float* get_sine() const noexcept { return sine; }
     // Whether process fills the sine buffer; a caller that reads no sine turns it off.
@@ -152,6 +155,7 @@ private:
     float spread_factor;
     Params params;
     bool bound = false;
+    ScanSettingsShare* share = nullptr;
 
     bool restart_pending = false, settings_kept = false;
     double phase = 0.0, frequency = -1.0, sample_rate = -1.0;
@@ -177,6 +181,41 @@ private:
     float pitch_terms_hz = -1.0f, pitch_sync_fade = 1.0f, pitch_rose_depth = 1.0f, pitch_fm_depth = 1.0f,
           pitch_square = 0.0f;
     LastResult fm_amount_memo, fm_ratio_memo, sync_octaves_memo, fm_amount01_memo, reduce01_memo;
+};
+
+// The scan settings of one sub-block, read once for all the voices of a synthesiser: the first
+// scanline that reads in a sub-block reads every parameter, the others copy that reading and read
+// for themselves only the parameters that a voice's modulation may move. A parameter whose voice
+// offsets are all zero gives every voice the same value, so the copy is what each would read.
+class ScanSettingsShare
+{
+public:
+    explicit ScanSettingsShare (ParamRegistry* registry);
+
+    // A new sub-block: the values read before may have changed.
+    void next_sub_block() noexcept { fresh = false; }
+    // Fills `out` with the voice's settings (without the mono angle_brute); false without the
+    // parameters, and the scanline reads them itself.
+    bool read (int voice, ScanGenerator::Settings& out) noexcept;
+
+private:
+    void read_common() noexcept;
+
+    struct VoiceField
+    {
+        std::shared_ptr<PluginParam> param;
+        float ScanGenerator::Settings::*member = nullptr; // none: a field converted on its own
+    };
+    enum { fm_amount_field = 8, reduce_field = 19, path_mode_field = 21, voice_field_count = 22 };
+
+    VoiceField fields[voice_field_count];
+    std::shared_ptr<PluginParam> smooth_x, wrap_y, fm_stabilize, rose_stabilize, rose_inharmonic, rot_retrig,
+        crush_grid_mode, osc_phi, bit8_on, path_on, path_poly;
+    bool bound = false, fresh = false;
+    uint32_t offsets_seen = 0;
+    uint32_t varying = 0; // bit i: fields[i] may differ between voices
+    ScanGenerator::Settings common;
+    float path_mode_value = 1.0f;
 };
 
 } // namespace tessaron

@@ -128,6 +128,12 @@ public:
     void set_path (PathSlot* slot, const float* global_x, const float* global_y) noexcept;
     // Playback of the path on the three blocks' readers (off while a path is recorded).
     void set_path_playback (bool on) noexcept;
+    // The synthesiser's shared reading of the scan settings, for the three blocks' scanlines.
+    void set_scan_share (ScanSettingsShare* share) noexcept
+    {
+        for (auto* block : { &a, &b, &c })
+            block->get_scan().set_share (share);
+    }
 
     // The scan display this voice feeds; none by default.
     void set_display (ScanVisuData* data) noexcept { display.set_data (data, voice_index); }
