@@ -354,7 +354,8 @@ TEST_P (ReportedLatency, IsWhereTheImpulsePeakComesOut)
     const auto c = GetParam();
     auto b = place (c.id, c.rate);
     ASSERT_NE (b, nullptr) << c.id;
-    set_block01 ("Wet", c.wet01);
+    if (c.wet01 >= 0.0f)
+        set_block01 ("Wet", c.wet01);
     silence (0.1);
 
     std::vector<float> l (256, 0.0f), r (256, 0.0f);
@@ -367,7 +368,27 @@ TEST_P (ReportedLatency, IsWhereTheImpulsePeakComesOut)
 INSTANTIATE_TEST_SUITE_P (Blocks, ReportedLatency, ::testing::Values (
     DelayCase { "Malsync_1", 48000.0, 0.0f }, DelayCase { "Malsync_1", 48000.0, 0.5f },
     DelayCase { "Malsync_1", 96000.0, 0.5f }, DelayCase { "OrbMod_1", 48000.0, 0.0f },
-    DelayCase { "OrbMod_1", 48000.0, 0.5f }, DelayCase { "OrbMod_1", 96000.0, 0.5f }));
+    DelayCase { "OrbMod_1", 48000.0, 0.5f }, DelayCase { "OrbMod_1", 96000.0, 0.5f },
+    DelayCase { "Saturate_1", 48000.0, 0.5f }));
+
+/** Every block type at its default settings, at rates where the oversampling blocks run eight,
+    four and two times over. ORBIT fully wet at its default character gives the quadrature of its
+    input, whose impulse response is centred on the delay but peaks a sample beside it: it is
+    measured half wet, where the in-phase part dominates. */
+std::vector<DelayCase> every_block_at_its_defaults()
+{
+    std::vector<DelayCase> cases;
+    for (const char* id : every_effect_block())
+        for (double r : { 44100.0, 96000.0, 192000.0 })
+            cases.push_back ({ id, r, juce::String (id) == "OrbMod_1" ? 0.5f : -1.0f });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (Defaults, ReportedLatency, ::testing::ValuesIn (every_block_at_its_defaults()),
+                          [] (const auto& info)
+                          {
+                              return juce::String (info.param.id).toStdString() + "_" + std::to_string ((int) info.param.rate);
+                          });
 
 //==============================================================================
 // Every instance of the effect strip exists from the start; only the placed ones may hold
