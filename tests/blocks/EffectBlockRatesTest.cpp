@@ -4,6 +4,9 @@
 
 #include "BlockFixture.h"
 
+#include "blocks/DelayBlocks.h"
+#include "blocks/FxReverbBlocks.h"
+
 #include "support/AllocationGuard.h"
 #include "support/DspTestSignals.h"
 
@@ -88,6 +91,18 @@ protected:
     std::shared_ptr<VoiceBlock> placed;
 };
 
+/** The effect holder that runs the block's engine; none for the blocks that run theirs alone. */
+const FxHolder* holder_of (const VoiceBlock& b)
+{
+    if (auto* reverb = dynamic_cast<const FxHolderReverbBlock*> (&b))
+        return reverb->holder.get();
+    if (auto* grains = dynamic_cast<const FxGrainsBlock*> (&b))
+        return grains->holder.get();
+    if (auto* delay = dynamic_cast<const FxDelayBlock*> (&b))
+        return delay->holder.get();
+    return nullptr;
+}
+
 //==============================================================================
 using RateTailCase = std::tuple<const char*, double>;
 class DefaultTail : public OneEffectBlock, public ::testing::WithParamInterface<RateTailCase> {};
@@ -126,6 +141,23 @@ TEST_P (DefaultTail, FallsBelowMinus80DbWithinTheStatedTail)
     EXPECT_LE (loudest, 4.0f) << id << " at " << tail_rate << " Hz runs away";
     EXPECT_LE (quiet_since, b->get_tail_seconds()) << id << " at " << tail_rate << " Hz";
     EXPECT_GE (elapsed - quiet_since, quiet_needed) << id << " at " << tail_rate << " Hz still rings after " << elapsed << " s";
+
+    // Once the tail has sunk below the holder's floor and stayed there for its silence window,
+    // the holder stops running the engine and the strip hears digital silence. A residue that
+    // never decays (a filter or a loop that keeps itself going) would keep it awake for good.
+    if (const auto* holder = holder_of (*b))
+    {
+        const double bound = holder->params->tail_seconds + 12.0;
+        double waited = 0.0;
+        while (! holder->idle && waited < bound)
+        {
+            silence (window);
+            waited += window;
+        }
+        EXPECT_TRUE (holder->idle) << id << " at " << tail_rate << " Hz: the holder is still awake " << waited
+                                   << " s after the tail fell below -80 dB";
+        EXPECT_EQ (silence (0.5), 0.0f) << id << " at " << tail_rate << " Hz leaves a residue";
+    }
 }
 
 std::vector<RateTailCase> rate_tail_cases()
