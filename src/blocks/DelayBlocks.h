@@ -65,6 +65,7 @@ public:
     void process (StereoBuffer& buffer, int n) override;
     void create_engine() override;
     void on_user_added() override;
+    void release_buffers() override;
 
     /** The tooltip text of the rate control (message thread). */
     juce::String describe_rate() const;

@@ -457,5 +457,69 @@ TEST_F (BlockFixture, OnlyPlacedEffectBlocksSizeTheirBuffers)
     EXPECT_EQ (block ("ShimmerFx_1").prepared_rate, -1.0);
 }
 
+// A block taken out of the strip gives its buffers back on the message thread, but only once the
+// audio thread has moved on to a sequence without it; placed again, it is sized anew and sounds.
+TEST_F (BlockFixture, ARemovedBlockGivesItsBuffersBackOnceTheAudioThreadLeftIt)
+{
+    set01 ("fx1_on", 1.0f);
+    const auto& defs = *test_chain_defs().fx1;
+    for (size_t i = 0; i < defs.factories.size(); ++i)
+        if (auto b = defs.factories[i] (-1, context); b->instance_id == "DelayFx_1")
+            fx_chain->add_block_instance (b, defs.categories[(int) i]);
+    fx_chain->prepare (192000.0);
+    set01 ("fx1_DelayFx_1_IsOn", 1.0f);
+
+    std::size_t placing = 0;
+    {
+        AllocationGuard guard;
+        fx_chain->insert_block ("DelayFx_1", 0);
+        placing = guard.peak_bytes();
+    }
+    ASSERT_GT (placing, (std::size_t) 1 << 20) << "placing DELAY sizes its lines for 192 kHz";
+
+    float l[kSubBlockSize] {}, r[kSubBlockSize] {};
+    auto audio = [&] (int blocks)
+    {
+        std::size_t allocations = 0;
+        for (int i = 0; i < blocks; ++i)
+        {
+            std::fill (l, l + kSubBlockSize, 0.25f);
+            std::fill (r, r + kSubBlockSize, 0.25f);
+            auto io = StereoBuffer::view (l, r, kSubBlockSize);
+            AllocationGuard guard;
+            fx_chain->process (io, kSubBlockSize, 1.0f);
+            allocations += guard.allocations();
+        }
+        return allocations;
+    };
+    EXPECT_EQ (audio (100), 0u);
+
+    // Removed while the audio thread still runs it: nothing is given back yet.
+    {
+        AllocationGuard guard;
+        fx_chain->remove_block ("DelayFx_1");
+        EXPECT_GT (guard.held_bytes(), -(long long) (1 << 20)) << "freed while the audio thread may run it";
+    }
+    EXPECT_EQ (block ("DelayFx_1").prepared_rate, 192000.0);
+
+    // The audio thread takes over the sequence without it (after the edit's crossfade).
+    EXPECT_EQ (audio ((int) (0.1 * 192000.0) / kSubBlockSize), 0u);
+    {
+        AllocationGuard guard;
+        fx_chain->release_removed_blocks();
+        EXPECT_LT (guard.held_bytes(), -(long long) (1 << 20)) << "the lines are given back";
+    }
+    EXPECT_EQ (block ("DelayFx_1").prepared_rate, -1.0);
+
+    // Placed again: sized anew on the message thread, and run without allocating.
+    {
+        AllocationGuard guard;
+        fx_chain->insert_block ("DelayFx_1", 0);
+        EXPECT_GT (guard.peak_bytes(), (std::size_t) 1 << 20);
+    }
+    EXPECT_EQ (block ("DelayFx_1").prepared_rate, 192000.0);
+    EXPECT_EQ (audio ((int) (1.0 * 192000.0) / kSubBlockSize), 0u);
+}
+
 } // namespace
 } // namespace tessaron::test
