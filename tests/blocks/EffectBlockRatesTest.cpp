@@ -459,23 +459,27 @@ TEST_F (BlockFixture, OnlyPlacedEffectBlocksSizeTheirBuffers)
 
 // A block taken out of the strip gives its buffers back on the message thread, but only once the
 // audio thread has moved on to a sequence without it; placed again, it is sized anew and sounds.
-TEST_F (BlockFixture, ARemovedBlockGivesItsBuffersBackOnceTheAudioThreadLeftIt)
+class RemovedBlock : public BlockFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P (RemovedBlock, GivesItsBuffersBackOnceTheAudioThreadLeftIt)
 {
+    const juce::String id = GetParam();
     set01 ("fx1_on", 1.0f);
     const auto& defs = *test_chain_defs().fx1;
     for (size_t i = 0; i < defs.factories.size(); ++i)
-        if (auto b = defs.factories[i] (-1, context); b->instance_id == "DelayFx_1")
+        if (auto b = defs.factories[i] (-1, context); b->instance_id == id)
             fx_chain->add_block_instance (b, defs.categories[(int) i]);
     fx_chain->prepare (192000.0);
-    set01 ("fx1_DelayFx_1_IsOn", 1.0f);
+    set01 ("fx1_" + id + "_IsOn", 1.0f);
 
     std::size_t placing = 0;
     {
         AllocationGuard guard;
-        fx_chain->insert_block ("DelayFx_1", 0);
+        fx_chain->insert_block (id, 0);
         placing = guard.peak_bytes();
     }
-    ASSERT_GT (placing, (std::size_t) 1 << 20) << "placing DELAY sizes its lines for 192 kHz";
+    ASSERT_GT (placing, (std::size_t) 1 << 18) << id << " sizes its buffers for 192 kHz when placed";
+    const long long most = (long long) placing / 2;
 
     float l[kSubBlockSize] {}, r[kSubBlockSize] {};
     auto audio = [&] (int blocks)
@@ -497,29 +501,32 @@ TEST_F (BlockFixture, ARemovedBlockGivesItsBuffersBackOnceTheAudioThreadLeftIt)
     // Removed while the audio thread still runs it: nothing is given back yet.
     {
         AllocationGuard guard;
-        fx_chain->remove_block ("DelayFx_1");
-        EXPECT_GT (guard.held_bytes(), -(long long) (1 << 20)) << "freed while the audio thread may run it";
+        fx_chain->remove_block (id);
+        EXPECT_GT (guard.held_bytes(), -most) << id << " freed while the audio thread may run it";
     }
-    EXPECT_EQ (block ("DelayFx_1").prepared_rate, 192000.0);
+    EXPECT_EQ (block (id).prepared_rate, 192000.0);
 
     // The audio thread takes over the sequence without it (after the edit's crossfade).
     EXPECT_EQ (audio ((int) (0.1 * 192000.0) / kSubBlockSize), 0u);
     {
         AllocationGuard guard;
         fx_chain->release_removed_blocks();
-        EXPECT_LT (guard.held_bytes(), -(long long) (1 << 20)) << "the lines are given back";
+        EXPECT_LT (guard.held_bytes(), -most) << id << ": the buffers are given back";
     }
-    EXPECT_EQ (block ("DelayFx_1").prepared_rate, -1.0);
+    EXPECT_EQ (block (id).prepared_rate, -1.0);
 
     // Placed again: sized anew on the message thread, and run without allocating.
     {
         AllocationGuard guard;
-        fx_chain->insert_block ("DelayFx_1", 0);
-        EXPECT_GT (guard.peak_bytes(), (std::size_t) 1 << 20);
+        fx_chain->insert_block (id, 0);
+        EXPECT_GT (guard.peak_bytes(), (std::size_t) most) << id;
     }
-    EXPECT_EQ (block ("DelayFx_1").prepared_rate, 192000.0);
+    EXPECT_EQ (block (id).prepared_rate, 192000.0);
     EXPECT_EQ (audio ((int) (1.0 * 192000.0) / kSubBlockSize), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P (Blocks, RemovedBlock, ::testing::Values ("DelayFx_1", "ShimmerFx_1", "CloudsFx_1", "ReverbFx_1"),
+                          [] (const auto& info) { return juce::String (info.param).toStdString(); });
 
 } // namespace
 } // namespace tessaron::test
