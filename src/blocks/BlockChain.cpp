@@ -113,6 +113,7 @@ void BlockChain::take (std::shared_ptr<FxSequence> next) noexcept
     {
         audio_sequence->start_blocks (taken_generation);
         taken_generation = audio_sequence->generation;
+        audio_generation.store (taken_generation, std::memory_order_release);
     }
 }
 
@@ -276,6 +277,7 @@ void BlockChain::prepare (double rate)
     }
     edit_fade.retime (rate);
     edit_fade.settle_at (1.0f);
+    release_removed_blocks();
 }
 
 //==============================================================================
@@ -408,6 +410,8 @@ void BlockChain::publish (std::shared_ptr<FxSequence> next)
 
 void BlockChain::insert_block (const juce::String& instance_id, int index)
 {
+    release_removed_blocks();
+
     auto block = get_block_by_instance_id (instance_id);
 
     if (block == nullptr)
@@ -461,8 +465,28 @@ void BlockChain::remove_block_at (int index)
     }
 
     block->on_removing();
-    publish (pending->remove (index));
+    auto next = pending->remove (index);
+    removals.push_back ({ block, next->generation });
+    publish (std::move (next));
     block->on_removed();
+    release_removed_blocks();
+}
+
+void BlockChain::release_removed_blocks()
+{
+    const int running = audio_generation.load (std::memory_order_acquire);
+    auto still_running = [running] (const Removal& r) { return r.generation > running; };
+
+    for (const auto& r : removals)
+        if (! still_running (r) && ! r.block->in_use)
+        {
+            r.block->release_buffers();
+            r.block->prepared_rate = -1.0;
+        }
+
+    removals.erase (std::remove_if (removals.begin(), removals.end(), [&] (const Removal& r)
+                                    { return ! still_running (r) || r.block->in_use; }),
+                    removals.end());
 }
 
 void BlockChain::remove_block (const juce::String& instance_id)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "blocks/FxSequence.h"
 #include "dsp/ParamSmoother.h"
 #include "blocks/VoiceBlock.h"
@@ -63,6 +65,10 @@ public:
     // Sequence edits, driven by the strip's signals.
     void insert_block (const juce::String& instance_id, int index);
     void remove_block_at (int index);
+    /** Message thread: the blocks taken out of the strip that the audio thread has stopped
+        running (it has taken over a sequence published after their removal) give back their
+        buffers. Strip edits and prepares call it; so may an owner's timer. */
+    void release_removed_blocks();
     void move_block (int from, int to);
     /** The same edits found by instance id; an instance not in the sequence changes nothing. */
     void remove_block (const juce::String& instance_id);
@@ -94,6 +100,14 @@ private:
         it has performed. */
     std::shared_ptr<FxSequence> audio_sequence;
     int taken_generation = 0;
+    /** The generation of the sequence the audio thread runs, for the message thread. */
+    std::atomic<int> audio_generation { 0 };
+    struct Removal
+    {
+        VoiceBlock* block = nullptr;
+        int generation = 0;
+    };
+    std::vector<Removal> removals;
     /** A sequence that removed or moved blocks, waiting for the dip to reach the dry input. */
     std::shared_ptr<FxSequence> incoming;
     /** Only a chain that renders audio dips; the modulation strips take edits at once. */

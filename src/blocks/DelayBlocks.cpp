@@ -325,6 +325,16 @@ void FxDelayBlock::process (StereoBuffer& buffer, int n)
     holder->process_replacing (buffer, n);
 }
 
+void FxDelayBlock::release_buffers()
+{
+    if (holder == nullptr)
+        return;
+
+    engine->release_buffers();
+    // Prepared anew, at whatever rate, when the block is placed again.
+    holder->sample_rate = -1.0;
+}
+
 void FxDelayBlock::on_user_added()
 {
     // A freshly added module starts symmetric; a stored one keeps its value.

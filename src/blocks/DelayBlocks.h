@@ -73,6 +73,7 @@ public:
     /** The module widget's tick: tempo, rate and tooltip when they changed, "SYM" greyed while
         ping-pong is off. */
     void refresh_panel (BlockPanel& panel);
+    void release_buffers() override;
 
     /** The tooltip text of the rate control (message thread). */
     juce::String describe_rate() const;

@@ -69,6 +69,18 @@ void FxHolderReverbBlock::process (StereoBuffer& buffer, int n)
         h->process_replacing (buffer, n);
 }
 
+void FxHolderReverbBlock::release_buffers()
+{
+    if (holder == nullptr)
+        return;
+
+    // Built as when the chain adopted the block, before it knew a rate: nothing is prepared.
+    const double rate = sample_rate;
+    sample_rate = -1.0;
+    create_engine();
+    sample_rate = rate;
+}
+
 void FxHolderReverbBlock::bind_holder (int wet_index, std::initializer_list<std::pair<int, float*>> fields)
 {
     auto& c = *holder->connections;

@@ -25,6 +25,8 @@ public:
     void reset() override;
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) override;
+    /** A fresh engine and holder in place of the prepared ones, sized at the next prepare. */
+    void release_buffers() override;
 
     std::shared_ptr<FxHolder> holder;
 

@@ -52,6 +52,10 @@ public:
     /** The module widget's page builds the block's panel parts (message thread). */
     virtual void build_panel (BlockPanel& /*panel*/) {}
     virtual void on_inserted() {}
+    /** Message thread, once the audio thread no longer runs the block after its removal from
+        the strip: gives back what its prepare sized for the rate (placing it again prepares it
+        anew). */
+    virtual void release_buffers() {}
     virtual void on_removed() {}
     virtual void on_removing() {}
     /** The panel's clear actions. */

@@ -9,8 +9,10 @@ namespace tessaron
 {
 
 /** One second-order section in transposed direct form II, stepped one sample at a time with the
-    framework filter's arithmetic (outputs of magnitude 1e-8 or less become 0), but without its
-    lock: coefficients are plain fields the owner writes on its own thread. */
+    framework filter's arithmetic, but without its lock: coefficients are plain fields the owner
+    writes on its own thread. Outputs of magnitude 1e-8 or less leave as 0, while the memories
+    take the true output: fed the zeroed one, a low cut far below the rate (its poles close to 1)
+    turns that error into a tone that never decays, and in a feedback loop it rings for good. */
 struct IirStep
 {
     void set (const juce::IIRCoefficients& c) noexcept
@@ -24,14 +26,11 @@ struct IirStep
 
     float process (float x) noexcept
     {
-        float y = b0 * x + s1;
-
-        if (! (y < -1.0e-8f || y > 1.0e-8f))
-            y = 0.0f;
+        const float y = b0 * x + s1;
 
         s1 = b1 * x - a1 * y + s2;
         s2 = b2 * x - a2 * y;
-        return y;
+        return y < -1.0e-8f || y > 1.0e-8f ? y : 0.0f;
     }
 
     /** c samples of x in place while the coefficients move in equal steps from their present

@@ -293,6 +293,32 @@ void Oversampler::prepare (double rate)
     }
 }
 
+int Oversampler::measure_peak_delay() const
+{
+    if (order < 1)
+        return 0;
+
+    Oversampler probe (requested_order, integer_latency, 1);
+    probe.prepare (sample_rate);
+
+    // The filters' responses die out within a few sub-blocks at every order.
+    constexpr int blocks = 8;
+    float response[blocks * kSubBlockSize] {};
+    response[0] = 1.0f;
+    for (int b = 0; b < blocks; ++b)
+    {
+        float* x = response + b * kSubBlockSize;
+        probe.process_up (x, kSubBlockSize);
+        probe.process_down (x, kSubBlockSize);
+    }
+
+    int peak = 0;
+    for (int i = 1; i < blocks * kSubBlockSize; ++i)
+        if (std::abs (response[i]) > std::abs (response[peak]))
+            peak = i;
+    return peak;
+}
+
 void Oversampler::set_order (int requestedOrder, bool integerLatency)
 {
     integer_latency = integerLatency;

@@ -48,6 +48,10 @@ public:
     int get_num_channels() const noexcept { return num_channels; }
     double get_oversampled_rate() const noexcept { return oversampled_rate; }
     float get_latency_samples() const noexcept { return latency; }
+    // Where an impulse comes out of the way up and down again, in whole samples at the host
+    // rate: the filters' low-frequency delay (the latency above) lies up to a sample before the
+    // peak of their impulse response. Runs an oversampler of its own (allocates; message thread).
+    int measure_peak_delay() const;
 
     struct Halfband;
 

@@ -120,7 +120,7 @@ void VoiceStages::prepare (double rate)
     modern_warm_up_length = (int) (modern_warm_up_ms * rate / 1000.0);
     make (modern_peak, Coefficients::makePeakFilter (rate, 250.0f, kQ, std::pow (10.0f, 0.15f)));
 
-    for (auto& m : digital_mod)
+    for (auto& m : digital_tremolo)
         m.prepare (rate);
     make (digital_low_shelf, Coefficients::makeLowShelf (rate, 200.0f, kQ, std::pow (10.0f, -0.5f)));
     make (digital_high_shelf, Coefficients::makeHighShelf (rate, 2000.0f, kQ, std::pow (10.0f, 0.3f)));
@@ -162,7 +162,7 @@ void VoiceStages::reset() noexcept
 
     if (processed.digital)
     {
-        for (auto& m : digital_mod)
+        for (auto& m : digital_tremolo)
             m.reset();
         for (auto& f : digital_low_shelf)
             f.reset();
@@ -185,7 +185,7 @@ void VoiceStages::set_note_frequency (float f) noexcept
     phat_left.set (0.499f * f, 0.4f);
     phat_right.set (0.501f * f, 0.4f);
     warm_makeup = std::clamp (0.5f + 0.0005f * f, 0.5f, 1.0f);
-    for (auto& m : digital_mod)
+    for (auto& m : digital_tremolo)
         m.set_rate (f);
 }
 
@@ -267,8 +267,8 @@ void VoiceStages::vibe_digital (StereoBuffer& io, int n) noexcept
     float* channels[] = { io.l, io.r };
     for (int c = 0; c < 2; ++c)
     {
-        digital_mod[c].set (1.0f, 0.0f, 0.0f, amount);
-        digital_mod[c].process (channels[c], n);
+        digital_tremolo[c].set (1.0f, 0.0f, 0.0f, amount);
+        digital_tremolo[c].process (channels[c], n);
     }
     for (int c = 0; c < 2; ++c)
     {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "dsp/Buffer.h"
-#include "dsp/GainModulator.h"
 #include "dsp/MultibandDynamics.h"
 #include "dsp/Smoother.h"
+#include "dsp/StageTremolo.h"
 #include "dsp/SwitchableStage.h"
 #include "engine/filter/FrequencyShifter.h"
 #include "engine/filter/StageSelector.h"
@@ -72,6 +72,7 @@ public:
 
     float get_warm_makeup() const noexcept { return warm_makeup; }
     int get_modern_warm_up_counter() const noexcept { return modern_warm_up_counter; }
+    const StageTremolo& get_digital_tremolo (int channel) const noexcept { return digital_tremolo[channel & 1]; }
 
 private:
     using Coefficients = juce::dsp::IIR::Coefficients<float>;
@@ -117,7 +118,7 @@ private:
     Buffer modern_dry[2] { Buffer (kSubBlockSize), Buffer (kSubBlockSize) };
     Section modern_peak[2];
 
-    GainModulator digital_mod[2];
+    StageTremolo digital_tremolo[2];
     Section digital_low_shelf[2], digital_high_shelf[2];
 
     Section phat_peak[2];

@@ -18,7 +18,7 @@ PitchShift::PitchShift()
 void PitchShift::make_lowpass() noexcept
 {
     const double cutoff = std::min ({ 20000.0, 20000.0 / (double) ratio, (double) max_stable_cutoff (sample_rate) });
-    in_lowpass.setCoefficients (juce::IIRCoefficients::makeLowPass (sample_rate, cutoff));
+    in_lowpass.set (juce::IIRCoefficients::makeLowPass (sample_rate, cutoff));
 }
 
 void PitchShift::set_semitones (float s) noexcept
@@ -40,7 +40,7 @@ void PitchShift::prepare (double rate)
     max_delay_ms = std::max (max_delay_ms, reach_ms() + 10.0f);
     delay.prepare (rate, max_delay_ms);
     set_grain_ms (grain_ms);
-    out_highpass.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, 10.0));
+    out_highpass.set (juce::IIRCoefficients::makeHighPass (rate, 10.0));
     // The low-pass follows the new rate too.
     if (semitones != -666.0f)
         make_lowpass();
@@ -105,10 +105,10 @@ void PitchShift::process (const float* src, float* dst, int n) noexcept
             }
         }
 
-        const float y = in_lowpass.processSingleSampleRaw (x);
+        const float y = in_lowpass.process (x);
         delay.write (y);
         const float e = (1.0f - mix) * y + mix * sum;
-        dst[k] = out_highpass.processSingleSampleRaw (e);
+        dst[k] = out_highpass.process (e);
     }
 }
 

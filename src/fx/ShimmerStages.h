@@ -2,6 +2,7 @@
 
 #include "dsp/Buffer.h"
 #include "dsp/DelayLine.h"
+#include "dsp/IirStep.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -53,8 +54,11 @@ public:
     DelayLine delay;
     std::vector<float> window;
     std::array<Grain, grain_count> grains;
-    juce::SingleThreadedIIRFilter in_lowpass;
-    juce::SingleThreadedIIRFilter out_highpass;
+    // Stepped filters whose memories take the true output: the framework's single-sample step
+    // feeds them the output rounded to 0 below 1e-8, which the 10 Hz low cut turns into a tone
+    // that the shimmer loop keeps alive near -100 dB for good.
+    IirStep in_lowpass;
+    IirStep out_highpass;
     /** The shifter's own jitter generator (values 0..999), so no generator is shared. */
     std::uint32_t random_state = 0x9E3779B9u;
 

@@ -26,6 +26,13 @@ void StereoDelay2::prepare (double rate)
     reset();
 }
 
+void StereoDelay2::release_buffers()
+{
+    line_left = DelayLine();
+    line_right = DelayLine();
+    sample_rate = -1.0;
+}
+
 void StereoDelay2::reset()
 {
     line_left.clear();

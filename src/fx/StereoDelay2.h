@@ -20,6 +20,8 @@ public:
     void process (const StereoBuffer& in, StereoBuffer& out, int n) override;
     void prepare (double rate) override;
     void reset() override;
+    /** Gives back the lines; the next prepare sizes them again, whatever the rate. */
+    void release_buffers();
 
     float ping_pong = 0.0f;
     float ping_pong_sym = 0.0f;

@@ -4,6 +4,9 @@
 
 #include "BlockFixture.h"
 
+#include "blocks/DelayBlocks.h"
+#include "blocks/FxReverbBlocks.h"
+
 #include "support/AllocationGuard.h"
 #include "support/DspTestSignals.h"
 
@@ -88,6 +91,18 @@ protected:
     std::shared_ptr<VoiceBlock> placed;
 };
 
+/** The effect holder that runs the block's engine; none for the blocks that run theirs alone. */
+const FxHolder* holder_of (const VoiceBlock& b)
+{
+    if (auto* reverb = dynamic_cast<const FxHolderReverbBlock*> (&b))
+        return reverb->holder.get();
+    if (auto* grains = dynamic_cast<const FxGrainsBlock*> (&b))
+        return grains->holder.get();
+    if (auto* delay = dynamic_cast<const FxDelayBlock*> (&b))
+        return delay->holder.get();
+    return nullptr;
+}
+
 //==============================================================================
 using RateTailCase = std::tuple<const char*, double>;
 class DefaultTail : public OneEffectBlock, public ::testing::WithParamInterface<RateTailCase> {};
@@ -126,6 +141,23 @@ TEST_P (DefaultTail, FallsBelowMinus80DbWithinTheStatedTail)
     EXPECT_LE (loudest, 4.0f) << id << " at " << tail_rate << " Hz runs away";
     EXPECT_LE (quiet_since, b->get_tail_seconds()) << id << " at " << tail_rate << " Hz";
     EXPECT_GE (elapsed - quiet_since, quiet_needed) << id << " at " << tail_rate << " Hz still rings after " << elapsed << " s";
+
+    // Once the tail has sunk below the holder's floor and stayed there for its silence window,
+    // the holder stops running the engine and the strip hears digital silence. A residue that
+    // never decays (a filter or a loop that keeps itself going) would keep it awake for good.
+    if (const auto* holder = holder_of (*b))
+    {
+        const double bound = holder->params->tail_seconds + 12.0;
+        double waited = 0.0;
+        while (! holder->idle && waited < bound)
+        {
+            silence (window);
+            waited += window;
+        }
+        EXPECT_TRUE (holder->idle) << id << " at " << tail_rate << " Hz: the holder is still awake " << waited
+                                   << " s after the tail fell below -80 dB";
+        EXPECT_EQ (silence (0.5), 0.0f) << id << " at " << tail_rate << " Hz leaves a residue";
+    }
 }
 
 std::vector<RateTailCase> rate_tail_cases()
@@ -354,7 +386,8 @@ TEST_P (ReportedLatency, IsWhereTheImpulsePeakComesOut)
     const auto c = GetParam();
     auto b = place (c.id, c.rate);
     ASSERT_NE (b, nullptr) << c.id;
-    set_block01 ("Wet", c.wet01);
+    if (c.wet01 >= 0.0f)
+        set_block01 ("Wet", c.wet01);
     silence (0.1);
 
     std::vector<float> l (256, 0.0f), r (256, 0.0f);
@@ -367,7 +400,27 @@ TEST_P (ReportedLatency, IsWhereTheImpulsePeakComesOut)
 INSTANTIATE_TEST_SUITE_P (Blocks, ReportedLatency, ::testing::Values (
     DelayCase { "Malsync_1", 48000.0, 0.0f }, DelayCase { "Malsync_1", 48000.0, 0.5f },
     DelayCase { "Malsync_1", 96000.0, 0.5f }, DelayCase { "OrbMod_1", 48000.0, 0.0f },
-    DelayCase { "OrbMod_1", 48000.0, 0.5f }, DelayCase { "OrbMod_1", 96000.0, 0.5f }));
+    DelayCase { "OrbMod_1", 48000.0, 0.5f }, DelayCase { "OrbMod_1", 96000.0, 0.5f },
+    DelayCase { "Saturate_1", 48000.0, 0.5f }));
+
+/** Every block type at its default settings, at rates where the oversampling blocks run eight,
+    four and two times over. ORBIT fully wet at its default character gives the quadrature of its
+    input, whose impulse response is centred on the delay but peaks a sample beside it: it is
+    measured half wet, where the in-phase part dominates. */
+std::vector<DelayCase> every_block_at_its_defaults()
+{
+    std::vector<DelayCase> cases;
+    for (const char* id : every_effect_block())
+        for (double r : { 44100.0, 96000.0, 192000.0 })
+            cases.push_back ({ id, r, juce::String (id) == "OrbMod_1" ? 0.5f : -1.0f });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (Defaults, ReportedLatency, ::testing::ValuesIn (every_block_at_its_defaults()),
+                          [] (const auto& info)
+                          {
+                              return juce::String (info.param.id).toStdString() + "_" + std::to_string ((int) info.param.rate);
+                          });
 
 //==============================================================================
 // Every instance of the effect strip exists from the start; only the placed ones may hold
@@ -403,6 +456,77 @@ TEST_F (BlockFixture, OnlyPlacedEffectBlocksSizeTheirBuffers)
     EXPECT_EQ (block ("DelayFx_1").prepared_rate, 96000.0);
     EXPECT_EQ (block ("ShimmerFx_1").prepared_rate, -1.0);
 }
+
+// A block taken out of the strip gives its buffers back on the message thread, but only once the
+// audio thread has moved on to a sequence without it; placed again, it is sized anew and sounds.
+class RemovedBlock : public BlockFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P (RemovedBlock, GivesItsBuffersBackOnceTheAudioThreadLeftIt)
+{
+    const juce::String id = GetParam();
+    set01 ("fx1_on", 1.0f);
+    const auto& defs = *test_chain_defs().fx1;
+    for (size_t i = 0; i < defs.factories.size(); ++i)
+        if (auto b = defs.factories[i] (-1, context); b->instance_id == id)
+            fx_chain->add_block_instance (b, defs.categories[(int) i]);
+    fx_chain->prepare (192000.0);
+    set01 ("fx1_" + id + "_IsOn", 1.0f);
+
+    std::size_t placing = 0;
+    {
+        AllocationGuard guard;
+        fx_chain->insert_block (id, 0);
+        placing = guard.peak_bytes();
+    }
+    ASSERT_GT (placing, (std::size_t) 1 << 18) << id << " sizes its buffers for 192 kHz when placed";
+    const long long most = (long long) placing / 2;
+
+    float l[kSubBlockSize] {}, r[kSubBlockSize] {};
+    auto audio = [&] (int blocks)
+    {
+        std::size_t allocations = 0;
+        for (int i = 0; i < blocks; ++i)
+        {
+            std::fill (l, l + kSubBlockSize, 0.25f);
+            std::fill (r, r + kSubBlockSize, 0.25f);
+            auto io = StereoBuffer::view (l, r, kSubBlockSize);
+            AllocationGuard guard;
+            fx_chain->process (io, kSubBlockSize, 1.0f);
+            allocations += guard.allocations();
+        }
+        return allocations;
+    };
+    EXPECT_EQ (audio (100), 0u);
+
+    // Removed while the audio thread still runs it: nothing is given back yet.
+    {
+        AllocationGuard guard;
+        fx_chain->remove_block (id);
+        EXPECT_GT (guard.held_bytes(), -most) << id << " freed while the audio thread may run it";
+    }
+    EXPECT_EQ (block (id).prepared_rate, 192000.0);
+
+    // The audio thread takes over the sequence without it (after the edit's crossfade).
+    EXPECT_EQ (audio ((int) (0.1 * 192000.0) / kSubBlockSize), 0u);
+    {
+        AllocationGuard guard;
+        fx_chain->release_removed_blocks();
+        EXPECT_LT (guard.held_bytes(), -most) << id << ": the buffers are given back";
+    }
+    EXPECT_EQ (block (id).prepared_rate, -1.0);
+
+    // Placed again: sized anew on the message thread, and run without allocating.
+    {
+        AllocationGuard guard;
+        fx_chain->insert_block (id, 0);
+        EXPECT_GT (guard.peak_bytes(), (std::size_t) most) << id;
+    }
+    EXPECT_EQ (block (id).prepared_rate, 192000.0);
+    EXPECT_EQ (audio ((int) (1.0 * 192000.0) / kSubBlockSize), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, RemovedBlock, ::testing::Values ("DelayFx_1", "ShimmerFx_1", "CloudsFx_1", "ReverbFx_1"),
+                          [] (const auto& info) { return juce::String (info.param).toStdString(); });
 
 } // namespace
 } // namespace tessaron::test

@@ -122,6 +122,12 @@ TEST (VoiceStages, DigitalAtZeroAmountOnlyShelvesAndAtFullAmountFallsSilentEvery
     // the shelves the DC input shows as a gated wave whose minimum is near zero.
     const float lowest = *std::min_element (l.begin() + 2400, l.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
     EXPECT_LT (std::abs (lowest), 0.02f);
+    // The window is each channel's stage tremolo, running at the note and the vibe's amount.
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (full.stages.get_digital_tremolo (c).oscillator.rate, hz);
+        EXPECT_EQ (full.stages.get_digital_tremolo (c).depth().get_target(), 1.0f);
+    }
 
     StagesRig none (vibe (3, 0.0f), hz);
     std::vector<float> l0 (4800, 0.5f), r0 (4800, 0.5f);

@@ -527,9 +527,10 @@ TEST (ShimmerEngine, AnOpenDarkFilterStaysStableAtLowRates)
     EXPECT_LT (loudest, 4.0f);
 
     // Both low-passes of the loop keep their poles clearly inside the unit circle.
-    for (const auto& c : { engine.dark_filter.getCoefficients(), engine.shifter->in_lowpass.getCoefficients() })
+    const auto dark = engine.dark_filter.getCoefficients();
+    const auto& shifter = engine.shifter->in_lowpass;
+    for (const auto& [a1, a2] : { std::pair (dark.coefficients[3], dark.coefficients[4]), std::pair (shifter.a1, shifter.a2) })
     {
-        const float a1 = c.coefficients[3], a2 = c.coefficients[4];
         EXPECT_LT (std::abs (a2), 0.99f);
         EXPECT_LT (std::abs (a1), 1.0f + a2 - 0.01f);
     }

@@ -248,4 +248,9 @@ std::size_t AllocationGuard::peak_bytes() const noexcept
     return (std::size_t) std::max (0LL, peak_live_bytes - start_live);
 }
 
+long long AllocationGuard::held_bytes() const noexcept
+{
+    return live_bytes - start_live;
+}
+
 } // namespace tessaron::test

@@ -23,6 +23,10 @@ public:
         when the guard was made (memory freed by other threads is not seen). */
     std::size_t peak_bytes() const noexcept;
 
+    /** The heap this thread holds now, less what it held when the guard was made: negative
+        once it has freed more than it took. */
+    long long held_bytes() const noexcept;
+
 private:
     bool was_counting;
     std::size_t start_count;

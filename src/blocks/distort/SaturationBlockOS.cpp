@@ -65,6 +65,18 @@ void SaturationBlockOS::create_engine()
 
     for (auto* os : { &left, &right })
         os->set_order (3, true);
+
+    // Joining a chain at a known rate rebuilt the oversamplers, and with them the delay.
+    if (rate > 0.0)
+        size_dry_delays();
+}
+
+void SaturationBlockOS::size_dry_delays()
+{
+    // The dry signal waits for the peak of the shaped one, and the host is told the same.
+    latency = left.measure_peak_delay();
+    dry_delay_left = std::make_shared<RingBuffer> (std::max (latency + 1, 2), latency);
+    dry_delay_right = std::make_shared<RingBuffer> (std::max (latency + 1, 2), latency);
 }
 
 void SaturationBlockOS::reset()
@@ -86,15 +98,12 @@ void SaturationBlockOS::prepare (double new_rate)
     left.set_sample_rate (new_rate);
     right.set_sample_rate (new_rate);
     attenuation.retime (left.get_oversampled_rate());
-
-    const int latency = get_latency_samples();
-    dry_delay_left = std::make_shared<RingBuffer> (std::max (latency + 1, 2), latency);
-    dry_delay_right = std::make_shared<RingBuffer> (std::max (latency + 1, 2), latency);
+    size_dry_delays();
 }
 
 int SaturationBlockOS::get_latency_samples() const
 {
-    return (int) std::lround (left.get_latency_samples());
+    return latency;
 }
 
 void SaturationBlockOS::shape (float* l, float* r, int count) noexcept

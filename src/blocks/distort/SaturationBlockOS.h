@@ -45,8 +45,10 @@ public:
     int factor = 1;
     std::shared_ptr<RingBuffer> dry_delay_left, dry_delay_right;
     double rate = -1.0;
+    int latency = 0;
 
 private:
+    void size_dry_delays();
     void shape (float* l, float* r, int count) noexcept;
 };
 
