@@ -58,13 +58,20 @@ void TessaronScanDisplay::add_glow (juce::Image& image, const DotLook& look)
     if (w < 1 || h < 1)
         return;
 
-    // The stamped coverage, blurred by a Gaussian as the OpenGL passes blur it.
-    std::vector<float> cover ((size_t) (w * h)), across ((size_t) (w * h)), glow ((size_t) (w * h));
+    // The stamped coverage, and the alpha the OpenGL target sums from the same sprites (taken
+    // back from the coverage that drawing them over each other left: -ln (1 - coverage)); each
+    // is blurred by a Gaussian as the OpenGL passes blur the target's colour and alpha.
+    const size_t n = (size_t) (w * h);
+    std::vector<float> cover (n), summed (n), across (n), glow_colour (n), glow_alpha (n);
     {
         const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                cover[(size_t) (y * w + x)] = (float) data.getPixelPointer (x, y)[3] / 255.0f; // alpha of a premultiplied ARGB pixel
+            {
+                const float c = juce::jmin ((float) data.getPixelPointer (x, y)[3] / 255.0f, 0.999f); // alpha of a premultiplied ARGB pixel
+                cover[(size_t) (y * w + x)] = c;
+                summed[(size_t) (y * w + x)] = juce::jmin (1.0f, -std::log (1.0f - c));
+            }
     }
 
     const float sigma = juce::jmax (0.5f, look.glow_sigma);
@@ -76,27 +83,31 @@ void TessaronScanDisplay::add_glow (juce::Image& image, const DotLook& look)
     for (auto& k : kernel)
         k /= sum;
 
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            float v = 0.0f;
-            for (int i = juce::jmax (-reach, -x); i <= juce::jmin (reach, w - 1 - x); ++i)
-                v += kernel[(size_t) (i + reach)] * cover[(size_t) (y * w + x + i)];
-            across[(size_t) (y * w + x)] = v;
-        }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            float v = 0.0f;
-            for (int i = juce::jmax (-reach, -y); i <= juce::jmin (reach, h - 1 - y); ++i)
-                v += kernel[(size_t) (i + reach)] * across[(size_t) ((y + i) * w + x)];
-            glow[(size_t) (y * w + x)] = v;
-        }
+    const auto blur = [&] (const std::vector<float>& from, std::vector<float>& to)
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                float v = 0.0f;
+                for (int i = juce::jmax (-reach, -x); i <= juce::jmin (reach, w - 1 - x); ++i)
+                    v += kernel[(size_t) (i + reach)] * from[(size_t) (y * w + x + i)];
+                across[(size_t) (y * w + x)] = v;
+            }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                float v = 0.0f;
+                for (int i = juce::jmax (-reach, -y); i <= juce::jmin (reach, h - 1 - y); ++i)
+                    v += kernel[(size_t) (i + reach)] * across[(size_t) ((y + i) * w + x)];
+                to[(size_t) (y * w + x)] = v;
+            }
+    };
+    blur (cover, glow_colour);
+    blur (summed, glow_alpha);
 
-    // As the OpenGL picture composes: its trail's alpha is the sum of the sprites' alphas (here
-    // taken back from the coverage that drawing them over each other left: -ln (1 - coverage)),
-    // its colour the trail's colour times the coverage, each plus the glow by its weight; the
-    // colour is blended over the wavetable by that alpha.
+    // As the OpenGL picture composes: alpha the summed alpha plus the glow's by the bloom weight,
+    // colour the trail's times the coverage plus the glow's; the colour is blended over the
+    // wavetable by that alpha.
     const float brightest = juce::jmax (look.colour.getFloatRed(), look.colour.getFloatGreen(), look.colour.getFloatBlue());
     const float colour_limit = brightest > 0.0f ? 1.0f / brightest : 1.0f;
     juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
@@ -104,9 +115,8 @@ void TessaronScanDisplay::add_glow (juce::Image& image, const DotLook& look)
         for (int x = 0; x < w; ++x)
         {
             const auto i = (size_t) (y * w + x);
-            const float covered = juce::jmin (cover[i], 0.999f);
-            const float a = juce::jmin (1.0f, -std::log (1.0f - covered) + look.bloom * glow[i]);
-            const float level = juce::jmin (colour_limit, covered + look.bloom * glow[i]);
+            const float a = juce::jmin (1.0f, summed[i] + look.bloom * glow_alpha[i]);
+            const float level = juce::jmin (colour_limit, cover[i] + look.bloom * glow_colour[i]);
             data.setPixelColour (x, y, a > 0.0f ? look.colour.withMultipliedBrightness (level).withAlpha (a) : juce::Colours::transparentBlack);
         }
 }
