@@ -436,6 +436,7 @@ END
                                             Slider=slider_ratio_A DIAL_STYLE sync_to="z00_main_adsr_ratio_a" label_h=0.2
                                             Slider=slider_ratio_DR DIAL_STYLE sync_to="z00_main_adsr_ratio_dr" label_h=0.2
                                             TextButton=slow_adr sync_to="z00_main_adsr_slow_adr" text="SLOW" V=0.34 text_h=0.5
+                                    dests W=2 V=0.05 n_rows=4 txt_clr="shade6"
             // EXP 123 and Setup
             HL=setup_row H=KEY_ROW_H
                 Burger=setup_burger W=0.4 tooltip="Save, load and find synth setups."

@@ -57,7 +57,7 @@ const std::map<juce::String, juce::StringArray> contract {
                      "mouse_overlay", "wt_lock", "wt_wave_drag", "record_toggle", "sequencer_widget", "fx1_strip",
                      "voice_indicator", "clip_ind", "level_meter_L", "level_meter_R", "main_adsr_display",
                      "main_adsr_burger", "wave_drag", "mpe_display", "mpe_display_curve", "tooltips", "user_message",
-                     "corner_resizer" } },
+                     "corner_resizer", "dests" } },
     { "ModalFilterBlockWidget", { "prev", "next" } },
     { "ResoBlockWid", { "prev", "next" } },
     { "RouteBlockWidget", { "route_1", "route_2" } },

@@ -24,6 +24,7 @@
 #include "ui/widgets/CableView.h"
 #include "ui/widgets/LabeledSlider.h"
 #include "ui/widgets/ModSrcValueWidget.h"
+#include "ui/widgets/SimpleListBox.h"
 #include "ui/widgets/SliderWidget.h"
 #include "ui/widgets/TextLabel.h"
 
@@ -284,6 +285,36 @@ TEST_F (ModRow, ASlotsLookFollowsItsPauseValueAndWhetherItHasModulations)
     }
 }
 
+// The main envelope's page lists what that envelope modulates: a modulation added from it
+// appears, one from another source does not, a removal and an undo show at once.
+TEST_F (ModRow, TheMainEnvelopePageListsTheEnvelopesDestinations)
+{
+    auto* dests = widget<SimpleListBox> ("dests");
+    ASSERT_NE (dests, nullptr);
+
+    const auto envelope = get_object_id (model->mod_strip->tree.getChildWithName ("MAIN_ADSR"));
+    const auto macro = get_object_id (tree_of ("MAC_2"));
+    const auto ids = modulatable (3);
+    const auto name_of = [&] (const juce::String& id) { return model->param_registry->get_param (id)->def.name; };
+    auto& reg = *model->modulation_registry;
+
+    EXPECT_EQ (dests->getNumRows(), 0);
+
+    reg.add_modulation (envelope, ids[0], 0.5f);
+    reg.add_modulation (envelope, ids[1], 0.5f);
+    reg.add_modulation (macro, ids[2], 0.5f);
+    ASSERT_EQ (dests->getNumRows(), 2) << "the macro's modulation is not the envelope's";
+    juce::StringArray expected { name_of (ids[0]), name_of (ids[1]) };
+    expected.sort (true);
+    EXPECT_EQ (dests->items, expected);
+
+    reg.remove_modulation (envelope, ids[0]);
+    EXPECT_EQ (dests->items, juce::StringArray (name_of (ids[1])));
+
+    model->get_undo_manager().undo();
+    EXPECT_EQ (dests->getNumRows(), 2) << "undo brings the removed destination back";
+}
+
 TEST_F (ModRow, DraggingADialOnTheSelectedSliderCreatesOneModulationThatUndoTakesAway)
 {
     const auto dest = modulatable (1)[0];
@@ -308,7 +339,7 @@ TEST_F (ModRow, DraggingADialOnTheSelectedSliderCreatesOneModulationThatUndoTake
     EXPECT_FALSE (greyed ("UNI_1_low_lo"));
 
     while (model->modulation_registry->has_modulation ("UNI_1", dest) && model->undo_manager->canUndo())
-        model->undo_manager->undo();
+        model->get_undo_manager().undo();
 
     EXPECT_EQ (modulations_from ("UNI_1"), 0);
     EXPECT_TRUE (greyed ("UNI_1_atv"));
@@ -410,7 +441,7 @@ TEST_F (ModRow, TheSourceMenuRemovesAllModulationsInOneStepOrSaysThereAreNone)
         items.run (c.first);
         EXPECT_EQ (modulations_from ("MAC_2"), 0);
         EXPECT_EQ (model->undo_manager->getUndoDescription(), "Remove ModSrc MAC_2");
-        model->undo_manager->undo();
+        model->get_undo_manager().undo();
         EXPECT_EQ (modulations_from ("MAC_2"), c.destinations);
         EXPECT_FALSE (model->undo_manager->canUndo());
     }
@@ -836,7 +867,7 @@ TEST_F (ModRow, AClearedMacroNameBecomesTheDefaultAsOneUndoableStep)
     EXPECT_EQ (model->plugin_state->get_macro_names()[1], "MACRO 2");
     EXPECT_EQ (model->undo_manager->getUndoDescription(), "Change macro-name for M2 to MACRO 2");
 
-    model->undo_manager->undo();
+    model->get_undo_manager().undo();
     EXPECT_EQ (model->plugin_state->get_macro_names()[1], "WOBBLE");
     EXPECT_EQ (label->text, "WOBBLE");
 }

@@ -194,24 +194,34 @@ TEST (ScanDisplayLines, CountsBoundThePointsAndIntensityPicksTheDot)
     test::fill_line (*data, 2, 0, 1.0f);
 
     const auto dots = numbered_dots (32);
-    juce::Image image (juce::Image::ARGB, 1024, 24, true);
+    juce::Image image (juce::Image::ARGB, 1024, 240, true);
     {
         juce::Graphics g (image);
-        TessaronScanDisplay::draw_lines (g, *data, 1024, 24, dots, 32);
+        TessaronScanDisplay::draw_lines (g, *data, 1024, 240, dots, 32);
     }
 
-    // Line 0 lies at the bottom row, line 1 (y = 2080 / 65535) one row above.
-    int row0 = 0, row1 = 0;
-    for (int x = 0; x < 1024; ++x)
+    // Line 0 lies on the bottom row, line 1 (y = 2080 / 65535) between the rows 231 and 232: a
+    // dot placed to the sub-pixel shares the pixels it falls between.
+    const auto lit_columns = [&] (std::initializer_list<int> rows)
     {
-        row0 += image.getPixelAt (x, 23).getAlpha() != 0 ? 1 : 0;
-        row1 += image.getPixelAt (x, 22).getAlpha() != 0 ? 1 : 0;
-    }
+        int n = 0, reddest = 0;
+        for (int x = 0; x < 1024; ++x)
+        {
+            bool lit = false;
+            for (int y : rows)
+                if (const auto c = image.getPixelAt (x, y); c.getAlpha() != 0)
+                    lit = true, reddest = juce::jmax (reddest, (int) c.getRed());
+            n += lit ? 1 : 0;
+        }
+        return std::make_pair (n, reddest);
+    };
+    const auto [row0, red0] = lit_columns ({ 239 });
+    const auto [row1, red1] = lit_columns ({ 231, 232 });
     EXPECT_EQ (row0, 1024) << "a count of 5000 draws the ring's 1024 points";
     EXPECT_EQ (row1, 3);
-    EXPECT_EQ (lit_pixels (image), 1027) << "a count of 0 draws nothing";
-    EXPECT_EQ (image.getPixelAt (0, 23).getRed(), 31) << "intensity 1 uses dot 31";
-    EXPECT_EQ (image.getPixelAt (0, 22).getRed(), 3) << "intensity 0.1 uses dot 3";
+    EXPECT_EQ (lit_pixels (image), 1024 + 6) << "a count of 0 draws nothing";
+    EXPECT_NEAR (red0, 31, 1) << "intensity 1 uses dot 31";
+    EXPECT_NEAR (red1, 3, 1) << "intensity 0.1 uses dot 3";
 }
 
 TEST (ScanDisplayLines, CornersAndFreedEntries)
@@ -244,18 +254,79 @@ TEST (ScanDisplayLines, CornersAndFreedEntries)
     EXPECT_EQ (lit_pixels (after), 0);
 }
 
-TEST_F (EditorFixture, ScanDotsAreSizedByHeightAndRunFromSilentToCentre)
+namespace
 {
-    TessaronScanDisplay::DoubleBuffer tall (100, 300, 0.02f, 32, juce::Colours::yellow, juce::Colours::orange.withAlpha (0.0f),
-                                            juce::Colours::red);
-    ASSERT_EQ (tall.dots.size(), 32);
-    EXPECT_EQ (tall.dots[0].getHeight(), 6);
-    EXPECT_GT (tall.dots[31].getPixelAt (3, 3).getAlpha(), 150) << "the loudest dot is nearly opaque";
-    EXPECT_LT (tall.dots[4].getPixelAt (3, 3).getAlpha(), 40);
-    EXPECT_EQ (tall.dots[0].getPixelAt (3, 3).getAlpha(), 0) << "dot 0 is transparent";
+/** How far from a dot's centre its alpha stays above the given level, along its middle row. */
+int lit_radius (const juce::Image& dot, int above)
+{
+    const int c = dot.getWidth() / 2;
+    int r = 0;
+    while (c + r + 1 < dot.getWidth() && dot.getPixelAt (c + r + 1, c).getAlpha() > above)
+        ++r;
+    return r;
+}
+} // namespace
 
-    TessaronScanDisplay::DoubleBuffer low (100, 60, 0.02f, 32, juce::Colours::yellow, juce::Colours::orange, juce::Colours::red);
-    EXPECT_EQ (low.dots[0].getHeight(), 1);
+// The software dots are the OpenGL trail's point sprite and glow: its colour, its size scaled from
+// the 1080-pixel render target to the display, intensity as alpha.
+TEST_F (EditorFixture, ScanDotsAreTheOpenGLSpriteScaledToTheDisplay)
+{
+    const auto aqua = juce::Colour (0xff5fd9cbu);
+
+    struct Case
+    {
+        float width;
+        float diameter;
+        float sigma;
+    };
+    for (const auto& c : { Case { 1080.0f, 12.5f, 4.5f }, Case { 540.0f, 6.25f, 2.25f }, Case { 2160.0f, 25.0f, 9.0f } })
+    {
+        SCOPED_TRACE (c.width);
+        const auto look = TessaronScanDisplay::look_for_width (c.width, aqua, 12.5f, 0.1f, 1.0f);
+        EXPECT_FLOAT_EQ (look.diameter, c.diameter);
+        EXPECT_FLOAT_EQ (look.glow_sigma, c.sigma);
+    }
+
+    const auto narrow = TessaronScanDisplay::DoubleBuffer (540, 200, TessaronScanDisplay::look_for_width (540.0f, aqua, 12.5f, 0.1f, 1.0f), 32);
+    const auto wide = TessaronScanDisplay::DoubleBuffer (1080, 400, TessaronScanDisplay::look_for_width (1080.0f, aqua, 12.5f, 0.1f, 1.0f), 32);
+    ASSERT_EQ (narrow.dots.size(), 32);
+
+    const auto& loud = narrow.dots.getReference (31);
+    const int c = loud.getWidth() / 2;
+    EXPECT_EQ (loud.getPixelAt (c, c).getAlpha(), 255) << "the sprite's centre is opaque at full intensity";
+    EXPECT_NEAR (loud.getPixelAt (c, c).getGreen(), aqua.getGreen(), 2) << "in the trail's own colour";
+    EXPECT_NEAR (loud.getPixelAt (c, c).getRed(), aqua.getRed(), 2);
+
+    EXPECT_EQ (narrow.dots.getReference (0).getPixelAt (c, c).getAlpha(), 0) << "dot 0 is transparent";
+    const int half_centre = narrow.dots.getReference (16).getPixelAt (c, c).getAlpha();
+    EXPECT_GT (half_centre, 90);
+    EXPECT_LT (half_centre, 200) << "half the intensity, about half the alpha";
+
+    EXPECT_NEAR (lit_radius (wide.dots.getReference (31), 20), 2 * lit_radius (loud, 20), 2)
+        << "twice the display's width, twice the dot";
+}
+
+// The glow spreads a trail's coverage around it as the OpenGL blur does: darker than the trail
+// with distance, symmetric, and nothing where no trail is near.
+TEST_F (EditorFixture, TheGlowSpreadsATrailInItsColourFadingWithDistance)
+{
+    const auto aqua = juce::Colour (0xff5fd9cbu);
+    auto look = TessaronScanDisplay::look_for_width (1080.0f, aqua, 12.5f, 0.1f, 1.0f);
+    juce::Image image (juce::Image::ARGB, 120, 60, true);
+    for (int y = 0; y < 60; ++y)
+        image.setPixelAt (40, y, aqua);
+
+    TessaronScanDisplay::add_glow (image, look);
+    const auto at = [&] (int dx) { return image.getPixelAt (40 + dx, 30); };
+
+    EXPECT_EQ (at (0).getAlpha(), 255);
+    EXPECT_GE (at (0).getGreen(), aqua.getGreen() - 2) << "the trail keeps its colour";
+    EXPECT_NEAR (at (0).getFloatRed() / at (0).getFloatGreen(), aqua.getFloatRed() / aqua.getFloatGreen(), 0.05f);
+    EXPECT_GT (at (3).getAlpha(), 0) << "the glow reaches out";
+    EXPECT_EQ (at (3).getAlpha(), at (-3).getAlpha()) << "on both sides alike";
+    EXPECT_LT (at (3).getGreen(), at (1).getGreen()) << "darker with distance";
+    EXPECT_LT (at (6).getAlpha(), at (3).getAlpha());
+    EXPECT_EQ (image.getPixelAt (100, 30).getAlpha(), 0) << "nothing far from the trail";
 }
 
 TEST_F (EditorFixture, TheScanDisplayDrawsInDevicePixelsAtEveryContentScale)
@@ -265,6 +336,7 @@ TEST_F (EditorFixture, TheScanDisplayDrawsInDevicePixelsAtEveryContentScale)
     parent.addAndMakeVisible (display);
     display.setBounds (0, 0, 200, 100);
 
+    int unscaled_reach = -1;
     for (const float scale : { 1.0f, 2.0f, 1.5f, 1.0f })
     {
         SCOPED_TRACE (scale);
@@ -278,7 +350,10 @@ TEST_F (EditorFixture, TheScanDisplayDrawsInDevicePixelsAtEveryContentScale)
         EXPECT_FLOAT_EQ (buffer->pixel_scale, scale);
         EXPECT_EQ (buffer->images[0].getWidth(), juce::roundToInt (200 * scale));
         EXPECT_EQ (buffer->images[1].getHeight(), juce::roundToInt (100 * scale));
-        EXPECT_EQ (buffer->dots[0].getHeight(), juce::roundToInt (100 * scale * 0.02f)) << "the dots grow with the pixels";
+        const int reach = lit_radius (buffer->dots.getLast(), 8);
+        if (scale == 1.0f && unscaled_reach < 0)
+            unscaled_reach = reach;
+        EXPECT_NEAR (reach, unscaled_reach * scale, 1.5f) << "the dots grow with the pixels";
     }
 }
 

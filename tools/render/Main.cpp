@@ -138,7 +138,8 @@ void print_usage()
         "  --seconds S         length (default: the phrase plus 1.5 s)\n"
         "editor mode (needs an X display):\n"
         "  --editor FILE.png   open the editor as a host does, run the message loop, save a\n"
-        "                      screenshot read back from the X server (no audio is rendered)\n"
+        "                      screenshot read back from the X server (no audio is rendered\n"
+        "                      unless --editor-note asks for it)\n"
         "  --editor-seconds S  how long the message loop runs first (default 1)\n"
         "  --scale F           the host's content scale (default 1)\n"
         "  --first-frame       grab the screen every 20 ms over the first half of the run and\n"
@@ -149,6 +150,9 @@ void print_usage()
         "                      \"save_dialog\", \"file_exists_dialog\", \"name_alert\"; \"main\" shows\n"
         "                      the editor as it opens); with several names each screenshot is\n"
         "                      FILE_NAME.png\n"
+        "  --editor-note N     holds MIDI note N (0-127, velocity 100) while the editor is open,\n"
+        "                      rendering audio at the pace of the clock on a thread of its own,\n"
+        "                      so the editor shows a sounding voice\n"
         "  --opengl on|off     writes DISABLE_OPEN_GL into the settings of the data folder that\n"
         "                      TESSARON_USER_DATA_DIR names (required then) before loading\n";
 }
@@ -207,6 +211,40 @@ struct HostWindow : juce::Component, juce::ComponentListener
     juce::AudioProcessorEditor& editor;
 };
 
+/** Plays one held note through the plug-in at the pace of the clock, as a host's audio thread
+    does, for as long as it exists: the editor then shows a sounding voice. */
+class HeldNote
+{
+public:
+    HeldNote (tessaron::host::HostedPlugin& plugin, int note) : hosted (plugin)
+    {
+        worker = std::thread ([this, note]
+        {
+            const double block_seconds = 256.0 / hosted.sample_rate();
+            juce::MidiMessageSequence on;
+            on.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
+            auto next = std::chrono::steady_clock::now();
+            for (bool first = true; ! stop.load(); first = false)
+            {
+                hosted.render (first ? on : juce::MidiMessageSequence(), block_seconds, 256);
+                next += std::chrono::microseconds ((int64_t) (block_seconds * 1.0e6));
+                std::this_thread::sleep_until (next);
+            }
+        });
+    }
+
+    ~HeldNote()
+    {
+        stop.store (true);
+        worker.join();
+    }
+
+private:
+    tessaron::host::HostedPlugin& hosted;
+    std::atomic<bool> stop { false };
+    std::thread worker;
+};
+
 /** The screenshot of one name: FILE itself for a single name, else FILE's name with "_NAME"
     before its extension. */
 juce::File shot_file (const juce::File& png, const juce::String& name, bool several)
@@ -224,7 +262,7 @@ bool is_page_name (const juce::String& name)
 }
 
 int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, const juce::String& name,
-                  double seconds, float scale, bool watch_first_frame)
+                  double seconds, float scale, bool watch_first_frame, int held_note)
 {
     auto& instance = plugin.instance();
 
@@ -246,6 +284,9 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
     const auto first_size = editor->getBounds();
 
     {
+        std::unique_ptr<HeldNote> sounding;
+        if (held_note >= 0)
+            sounding = std::make_unique<HeldNote> (plugin, held_note);
         HostWindow window (*editor);
         window.setTopLeftPosition (0, 0);
         window.addToDesktop (0);
@@ -327,7 +368,7 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
 /** One editor after the other, one for each name (a single one without names), each shown for
     the given time and saved. */
 int run_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, const juce::StringArray& names,
-                double seconds, float scale, bool watch_first_frame)
+                double seconds, float scale, bool watch_first_frame, int held_note)
 {
     if (! plugin.instance().hasEditor())
     {
@@ -336,10 +377,10 @@ int run_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, con
     }
 
     if (names.isEmpty())
-        return shoot_editor (plugin, png, {}, seconds, scale, watch_first_frame);
+        return shoot_editor (plugin, png, {}, seconds, scale, watch_first_frame, held_note);
 
     for (const auto& name : names)
-        if (const int result = shoot_editor (plugin, shot_file (png, name, names.size() > 1), name, seconds, scale, watch_first_frame); result != 0)
+        if (const int result = shoot_editor (plugin, shot_file (png, name, names.size() > 1), name, seconds, scale, watch_first_frame, held_note); result != 0)
             return result;
 
     return 0;
@@ -431,7 +472,15 @@ int run (const juce::StringArray& args)
                 }
         }
 
-        return run_editor (*plugin, cwd.getChildFile (path), names, seconds, scale, args.contains ("--first-frame"));
+        const auto note_text = option ("--editor-note", "-1");
+        const int held_note = note_text.getIntValue();
+        if (held_note < -1 || held_note > 127 || ! note_text.trimStart().containsOnly ("-0123456789"))
+        {
+            std::cerr << "tessaron-render: --editor-note takes a MIDI note from 0 to 127\n";
+            return 2;
+        }
+
+        return run_editor (*plugin, cwd.getChildFile (path), names, seconds, scale, args.contains ("--first-frame"), held_note);
     }
 
     if (const auto path = option ("--save-state", {}); path.isNotEmpty())

@@ -16,6 +16,7 @@
 #include "ui/pages/UniTabContent.h"
 #include "ui/widgets/ATVSlider.h"
 #include "ui/widgets/ModSrcValueWidget.h"
+#include "ui/widgets/SimpleListBox.h"
 #include "ui/widgets/TextLabel.h"
 
 namespace tessaron
@@ -158,13 +159,17 @@ void ModSysUix::sync_widgets()
             const auto source_id = get_object_id (tree);
             const auto on_change = [this, tree, source_id] (juce::String src, juce::String) {
                 if (src == source_id)
+                {
                     update_slot_look (tree);
+                    update_destination_list (tree);
+                }
             };
             reg->_on_modulation_added.connect (this, on_change);
             reg->_on_modulation_removed.connect (this, on_change);
 
             apply_pause (tree);
             update_slot_look (tree);
+            update_destination_list (tree);
             add_source_tab (tree);
         }
     }
@@ -270,6 +275,20 @@ void ModSysUix::update_slot_look (const juce::ValueTree& tree, float pause_value
     set_widget_greyed_out (slot_prefix (tree, "_atv"), dimmed);
     set_widget_greyed_out (slot_prefix (tree, "_low_lo"), dimmed);
     set_widget_greyed_out (slot_prefix (tree, "_pause"), false);
+}
+
+void ModSysUix::update_destination_list (const juce::ValueTree& tree)
+{
+    auto* list = dynamic_cast<SimpleListBox*> (get_kit().find_component ("dests"));
+    const auto reg = registry();
+    if (list == nullptr || reg == nullptr || ! tree.hasType (main_adsr))
+        return;
+
+    juce::StringArray names;
+    for (const auto& d : reg->get_destinations_of (get_object_id (tree)))
+        names.add (d.name.isNotEmpty() ? d.name : d.mod_dest_uuid);
+    names.sort (true);
+    list->set_items (std::move (names));
 }
 
 void ModSysUix::connect_pause_params()

@@ -45,6 +45,8 @@ public:
     /** The same with the pause parameter's normalised value as delivered to a change handler. */
     void apply_pause (const juce::ValueTree& tree, float pause_value01);
     void update_slot_look (const juce::ValueTree& tree, float pause_value01);
+    /** The main envelope's page lists the parameters that envelope modulates ("dests"). */
+    void update_destination_list (const juce::ValueTree& tree);
     void connect_pause_params();
     void show_source_menu (const juce::ValueTree& tree, const juce::String& component_id);
     void remove_source_modulations (const juce::ValueTree& tree);

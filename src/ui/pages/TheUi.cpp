@@ -26,6 +26,7 @@
 #include "ui/widgets/SliderWidget.h"
 #include "engine/TheSynth.h"
 #include "ui/widgets/ClipIndicator.h"
+#include "ui/widgets/SimpleListBox.h"
 #include "ui/widgets/TessaronVisualizer.h"
 #include "ui/pages/MainTabUix.h"
 #include "ui/pages/OtherUix.h"
@@ -59,7 +60,8 @@ const juce::StringArray& TheUi::own_widget_ids()
                                          "fx1_strip",         "visualizer",      "mouse_overlay",     "phi",
                                          "bit8",              "record_toggle",   "fav_icon",          "voice_indicator",
                                          "wave_drag",         "wt_wave_drag",    "clip_ind",          "main_adsr_display",
-                                         "main_adsr_burger",  "sequencer_widget", "corner_resizer",   "wt_lock" };
+                                         "main_adsr_burger",  "sequencer_widget", "corner_resizer",   "wt_lock",
+                                         "dests" };
     return ids;
 }
 
@@ -145,6 +147,10 @@ juce::Component* TheUi::make_strip_or_curve_widget (const juce::String& widget_i
 
     if (widget_id == "main_adsr_display" && model != nullptr)
         return new AnalogADSRWidget2 (this, model->param_registry, "z00_main_adsr");
+
+    // The main envelope's destinations; the modulation page fills it.
+    if (widget_id == "dests")
+        return new SimpleListBox (this);
 
     // A read-only mirror: no tree and no undo manager until the keyboard page lends it its curve.
     if (widget_id == "mpe_display_curve")

@@ -4,43 +4,128 @@
 #include "ui/widgets/VisualizerSupport.h"
 
 #include <cmath>
+#include <vector>
 
 namespace tessaron
 {
 
-TessaronScanDisplay::DoubleBuffer::DoubleBuffer (int w, int h, float scale, int count, juce::Colour centre,
-                                                 juce::Colour outside, juce::Colour silent, float pixels)
-    : pixel_scale (pixels)
+TessaronScanDisplay::DotLook TessaronScanDisplay::look_for_width (float device_width, juce::Colour colour,
+                                                                  float thickness, float shape, float bloom)
+{
+    const float scale = juce::jmax (1.0f, device_width) / gl_target_width;
+    DotLook look;
+    look.colour = colour;
+    look.diameter = juce::jmax (1.0f, thickness * scale);
+    look.shape = juce::jmax (0.001f, shape);
+    look.bloom = juce::jmax (0.0f, bloom);
+    look.glow_sigma = juce::jmax (0.5f, gl_glow_sigma * scale);
+    return look;
+}
+
+TessaronScanDisplay::DoubleBuffer::DoubleBuffer (int w, int h, const DotLook& dot_look, int count, float pixels)
+    : pixel_scale (pixels), look (dot_look)
 {
     for (auto& image : images)
         image = juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
 
-    int s = juce::roundToInt ((float) h * scale);
-    if (s < 2)
-        s = 1;
+    // The sprite as the point shader draws it: alpha 1 - d^shape inside its circle (d = 0 at the
+    // centre, 1 at the rim), times the voice's intensity, in the trail's colour.
+    const float radius = look.diameter / 2.0f;
+    const int half = (int) std::ceil (radius);
+    const int s = 2 * half + 1;
+    const int steps = juce::jmax (1, count);
 
-    for (int k = 0; k < count; ++k)
+    for (int k = 0; k < steps; ++k)
     {
-        const float t = std::pow ((float) k / (float) count, 1.5f);
-        const auto c = silent.interpolatedWith (centre, t);
-        juce::ColourGradient gradient (c, (float) s / 2.0f, (float) s / 2.0f, outside, 0.0f, (float) s / 2.0f, true);
-        gradient.multiplyOpacity (t);
-
+        const float intensity = steps > 1 ? (float) k / (float) (steps - 1) : 1.0f;
         juce::Image dot (juce::Image::ARGB, s, s, true);
-        juce::Graphics g (dot);
-        g.setGradientFill (gradient);
-        g.fillEllipse (0.0f, 0.0f, (float) s, (float) s);
+
+        for (int y = 0; y < s; ++y)
+            for (int x = 0; x < s; ++x)
+            {
+                const float d = std::hypot ((float) (x - half), (float) (y - half)) / radius;
+                if (d < 1.0f && intensity > 0.0f)
+                    dot.setPixelAt (x, y, look.colour.withAlpha (intensity * (1.0f - std::pow (d, look.shape))));
+            }
+
         dots.add (dot);
     }
+}
+
+void TessaronScanDisplay::add_glow (juce::Image& image, const DotLook& look)
+{
+    const int w = image.getWidth(), h = image.getHeight();
+    if (w < 1 || h < 1)
+        return;
+
+    // The stamped coverage, and the alpha the OpenGL target sums from the same sprites (taken
+    // back from the coverage that drawing them over each other left: -ln (1 - coverage)); each
+    // is blurred by a Gaussian as the OpenGL passes blur the target's colour and alpha.
+    const size_t n = (size_t) (w * h);
+    std::vector<float> cover (n), summed (n), across (n), glow_colour (n), glow_alpha (n);
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const float c = juce::jmin ((float) data.getPixelPointer (x, y)[3] / 255.0f, 0.999f); // alpha of a premultiplied ARGB pixel
+                cover[(size_t) (y * w + x)] = c;
+                summed[(size_t) (y * w + x)] = juce::jmin (1.0f, -std::log (1.0f - c));
+            }
+    }
+
+    const float sigma = juce::jmax (0.5f, look.glow_sigma);
+    const int reach = juce::jmax (1, (int) std::ceil (3.0f * sigma));
+    std::vector<float> kernel ((size_t) (2 * reach + 1));
+    float sum = 0.0f;
+    for (int i = -reach; i <= reach; ++i)
+        sum += kernel[(size_t) (i + reach)] = std::exp (-(float) (i * i) / (2.0f * sigma * sigma));
+    for (auto& k : kernel)
+        k /= sum;
+
+    const auto blur = [&] (const std::vector<float>& from, std::vector<float>& to)
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                float v = 0.0f;
+                for (int i = juce::jmax (-reach, -x); i <= juce::jmin (reach, w - 1 - x); ++i)
+                    v += kernel[(size_t) (i + reach)] * from[(size_t) (y * w + x + i)];
+                across[(size_t) (y * w + x)] = v;
+            }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                float v = 0.0f;
+                for (int i = juce::jmax (-reach, -y); i <= juce::jmin (reach, h - 1 - y); ++i)
+                    v += kernel[(size_t) (i + reach)] * across[(size_t) ((y + i) * w + x)];
+                to[(size_t) (y * w + x)] = v;
+            }
+    };
+    blur (cover, glow_colour);
+    blur (summed, glow_alpha);
+
+    // As the OpenGL picture composes: alpha the summed alpha plus the glow's by the bloom weight,
+    // colour the trail's times the coverage plus the glow's; the colour is blended over the
+    // wavetable by that alpha.
+    const float brightest = juce::jmax (look.colour.getFloatRed(), look.colour.getFloatGreen(), look.colour.getFloatBlue());
+    const float colour_limit = brightest > 0.0f ? 1.0f / brightest : 1.0f;
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const auto i = (size_t) (y * w + x);
+            const float a = juce::jmin (1.0f, summed[i] + look.bloom * glow_alpha[i]);
+            const float level = juce::jmin (colour_limit, cover[i] + look.bloom * glow_colour[i]);
+            data.setPixelColour (x, y, a > 0.0f ? look.colour.withMultipliedBrightness (level).withAlpha (a) : juce::Colours::transparentBlack);
+        }
 }
 
 //==============================================================================
 TessaronScanDisplay::TessaronScanDisplay (PluginUi* editor_ui)
     : Layoutable (editor_ui, this, LayoutMargins {}), juce::Thread ("NonOGLScanlineRenderer")
 {
-    centre_colour.resolve();
-    outside_colour.resolve();
-    silent_colour.resolve();
+    dot_colour.resolve();
     gl_active = [this] { return opengl_active_above (*this); };
     setInterceptsMouseClicks (false, false);
     rebuild_buffer();
@@ -82,10 +167,10 @@ void TessaronScanDisplay::rebuild_buffer()
 {
     // The images hold device pixels, so a scaled editor does not enlarge them.
     const float pixels = device_scale_of (*this);
-    auto made = std::make_shared<DoubleBuffer> (juce::jmax (1, juce::roundToInt ((float) getWidth() * pixels)),
-                                                juce::jmax (1, juce::roundToInt ((float) getHeight() * pixels)), dot_scale,
-                                                dot_count, centre_colour.colour(), outside_colour.colour(),
-                                                silent_colour.colour(), pixels);
+    const int w = juce::jmax (1, juce::roundToInt ((float) getWidth() * pixels));
+    const int h = juce::jmax (1, juce::roundToInt ((float) getHeight() * pixels));
+    auto made = std::make_shared<DoubleBuffer> (w, h, look_for_width ((float) w, dot_colour.colour(), thickness, shape, bloom),
+                                                dot_count, pixels);
     std::atomic_store (&buffer, std::move (made));
 }
 
@@ -111,10 +196,12 @@ void TessaronScanDisplay::draw_lines (juce::Graphics& g, const ScanVisuData& dat
         for (int j = 0; j < k; ++j)
         {
             const auto m = data.get_point (n, j);
-            const int x = (int) ((float) (m & 0xffffu) / 65535.0f * (float) w - (float) s / 2.0f);
-            const int y = (int) ((1.0f - (float) (m >> 16) / 65535.0f) * (float) h - (float) s / 2.0f);
+            // Placed to the sub-pixel, as the OpenGL target's points are before it is scaled to the
+            // display: a trail between two pixel columns covers both.
+            const float x = (float) (m & 0xffffu) / 65535.0f * (float) w - (float) s / 2.0f;
+            const float y = (1.0f - (float) (m >> 16) / 65535.0f) * (float) h - (float) s / 2.0f;
             if (! g.isClipEmpty())
-                g.drawImageAt (dot, x, y);
+                g.drawImageTransformed (dot, juce::AffineTransform::translation (x, y));
         }
     }
 }
@@ -156,6 +243,8 @@ void TessaronScanDisplay::run()
                 juce::Graphics g (back);
                 draw_lines (g, *data, back.getWidth(), back.getHeight(), current->dots, current->dots.size());
             }
+            if (current->look.bloom > 0.0f)
+                add_glow (back, current->look);
             current->blank[b] = false;
             front_index = 1 - f;
             ++frames_drawn;
@@ -220,9 +309,20 @@ void TessaronScanDisplay::resized()
 
 void TessaronScanDisplay::on_colours_changed()
 {
-    centre_colour.resolve();
-    outside_colour.resolve();
-    silent_colour.resolve();
+    dot_colour.resolve();
+    rebuild_buffer();
+}
+
+void TessaronScanDisplay::set_look (const juce::String& colour_name, float new_thickness, float new_shape, float new_bloom)
+{
+    if (colour_name == dot_colour.name && new_thickness == thickness && new_shape == shape && new_bloom == bloom)
+        return;
+
+    dot_colour.name = colour_name;
+    dot_colour.resolve();
+    thickness = new_thickness;
+    shape = new_shape;
+    bloom = new_bloom;
     rebuild_buffer();
 }
 

@@ -17,7 +17,8 @@ struct ScanVisuData;
 
 /** The voices' scan trails in software, while OpenGL is off: a thread of its own stamps
     pre-rendered soft dots into the back one of two images and hands it over; the message thread
-    only paints the front one. Nothing is filled behind the dots, so the wavetable picture below
+    only paints the front one. A dot is the OpenGL trail's point sprite with its glow, so both
+    draw the same picture. Nothing is filled behind the dots, so the wavetable picture below
     shows through. A point (x, y) of 16-bit fractions lands centred at x from the left and y from
     the bottom. */
 class TessaronScanDisplay : public juce::Component,
@@ -27,19 +28,49 @@ class TessaronScanDisplay : public juce::Component,
                             public TickedTimer
 {
 public:
+    /** How a point looks: the OpenGL trail's point sprite and glow, in device pixels. */
+    struct DotLook
+    {
+        juce::Colour colour;
+        /** The sprite's diameter. */
+        float diameter = 7.5f;
+        /** The exponent of the sprite's fall-off, 1 - d^shape from its centre (d = 0) to its rim. */
+        float shape = 0.1f;
+        /** The weight of the glow added around the sprite. */
+        float bloom = 1.0f;
+        /** The glow's spread: the standard deviation of its Gaussian. */
+        float glow_sigma = 2.7f;
+    };
+
     /** Two images the size of the display in device pixels (its size times the scale it is shown
-        at) and the dot images of one size and colour set. */
+        at) and the sprite images of one look, one per intensity step from 0 to 1. */
     struct DoubleBuffer
     {
-        DoubleBuffer (int width, int height, float dot_scale, int dot_count, juce::Colour centre, juce::Colour outside,
-                      juce::Colour silent, float pixel_scale = 1.0f);
+        DoubleBuffer (int width, int height, const DotLook& look, int dot_count, float pixel_scale = 1.0f);
 
         juce::Image images[2];
         /** Device pixels per unit of the display. */
         float pixel_scale = 1.0f;
+        DotLook look;
         juce::Array<juce::Image> dots;
         bool blank[2] { true, true };
     };
+
+    /** The width of the OpenGL trail's render target, in whose pixels the sprite's size and the
+        glow's spread are given. */
+    static constexpr float gl_target_width = 1080.0f;
+    /** The spread of the OpenGL glow in its target's pixels: ten passes of its 9-tap blur, five
+        in each direction. */
+    static constexpr float gl_glow_sigma = 4.5f;
+
+    /** Adds the glow around the stamped sprites of an image: their coverage blurred by the look's
+        Gaussian, weighted by its bloom, in the trail's colour scaled by the sum, as the OpenGL
+        picture composes its sharp and blurred trail over the wavetable. */
+    static void add_glow (juce::Image& image, const DotLook& look);
+
+    /** The look of the dots for a display of the given width in device pixels: the OpenGL trail's
+        sprite and glow scaled from its render target to the display. */
+    static DotLook look_for_width (float device_width, juce::Colour colour, float thickness, float shape, float bloom);
 
     explicit TessaronScanDisplay (PluginUi* editor);
     ~TessaronScanDisplay() override;
@@ -67,11 +98,15 @@ public:
     std::atomic<int> painting_index { -1 };
     std::atomic<bool> running { false };
     int frame_interval_ms = 32;
-    NamedColour centre_colour { "scan_clr_center" };
-    NamedColour outside_colour { "scan_clr_outside" };
-    NamedColour silent_colour { "scan_clr_silent" };
-    float dot_scale = 0.02f;
+    /** The OpenGL trail's colour and point sprite, which the visualizer hands over (set_look). */
+    NamedColour dot_colour { "scan_clr_1" };
+    float thickness = 12.5f;
+    float shape = 0.1f;
+    float bloom = 1.0f;
     int dot_count = 32;
+
+    /** Takes the OpenGL trail's look; the dots are made again when it changed. */
+    void set_look (const juce::String& colour_name, float thickness, float shape, float bloom);
 
     /** Whether OpenGL draws the editor: the master layout above, unless replaced. */
     std::function<bool()> gl_active;

@@ -209,6 +209,8 @@ void TessaronVisualizer::update_gl_values()
     gl_thickness = thickness;
     gl_shape = shape;
     gl_bloom = bloom;
+    // The software trail draws what the OpenGL one would.
+    scan_display.set_look (scan_colour.name, thickness, shape, bloom);
 
     if (vibe_is_on (vibe_on))
     {
