@@ -1468,10 +1468,10 @@ END
 DEF SEQUENCER_STEP_SIZES()
 VL=seq_step_sizes W=0.8
     Slider=slider_size_state sync_to="seq_seq_size_step" style="tuning" text_height=0.6 hide_label=1
-    sequencer_step_size_pitch
-    sequencer_step_size_probability
-    sequencer_step_size_velocity
-    sequencer_step_size_duration
+    sequencer_step_size_pitch value_clr="text_normal"
+    sequencer_step_size_probability value_clr="text_normal"
+    sequencer_step_size_velocity value_clr="text_normal"
+    sequencer_step_size_duration value_clr="text_normal"
 END
 
 NL=sequencer_widget

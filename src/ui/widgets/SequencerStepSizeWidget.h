@@ -42,7 +42,7 @@ public:
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
     NamedColour selected_clr { "shade6" };
-    NamedColour value_clr { "text_normal" };
+    NamedColour value_clr { "shade4" };
     NamedColour border_clr { "shade0" };
     float mouse_wheel_factor = 0.2f;
     float mouse_drag_factor = 20.0f;
