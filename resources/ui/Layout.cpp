@@ -299,7 +299,7 @@ END
                             TextButton=fil_hpf_tracking sync_to="fil_hpf_tracking" text="TRACK" PAGE_SWITCH
                             Choice=fil_cut_mode sync_to="fil_cut_mode" PAGE_CHOICE
                         VL=filter_a
-                            Label=filter_a_heading H=0.3 text="FILTER A" text_h=0.7
+                            Label=filter_a_heading H=0.3 text="FILTER A" text_h=0.85
                             Power=fil_first_fil_on sync_to="fil_first_fil_on"
                             Slider=fil_cutoff_a DIAL_STYLE sync_to="fil_cutoff_a"
                             Slider=fil_resonance_a DIAL_STYLE sync_to="fil_resonance_a"
@@ -308,7 +308,7 @@ END
                             Link=link sync_to="fil_is_linked" tooltip="Click to link the cutoff of the second filter to the first."
                             TextButton=fil_tracking V=0.3 sync_to="fil_tracking" text="TRACK" PAGE_SWITCH
                         VL=filter_b
-                            Label=filter_b_heading H=0.3 text="FILTER B" text_h=0.7
+                            Label=filter_b_heading H=0.3 text="FILTER B" text_h=0.85
                             Power=fil_second_fil_on sync_to="fil_second_fil_on"
                             Slider=fil_cutoff_b DIAL_STYLE sync_to="fil_cutoff_b"
                             Slider=fil_resonance_b DIAL_STYLE sync_to="fil_resonance_b"
