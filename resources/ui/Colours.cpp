@@ -148,7 +148,7 @@ disabled_voice_clr         = shade2
 
 // Other
 wave_drag                  = shade6
-lfo_snap_clr               = shade3
+lfo_snap_clr               = text_normal
 frame_clr                  = shade3
 edit_frame                 = acc_2
 fil_clr=acc_2
@@ -214,7 +214,7 @@ versionize                 = acc_2
 tooltip                    = shade7
 panic                      = dialog_red
 save_alert                 = orange
-grayed_out_label           = shade45
+grayed_out_label           = shade6
 
 // Modulation-curve editor
 mseg_line_clr              = acc_2
@@ -332,7 +332,7 @@ hcm_text_off               = shade7
 hcm_text_normal            = shade85
 hcm_text_hovered           = shade8
 hcm_tab_clr                = shade9
-hcm_grayed_out_label       = shade5
+hcm_grayed_out_label       = shade7
 hcm_symb_disabled          = shade5
 hcm_symb_off               = shade6
 hcm_symb_normal            = shade8

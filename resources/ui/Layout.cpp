@@ -49,7 +49,7 @@ SET PAGE_ICON           V=0.32 S=0.3
 SET MPE_LINEAR          style="MPE" black_key_clr="shade41" oct_line_clr="shade6" text_clr="shade5" note_clr="acc_1" &&
                         c3_size=0.25 top_header=0.2 bot_header=0.2
 SET MPE_PIANO           style="classic" oct_line_clr="shade3" note_clr="acc_1" white_key_clr="shade2" black_key_clr="shade3" &&
-                        text_clr="shade5" c3_size=1.5 top_header=0.01 bot_header=0.01
+                        text_clr="text_normal" c3_size=1.5 top_header=0.01 bot_header=0.01
 
 // ---- row heights of the main layout ----
 SET TOP_ROW_H           1.2
@@ -80,8 +80,8 @@ ASPECT_RATIO 1.35
                     VL W=4
                         TextEditor=patch_name H=1.4 text_clr="preset_clr" JUST_LEFT only_uppercase=1 max_len=48 tooltip="The name of the current preset. Click to browse the presets."
                         HL
-                            Label W=0.4 text="BY:" text_clr="shade5" JUST_LEFT
-                            TextEditor=author W=3.6 text_clr="acc_1" JUST_LEFT only_uppercase=1 max_len=48 select_all_on_edit=1 tooltip="The name of the author. Click to change."
+                            Label W=0.5 text="BY:" text_clr="shade5" JUST_LEFT
+                            TextEditor=author W=3.5 text_clr="acc_1" JUST_LEFT only_uppercase=1 max_len=48 select_all_on_edit=1 tooltip="The name of the author. Click to change."
                     Burger=patch_burger
                     Dice=patch_random
                 TextActionBtn=init text="INIT" W=0.7 text_h=0.5 text_clr="acc_1" tooltip="Click to load the init preset."
@@ -119,6 +119,12 @@ END
 DEF SCAN_SLIDER( $PARAM_ID )
 VL
     Slider=scan_slider_$PARAM_ID sync_to="$PARAM_ID" DIAL_STYLE
+END
+
+// A dial whose group heading already says what its parameter's short name repeats.
+DEF SCAN_SLIDER_NAMED( $PARAM_ID, $NAME )
+VL
+    Slider=scan_slider_$PARAM_ID sync_to="$PARAM_ID" DIAL_STYLE name=$NAME
 END
 
             HL=wt_row H=WT_ROW_H
@@ -241,7 +247,7 @@ END
                                     HL
                                         SCAN_SLIDER( scan_fm_amt )
                                         SCAN_SLIDER( scan_fm_semi )
-                                        SCAN_SLIDER( fm_stabilize )
+                                        SCAN_SLIDER_NAMED( fm_stabilize, "STABLE" )
                             HL=scan_texture_row
                                 VL W=2
                                     Label H=0.3 text="PHASE" text_h=0.7
@@ -254,8 +260,8 @@ END
                                     HL
                                         SCAN_SLIDER( rose_amt )
                                         SCAN_SLIDER( rose )
-                                        SCAN_SLIDER( rose_stabilize )
-                                        SCAN_SLIDER( rose_inharmonic )
+                                        SCAN_SLIDER_NAMED( rose_stabilize, "STABLE" )
+                                        SCAN_SLIDER_NAMED( rose_inharmonic, "INHARM" )
                                         SCAN_SLIDER( rose_sq )
                                 SPACER W=0.3
                                 VL W=2
@@ -270,7 +276,7 @@ END
                                         SCAN_SLIDER( scan_bio )
                                         SCAN_SLIDER( scan_square )
                                         SCAN_SLIDER( reduce )
-                                        SCAN_SLIDER( crush_grid_mode )
+                                        SCAN_SLIDER_NAMED( crush_grid_mode, "GRID" )
                 VL=fil_tab
                     HL=fil_row
                         VL=fil_presets W=0.6
@@ -293,6 +299,7 @@ END
                             TextButton=fil_hpf_tracking sync_to="fil_hpf_tracking" text="TRACK" PAGE_SWITCH
                             Choice=fil_cut_mode sync_to="fil_cut_mode" PAGE_CHOICE
                         VL=filter_a
+                            Label=filter_a_heading H=0.3 text="FILTER A" text_h=0.85
                             Power=fil_first_fil_on sync_to="fil_first_fil_on"
                             Slider=fil_cutoff_a DIAL_STYLE sync_to="fil_cutoff_a"
                             Slider=fil_resonance_a DIAL_STYLE sync_to="fil_resonance_a"
@@ -301,6 +308,7 @@ END
                             Link=link sync_to="fil_is_linked" tooltip="Click to link the cutoff of the second filter to the first."
                             TextButton=fil_tracking V=0.3 sync_to="fil_tracking" text="TRACK" PAGE_SWITCH
                         VL=filter_b
+                            Label=filter_b_heading H=0.3 text="FILTER B" text_h=0.85
                             Power=fil_second_fil_on sync_to="fil_second_fil_on"
                             Slider=fil_cutoff_b DIAL_STYLE sync_to="fil_cutoff_b"
                             Slider=fil_resonance_b DIAL_STYLE sync_to="fil_resonance_b"
@@ -309,12 +317,12 @@ END
                             HL=modal_name_row
                                 Power=fil_res_on sync_to="fil_res_on"
                                 PrevBtn=reso_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
-                                Label=fil_res_label W=4 text="OVERTONES" text_clr="shade9" text_h=0.5 tooltip="Click to choose a resonator, or drop an audio file here."
+                                Label=fil_res_label W=4 text="OVERTONES" text_clr="shade9" text_h=0.25 tooltip="Click to choose a resonator, or drop an audio file here."
                                 NextBtn=reso_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
                             HL=modal_dials H=2
-                                Slider=fil_res_amount DIAL_STYLE sync_to="fil_res_amount"
-                                Slider=fil_res_gain DIAL_STYLE sync_to="fil_res_gain"
-                                Slider=fil_res_reso DIAL_STYLE sync_to="fil_res_reso"
+                                Slider=fil_res_amount DIAL_STYLE text_h=0.4 sync_to="fil_res_amount"
+                                Slider=fil_res_gain DIAL_STYLE text_h=0.4 sync_to="fil_res_gain"
+                                Slider=fil_res_reso DIAL_STYLE text_h=0.4 sync_to="fil_res_reso"
                         VL=chainsaw_section
                             Power=fil_chainsaw_on sync_to="fil_chainsaw_on"
                             Slider=fil_chainsaw DIAL_STYLE sync_to="fil_chainsaw"
@@ -357,7 +365,7 @@ VL=$P_lo frame_back_clr="invisible"
         Atv=$P_atv W=1.2 tooltip="Adjustment of modulation depth."
         HL=$P_atv_rlo W=0.2
     HL=$P_low_lo H=1
-        Label=$P_label text=$TEXT text_clr=$CLR gray_out_clr="shade6"
+        Label=$P_label text=$TEXT text_h=0.45 text_clr=$CLR gray_out_clr="shade6"
         ModSrcValue=$P_val W=0.3
 END
 
@@ -370,7 +378,7 @@ VL=UNI_$N_lo frame_back_clr="invisible"
         HL=UNI_$N_atv_rlo W=0.2
     HL=UNI_$N_low_lo H=1
         HL=UNI_$N_low_llo W=0.1
-        Label=UNI_$N_label text=$TEXT text_clr="mod_src_clr" gray_out_clr="shade6" tooltip="The type of modulation source. Click on arrow to change."
+        Label=UNI_$N_label text=$TEXT text_h=0.45 text_clr="mod_src_clr" gray_out_clr="shade6" tooltip="The type of modulation source. Click on arrow to change."
         Choice=UNI_$N_choice W=0.3 sync_to="uni$N_type"
         ModSrcValue=UNI_$N_val W=0.3
         HL=UNI_$N_low_rlo W=0.1
@@ -441,8 +449,8 @@ END
             HL=setup_row H=KEY_ROW_H
                 Burger=setup_burger W=0.4 tooltip="Save, load and find synth setups."
                 Label=setup_label text="SETUP" W=1.1
-                TextEditor=setup_name W=2.6 text_clr="acc_2" edit_frame_clr="edit_frame" edit_back_clr="shade0" JUST_LEFT only_uppercase=1 max_len=12 select_all_on_edit=1 tooltip="The name of the synth setup. Click to change."
-                Label=master_label text="MASTER" W=1.2
+                TextEditor=setup_name W=2.4 text_clr="acc_2" edit_frame_clr="edit_frame" edit_back_clr="shade0" JUST_LEFT only_uppercase=1 max_len=12 select_all_on_edit=1 tooltip="The name of the synth setup. Click to change."
+                Label=master_label text="MASTER" W=1.4
                 Label=master_pitch text_clr="acc_1" tooltip="The tuning of the A above middle C in Hz. Click to change."
                 Label=glide_label text="GLIDE"
                 Label=glide_range text_clr="acc_1" tooltip="The range of MPE glide in semitones. Click to change."
@@ -1289,10 +1297,10 @@ NL=mod_src_cfo_page
             Burger=burger W=0.3 tooltip="Click to open the SHAPE and PRESET menu."
             TextActionBtn=flip_txtactbtn text="FLIP" tooltip="Click to mirror the curve horizontally."
             TextActionBtn=flop_txtactbtn text="FLOP" tooltip="Click to mirror the curve vertically."
-            Label=hsnap text="H" W=0.4 tooltip="The horizontal grid. Click to change."
-            Label=hsnap_val text="16" W=0.6 tooltip="The horizontal grid. Click to change."
-            Label=vsnap text="V" W=0.4 tooltip="The vertical grid. Click to change."
-            Label=vsnap_val text="16" W=0.6 tooltip="The vertical grid. Click to change."
+            Label=hsnap text="H" W=0.4 text_h=1.0 tooltip="The horizontal grid. Click to change."
+            Label=hsnap_val text="16" W=0.6 text_h=1.0 tooltip="The horizontal grid. Click to change."
+            Label=vsnap text="V" W=0.4 text_h=1.0 tooltip="The vertical grid. Click to change."
+            Label=vsnap_val text="16" W=0.6 text_h=1.0 tooltip="The vertical grid. Click to change."
         mseg dot_size=0.07 thick=0.02 snap_thick=0.2 pos_dot_size=0.08 dot_clr="shade7" crv_dot_clr="shade7" pos_dot_clr="mod_src_clr" snap_clr="shade4" area_clr="mod_src_clr" line_clr="mod_src_clr" tooltip="Click and drag points to edit. Right-click to edit as step-sequencer when SNAP is active. Double-click to remove point. "
     VL
         HL H=0.5
@@ -1327,7 +1335,7 @@ NL=adsr_page
 
 NL=mod_src_rnd_page
     VL
-        Choice sync_to="rnd$_TRIGGER" style="arrow"
+        Choice sync_to="rnd$_TRIGGER" style="arrow" text_h=0.35
         Label text="TRIGGER" text_h=0.5
         LED=led
     VL=clock_lo W=1.5
@@ -1517,11 +1525,11 @@ END
 
 DEF SEQUENCER_INTRO()
 VL=seq_intro W=1
-    Label text="STEP" text_clr="shade9"
-    Label text="PITCH" text_clr="shade9"
-    Label text="PROB" text_clr="shade9"
-    Label text="VEL" text_clr="shade9"
-    Label text="GATE" text_clr="shade9"
+    Label text="STEP" text_clr="shade9" text_h=0.3
+    Label text="PITCH" text_clr="shade9" text_h=0.3
+    Label text="PROB" text_clr="shade9" text_h=0.3
+    Label text="VEL" text_clr="shade9" text_h=0.3
+    Label text="GATE" text_clr="shade9" text_h=0.3
 END
 
 DEF SEQUENCER_RANDOM()
@@ -1545,10 +1553,10 @@ END
 DEF SEQUENCER_STEP_SIZES()
 VL=seq_step_sizes W=0.8
     Slider=slider_size_state sync_to="seq_seq_size_step" style="tuning" text_height=0.6 hide_label=1
-    sequencer_step_size_pitch
-    sequencer_step_size_probability
-    sequencer_step_size_velocity
-    sequencer_step_size_duration
+    sequencer_step_size_pitch value_clr="text_normal"
+    sequencer_step_size_probability value_clr="text_normal"
+    sequencer_step_size_velocity value_clr="text_normal"
+    sequencer_step_size_duration value_clr="text_normal"
 END
 
 NL=sequencer_widget
@@ -1568,7 +1576,7 @@ NL=sequencer_widget
         HL=seq_tuplet_type_lo
             Choice=seq_tuplet_type sync_to="seq_tuplet_type"
         HL=seq_sync_bmp_lo
-            TextButton=seq_sync text="SYNC" sync_to="seq_sync_bpm"
+            TextButton=seq_sync text="SYNC" text_h=0.4 sync_to="seq_sync_bpm"
             TL=bpm_detail_tabs W=2
                 HL=bpm_sld_lo
                     Slider=bpm_sld sync_to="seq_bpm" DIAL_STYLE hide_label=1

@@ -22,14 +22,14 @@ TEST_F (LayoutableBase, GreyingOutTwiceChangesNothingTheSecondTime)
 
     box.set_greyed_out (true);
     EXPECT_EQ (box.getComponentEffect(), box.desaturate.get());
-    EXPECT_EQ (stored_alpha (box), 153) << "0.6 of 255, rounded";
+    EXPECT_EQ (stored_alpha (box), 178) << "0.7 of 255, rounded";
 
     // A second call with the same state must neither re-read the alpha nor touch the effect.
     box.gray_out_alpha = 0.2f;
     box.setComponentEffect (nullptr);
     box.set_greyed_out (true);
     EXPECT_EQ (box.getComponentEffect(), nullptr);
-    EXPECT_EQ (stored_alpha (box), 153);
+    EXPECT_EQ (stored_alpha (box), 178);
 
     box.set_greyed_out (false);
     EXPECT_EQ (box.getComponentEffect(), nullptr);
@@ -66,6 +66,31 @@ TEST_F (LayoutableBase, RecursiveAlphaGivesEveryLayoutableChildItsOwnState)
     EXPECT_EQ (stored_alpha (greyed), 229) << "not recursive: the child keeps its alpha";
     outer.apply_alpha (true);
     EXPECT_EQ (stored_alpha (greyed), 128);
+}
+
+TEST_F (LayoutableBase, AGreyedOutPartInsideAGreyedOutOneFadesOnlyOnce)
+{
+    // The framework multiplies nested alphas: faded twice, greyed text would sink into its ground.
+    V_Layout outer (editor.get(), {});
+    Box inner (editor.get());
+    outer.add_child (&inner, true);
+
+    for (const bool inner_first : { true, false })
+    {
+        SCOPED_TRACE (inner_first ? "inner greyed first" : "outer greyed first");
+        if (inner_first)
+            inner.set_greyed_out (true), outer.set_greyed_out (true);
+        else
+            outer.set_greyed_out (true), inner.set_greyed_out (true);
+        EXPECT_NEAR (outer.getAlpha(), outer.gray_out_alpha, 0.01f);
+        EXPECT_EQ (inner.getAlpha(), 1.0f);
+
+        outer.set_greyed_out (false);
+        EXPECT_EQ (outer.getAlpha(), 1.0f);
+        EXPECT_NEAR (inner.getAlpha(), inner.gray_out_alpha, 0.01f) << "alone, it fades itself";
+        inner.set_greyed_out (false);
+        EXPECT_EQ (inner.getAlpha(), 1.0f);
+    }
 }
 
 TEST_F (LayoutableBase, GreyedOutAncestorIsFoundOnlyThroughLayoutables)

@@ -713,6 +713,7 @@ TEST_F (BoundSliders, ABoundKitShowsEachCaptionInItsCell)
                       "        Slider=a style=\"tst\" sync_to=\"" + continuous->def.id.toStdString() + "\"\n"
                       "        NonSelectableSlider=b style=\"tst\" sync_to=\"" + choice->def.id.toStdString() + "\"\n"
                       "        Slider=c style=\"tst\"\n"
+                      "        Slider=d style=\"tst\" name=\"STABLE\" sync_to=\"" + continuous->def.id.toStdString() + "\"\n"
                       "        Label=l text=\"LABEL\"\n";
     use_text (text);
     auto kit = make_kit ("k");
@@ -732,6 +733,7 @@ TEST_F (BoundSliders, ABoundKitShowsEachCaptionInItsCell)
     EXPECT_EQ (caption_of ("a"), continuous->def.short_name);
     EXPECT_EQ (caption_of ("b"), choice->def.short_name);
     EXPECT_EQ (caption_of ("c"), "NOT SYNCED");
+    EXPECT_EQ (caption_of ("d"), "STABLE") << "the layout's caption stands in place of the short name";
 
     auto image = root->createComponentSnapshot (root->getLocalBounds(), false);
     test::keep_artefact (image, "bound_slider_kit");

@@ -193,14 +193,16 @@ void Layoutable::set_greyed_out (bool on)
     // The framework repaints the component when its effect changes.
     component->setComponentEffect (on ? desaturate.get() : nullptr);
     greyed_out = on;
-    apply_alpha (false);
+    apply_alpha (true);
 }
 
 void Layoutable::apply_alpha (bool recursive)
 {
     float alpha = 1.0f;
 
-    if (greyed_out)
+    // A greyed-out part fades once: the framework multiplies a component's alpha into its
+    // children's, so one inside a faded ancestor stays as it is and fades with it.
+    if (greyed_out && ! has_greyed_out_parent())
         alpha = (editor != nullptr && editor->high_contrast) ? 0.9f : gray_out_alpha;
 
     component->setAlpha (alpha);
@@ -211,6 +213,19 @@ void Layoutable::apply_alpha (bool recursive)
     for (auto* child : component->getChildren())
         if (auto* l = as_layoutable (child))
             l->apply_alpha (true);
+}
+
+bool Layoutable::has_greyed_out_parent() const
+{
+    for (auto* parent = component->getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+    {
+        auto* l = as_layoutable (parent);
+        if (l == nullptr)
+            return false;
+        if (l->greyed_out)
+            return true;
+    }
+    return false;
 }
 
 bool Layoutable::find_greyed_out_ancestor()

@@ -73,6 +73,7 @@ public:
     void set_greyed_out (bool on);
     void apply_alpha (bool recursive);
     bool find_greyed_out_ancestor();
+    bool has_greyed_out_parent() const;
 
     juce::Component* get_component() const { return component; }
 
@@ -101,7 +102,7 @@ public:
     float sharp_right = 0.0f;
     std::shared_ptr<DesaturateEffect> desaturate;
     bool greyed_out = false;
-    float gray_out_alpha = 0.6f;
+    float gray_out_alpha = 0.7f;
     Layoutable* tab_owner = nullptr;
     bool draggable = true;
     float frac_of_plugin_w = -1.0f;

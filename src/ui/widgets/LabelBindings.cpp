@@ -45,7 +45,7 @@ void LabeledSlider::connect_changes (Receiver* receiver, LabeledSlider* slider, 
     slider->observer._on_mouse_drag.connect (receiver, show_value);
     slider->observer._on_left_mouse_down.connect (receiver, show_value);
     slider->observer._on_mouse_up.connect (receiver, [slider] {
-        slider->label->set_text (slider->param != nullptr ? slider->param->def.short_name : juce::String());
+        slider->label->set_text (slider->param != nullptr ? slider->caption_text() : juce::String());
     });
 }
 

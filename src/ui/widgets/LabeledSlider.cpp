@@ -19,7 +19,7 @@ LabeledSlider::LabeledSlider (PluginUi* editor_ui, bool selectable)
     add_string_param ("style", &style);
     add_string_param ("text_clr", &text_clr.name);
     add_float_param ("ignore_sel", &ignore_sel);
-    add_string_param ("name", &label->text);
+    add_string_param ("name", &caption);
     add_float_param ("text_h", &label->text_h);
     add_float_param ("h_just", &label->h_just);
     add_float_param ("v_just", &label->v_just);
@@ -82,13 +82,20 @@ void LabeledSlider::sync (std::shared_ptr<PluginParam> p, juce::UndoManager* und
     param_type_id = p->value->type_id;
     param_object_id = p->value->object_id;
 
-    label->set_text (get_param_def (param_type_id).short_name);
+    label->set_text (caption_text());
 
     if (p->def.description.isNotEmpty())
         set_tooltip (p->def.description);
 
     if (title.isEmpty() && p->def.short_name.isNotEmpty())
         set_title (p->def.short_name);
+}
+
+juce::String LabeledSlider::caption_text() const
+{
+    if (caption.isNotEmpty())
+        return caption;
+    return param_type_id.isNotEmpty() ? get_param_def (param_type_id).short_name : juce::String();
 }
 
 void LabeledSlider::on_params_changed()

@@ -41,6 +41,9 @@ public:
     float label_h = 0.3f;
     float hide_label = 0.0f;
     juce::String style;
+    /** The caption the layout gives in place of the parameter's short name ("name"). */
+    juce::String caption;
+    juce::String caption_text() const;
     NamedColour text_clr { "slider_normal_text" };
     float ignore_sel = 0.0f;
     std::shared_ptr<PluginParam> param;

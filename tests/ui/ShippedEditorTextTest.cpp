@@ -1,0 +1,304 @@
+// The shipped editor's text as a user reads it: every caption, value and name drawn on every page
+// and tab, at content scales 1 and 2, whole (not cut, squeezed or shortened), clear of its
+// neighbours and of the window's edge, and standing out from what it is drawn on.
+
+#include "DrawnText.h"
+#include "EditorPagesFixture.h"
+
+#include "ui/framework/ColourRegistry.h"
+
+#include <cmath>
+
+namespace tessaron
+{
+namespace
+{
+
+using test::DrawnRun;
+
+/** A page of the editor: what it is brought up by, and the source types it needs. */
+struct ShownPage
+{
+    juce::String show;
+    std::vector<std::pair<juce::String, float>> plain_values;
+};
+
+const std::vector<ShownPage>& shown_pages()
+{
+    static const std::vector<ShownPage> pages {
+        { "scan_tab", {} },
+        { "seq_tab", {} },
+        { "fil_tab", {} },
+        { "fx1_tab", {} },
+        { "MAIN_ADSR_tab", {} },
+        { "UNI_1_tab", { { "uni1_type", 0.0f } } }, // LFO
+        { "UNI_2_tab", { { "uni2_type", 1.0f } } }, // envelope
+        { "UNI_3_tab", { { "uni3_type", 2.0f } } }, // random
+        { "UNI_4_tab", { { "uni4_type", 3.0f } } }, // MIDI
+        { "UNI_5_tab", { { "uni5_type", 4.0f } } }, // keyboard
+        { "UNI_1_tab", { { "uni1_type", 5.0f } } }, // function
+    };
+    return pages;
+}
+
+double relative_luminance (juce::Colour c)
+{
+    auto channel = [] (juce::uint8 v)
+    {
+        const auto s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+}
+
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto la = relative_luminance (a), lb = relative_luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+/** The colour most of the pixels on a ring one to three pixels outside the box show. */
+juce::Colour surrounding (const juce::Image& image, juce::Rectangle<int> box)
+{
+    std::map<juce::uint32, int> counts;
+    const auto outer = box.expanded (3).getIntersection (image.getBounds());
+    const auto inner = box.expanded (1);
+    for (int y = outer.getY(); y < outer.getBottom(); ++y)
+        for (int x = outer.getX(); x < outer.getRight(); ++x)
+            if (! inner.contains (x, y))
+                ++counts[image.getPixelAt (x, y).withAlpha ((juce::uint8) 255).getARGB()];
+    juce::uint32 best = 0xff000000u;
+    int most = -1;
+    for (const auto& [argb, n] : counts)
+        if (n > most)
+            most = n, best = argb;
+    return juce::Colour (best);
+}
+
+/** The contrast of the run as the pixels show it: its most distinct pixel against the colour
+    around it. */
+double drawn_contrast (const juce::Image& image, const DrawnRun& run)
+{
+    const auto box = run.ink.getSmallestIntegerContainer().getIntersection (image.getBounds());
+    const auto back = surrounding (image, box);
+    double best = 1.0;
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            best = std::max (best, contrast (image.getPixelAt (x, y), back));
+    return best;
+}
+
+/** Text the design lets stand back: drawn greyed out (under a layer's or its own alpha) or in
+    the disabled grey. */
+bool drawn_as_disabled (const DrawnRun& run)
+{
+    if (run.layer_opacity < 0.99f || run.colour.getFloatAlpha() < 0.99f)
+        return true;
+    for (const auto* name : { "text_disabled", "grayed_out_label", "symb_disabled" })
+        if (run.colour == ColourRegistry::colour (name))
+            return true;
+    return false;
+}
+
+struct ShippedEditorText : test::EditorPages
+{
+    /** Brings the page up as the development switch does. */
+    void show (const ShownPage& page)
+    {
+        for (const auto& [id, plain] : page.plain_values)
+            param (id)->set_value (plain);
+        pump_messages (100);
+        ASSERT_TRUE (ui().show_named (page.show)) << page.show;
+        pump_messages (100);
+    }
+
+    /** The runs the editor draws at the content scale, painted with component effects put aside
+        (they draw into images of their own, which no renderer of ours sees); the geometry is
+        the same with them. */
+    std::vector<DrawnRun> record (float scale)
+    {
+        std::vector<std::pair<juce::Component*, juce::ImageEffectFilter*>> effects;
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+        {
+            if (auto* e = c.getComponentEffect())
+                effects.emplace_back (&c, e);
+            for (auto* child : c.getChildren())
+                collect (*child);
+        };
+        collect (*editor);
+        for (auto& [c, e] : effects)
+            c->setComponentEffect (nullptr);
+
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale), true);
+        test::TextRecordingRenderer renderer (image);
+        {
+            juce::Graphics g (renderer);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            editor->paintEntireComponent (g, true);
+        }
+        for (auto& [c, e] : effects)
+            c->setComponentEffect (e);
+        return renderer.runs();
+    }
+
+    /** The editor as it paints at the content scale, effects included. */
+    juce::Image picture (float scale) { return editor->createComponentSnapshot (editor->getLocalBounds(), true, scale); }
+
+    template <typename Check>
+    void on_every_page (Check&& check)
+    {
+        for (const auto& page : shown_pages())
+        {
+            show (page);
+            for (const float scale : { 1.0f, 2.0f })
+            {
+                const auto where = page.show + " @" + juce::String (scale) + "x";
+                check (where, scale);
+            }
+        }
+    }
+};
+
+/** The faults of one page's text: each run whole and inside its box, clear of the window's edge,
+    and apart from the text of every other box. */
+juce::StringArray layout_faults (const std::vector<DrawnRun>& runs, juce::Rectangle<int> window, float scale)
+{
+    juce::StringArray faults;
+    const auto inside = window.toFloat().reduced (scale);
+    for (const auto& run : runs)
+    {
+        if (run.ellipsis)
+            faults.add ("cut short: " + run.describe());
+        if (run.narrowest_scale < 0.99f)
+            faults.add ("squeezed to " + juce::String (run.narrowest_scale, 2) + ": " + run.describe());
+        if (! run.clip.toFloat().expanded (0.5f).contains (run.ink))
+            faults.add ("cut by its box: " + run.describe());
+        if (! inside.contains (run.ink))
+            faults.add ("at the window's edge: " + run.describe());
+    }
+    for (size_t i = 0; i < runs.size(); ++i)
+        for (size_t j = i + 1; j < runs.size(); ++j)
+            if (runs[i].clip != runs[j].clip && runs[i].ink.expanded (scale * 0.5f).intersects (runs[j].ink.expanded (scale * 0.5f)))
+                faults.add ("touching: " + runs[i].describe() + " and " + runs[j].describe());
+    return faults;
+}
+
+TEST (DrawnTextTools, TheRecorderFindsACutAShortenedAndATouchingCaption)
+{
+    // Three labels as a page lays them out: one whose box is too narrow for its text, which JUCE
+    // shortens, one drawn past its box, and two boxes whose texts meet.
+    struct Caption : juce::Component
+    {
+        juce::String text;
+        bool fitted;
+        void paint (juce::Graphics& g) override
+        {
+            g.setColour (juce::Colours::white);
+            g.setFont (14.0f);
+            if (fitted)
+                g.drawFittedText (text, getLocalBounds(), juce::Justification::centred, 1, 1.0f);
+            else
+                g.drawSingleLineText (text, 0, 14);
+        }
+    };
+    juce::Component page;
+    page.setBounds (0, 0, 300, 100);
+    Caption shortened, overhanging, left, right;
+    shortened.text = "PITCH", shortened.fitted = true, shortened.setBounds (10, 10, 24, 20);
+    overhanging.text = "16", overhanging.fitted = false, overhanging.setBounds (100, 10, 10, 20);
+    left.text = "S-TUNE", left.fitted = false, left.setBounds (10, 50, 60, 20);
+    // The second box starts two pixels before the first one's text ends.
+    right.text = "S-PAN", right.fitted = false, right.setBounds (left.getX() + (int) juce::Font (14.0f).getStringWidthFloat ("S-TUNE") - 2, 50, 60, 20);
+    for (auto* c : { &shortened, &overhanging, &left, &right })
+        page.addAndMakeVisible (c);
+
+    juce::Image image (juce::Image::ARGB, 300, 100, true);
+    test::TextRecordingRenderer renderer (image);
+    {
+        juce::Graphics g (renderer);
+        page.paintEntireComponent (g, true);
+    }
+    const auto faults = layout_faults (renderer.runs(), page.getLocalBounds(), 1.0f).joinIntoString ("\n");
+    EXPECT_TRUE (faults.contains ("cut short: \"PI")) << faults;
+    EXPECT_TRUE (faults.contains ("cut by its box: \"16\"")) << faults;
+    EXPECT_TRUE (faults.contains ("touching: \"S-TUNE\"")) << faults;
+    EXPECT_FALSE (faults.contains ("\"S-PAN\" and")) << faults;
+}
+
+TEST (DrawnTextTools, TheContrastIsReadFromThePixelsWithTheGreyOutDrawnOverThem)
+{
+    // A grey caption on the oscillator row's ground, once as it is and once inside a part faded
+    // to 0.6: the colour pair alone reads 3.5:1 in both.
+    struct Caption : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.setColour (juce::Colour (0xff707070));
+            g.setFont (14.0f);
+            g.drawText ("SPREAD", getLocalBounds(), juce::Justification::centred);
+        }
+    };
+    struct Ground : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff181b1f)); }
+    };
+
+    for (const float alpha : { 1.0f, 0.6f })
+    {
+        Ground page;
+        Caption caption;
+        page.setBounds (0, 0, 120, 40);
+        caption.setBounds (10, 10, 100, 20);
+        caption.setAlpha (alpha);
+        page.addAndMakeVisible (caption);
+
+        juce::Image image (juce::Image::ARGB, 120, 40, true);
+        test::TextRecordingRenderer renderer (image);
+        {
+            juce::Graphics g (renderer);
+            page.paintEntireComponent (g, true);
+        }
+        const auto runs = renderer.runs();
+        ASSERT_EQ (runs.size(), 1u);
+        EXPECT_EQ (runs[0].text, "SPREAD");
+        if (alpha < 1.0f)
+            EXPECT_TRUE (drawn_as_disabled (runs[0])) << "drawn under a faded layer";
+        const auto seen = drawn_contrast (page.createComponentSnapshot (page.getLocalBounds()), runs[0]);
+        if (alpha < 1.0f)
+            EXPECT_LT (seen, 2.5) << "faded";
+        else
+            EXPECT_GT (seen, 3.2) << "as it is";
+    }
+}
+
+TEST_F (ShippedEditorText, EveryTextFitsItsBoxAndKeepsClearOfItsNeighbours)
+{
+    on_every_page ([this] (const juce::String& where, float scale)
+    {
+        const auto runs = record (scale);
+        EXPECT_FALSE (runs.empty()) << where;
+        const auto faults = layout_faults (runs, editor->getLocalBounds() * scale, scale);
+        EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
+    });
+}
+
+TEST_F (ShippedEditorText, EveryTextStandsOutFromItsBackgroundAsDrawn)
+{
+    on_every_page ([this] (const juce::String& where, float scale)
+    {
+        const auto runs = record (scale);
+        const auto image = picture (scale);
+        juce::StringArray faults;
+        for (const auto& run : runs)
+        {
+            const double needed = drawn_as_disabled (run) ? 3.0 : 4.5;
+            const double seen = drawn_contrast (image, run);
+            if (seen < needed)
+                faults.add (juce::String (seen, 1) + ":1 where " + juce::String (needed, 1) + " is needed: " + run.describe());
+        }
+        EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
+    });
+}
+
+} // namespace
+} // namespace tessaron
