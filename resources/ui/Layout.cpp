@@ -498,7 +498,7 @@ END
 DEF WET_FADER( $N )
 VL W=0.6
     Slider=p_$N FX_WET H=6
-    Label=wet_label H=0.7 text_h=0.6 text_clr="block_name" gray_out_clr="text_disabled"
+    Label=wet_label H=1 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
 END
 
 // The settings of a module that keeps a long tail: CLEAR empties it at once.
@@ -511,7 +511,7 @@ END
 
 // The module's title alone, for a module whose dry/wet control is a dial.
 DEF WET_TITLE()
-Label=wet_label H=0.7 text_h=0.6 text_clr="block_name" gray_out_clr="text_disabled"
+Label=wet_label H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
 END
 
 // The rate of a delay as a note value under its name; a click opens the menu of note values.

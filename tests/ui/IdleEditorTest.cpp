@@ -160,6 +160,13 @@ struct IdleEditor : ::testing::Test
 
     juce::Rectangle<int> in_window (juce::Component& c) { return window.getLocalArea (&c, c.getLocalBounds()); }
 
+    /** The id of what the window shows at the middle of the area, for the messages. */
+    juce::String shown_at (juce::Rectangle<int> area)
+    {
+        auto* c = window.getComponentAt (area.getCentre());
+        return c == nullptr ? juce::String ("nothing") : "'" + c->getComponentID() + "' " + c->getName();
+    }
+
     test::TempFolder user;
     test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
     TheProcessor processor;
@@ -187,7 +194,8 @@ TEST_F (IdleEditor, RepaintsNothingOverManyTicksOnAnyMainTab)
 
         tick (90);
         EXPECT_TRUE (recorder->areas.empty()) << recorder->areas.size() << " repaints over 90 ticks, the first "
-                                              << (recorder->areas.empty() ? juce::String() : recorder->areas.front().toString());
+                                              << (recorder->areas.empty() ? juce::String()
+                                                                          : recorder->areas.front().toString() + " at " + shown_at (recorder->areas.front()));
     }
 }
 
@@ -208,7 +216,8 @@ TEST_F (IdleEditor, AChangedValueRepaintsOnlyTheWidgetThatShowsIt)
 
         SCOPED_TRACE (id);
         ++checked;
-        // The first change also marks the patch as changed, which the top row shows.
+        // The first change also marks the patch as changed, which the top row shows; each change
+        // is an undo step, which the top row's undo may show as well.
         param->value->set_value01 (param->value->get_value01() > 0.5f ? 0.2f : 0.8f);
         tick (6);
         recorder->areas.clear();
@@ -216,8 +225,11 @@ TEST_F (IdleEditor, AChangedValueRepaintsOnlyTheWidgetThatShowsIt)
         tick (6);
         ASSERT_FALSE (recorder->areas.empty()) << "the slider shows the new value";
         const auto own = in_window (*widget);
+        auto* undo = ui->kit->find_component ("undo");
+        const auto undo_area = undo != nullptr ? in_window (*undo) : juce::Rectangle<int>();
         for (const auto& area : recorder->areas)
-            EXPECT_TRUE (own.contains (area)) << area.toString() << " lies outside " << own.toString();
+            EXPECT_TRUE (own.contains (area) || undo_area.contains (area))
+                << area.toString() << " lies outside " << own.toString() << ": " << shown_at (area);
     }
     EXPECT_GT (checked, 0) << "no slider of a host parameter shows on the first page";
 }

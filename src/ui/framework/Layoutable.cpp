@@ -230,21 +230,7 @@ bool Layoutable::has_greyed_out_parent() const
 
 bool Layoutable::find_greyed_out_ancestor()
 {
-    if (greyed_out)
-        return true;
-
-    for (auto* parent = component->getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
-    {
-        auto* l = as_layoutable (parent);
-
-        if (l == nullptr)
-            return false;
-
-        if (l->greyed_out)
-            return true;
-    }
-
-    return false;
+    return greyed_out || has_greyed_out_parent();
 }
 
 //==============================================================================
