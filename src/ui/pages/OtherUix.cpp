@@ -188,12 +188,13 @@ void OtherUix::link_widgets()
 
     if (auto* keys = get_typed<MPEWidget> ("mpe_display"))
     {
-        // Mouse notes reach the audio thread as the model's preview-note requests.
-        keys->_on_note_on.connect (keys, [this] (int note, float velocity)
+        // Mouse notes reach the audio thread as the model's preview-note requests; the page is the
+        // receiver, so a page rebuilt over the same widget leaves no handler of the old one behind.
+        keys->_on_note_on.connect (this, [this] (int note, float velocity)
         {
             (*model).play_preview_note (note, juce::jlimit (0, 127, juce::roundToInt (velocity)));
         });
-        keys->_on_note_off.connect (keys, [this] (int note, float)
+        keys->_on_note_off.connect (this, [this] (int note, float)
         {
             (*model).stop_preview_note (note);
         });
