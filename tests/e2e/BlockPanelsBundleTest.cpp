@@ -231,9 +231,11 @@ TEST_F (BlockPanelsBundle, TheDelaysGearShowsItsSettingsAndTheModuleReopensOnThe
     const juce::String sync_id = "fx1_DelayFx_1_Sync";
     ASSERT_GT (host_param (sync_id).getValue(), 0.5f);
 
+    ASSERT_NE (dynamic_cast<juce::Button*> (module ("DelayFx_1")->kit->find_component ("gear")), nullptr);
+    test::click (input, area_of ("DelayFx_1", "gear").getCentre());
+    // The press may rebuild the map's module: its gear is looked up afresh.
     auto* map_gear = dynamic_cast<juce::Button*> (module ("DelayFx_1")->kit->find_component ("gear"));
     ASSERT_NE (map_gear, nullptr);
-    test::click (input, area_of ("DelayFx_1", "gear").getCentre());
     map_gear->triggerClick();
     test::pump_messages (300);
     keep_screen ("block_panels_delay_settings");
