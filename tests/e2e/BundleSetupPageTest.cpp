@@ -18,6 +18,9 @@ namespace
 
 constexpr const char* setup_type = "VoskSynthSetup";
 
+constexpr uint32_t name_colour = 0x6CF6E5;  // acc_2
+constexpr uint32_t value_colour = 0xFFB076; // acc_1
+
 /** A run of columns holding pixels of one colour within a band of rows. */
 struct Cluster
 {
@@ -51,7 +54,8 @@ protected:
         editor.reset (plugin->instance().createEditor());
         ASSERT_NE (editor, nullptr);
         frame = std::make_unique<test::HostWindow> (*editor);
-        test::pump_messages (1000);
+        ASSERT_TRUE (test::pump_until ([this] { return clusters_of (name_colour).size() == 1; }, 30000))
+            << "the setup row never showed the setup name, alone in its colour";
     }
 
     void TearDown() override
@@ -114,9 +118,6 @@ protected:
     std::unique_ptr<test::HostWindow> frame;
 };
 
-constexpr uint32_t name_colour = 0x6CF6E5;  // acc_2
-constexpr uint32_t value_colour = 0xFFB076; // acc_1
-
 TEST_F (BundleSetupPage, ATypedNameReachesTheHostStateAndShowsMarked)
 {
     keep_screen ("bundle_setup_fresh");
@@ -126,14 +127,22 @@ TEST_F (BundleSetupPage, ATypedNameReachesTheHostStateAndShowsMarked)
     click_at (before[0].centre(), setup_band().getStart() + setup_band().getLength() / 2);
     for (const auto* key : { "m", "y", "space", "t", "u", "n", "i", "n", "g", "Return" })
         input.key (key);
-    test::pump_messages (400);
+    const bool named = test::pump_until ([this] {
+        return setup_in_host_state()["SetupName"].toString() == "MY TUNING";
+    }, 15000);
     keep_screen ("bundle_setup_named");
+    ASSERT_TRUE (named) << "waited 15 s for the typed name in the host's state; it holds \""
+                        << setup_in_host_state()["SetupName"].toString() << "\"";
 
     EXPECT_EQ (setup_in_host_state()["SetupName"].toString(), "MY TUNING");
     EXPECT_TRUE (setup_in_host_state()[juce::Identifier ("PBRange")].isDouble());
 
     // "MY TUNING*" takes more room than "DEFAULT".
-    const auto after = clusters_of (name_colour);
+    std::vector<Cluster> after;
+    test::pump_until ([&] {
+        after = clusters_of (name_colour);
+        return after.size() == 1 && after[0].width() > before[0].width() * 4 / 3;
+    }, 10000);
     ASSERT_EQ (after.size(), 1u);
     EXPECT_GT (after[0].width(), before[0].width() * 4 / 3);
 }
@@ -153,19 +162,24 @@ TEST_F (BundleSetupPage, ARestoredHostStateShowsItsSetup)
     setup.setProperty ("SetupName", "RESTORED SETUP", nullptr);
 
     plugin->set_chunk (test::chunk_of (tree));
-    test::pump_messages (600);
+    std::vector<Cluster> names_after, values_after;
+    test::pump_until ([&] {
+        names_after = clusters_of (name_colour);
+        values_after = clusters_of (value_colour);
+        return names_after.size() == 1 && names_after[0].width() > names_before[0].width() * 3 / 2
+            && values_after.size() == values_before.size()
+            && values_after[2].width() > values_before[2].width() * 3 / 2;
+    }, 15000);
     keep_screen ("bundle_setup_restored");
 
     EXPECT_EQ (setup_in_host_state()["SetupName"].toString(), "RESTORED SETUP");
     EXPECT_EQ ((double) setup_in_host_state()["PBRange"], 12.0);
 
     // "12" is wider than "2"; the master tune and glide range stay as they were.
-    const auto values_after = clusters_of (value_colour);
     ASSERT_EQ (values_after.size(), values_before.size());
     EXPECT_EQ (values_after[0].width(), values_before[0].width());
     EXPECT_EQ (values_after[1].width(), values_before[1].width());
     EXPECT_GT (values_after[2].width(), values_before[2].width() * 3 / 2);
-    const auto names_after = clusters_of (name_colour);
     ASSERT_EQ (names_after.size(), 1u);
     EXPECT_GT (names_after[0].width(), names_before[0].width() * 3 / 2) << "RESTORED SETUP is longer than DEFAULT";
 }
