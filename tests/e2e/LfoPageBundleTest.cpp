@@ -255,9 +255,9 @@ TEST_F (LfoPageBundle, AStateFromTheHostRedrawsTheCurveAndTheGrid)
     uni.setProperty ("MSEG", stored_points ({ { 0, 0.8 }, { 1, 0.8 } }), nullptr);
     uni.setProperty ("SNAP", 4, nullptr);
     plugin->set_chunk (chunk_of (state));
-    test::pump_messages (800);
-    // The loaded sound brings new sources: the tab area starts at the main envelope again.
+    // The tab shown is kept over the load; the click on UNI_1's label shows it in any case.
     click (editor->getWidth() / 12, editor->getHeight() / 18);
+    EXPECT_TRUE (test::pump_until ([&] { return grid_column (0.5f) > 20; }, test::load_wait_ms)) << "UNI_1's tab shows the loaded grid";
     keep_screen ("lfo_page_state_loaded");
 
     EXPECT_GT (grid_column (0.5f), 20) << "the grid of four cells";

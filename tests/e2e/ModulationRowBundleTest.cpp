@@ -221,18 +221,22 @@ TEST_F (BundleModulationRow, AStateFromTheHostLightsTheSlotsOfItsSourcesAndDimsT
     drag_up (dial_centre (uni_1), 40);
     const auto with_uni = plugin->get_chunk();
     ASSERT_EQ (modulations_of (with_uni).size(), 1);
-    EXPECT_TRUE (lit (uni_1));
+    EXPECT_TRUE (test::pump_until ([&] { return lit (uni_1); }, 5000)) << "UNI_1's slot lit by the new modulation";
 
     plugin->set_chunk (rewritten (with_uni, "UNI_1", "MAC_2", false));
-    test::pump_messages (500);
-    ASSERT_TRUE (modulations_of (plugin->get_chunk())[0].contains ("MAC_2"));
+    ASSERT_TRUE (test::pump_until ([&] {
+        const auto modulations = modulations_of (plugin->get_chunk());
+        return ! modulations.isEmpty() && modulations[0].contains ("MAC_2");
+    }, test::load_wait_ms)) << "the state from the host was loaded";
+    EXPECT_TRUE (test::pump_until ([&] { return lit (mac_2) && ! lit (uni_1); }, 5000))
+        << "MAC_2's slot lit and UNI_1's dimmed after the load";
     keep_screen ("modulation_row_mac2");
     EXPECT_TRUE (lit (mac_2));
     EXPECT_FALSE (lit (uni_1));
 
     plugin->set_chunk (rewritten (with_uni, {}, {}, true));
-    test::pump_messages (500);
-    EXPECT_FALSE (lit (mac_2));
+    EXPECT_TRUE (test::pump_until ([&] { return ! lit (mac_2); }, test::load_wait_ms))
+        << "MAC_2's slot dimmed once the state without modulations was loaded";
 
     // Reopened, the editor shows the slots as the state says.
     plugin->set_chunk (rewritten (with_uni, "UNI_1", "MAC_2", false));

@@ -257,7 +257,8 @@ TEST_F (BundleSequencer, AStepCountOfTwelveFromTheHostDrawsStepsThirteenToSixtee
 {
     auto& count = host_param ("seq_seq_size_step");
     count.setValue (4.0f / 15.0f);   // "12"
-    test::pump_messages (600);
+    EXPECT_TRUE (test::pump_until ([&] { return in_bar (12, active_grab_colour) == 0 && in_bar (12, inactive_grab_colour) > 0; }, 5000))
+        << "step 13 redrawn off";
     keep_screen ("sequencer_step_count_12");
 
     for (int i = 0; i < 16; ++i)

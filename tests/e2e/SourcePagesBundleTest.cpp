@@ -262,8 +262,8 @@ TEST_F (BundleFunctionPage, ACurveDragIsOneUndoStepInTheHostStateAndUndoTakesItB
     press (1, undo_button());
     EXPECT_TRUE (test::pump_until ([&] { return fun_curve_of (plugin->get_chunk()) == plain_curve; }, 2000))
         << "one UNDO restores the curve as it was before the drag: " << fun_curve_of (plugin->get_chunk());
-    test::pump_messages (200);
-    EXPECT_LT (differing (tab_area(), plain), 50u) << "the page draws the curve as it was";
+    EXPECT_TRUE (test::pump_until ([&] { return differing (tab_area(), plain) < 50u; }, 5000))
+        << "the page draws the curve as it was: " << differing (tab_area(), plain) << " pixels differ";
     EXPECT_EQ (shown(), "fun_page");
 }
 
@@ -291,8 +291,8 @@ protected:
         ASSERT_TRUE (source.isValid());
         source.setProperty ("UNI_FUN_CURVE", juce::Array<juce::var> { "LINEAR_CURVE_ID", 3, 0.0, 0.0, 0.5, 0.9, 1.0, 1.0 }, nullptr);
         maker->set_chunk (test::chunk_of (tree));
-        test::pump_messages (300);
-        ASSERT_TRUE (fun_curve_of (maker->get_chunk()).contains ("0.9")) << "the maker took the bent curve";
+        ASSERT_TRUE (test::pump_until ([&] { return fun_curve_of (maker->get_chunk()).contains ("0.9"); }, test::load_wait_ms))
+            << "the maker took the bent curve: " << fun_curve_of (maker->get_chunk());
         const auto aaa = maker->get_chunk();
         ASSERT_TRUE (presets.getChildFile ("AAA.tessaron").replaceWithData (aaa.getData(), aaa.getSize()));
 
