@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
 using namespace tessaron;
 
 namespace
@@ -101,11 +105,60 @@ protected:
         ASSERT_NE (map, nullptr);
         map->setSize (editor->getWidth(), editor->getHeight());
 
-        // The development switch reads the layout within a second of an editor opening.
-        ASSERT_TRUE (test::pump_until ([&] { return find_module (*map, modules[0]) != nullptr; }, 10000))
-            << "waited for the module row of the in-process editor";
-        test::pump_messages (2500);
+        // The development switch reads the layout within a second of an editor opening; the
+        // shipped layout holds the modules too, on a tab that is not shown.
+        ASSERT_TRUE (test::pump_until ([&] {
+            for (const auto& id : modules)
+            {
+                auto* m = find_module (*map, id);
+                if (m == nullptr || ! shown_in (*m, *map))
+                    return false;
+            }
+            return true;
+        }, 20000)) << "waited 20 s for the module row of the in-process editor";
         ASSERT_EQ (map->getBounds(), editor->getBounds());
+        wait_for_the_map_on_screen ("the module row");
+    }
+
+    /** The share of the bundle's editor on the screen that looks as the in-process editor draws
+        itself: the clicks land where the in-process editor places its widgets only once the two
+        agree. */
+    double share_drawn_as_in_map()
+    {
+        const int w = editor->getWidth(), h = editor->getHeight();
+        const auto drawn = map->createComponentSnapshot (map->getLocalBounds(), true, 1.0f);
+        const auto screen = input.grab (0, 0, w, h);
+        if (drawn.getWidth() != w || drawn.getHeight() != h || screen.size() != (size_t) (w * h))
+            return 0.0;
+
+        // Only the pixels the in-process editor draws count: before it has painted, both are black.
+        const juce::Image::BitmapData pixels (drawn, juce::Image::BitmapData::readOnly);
+        size_t drawn_pixels = 0, alike = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const auto a = pixels.getPixelColour (x, y).getARGB(), b = screen[(size_t) (y * w + x)];
+                if ((a & 0xffffff) == 0)
+                    continue;
+                int distance = 0;
+                for (int shift : { 0, 8, 16 })
+                    distance = std::max (distance, std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)));
+                ++drawn_pixels;
+                alike += distance <= 8 ? 1 : 0;
+            }
+        return drawn_pixels < (size_t) (w * h / 4) ? 0.0 : (double) alike / (double) drawn_pixels;
+    }
+
+    /** Waits until the bundle's editor shows what the in-process one draws (meters and lights
+        that move may differ). */
+    bool wait_for_the_map_on_screen (const char* what)
+    {
+        double share = 0.0;
+        const bool shown = test::pump_until ([&] { return (share = share_drawn_as_in_map()) >= 0.97; }, 20000);
+        std::printf ("[ figures  ] %s: %.2f %% of the editor drawn as in process\n", what, share * 100.0);
+        EXPECT_TRUE (shown) << "waited 20 s for the editor to show " << what << " as the in-process editor draws it; "
+                            << share * 100.0 << " % of its pixels agree";
+        return shown;
     }
 
     void close_editors()
@@ -237,7 +290,12 @@ TEST_F (BlockPanelsBundle, TheDelaysGearShowsItsSettingsAndTheModuleReopensOnThe
     auto* map_gear = dynamic_cast<juce::Button*> (module ("DelayFx_1")->kit->find_component ("gear"));
     ASSERT_NE (map_gear, nullptr);
     map_gear->triggerClick();
-    test::pump_messages (300);
+    ASSERT_TRUE (test::pump_until ([&] {
+        auto* m = module ("DelayFx_1");
+        auto* sync = m != nullptr ? m->kit->find_component ("s_1") : nullptr;
+        return sync != nullptr && shown_in (*sync, *map);
+    }, 10000)) << "waited 10 s for the in-process editor's delay to show its settings";
+    wait_for_the_map_on_screen ("the delay's settings");
     keep_screen ("block_panels_delay_settings");
 
     // SYNC lies on the settings tab alone: a press steps it to OFF.
