@@ -227,6 +227,7 @@ public:
             for (bool first = true; ! stop.load(); first = false)
             {
                 hosted.render (first ? on : juce::MidiMessageSequence(), block_seconds, 256);
+                rendered.store (rendered.load() + block_seconds);
                 next += std::chrono::microseconds ((int64_t) (block_seconds * 1.0e6));
                 std::this_thread::sleep_until (next);
             }
@@ -239,9 +240,13 @@ public:
         worker.join();
     }
 
+    /** How much of the note has been played: on a busy machine the thread falls behind the clock. */
+    double rendered_seconds() const { return rendered.load(); }
+
 private:
     tessaron::host::HostedPlugin& hosted;
     std::atomic<bool> stop { false };
+    std::atomic<double> rendered { 0.0 };
     std::thread worker;
 };
 
@@ -305,6 +310,13 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
         run_message_loop (wait_ms - wait_ms / 2);
         const auto idle_ms = juce::Time::getMillisecondCounterHiRes() - idle_start;
         const double cpu_ms = 1000.0 * (double) (std::clock() - cpu_start) / CLOCKS_PER_SEC;
+
+        // The picture shows the note as it sounds after the seconds asked for, however far the
+        // machine let the playing thread fall behind the clock (bounded: a minute more at most).
+        for (int waited = 0; sounding != nullptr && sounding->rendered_seconds() < seconds && waited < 60000; waited += 50)
+            run_message_loop (50);
+        if (sounding != nullptr)
+            std::cout << "note:    " << juce::String (sounding->rendered_seconds(), 2) << " s played before the picture\n";
 
         auto* peer = window.getPeer();
         const auto area = peer != nullptr ? peer->getBounds() : juce::Rectangle<int>();
