@@ -65,6 +65,9 @@ void Oberheim1Filter::compute (double, double g, double r) noexcept
     K = ((9.0 * r + 1.0) - 1.0) * 4.0 / 9.0;
     Gamma = G * G * G * G;
     alpha0 = 1.0 / (1.0 + K * Gamma);
+    drive_in = (1.0 + K) * alpha0;
+    drive_sum = K * alpha0;
+    keep = 1.0 - G;
 }
 
 void Oberheim1Filter::process (float* channel, int n) noexcept
@@ -78,12 +81,16 @@ inline double Oberheim1Filter::tick (double x) noexcept
     for (int i = 0; i < 4; ++i)
         S += clamp2 (beta[i] * z[i]);
 
-    const double u = tanh_d (((1.0 + K) * x - K * S) * alpha0 * 1.0);
+    // The input's share is ready before the feedback sum: one product and one difference after it.
+    const double u = tanh_d (drive_in * x - drive_sum * S);
     double in = u + m * clamp2 (beta[0] * z[0]);
     double y = 0.0;
     for (int i = 0; i < 4; ++i)
     {
-        y = one_pole (in, G, z[i]);
+        // The trapezoidal pole with its memory's share known a sample ahead: one product and one
+        // sum behind the stage before; its memory moves on by twice the step, 2y - z.
+        y = keep * z[i] + G * in;
+        z[i] = y + (y - z[i]);
         if (i < 3)
             in = y + m * clamp2 (beta[i + 1] * z[i + 1]);
     }
@@ -115,11 +122,10 @@ inline __m128d clamp2_pair (__m128d v) noexcept
     return _mm_min_pd (_mm_set1_pd (2.0), _mm_max_pd (_mm_set1_pd (-2.0), v));
 }
 
-inline __m128d one_pole_pair (__m128d x, __m128d G, __m128d& z) noexcept
+inline __m128d one_pole_pair (__m128d x, __m128d G, __m128d keep, __m128d& z) noexcept
 {
-    const __m128d v = _mm_mul_pd (_mm_sub_pd (x, z), G);
-    const __m128d y = _mm_add_pd (z, v);
-    z = _mm_add_pd (y, v);
+    const __m128d y = _mm_add_pd (_mm_mul_pd (keep, z), _mm_mul_pd (G, x));
+    z = _mm_add_pd (y, _mm_sub_pd (y, z));
     return y;
 }
 
@@ -132,8 +138,8 @@ void Oberheim1Filter::process_pair (FilterModel& rightModel, float* l, float* r,
     DCBlocker::process_pair (dc_blocker, right.dc_blocker, l, r, n);
     auto up = oversampler.process_up (l, r, n);
 
-    const __m128d g = pair_of (G, right.G), mm = pair_of (m, right.m), k = pair_of (K, right.K);
-    const __m128d onePlusK = _mm_add_pd (_mm_set1_pd (1.0), k), a0 = pair_of (alpha0, right.alpha0);
+    const __m128d g = pair_of (G, right.G), mm = pair_of (m, right.m), kp = pair_of (keep, right.keep);
+    const __m128d dIn = pair_of (drive_in, right.drive_in), dSum = pair_of (drive_sum, right.drive_sum);
     __m128d b[4], zz[4];
     for (int i = 0; i < 4; ++i)
     {
@@ -149,14 +155,14 @@ void Oberheim1Filter::process_pair (FilterModel& rightModel, float* l, float* r,
         for (int i = 0; i < 4; ++i)
             S = _mm_add_pd (S, clamp2_pair (_mm_mul_pd (b[i], zz[i])));
 
-        const __m128d drive = _mm_mul_pd (_mm_mul_pd (_mm_sub_pd (_mm_mul_pd (onePlusK, x), _mm_mul_pd (k, S)), a0), _mm_set1_pd (1.0));
+        const __m128d drive = _mm_sub_pd (_mm_mul_pd (dIn, x), _mm_mul_pd (dSum, S));
         const __m128d u = tanh_pair (drive);
         __m128d in = _mm_add_pd (u, _mm_mul_pd (mm, clamp2_pair (_mm_mul_pd (b[0], zz[0]))));
         __m128d y = _mm_setzero_pd();
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
         {
-            y = one_pole_pair (in, g, zz[i]);
+            y = one_pole_pair (in, g, kp, zz[i]);
             if (i < 3)
                 in = _mm_add_pd (y, _mm_mul_pd (mm, clamp2_pair (_mm_mul_pd (b[i + 1], zz[i + 1]))));
         }
@@ -396,25 +402,30 @@ float MoogFilter::tick (float x) noexcept
 {
     const float p = pole.next();
     const float e = res.next();
+    const Step k = step_of (p, e, FormB ? T_B : T_A);
 
+    float a, h;
     if constexpr (FormB)
     {
         constexpr float q = (21.0f - D) * 0.05f;
-        const float a = soft_clip_cubic (fast_tanh (D * x) * (1.0f - q) + q * x);
-        const float h = soft_clip_cubic (fast_tanh (F * s[3]) * (1.0f - q) + q * s[3]);
-        t = a * T_B - 4.0f * e * (h * F_c - a * T_B * 0.5f);
+        a = soft_clip_cubic (fast_tanh (D * x) * (1.0f - q) + q * x);
+        h = soft_clip_cubic (fast_tanh (F * s[3]) * (1.0f - q) + q * s[3]);
     }
     else
     {
-        const float a = fast_tanh (D * x);
-        const float h = fast_tanh (F * s[3]);
-        t = a * T_A - 4.0f * e * (h * F_c - a * T_A * 0.5f);
+        a = fast_tanh (D * x);
+        h = fast_tanh (F * s[3]);
     }
+    // The input's share is ready before the feedback's curve: one product and one difference
+    // after it.
+    t = a * k.drive - k.feedback * h;
 
     float in = t;
     for (int i = 0; i < 4; ++i)
     {
-        s[i] = p * s[i] + (1.0f - p) * (0.7692308f * in + 0.23076923f * previous_in[i]);
+        // The pole's own memory and the last input are known a sample ahead; only the new
+        // input's product waits for the stage before.
+        s[i] = (p * s[i] + k.last * previous_in[i]) + k.next * in;
         previous_in[i] = in;
         in = s[i];
     }
@@ -465,26 +476,35 @@ void MoogFilter::process_b_pair (MoogFilter& right, float* left, float* rightCha
         st[k] = pair (s[k], right.s[k]);
         prev[k] = pair (previous_in[k], right.previous_in[k]);
     }
-    const __m128 tB = _mm_set1_ps (T_B), fc = _mm_set1_ps (F_c), oneMinusQ = _mm_set1_ps (1.0f - q), qv = _mm_set1_ps (q);
-    const __m128 d = _mm_set1_ps (D), f = _mm_set1_ps (F), one = _mm_set1_ps (1.0f);
-    const __m128 c1 = _mm_set1_ps (0.7692308f), c2 = _mm_set1_ps (0.23076923f);
+    const __m128 oneMinusQ = _mm_set1_ps (1.0f - q), qv = _mm_set1_ps (q);
+    const __m128 d = _mm_set1_ps (D), f = _mm_set1_ps (F);
     __m128 tv = pair (t, right.t);
-    // Settled smoothers give their targets all block long.
+    // Settled smoothers give their targets all block long, and the step's factors with them.
     const bool gliding = pole.is_smoothing() || res.is_smoothing() || right.pole.is_smoothing() || right.res.is_smoothing();
-    const __m128 settledP = pair (pole.get_target(), right.pole.get_target());
-    const __m128 settledE = pair (res.get_target(), right.res.get_target());
+    const auto factors = [&pair, this] (float pl, float el, float pr, float er, float T, __m128 (&out)[5])
+    {
+        const Step l = step_of (pl, el, T), r = step_of (pr, er, T);
+        out[0] = pair (pl, pr);
+        out[1] = pair (l.drive, r.drive);
+        out[2] = pair (l.feedback, r.feedback);
+        out[3] = pair (l.last, r.last);
+        out[4] = pair (l.next, r.next);
+    };
+    __m128 settled[5];
+    factors (pole.get_target(), res.get_target(), right.pole.get_target(), right.res.get_target(), T_B, settled);
     // The input's curve and the feedback's curve share the lanes of one vector: the input's in
     // lanes 0 and 1, the feedback's in 2 and 3.
     const __m128 gains = _mm_movelh_ps (d, f);
     for (int i = 0; i < n; ++i)
     {
-        __m128 p = settledP, e = settledE;
+        __m128 gliding_step[5];
+        const __m128* k = settled;
         if (gliding)
         {
             const float pl = pole.next(), el = res.next();
             const float pr = right.pole.next(), er = right.res.next();
-            p = pair (pl, pr);
-            e = pair (el, er);
+            factors (pl, el, pr, er, T_B, gliding_step);
+            k = gliding_step;
         }
         const __m128 x = pair (left[i], rightChannel[i]);
 
@@ -492,18 +512,15 @@ void MoogFilter::process_b_pair (MoogFilter& right, float* left, float* rightCha
         const __m128 curved = soft_clip_cubic_lanes (
             _mm_add_ps (_mm_mul_ps (fast_tanh_lanes (_mm_mul_ps (gains, both)), oneMinusQ), _mm_mul_ps (qv, both)));
         const __m128 a = curved, h = _mm_movehl_ps (curved, curved);
-        const __m128 aT = _mm_mul_ps (a, tB);
-        tv = _mm_sub_ps (aT, _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (4.0f), e),
-                                         _mm_sub_ps (_mm_mul_ps (h, fc), _mm_mul_ps (aT, _mm_set1_ps (0.5f)))));
+        tv = _mm_sub_ps (_mm_mul_ps (a, k[1]), _mm_mul_ps (k[2], h));
 
         __m128 in = tv;
-        const __m128 oneMinusP = _mm_sub_ps (one, p);
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 4; ++j)
         {
-            st[k] = _mm_add_ps (_mm_mul_ps (p, st[k]), _mm_mul_ps (oneMinusP, _mm_add_ps (_mm_mul_ps (c1, in), _mm_mul_ps (c2, prev[k]))));
-            prev[k] = in;
-            in = st[k];
+            st[j] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (k[0], st[j]), _mm_mul_ps (k[3], prev[j])), _mm_mul_ps (k[4], in));
+            prev[j] = in;
+            in = st[j];
         }
         alignas (16) float out[4];
         _mm_store_ps (out, _mm_mul_ps (_mm_set1_ps (1.2f), st[1]));

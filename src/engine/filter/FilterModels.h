@@ -107,6 +107,9 @@ protected:
 private:
     double G = 0.0, beta[4] {}, z[4] {}, m = 0.0;
     double K = 0.0, Gamma = 0.0, alpha0 = 1.0;
+    // (1 + K) alpha0 and K alpha0, the drive's factors of the input and of the feedback sum, and
+    // 1 - G, the pole's share of its memory.
+    double drive_in = 1.0, drive_sum = 0.0, keep = 1.0;
 };
 
 class SteinerParker1Filter final : public OversampledFilterModel
@@ -204,6 +207,19 @@ private:
     void process_a (const float* source, float* destination, int n) noexcept;
     template <bool FormB>
     float tick (float x) noexcept;
+
+    // One sample's factors from the pole p and the resonance e: the drive of the curved input
+    // (T (1 + 2e)) and of the feedback (4 e F_c), and each pole's shares of the last and the new
+    // input ((1 - p) 0.23076923 and (1 - p) 0.7692308), so that a pole is one product and one
+    // sum behind the stage before it.
+    struct Step
+    {
+        float drive, feedback, last, next;
+    };
+    Step step_of (float p, float e, float T) const noexcept
+    {
+        return { T * (1.0f + 2.0f * e), 4.0f * e * F_c, (1.0f - p) * 0.23076923f, (1.0f - p) * 0.7692308f };
+    }
 
     static constexpr float D = 1.2f;
     const float T_A, F, T_B, F_c;
