@@ -132,24 +132,36 @@ inline __m128d one_pole_pair (__m128d x, __m128d G, __m128d keep, __m128d& z) no
 inline __m128d pair_of (double left, double right) noexcept { return _mm_set_pd (right, left); }
 } // namespace
 
-void Oberheim1Filter::process_pair (FilterModel& rightModel, float* l, float* r, int n) noexcept
+// A pair of models (left, right) in the two lanes of double vectors, each lane the scalar tick.
+struct Oberheim1Filter::Lanes
 {
-    auto& right = static_cast<Oberheim1Filter&> (rightModel);
-    DCBlocker::process_pair (dc_blocker, right.dc_blocker, l, r, n);
-    auto up = oversampler.process_up (l, r, n);
+    __m128d g, mm, kp, dIn, dSum, b[4], zz[4];
 
-    const __m128d g = pair_of (G, right.G), mm = pair_of (m, right.m), kp = pair_of (keep, right.keep);
-    const __m128d dIn = pair_of (drive_in, right.drive_in), dSum = pair_of (drive_sum, right.drive_sum);
-    __m128d b[4], zz[4];
-    for (int i = 0; i < 4; ++i)
+    Lanes (const Oberheim1Filter& l, const Oberheim1Filter& r) noexcept
+        : g (pair_of (l.G, r.G)), mm (pair_of (l.m, r.m)), kp (pair_of (l.keep, r.keep)),
+          dIn (pair_of (l.drive_in, r.drive_in)), dSum (pair_of (l.drive_sum, r.drive_sum))
     {
-        b[i] = pair_of (beta[i], right.beta[i]);
-        zz[i] = pair_of (z[i], right.z[i]);
+        for (int i = 0; i < 4; ++i)
+        {
+            b[i] = pair_of (l.beta[i], r.beta[i]);
+            zz[i] = pair_of (l.z[i], r.z[i]);
+        }
     }
-    alignas (16) float out[4];
-    for (int s = 0; s < up.size(); ++s)
+
+    void store (Oberheim1Filter& l, Oberheim1Filter& r) const noexcept
     {
-        const __m128d x = _mm_cvtps_pd (_mm_setr_ps (up.l[s], up.r[s], 0.0f, 0.0f));
+        for (int i = 0; i < 4; ++i)
+        {
+            alignas (16) double lanes[2];
+            _mm_store_pd (lanes, zz[i]);
+            l.z[i] = lanes[0];
+            r.z[i] = lanes[1];
+        }
+    }
+
+    // One oversampled sample of both channels.
+    __m128d tick (__m128d x) noexcept
+    {
         __m128d S = _mm_setzero_pd();
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
@@ -166,18 +178,65 @@ void Oberheim1Filter::process_pair (FilterModel& rightModel, float* l, float* r,
             if (i < 3)
                 in = _mm_add_pd (y, _mm_mul_pd (mm, clamp2_pair (_mm_mul_pd (b[i + 1], zz[i + 1]))));
         }
-        _mm_store_ps (out, _mm_cvtpd_ps (y));
-        up.l[s] = out[0];
-        up.r[s] = out[1];
+        return y;
     }
-    for (int i = 0; i < 4; ++i)
-    {
-        alignas (16) double lanes[2];
-        _mm_store_pd (lanes, zz[i]);
-        z[i] = lanes[0];
-        right.z[i] = lanes[1];
-    }
+};
+
+namespace
+{
+inline __m128d widened (const StereoBuffer& up, int s) noexcept { return _mm_cvtps_pd (_mm_setr_ps (up.l[s], up.r[s], 0.0f, 0.0f)); }
+
+inline void narrowed (__m128d y, StereoBuffer& up, int s) noexcept
+{
+    alignas (16) float out[4];
+    _mm_store_ps (out, _mm_cvtpd_ps (y));
+    up.l[s] = out[0];
+    up.r[s] = out[1];
+}
+} // namespace
+
+void Oberheim1Filter::process_pair (FilterModel& rightModel, float* l, float* r, int n) noexcept
+{
+    auto& right = static_cast<Oberheim1Filter&> (rightModel);
+    DCBlocker::process_pair (dc_blocker, right.dc_blocker, l, r, n);
+    auto up = oversampler.process_up (l, r, n);
+    Lanes lanes (*this, right);
+    for (int s = 0; s < up.size(); ++s)
+        narrowed (lanes.tick (widened (up, s)), up, s);
+    lanes.store (*this, right);
     oversampler.process_down (l, r, n);
+}
+
+void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLeft, FilterModel& otherRight, float* l,
+                                   float* r, float* ol, float* orr, int n) noexcept
+{
+    auto& right = static_cast<Oberheim1Filter&> (rightModel);
+    auto& oL = static_cast<Oberheim1Filter&> (otherLeft);
+    auto& oR = static_cast<Oberheim1Filter&> (otherRight);
+    DCBlocker::process_pair (dc_blocker, right.dc_blocker, l, r, n);
+    DCBlocker::process_pair (oL.dc_blocker, oR.dc_blocker, ol, orr, n);
+    auto up = oversampler.process_up (l, r, n);
+    auto oup = oL.oversampler.process_up (ol, orr, n);
+    Lanes lanes (*this, right), other (oL, oR);
+    // Both voices' recursions in one loop: neither waits for the other, so each fills the time
+    // the other's chain of dependent steps leaves.
+    const int both = std::min (up.size(), oup.size());
+    int s = 0;
+    for (; s < both; ++s)
+    {
+        const __m128d y = lanes.tick (widened (up, s));
+        const __m128d oy = other.tick (widened (oup, s));
+        narrowed (y, up, s);
+        narrowed (oy, oup, s);
+    }
+    for (int k = s; k < up.size(); ++k)
+        narrowed (lanes.tick (widened (up, k)), up, k);
+    for (int k = s; k < oup.size(); ++k)
+        narrowed (other.tick (widened (oup, k)), oup, k);
+    lanes.store (*this, right);
+    other.store (oL, oR);
+    oversampler.process_down (l, r, n);
+    oL.oversampler.process_down (ol, orr, n);
 }
 
 void Oberheim1Filter::clear() noexcept
@@ -466,47 +525,60 @@ inline __m128 soft_clip_cubic_lanes (__m128 x) noexcept
 }
 } // namespace
 
-void MoogFilter::process_b_pair (MoogFilter& right, float* left, float* rightChannel, int n) noexcept
+// A pair of second-form ladders (left, right) in lanes 0 and 1, each lane the scalar tick.
+struct MoogFilter::Lanes
 {
-    constexpr float q = (21.0f - D) * 0.05f;
-    auto pair = [] (float l, float r) { return _mm_setr_ps (l, r, 0.0f, 0.0f); };
-    __m128 st[4], prev[4];
-    for (int k = 0; k < 4; ++k)
-    {
-        st[k] = pair (s[k], right.s[k]);
-        prev[k] = pair (previous_in[k], right.previous_in[k]);
-    }
-    const __m128 oneMinusQ = _mm_set1_ps (1.0f - q), qv = _mm_set1_ps (q);
-    const __m128 d = _mm_set1_ps (D), f = _mm_set1_ps (F);
-    __m128 tv = pair (t, right.t);
-    // Settled smoothers give their targets all block long, and the step's factors with them.
-    const bool gliding = pole.is_smoothing() || res.is_smoothing() || right.pole.is_smoothing() || right.res.is_smoothing();
-    const auto factors = [&pair, this] (float pl, float el, float pr, float er, float T, __m128 (&out)[5])
-    {
-        const Step l = step_of (pl, el, T), r = step_of (pr, er, T);
-        out[0] = pair (pl, pr);
-        out[1] = pair (l.drive, r.drive);
-        out[2] = pair (l.feedback, r.feedback);
-        out[3] = pair (l.last, r.last);
-        out[4] = pair (l.next, r.next);
-    };
+    static constexpr float q = (21.0f - D) * 0.05f;
+    MoogFilter& l;
+    MoogFilter& r;
+    __m128 st[4], prev[4], tv;
+    // p, the two drives and the poles' two shares; settled smoothers give their targets all
+    // block long, and the step's factors with them.
     __m128 settled[5];
-    factors (pole.get_target(), res.get_target(), right.pole.get_target(), right.res.get_target(), T_B, settled);
-    // The input's curve and the feedback's curve share the lanes of one vector: the input's in
-    // lanes 0 and 1, the feedback's in 2 and 3.
-    const __m128 gains = _mm_movelh_ps (d, f);
-    for (int i = 0; i < n; ++i)
+    bool gliding;
+
+    static __m128 pair (float a, float b) noexcept { return _mm_setr_ps (a, b, 0.0f, 0.0f); }
+
+    void factors (float pl, float el, float pr, float er, __m128 (&out)[5]) const noexcept
     {
+        const Step a = l.step_of (pl, el, T_B_of (l)), b = r.step_of (pr, er, T_B_of (r));
+        out[0] = pair (pl, pr);
+        out[1] = pair (a.drive, b.drive);
+        out[2] = pair (a.feedback, b.feedback);
+        out[3] = pair (a.last, b.last);
+        out[4] = pair (a.next, b.next);
+    }
+    static float T_B_of (const MoogFilter& f) noexcept { return f.T_B; }
+
+    Lanes (MoogFilter& left, MoogFilter& right) noexcept : l (left), r (right)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            st[k] = pair (l.s[k], r.s[k]);
+            prev[k] = pair (l.previous_in[k], r.previous_in[k]);
+        }
+        tv = pair (l.t, r.t);
+        gliding = l.pole.is_smoothing() || l.res.is_smoothing() || r.pole.is_smoothing() || r.res.is_smoothing();
+        factors (l.pole.get_target(), l.res.get_target(), r.pole.get_target(), r.res.get_target(), settled);
+    }
+
+    // One sample of both channels, in place.
+    void tick (float& left, float& right) noexcept
+    {
+        const __m128 oneMinusQ = _mm_set1_ps (1.0f - q), qv = _mm_set1_ps (q);
+        // The input's curve and the feedback's curve share the lanes of one vector: the input's
+        // in lanes 0 and 1, the feedback's in 2 and 3.
+        const __m128 gains = _mm_movelh_ps (_mm_set1_ps (D), _mm_set1_ps (l.F));
         __m128 gliding_step[5];
         const __m128* k = settled;
         if (gliding)
         {
-            const float pl = pole.next(), el = res.next();
-            const float pr = right.pole.next(), er = right.res.next();
-            factors (pl, el, pr, er, T_B, gliding_step);
+            const float pl = l.pole.next(), el = l.res.next();
+            const float pr = r.pole.next(), er = r.res.next();
+            factors (pl, el, pr, er, gliding_step);
             k = gliding_step;
         }
-        const __m128 x = pair (left[i], rightChannel[i]);
+        const __m128 x = pair (left, right);
 
         const __m128 both = _mm_movelh_ps (x, st[3]);
         const __m128 curved = soft_clip_cubic_lanes (
@@ -524,21 +596,47 @@ void MoogFilter::process_b_pair (MoogFilter& right, float* left, float* rightCha
         }
         alignas (16) float out[4];
         _mm_store_ps (out, _mm_mul_ps (_mm_set1_ps (1.2f), st[1]));
-        left[i] = out[0];
-        rightChannel[i] = out[1];
+        left = out[0];
+        right = out[1];
     }
-    alignas (16) float lanes[4];
-    auto unpack = [&lanes] (__m128 v, float& l, float& r) {
-        _mm_store_ps (lanes, v);
-        l = lanes[0];
-        r = lanes[1];
-    };
-    unpack (tv, t, right.t);
-    for (int k = 0; k < 4; ++k)
+
+    void store() noexcept
     {
-        unpack (st[k], s[k], right.s[k]);
-        unpack (prev[k], previous_in[k], right.previous_in[k]);
+        alignas (16) float lanes[4];
+        auto unpack = [&lanes] (__m128 v, float& a, float& b) {
+            _mm_store_ps (lanes, v);
+            a = lanes[0];
+            b = lanes[1];
+        };
+        unpack (tv, l.t, r.t);
+        for (int k = 0; k < 4; ++k)
+        {
+            unpack (st[k], l.s[k], r.s[k]);
+            unpack (prev[k], l.previous_in[k], r.previous_in[k]);
+        }
     }
+};
+
+void MoogFilter::process_b_pair (MoogFilter& right, float* left, float* rightChannel, int n) noexcept
+{
+    Lanes lanes (*this, right);
+    for (int i = 0; i < n; ++i)
+        lanes.tick (left[i], rightChannel[i]);
+    lanes.store();
+}
+
+void MoogFilter::process_b_two (MoogFilter& right, MoogFilter& otherLeft, MoogFilter& otherRight, float* left,
+                                float* rightChannel, float* otherL, float* otherR, int n) noexcept
+{
+    // Both voices' recursions in one loop, each filling the time the other's dependent steps leave.
+    Lanes lanes (*this, right), other (otherLeft, otherRight);
+    for (int i = 0; i < n; ++i)
+    {
+        lanes.tick (left[i], rightChannel[i]);
+        other.tick (otherL[i], otherR[i]);
+    }
+    lanes.store();
+    other.store();
 }
 
 } // namespace tessaron

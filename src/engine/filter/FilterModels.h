@@ -24,6 +24,15 @@ public:
         process (left, n);
         right.process (rightChannel, n);
     }
+    // Two voices' pairs: this model (left) and `right` on left and rightChannel, `otherLeft` and
+    // `otherRight` (models of the same kind) on otherL and otherR; each voice's samples as
+    // process_pair gives them.
+    virtual void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left,
+                              float* rightChannel, float* otherL, float* otherR, int n) noexcept
+    {
+        process_pair (right, left, rightChannel, n);
+        otherLeft.process_pair (otherRight, otherL, otherR, n);
+    }
     virtual void reset() noexcept = 0;
     virtual void prepare (double rate) = 0;
     virtual int get_latency_samples() const noexcept = 0;
@@ -98,6 +107,8 @@ public:
     void process (float* channel, int n) noexcept override;
     // Both channels' ticks in the two lanes of one double vector, each lane the scalar tick.
     void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept override;
+    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left,
+                      float* rightChannel, float* otherL, float* otherR, int n) noexcept override;
     double tick (double x) noexcept;
 
 protected:
@@ -110,6 +121,8 @@ private:
     // (1 + K) alpha0 and K alpha0, the drive's factors of the input and of the feedback sum, and
     // 1 - G, the pole's share of its memory.
     double drive_in = 1.0, drive_sum = 0.0, keep = 1.0;
+
+    struct Lanes;
 };
 
 class SteinerParker1Filter final : public OversampledFilterModel
@@ -199,6 +212,10 @@ public:
     // process_b of this filter on left and of `right` (set alike) on rightChannel, in place, the
     // two in the lanes of one vector: the samples of each alone.
     void process_b_pair (MoogFilter& right, float* left, float* rightChannel, int n) noexcept;
+    // Two voices' pairs: process_b_pair of this and `right` on left and rightChannel, and of
+    // `otherLeft` and `otherRight` on otherL and otherR, each voice's samples as alone.
+    void process_b_two (MoogFilter& right, MoogFilter& otherLeft, MoogFilter& otherRight, float* left,
+                        float* rightChannel, float* otherL, float* otherR, int n) noexcept;
     void reset() noexcept override;
     void prepare (double rate) override;
     int get_latency_samples() const noexcept override { return 0; }
@@ -220,6 +237,8 @@ private:
     {
         return { T * (1.0f + 2.0f * e), 4.0f * e * F_c, (1.0f - p) * 0.23076923f, (1.0f - p) * 0.7692308f };
     }
+
+    struct Lanes;
 
     static constexpr float D = 1.2f;
     const float T_A, F, T_B, F_c;
