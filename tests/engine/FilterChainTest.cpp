@@ -230,6 +230,10 @@ INSTANTIATE_TEST_SUITE_P (
         TwoChainCase { "second_switches_back", { true, true, true, 0 }, { true, true, true, 0 }, 48000, 2, false, true },
         TwoChainCase { "b_in_one_only", { true, true, true, 0 }, { true, false, true, 0 } },
         TwoChainCase { "serial_and_parallel", { true, true, true, 0 }, { true, true, false, 0 } },
+        TwoChainCase { "second_models", { true, true, true, 1, 700, 0.8f }, { true, true, true, 1, 2500, 0.2f } },
+        TwoChainCase { "third_models_96k", { true, false, true, 2, 700, 0.8f }, { true, false, true, 2, 2500, 0.5f }, 96000 },
+        TwoChainCase { "fourth_models", { true, true, false, 3, 700, 0.9f }, { true, true, false, 3, 2500, 0.3f } },
+        TwoChainCase { "ladders_as_a", { true, true, true, 4, 700, 0.9f }, { true, true, true, 4, 2500, 0.3f } },
         TwoChainCase { "a_fades_in", { true, true, true, 0 }, { true, true, true, 0 }, 48000, -1, true }),
     [] (const ::testing::TestParamInfo<TwoChainCase>& info) { return std::string (info.param.name); });
 

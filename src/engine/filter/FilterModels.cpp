@@ -497,6 +497,31 @@ void MoogFilter::process_a (const float* source, float* destination, int n) noex
         destination[i] = tick<false> (source[i]);
 }
 
+void MoogFilter::process_pair (FilterModel& rightModel, float* left, float* rightChannel, int n) noexcept
+{
+    auto& right = static_cast<MoogFilter&> (rightModel);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = tick<false> (left[i]);
+        rightChannel[i] = right.tick<false> (rightChannel[i]);
+    }
+}
+
+void MoogFilter::process_two (FilterModel& rightModel, FilterModel& otherLeft, FilterModel& otherRight, float* left,
+                              float* rightChannel, float* otherL, float* otherR, int n) noexcept
+{
+    auto& right = static_cast<MoogFilter&> (rightModel);
+    auto& oL = static_cast<MoogFilter&> (otherLeft);
+    auto& oR = static_cast<MoogFilter&> (otherRight);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = tick<false> (left[i]);
+        rightChannel[i] = right.tick<false> (rightChannel[i]);
+        otherL[i] = oL.tick<false> (otherL[i]);
+        otherR[i] = oR.tick<false> (otherR[i]);
+    }
+}
+
 void MoogFilter::process_b (const float* source, float* destination, int n) noexcept
 {
     for (int i = 0; i < n; ++i)

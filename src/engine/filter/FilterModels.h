@@ -4,6 +4,7 @@
 #include "dsp/DCBlocker.h"
 #include "dsp/Oversampler.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace tessaron
@@ -73,11 +74,45 @@ protected:
     {
         DCBlocker::process_pair (left.dc_blocker, right.dc_blocker, l, r, n);
         auto up = left.oversampler.process_up (l, r, n);
+        // The two channels' recursions in one loop: neither waits for the other.
         for (int i = 0; i < up.size(); ++i)
+        {
             up.l[i] = (float) left.tick ((double) up.l[i]);
-        for (int i = 0; i < up.size(); ++i)
             up.r[i] = (float) right.tick ((double) up.r[i]);
+        }
         left.oversampler.process_down (l, r, n);
+    }
+
+    // Two voices' pairs (left, right on l, r and otherLeft, otherRight on ol, orr), the four
+    // channels' recursions in one loop.
+    template <typename Model>
+    static void run_two (Model& left, Model& right, Model& otherLeft, Model& otherRight, float* l, float* r, float* ol,
+                         float* orr, int n) noexcept
+    {
+        DCBlocker::process_pair (left.dc_blocker, right.dc_blocker, l, r, n);
+        DCBlocker::process_pair (otherLeft.dc_blocker, otherRight.dc_blocker, ol, orr, n);
+        auto up = left.oversampler.process_up (l, r, n);
+        auto oup = otherLeft.oversampler.process_up (ol, orr, n);
+        const int both = std::min (up.size(), oup.size());
+        for (int i = 0; i < both; ++i)
+        {
+            up.l[i] = (float) left.tick ((double) up.l[i]);
+            up.r[i] = (float) right.tick ((double) up.r[i]);
+            oup.l[i] = (float) otherLeft.tick ((double) oup.l[i]);
+            oup.r[i] = (float) otherRight.tick ((double) oup.r[i]);
+        }
+        for (int i = both; i < up.size(); ++i)
+        {
+            up.l[i] = (float) left.tick ((double) up.l[i]);
+            up.r[i] = (float) right.tick ((double) up.r[i]);
+        }
+        for (int i = both; i < oup.size(); ++i)
+        {
+            oup.l[i] = (float) otherLeft.tick ((double) oup.l[i]);
+            oup.r[i] = (float) otherRight.tick ((double) oup.r[i]);
+        }
+        left.oversampler.process_down (l, r, n);
+        otherLeft.oversampler.process_down (ol, orr, n);
     }
     virtual double upper_cutoff_ratio() const noexcept { return 0.48; }
     // Runs once the oversampled rate is known, before the coefficients are recomputed.
@@ -133,6 +168,12 @@ public:
     {
         run_pair (*this, static_cast<SteinerParker1Filter&> (right), left, rightChannel, n);
     }
+    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left,
+                      float* rightChannel, float* otherL, float* otherR, int n) noexcept override
+    {
+        run_two (*this, static_cast<SteinerParker1Filter&> (right), static_cast<SteinerParker1Filter&> (otherLeft), static_cast<SteinerParker1Filter&> (otherRight), left,
+                 rightChannel, otherL, otherR, n);
+    }
     double tick (double x) noexcept;
 
 protected:
@@ -151,6 +192,12 @@ public:
     void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept override
     {
         run_pair (*this, static_cast<DiodeFilter&> (right), left, rightChannel, n);
+    }
+    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left,
+                      float* rightChannel, float* otherL, float* otherR, int n) noexcept override
+    {
+        run_two (*this, static_cast<DiodeFilter&> (right), static_cast<DiodeFilter&> (otherLeft), static_cast<DiodeFilter&> (otherRight), left,
+                 rightChannel, otherL, otherR, n);
     }
     double tick (double x) noexcept;
 
@@ -177,6 +224,12 @@ public:
     void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept override
     {
         run_pair (*this, static_cast<Korg1Filter&> (right), left, rightChannel, n);
+    }
+    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left,
+                      float* rightChannel, float* otherL, float* otherR, int n) noexcept override
+    {
+        run_two (*this, static_cast<Korg1Filter&> (right), static_cast<Korg1Filter&> (otherLeft), static_cast<Korg1Filter&> (otherRight), left,
+                 rightChannel, otherL, otherR, n);
     }
     double tick (double x) noexcept;
 
@@ -208,6 +261,11 @@ public:
     void reset_to (float cutoffHz, float r) noexcept;
 
     void process (float* channel, int n) noexcept override { process_a (channel, channel, n); }
+    // The first form on both channels (this on left, `right` on rightChannel), the two recursions
+    // in one loop; and two voices' pairs, the four in one loop.
+    void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept override;
+    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left,
+                      float* rightChannel, float* otherL, float* otherR, int n) noexcept override;
     void process_b (const float* source, float* destination, int n) noexcept;
     // process_b of this filter on left and of `right` (set alike) on rightChannel, in place, the
     // two in the lanes of one vector: the samples of each alone.
