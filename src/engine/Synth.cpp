@@ -157,7 +157,7 @@ void Synth::render_piece (juce::AudioBuffer<float>& output, int start, int n)
         }
     }
 
-    MpeSynthBase::renderNextSubBlock (output, start, n);
+    render_voices (output, start, n);
 
     process_fx_bus (view, n);
 

@@ -71,6 +71,11 @@ public:
     virtual bool use_channel_expression() { return false; }
     virtual bool is_voice_cap_reached() { return false; }
     virtual Voice* find_voice_to_steal (Voice* /*excluded*/) { return nullptr; }
+    // Renders the active voices' piece into the buses, in voice order.
+    virtual void render_voices (juce::AudioBuffer<float>& output, int start, int n)
+    {
+        MpeSynthBase::renderNextSubBlock (output, start, n);
+    }
 
     // What the modulation sources read.
     int get_voice_count() const override { return voice_list.size(); }

@@ -60,6 +60,65 @@ void TheSynth::on_voice_added (Voice* voice)
     steal_candidates.ensureStorageAllocated (voice_list.size());
 }
 
+void TheSynth::render_voices (juce::AudioBuffer<float>& output, int start, int n)
+{
+    if (mono_state.is_on())
+    {
+        Synth::render_voices (output, start, n);
+        return;
+    }
+    // A voice whose filter input waits for a partner; every voice finishes in voice order, so the
+    // buses add the voices as one at a time would.
+    TheVoice* waiting = nullptr;
+    const auto finish = [n] (TheVoice& v)
+    {
+        v.finish_block (n);
+        v.close_render (n);
+    };
+    const auto finish_waiting_alone = [&]
+    {
+        if (waiting == nullptr)
+            return;
+        waiting->filter.process (waiting->get_filter_input(), n);
+        finish (*waiting);
+        waiting = nullptr;
+    };
+    const int count = getNumVoices();
+    for (int i = 0; i < count; ++i)
+    {
+        auto* voice = getVoice (i);
+        if (! voice->isActive())
+            continue;
+        auto* v = i < the_voices.size() ? the_voices.getUnchecked (i) : nullptr;
+        if (v == nullptr || static_cast<MpeVoice*> (v) != voice)
+        {
+            finish_waiting_alone();
+            voice->renderNextBlock (output, start, n);
+            continue;
+        }
+        v->open_render (n);
+        const auto step = v->begin_block (n);
+        if (step == TheVoice::BlockStep::filter_pending && waiting != nullptr)
+        {
+            waiting->filter.process_two (v->filter, waiting->get_filter_input(), v->get_filter_input(), n);
+            finish (*waiting);
+            waiting = nullptr;
+            finish (*v);
+            continue;
+        }
+        if (step == TheVoice::BlockStep::filter_pending)
+        {
+            waiting = v;
+            continue;
+        }
+        finish_waiting_alone();
+        if (step == TheVoice::BlockStep::ready)
+            v->finish_block (n);
+        v->close_render (n);
+    }
+    finish_waiting_alone();
+}
+
 bool TheSynth::is_killed (int voice) const noexcept
 {
     const auto* v = the_voices[voice];

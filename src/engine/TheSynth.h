@@ -92,6 +92,10 @@ public:
     bool params_found = false;
 
 private:
+    // The voices in order, two voices' filter sections run together where both have one to run
+    // (mono play renders voice by voice).
+    void render_voices (juce::AudioBuffer<float>& output, int start, int n) override;
+
     bool is_killed (int voice) const noexcept;
     void render_global_path (int n) noexcept;
     juce::Array<Voice*> steal_candidates;

@@ -203,6 +203,13 @@ void TheVoice::update_sends() noexcept
 
 void TheVoice::render_sources (StereoBuffer& buf, int n) noexcept
 {
+    if (sources_before_filter (buf, n))
+        filter.process (filter_dry, n);
+    sources_after_filter (buf, n);
+}
+
+bool TheVoice::sources_before_filter (StereoBuffer& buf, int n) noexcept
+{
     osc.process (buf, n);
     osc.process_osc2 (buf, n);
 
@@ -216,11 +223,19 @@ void TheVoice::render_sources (StereoBuffer& buf, int n) noexcept
 
     const bool filterOn = switch_on (params.fil_on);
     filter_fade.set_target (filterOn ? 1.0f : 0.0f);
-    if (filterOn || filter_fade.is_smoothing())
+    block_filtered = filterOn || filter_fade.is_smoothing();
+    if (block_filtered)
     {
         Buffer::copy_from (filter_dry.l, buf.l, n);
         Buffer::copy_from (filter_dry.r, buf.r, n);
-        filter.process (filter_dry, n);
+    }
+    return block_filtered;
+}
+
+void TheVoice::sources_after_filter (StereoBuffer& buf, int n) noexcept
+{
+    if (block_filtered)
+    {
         for (int i = 0; i < n; ++i)
         {
             const float w = filter_fade.next();
@@ -250,18 +265,29 @@ void TheVoice::render_sources (StereoBuffer& buf, int n) noexcept
 
 void TheVoice::render_block (StereoBuffer&, int n)
 {
+    const auto step = begin_block (n);
+    if (step == BlockStep::done)
+        return;
+    if (step == BlockStep::filter_pending)
+        filter.process (filter_dry, n);
+    finish_block (n);
+}
+
+TheVoice::BlockStep TheVoice::begin_block (int n) noexcept
+{
     const bool fading = killed.load();
+    block_fading = fading;
     if (fading && (state.load() == free || ! kill_fade.is_smoothing()))
     {
         reset();
         buffer.clear (n);
-        return;
+        return BlockStep::done;
     }
     if (mts_filtered)
     {
         // Silent, but the envelope runs its course so the note ends and frees the voice.
         envelope.advance (n);
-        return;
+        return BlockStep::done;
     }
 
     const float p = update_pitch (false);
@@ -270,10 +296,16 @@ void TheVoice::render_block (StereoBuffer&, int n)
     // A killed voice always plays its fade to the end and then frees itself, also when mono
     // play has no place for it.
     if (! fading && mono != nullptr && ! mono->may_render (index))
-        return;
+        return BlockStep::done;
 
     buffer.clear (n);
-    render_sources (buffer, n);
+    return sources_before_filter (buffer, n) ? BlockStep::filter_pending : BlockStep::ready;
+}
+
+void TheVoice::finish_block (int n) noexcept
+{
+    const bool fading = block_fading;
+    sources_after_filter (buffer, n);
     update_sends();
 
     envelope_amount.set_target (envelope.amount);

@@ -45,6 +45,19 @@ public:
     void start_note() override;
     int get_note_number (bool noteStart) override;
     void render_block (StereoBuffer& out, int n) override;
+
+    // render_block in two steps around the filter section, so that the synthesiser can run two
+    // voices' filter sections together: begin_block renders up to it and says whether its input
+    // waits in get_filter_input(); the caller then runs the section on it and calls finish_block.
+    enum class BlockStep
+    {
+        done,           // nothing more this block (no finish_block)
+        filter_pending, // the filter section's input waits
+        ready           // finish_block next, the filter section not needed
+    };
+    BlockStep begin_block (int n) noexcept;
+    void finish_block (int n) noexcept;
+    StereoBuffer& get_filter_input() noexcept { return filter_dry; }
     void on_note_cleared() override;
     void release_display_slot() override;
 
@@ -54,6 +67,10 @@ public:
     // The same pitch, leaving the oscillators and stages as they are.
     float note_pitch (bool noteStart) noexcept;
     void render_sources (StereoBuffer& buf, int n) noexcept;
+    // render_sources in its two steps around the filter section: true when the section runs on
+    // filter_dry (a copy of buf) before sources_after_filter.
+    bool sources_before_filter (StereoBuffer& buf, int n) noexcept;
+    void sources_after_filter (StereoBuffer& buf, int n) noexcept;
     void update_sends() noexcept;
     float pitch_to_frequency (float note) const noexcept;
     void set_reference_frequency() noexcept;
@@ -90,6 +107,8 @@ private:
     Smoother kill_fade { kill_fade_seconds };
     BitCrusher crush[2];
     double sample_rate = -1.0;
+    // The block begun: whether the voice fades out, and whether the filter section runs.
+    bool block_fading = false, block_filtered = false;
 };
 
 } // namespace tessaron

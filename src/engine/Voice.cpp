@@ -155,20 +155,28 @@ void Voice::clear_note()
     release_display_slot();
 }
 
-void Voice::renderNextBlock (juce::AudioBuffer<float>& output, int start, int n)
+void Voice::open_render (int n)
 {
     if (shared.sources != nullptr)
         shared.sources->process_voice (index, n);
     if (shared.params != nullptr)
         shared.params->advance_voice (index, n);
+}
 
-    auto view = StereoBuffer::view (output.getWritePointer (0, start), output.getWritePointer (output.getNumChannels() > 1 ? 1 : 0, start), n);
-    render_block (view, n);
-
+void Voice::close_render (int n)
+{
     if (shared.sources != nullptr)
         shared.sources->post_process_voice (index, n);
     if (envelope.stage == EnvelopeStage::idle)
         clear_note();
+}
+
+void Voice::renderNextBlock (juce::AudioBuffer<float>& output, int start, int n)
+{
+    open_render (n);
+    auto view = StereoBuffer::view (output.getWritePointer (0, start), output.getWritePointer (output.getNumChannels() > 1 ? 1 : 0, start), n);
+    render_block (view, n);
+    close_render (n);
 }
 
 } // namespace tessaron

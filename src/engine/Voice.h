@@ -98,6 +98,10 @@ public:
     void noteTimbreChanged() override;
     void noteKeyStateChanged() override;
     void renderNextBlock (juce::AudioBuffer<float>& output, int start, int n) override;
+    // The render bracket around render_block: the voice's sources and modulation offsets before
+    // it, the sources' post-processing and the end of an idle note after it.
+    void open_render (int n);
+    void close_render (int n);
     // The rate arrives through prepare.
     void setCurrentSampleRate (double) override {}
 

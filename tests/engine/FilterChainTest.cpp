@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 namespace tessaron
 {
 namespace
@@ -134,6 +137,105 @@ TEST (FilterChain, ModelChangeKeepsTheOldModelForTheWarmUpThenCrossfades)
     EXPECT_EQ (changed.get_selector (0).get_current(), 2);
     EXPECT_FALSE (changed.get_selector (0).is_switching());
 }
+
+// Two voices' chains run together give, sample for sample, what each gives run alone: with both
+// playing the same model alone (the joint loops), in series or in parallel, at 48 and 96 kHz,
+// and where the joint loops do not apply (different models, one switching models part way,
+// filter B on in one only, filter A fading in). Each voice has its own input and settings.
+struct TwoChainCase
+{
+    const char* name;
+    ChainSetup first, second;
+    double rate = 48000;
+    int second_switches_to = -1; // a model change of the second voice after 1600 samples
+    bool second_a_fades_in = false;
+    bool second_switches_back = false; // to its first model after 3200 samples, while still switching
+};
+
+void PrintTo (const TwoChainCase& c, std::ostream* os) { *os << c.name; }
+
+class TwoChains : public ::testing::TestWithParam<TwoChainCase>
+{
+};
+
+TEST_P (TwoChains, GiveWhatEachGivesAlone)
+{
+    const auto& c = GetParam();
+    FilterChain together[2], alone[2];
+    const ChainSetup setups[2] = { c.first, c.second };
+    for (int v = 0; v < 2; ++v)
+        for (auto* chain : { &together[v], &alone[v] })
+        {
+            setup (*chain, setups[v]);
+            chain->prepare (c.rate);
+            chain->set_note_frequency (v == 0 ? 220.0f : 330.0f);
+        }
+    if (c.second_a_fades_in)
+        for (auto* chain : { &together[1], &alone[1] })
+        {
+            // The reset's jump takes A off at once; switched on again, it fades in.
+            StereoBuffer silence (32);
+            silence.clear (32);
+            chain->set_a_on (false);
+            chain->process (silence, 32);
+            chain->set_a_on (true);
+        }
+
+    const int length = 9600; // past the warm-up and crossfade of a model change at 1600
+    // Per voice and channel: the processed samples, together and alone, from the same noise.
+    std::array<std::array<std::vector<float>, 2>, 2> out;
+    juce::Random rng (5);
+    for (auto& voice : out)
+        for (auto& channel : voice)
+        {
+            channel.resize ((size_t) length);
+            for (auto& x : channel)
+                x = 0.8f * (rng.nextFloat() * 2.0f - 1.0f);
+        }
+    auto ref = out;
+
+    for (int i = 0; i < length; i += 32)
+    {
+        if (i == 1600 && c.second_switches_to >= 0)
+            for (auto* chain : { &together[1], &alone[1] })
+                chain->set_model_index (c.second_switches_to);
+        if (i == 3200 && c.second_switches_back)
+            for (auto* chain : { &together[1], &alone[1] })
+                chain->set_model_index (c.second.model);
+        auto a = StereoBuffer::view (out[0][0].data() + i, out[0][1].data() + i, 32);
+        auto b = StereoBuffer::view (out[1][0].data() + i, out[1][1].data() + i, 32);
+        together[0].process_two (together[1], a, b, 32);
+        for (int v = 0; v < 2; ++v)
+        {
+            auto r = StereoBuffer::view (ref[v][0].data() + i, ref[v][1].data() + i, 32);
+            alone[v].process (r, 32);
+        }
+    }
+    for (int v = 0; v < 2; ++v)
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (out[v][ch][(size_t) i], ref[v][ch][(size_t) i])
+                    << c.name << ": voice " << v << " channel " << ch << " sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, TwoChains,
+    ::testing::Values (
+        TwoChainCase { "serial_ladders_48k", { true, true, true, 0, 1200, 0.3f, 800, 0.4f }, { true, true, true, 0, 3000, 0.8f, 400, 0.9f } },
+        TwoChainCase { "parallel_ladders_96k", { true, true, false, 0, 1200, 0.3f, 800, 0.4f }, { true, true, false, 0, 500, 0.6f, 2000, 0.2f }, 96000 },
+        TwoChainCase { "a_alone", { true, false, false, 0, 900, 0.9f }, { true, false, false, 0, 4000, 0.1f } },
+        TwoChainCase { "b_alone", { false, true, true, 0, 1200, 0.3f, 300, 0.7f }, { false, true, true, 0, 1200, 0.3f, 5000, 0.5f } },
+        TwoChainCase { "other_models", { true, true, true, 1 }, { true, true, true, 3 } },
+        TwoChainCase { "second_switches_models", { true, true, true, 0 }, { true, true, true, 0 }, 48000, 2 },
+        TwoChainCase { "second_switches_back", { true, true, true, 0 }, { true, true, true, 0 }, 48000, 2, false, true },
+        TwoChainCase { "b_in_one_only", { true, true, true, 0 }, { true, false, true, 0 } },
+        TwoChainCase { "serial_and_parallel", { true, true, true, 0 }, { true, true, false, 0 } },
+        TwoChainCase { "second_models", { true, true, true, 1, 700, 0.8f }, { true, true, true, 1, 2500, 0.2f } },
+        TwoChainCase { "third_models_96k", { true, false, true, 2, 700, 0.8f }, { true, false, true, 2, 2500, 0.5f }, 96000 },
+        TwoChainCase { "fourth_models", { true, true, false, 3, 700, 0.9f }, { true, true, false, 3, 2500, 0.3f } },
+        TwoChainCase { "ladders_as_a", { true, true, true, 4, 700, 0.9f }, { true, true, true, 4, 2500, 0.3f } },
+        TwoChainCase { "a_fades_in", { true, true, true, 0 }, { true, true, true, 0 }, 48000, -1, true }),
+    [] (const ::testing::TestParamInfo<TwoChainCase>& info) { return std::string (info.param.name); });
 
 // A note's history on a chain: runs of noise, each on a model (switching to another part way
 // when switch_to >= 0) and each ended by a reset. A run may start from the values the last note

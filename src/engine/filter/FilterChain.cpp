@@ -47,11 +47,7 @@ FilterChain::FilterChain()
               return;
           }
           filter_b[0]->process_b_pair (*filter_b[1], copy_left.data, copy_right.data, n);
-          for (int i = 0; i < n; ++i)
-          {
-              io.l[i] = 0.5f * (io.l[i] + copy_left.data[i]);
-              io.r[i] = 0.5f * (io.r[i] + copy_right.data[i]);
-          }
+          average_parallel (io, n);
       })
 {
     for (int m = 0; m < num_models; ++m)
@@ -136,6 +132,67 @@ void FilterChain::reset (float noteHz, bool trackingOn, float cutoffA, float res
 
 void FilterChain::process (StereoBuffer& io, int n) noexcept
 {
+    prepare_a (io, n);
+    switch_a.process (io, n);
+    prepare_b (io, n);
+    switch_b.process (io, n);
+}
+
+void FilterChain::process_two (FilterChain& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept
+{
+    prepare_a (io, n);
+    other.prepare_a (otherIo, n);
+    // Filter A plays its model alone, fully on, in both (no switch or crossfade running): the
+    // two voices' pairs run in one loop.
+    const int m = model_index;
+    if (plays_model_alone() && other.plays_model_alone() && other.model_index == m)
+        models[(size_t) m][0]->process_two (*models[(size_t) m][1], *other.models[(size_t) m][0],
+                                            *other.models[(size_t) m][1], io.l, io.r, otherIo.l, otherIo.r, n);
+    else
+    {
+        switch_a.process (io, n);
+        other.switch_a.process (otherIo, n);
+    }
+
+    prepare_b (io, n);
+    other.prepare_b (otherIo, n);
+    if (switch_b.is_fully_on() && other.switch_b.is_fully_on() && serial == other.serial)
+    {
+        float* l = serial ? io.l : copy_left.data;
+        float* r = serial ? io.r : copy_right.data;
+        float* ol = serial ? otherIo.l : other.copy_left.data;
+        float* orr = serial ? otherIo.r : other.copy_right.data;
+        filter_b[0]->process_b_two (*filter_b[1], *other.filter_b[0], *other.filter_b[1], l, r, ol, orr, n);
+        if (! serial)
+        {
+            average_parallel (io, n);
+            other.average_parallel (otherIo, n);
+        }
+    }
+    else
+    {
+        switch_b.process (io, n);
+        other.switch_b.process (otherIo, n);
+    }
+}
+
+bool FilterChain::plays_model_alone() const noexcept
+{
+    return switch_a.is_fully_on() && ! selector.is_switching() && selector.get_current() == model_index
+           && model_index >= 0 && model_index < num_models;
+}
+
+void FilterChain::average_parallel (StereoBuffer& io, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        io.l[i] = 0.5f * (io.l[i] + copy_left.data[i]);
+        io.r[i] = 0.5f * (io.r[i] + copy_right.data[i]);
+    }
+}
+
+void FilterChain::prepare_a (StereoBuffer& io, int n) noexcept
+{
     moved = true;
     // The models this block may run or set: the chosen one and the selector's two.
     for (int m : { model_index, selector.get_current(), selector.get_target() })
@@ -149,11 +206,11 @@ void FilterChain::process (StereoBuffer& io, int n) noexcept
     cutoff_a.skip (n);
     resonance_a.skip (n);
 
-    const float T = tracking ? note_frequency / 260.0f : 1.0f;
+    track = tracking ? note_frequency / 260.0f : 1.0f;
     Buffer::apply_gain (io.l, 0.25f, n);
     Buffer::apply_gain (io.r, 0.25f, n);
 
-    const float g = tracked (a, T);
+    const float g = tracked (a, track);
     last_cutoff_a = g;
     const float r3 = r * r * r;
     const float resonances[num_models] = { 0.7f * r3, r, 0.99f * r, r3, r };
@@ -169,8 +226,10 @@ void FilterChain::process (StereoBuffer& io, int n) noexcept
     }
 
     switch_a.set_on (a_on);
-    switch_a.process (io, n);
+}
 
+void FilterChain::prepare_b (StereoBuffer& io, int n) noexcept
+{
     Buffer::apply_gain (io.l, 4.0f, n);
     Buffer::apply_gain (io.r, 4.0f, n);
 
@@ -179,7 +238,7 @@ void FilterChain::process (StereoBuffer& io, int n) noexcept
     cutoff_b.skip (n);
     resonance_b.skip (n);
 
-    const float gB = linked ? g : tracked (b, T);
+    const float gB = linked ? last_cutoff_a : tracked (b, track);
     for (auto& f : filter_b)
     {
         f->set_cutoff (gB);
@@ -187,7 +246,6 @@ void FilterChain::process (StereoBuffer& io, int n) noexcept
     }
 
     switch_b.set_on (b_on);
-    switch_b.process (io, n);
 }
 
 int FilterChain::get_latency_samples() const noexcept

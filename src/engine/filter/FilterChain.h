@@ -27,6 +27,9 @@ public:
     void prepare (double rate);
     void reset (float noteHz, bool trackingOn, float cutoffA, float resonanceA, float cutoffB, float resonanceB) noexcept;
     void process (StereoBuffer& io, int n) noexcept;
+    // process on io and other.process on otherIo, with the two voices' filter models in one loop
+    // where both play the same model alone; each voice's samples as process alone gives them.
+    void process_two (FilterChain& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
     int get_latency_samples() const noexcept;
 
     void set_a_on (bool on) noexcept { a_on = on; }
@@ -58,6 +61,13 @@ private:
         int model_index;
     };
 
+    // process in its parts: up to filter A, and from A's output up to filter B.
+    void prepare_a (StereoBuffer& io, int n) noexcept;
+    void prepare_b (StereoBuffer& io, int n) noexcept;
+    bool plays_model_alone() const noexcept;
+    // The parallel routing: the mean of A's output (io) and B's (the copies).
+    void average_parallel (StereoBuffer& io, int n) noexcept;
+
     bool a_on = true;
     std::array<std::array<std::shared_ptr<FilterModel>, 2>, num_models> models;
     StageSelector selector;
@@ -76,6 +86,7 @@ private:
     unsigned models_in_use = ~0u;
     double sample_rate = -1.0;
     float last_cutoff_a = 20.0f;
+    float track = 1.0f; // the key tracking factor of the block
     // Whether anything but a reset has changed the ladders, smoothers, switches or selector since
     // the last reset, which set them from last_reset.
     bool moved = true;

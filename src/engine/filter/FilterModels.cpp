@@ -65,6 +65,9 @@ void Oberheim1Filter::compute (double, double g, double r) noexcept
     K = ((9.0 * r + 1.0) - 1.0) * 4.0 / 9.0;
     Gamma = G * G * G * G;
     alpha0 = 1.0 / (1.0 + K * Gamma);
+    drive_in = (1.0 + K) * alpha0;
+    drive_sum = K * alpha0;
+    keep = 1.0 - G;
 }
 
 void Oberheim1Filter::process (float* channel, int n) noexcept
@@ -78,12 +81,16 @@ inline double Oberheim1Filter::tick (double x) noexcept
     for (int i = 0; i < 4; ++i)
         S += clamp2 (beta[i] * z[i]);
 
-    const double u = tanh_d (((1.0 + K) * x - K * S) * alpha0 * 1.0);
+    // The input's share is ready before the feedback sum: one product and one difference after it.
+    const double u = tanh_d (drive_in * x - drive_sum * S);
     double in = u + m * clamp2 (beta[0] * z[0]);
     double y = 0.0;
     for (int i = 0; i < 4; ++i)
     {
-        y = one_pole (in, G, z[i]);
+        // The trapezoidal pole with its memory's share known a sample ahead: one product and one
+        // sum behind the stage before; its memory moves on by twice the step, 2y - z.
+        y = keep * z[i] + G * in;
+        z[i] = y + (y - z[i]);
         if (i < 3)
             in = y + m * clamp2 (beta[i + 1] * z[i + 1]);
     }
@@ -115,15 +122,77 @@ inline __m128d clamp2_pair (__m128d v) noexcept
     return _mm_min_pd (_mm_set1_pd (2.0), _mm_max_pd (_mm_set1_pd (-2.0), v));
 }
 
-inline __m128d one_pole_pair (__m128d x, __m128d G, __m128d& z) noexcept
+inline __m128d one_pole_pair (__m128d x, __m128d G, __m128d keep, __m128d& z) noexcept
 {
-    const __m128d v = _mm_mul_pd (_mm_sub_pd (x, z), G);
-    const __m128d y = _mm_add_pd (z, v);
-    z = _mm_add_pd (y, v);
+    const __m128d y = _mm_add_pd (_mm_mul_pd (keep, z), _mm_mul_pd (G, x));
+    z = _mm_add_pd (y, _mm_sub_pd (y, z));
     return y;
 }
 
 inline __m128d pair_of (double left, double right) noexcept { return _mm_set_pd (right, left); }
+} // namespace
+
+// A pair of models (left, right) in the two lanes of double vectors, each lane the scalar tick.
+struct Oberheim1Filter::Lanes
+{
+    __m128d g, mm, kp, dIn, dSum, b[4], zz[4];
+
+    Lanes (const Oberheim1Filter& l, const Oberheim1Filter& r) noexcept
+        : g (pair_of (l.G, r.G)), mm (pair_of (l.m, r.m)), kp (pair_of (l.keep, r.keep)),
+          dIn (pair_of (l.drive_in, r.drive_in)), dSum (pair_of (l.drive_sum, r.drive_sum))
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            b[i] = pair_of (l.beta[i], r.beta[i]);
+            zz[i] = pair_of (l.z[i], r.z[i]);
+        }
+    }
+
+    void store (Oberheim1Filter& l, Oberheim1Filter& r) const noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            alignas (16) double lanes[2];
+            _mm_store_pd (lanes, zz[i]);
+            l.z[i] = lanes[0];
+            r.z[i] = lanes[1];
+        }
+    }
+
+    // One oversampled sample of both channels.
+    __m128d tick (__m128d x) noexcept
+    {
+        __m128d S = _mm_setzero_pd();
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i)
+            S = _mm_add_pd (S, clamp2_pair (_mm_mul_pd (b[i], zz[i])));
+
+        const __m128d drive = _mm_sub_pd (_mm_mul_pd (dIn, x), _mm_mul_pd (dSum, S));
+        const __m128d u = tanh_pair (drive);
+        __m128d in = _mm_add_pd (u, _mm_mul_pd (mm, clamp2_pair (_mm_mul_pd (b[0], zz[0]))));
+        __m128d y = _mm_setzero_pd();
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i)
+        {
+            y = one_pole_pair (in, g, kp, zz[i]);
+            if (i < 3)
+                in = _mm_add_pd (y, _mm_mul_pd (mm, clamp2_pair (_mm_mul_pd (b[i + 1], zz[i + 1]))));
+        }
+        return y;
+    }
+};
+
+namespace
+{
+inline __m128d widened (const StereoBuffer& up, int s) noexcept { return _mm_cvtps_pd (_mm_setr_ps (up.l[s], up.r[s], 0.0f, 0.0f)); }
+
+inline void narrowed (__m128d y, StereoBuffer& up, int s) noexcept
+{
+    alignas (16) float out[4];
+    _mm_store_ps (out, _mm_cvtpd_ps (y));
+    up.l[s] = out[0];
+    up.r[s] = out[1];
+}
 } // namespace
 
 void Oberheim1Filter::process_pair (FilterModel& rightModel, float* l, float* r, int n) noexcept
@@ -131,47 +200,43 @@ void Oberheim1Filter::process_pair (FilterModel& rightModel, float* l, float* r,
     auto& right = static_cast<Oberheim1Filter&> (rightModel);
     DCBlocker::process_pair (dc_blocker, right.dc_blocker, l, r, n);
     auto up = oversampler.process_up (l, r, n);
-
-    const __m128d g = pair_of (G, right.G), mm = pair_of (m, right.m), k = pair_of (K, right.K);
-    const __m128d onePlusK = _mm_add_pd (_mm_set1_pd (1.0), k), a0 = pair_of (alpha0, right.alpha0);
-    __m128d b[4], zz[4];
-    for (int i = 0; i < 4; ++i)
-    {
-        b[i] = pair_of (beta[i], right.beta[i]);
-        zz[i] = pair_of (z[i], right.z[i]);
-    }
-    alignas (16) float out[4];
+    Lanes lanes (*this, right);
     for (int s = 0; s < up.size(); ++s)
-    {
-        const __m128d x = _mm_cvtps_pd (_mm_setr_ps (up.l[s], up.r[s], 0.0f, 0.0f));
-        __m128d S = _mm_setzero_pd();
-#pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i)
-            S = _mm_add_pd (S, clamp2_pair (_mm_mul_pd (b[i], zz[i])));
-
-        const __m128d drive = _mm_mul_pd (_mm_mul_pd (_mm_sub_pd (_mm_mul_pd (onePlusK, x), _mm_mul_pd (k, S)), a0), _mm_set1_pd (1.0));
-        const __m128d u = tanh_pair (drive);
-        __m128d in = _mm_add_pd (u, _mm_mul_pd (mm, clamp2_pair (_mm_mul_pd (b[0], zz[0]))));
-        __m128d y = _mm_setzero_pd();
-#pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i)
-        {
-            y = one_pole_pair (in, g, zz[i]);
-            if (i < 3)
-                in = _mm_add_pd (y, _mm_mul_pd (mm, clamp2_pair (_mm_mul_pd (b[i + 1], zz[i + 1]))));
-        }
-        _mm_store_ps (out, _mm_cvtpd_ps (y));
-        up.l[s] = out[0];
-        up.r[s] = out[1];
-    }
-    for (int i = 0; i < 4; ++i)
-    {
-        alignas (16) double lanes[2];
-        _mm_store_pd (lanes, zz[i]);
-        z[i] = lanes[0];
-        right.z[i] = lanes[1];
-    }
+        narrowed (lanes.tick (widened (up, s)), up, s);
+    lanes.store (*this, right);
     oversampler.process_down (l, r, n);
+}
+
+void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLeft, FilterModel& otherRight, float* l,
+                                   float* r, float* ol, float* orr, int n) noexcept
+{
+    auto& right = static_cast<Oberheim1Filter&> (rightModel);
+    auto& oL = static_cast<Oberheim1Filter&> (otherLeft);
+    auto& oR = static_cast<Oberheim1Filter&> (otherRight);
+    DCBlocker::process_pair (dc_blocker, right.dc_blocker, l, r, n);
+    DCBlocker::process_pair (oL.dc_blocker, oR.dc_blocker, ol, orr, n);
+    auto up = oversampler.process_up (l, r, n);
+    auto oup = oL.oversampler.process_up (ol, orr, n);
+    Lanes lanes (*this, right), other (oL, oR);
+    // Both voices' recursions in one loop: neither waits for the other, so each fills the time
+    // the other's chain of dependent steps leaves.
+    const int both = std::min (up.size(), oup.size());
+    int s = 0;
+    for (; s < both; ++s)
+    {
+        const __m128d y = lanes.tick (widened (up, s));
+        const __m128d oy = other.tick (widened (oup, s));
+        narrowed (y, up, s);
+        narrowed (oy, oup, s);
+    }
+    for (int k = s; k < up.size(); ++k)
+        narrowed (lanes.tick (widened (up, k)), up, k);
+    for (int k = s; k < oup.size(); ++k)
+        narrowed (other.tick (widened (oup, k)), oup, k);
+    lanes.store (*this, right);
+    other.store (oL, oR);
+    oversampler.process_down (l, r, n);
+    oL.oversampler.process_down (ol, orr, n);
 }
 
 void Oberheim1Filter::clear() noexcept
@@ -396,25 +461,30 @@ float MoogFilter::tick (float x) noexcept
 {
     const float p = pole.next();
     const float e = res.next();
+    const Step k = step_of (p, e, FormB ? T_B : T_A);
 
+    float a, h;
     if constexpr (FormB)
     {
         constexpr float q = (21.0f - D) * 0.05f;
-        const float a = soft_clip_cubic (fast_tanh (D * x) * (1.0f - q) + q * x);
-        const float h = soft_clip_cubic (fast_tanh (F * s[3]) * (1.0f - q) + q * s[3]);
-        t = a * T_B - 4.0f * e * (h * F_c - a * T_B * 0.5f);
+        a = soft_clip_cubic (fast_tanh (D * x) * (1.0f - q) + q * x);
+        h = soft_clip_cubic (fast_tanh (F * s[3]) * (1.0f - q) + q * s[3]);
     }
     else
     {
-        const float a = fast_tanh (D * x);
-        const float h = fast_tanh (F * s[3]);
-        t = a * T_A - 4.0f * e * (h * F_c - a * T_A * 0.5f);
+        a = fast_tanh (D * x);
+        h = fast_tanh (F * s[3]);
     }
+    // The input's share is ready before the feedback's curve: one product and one difference
+    // after it.
+    t = a * k.drive - k.feedback * h;
 
     float in = t;
     for (int i = 0; i < 4; ++i)
     {
-        s[i] = p * s[i] + (1.0f - p) * (0.7692308f * in + 0.23076923f * previous_in[i]);
+        // The pole's own memory and the last input are known a sample ahead; only the new
+        // input's product waits for the stage before.
+        s[i] = (p * s[i] + k.last * previous_in[i]) + k.next * in;
         previous_in[i] = in;
         in = s[i];
     }
@@ -425,6 +495,31 @@ void MoogFilter::process_a (const float* source, float* destination, int n) noex
 {
     for (int i = 0; i < n; ++i)
         destination[i] = tick<false> (source[i]);
+}
+
+void MoogFilter::process_pair (FilterModel& rightModel, float* left, float* rightChannel, int n) noexcept
+{
+    auto& right = static_cast<MoogFilter&> (rightModel);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = tick<false> (left[i]);
+        rightChannel[i] = right.tick<false> (rightChannel[i]);
+    }
+}
+
+void MoogFilter::process_two (FilterModel& rightModel, FilterModel& otherLeft, FilterModel& otherRight, float* left,
+                              float* rightChannel, float* otherL, float* otherR, int n) noexcept
+{
+    auto& right = static_cast<MoogFilter&> (rightModel);
+    auto& oL = static_cast<MoogFilter&> (otherLeft);
+    auto& oR = static_cast<MoogFilter&> (otherRight);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = tick<false> (left[i]);
+        rightChannel[i] = right.tick<false> (rightChannel[i]);
+        otherL[i] = oL.tick<false> (otherL[i]);
+        otherR[i] = oR.tick<false> (otherR[i]);
+    }
 }
 
 void MoogFilter::process_b (const float* source, float* destination, int n) noexcept
@@ -455,73 +550,118 @@ inline __m128 soft_clip_cubic_lanes (__m128 x) noexcept
 }
 } // namespace
 
-void MoogFilter::process_b_pair (MoogFilter& right, float* left, float* rightChannel, int n) noexcept
+// A pair of second-form ladders (left, right) in lanes 0 and 1, each lane the scalar tick.
+struct MoogFilter::Lanes
 {
-    constexpr float q = (21.0f - D) * 0.05f;
-    auto pair = [] (float l, float r) { return _mm_setr_ps (l, r, 0.0f, 0.0f); };
-    __m128 st[4], prev[4];
-    for (int k = 0; k < 4; ++k)
+    static constexpr float q = (21.0f - D) * 0.05f;
+    MoogFilter& l;
+    MoogFilter& r;
+    __m128 st[4], prev[4], tv;
+    // p, the two drives and the poles' two shares; settled smoothers give their targets all
+    // block long, and the step's factors with them.
+    __m128 settled[5];
+    bool gliding;
+
+    static __m128 pair (float a, float b) noexcept { return _mm_setr_ps (a, b, 0.0f, 0.0f); }
+
+    void factors (float pl, float el, float pr, float er, __m128 (&out)[5]) const noexcept
     {
-        st[k] = pair (s[k], right.s[k]);
-        prev[k] = pair (previous_in[k], right.previous_in[k]);
+        const Step a = l.step_of (pl, el, T_B_of (l)), b = r.step_of (pr, er, T_B_of (r));
+        out[0] = pair (pl, pr);
+        out[1] = pair (a.drive, b.drive);
+        out[2] = pair (a.feedback, b.feedback);
+        out[3] = pair (a.last, b.last);
+        out[4] = pair (a.next, b.next);
     }
-    const __m128 tB = _mm_set1_ps (T_B), fc = _mm_set1_ps (F_c), oneMinusQ = _mm_set1_ps (1.0f - q), qv = _mm_set1_ps (q);
-    const __m128 d = _mm_set1_ps (D), f = _mm_set1_ps (F), one = _mm_set1_ps (1.0f);
-    const __m128 c1 = _mm_set1_ps (0.7692308f), c2 = _mm_set1_ps (0.23076923f);
-    __m128 tv = pair (t, right.t);
-    // Settled smoothers give their targets all block long.
-    const bool gliding = pole.is_smoothing() || res.is_smoothing() || right.pole.is_smoothing() || right.res.is_smoothing();
-    const __m128 settledP = pair (pole.get_target(), right.pole.get_target());
-    const __m128 settledE = pair (res.get_target(), right.res.get_target());
-    // The input's curve and the feedback's curve share the lanes of one vector: the input's in
-    // lanes 0 and 1, the feedback's in 2 and 3.
-    const __m128 gains = _mm_movelh_ps (d, f);
-    for (int i = 0; i < n; ++i)
+    static float T_B_of (const MoogFilter& f) noexcept { return f.T_B; }
+
+    Lanes (MoogFilter& left, MoogFilter& right) noexcept : l (left), r (right)
     {
-        __m128 p = settledP, e = settledE;
+        for (int k = 0; k < 4; ++k)
+        {
+            st[k] = pair (l.s[k], r.s[k]);
+            prev[k] = pair (l.previous_in[k], r.previous_in[k]);
+        }
+        tv = pair (l.t, r.t);
+        gliding = l.pole.is_smoothing() || l.res.is_smoothing() || r.pole.is_smoothing() || r.res.is_smoothing();
+        factors (l.pole.get_target(), l.res.get_target(), r.pole.get_target(), r.res.get_target(), settled);
+    }
+
+    // One sample of both channels, in place.
+    void tick (float& left, float& right) noexcept
+    {
+        const __m128 oneMinusQ = _mm_set1_ps (1.0f - q), qv = _mm_set1_ps (q);
+        // The input's curve and the feedback's curve share the lanes of one vector: the input's
+        // in lanes 0 and 1, the feedback's in 2 and 3.
+        const __m128 gains = _mm_movelh_ps (_mm_set1_ps (D), _mm_set1_ps (l.F));
+        __m128 gliding_step[5];
+        const __m128* k = settled;
         if (gliding)
         {
-            const float pl = pole.next(), el = res.next();
-            const float pr = right.pole.next(), er = right.res.next();
-            p = pair (pl, pr);
-            e = pair (el, er);
+            const float pl = l.pole.next(), el = l.res.next();
+            const float pr = r.pole.next(), er = r.res.next();
+            factors (pl, el, pr, er, gliding_step);
+            k = gliding_step;
         }
-        const __m128 x = pair (left[i], rightChannel[i]);
+        const __m128 x = pair (left, right);
 
         const __m128 both = _mm_movelh_ps (x, st[3]);
         const __m128 curved = soft_clip_cubic_lanes (
             _mm_add_ps (_mm_mul_ps (fast_tanh_lanes (_mm_mul_ps (gains, both)), oneMinusQ), _mm_mul_ps (qv, both)));
         const __m128 a = curved, h = _mm_movehl_ps (curved, curved);
-        const __m128 aT = _mm_mul_ps (a, tB);
-        tv = _mm_sub_ps (aT, _mm_mul_ps (_mm_mul_ps (_mm_set1_ps (4.0f), e),
-                                         _mm_sub_ps (_mm_mul_ps (h, fc), _mm_mul_ps (aT, _mm_set1_ps (0.5f)))));
+        tv = _mm_sub_ps (_mm_mul_ps (a, k[1]), _mm_mul_ps (k[2], h));
 
         __m128 in = tv;
-        const __m128 oneMinusP = _mm_sub_ps (one, p);
 #pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 4; ++j)
         {
-            st[k] = _mm_add_ps (_mm_mul_ps (p, st[k]), _mm_mul_ps (oneMinusP, _mm_add_ps (_mm_mul_ps (c1, in), _mm_mul_ps (c2, prev[k]))));
-            prev[k] = in;
-            in = st[k];
+            st[j] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (k[0], st[j]), _mm_mul_ps (k[3], prev[j])), _mm_mul_ps (k[4], in));
+            prev[j] = in;
+            in = st[j];
         }
         alignas (16) float out[4];
         _mm_store_ps (out, _mm_mul_ps (_mm_set1_ps (1.2f), st[1]));
-        left[i] = out[0];
-        rightChannel[i] = out[1];
+        left = out[0];
+        right = out[1];
     }
-    alignas (16) float lanes[4];
-    auto unpack = [&lanes] (__m128 v, float& l, float& r) {
-        _mm_store_ps (lanes, v);
-        l = lanes[0];
-        r = lanes[1];
-    };
-    unpack (tv, t, right.t);
-    for (int k = 0; k < 4; ++k)
+
+    void store() noexcept
     {
-        unpack (st[k], s[k], right.s[k]);
-        unpack (prev[k], previous_in[k], right.previous_in[k]);
+        alignas (16) float lanes[4];
+        auto unpack = [&lanes] (__m128 v, float& a, float& b) {
+            _mm_store_ps (lanes, v);
+            a = lanes[0];
+            b = lanes[1];
+        };
+        unpack (tv, l.t, r.t);
+        for (int k = 0; k < 4; ++k)
+        {
+            unpack (st[k], l.s[k], r.s[k]);
+            unpack (prev[k], l.previous_in[k], r.previous_in[k]);
+        }
     }
+};
+
+void MoogFilter::process_b_pair (MoogFilter& right, float* left, float* rightChannel, int n) noexcept
+{
+    Lanes lanes (*this, right);
+    for (int i = 0; i < n; ++i)
+        lanes.tick (left[i], rightChannel[i]);
+    lanes.store();
+}
+
+void MoogFilter::process_b_two (MoogFilter& right, MoogFilter& otherLeft, MoogFilter& otherRight, float* left,
+                                float* rightChannel, float* otherL, float* otherR, int n) noexcept
+{
+    // Both voices' recursions in one loop, each filling the time the other's dependent steps leave.
+    Lanes lanes (*this, right), other (otherLeft, otherRight);
+    for (int i = 0; i < n; ++i)
+    {
+        lanes.tick (left[i], rightChannel[i]);
+        other.tick (otherL[i], otherR[i]);
+    }
+    lanes.store();
+    other.store();
 }
 
 } // namespace tessaron

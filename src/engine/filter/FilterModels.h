@@ -4,6 +4,7 @@
 #include "dsp/DCBlocker.h"
 #include "dsp/Oversampler.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace tessaron
@@ -23,6 +24,15 @@ public:
     {
         process (left, n);
         right.process (rightChannel, n);
+    }
+    // Two voices' pairs: this model (left) and `right` on left and rightChannel, `otherLeft` and
+    // `otherRight` (models of the same kind) on otherL and otherR; each voice's samples as
+    // process_pair gives them.
+    virtual void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left,
+                              float* rightChannel, float* otherL, float* otherR, int n) noexcept
+    {
+        process_pair (right, left, rightChannel, n);
+        otherLeft.process_pair (otherRight, otherL, otherR, n);
     }
     virtual void reset() noexcept = 0;
     virtual void prepare (double rate) = 0;
@@ -64,11 +74,45 @@ protected:
     {
         DCBlocker::process_pair (left.dc_blocker, right.dc_blocker, l, r, n);
         auto up = left.oversampler.process_up (l, r, n);
+        // The two channels' recursions in one loop: neither waits for the other.
         for (int i = 0; i < up.size(); ++i)
+        {
             up.l[i] = (float) left.tick ((double) up.l[i]);
-        for (int i = 0; i < up.size(); ++i)
             up.r[i] = (float) right.tick ((double) up.r[i]);
+        }
         left.oversampler.process_down (l, r, n);
+    }
+
+    // Two voices' pairs (left, right on l, r and otherLeft, otherRight on ol, orr), the four
+    // channels' recursions in one loop.
+    template <typename Model>
+    static void run_two (Model& left, Model& right, Model& otherLeft, Model& otherRight, float* l, float* r, float* ol,
+                         float* orr, int n) noexcept
+    {
+        DCBlocker::process_pair (left.dc_blocker, right.dc_blocker, l, r, n);
+        DCBlocker::process_pair (otherLeft.dc_blocker, otherRight.dc_blocker, ol, orr, n);
+        auto up = left.oversampler.process_up (l, r, n);
+        auto oup = otherLeft.oversampler.process_up (ol, orr, n);
+        const int both = std::min (up.size(), oup.size());
+        for (int i = 0; i < both; ++i)
+        {
+            up.l[i] = (float) left.tick ((double) up.l[i]);
+            up.r[i] = (float) right.tick ((double) up.r[i]);
+            oup.l[i] = (float) otherLeft.tick ((double) oup.l[i]);
+            oup.r[i] = (float) otherRight.tick ((double) oup.r[i]);
+        }
+        for (int i = both; i < up.size(); ++i)
+        {
+            up.l[i] = (float) left.tick ((double) up.l[i]);
+            up.r[i] = (float) right.tick ((double) up.r[i]);
+        }
+        for (int i = both; i < oup.size(); ++i)
+        {
+            oup.l[i] = (float) otherLeft.tick ((double) oup.l[i]);
+            oup.r[i] = (float) otherRight.tick ((double) oup.r[i]);
+        }
+        left.oversampler.process_down (l, r, n);
+        otherLeft.oversampler.process_down (ol, orr, n);
     }
     virtual double upper_cutoff_ratio() const noexcept { return 0.48; }
     // Runs once the oversampled rate is known, before the coefficients are recomputed.
@@ -98,6 +142,8 @@ public:
     void process (float* channel, int n) noexcept override;
     // Both channels' ticks in the two lanes of one double vector, each lane the scalar tick.
     void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept override;
+    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left,
+                      float* rightChannel, float* otherL, float* otherR, int n) noexcept override;
     double tick (double x) noexcept;
 
 protected:
@@ -107,6 +153,11 @@ protected:
 private:
     double G = 0.0, beta[4] {}, z[4] {}, m = 0.0;
     double K = 0.0, Gamma = 0.0, alpha0 = 1.0;
+    // (1 + K) alpha0 and K alpha0, the drive's factors of the input and of the feedback sum, and
+    // 1 - G, the pole's share of its memory.
+    double drive_in = 1.0, drive_sum = 0.0, keep = 1.0;
+
+    struct Lanes;
 };
 
 class SteinerParker1Filter final : public OversampledFilterModel
@@ -116,6 +167,12 @@ public:
     void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept override
     {
         run_pair (*this, static_cast<SteinerParker1Filter&> (right), left, rightChannel, n);
+    }
+    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left,
+                      float* rightChannel, float* otherL, float* otherR, int n) noexcept override
+    {
+        run_two (*this, static_cast<SteinerParker1Filter&> (right), static_cast<SteinerParker1Filter&> (otherLeft), static_cast<SteinerParker1Filter&> (otherRight), left,
+                 rightChannel, otherL, otherR, n);
     }
     double tick (double x) noexcept;
 
@@ -135,6 +192,12 @@ public:
     void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept override
     {
         run_pair (*this, static_cast<DiodeFilter&> (right), left, rightChannel, n);
+    }
+    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left,
+                      float* rightChannel, float* otherL, float* otherR, int n) noexcept override
+    {
+        run_two (*this, static_cast<DiodeFilter&> (right), static_cast<DiodeFilter&> (otherLeft), static_cast<DiodeFilter&> (otherRight), left,
+                 rightChannel, otherL, otherR, n);
     }
     double tick (double x) noexcept;
 
@@ -161,6 +224,12 @@ public:
     void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept override
     {
         run_pair (*this, static_cast<Korg1Filter&> (right), left, rightChannel, n);
+    }
+    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left,
+                      float* rightChannel, float* otherL, float* otherR, int n) noexcept override
+    {
+        run_two (*this, static_cast<Korg1Filter&> (right), static_cast<Korg1Filter&> (otherLeft), static_cast<Korg1Filter&> (otherRight), left,
+                 rightChannel, otherL, otherR, n);
     }
     double tick (double x) noexcept;
 
@@ -192,10 +261,19 @@ public:
     void reset_to (float cutoffHz, float r) noexcept;
 
     void process (float* channel, int n) noexcept override { process_a (channel, channel, n); }
+    // The first form on both channels (this on left, `right` on rightChannel), the two recursions
+    // in one loop; and two voices' pairs, the four in one loop.
+    void process_pair (FilterModel& right, float* left, float* rightChannel, int n) noexcept override;
+    void process_two (FilterModel& right, FilterModel& otherLeft, FilterModel& otherRight, float* left,
+                      float* rightChannel, float* otherL, float* otherR, int n) noexcept override;
     void process_b (const float* source, float* destination, int n) noexcept;
     // process_b of this filter on left and of `right` (set alike) on rightChannel, in place, the
     // two in the lanes of one vector: the samples of each alone.
     void process_b_pair (MoogFilter& right, float* left, float* rightChannel, int n) noexcept;
+    // Two voices' pairs: process_b_pair of this and `right` on left and rightChannel, and of
+    // `otherLeft` and `otherRight` on otherL and otherR, each voice's samples as alone.
+    void process_b_two (MoogFilter& right, MoogFilter& otherLeft, MoogFilter& otherRight, float* left,
+                        float* rightChannel, float* otherL, float* otherR, int n) noexcept;
     void reset() noexcept override;
     void prepare (double rate) override;
     int get_latency_samples() const noexcept override { return 0; }
@@ -204,6 +282,21 @@ private:
     void process_a (const float* source, float* destination, int n) noexcept;
     template <bool FormB>
     float tick (float x) noexcept;
+
+    // One sample's factors from the pole p and the resonance e: the drive of the curved input
+    // (T (1 + 2e)) and of the feedback (4 e F_c), and each pole's shares of the last and the new
+    // input ((1 - p) 0.23076923 and (1 - p) 0.7692308), so that a pole is one product and one
+    // sum behind the stage before it.
+    struct Step
+    {
+        float drive, feedback, last, next;
+    };
+    Step step_of (float p, float e, float T) const noexcept
+    {
+        return { T * (1.0f + 2.0f * e), 4.0f * e * F_c, (1.0f - p) * 0.23076923f, (1.0f - p) * 0.7692308f };
+    }
+
+    struct Lanes;
 
     static constexpr float D = 1.2f;
     const float T_A, F, T_B, F_c;

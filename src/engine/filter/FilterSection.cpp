@@ -346,6 +346,22 @@ void FilterSection::cut_step (int channel, int mode, float* x, int n) noexcept
 
 void FilterSection::process (StereoBuffer& io, int n) noexcept
 {
+    process_front (io, n);
+    chain.process (io, n);
+    process_back (io, n);
+}
+
+void FilterSection::process_two (FilterSection& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept
+{
+    process_front (io, n);
+    other.process_front (otherIo, n);
+    chain.process_two (other.chain, io, otherIo, n);
+    process_back (io, n);
+    other.process_back (otherIo, n);
+}
+
+void FilterSection::process_front (StereoBuffer& io, int n) noexcept
+{
     if (start_pending)
         finish_start();
     processed = true;
@@ -377,7 +393,11 @@ void FilterSection::process (StereoBuffer& io, int n) noexcept
     chain.set_b_on (s.b_on);
     chain.set_serial (s.serial);
     chain.set_linked (s.linked);
-    chain.process (io, n);
+}
+
+void FilterSection::process_back (StereoBuffer& io, int n) noexcept
+{
+    const auto& s = settings;
     chain_latency.store (chain.get_latency_samples(), std::memory_order_relaxed);
 
     // 4. Dry copy for the resonator's blend

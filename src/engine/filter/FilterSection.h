@@ -73,6 +73,9 @@ public:
     void set_right_modal_bank (std::shared_ptr<ModalBank> bank);
     void reset() noexcept;
     void process (StereoBuffer& io, int n) noexcept;
+    // process on io and other.process on otherIo (another voice's section), their filter chains
+    // together (FilterChain::process_two); each voice's samples as process alone gives them.
+    void process_two (FilterSection& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
     int get_latency_samples() const noexcept;
 
     // Fills `settings` from the bound parameters (no-op without a registry).
@@ -106,6 +109,9 @@ private:
     void read_reset_parameters() noexcept;
     void reset_now() noexcept;
     void finish_start() noexcept;
+    // process in its parts: up to the filter chain (which it sets), and after it.
+    void process_front (StereoBuffer& io, int n) noexcept;
+    void process_back (StereoBuffer& io, int n) noexcept;
     void cut_step (int channel, int mode, float* x, int n) noexcept;
     // Filter A's cutoff, held below 20 kHz at rates up to 44.1 kHz.
     float limited_cutoff_a() const noexcept;
