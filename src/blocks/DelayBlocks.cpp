@@ -191,6 +191,18 @@ void FxGrainsBlock::create_engine()
         holder->prepare (sample_rate);
 }
 
+void FxGrainsBlock::release_buffers()
+{
+    if (holder == nullptr)
+        return;
+
+    // Made as when the chain adopted the block, before it knew a rate: nothing is sized.
+    const double rate = sample_rate;
+    sample_rate = -1.0;
+    create_engine();
+    sample_rate = rate;
+}
+
 void FxGrainsBlock::reset()
 {
     if (auto h = holder)
@@ -441,6 +453,12 @@ void DualDelayBlock::create_engine()
     engine = std::make_shared<DualDelay> (5000);
 }
 
+void DualDelayBlock::release_buffers()
+{
+    if (engine != nullptr)
+        engine->release_buffers();
+}
+
 void DualDelayBlock::reset()
 {
     if (engine == nullptr)
@@ -618,6 +636,17 @@ void FxLoophole::create_engine()
 
     if (sample_rate > 0.0)
         looper->prepare (sample_rate);
+}
+
+void FxLoophole::release_buffers()
+{
+    if (looper == nullptr)
+        return;
+
+    const double rate = sample_rate;
+    sample_rate = -1.0;
+    create_engine();
+    sample_rate = rate;
 }
 
 void FxLoophole::reset()
