@@ -246,8 +246,10 @@ TEST_F (BlockPanelsBundle, EachJ60ModeButtonAndItsNameSetTheModeTheHostHolds)
                           Case { "btn_1", 0.0f } })
     {
         SCOPED_TRACE (c.widget);
-        const auto at = area_of ("J60Chorus_1", c.widget);
-        ASSERT_FALSE (at.isEmpty());
+        // The map's module may still be settling its tabs and visibility right after it opened.
+        juce::Rectangle<int> at;
+        ASSERT_TRUE (test::pump_until ([&] { return ! (at = area_of ("J60Chorus_1", c.widget)).isEmpty(); }, 5000))
+            << "waited 5 s for the in-process editor to show the widget";
         test::click (input, at.getCentre());
         EXPECT_TRUE (test::pump_until ([&] { return std::abs (mode.getValue() - c.value01) < 0.01f; }, 2000))
             << "waited 2 s for the mode; it holds " << mode.getValue();
