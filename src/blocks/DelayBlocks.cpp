@@ -193,14 +193,8 @@ void FxGrainsBlock::create_engine()
 
 void FxGrainsBlock::release_buffers()
 {
-    if (holder == nullptr)
-        return;
-
-    // Made as when the chain adopted the block, before it knew a rate: nothing is sized.
-    const double rate = sample_rate;
-    sample_rate = -1.0;
-    create_engine();
-    sample_rate = rate;
+    if (holder != nullptr)
+        remake_engine_unprepared();
 }
 
 void FxGrainsBlock::reset()
@@ -640,13 +634,8 @@ void FxLoophole::create_engine()
 
 void FxLoophole::release_buffers()
 {
-    if (looper == nullptr)
-        return;
-
-    const double rate = sample_rate;
-    sample_rate = -1.0;
-    create_engine();
-    sample_rate = rate;
+    if (looper != nullptr)
+        remake_engine_unprepared();
 }
 
 void FxLoophole::reset()
