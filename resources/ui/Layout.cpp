@@ -30,9 +30,9 @@ SET LIST_FRAME          frame_type="fill_with_border" frame_thick=1
 SET BLOCK_FRAME         frame_type="block" frame_clr="invisible" header_h=0.09 header_alpha=0.5 &&
                         round_corners=0.0 frame_back_clr="block_back" frame_thick=2.0
 SET BLOCK_KNOB          style="elegant_dial" knob_size=0.67 text_h=0.75 &&
-                        bar_clr="block_acc" text_clr="block_name" label_grayout_clr="text_disabled"
+                        bar_clr="block_acc" text_clr="block_name" label_grayout_clr="grayed_out_label"
 SET FX_WET              style="bar" W=0.6 text_h=0.45 bar_clr="block_acc" slider_back_clr="block_bar_back" &&
-                        text_clr="block_name" label_grayout_clr="text_disabled"
+                        text_clr="block_name" label_grayout_clr="grayed_out_label"
 SET PLANET_KNOB         style="planet" image="planet_png" shadow_clr="orbit_shadow" planet_clr="shade8" &&
                         excursion=0.5 darken=0.7 label_h=0.12 text_h=0.8 text_clr="block_name"
 SET BLOCK_SWITCH        text_h=0.55 on_clr="block_acc" off_clr="block_switch_off" draw_border=1 border_strength=0.5
@@ -479,7 +479,7 @@ END
 DEF BLOCK_HEAD()
 HL H=1
     Power=is_on W=0.9 V=0.1 on_clr="block_acc" off_clr="block_switch_off"
-    Label=block_name W=4 text_h=0.7 text_clr="block_name" gray_out_clr="text_disabled" JUST_LEFT
+    Label=block_name W=4 text_h=0.7 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
     Burger=burger W=0.9 V=0.1
 HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
 END
@@ -488,17 +488,24 @@ END
 DEF BLOCK_HEAD_GEAR()
 HL H=1
     Power=is_on W=0.9 V=0.1 on_clr="block_acc" off_clr="block_switch_off"
-    Label=block_name W=3.3 text_h=0.7 text_clr="block_name" gray_out_clr="text_disabled" JUST_LEFT
+    Label=block_name W=3.3 text_h=0.7 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
     Gear=gear W=0.7 V=0.15 tooltip="Click to switch between the main controls and the settings."
     Burger=burger W=0.9 V=0.1
 HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
 END
 
-// The dry/wet fader of a module with the module's title under it.
+// The dry/wet fader of a module. Its title runs under it across the module, held to the fader's
+// side: the fader is too narrow for a title such as LOOPHOLE at a legible size.
 DEF WET_FADER( $N )
-VL W=0.6
-    Slider=p_$N FX_WET H=6
-    Label=wet_label H=1 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
+Slider=p_$N FX_WET
+END
+
+DEF FADER_TITLE_LEFT()
+Label=wet_label H=1.1 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
+END
+
+DEF FADER_TITLE_RIGHT()
+Label=wet_label H=1.1 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_RIGHT
 END
 
 // The settings of a module that keeps a long tail: CLEAR empties it at once.
@@ -511,21 +518,21 @@ END
 
 // The module's title alone, for a module whose dry/wet control is a dial.
 DEF WET_TITLE()
-Label=wet_label H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
+Label=wet_label H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label"
 END
 
 // The rate of a delay as a note value under its name; a click opens the menu of note values.
 DEF DELAY_RATE( $ID, $TEXT )
 VL
-    Label text=$TEXT H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-    Label=$ID text="1/4" text_h=0.8 text_clr="block_acc" gray_out_clr="text_disabled" tooltip="Click to choose the rate as a note value."
+    Label text=$TEXT H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label"
+    Label=$ID text="1/4" text_h=0.8 text_clr="block_acc" gray_out_clr="grayed_out_label" tooltip="Click to choose the rate as a note value."
 END
 
 // The tempo a delay follows; a click opens the menu of tempos, which sets a tempo of its own.
 DEF DELAY_TEMPO()
 VL
-    Label text="BPM" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-    Label=bpm_value text="120" text_h=0.8 text_clr="block_acc" gray_out_clr="text_disabled" tooltip="The tempo of the delay. Click to set a tempo of its own."
+    Label text="BPM" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label"
+    Label=bpm_value text="120" text_h=0.8 text_clr="block_acc" gray_out_clr="grayed_out_label" tooltip="The tempo of the delay. Click to set a tempo of its own."
 END
 
 // A mode switch of the ensemble chorus: its lamp, its button and the button's name.
@@ -533,14 +540,14 @@ DEF J60_MODE( $K, $TEXT )
 VL
     LED=led$K H=0.7 A=0.2
     TextActionBtn=btn_$K H=1 S=0.2 text="" draw_border=1 tooltip="Click to choose this mode."
-    Label=lab_$K H=0.7 text=$TEXT text_h=0.9 text_clr="block_name" gray_out_clr="text_disabled"
+    Label=lab_$K H=0.7 text=$TEXT text_h=0.9 text_clr="block_name" gray_out_clr="grayed_out_label"
 END
 
 // The header of a module that is always on: no on switch.
 DEF BLOCK_HEAD_ALWAYS_ON()
 HL H=1
     SPACER W=0.3
-    Label=block_name W=4.6 text_h=0.7 text_clr="block_name" gray_out_clr="text_disabled" JUST_LEFT
+    Label=block_name W=4.6 text_h=0.7 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
     Burger=burger W=0.9 V=0.1
 HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
 END
@@ -562,7 +569,7 @@ END
 // A column of a module: choice s_$N under its name.
 DEF NAMED_CHOICE( $N, $TEXT )
 VL
-    Label text=$TEXT H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
+    Label text=$TEXT H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label"
     Choice=s_$N BLOCK_CHOICE
 END
 
@@ -614,34 +621,38 @@ NL=GenericBlockWidget_2 BLOCK_GAP
 NL=AsymBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=6.3 V=0.05
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_1 BLOCK_KNOB
             WET_FADER( 2 )
+        FADER_TITLE_RIGHT()
 
 NL=SweetBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=6.3 V=0.05
             Slider=p_1 BLOCK_KNOB W=2
             WET_FADER( 0 )
+        FADER_TITLE_RIGHT()
 
 NL=MalSyncBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=6.3 V=0.05
             KNOBS_2_1( 0, 1, 2 )
             WET_FADER( 3 )
+        FADER_TITLE_RIGHT()
 
 NL=SaturatorBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6 V=0.05
+        HL H=4.9 V=0.05
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_2 BLOCK_KNOB
             WET_FADER( 1 )
+        FADER_TITLE_RIGHT()
         HL H=1.4 S=0.1 V=0.1
             Choice=s_0 BLOCK_CHOICE
 
@@ -677,9 +688,10 @@ NL=MellowBlock S=0.04
 NL=GainBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=6.3 V=0.05
             WET_FADER( 0 )
             KNOBS_2_1( 1, 2, 3 )
+        FADER_TITLE_LEFT()
 
 NL=FMBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
@@ -752,9 +764,10 @@ NL=GenericBlockWidget_4 BLOCK_GAP
 NL=NoisfyBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=6.3 V=0.05
             WET_FADER( 0 )
             KNOBS_2_1( 1, 2, 3 )
+        FADER_TITLE_LEFT()
 
 NL=LowpassBlock S=0.03
     VL=frame BLOCK_FRAME
@@ -844,7 +857,7 @@ NL=MultiModeFilter BLOCK_GAP
 NL=OTTWidget S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6 V=0.05
+        HL H=4.9 V=0.05
             VL W=2
                 HL
                     VL=low_lo
@@ -855,6 +868,7 @@ NL=OTTWidget S=0.04
                         Slider=p_2 BLOCK_KNOB tooltip="Click to use the high band."
                     SPACER
             WET_FADER( 3 )
+        FADER_TITLE_RIGHT()
         HL H=1.8 V=0.05
             NAMED_CHOICE( 0, "LOW BAND" )
             NAMED_CHOICE( 1, "HIGH BAND" )
@@ -862,15 +876,17 @@ NL=OTTWidget S=0.04
 NL=EQWidget S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=6.3 V=0.05
             KNOBS_2_1( 0, 1, 2 )
             WET_FADER( 3 )
+        FADER_TITLE_RIGHT()
 
 NL=CompressorBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
         HL H=3.7
-            Slider=p_0 BLOCK_KNOB NARROW_LABEL
+            // THRESHOLD is the longest caption of the modules' knobs.
+            Slider=p_0 BLOCK_KNOB NARROW_LABEL W=1.3
             Slider=p_1 BLOCK_KNOB NARROW_LABEL
             Slider=p_2 BLOCK_KNOB NARROW_LABEL
         HL H=3.7
@@ -939,7 +955,7 @@ NL=RouteBlockWidget S=0.03
 NL=LoopholeWidget BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD_GEAR()
-        HL H=6 V=0.05
+        HL H=4.9 V=0.05
             TL=detail W=2
                 VL=loophole_main
                     Slider=p_0 BLOCK_KNOB
@@ -947,52 +963,59 @@ NL=LoopholeWidget BLOCK_GAP
                 TAIL_SETTINGS()
             matrix W=2 A=0.1
             WET_FADER( 2 )
+        FADER_TITLE_RIGHT()
         HL H=1.8 S=0.1 V=0.05
             NAMED_CHOICE( 0, "REVERSE" )
 
 NL=GenericFxBlockWidget3 S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=6.3 V=0.05
             WET_FADER( 3 )
             KNOBS_2_1( 0, 1, 2 )
+        // REVERB leaves its title to the layout.
+        Label=wet_label H=1.1 text="REVERB" text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
 
 NL=GenericFxBlockWidget S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD_GEAR()
-        HL H=7.4 V=0.05
+        HL H=6.3 V=0.05
             WET_FADER( 4 )
             TL=detail W=2
                 KNOBS_2X2( 0, 1, 2, 3 )
                 TAIL_SETTINGS()
+        FADER_TITLE_LEFT()
 
 NL=FxGrainsBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD_GEAR()
-        HL H=7.4 V=0.05
+        HL H=6.3 V=0.05
             WET_FADER( 4 )
             TL=detail W=2
                 KNOBS_2X2( 0, 1, 2, 3 )
                 TAIL_SETTINGS()
+        FADER_TITLE_LEFT()
 
 NL=FxChorusBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=6.3 V=0.05
             WET_FADER( 4 )
             KNOBS_2X2( 0, 1, 2, 3 )
+        FADER_TITLE_LEFT()
 
 NL=FxPhaserBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=6.3 V=0.05
             WET_FADER( 4 )
             KNOBS_2X2( 0, 1, 2, 3 )
+        FADER_TITLE_LEFT()
 
 NL=DelayFxBlockWidget BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD_GEAR()
-        HL H=6 V=0.05
+        HL H=4.9 V=0.05
             WET_FADER( 4 )
             VL W=3
                 HL
@@ -1002,6 +1025,7 @@ NL=DelayFxBlockWidget BLOCK_GAP
                 HL
                     Slider=p_1 BLOCK_KNOB
                     Slider=p_2 BLOCK_KNOB
+        FADER_TITLE_LEFT()
         TL=detail H=1.8 V=0.05
             HL=delay_main
                 DELAY_RATE( rate_label, "RATE" )
@@ -1015,7 +1039,7 @@ NL=DualDelayBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD_GEAR()
         HL H=6 V=0.05
-            WET_FADER( 3 )
+            Slider=p_3 FX_WET W=0.75
             VL W=4
                 HL
                     Slider=p_4 BLOCK_KNOB NARROW_LABEL
@@ -1027,16 +1051,21 @@ NL=DualDelayBlock S=0.04
                     Slider=p_2 BLOCK_KNOB NARROW_LABEL
                     Slider=p_6 BLOCK_KNOB NARROW_LABEL
                     SPACER
-        TL=detail H=1.8 V=0.05
-            HL=dual_main
-                DELAY_RATE( rate_label_L, "RATE L" )
-                DELAY_RATE( rate_label_R, "RATE R" )
-                VL
-                    Label text="LINK" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="text_disabled"
-                    Link=s_1 A=0.05 tooltip="Click to link the feedback of the two channels."
-            HL=dual_settings
-                NAMED_CHOICE( 0, "SYNC" )
-                DELAY_TEMPO()
+        // The title beside the rates: the knobs need the module's height for legible captions.
+        HL H=1.8 V=0.05
+            VL W=1.2
+                Label=wet_label H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
+                SPACER
+            TL=detail W=4
+                HL=dual_main
+                    DELAY_RATE( rate_label_L, "RATE L" )
+                    DELAY_RATE( rate_label_R, "RATE R" )
+                    VL
+                        Label text="LINK" H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label"
+                        Link=s_1 A=0.05 tooltip="Click to link the feedback of the two channels."
+                HL=dual_settings
+                    NAMED_CHOICE( 0, "SYNC" )
+                    DELAY_TEMPO()
 
 NL=OrbitModule S=0.03
     VL=frame BLOCK_FRAME
@@ -1044,9 +1073,11 @@ NL=OrbitModule S=0.03
         HL H=6 V=0.05
             Slider=p_0 PLANET_KNOB W=1.4
             KNOBS_2_1( 1, 2, 3 )
-            WET_FADER( 4 )
+            Slider=p_4 FX_WET W=0.7
+        // The title beside the choice: the planet needs the module's height for its caption.
         HL H=1.4 S=0.1 V=0.1
-            Choice=s_0 BLOCK_CHOICE
+            Choice=s_0 BLOCK_CHOICE W=2
+            Label=wet_label text_h=0.65 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_RIGHT
 
 NL=ThreePlusOne BLOCK_GAP
     VL=frame BLOCK_FRAME

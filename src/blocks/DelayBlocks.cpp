@@ -191,6 +191,12 @@ void FxGrainsBlock::create_engine()
         holder->prepare (sample_rate);
 }
 
+void FxGrainsBlock::release_buffers()
+{
+    if (holder != nullptr)
+        remake_engine_unprepared();
+}
+
 void FxGrainsBlock::reset()
 {
     if (auto h = holder)
@@ -441,6 +447,12 @@ void DualDelayBlock::create_engine()
     engine = std::make_shared<DualDelay> (5000);
 }
 
+void DualDelayBlock::release_buffers()
+{
+    if (engine != nullptr)
+        engine->release_buffers();
+}
+
 void DualDelayBlock::reset()
 {
     if (engine == nullptr)
@@ -618,6 +630,12 @@ void FxLoophole::create_engine()
 
     if (sample_rate > 0.0)
         looper->prepare (sample_rate);
+}
+
+void FxLoophole::release_buffers()
+{
+    if (looper != nullptr)
+        remake_engine_unprepared();
 }
 
 void FxLoophole::reset()

@@ -39,6 +39,8 @@ public:
     void create_engine() override;
     void request_clear() override;
     void build_panel (BlockPanel& panel) override { build_tail_panel (panel, *this, "GRAINS"); }
+    /** A fresh, unprepared engine and holder in place of the sized ones. */
+    void release_buffers() override;
 
     /** Glitter (-2 .. 2) as the engine's pitch in semitones and octave probability. */
     static void glitter_to_pitch (float glitter, float& pitch, float& probability) noexcept;
@@ -107,6 +109,7 @@ public:
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) override;
     void create_engine() override;
+    void release_buffers() override;
 
     /** As the DELAY panel with two rates, and the link: while linked the right feedback dial
         moves the left feedback; unlinking by the link button leaves the right feedback at the
@@ -153,6 +156,8 @@ public:
     /** Asks the audio thread to clear the loops before its next block; any thread. */
     void request_clear() override;
     void build_panel (BlockPanel& panel) override { build_tail_panel (panel, *this, "LOOPHOLE"); }
+    /** A fresh, unprepared looper in place of the sized one. */
+    void release_buffers() override;
 
     /** Density 0 .. 1 as the looper's hold and gap scales in milliseconds. */
     static void density_to_scales (float dense, float& hold_scale, float& gap_scale) noexcept;

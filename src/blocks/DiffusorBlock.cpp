@@ -47,6 +47,12 @@ void DiffusorBlock::create_engine()
     diffuser = std::make_shared<StereoDiffuser> (2, size_ms, diffuser_seed);
 }
 
+void DiffusorBlock::release_buffers()
+{
+    if (diffuser != nullptr)
+        create_engine();
+}
+
 void DiffusorBlock::prepare (double rate)
 {
     if (dry_copy == nullptr)

@@ -30,6 +30,8 @@ public:
     ExtraProperties get_extra_properties() const override { return {}; }
 
     void create_engine() override;
+    /** A fresh, unprepared diffuser in place of the sized one. */
+    void release_buffers() override;
     void reset() override;
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) override;

@@ -71,14 +71,8 @@ void FxHolderReverbBlock::process (StereoBuffer& buffer, int n)
 
 void FxHolderReverbBlock::release_buffers()
 {
-    if (holder == nullptr)
-        return;
-
-    // Built as when the chain adopted the block, before it knew a rate: nothing is prepared.
-    const double rate = sample_rate;
-    sample_rate = -1.0;
-    create_engine();
-    sample_rate = rate;
+    if (holder != nullptr)
+        remake_engine_unprepared();
 }
 
 void FxHolderReverbBlock::bind_holder (int wet_index, std::initializer_list<std::pair<int, float*>> fields)

@@ -110,4 +110,12 @@ void VoiceBlock::set_in_use (bool flag) noexcept
     fade.restart_from_zero();
 }
 
+void VoiceBlock::remake_engine_unprepared()
+{
+    const double rate = sample_rate;
+    sample_rate = -1.0;
+    create_engine();
+    sample_rate = rate;
+}
+
 } // namespace tessaron

@@ -56,6 +56,9 @@ public:
         the strip: gives back what its prepare sized for the rate (placing it again prepares it
         anew). */
     virtual void release_buffers() {}
+    /** A release that makes the engine again as the chain did when it adopted the block, before
+        it knew a rate: nothing is sized until the next prepare. */
+    void remake_engine_unprepared();
     virtual void on_removed() {}
     virtual void on_removing() {}
     /** The panel's clear actions. */

@@ -132,21 +132,30 @@ void AllpassStage::process (const double* input, int n) noexcept
         return;
     }
 
-    for (int i = 0; i < n; ++i)
+    // The read positions move on with the write position between two updates of the delay, so
+    // they are found once per run of samples up to the next update.
+    for (int i = 0; i < n;)
     {
         if (counter >= 8)
         {
             phase = wrap_phase (phase + 8.0 * increment);
             compute_read();
         }
-        const int p1 = wrap_below (write - std::min (index1, size - 1), size);
-        const int p2 = wrap_below (write - std::min (index2, size - 1), size);
-        const double v = (1.0 - frac) * buffer[(size_t) p1] + frac * buffer[(size_t) p2];
-        const double w = v * g + input[i];
-        buffer[(size_t) write] = w;
-        output[(size_t) i] = v - w * g;
-        if (++write == size) write = 0;
-        ++counter;
+        const int run = std::min (n - i, 8 - counter);
+        int p1 = wrap_below (write - std::min (index1, size - 1), size);
+        int p2 = wrap_below (write - std::min (index2, size - 1), size);
+        const double a = 1.0 - frac, b = frac;
+        for (const int end = i + run; i < end; ++i)
+        {
+            const double v = a * buffer[(size_t) p1] + b * buffer[(size_t) p2];
+            const double w = v * g + input[i];
+            buffer[(size_t) write] = w;
+            output[(size_t) i] = v - w * g;
+            if (++write == size) write = 0;
+            if (++p1 == size) p1 = 0;
+            if (++p2 == size) p2 = 0;
+        }
+        counter += run;
     }
 }
 

@@ -117,6 +117,13 @@ void DualDelay::set_tone (float tone) noexcept
     tone_right.set_tone (tone);
 }
 
+void DualDelay::release_buffers()
+{
+    line_left = DelayLine();
+    line_right = DelayLine();
+    sample_rate = -1.0;
+}
+
 void DualDelay::prepare (double rate)
 {
     sample_rate = rate;

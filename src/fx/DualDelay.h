@@ -68,6 +68,8 @@ public:
     void set_times (float left_ms, float right_ms) noexcept;
     void set_tone (float tone) noexcept;
     void prepare (double rate);
+    /** Frees the lines; prepare sizes them again (message thread, while nothing processes). */
+    void release_buffers();
     void reset() noexcept;
     void process (StereoBuffer& buffer, int n) noexcept;
 

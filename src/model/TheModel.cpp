@@ -467,6 +467,11 @@ void TheModel::timerCallback()
 
     if (source_reload_pending && ! jobs.is_running())
         reload_wavetable_from_source_link();
+
+    // Blocks taken out of the strip give back their buffers once the audio thread has left them,
+    // whether or not another edit follows.
+    if (fx_chain != nullptr)
+        fx_chain->release_removed_blocks();
 }
 
 //==============================================================================

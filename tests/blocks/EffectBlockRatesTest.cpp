@@ -478,7 +478,10 @@ TEST_P (RemovedBlock, GivesItsBuffersBackOnceTheAudioThreadLeftIt)
         fx_chain->insert_block (id, 0);
         placing = guard.peak_bytes();
     }
-    ASSERT_GT (placing, (std::size_t) 1 << 18) << id << " sizes its buffers for 192 kHz when placed";
+    std::printf ("%s sizes %.2f MB when placed at 192 kHz\n", id.toRawUTF8(), (double) placing / (1 << 20));
+    // What a block may keep while out of the strip: its fixed state, not its lines.
+    if (placing < (std::size_t) 1 << 18)
+        GTEST_SKIP() << id << " holds no large buffers";
     const long long most = (long long) placing / 2;
 
     float l[kSubBlockSize] {}, r[kSubBlockSize] {};
@@ -525,7 +528,7 @@ TEST_P (RemovedBlock, GivesItsBuffersBackOnceTheAudioThreadLeftIt)
     EXPECT_EQ (audio ((int) (1.0 * 192000.0) / kSubBlockSize), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P (Blocks, RemovedBlock, ::testing::Values ("DelayFx_1", "ShimmerFx_1", "CloudsFx_1", "ReverbFx_1"),
+INSTANTIATE_TEST_SUITE_P (Blocks, RemovedBlock, ::testing::ValuesIn (every_effect_block()),
                           [] (const auto& info) { return juce::String (info.param).toStdString(); });
 
 } // namespace

@@ -239,6 +239,35 @@ protected:
 
     void keep_screen (const juce::String& name) { test::keep_screen (input, editor->getWidth(), editor->getHeight(), name); }
 
+    /** The strip on with the module alone sounding (the others switched off by the host). */
+    void solo (const juce::String& instance_id)
+    {
+        set_by_host ("fx1_on", 1.0f);
+        for (const auto& id : modules)
+            set_by_host ("fx1_" + id + "_IsOn", id == instance_id ? 1.0f : 0.0f);
+    }
+
+    /** The level in dB of a held note through the strip, after two seconds of silence. */
+    double level_of_a_note (int note)
+    {
+        plugin->render ({}, 2.0, 512);
+        const auto out = plugin->render (test::held_note (note, 0.6), 0.6, 512);
+        const int from = out.getNumSamples() / 3;
+        return juce::Decibels::gainToDecibels (out.getRMSLevel (0, from, out.getNumSamples() - from), -200.0f);
+    }
+
+    /** Seconds from a short note to the first sound the bundle gives, after silence long enough
+        to empty a five-second line; -1 when nothing sounds within the time. */
+    double first_sound_after_a_note (double within)
+    {
+        plugin->render ({}, 5.5, 512);
+        const auto out = plugin->render (test::held_note (57, 0.1), within, 512);
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            if (std::abs (out.getSample (0, i)) > 1.0e-3f || std::abs (out.getSample (1, i)) > 1.0e-3f)
+                return i / plugin->sample_rate();
+        return -1.0;
+    }
+
     test::InstrumentFolders folders;
     test::TempFolder dev;
     test::ScopedEnvironment dev_switch { "TESSARON_UI_DEV_DIR", dev.folder.getFullPathName() };
@@ -270,8 +299,10 @@ TEST_F (BlockPanelsBundle, EachJ60ModeButtonAndItsNameSetTheModeTheHostHolds)
                           Case { "btn_1", 0.0f } })
     {
         SCOPED_TRACE (c.widget);
-        const auto at = area_of ("J60Chorus_1", c.widget);
-        ASSERT_FALSE (at.isEmpty());
+        // The map's module may still be settling its tabs and visibility right after it opened.
+        juce::Rectangle<int> at;
+        ASSERT_TRUE (test::pump_until ([&] { return ! (at = area_of ("J60Chorus_1", c.widget)).isEmpty(); }, 5000))
+            << "waited 5 s for the in-process editor to show the widget";
         test::click (input, at.getCentre());
         EXPECT_TRUE (test::pump_until ([&] { return std::abs (mode.getValue() - c.value01) < 0.01f; }, 2000))
             << "waited 2 s for the mode; it holds " << mode.getValue();
@@ -339,6 +370,29 @@ TEST_F (BlockPanelsBundle, TheDelaysRateLabelOffersNoteValuesAndItsTempoTheMenuO
     keep_screen ("block_panels_delay_tempo");
 }
 
+// What the rate menu sets is heard: fully wet, without feedback, the delay gives nothing but its
+// one echo, a quarter note (half a second at the host's 120 bpm) after the note, and one bar (two
+// seconds) after it once a bar is chosen.
+TEST_F (BlockPanelsBundle, TheRateChosenFromTheDelaysMenuIsWhenItsEchoComesBack)
+{
+    const juce::String rate_id = "fx1_DelayFx_1_Rate";
+    ASSERT_NEAR (host_param (rate_id).getValue(), value01_of (rate_id, 4.0f), 0.001f);
+    solo ("DelayFx_1");
+    set_by_host ("fx1_DelayFx_1_Wet", 1.0f);
+    set_by_host ("fx1_DelayFx_1_Feedback", 0.0f);
+
+    const double quarter = first_sound_after_a_note (3.0);
+    EXPECT_NEAR (quarter, 0.5, 0.05) << "the echo of a quarter note";
+
+    const auto menu = open_menu (area_of ("DelayFx_1", "rate_label").getCentre(), 1);
+    test::click (input, { menu.x + 20, menu.y + 12 });
+    ASSERT_TRUE (test::pump_until ([&] { return std::abs (host_param (rate_id).getValue() - value01_of (rate_id, 1.0f)) < 0.001f; }, 2000))
+        << "waited 2 s for a rate of one bar; it holds " << host_param (rate_id).getValue();
+
+    const double bar = first_sound_after_a_note (3.0);
+    EXPECT_NEAR (bar - quarter, 1.5, 0.05) << "the echo comes " << bar << " s after the note";
+}
+
 TEST_F (BlockPanelsBundle, UnlinkingTheDualDelayLeavesTheRightFeedbackAtTheLeftOnesValue)
 {
     const juce::String left = "fx1_DualDelayFx_1_Feedback_L", right = "fx1_DualDelayFx_1_Feedback_R",
@@ -366,26 +420,49 @@ TEST_F (BlockPanelsBundle, ARatioChosenFromTheOrbitsMenuIsTheRatioTheHostHolds)
         << "waited 2 s for the ratio 2; it holds " << host_param (ratio_id).getValue();
 }
 
-TEST_F (BlockPanelsBundle, PressingTheDialOfAnOttBandThatIsOffSwitchesItOnAndLightsTheDial)
+TEST_F (BlockPanelsBundle, PressingTheDialOfAnOttBandThatIsOffSwitchesItOnLightsTheDialAndIsHeard)
 {
     struct Case
     {
         const char* dial;
         const char* band_layout;
         const char* band;
+        const char* depth;
+        int note; // 0: the sound is not checked
     };
 
-    for (const auto c : { Case { "p_0", "low_lo", "fx1_OttBlock_1_use_low" }, Case { "p_2", "high_lo", "fx1_OttBlock_1_use_high" } })
+    // The low band's dial turned to full downward compression while the band is off, which a
+    // low note does not hear until the band is on. (The high band's compression of a high note
+    // changes the bundle's level by a fifth of a decibel at most: its sound is not checked here.)
+    solo ("OttBlock_1");
+    for (const auto c : { Case { "p_0", "low_lo", "fx1_OttBlock_1_use_low", "fx1_OttBlock_1_band1", 33 },
+                          Case { "p_2", "high_lo", "fx1_OttBlock_1_use_high", "fx1_OttBlock_1_band3", 0 } })
     {
+        set_by_host (c.depth, 1.0f);
         SCOPED_TRACE (c.band);
         ASSERT_LT (host_param (c.band).getValue(), 0.5f);
         const auto area = area_of ("OttBlock_1", c.band_layout);
         ASSERT_FALSE (area.isEmpty());
         const auto greyed = input.grab (area.getX(), area.getY(), area.getWidth(), area.getHeight());
 
+        double off_level = 0.0;
+        if (c.note > 0)
+        {
+            level_of_a_note (c.note); // after the switches' fades
+            off_level = level_of_a_note (c.note);
+            ASSERT_NEAR (level_of_a_note (c.note), off_level, 0.1) << "the same note twice gives two levels: the check would prove nothing";
+        }
+
         test::click (input, area_of ("OttBlock_1", c.dial).getCentre());
         EXPECT_TRUE (test::pump_until ([&] { return host_param (c.band).getValue() > 0.5f; }, 2000))
             << "waited 2 s for the band to switch on";
+        // The band's compression is heard.
+        if (c.note > 0)
+        {
+            const double on_level = level_of_a_note (c.note);
+            EXPECT_GT (std::abs (on_level - off_level), 1.0) << "the note is at " << on_level << " dB with the band on, "
+                                                              << off_level << " dB with it off";
+        }
         test::pump_messages (300);
         EXPECT_NE (input.grab (area.getX(), area.getY(), area.getWidth(), area.getHeight()), greyed)
             << "the dial of the band looks as it did while the band was off";

@@ -146,4 +146,34 @@ TEST (FxStripEdits, EveryCatalogueBlockFadesInAndNoEditAllocatesOnTheAudioPath)
     EXPECT_TRUE (strip.all_finite());
 }
 
+// A block taken out of the strip gives back its buffers once the audio has moved past it, on the
+// model's own timer: no later edit, prepare or editor is needed for it.
+TEST (FxStripEdits, ARemovedBlockGivesItsBuffersBackWithNoFurtherEdit)
+{
+    test::LogCapture log;
+    Strip strip;
+    auto& model = *strip.processor.model;
+    ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, 2000));
+    model.get_param ("fx1_on")->set_value01 (1.0f);
+    auto& fx = *model.fx_strip;
+    auto looper = fx.chain->get_block_by_instance_id ("Loophole_1");
+    ASSERT_NE (looper, nullptr);
+
+    ASSERT_TRUE (fx.add_module (*looper).isValid());
+    strip.render (0.2);
+    ASSERT_EQ (looper->prepared_rate, rate) << "placed, LOOPHOLE sizes its loops";
+
+    fx.remove_module (fx.tree.getChildWithProperty (ids::BLOCK_IID, juce::String ("Loophole_1")), true);
+    // Past the removal's crossfade: the audio thread runs a sequence without the block.
+    strip.render (0.1);
+
+    const auto started = juce::Time::getMillisecondCounter();
+    test::AllocationGuard guard;
+    const bool released = test::pump_until ([&] { return looper->prepared_rate == -1.0; }, 5000);
+    EXPECT_TRUE (released) << "LOOPHOLE still holds its loops " << juce::Time::getMillisecondCounter() - started
+                           << " ms after the audio left it";
+    EXPECT_LT (guard.held_bytes(), -(1ll << 22)) << "the loops' memory is given back";
+    EXPECT_EQ (strip.allocations, 0u);
+}
+
 } // namespace

@@ -5,6 +5,11 @@
 #include "DrawnText.h"
 #include "EditorPagesFixture.h"
 
+#include "blocks/BlockChain.h"
+#include "blocks/BlockStripState.h"
+#include "ui/pages/BlockWidget.h"
+#include "ui/widgets/TextLabel.h"
+
 #include "ui/framework/ColourRegistry.h"
 
 #include <cmath>
@@ -100,8 +105,46 @@ bool drawn_as_disabled (const DrawnRun& run)
     return false;
 }
 
+/** The runs that do not stand out from what they are drawn on, in the picture painted as drawn. */
+juce::StringArray contrast_faults (const juce::Image& image, const std::vector<DrawnRun>& runs)
+{
+    juce::StringArray faults;
+    for (const auto& run : runs)
+    {
+        const double needed = drawn_as_disabled (run) ? 3.0 : 4.5;
+        const double seen = drawn_contrast (image, run);
+        if (seen < needed)
+            faults.add (juce::String (seen, 1) + ":1 where " + juce::String (needed, 1) + " is needed: " + run.describe());
+    }
+    return faults;
+}
+
+BlockWidget* find_module (juce::Component& root, const VoiceBlock& block)
+{
+    if (auto* widget = dynamic_cast<BlockWidget*> (&root); widget != nullptr && widget->block.get() == &block)
+        return widget;
+    for (auto* child : root.getChildren())
+        if (auto* found = find_module (*child, block))
+            return found;
+    return nullptr;
+}
+
 struct ShippedEditorText : test::EditorPages
 {
+    /** Fills the module row with the instances, in order, the row and each module switched on. */
+    void place_modules (const std::vector<std::shared_ptr<VoiceBlock>>& blocks)
+    {
+        model().fx_strip->remove_all_modules();
+        param ("fx1_on")->set_value01 (1.0f);
+        for (const auto& b : blocks)
+        {
+            model().fx_strip->add_module (*b);
+            if (auto on = b->find_param (b->to_specific_id ("IsOn")))
+                on->set_value01 (1.0f);
+        }
+        pump_messages (300);
+    }
+
     /** Brings the page up as the development switch does. */
     void show (const ShownPage& page)
     {
@@ -282,20 +325,52 @@ TEST_F (ShippedEditorText, EveryTextFitsItsBoxAndKeepsClearOfItsNeighbours)
     });
 }
 
+// Every module of the catalogue, both instances, five to the row: the titles under the wet
+// faders, the names in the headers and the captions of the controls, each whole and legible
+// (pictures of the rows beside the test data, "modules_<n>.png").
+TEST_F (ShippedEditorText, EveryModuleOfTheCatalogueKeepsItsTextWhole)
+{
+    std::vector<std::shared_ptr<VoiceBlock>> all;
+    for (const auto& b : model().fx_chain->instances)
+        if (b != nullptr)
+            all.push_back (b);
+    ASSERT_GE (all.size(), 44u);
+
+    for (size_t first = 0; first < all.size(); first += 5)
+    {
+        const std::vector<std::shared_ptr<VoiceBlock>> row (all.begin() + (long) first,
+                                                            all.begin() + (long) std::min (first + 5, all.size()));
+        place_modules (row);
+        ASSERT_TRUE (ui().show_named ("fx1_tab"));
+        pump_messages (100);
+        juce::String where;
+        for (const auto& b : row)
+        {
+            where << b->instance_id << " ";
+            // A module that has a place for its title shows one.
+            auto* module = find_module (*editor, *b);
+            ASSERT_NE (module, nullptr) << b->instance_id;
+            if (auto* title = dynamic_cast<TextLabel*> (module->kit->find_component ("wet_label")))
+                EXPECT_TRUE (title->text.trim().isNotEmpty()) << b->instance_id << " shows no title";
+        }
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            const auto runs = record (scale);
+            const auto image = picture (scale);
+            if (scale == 1.0f)
+                test::keep_artefact (image, "modules_" + juce::String ((int) first / 5));
+            auto faults = layout_faults (runs, editor->getLocalBounds() * scale, scale);
+            faults.addArray (contrast_faults (image, runs));
+            EXPECT_TRUE (faults.isEmpty()) << where << "@" << scale << "x:\n" << faults.joinIntoString ("\n");
+        }
+    }
+}
+
 TEST_F (ShippedEditorText, EveryTextStandsOutFromItsBackgroundAsDrawn)
 {
     on_every_page ([this] (const juce::String& where, float scale)
     {
-        const auto runs = record (scale);
-        const auto image = picture (scale);
-        juce::StringArray faults;
-        for (const auto& run : runs)
-        {
-            const double needed = drawn_as_disabled (run) ? 3.0 : 4.5;
-            const double seen = drawn_contrast (image, run);
-            if (seen < needed)
-                faults.add (juce::String (seen, 1) + ":1 where " + juce::String (needed, 1) + " is needed: " + run.describe());
-        }
+        const auto faults = contrast_faults (picture (scale), record (scale));
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
     });
 }
