@@ -441,6 +441,30 @@ TEST_F (ScanDisplayWindow, WithoutSoundingVoicesItClearsOnceAndThenOnlySleeps)
     EXPECT_EQ (lit_pixels (buffer->images[0]) + lit_pixels (buffer->images[1]), 0);
 }
 
+TEST_F (ScanDisplayWindow, ASleepingDisplayDrawsTheNextVoiceThatSounds)
+{
+    auto data = std::make_shared<ScanVisuData>();
+    display->set_source (data);
+    ASSERT_TRUE (pump_until ([&] { return display->isThreadRunning(); }, 3000));
+
+    // Silent from the start, then silent again after a voice: each time the thread goes to sleep
+    // and the next voice wakes it.
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        ASSERT_TRUE (pump_until ([&] { return display->sleeping.load(); }, 3000)) << "waited 3 s for the silent display to sleep";
+        EXPECT_EQ (lit_pixels (display->get_buffer()->images[display->front_index.load()]), 0)
+            << "the last voice's trail stays shown";
+        const int frames = display->frames_drawn.load();
+        test::fill_line (*data, 0, 100, 1.0f);
+        ASSERT_TRUE (pump_until ([&] { return display->frames_drawn.load() > frames; }, 3000))
+            << "waited 3 s for a frame of the voice that sounded";
+        ASSERT_TRUE (pump_until ([&] { return lit_pixels (display->get_buffer()->images[display->front_index.load()]) > 0; }, 3000))
+            << "waited 3 s for the voice's line in the shown image";
+        data->remove_voice (0);
+    }
+}
+
 // ---- visualizer mode and colours -------------------------------------------------------------
 
 TEST_F (EditorFixture, VisualizerWithoutAnOpenGLLayoutShowsItsSoftwareViews)

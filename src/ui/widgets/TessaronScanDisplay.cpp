@@ -129,7 +129,8 @@ TessaronScanDisplay::TessaronScanDisplay (PluginUi* editor_ui)
     gl_active = [this] { return opengl_active_above (*this); };
     setInterceptsMouseClicks (false, false);
     rebuild_buffer();
-    startTimer (100);
+    // Also how soon a sleeping drawing thread hears of a voice.
+    startTimer (SharedTicker::period_ms);
 }
 
 TessaronScanDisplay::~TessaronScanDisplay()
@@ -250,8 +251,10 @@ void TessaronScanDisplay::run()
             ++frames_drawn;
             triggerAsyncUpdate();
         }
-        else if (! current->blank[b])
+        else if (! current->blank[b] || ! current->blank[f])
         {
+            // The shown image may hold the last voice's trail while the other is already blank
+            // (a voice gone after one frame): it is swapped out too.
             back.clear (back.getBounds());
             front_index = 1 - f;
             current->blank[b] = true;
@@ -259,7 +262,18 @@ void TessaronScanDisplay::run()
             triggerAsyncUpdate();
         }
 
-        wait (frame_interval_ms);
+        // Both images blank and no voice sounding: nothing changes until one sounds, which the
+        // message thread's tick sees (the audio thread may not signal). Sleep until it says so.
+        if ((data == nullptr || data->stack_size() == 0) && current->blank[0] && current->blank[1])
+        {
+            sleeping = true;
+            wait (-1);
+            sleeping = false;
+        }
+        else
+        {
+            wait (frame_interval_ms);
+        }
     }
 }
 
@@ -360,6 +374,12 @@ void TessaronScanDisplay::timerCallback()
         running = true;
         startThread();
     }
+
+    // A notify before the thread waits is kept, so a voice is never missed.
+    if (sleeping.load())
+        if (const auto data = get_source(); data != nullptr && data->stack_size() > 0)
+            if (sleeping.exchange (false))
+                notify();
 }
 
 } // namespace tessaron
