@@ -329,6 +329,39 @@ TEST_F (EditorFixture, TheGlowSpreadsATrailInItsColourFadingWithDistance)
     EXPECT_EQ (image.getPixelAt (100, 30).getAlpha(), 0) << "nothing far from the trail";
 }
 
+// The glow is worked out only around what is lit; a dot's glow must not depend on that.
+TEST_F (EditorFixture, ADotsGlowIsTheSameAloneAndBesideAFarTrail)
+{
+    const auto aqua = juce::Colour (0xff5fd9cbu);
+    const auto look = TessaronScanDisplay::look_for_width (1080.0f, aqua, 12.5f, 0.1f, 1.0f);
+    const auto glowing = [&] (std::vector<juce::Point<int>> dots)
+    {
+        juce::Image image (juce::Image::ARGB, 300, 200, true);
+        for (auto p : dots)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    image.setPixelAt (p.x + dx, p.y + dy, aqua);
+        TessaronScanDisplay::add_glow (image, look);
+        return image;
+    };
+
+    const juce::Point<int> dot { 60, 100 };
+    const auto alone = glowing ({ dot });
+    struct Case { const char* name; std::vector<juce::Point<int>> dots; };
+    for (const auto& c : { Case { "right", { dot, { 250, 100 } } }, Case { "below", { dot, { 60, 190 } } },
+                           Case { "left and above", { { 5, 5 }, dot } } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto beside = glowing (c.dots);
+        int differing = 0;
+        for (int y = dot.y - 30; y <= dot.y + 30; ++y)
+            for (int x = dot.x - 30; x <= dot.x + 30; ++x)
+                differing += alone.getPixelAt (x, y) != beside.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "pixels around the dot changed with another trail far away";
+    }
+    EXPECT_GT (alone.getPixelAt (dot.x + 6, dot.y).getAlpha(), 0) << "the glow reaches past the dot";
+}
+
 TEST_F (EditorFixture, TheScanDisplayDrawsInDevicePixelsAtEveryContentScale)
 {
     juce::Component parent;
