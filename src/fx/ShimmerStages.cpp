@@ -152,23 +152,25 @@ std::shared_ptr<juce::dsp::ConvolutionMessageQueue> shared_loader()
 }
 } // namespace
 
-Conv::Conv()
-    : loader (shared_loader()),
-      convolution (juce::dsp::Convolution::Latency { 512 }, *loader)
-{
-    convolution.loadImpulseResponse (make_impulse_response(), ir_rate, juce::dsp::Convolution::Stereo::no,
-                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-}
+Conv::Conv() = default;
 
 void Conv::prepare (double rate)
 {
     if (rate == sample_rate)
         return;
 
+    if (convolution == nullptr)
+    {
+        loader = shared_loader();
+        convolution = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::Latency { 512 }, *loader);
+        convolution->loadImpulseResponse (make_impulse_response(), ir_rate, juce::dsp::Convolution::Stereo::no,
+                                          juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+    }
+
     sample_rate = rate;
     tap.set_ms (rate, (float) delay_ms);
     delay.prepare (rate, (float) delay_ms);
-    convolution.prepare ({ rate, (juce::uint32) kSubBlockSize, 1 });
+    convolution->prepare ({ rate, (juce::uint32) kSubBlockSize, 1 });
     prepared = true;
     reset();
 }
@@ -176,7 +178,8 @@ void Conv::prepare (double rate)
 void Conv::reset() noexcept
 {
     delay.clear();
-    convolution.reset();
+    if (convolution != nullptr)
+        convolution->reset();
 }
 
 void Conv::process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept
@@ -189,7 +192,7 @@ void Conv::process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept
     {
         float* channels[] = { s };
         juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
-        convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+        convolution->process (juce::dsp::ProcessContextReplacing<float> (block));
     }
 
     const float w = std::clamp (wet, 0.0f, 1.0f);

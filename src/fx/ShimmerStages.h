@@ -91,9 +91,11 @@ public:
     double sample_rate = -1.0;
     DelayLine delay;
     DelayTime tap;
-    /** One loader thread for every convolution stage of the process, alive while any stage is. */
+    /** One loader thread for every prepared convolution stage of the process, alive while any
+        is; the thread polls its queue every 10 ms, so a stage only gets it (with its
+        convolution) when first prepared: a block that is never placed costs no thread. */
     std::shared_ptr<juce::dsp::ConvolutionMessageQueue> loader;
-    juce::dsp::Convolution convolution;
+    std::unique_ptr<juce::dsp::Convolution> convolution;
     Buffer scratch { kSubBlockSize };
     bool prepared = false;
 };

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 namespace tessaron
@@ -45,6 +46,15 @@ public:
     virtual void end_gesture() = 0;
     virtual void set_value01_now (float value01) = 0;
     virtual const juce::NormalisableRange<float>& get_range() = 0;
+
+    /** The number of stores of the value so far (it wraps), for pollers that skip a value not
+        stored since their last look: read the count first, then the value. False when this kind
+        of value keeps no count; the poller then reads the value itself. Any thread. */
+    virtual bool read_change_count (uint32_t& count) const
+    {
+        juce::ignoreUnused (count);
+        return false;
+    }
 
     void set_decimals (int n);
     float plain_to_value01 (float plain);

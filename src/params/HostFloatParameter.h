@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace tessaron
 {
@@ -26,6 +27,7 @@ public:
           from_text (attributes.getValueFromStringFunction())
     {
         static_assert (std::atomic<float>::is_always_lock_free, "the audio thread reads the value");
+        static_assert (std::atomic<uint32_t>::is_always_lock_free, "the audio thread counts its stores");
         if (to_text == nullptr)
             to_text = [] (float v, int length)
             {
@@ -47,7 +49,13 @@ public:
         // The plain value first: a reader that sees the new normalised value finds its plain value.
         plain.store (range.convertFrom0to1 (v), std::memory_order_relaxed);
         value01.store (v, std::memory_order_relaxed);
+        // After the value: a reader that sees the new count reads the new value.
+        changes.fetch_add (1, std::memory_order_release);
     }
+
+    /** How many times the value was stored (any thread; wraps). A reader that finds the count
+        it saw last need not read the value: it has not been stored since. */
+    uint32_t change_count() const noexcept { return changes.load (std::memory_order_acquire); }
 
     float getDefaultValue() const override { return default01; }
     juce::String getText (float v, int length) const override { return to_text (range.convertFrom0to1 (v), length); }
@@ -59,6 +67,7 @@ private:
     const float default01;
     std::atomic<float> value01;
     std::atomic<float> plain;
+    std::atomic<uint32_t> changes { 0 };
     std::function<juce::String (float, int)> to_text;
     std::function<float (const juce::String&)> from_text;
 };

@@ -35,6 +35,7 @@ void HostParameter::detach()
 
     last_plain = get_value();
     detached_default01 = static_cast<juce::AudioProcessorParameter*> (parameter)->getDefaultValue();
+    detached_changes = parameter->change_count();
     parameter->removeListener (this);
     parameter = nullptr;
 

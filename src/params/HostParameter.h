@@ -33,6 +33,13 @@ public:
     void end_gesture() override;
     void set_value01_now (float value01) override;
     const juce::NormalisableRange<float>& get_range() override;
+    /** The host parameter's count of stores; once detached the count it had then, for good. */
+    bool read_change_count (uint32_t& count) const override
+    {
+        const auto* p = parameter;
+        count = p != nullptr ? p->change_count() : detached_changes;
+        return true;
+    }
 
     /** Stops listening and forgets the parameter. The owner of the parameter state calls it
         before the state goes, since a published copy of this object may outlive the state
@@ -98,6 +105,7 @@ private:
     float last_plain = 0.0f;
     juce::NormalisableRange<float> step_range;
     float detached_default01 = 0.0f;
+    uint32_t detached_changes = 0;
     HostFloatParameter** lent_copy = nullptr;
 
     void parameterValueChanged (int index, float new_value) override;

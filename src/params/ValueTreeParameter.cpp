@@ -87,6 +87,7 @@ void ValueTreeParameter::valueTreePropertyChanged (juce::ValueTree& changed, con
         return;
 
     value.value = value.read();
+    changes.fetch_add (1, std::memory_order_release);
     _on_value01_changed.emit (range.convertTo0to1 (value.get()));
 }
 
@@ -137,6 +138,7 @@ void ModulationDepthParam::valueTreePropertyChanged (juce::ValueTree& changed, c
     if (property != ids::value || changed != node)
         return;
 
+    changes.fetch_add (1, std::memory_order_release);
     _on_value01_changed.emit ((value.read() + 1.0f) * 0.5f);
 }
 

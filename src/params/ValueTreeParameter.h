@@ -25,6 +25,11 @@ public:
     void end_gesture() override;
     void set_value01_now (float value01) override;
     const juce::NormalisableRange<float>& get_range() override;
+    bool read_change_count (uint32_t& count) const override
+    {
+        count = changes.load (std::memory_order_acquire);
+        return true;
+    }
 
     juce::ValueTree node;
     CachedValue value;
@@ -32,6 +37,8 @@ public:
     float default01;
 
 private:
+    // Counts the node's value changes (message thread, where the tree changes).
+    std::atomic<uint32_t> changes { 0 };
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
 };
 
@@ -51,12 +58,19 @@ public:
     void end_gesture() override;
     void set_value01_now (float value01) override;
     const juce::NormalisableRange<float>& get_range() override;
+    bool read_change_count (uint32_t& count) const override
+    {
+        count = changes.load (std::memory_order_acquire);
+        return true;
+    }
 
     juce::ValueTree node;
     CachedValue value;
     juce::NormalisableRange<float> range { -1.0f, 1.0f, 0.0f, 1.0f, false };
 
 private:
+    // Counts the node's value changes (message thread, where the tree changes).
+    std::atomic<uint32_t> changes { 0 };
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
 };
 

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -464,6 +468,39 @@ TEST (ConvStage, TheRightChannelIsTheLeftDelayedByTwentyMsAndASample)
     EXPECT_LT (worst, 1.0e-6f);
     for (int i = 0; i < offset; ++i)
         ASSERT_EQ (r[(size_t) i], 0.0f) << i;
+}
+
+/** The threads of this process now. */
+int thread_count()
+{
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
+        n += entry.is_directory() ? 1 : 0;
+    return n;
+}
+
+TEST (ConvStage, OnlyPreparedStagesShareOneLoaderThreadAndItGoesWithTheLast)
+{
+    // Stages made and never prepared (blocks waiting in a strip's pool) start no thread.
+    const int before = thread_count();
+    auto idle = std::vector<std::unique_ptr<Conv>> (4);
+    for (auto& c : idle)
+        c = std::make_unique<Conv>();
+    EXPECT_EQ (thread_count(), before) << "a stage that was never prepared started a thread";
+
+    // Prepared stages share one.
+    auto a = std::make_unique<Conv>(), b = std::make_unique<Conv>();
+    a->prepare (48000.0);
+    b->prepare (44100.0);
+    EXPECT_EQ (thread_count(), before + 1);
+
+    // The thread has been told to stop and has left its loop; the system may take a moment to
+    // take it off the list.
+    a.reset();
+    b.reset();
+    for (int waited_ms = 0; thread_count() != before && waited_ms < 2000; waited_ms += 10)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_EQ (thread_count(), before) << "the loader outlived the stages (waited 2 s for it to go)";
 }
 
 /** The convolution's gain over a band of the voice range, with the stage fully wet: the level

@@ -4,10 +4,13 @@
 #include "params/IModSys.h"
 #include "params/ParamRegistry.h"
 #include "params/ParamTables.h"
+#include "params/ValueTreeParameter.h"
+#include "state/StateIds.h"
 #include "state/VoskUndoManager.h"
 #include "support/MessageLoop.h"
 #include "support/ParamTestProcessor.h"
 #include "ui/framework/SharedTicker.h"
+#include "ui/framework/Uix.h"
 #include "ui/widgets/LabeledSlider.h"
 #include "ui/widgets/SliderWidget.h"
 #include "ui/widgets/TextLabel.h"
@@ -451,6 +454,182 @@ TEST_F (BoundSliders, AStillSliderNeverRepaintsAndModulationRepaintsWithinATick)
     EXPECT_EQ (continuous->get_value01(), slider.last_value01) << "modulation alone moved nothing else";
     continuous->offsets.mono.store (0.0f);
 }
+
+// ---- polling through store counts ----------------------------------------------------------------
+
+/** A value that counts its stores, as the host parameters do, and every reading of it. */
+struct StoreCountingValue : CountingValue
+{
+    float get_value() override
+    {
+        ++reads;
+        return CountingValue::get_value();
+    }
+    bool read_change_count (uint32_t& count) const override
+    {
+        count = stores.load();
+        return true;
+    }
+    /** A store as another thread makes it: the value, then the count. */
+    void store (float value01)
+    {
+        v01 = value01;
+        ++stores;
+    }
+
+    std::atomic<uint32_t> stores { 0 };
+    std::atomic<int> reads { 0 };
+};
+
+/** One of the message thread's pollers over a value: `tick` polls once, `delivered` is every
+    value (as value01) the poller handed on. */
+struct PollerCase
+{
+    const char* name;
+    std::function<std::function<void()> (std::shared_ptr<StoreCountingValue>, std::vector<float>& delivered, Receiver&)> make;
+};
+
+class CountedPolling : public ::testing::TestWithParam<PollerCase>
+{
+};
+
+TEST_P (CountedPolling, AnUnstoredValueIsNotReadAndEveryStoreOfANewValueIsDelivered)
+{
+    auto value = std::make_shared<StoreCountingValue>();
+    std::vector<float> delivered;
+    Receiver receiver;
+    auto tick = GetParam().make (value, delivered, receiver);
+
+    tick();
+    const int reads_settled = value->reads.load();
+    for (int i = 0; i < 20; ++i)
+        tick();
+    EXPECT_EQ (value->reads.load(), reads_settled) << "ticks read a value that was not stored";
+    EXPECT_TRUE (delivered.empty());
+
+    // A store of another value reaches the poller on the next tick, once.
+    value->store (0.6f);
+    tick();
+    tick();
+    ASSERT_EQ (delivered.size(), 1u) << "a stored value was not delivered, or twice";
+    EXPECT_NEAR (delivered[0], 0.6f, 1e-6f);
+
+    // A store of the same value is read and delivers nothing; the count then holds again.
+    value->store (0.6f);
+    tick();
+    const int reads_after = value->reads.load();
+    EXPECT_GT (reads_after, reads_settled);
+    EXPECT_EQ (delivered.size(), 1u);
+    tick();
+    EXPECT_EQ (value->reads.load(), reads_after);
+
+    // Many stores between two ticks: the latest value, in one delivery.
+    for (float v : { 0.1f, 0.2f, 0.9f })
+        value->store (v);
+    tick();
+    ASSERT_EQ (delivered.size(), 2u);
+    EXPECT_NEAR (delivered[1], 0.9f, 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Pollers, CountedPolling,
+    ::testing::Values (
+        PollerCase { "ValueSyncer",
+                     [] (std::shared_ptr<StoreCountingValue> value, std::vector<float>& delivered, Receiver& receiver)
+                     {
+                         auto syncer = std::make_shared<FloatValueSyncer> (value, nullptr);
+                         syncer->_on_float_value_changed.connect (&receiver, [&delivered, value] (float plain)
+                                                                  { delivered.push_back (value->plain_to_value01 (plain)); });
+                         return std::function<void()> ([syncer] { syncer->poll(); });
+                     } },
+        PollerCase { "PageParameterWatch",
+                     [] (std::shared_ptr<StoreCountingValue> value, std::vector<float>& delivered, Receiver& receiver)
+                     {
+                         ParamDef def;
+                         def.id = "probe";
+                         auto poller = std::make_shared<ParamChangePoller>();
+                         poller->watch (std::make_shared<PluginParam> (def, value, 1), juce::WeakReference<Receiver> (&receiver),
+                                        [&delivered] (float v01) { delivered.push_back (v01); });
+                         return std::function<void()> ([poller] { poller->poll(); });
+                     } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+/** A kind of stored value and a store of it that does not go through the syncer: the host's
+    automation on its own thread, or the state tree changed under the value (undo, a preset). */
+struct StoreCase
+{
+    const char* name;
+    std::function<std::shared_ptr<FloatValue>()> make;
+    std::function<void (FloatValue&, float value01)> store;
+};
+
+class StoredValues : public ::testing::TestWithParam<StoreCase>
+{
+};
+
+TEST_P (StoredValues, EachStoreMovesTheCountAndReachesTheSyncerOnItsNextPoll)
+{
+    auto value = GetParam().make();
+    FloatValueSyncer syncer (value, nullptr);
+    Receiver receiver;
+    std::vector<float> delivered;
+    syncer._on_float_value_changed.connect (&receiver, [&] (float plain) { delivered.push_back (value->plain_to_value01 (plain)); });
+    syncer.poll();
+    ASSERT_TRUE (delivered.empty());
+
+    for (float v01 : { 0.25f, 0.75f })
+    {
+        uint32_t before = 0, after = 0;
+        ASSERT_TRUE (value->read_change_count (before));
+        GetParam().store (*value, v01);
+        ASSERT_TRUE (value->read_change_count (after));
+        EXPECT_NE (after, before) << "a store left the count where it was";
+        syncer.poll();
+        ASSERT_FALSE (delivered.empty()) << "the poll after a store of " << v01 << " delivered nothing";
+        EXPECT_NEAR (delivered.back(), v01, 1e-3f);
+        delivered.clear();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Kinds, StoredValues,
+    ::testing::Values (
+        StoreCase { "HostParameterFromAnotherThread",
+                    []
+                    {
+                        // The value keeps the parameter alive with it (the parameter state does in the plug-in).
+                        struct Owned
+                        {
+                            HostFloatParameter parameter { juce::ParameterID { "probe", 1 }, "Probe", { 0.0f, 10.0f }, 2.0f, {} };
+                            HostParameter value { parameter, 2, true };
+                        };
+                        auto owned = std::make_shared<Owned>();
+                        return std::shared_ptr<FloatValue> (owned, &owned->value);
+                    },
+                    [] (FloatValue& value, float v01)
+                    {
+                        auto& host = dynamic_cast<HostParameter&> (value);
+                        std::thread ([&] { host.parameter->setValueNotifyingHost (v01); }).join();
+                    } },
+        StoreCase { "TreeParameterUnderItsNode",
+                    []
+                    {
+                        juce::ValueTree node (ids::DYN_PARAM);
+                        node.setProperty (ids::value, 2.0, nullptr);
+                        return std::shared_ptr<FloatValue> (std::make_shared<ValueTreeParameter> (node, juce::NormalisableRange<float> (0.0f, 10.0f), 0.2f, nullptr, "x"));
+                    },
+                    [] (FloatValue& value, float v01)
+                    { dynamic_cast<ValueTreeParameter&> (value).node.setProperty (ids::value, 10.0 * v01, nullptr); } },
+        StoreCase { "ModulationDepthUnderItsNode",
+                    []
+                    {
+                        juce::ValueTree node (ids::MOD);
+                        node.setProperty (ids::value, 0.0, nullptr);
+                        return std::shared_ptr<FloatValue> (std::make_shared<ModulationDepthParam> (node, nullptr, "d"));
+                    },
+                    [] (FloatValue& value, float v01)
+                    { dynamic_cast<ModulationDepthParam&> (value).node.setProperty (ids::value, 2.0 * v01 - 1.0, nullptr); } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 // ---- the style factory --------------------------------------------------------------------------
 

@@ -330,6 +330,39 @@ TEST_F (EditorFixture, TheGlowSpreadsATrailInItsColourFadingWithDistance)
     EXPECT_EQ (image.getPixelAt (100, 30).getAlpha(), 0) << "nothing far from the trail";
 }
 
+// The glow is worked out only around what is lit; a dot's glow must not depend on that.
+TEST_F (EditorFixture, ADotsGlowIsTheSameAloneAndBesideAFarTrail)
+{
+    const auto aqua = juce::Colour (0xff5fd9cbu);
+    const auto look = TessaronScanDisplay::look_for_width (1080.0f, aqua, 12.5f, 0.1f, 1.0f);
+    const auto glowing = [&] (std::vector<juce::Point<int>> dots)
+    {
+        juce::Image image (juce::Image::ARGB, 300, 200, true);
+        for (auto p : dots)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    image.setPixelAt (p.x + dx, p.y + dy, aqua);
+        TessaronScanDisplay::add_glow (image, look);
+        return image;
+    };
+
+    const juce::Point<int> dot { 60, 100 };
+    const auto alone = glowing ({ dot });
+    struct Case { const char* name; std::vector<juce::Point<int>> dots; };
+    for (const auto& c : { Case { "right", { dot, { 250, 100 } } }, Case { "below", { dot, { 60, 190 } } },
+                           Case { "left and above", { { 5, 5 }, dot } } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto beside = glowing (c.dots);
+        int differing = 0;
+        for (int y = dot.y - 30; y <= dot.y + 30; ++y)
+            for (int x = dot.x - 30; x <= dot.x + 30; ++x)
+                differing += alone.getPixelAt (x, y) != beside.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "pixels around the dot changed with another trail far away";
+    }
+    EXPECT_GT (alone.getPixelAt (dot.x + 6, dot.y).getAlpha(), 0) << "the glow reaches past the dot";
+}
+
 TEST_F (EditorFixture, TheScanDisplayDrawsInDevicePixelsAtEveryContentScale)
 {
     juce::Component parent;
@@ -443,6 +476,30 @@ TEST_F (ScanDisplayWindow, WithoutSoundingVoicesItClearsOnceAndThenOnlySleeps)
     auto buffer = display->get_buffer();
     EXPECT_TRUE (buffer->blank[0] && buffer->blank[1]);
     EXPECT_EQ (lit_pixels (buffer->images[0]) + lit_pixels (buffer->images[1]), 0);
+}
+
+TEST_F (ScanDisplayWindow, ASleepingDisplayDrawsTheNextVoiceThatSounds)
+{
+    auto data = std::make_shared<ScanVisuData>();
+    display->set_source (data);
+    ASSERT_TRUE (pump_until ([&] { return display->isThreadRunning(); }, 3000));
+
+    // Silent from the start, then silent again after a voice: each time the thread goes to sleep
+    // and the next voice wakes it.
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        ASSERT_TRUE (pump_until ([&] { return display->sleeping.load(); }, 3000)) << "waited 3 s for the silent display to sleep";
+        EXPECT_EQ (lit_pixels (display->get_buffer()->images[display->front_index.load()]), 0)
+            << "the last voice's trail stays shown";
+        const int frames = display->frames_drawn.load();
+        test::fill_line (*data, 0, 100, 1.0f);
+        ASSERT_TRUE (pump_until ([&] { return display->frames_drawn.load() > frames; }, 3000))
+            << "waited 3 s for a frame of the voice that sounded";
+        ASSERT_TRUE (pump_until ([&] { return lit_pixels (display->get_buffer()->images[display->front_index.load()]) > 0; }, 3000))
+            << "waited 3 s for the voice's line in the shown image";
+        data->remove_voice (0);
+    }
 }
 
 // ---- visualizer mode and colours -------------------------------------------------------------

@@ -69,7 +69,7 @@ Sequencer::Sequencer (std::shared_ptr<Playhead> playhead_, const ParamRegistry& 
     make_modifiers();
 
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        pump.startTimerHz (30);
+        pump.startTimerHz (signal_pump_hz);
 }
 
 Sequencer::~Sequencer()

@@ -78,7 +78,11 @@ protected:
     void deliver_retrigger() override;
 
 private:
-    // Drains the audio thread's reports on the message thread while a message loop runs.
+    // Drains the audio thread's reports on the message thread while a message loop runs. The
+    // pages read the playing positions themselves (lane_positions) on their own tick, so the
+    // reports need no frame rate: a few drains a second keep the ring far from full (it holds
+    // 1024) and wake an idle process seldom, with or without an editor.
+    static constexpr int signal_pump_hz = 5;
     struct SignalPump final : juce::Timer
     {
         explicit SignalPump (SequencerBase& s) : sequencer (s) {}

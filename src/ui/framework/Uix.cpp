@@ -238,8 +238,9 @@ std::shared_ptr<ParamChangePoller::Watch> ParamChangePoller::watch (std::shared_
                                                                      juce::WeakReference<Receiver> receiver,
                                                                      std::function<void (float)> handler)
 {
-    const auto last = param->get_value01();
-    auto w = std::make_shared<Watch> (Watch { std::move (param), std::move (receiver), std::move (handler), last });
+    auto w = std::make_shared<Watch> (Watch { std::move (param), std::move (receiver), std::move (handler) });
+    w->counted = w->param->value->read_change_count (w->count);
+    w->last = w->param->get_value01();
     watches.push_back (w);
     return w;
 }
@@ -251,17 +252,31 @@ void ParamChangePoller::poll()
                                    [] (const auto& w) { return w->receiver.get() == nullptr; }),
                    watches.end());
 
-    const auto current = watches;
-    for (const auto& w : current)
+    // By index, to the watches there were at the start: a handler may add watches (and a page
+    // it rebuilds may drop its own), and a tick with nothing changed copies nothing.
+    const auto count = watches.size();
+    for (std::size_t i = 0; i < count && i < watches.size(); ++i)
     {
+        auto* w = watches[i].get();
         if (w->receiver.get() == nullptr)
             continue;
+
+        // A parameter not stored since the last look is not read.
+        uint32_t stored = 0;
+        if (w->counted && w->param->value->read_change_count (stored))
+        {
+            if (stored == w->count)
+                continue;
+            w->count = stored;
+        }
 
         const auto now = w->param->get_value01();
         if (now != w->last)
         {
             w->last = now;
-            auto handler = w->handler;
+            // Held for the call: the handler may drop the watch.
+            const auto held = watches[i];
+            auto handler = held->handler;
             handler (now);
         }
     }

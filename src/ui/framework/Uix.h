@@ -349,6 +349,9 @@ public:
         juce::WeakReference<Receiver> receiver;
         std::function<void (float)> handler;
         float last = 0.0f;
+        // The value's store count when it was last read, while the value keeps one.
+        uint32_t count = 0;
+        bool counted = false;
     };
 
     std::vector<std::shared_ptr<Watch>> watches;

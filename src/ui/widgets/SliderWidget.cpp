@@ -70,6 +70,7 @@ void SliderWidget::sync (std::shared_ptr<PluginParam> p, juce::UndoManager* undo
 
     param = p;
     synced_param = p;
+    tick_counted = false;
     SharedTicker::instance().add (this, [this] { refresh_tick(); });
 }
 
@@ -134,6 +135,18 @@ void SliderWidget::refresh_tick()
 {
     if (param == nullptr)
         return;
+
+    uint32_t count = 0;
+    const float offset = param->offsets.mono.load (std::memory_order_relaxed);
+    if (param->value->read_change_count (count))
+    {
+        if (tick_counted && count == tick_count && offset == tick_offset)
+            return;
+
+        tick_count = count;
+        tick_offset = offset;
+        tick_counted = true;
+    }
 
     const float value = param->get_value01();
     const float modulated = modulated01();

@@ -81,6 +81,12 @@ public:
 
 private:
     float modulated01() const;
+
+    // What the last tick that read the value saw: the value's store count and the mono
+    // modulation offset. While both hold, the value and its modulation have not moved.
+    uint32_t tick_count = 0;
+    float tick_offset = 0.0f;
+    bool tick_counted = false;
 };
 
 } // namespace tessaron

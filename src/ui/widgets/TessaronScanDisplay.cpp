@@ -54,9 +54,34 @@ TessaronScanDisplay::DoubleBuffer::DoubleBuffer (int w, int h, const DotLook& do
 
 void TessaronScanDisplay::add_glow (juce::Image& image, const DotLook& look)
 {
-    const int w = image.getWidth(), h = image.getHeight();
-    if (w < 1 || h < 1)
+    const int full_w = image.getWidth(), full_h = image.getHeight();
+    if (full_w < 1 || full_h < 1)
         return;
+
+    const float sigma = juce::jmax (0.5f, look.glow_sigma);
+    const int reach = juce::jmax (1, (int) std::ceil (3.0f * sigma));
+
+    // Only the trails and the glow's reach around them change: the work is bounded by what
+    // the trails cover, not by the display's size. Outside that box everything stays clear.
+    juce::Rectangle<int> lit;
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        int x0 = full_w, x1 = -1, y0 = full_h, y1 = -1;
+        for (int y = 0; y < full_h; ++y)
+            for (int x = 0; x < full_w; ++x)
+                if (data.getPixelPointer (x, y)[3] != 0)
+                {
+                    x0 = juce::jmin (x0, x);
+                    x1 = juce::jmax (x1, x);
+                    y0 = juce::jmin (y0, y);
+                    y1 = y;
+                }
+        if (x1 < 0)
+            return;
+        lit = juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1 + 1, y1 + 1).expanded (reach).getIntersection (image.getBounds());
+    }
+
+    const int left = lit.getX(), top = lit.getY(), w = lit.getWidth(), h = lit.getHeight();
 
     // The stamped coverage, and the alpha the OpenGL target sums from the same sprites (taken
     // back from the coverage that drawing them over each other left: -ln (1 - coverage)); each
@@ -68,14 +93,12 @@ void TessaronScanDisplay::add_glow (juce::Image& image, const DotLook& look)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
             {
-                const float c = juce::jmin ((float) data.getPixelPointer (x, y)[3] / 255.0f, 0.999f); // alpha of a premultiplied ARGB pixel
+                const float c = juce::jmin ((float) data.getPixelPointer (left + x, top + y)[3] / 255.0f, 0.999f); // alpha of a premultiplied ARGB pixel
                 cover[(size_t) (y * w + x)] = c;
-                summed[(size_t) (y * w + x)] = juce::jmin (1.0f, -std::log (1.0f - c));
+                summed[(size_t) (y * w + x)] = c > 0.0f ? juce::jmin (1.0f, -std::log (1.0f - c)) : 0.0f;
             }
     }
 
-    const float sigma = juce::jmax (0.5f, look.glow_sigma);
-    const int reach = juce::jmax (1, (int) std::ceil (3.0f * sigma));
     std::vector<float> kernel ((size_t) (2 * reach + 1));
     float sum = 0.0f;
     for (int i = -reach; i <= reach; ++i)
@@ -83,6 +106,7 @@ void TessaronScanDisplay::add_glow (juce::Image& image, const DotLook& look)
     for (auto& k : kernel)
         k /= sum;
 
+    // Past the box's edges lie only zeros (or the image's end), so the sums stop there.
     const auto blur = [&] (const std::vector<float>& from, std::vector<float>& to)
     {
         for (int y = 0; y < h; ++y)
@@ -110,7 +134,7 @@ void TessaronScanDisplay::add_glow (juce::Image& image, const DotLook& look)
     // wavetable by that alpha.
     const float brightest = juce::jmax (look.colour.getFloatRed(), look.colour.getFloatGreen(), look.colour.getFloatBlue());
     const float colour_limit = brightest > 0.0f ? 1.0f / brightest : 1.0f;
-    juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+    juce::Image::BitmapData data (image, left, top, w, h, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
@@ -129,7 +153,8 @@ TessaronScanDisplay::TessaronScanDisplay (PluginUi* editor_ui)
     gl_active = [this] { return opengl_active_above (*this); };
     setInterceptsMouseClicks (false, false);
     rebuild_buffer();
-    startTimer (100);
+    // Also how soon a sleeping drawing thread hears of a voice.
+    startTimer (SharedTicker::period_ms);
 }
 
 TessaronScanDisplay::~TessaronScanDisplay()
@@ -250,8 +275,10 @@ void TessaronScanDisplay::run()
             ++frames_drawn;
             triggerAsyncUpdate();
         }
-        else if (! current->blank[b])
+        else if (! current->blank[b] || ! current->blank[f])
         {
+            // The shown image may hold the last voice's trail while the other is already blank
+            // (a voice gone after one frame): it is swapped out too.
             back.clear (back.getBounds());
             front_index = 1 - f;
             current->blank[b] = true;
@@ -259,7 +286,18 @@ void TessaronScanDisplay::run()
             triggerAsyncUpdate();
         }
 
-        wait (frame_interval_ms);
+        // Both images blank and no voice sounding: nothing changes until one sounds, which the
+        // message thread's tick sees (the audio thread may not signal). Sleep until it says so.
+        if ((data == nullptr || data->stack_size() == 0) && current->blank[0] && current->blank[1])
+        {
+            sleeping = true;
+            wait (-1);
+            sleeping = false;
+        }
+        else
+        {
+            wait (frame_interval_ms);
+        }
     }
 }
 
@@ -360,6 +398,12 @@ void TessaronScanDisplay::timerCallback()
         running = true;
         startThread();
     }
+
+    // A notify before the thread waits is kept, so a voice is never missed.
+    if (sleeping.load())
+        if (const auto data = get_source(); data != nullptr && data->stack_size() > 0)
+            if (sleeping.exchange (false))
+                notify();
 }
 
 } // namespace tessaron

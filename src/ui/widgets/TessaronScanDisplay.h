@@ -97,6 +97,8 @@ public:
         into it, even when it stops waiting for a paint that does not come. */
     std::atomic<int> painting_index { -1 };
     std::atomic<bool> running { false };
+    /** The drawing thread sleeps with nothing to draw, until the timer sees a voice. */
+    std::atomic<bool> sleeping { false };
     int frame_interval_ms = 32;
     /** The OpenGL trail's colour and point sprite, which the visualizer hands over (set_look). */
     NamedColour dot_colour { "scan_clr_1" };

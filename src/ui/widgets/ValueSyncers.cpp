@@ -58,6 +58,17 @@ void FloatValueSyncer::poll()
     if (float_value == nullptr)
         return;
 
+    // A value not stored since the last look is not read again.
+    uint32_t count = 0;
+    if (float_value->read_change_count (count))
+    {
+        if (counted && count == seen_count)
+            return;
+
+        seen_count = count;
+        counted = true;
+    }
+
     const float now = float_value->get_value01();
 
     if (differs (now, last_value01.load()))

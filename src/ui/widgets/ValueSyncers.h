@@ -19,8 +19,9 @@ class SliderWidget;
 
     It never subscribes to the value's change signal: host automation emits that signal on the
     audio thread, where a subscription would allocate, lock and walk a list that this thread
-    edits. Instead the shared ticker reads the value (an atomic read) every 33 ms and delivers
-    a changed value01; undo, preset loads and automation all arrive that way. The syncer's own
+    edits. Instead the shared ticker looks at the value every 33 ms and delivers a changed
+    value01; undo, preset loads and automation all arrive that way. A value that keeps a count
+    of its stores is read only when the count moved, so an idle editor reads none. The syncer's own
     writes update the delivered value, so they never come back. */
 class FloatValueSyncer : public juce::AsyncUpdater,
                          public virtual Receiver
@@ -58,6 +59,10 @@ public:
 
 private:
     void write (float value01);
+
+    // The value's store count at the last poll that read it (while counted).
+    uint32_t seen_count = 0;
+    bool counted = false;
 };
 
 /** Binds one slider to one FloatValue: the slider shows the value, a drag writes it inside one
