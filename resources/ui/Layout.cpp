@@ -116,6 +116,11 @@ DEF SCALE_NOTE( $N )
 PointBtn=scale_$N sync_to="scale_$N" A=0.15 on_clr="acc_2" off_clr="shade4"
 END
 
+// The heading over a group of controls, where another group on the page has dials of the same names.
+DEF GROUP_HEADING( $ID, $TEXT )
+Label=$ID_heading H=0.3 text=$TEXT text_h=0.85 JUST_LEFT
+END
+
 DEF SCAN_SLIDER( $PARAM_ID )
 VL
     Slider=scan_slider_$PARAM_ID sync_to="$PARAM_ID" DIAL_STYLE
@@ -162,10 +167,12 @@ END
                         HL=vibe_lo W=4
                             Slider=vibe_dial sync_to="vibe_amt" DIAL_STYLE
                             Choice=vibe_mode sync_to="vibe_mode" W=2 PAGE_CHOICE
-                        HL=osc2_lo W=6
-                            Slider=o2_spread sync_to="o2_spread" DIAL_STYLE
-                            Slider=o2_detune sync_to="o2_detune" DIAL_STYLE
-                            Slider=o2_oct sync_to="o2_oct" DIAL_STYLE
+                        VL=osc2_lo W=6
+                            GROUP_HEADING( osc2_lo, "OSC 2" )
+                            HL
+                                Slider=o2_spread sync_to="o2_spread" DIAL_STYLE
+                                Slider=o2_detune sync_to="o2_detune" DIAL_STYLE
+                                Slider=o2_oct sync_to="o2_oct" DIAL_STYLE
                 VL=wt_side W=2
                     HL=wt_controls
                         wt_lock PAGE_ICON on_clr="wt_locked_clr" off_clr="shade6" tooltip="Click to lock the wavetable: loading a preset keeps the current one."
@@ -179,21 +186,25 @@ END
                         Choice=path_mode sync_to="path_mode" style="qx4" image0="one_shot_png" image1="loop_png" image2="ping_pong_png" img_clr="path_clr" img_size=0.8 dot_on_clr="path_clr" dot_off_clr="shade4" tooltip="Choose the path playback: ONE-SHOT, LOOP or PING-PONG. Click to change."
                         Slider=path_rate_slider DIAL_STYLE sync_to="path_rate"
                         Slider=path_scale_slider DIAL_STYLE sync_to="path_scale"
-                    HL=osc_controls
-                        Slider=osc_trans DIAL_STYLE sync_to="osc_trans"
-                        Slider=osc_oct DIAL_STYLE sync_to="osc_oct"
-                        Slider=fil_res_trans DIAL_STYLE sync_to="fil_res_trans"
-                        Slider=unison DIAL_STYLE sync_to="unison"
-                        HL=spread_lo
-                            Slider=spread_tune DIAL_STYLE sync_to="spread_tune"
-                            Slider=spread_pan DIAL_STYLE sync_to="spread_pan"
-                    HL=o2_controls
-                        Slider=o2_mix DIAL_STYLE sync_to="o2_mix"
-                        Slider=o2_pwm DIAL_STYLE sync_to="o2_pwm"
-                        Choice=o2_wave sync_to="o2_wave" PAGE_CHOICE
-                        Slider=o2_tune DIAL_STYLE sync_to="o2_tune"
-                        Slider=o2_trans DIAL_STYLE sync_to="o2_trans"
-                        Slider=o2_unison DIAL_STYLE sync_to="o2_unison"
+                    // Both oscillators have a TRANS and a UNISON dial: each row is headed by its oscillator.
+                    VL=osc1_group
+                        GROUP_HEADING( osc1, "OSC 1" )
+                        HL=osc_controls
+                            Slider=osc_trans DIAL_STYLE sync_to="osc_trans"
+                            Slider=osc_oct DIAL_STYLE sync_to="osc_oct"
+                            Slider=unison DIAL_STYLE sync_to="unison"
+                            HL=spread_lo W=2
+                                Slider=spread_tune DIAL_STYLE sync_to="spread_tune"
+                                Slider=spread_pan DIAL_STYLE sync_to="spread_pan"
+                    VL=osc2_group
+                        GROUP_HEADING( osc2, "OSC 2" )
+                        HL=o2_controls
+                            Slider=o2_mix DIAL_STYLE sync_to="o2_mix"
+                            Slider=o2_pwm DIAL_STYLE sync_to="o2_pwm"
+                            Choice=o2_wave sync_to="o2_wave" PAGE_CHOICE
+                            Slider=o2_tune DIAL_STYLE sync_to="o2_tune"
+                            Slider=o2_trans DIAL_STYLE sync_to="o2_trans"
+                            Slider=o2_unison DIAL_STYLE sync_to="o2_unison"
                     HL=voice_controls
                         HL=legato_layout
                             TextButton=mono_mode sync_to="mono_mode" text="MONO" PAGE_SWITCH
@@ -294,6 +305,7 @@ END
                             Slider=fil_inharm DIAL_STYLE sync_to="fil_inharm"
                             Slider=fil_inharm_fine DIAL_STYLE sync_to="fil_inharm_fine"
                         VL=cut_filter
+                            GROUP_HEADING( cut_filter, "CUT FILTER" )
                             Power=fil_hpf_on sync_to="fil_hpf_on"
                             Slider=fil_cut_cutoff DIAL_STYLE sync_to="fil_hpf_cutoff"
                             TextButton=fil_hpf_tracking sync_to="fil_hpf_tracking" text="TRACK" PAGE_SWITCH
@@ -323,11 +335,13 @@ END
                                 Slider=fil_res_amount DIAL_STYLE text_h=0.4 sync_to="fil_res_amount"
                                 Slider=fil_res_gain DIAL_STYLE text_h=0.4 sync_to="fil_res_gain"
                                 Slider=fil_res_reso DIAL_STYLE text_h=0.4 sync_to="fil_res_reso"
+                                Slider=fil_res_trans DIAL_STYLE text_h=0.4 sync_to="fil_res_trans"
                         VL=chainsaw_section
                             Power=fil_chainsaw_on sync_to="fil_chainsaw_on"
                             Slider=fil_chainsaw DIAL_STYLE sync_to="fil_chainsaw"
                             Choice=fil_chainsaw_mode sync_to="fil_chainsaw_mode" PAGE_CHOICE
                         VL=drive_section_two
+                            GROUP_HEADING( drive_two, "DRIVE 2" )
                             Power=fil_drive_on_two sync_to="fil_drive_on_two"
                             Slider=fil_drive_two DIAL_STYLE sync_to="fil_drive_two"
                             Choice=fil_drive_type_two sync_to="fil_drive_type_two" PAGE_CHOICE

@@ -6,6 +6,9 @@
 #include "EditorPagesFixture.h"
 
 #include "ui/framework/ColourRegistry.h"
+#include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/TextLabel.h"
+#include "ui/widgets/TextToggleButton.h"
 
 #include <cmath>
 
@@ -183,6 +186,89 @@ juce::StringArray layout_faults (const std::vector<DrawnRun>& runs, juce::Rectan
     return faults;
 }
 
+/** The text that heads the group a control sits in: from the control upwards, the first
+    enclosing layout that holds, outside the control's own branch, a shown label at most two levels
+    down or a switch of its own that names it (not a dial's caption) and ends above the control,
+    no further than three times the control's height, and overlaps it sideways. */
+juce::String heading_of (juce::Component& control, juce::Component& top)
+{
+    const auto area = top.getLocalArea (&control, control.getLocalBounds());
+    juce::String best;
+    int best_bottom = 0;
+    std::function<void (juce::Component&, int)> look = [&] (juce::Component& c, int depth)
+    {
+        if (depth > 2 || ! c.isVisible() || dynamic_cast<LabeledSlider*> (&c) != nullptr)
+            return;
+        juce::String text;
+        if (auto* label = dynamic_cast<TextLabel*> (&c))
+            text = label->getText().trim();
+        else if (auto* button = dynamic_cast<TextToggleButton*> (&c); button != nullptr && depth == 1)
+            text = button->text.trim();
+        const auto box = top.getLocalArea (&c, c.getLocalBounds());
+        if (text.isNotEmpty() && box.getBottom() <= area.getY() + 1 && box.getBottom() >= area.getY() - 3 * area.getHeight()
+            && box.getX() < area.getRight() && area.getX() < box.getRight() && (best.isEmpty() || box.getBottom() > best_bottom))
+            best = text, best_bottom = box.getBottom();
+        for (auto* child : c.getChildren())
+            look (*child, depth + 1);
+    };
+    juce::Component* branch = &control;
+    for (auto* group = control.getParentComponent(); group != nullptr && group != &top;
+         branch = group, group = group->getParentComponent())
+    {
+        for (auto* child : group->getChildren())
+            if (child != branch)
+                look (*child, 1);
+        if (best.isNotEmpty())
+            return best;
+    }
+    return {};
+}
+
+/** Dials on show that read the same caption where nothing tells them apart. Two such dials are
+    told apart when they lie in different rows of the editor (the rows are set off from each other
+    by their frames and the tab bars) or when each sits under a heading of its own group and the
+    two headings differ. */
+juce::StringArray twin_captions (juce::Component& top, juce::Component& rows)
+{
+    struct Shown
+    {
+        juce::String caption, heading, where;
+        juce::Component* row;
+    };
+    std::vector<Shown> shown;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        if (! c.isShowing())
+            return;
+        if (auto* dial = dynamic_cast<LabeledSlider*> (&c); dial != nullptr && dial->label != nullptr && dial->label->isShowing())
+        {
+            juce::Component* row = dial;
+            while (row != nullptr && row->getParentComponent() != &rows)
+                row = row->getParentComponent();
+            shown.push_back ({ dial->label->getText().trim(), heading_of (*dial, top),
+                               top.getLocalArea (dial, dial->getLocalBounds()).toString(), row });
+            return;
+        }
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+    collect (top);
+
+    juce::StringArray faults;
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+        {
+            const auto& a = shown[i];
+            const auto& b = shown[j];
+            if (a.caption.isEmpty() || a.caption != b.caption || a.row != b.row)
+                continue;
+            if (a.heading.isEmpty() || b.heading.isEmpty() || a.heading == b.heading)
+                faults.add ("\"" + a.caption + "\" twice: at " + a.where + " under \"" + a.heading + "\", at " + b.where
+                            + " under \"" + b.heading + "\"");
+        }
+    return faults;
+}
+
 TEST (DrawnTextTools, TheRecorderFindsACutAShortenedAndATouchingCaption)
 {
     // Three labels as a page lays them out: one whose box is too narrow for its text, which JUCE
@@ -298,6 +384,18 @@ TEST_F (ShippedEditorText, EveryTextStandsOutFromItsBackgroundAsDrawn)
         }
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
     });
+}
+
+TEST_F (ShippedEditorText, DialsThatReadTheSameCaptionSitUnderHeadingsThatTellThemApart)
+{
+    for (const auto& page : shown_pages())
+    {
+        show (page);
+        auto* rows = widget ("main_rows");
+        ASSERT_NE (rows, nullptr);
+        const auto faults = twin_captions (*editor, *rows);
+        EXPECT_TRUE (faults.isEmpty()) << page.show << ":\n" << faults.joinIntoString ("\n");
+    }
 }
 
 } // namespace
