@@ -75,17 +75,17 @@ ASPECT_RATIO 1.35
                 plugin_logo W=1.6 V=0.1 tooltip="TESSARON, a wavetable synthesizer."
                 NL=patch_layout W=4
                     fav_icon on_clr="fav_icon" off_clr="fav_icon_off" tooltip="Click to make this preset a favourite, or no longer one."
-                    PrevBtn=patch_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
-                    NextBtn=patch_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
+                    PrevBtn=patch_prev V=0.08 active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
+                    NextBtn=patch_next V=0.08 active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
                     VL W=4
                         TextEditor=patch_name H=1.4 text_clr="preset_clr" JUST_LEFT only_uppercase=1 max_len=48 tooltip="The name of the current preset. Click to browse the presets."
                         HL
                             Label W=0.5 text="BY:" text_clr="shade5" JUST_LEFT
                             TextEditor=author W=3.5 text_clr="acc_1" JUST_LEFT only_uppercase=1 max_len=48 select_all_on_edit=1 tooltip="The name of the author. Click to change."
-                    Burger=patch_burger
+                    Burger=patch_burger V=0.1
                     Dice=patch_random
                 TextActionBtn=init text="INIT" W=0.7 text_h=0.5 text_clr="acc_1" tooltip="Click to load the init preset."
-                TextActionBtn=save_patch text="SAVE" W=0.7 text_h=0.5 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
+                TextActionBtn=save_patch text="SAVE" W=0.7 V=0.08 text_h=0.5 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
                 TextActionBtn=undo text="UNDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade6" tooltip="Click to UNDO the last action."
                 TextActionBtn=redo text="REDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade5" tooltip="Click to REDO the last action that has been undone."
                 bit8 W=0.6 V=0.15 sync_to="bit8_on" tooltip="When active the oscillators play in coarse 8-BIT steps, with their aliasing. Click to toggle."
@@ -141,11 +141,11 @@ END
                         NextBtn=wt_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
                         Reload=reload_wt
                         Label=auto_reload_wt text="A" text_clr="shade9"
-                    HFDL=wave_drop_lo H=7.5 text="DROP TO LOAD WAVETABLE"
+                    HFDL=wave_drop_lo H=7.1 text="DROP TO LOAD WAVETABLE"
                         LL=wt_display
                             visualizer
                             mouse_overlay
-                    HL=osc_row H=1.5
+                    HL=osc_row H=1.9
                         Slider=scan_x sync_to="scan_x" W=2 DIAL_STYLE
                         Burger=scale_burger PAGE_ICON
                         Label=scale_label text="SCALE" text_clr="shade9" W=2 text_h=0.4
@@ -461,7 +461,7 @@ END
                                     dests W=2 V=0.05 n_rows=4 txt_clr="shade6"
             // EXP 123 and Setup
             HL=setup_row H=KEY_ROW_H
-                Burger=setup_burger W=0.4 tooltip="Save, load and find synth setups."
+                Burger=setup_burger W=0.4 L=0.25 tooltip="Save, load and find synth setups."
                 Label=setup_label text="SETUP" W=1.1
                 TextEditor=setup_name W=2.4 text_clr="acc_2" edit_frame_clr="edit_frame" edit_back_clr="shade0" JUST_LEFT only_uppercase=1 max_len=12 select_all_on_edit=1 tooltip="The name of the synth setup. Click to change."
                 Label=master_label text="MASTER" W=1.4
@@ -474,13 +474,13 @@ END
                 Label=mts_mode W=1.8 text_clr="acc_1"
                 Label=scale_name W=3 text_clr="acc_2"
             HL=key_row H=KEY_ROW_H
-                voice_indicator W=1.2 V=0.15
+                voice_indicator W=1.2 V=0.15 L=0.04
                 LL=keyboard_lo W=8
                     mpe_display MPE_PIANO
                     mpe_display_curve line_clr="acc_3" dot_clr="acc_3"
                 clip_ind W=0.3 A=0.2
                 level_meter_L style="block" hot_space=0 frame_thick=0.01 frame_clr="shade0" hot_clr="shade4" inactive_clr="shade4" active_clr="out_clr" clipped_clr="red" hot_clipped_clr="red"
-                level_meter_R style="block" hot_space=0 frame_thick=0.01 frame_clr="shade0" hot_clr="shade4" inactive_clr="shade4" active_clr="out_clr" clipped_clr="red" hot_clipped_clr="red"
+                level_meter_R R=0.1 style="block" hot_space=0 frame_thick=0.01 frame_clr="shade0" hot_clr="shade4" inactive_clr="shade4" active_clr="out_clr" clipped_clr="red" hot_clipped_clr="red"
             HL=bot_row H=BOT_ROW_H
                 tooltips
                 corner_resizer W=0.15 line_thickness=0.15
@@ -1393,7 +1393,7 @@ NL=mod_src_midi_page
         Slider DIAL_STYLE sync_to="uni$_amt"
 
 NL=mod_src_kbd_page
-    curve_edit tooltip="Click and drag to edit the curve. Double-click to remove a point. Right click to show keyboard overlay."
+    curve_edit S=0.01 V=0.06 tooltip="Click and drag to edit the curve. Double-click to remove a point. Right click to show keyboard overlay."
 
 NL=mod_src_fun_page
     VL
@@ -1566,7 +1566,7 @@ END
 
 DEF SEQUENCER_STEP_SIZES()
 VL=seq_step_sizes W=0.8
-    Slider=slider_size_state sync_to="seq_seq_size_step" style="tuning" text_height=0.6 hide_label=1
+    Slider=slider_size_state R=0.12 sync_to="seq_seq_size_step" style="tuning" text_height=0.6 hide_label=1
     sequencer_step_size_pitch value_clr="text_normal"
     sequencer_step_size_probability value_clr="text_normal"
     sequencer_step_size_velocity value_clr="text_normal"
@@ -1576,7 +1576,7 @@ END
 NL=sequencer_widget
     VL=seq_controls W=3
         HL=seq_section_btns
-            Burger=seq_burger tooltip="Click to open the SEQUENCER preset menu."
+            Burger=seq_burger L=0.2 tooltip="Click to open the SEQUENCER preset menu."
             PrevBtn=seq_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
             NextBtn=seq_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
             Dice=seq_random tooltip="Hold to randomise the SEQUENCER."

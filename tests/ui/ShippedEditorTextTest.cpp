@@ -11,6 +11,7 @@
 #include "ui/widgets/TextToggleButton.h"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace tessaron
 {
@@ -24,6 +25,7 @@ struct ShownPage
 {
     juce::String show;
     std::vector<std::pair<juce::String, float>> plain_values;
+    juce::String patch_name = {}; // the name the top row shows, where the page needs a long one
 };
 
 const std::vector<ShownPage>& shown_pages()
@@ -40,6 +42,7 @@ const std::vector<ShownPage>& shown_pages()
         { "UNI_4_tab", { { "uni4_type", 3.0f } } }, // MIDI
         { "UNI_5_tab", { { "uni5_type", 4.0f } } }, // keyboard
         { "UNI_1_tab", { { "uni1_type", 5.0f } } }, // function
+        { "scan_tab", {}, "RANDOM ROLLER" },            // a factory preset's name in the top row
     };
     return pages;
 }
@@ -110,6 +113,8 @@ struct ShippedEditorText : test::EditorPages
     {
         for (const auto& [id, plain] : page.plain_values)
             param (id)->set_value (plain);
+        if (page.patch_name.isNotEmpty())
+            model().state->set_patch_name (page.patch_name, false);
         pump_messages (100);
         ASSERT_TRUE (ui().show_named (page.show)) << page.show;
         pump_messages (100);
@@ -162,9 +167,78 @@ struct ShippedEditorText : test::EditorPages
     }
 };
 
+/** A control as drawn, in device pixels: its box, the part of the box its pixels cover (a knob,
+    an icon, a frame) and all it draws, past its box too where nothing clips it. */
+struct DrawnControl
+{
+    juce::String name;
+    juce::Rectangle<int> box, ink, whole_ink;
+};
+
+/** Every visible control below `top` that has no visible child of its own, painted alone at the
+    scale with room around it; ink is where its pixels are at least a quarter opaque and, on a
+    ground of its own, differ from it. Labels are text, which the runs hold. */
+std::vector<DrawnControl> drawn_controls (juce::Component& top, float scale)
+{
+    std::vector<DrawnControl> out;
+    const int room = juce::roundToInt (16 * scale);
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if ((&c != &top && ! c.isVisible()) || c.getWidth() <= 0 || c.getHeight() <= 0)
+            return;
+        bool leaf = true;
+        for (auto* child : c.getChildren())
+            if (child->isVisible())
+            {
+                leaf = false;
+                visit (*child);
+            }
+        if (! leaf || dynamic_cast<juce::Label*> (&c) != nullptr)
+            return;
+        const auto area = top.getLocalArea (&c, c.getLocalBounds()).toFloat() * scale;
+        const auto box = area.getSmallestIntegerContainer();
+        const auto canvas = box.expanded (room);
+        juce::Image image (juce::Image::ARGB, canvas.getWidth(), canvas.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale).translated (area.getX() - (float) canvas.getX(), area.getY() - (float) canvas.getY()));
+            c.paintEntireComponent (g, true);
+        }
+        // A control that fills its box with a ground of its own draws its figure on it: what
+        // differs from the colour most of its pixels show.
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        std::map<juce::uint32, int> counts;
+        for (int y = 0; y < canvas.getHeight(); ++y)
+            for (int x = 0; x < canvas.getWidth(); ++x)
+                if (const auto p = pixels.getPixelColour (x, y); p.getAlpha() >= 64)
+                    ++counts[p.getARGB()];
+        juce::uint32 ground = 0;
+        int most = 0;
+        for (const auto& [argb, n] : counts)
+            if (n > most)
+                most = n, ground = argb;
+        const bool has_ground = most * 2 > box.getWidth() * box.getHeight();
+        juce::Rectangle<int> ink;
+        for (int y = 0; y < canvas.getHeight(); ++y)
+            for (int x = 0; x < canvas.getWidth(); ++x)
+                if (const auto p = pixels.getPixelColour (x, y); p.getAlpha() >= 64 && ! (has_ground && p.getARGB() == ground))
+                    ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+        // Ink up to the canvas's border is a fill of whatever the clip is, not a drawing.
+        if (ink.getX() == 0 || ink.getY() == 0 || ink.getRight() == canvas.getWidth() || ink.getBottom() == canvas.getHeight())
+            ink = ink.getIntersection (box - canvas.getPosition());
+        ink += canvas.getPosition();
+        if (! ink.isEmpty())
+            out.push_back ({ c.getComponentID().isNotEmpty() ? c.getComponentID() : juce::String (typeid (c).name()), box,
+                             ink.getIntersection (box), ink });
+    };
+    visit (top);
+    return out;
+}
+
 /** The faults of one page's text: each run whole and inside its box, clear of the window's edge,
     and apart from the text of every other box. */
-juce::StringArray layout_faults (const std::vector<DrawnRun>& runs, juce::Rectangle<int> window, float scale)
+juce::StringArray layout_faults (const std::vector<DrawnRun>& runs, juce::Rectangle<int> window, float scale,
+                                 const std::vector<DrawnControl>& controls = {})
 {
     juce::StringArray faults;
     const auto inside = window.toFloat().reduced (scale);
@@ -183,6 +257,20 @@ juce::StringArray layout_faults (const std::vector<DrawnRun>& runs, juce::Rectan
         for (size_t j = i + 1; j < runs.size(); ++j)
             if (runs[i].clip != runs[j].clip && runs[i].ink.expanded (scale * 0.5f).intersects (runs[j].ink.expanded (scale * 0.5f)))
                 faults.add ("touching: " + runs[i].describe() + " and " + runs[j].describe());
+    // A text that meets what another control draws: its own control's clip holds the text.
+    for (const auto& run : runs)
+        for (const auto& control : controls)
+            if (! control.box.contains (run.clip.getCentre()) && ! control.ink.isEmpty()
+                && run.ink.expanded (scale * 0.5f).intersects (control.ink.toFloat()))
+                faults.add ("running into " + control.name + " drawn at " + control.ink.toString() + ": " + run.describe());
+    // A figure a control draws (not a ground that fills its box) within two pixels of the
+    // window's edge reads as cut by it. Rules a pixel thick run to the edge on purpose, and the
+    // corner grip draws its lines into the window's corner.
+    const auto clear_of_the_edge = window.toFloat().reduced (2.0f * scale);
+    for (const auto& control : controls)
+        if (! clear_of_the_edge.contains (control.whole_ink.toFloat()) && control.whole_ink.getWidth() > scale
+            && control.whole_ink.getHeight() > scale && ! control.name.contains ("CornerResizer"))
+            faults.add ("cut by the window's edge: " + control.name + " drawn at " + control.whole_ink.toString());
     return faults;
 }
 
@@ -311,6 +399,66 @@ TEST (DrawnTextTools, TheRecorderFindsACutAShortenedAndATouchingCaption)
     EXPECT_FALSE (faults.contains ("\"S-PAN\" and")) << faults;
 }
 
+TEST (DrawnTextTools, TheControlsAreComparedWithTheTextsBesideThemAndTheWindowsEdge)
+{
+    // A name whose text reaches into the icon beside its box, a caption clear of a knob that
+    // fills only the middle of its box, and a dot drawn at the window's right edge.
+    struct Name : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.setColour (juce::Colours::white);
+            g.setFont (14.0f);
+            g.drawSingleLineText ("RANDOM ROLLER", 0, 14);
+        }
+    };
+    struct Dot : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.setColour (juce::Colours::white);
+            const auto r = getComponentID() == "end point" ? getLocalBounds().toFloat().translated (getWidth() * 0.9f, 0.0f)
+                                                            : getLocalBounds().toFloat();
+            const auto d = std::min (r.getWidth(), r.getHeight()) / 2.0f;
+            g.fillEllipse (r.withSizeKeepingCentre (d, d));
+        }
+    };
+    juce::Component page;
+    page.setBounds (0, 0, 300, 100);
+    Name name;
+    Dot burger, knob, end_point;
+    const int text_end = (int) juce::Font (14.0f).getStringWidthFloat ("RANDOM ROLLER");
+    name.setBounds (10, 10, text_end + 2, 20);
+    burger.setBounds (10 + text_end - 6, 10, 20, 20); // its ink begins where the text ends
+    knob.setBounds (100, 0, 120, 60);                 // its box reaches over the text's line
+    end_point.setBounds (270, 40, 20, 20);            // its dot drawn past its box and the window
+
+    burger.setComponentID ("burger"), knob.setComponentID ("knob"), end_point.setComponentID ("end point");
+    for (auto* c : std::initializer_list<juce::Component*> { &name, &burger, &knob, &end_point })
+        page.addAndMakeVisible (c);
+
+    juce::Image image (juce::Image::ARGB, 300, 100, true);
+    test::TextRecordingRenderer renderer (image);
+    {
+        juce::Graphics g (renderer);
+        page.paintEntireComponent (g, true);
+    }
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto controls = drawn_controls (page, scale);
+        juce::StringArray names;
+        for (const auto& c : controls)
+            names.add (c.name);
+        for (const auto* id : { "burger", "knob", "end point" })
+            EXPECT_TRUE (names.contains (id)) << id << " among " << names.joinIntoString (", ");
+    }
+    const auto faults = layout_faults (renderer.runs(), page.getLocalBounds(), 1.0f, drawn_controls (page, 1.0f));
+    const auto all = faults.joinIntoString ("\n");
+    EXPECT_TRUE (all.contains ("running into burger")) << all;
+    EXPECT_TRUE (all.contains ("cut by the window's edge: end point")) << all;
+    EXPECT_EQ (faults.size(), 2) << all;
+}
+
 TEST (DrawnTextTools, TheContrastIsReadFromThePixelsWithTheGreyOutDrawnOverThem)
 {
     // A grey caption on the oscillator row's ground, once as it is and once inside a part faded
@@ -363,7 +511,8 @@ TEST_F (ShippedEditorText, EveryTextFitsItsBoxAndKeepsClearOfItsNeighbours)
     {
         const auto runs = record (scale);
         EXPECT_FALSE (runs.empty()) << where;
-        const auto faults = layout_faults (runs, editor->getLocalBounds() * scale, scale);
+        const auto faults = layout_faults (runs, editor->getLocalBounds() * scale, scale, drawn_controls (*editor, scale));
+
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
     });
 }
