@@ -1186,10 +1186,10 @@ NL=PresetDialog top=0.069
                         HL H=0.5 frame_type="oval" frame_clr="preset_tag_label_frame"
                             HL V=0.2 L=0.05 R=0.1 back_clr="top_btn_back" round_corners=0.4
                                 preset_fav W=0.23 V=0.1 on_clr="fav_icon"
-                                Label=preset_fav_label text_h=0.8 text="SHOW ONLY FAVS" text_clr="fav_icon" JUST_LEFT
+                                Label=preset_fav_label text_h=0.7 text="SHOW ONLY FAVS" text_clr="fav_icon" JUST_LEFT
                             HL V=0.2 L=0.1 R=0.1
                                 VL back_clr="top_btn_back" round_corners=0.4
-                                    Label=reset L=0.05 R=0.05 text="RESET ALL FILTERS" text_h=0.75 text_clr="acc_1" tooltip="Click to reset current tag filter."
+                                    Label=reset L=0.05 R=0.05 text="RESET ALL FILTERS" text_h=0.7 text_clr="acc_1" tooltip="Click to reset current tag filter."
                             SPACER W=0.2
                             Label=preset_cnt text="42 PRESETS SELECTED" text_h=0.5 JUST_RIGHT text_clr="shade8"
                             SPACER W=0.1

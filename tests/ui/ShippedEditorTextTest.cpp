@@ -26,6 +26,7 @@ struct ShownPage
     juce::String show;
     std::vector<std::pair<juce::String, float>> plain_values;
     juce::String patch_name = {}; // the name the top row shows, where the page needs a long one
+    juce::StringArray modules = {}; // effect modules put into the strip before the page shows
 };
 
 const std::vector<ShownPage>& shown_pages()
@@ -43,6 +44,15 @@ const std::vector<ShownPage>& shown_pages()
         { "UNI_5_tab", { { "uni5_type", 4.0f } } }, // keyboard
         { "UNI_1_tab", { { "uni1_type", 5.0f } } }, // function
         { "scan_tab", {}, "RANDOM ROLLER" },            // a factory preset's name in the top row
+        // Texts other states show: the cut filter as a notch with the groups off, the sequencer
+        // on its own tempo, an LFO and a random source off the host's tempo.
+        { "fil_tab", { { "fil_cut_mode", 1.0f }, { "fil_hpf_on", 0.0f }, { "fil_first_fil_on", 0.0f }, { "fil_res_on", 0.0f } } },
+        { "seq_tab", { { "seq_sync_bpm", 0.0f } } },
+        { "UNI_1_tab", { { "uni1_type", 0.0f }, { "cfo1_SYNC", 0.0f } } },
+        { "UNI_3_tab", { { "uni3_type", 2.0f }, { "cfo3_SYNC", 0.0f } } },
+        { "preset_dialog", {} },
+        { "save_dialog", {} },
+        { "file_exists_dialog", {} },
     };
     return pages;
 }
@@ -106,67 +116,6 @@ bool drawn_as_disabled (const DrawnRun& run)
     return false;
 }
 
-struct ShippedEditorText : test::EditorPages
-{
-    /** Brings the page up as the development switch does. */
-    void show (const ShownPage& page)
-    {
-        for (const auto& [id, plain] : page.plain_values)
-            param (id)->set_value (plain);
-        if (page.patch_name.isNotEmpty())
-            model().state->set_patch_name (page.patch_name, false);
-        pump_messages (100);
-        ASSERT_TRUE (ui().show_named (page.show)) << page.show;
-        pump_messages (100);
-    }
-
-    /** The runs the editor draws at the content scale, painted with component effects put aside
-        (they draw into images of their own, which no renderer of ours sees); the geometry is
-        the same with them. */
-    std::vector<DrawnRun> record (float scale)
-    {
-        std::vector<std::pair<juce::Component*, juce::ImageEffectFilter*>> effects;
-        std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
-        {
-            if (auto* e = c.getComponentEffect())
-                effects.emplace_back (&c, e);
-            for (auto* child : c.getChildren())
-                collect (*child);
-        };
-        collect (*editor);
-        for (auto& [c, e] : effects)
-            c->setComponentEffect (nullptr);
-
-        juce::Image image (juce::Image::ARGB, juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale), true);
-        test::TextRecordingRenderer renderer (image);
-        {
-            juce::Graphics g (renderer);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            editor->paintEntireComponent (g, true);
-        }
-        for (auto& [c, e] : effects)
-            c->setComponentEffect (e);
-        return renderer.runs();
-    }
-
-    /** The editor as it paints at the content scale, effects included. */
-    juce::Image picture (float scale) { return editor->createComponentSnapshot (editor->getLocalBounds(), true, scale); }
-
-    template <typename Check>
-    void on_every_page (Check&& check)
-    {
-        for (const auto& page : shown_pages())
-        {
-            show (page);
-            for (const float scale : { 1.0f, 2.0f })
-            {
-                const auto where = page.show + " @" + juce::String (scale) + "x";
-                check (where, scale);
-            }
-        }
-    }
-};
-
 /** A control as drawn, in device pixels: its box, the part of the box its pixels cover (a knob,
     an icon, a frame) and all it draws, past its box too where nothing clips it. */
 struct DrawnControl
@@ -175,16 +124,16 @@ struct DrawnControl
     juce::Rectangle<int> box, ink, whole_ink;
 };
 
-/** Every visible control below `top` that has no visible child of its own, painted alone at the
+/** Every visible control below `top` (or below `from` inside it) that has no visible child of its own, painted alone at the
     scale with room around it; ink is where its pixels are at least a quarter opaque and, on a
     ground of its own, differ from it. Labels are text, which the runs hold. */
-std::vector<DrawnControl> drawn_controls (juce::Component& top, float scale)
+std::vector<DrawnControl> drawn_controls (juce::Component& top, float scale, juce::Component* from = nullptr)
 {
     std::vector<DrawnControl> out;
     const int room = juce::roundToInt (16 * scale);
     std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
     {
-        if ((&c != &top && ! c.isVisible()) || c.getWidth() <= 0 || c.getHeight() <= 0)
+        if ((&c != &top && &c != from && ! c.isVisible()) || c.getWidth() <= 0 || c.getHeight() <= 0)
             return;
         bool leaf = true;
         for (auto* child : c.getChildren())
@@ -231,9 +180,100 @@ std::vector<DrawnControl> drawn_controls (juce::Component& top, float scale)
             out.push_back ({ c.getComponentID().isNotEmpty() ? c.getComponentID() : juce::String (typeid (c).name()), box,
                              ink.getIntersection (box), ink });
     };
-    visit (top);
+    visit (from != nullptr ? *from : top);
     return out;
 }
+
+struct ShippedEditorText : test::EditorPages
+{
+    /** Brings the page up as the development switch does. */
+    void show (const ShownPage& page)
+    {
+        for (const auto& [id, plain] : page.plain_values)
+            param (id)->set_value (plain);
+        if (page.patch_name.isNotEmpty())
+            model().state->set_patch_name (page.patch_name, false);
+        if (! page.modules.isEmpty())
+        {
+            // The strip holds these modules alone.
+            model().fx_strip->remove_all_modules();
+            for (const auto& name : page.modules)
+                for (const auto& b : model().fx_strip->chain->instances)
+                    if (b->name == name && b->instance == 1)
+                        model().fx_strip->add_module (*b);
+        }
+        pump_messages (100);
+        ASSERT_TRUE (ui().show_named (page.show)) << page.show;
+        pump_messages (100);
+        // A dialog opens over the page, on top of the master layout's other children.
+        shown_dialog = nullptr;
+        if (TheUi::dialog_names().contains (page.show))
+            if (auto* master = widget ("ogl_master"); master != nullptr && master->getNumChildComponents() > 0)
+                shown_dialog = master->getChildComponent (master->getNumChildComponents() - 1);
+
+    }
+
+    /** The runs the editor draws at the content scale, painted with component effects put aside
+        (they draw into images of their own, which no renderer of ours sees); the geometry is
+        the same with them. */
+    std::vector<DrawnRun> record (float scale)
+    {
+        std::vector<std::pair<juce::Component*, juce::ImageEffectFilter*>> effects;
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+        {
+            if (auto* e = c.getComponentEffect())
+                effects.emplace_back (&c, e);
+            for (auto* child : c.getChildren())
+                collect (*child);
+        };
+        collect (*editor);
+        for (auto& [c, e] : effects)
+            c->setComponentEffect (nullptr);
+
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale), true);
+        test::TextRecordingRenderer renderer (image);
+        {
+            // Over a dialog only its own texts count: the page's lie under it.
+            juce::Graphics g (renderer);
+            if (shown_dialog != nullptr)
+            {
+                const auto at = editor->getLocalPoint (shown_dialog, juce::Point<int>()).toFloat();
+                g.addTransform (juce::AffineTransform::translation (at.x, at.y).scaled (scale));
+                shown_dialog->paintEntireComponent (g, true);
+            }
+            else
+            {
+                g.addTransform (juce::AffineTransform::scale (scale));
+                editor->paintEntireComponent (g, true);
+            }
+        }
+        for (auto& [c, e] : effects)
+            c->setComponentEffect (e);
+        return renderer.runs();
+    }
+
+    /** The controls drawn on the page, or in the dialog over it. */
+    std::vector<DrawnControl> controls (float scale) { return drawn_controls (*editor, scale, shown_dialog); }
+
+    juce::Component* shown_dialog = nullptr;
+
+    /** The editor as it paints at the content scale, effects included. */
+    juce::Image picture (float scale) { return editor->createComponentSnapshot (editor->getLocalBounds(), true, scale); }
+
+    template <typename Check>
+    void on_every_page (Check&& check)
+    {
+        for (const auto& page : shown_pages())
+        {
+            show (page);
+            for (const float scale : { 1.0f, 2.0f })
+            {
+                const auto where = page.show + " @" + juce::String (scale) + "x";
+                check (where, scale);
+            }
+        }
+    }
+};
 
 /** The faults of one page's text: each run whole and inside its box, clear of the window's edge,
     and apart from the text of every other box. */
@@ -511,7 +551,7 @@ TEST_F (ShippedEditorText, EveryTextFitsItsBoxAndKeepsClearOfItsNeighbours)
     {
         const auto runs = record (scale);
         EXPECT_FALSE (runs.empty()) << where;
-        const auto faults = layout_faults (runs, editor->getLocalBounds() * scale, scale, drawn_controls (*editor, scale));
+        const auto faults = layout_faults (runs, editor->getLocalBounds() * scale, scale, controls (scale));
 
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
     });
