@@ -17,19 +17,9 @@ using test::chunk_of;
 using test::find_object;
 using test::tree_of;
 
-juce::var stored_points (std::initializer_list<std::pair<double, double>> points)
-{
-    juce::Array<juce::var> stored { 8593248.33, (int) points.size() };
-    for (const auto& [x, y] : points)
-        stored.add (juce::Array<juce::var> { 2473187.314, x, y, 0.0 });
-    return stored;
-}
+using test::stored_points;
 
-int point_count (const juce::MemoryBlock& chunk)
-{
-    const auto mseg = find_object (tree_of (chunk), "UNI_1").getProperty ("MSEG");
-    return mseg.isArray() ? (int) mseg[1] : -1;
-}
+int point_count (const juce::MemoryBlock& chunk) { return test::curve_point_count (chunk); }
 
 float rms (const juce::AudioBuffer<float>& b, double from_s, double to_s, double rate)
 {
@@ -43,16 +33,11 @@ protected:
     void prepare() override
     {
         // The first universal source, an LFO, turns the voices' gain down by its value.
-        juce::MemoryBlock sound;
+        give_sound ([] (TheModel& model)
         {
-            TheProcessor maker;
-            test::pump_until ([&] { return ! maker.model->is_loading(); }, 20000);
-            maker.model->modulation_registry->remove_all_modulations();
-            maker.model->modulation_registry->add_modulation ("UNI_1", "osc_gain", -0.5f);
-            maker.getStateInformation (sound);
-        }
-        plugin->set_state (test::as_host_state (plugin->get_state(), sound));
-        test::pump_messages (400);
+            model.modulation_registry->remove_all_modulations();
+            model.modulation_registry->add_modulation ("UNI_1", "osc_gain", -0.5f);
+        });
 
         // Its curve flat at the top, no grid, per voice, unipolar, at rate 1 (a cycle in 2 s).
         auto state = tree_of (plugin->get_chunk());
@@ -74,15 +59,7 @@ protected:
     }
 
     /** A held note from a fresh instance that takes the host state: 2 s, a cycle of the LFO. */
-    juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state)
-    {
-        auto fresh = test::load_bundle();
-        if (fresh == nullptr)
-            return {};
-        fresh->set_state (state);
-        test::pump_messages (400);
-        return fresh->render (test::held_note (48, 2.2), 2.0, 512);
-    }
+    juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state) { return test::render_fresh (state, test::held_note (48, 2.2), 2.0); }
 };
 
 TEST_F (LfoCurveSound, APointClickedLowInTheMiddleOfTheCurveOpensTheGainThereInTheRenderedSound)

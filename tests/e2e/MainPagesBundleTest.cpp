@@ -19,20 +19,13 @@ class MainPagesBundle : public test::ShippedEditorBundle
 protected:
     void prepare() override
     {
-        // A DELAY in the effect strip, through a sound made in this process.
-        juce::MemoryBlock sound;
+        // A DELAY in the effect strip.
+        give_sound ([] (TheModel& model)
         {
-            TheProcessor maker;
-            test::pump_until ([&] { return ! maker.model->is_loading(); }, 20000);
-            auto model = std::dynamic_pointer_cast<TheModel> (maker.get_model());
-            ASSERT_NE (model, nullptr);
-            for (const auto& b : model->fx_strip->chain->instances)
+            for (const auto& b : model.fx_strip->chain->instances)
                 if (b->name == "DELAY" && b->instance == 1)
-                    model->fx_strip->add_module (*b);
-            maker.getStateInformation (sound);
-        }
-        plugin->set_state (test::as_host_state (plugin->get_state(), sound));
-        test::pump_messages (400);
+                    model.fx_strip->add_module (*b);
+        });
 
         // Every section on, the first filter on, the sequencer on its own tempo (its tempo dial shows).
         for (const auto& [id, value] : { std::pair { "seq_on", 1.0f }, std::pair { "fil_on", 1.0f }, std::pair { "fx1_on", 1.0f },

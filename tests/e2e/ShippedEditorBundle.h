@@ -69,6 +69,21 @@ protected:
     /** What a case sets in the bundle before its editor opens. */
     virtual void prepare() {}
 
+    /** Gives the bundle a sound made in this process: the start sound, changed by `change`. */
+    void give_sound (const std::function<void (TheModel&)>& change)
+    {
+        juce::MemoryBlock sound;
+        {
+            TheProcessor maker;
+            pump_until ([&] { return ! maker.model->is_loading(); }, 20000);
+            change (*maker.model);
+            maker.getStateInformation (sound);
+        }
+        plugin->set_state (as_host_state (plugin->get_state(), sound));
+        // A loaded state mutes the instrument for its grace time; the timer ends it.
+        pump_messages (400);
+    }
+
     TheUi& map_ui() { return dynamic_cast<TheUi&> (*map); }
 
     /** The control of that id in the editor's kit or in a page's own kit; nullptr when none. */
