@@ -26,7 +26,6 @@ struct ShownPage
     juce::String show;
     std::vector<std::pair<juce::String, float>> plain_values;
     juce::String patch_name = {}; // the name the top row shows, where the page needs a long one
-    juce::StringArray modules = {}; // effect modules put into the strip before the page shows
 };
 
 const std::vector<ShownPage>& shown_pages()
@@ -193,15 +192,7 @@ struct ShippedEditorText : test::EditorPages
             param (id)->set_value (plain);
         if (page.patch_name.isNotEmpty())
             model().state->set_patch_name (page.patch_name, false);
-        if (! page.modules.isEmpty())
-        {
-            // The strip holds these modules alone.
-            model().fx_strip->remove_all_modules();
-            for (const auto& name : page.modules)
-                for (const auto& b : model().fx_strip->chain->instances)
-                    if (b->name == name && b->instance == 1)
-                        model().fx_strip->add_module (*b);
-        }
+
         pump_messages (100);
         ASSERT_TRUE (ui().show_named (page.show)) << page.show;
         pump_messages (100);
