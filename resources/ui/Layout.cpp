@@ -318,6 +318,8 @@ END
                             Choice=fil_type_a sync_to="fil_type_a" PAGE_CHOICE
                         VL=filter_link W=0.6
                             Link=link sync_to="fil_is_linked" tooltip="Click to link the cutoff of the second filter to the first."
+                            // The key tracking of both filters, told apart from the cut filter's.
+                            Label=filter_tracking_heading H=0.16 text="A + B" text_h=0.85
                             TextButton=fil_tracking V=0.3 sync_to="fil_tracking" text="TRACK" PAGE_SWITCH
                         VL=filter_b
                             Label=filter_b_heading H=0.3 text="FILTER B" text_h=0.85

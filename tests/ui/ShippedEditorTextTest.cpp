@@ -309,10 +309,11 @@ juce::StringArray layout_faults (const std::vector<DrawnRun>& runs, juce::Rectan
     enclosing layout that holds, outside the control's own branch, a shown label at most two levels
     down or a switch of its own that names it (not a dial's caption) and ends above the control,
     no further than three times the control's height, and overlaps it sideways. */
-juce::String heading_of (juce::Component& control, juce::Component& top)
+std::pair<juce::String, juce::Component*> heading_of (juce::Component& control, juce::Component& top)
 {
     const auto area = top.getLocalArea (&control, control.getLocalBounds());
     juce::String best;
+    juce::Component* best_component = nullptr;
     int best_bottom = 0;
     std::function<void (juce::Component&, int)> look = [&] (juce::Component& c, int depth)
     {
@@ -326,7 +327,7 @@ juce::String heading_of (juce::Component& control, juce::Component& top)
         const auto box = top.getLocalArea (&c, c.getLocalBounds());
         if (text.isNotEmpty() && box.getBottom() <= area.getY() + 1 && box.getBottom() >= area.getY() - 3 * area.getHeight()
             && box.getX() < area.getRight() && area.getX() < box.getRight() && (best.isEmpty() || box.getBottom() > best_bottom))
-            best = text, best_bottom = box.getBottom();
+            best = text, best_bottom = box.getBottom(), best_component = &c;
         for (auto* child : c.getChildren())
             look (*child, depth + 1);
     };
@@ -338,12 +339,13 @@ juce::String heading_of (juce::Component& control, juce::Component& top)
             if (child != branch)
                 look (*child, 1);
         if (best.isNotEmpty())
-            return best;
+            return { best, best_component };
     }
-    return {};
+    return { {}, nullptr };
 }
 
-/** Dials on show that read the same caption where nothing tells them apart. Two such dials are
+/** Dials and switches on show that read the same caption where nothing tells them apart (a
+    switch that heads a dial's group is that group's title, not its twin). Two such controls are
     told apart when they lie in different rows of the editor (the rows are set off from each other
     by their frames and the tab bars) or when each sits under a heading of its own group and the
     two headings differ. */
@@ -353,6 +355,8 @@ juce::StringArray twin_captions (juce::Component& top, juce::Component& rows)
     {
         juce::String caption, heading, where;
         juce::Component* row;
+        juce::Component* control;
+        juce::Component* heading_control;
     };
     std::vector<Shown> shown;
     std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
@@ -364,14 +368,30 @@ juce::StringArray twin_captions (juce::Component& top, juce::Component& rows)
             juce::Component* row = dial;
             while (row != nullptr && row->getParentComponent() != &rows)
                 row = row->getParentComponent();
-            shown.push_back ({ dial->label->getText().trim(), heading_of (*dial, top),
-                               top.getLocalArea (dial, dial->getLocalBounds()).toString(), row });
+            const auto [heading, heading_control] = heading_of (*dial, top);
+            shown.push_back ({ dial->label->getText().trim(), heading, top.getLocalArea (dial, dial->getLocalBounds()).toString(), row,
+                               dial, heading_control });
+            return;
+        }
+        if (auto* button = dynamic_cast<TextToggleButton*> (&c); button != nullptr && button->text.trim().isNotEmpty())
+        {
+            juce::Component* row = button;
+            while (row != nullptr && row->getParentComponent() != &rows)
+                row = row->getParentComponent();
+            const auto [heading, heading_control] = heading_of (*button, top);
+            shown.push_back ({ button->text.trim(), heading, top.getLocalArea (button, button->getLocalBounds()).toString(), row,
+                               button, heading_control });
             return;
         }
         for (auto* child : c.getChildren())
             collect (*child);
     };
     collect (top);
+    // A switch that names a group heads it: the group's title is its own text.
+    for (auto& a : shown)
+        for (const auto& b : shown)
+            if (b.heading_control == a.control && a.heading.isEmpty())
+                a.heading = a.caption;
 
     juce::StringArray faults;
     for (size_t i = 0; i < shown.size(); ++i)
@@ -379,7 +399,8 @@ juce::StringArray twin_captions (juce::Component& top, juce::Component& rows)
         {
             const auto& a = shown[i];
             const auto& b = shown[j];
-            if (a.caption.isEmpty() || a.caption != b.caption || a.row != b.row)
+            if (a.caption.isEmpty() || a.caption != b.caption || a.row != b.row || a.heading_control == b.control
+                || b.heading_control == a.control)
                 continue;
             if (a.heading.isEmpty() || b.heading.isEmpty() || a.heading == b.heading)
                 faults.add ("\"" + a.caption + "\" twice: at " + a.where + " under \"" + a.heading + "\", at " + b.where
@@ -566,7 +587,7 @@ TEST_F (ShippedEditorText, EveryTextStandsOutFromItsBackgroundAsDrawn)
     });
 }
 
-TEST_F (ShippedEditorText, DialsThatReadTheSameCaptionSitUnderHeadingsThatTellThemApart)
+TEST_F (ShippedEditorText, DialsAndSwitchesThatReadTheSameCaptionSitUnderHeadingsThatTellThemApart)
 {
     for (const auto& page : shown_pages())
     {
