@@ -75,17 +75,17 @@ ASPECT_RATIO 1.35
                 plugin_logo W=1.6 V=0.1 tooltip="TESSARON, a wavetable synthesizer."
                 NL=patch_layout W=4
                     fav_icon on_clr="fav_icon" off_clr="fav_icon_off" tooltip="Click to make this preset a favourite, or no longer one."
-                    PrevBtn=patch_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
-                    NextBtn=patch_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
+                    PrevBtn=patch_prev V=0.08 active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
+                    NextBtn=patch_next V=0.08 active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
                     VL W=4
                         TextEditor=patch_name H=1.4 text_clr="preset_clr" JUST_LEFT only_uppercase=1 max_len=48 tooltip="The name of the current preset. Click to browse the presets."
                         HL
                             Label W=0.5 text="BY:" text_clr="shade5" JUST_LEFT
                             TextEditor=author W=3.5 text_clr="acc_1" JUST_LEFT only_uppercase=1 max_len=48 select_all_on_edit=1 tooltip="The name of the author. Click to change."
-                    Burger=patch_burger
+                    Burger=patch_burger V=0.1
                     Dice=patch_random
                 TextActionBtn=init text="INIT" W=0.7 text_h=0.5 text_clr="acc_1" tooltip="Click to load the init preset."
-                TextActionBtn=save_patch text="SAVE" W=0.7 text_h=0.5 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
+                TextActionBtn=save_patch text="SAVE" W=0.7 V=0.08 text_h=0.5 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
                 TextActionBtn=undo text="UNDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade6" tooltip="Click to UNDO the last action."
                 TextActionBtn=redo text="REDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade5" tooltip="Click to REDO the last action that has been undone."
                 bit8 W=0.6 V=0.15 sync_to="bit8_on" tooltip="When active the oscillators play in coarse 8-BIT steps, with their aliasing. Click to toggle."
@@ -116,6 +116,11 @@ DEF SCALE_NOTE( $N )
 PointBtn=scale_$N sync_to="scale_$N" A=0.15 on_clr="acc_2" off_clr="shade4"
 END
 
+// The heading over a group of controls, where another group on the page has dials of the same names.
+DEF GROUP_HEADING( $ID, $TEXT )
+Label=$ID_heading H=0.3 text=$TEXT text_h=0.85 JUST_LEFT
+END
+
 DEF SCAN_SLIDER( $PARAM_ID )
 VL
     Slider=scan_slider_$PARAM_ID sync_to="$PARAM_ID" DIAL_STYLE
@@ -136,11 +141,11 @@ END
                         NextBtn=wt_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
                         Reload=reload_wt
                         Label=auto_reload_wt text="A" text_clr="shade9"
-                    HFDL=wave_drop_lo H=7.5 text="DROP TO LOAD WAVETABLE"
+                    HFDL=wave_drop_lo H=7.1 text="DROP TO LOAD WAVETABLE"
                         LL=wt_display
                             visualizer
                             mouse_overlay
-                    HL=osc_row H=1.5
+                    HL=osc_row H=1.9
                         Slider=scan_x sync_to="scan_x" W=2 DIAL_STYLE
                         Burger=scale_burger PAGE_ICON
                         Label=scale_label text="SCALE" text_clr="shade9" W=2 text_h=0.4
@@ -162,10 +167,12 @@ END
                         HL=vibe_lo W=4
                             Slider=vibe_dial sync_to="vibe_amt" DIAL_STYLE
                             Choice=vibe_mode sync_to="vibe_mode" W=2 PAGE_CHOICE
-                        HL=osc2_lo W=6
-                            Slider=o2_spread sync_to="o2_spread" DIAL_STYLE
-                            Slider=o2_detune sync_to="o2_detune" DIAL_STYLE
-                            Slider=o2_oct sync_to="o2_oct" DIAL_STYLE
+                        VL=osc2_lo W=6
+                            GROUP_HEADING( osc2_lo, "OSC 2" )
+                            HL
+                                Slider=o2_spread sync_to="o2_spread" DIAL_STYLE
+                                Slider=o2_detune sync_to="o2_detune" DIAL_STYLE
+                                Slider=o2_oct sync_to="o2_oct" DIAL_STYLE
                 VL=wt_side W=2
                     HL=wt_controls
                         wt_lock PAGE_ICON on_clr="wt_locked_clr" off_clr="shade6" tooltip="Click to lock the wavetable: loading a preset keeps the current one."
@@ -179,21 +186,25 @@ END
                         Choice=path_mode sync_to="path_mode" style="qx4" image0="one_shot_png" image1="loop_png" image2="ping_pong_png" img_clr="path_clr" img_size=0.8 dot_on_clr="path_clr" dot_off_clr="shade4" tooltip="Choose the path playback: ONE-SHOT, LOOP or PING-PONG. Click to change."
                         Slider=path_rate_slider DIAL_STYLE sync_to="path_rate"
                         Slider=path_scale_slider DIAL_STYLE sync_to="path_scale"
-                    HL=osc_controls
-                        Slider=osc_trans DIAL_STYLE sync_to="osc_trans"
-                        Slider=osc_oct DIAL_STYLE sync_to="osc_oct"
-                        Slider=fil_res_trans DIAL_STYLE sync_to="fil_res_trans"
-                        Slider=unison DIAL_STYLE sync_to="unison"
-                        HL=spread_lo
-                            Slider=spread_tune DIAL_STYLE sync_to="spread_tune"
-                            Slider=spread_pan DIAL_STYLE sync_to="spread_pan"
-                    HL=o2_controls
-                        Slider=o2_mix DIAL_STYLE sync_to="o2_mix"
-                        Slider=o2_pwm DIAL_STYLE sync_to="o2_pwm"
-                        Choice=o2_wave sync_to="o2_wave" PAGE_CHOICE
-                        Slider=o2_tune DIAL_STYLE sync_to="o2_tune"
-                        Slider=o2_trans DIAL_STYLE sync_to="o2_trans"
-                        Slider=o2_unison DIAL_STYLE sync_to="o2_unison"
+                    // Both oscillators have a TRANS and a UNISON dial: each row is headed by its oscillator.
+                    VL=osc1_group
+                        GROUP_HEADING( osc1, "OSC 1" )
+                        HL=osc_controls
+                            Slider=osc_trans DIAL_STYLE sync_to="osc_trans"
+                            Slider=osc_oct DIAL_STYLE sync_to="osc_oct"
+                            Slider=unison DIAL_STYLE sync_to="unison"
+                            HL=spread_lo W=2
+                                Slider=spread_tune DIAL_STYLE sync_to="spread_tune"
+                                Slider=spread_pan DIAL_STYLE sync_to="spread_pan"
+                    VL=osc2_group
+                        GROUP_HEADING( osc2, "OSC 2" )
+                        HL=o2_controls
+                            Slider=o2_mix DIAL_STYLE sync_to="o2_mix"
+                            Slider=o2_pwm DIAL_STYLE sync_to="o2_pwm"
+                            Choice=o2_wave sync_to="o2_wave" PAGE_CHOICE
+                            Slider=o2_tune DIAL_STYLE sync_to="o2_tune"
+                            Slider=o2_trans DIAL_STYLE sync_to="o2_trans"
+                            Slider=o2_unison DIAL_STYLE sync_to="o2_unison"
                     HL=voice_controls
                         HL=legato_layout
                             TextButton=mono_mode sync_to="mono_mode" text="MONO" PAGE_SWITCH
@@ -294,6 +305,7 @@ END
                             Slider=fil_inharm DIAL_STYLE sync_to="fil_inharm"
                             Slider=fil_inharm_fine DIAL_STYLE sync_to="fil_inharm_fine"
                         VL=cut_filter
+                            GROUP_HEADING( cut_filter, "CUT FILTER" )
                             Power=fil_hpf_on sync_to="fil_hpf_on"
                             Slider=fil_cut_cutoff DIAL_STYLE sync_to="fil_hpf_cutoff"
                             TextButton=fil_hpf_tracking sync_to="fil_hpf_tracking" text="TRACK" PAGE_SWITCH
@@ -306,6 +318,8 @@ END
                             Choice=fil_type_a sync_to="fil_type_a" PAGE_CHOICE
                         VL=filter_link W=0.6
                             Link=link sync_to="fil_is_linked" tooltip="Click to link the cutoff of the second filter to the first."
+                            // The key tracking of both filters, told apart from the cut filter's.
+                            Label=filter_tracking_heading H=0.16 text="A + B" text_h=0.85
                             TextButton=fil_tracking V=0.3 sync_to="fil_tracking" text="TRACK" PAGE_SWITCH
                         VL=filter_b
                             Label=filter_b_heading H=0.3 text="FILTER B" text_h=0.85
@@ -323,11 +337,13 @@ END
                                 Slider=fil_res_amount DIAL_STYLE text_h=0.4 sync_to="fil_res_amount"
                                 Slider=fil_res_gain DIAL_STYLE text_h=0.4 sync_to="fil_res_gain"
                                 Slider=fil_res_reso DIAL_STYLE text_h=0.4 sync_to="fil_res_reso"
+                                Slider=fil_res_trans DIAL_STYLE text_h=0.4 sync_to="fil_res_trans"
                         VL=chainsaw_section
                             Power=fil_chainsaw_on sync_to="fil_chainsaw_on"
                             Slider=fil_chainsaw DIAL_STYLE sync_to="fil_chainsaw"
                             Choice=fil_chainsaw_mode sync_to="fil_chainsaw_mode" PAGE_CHOICE
                         VL=drive_section_two
+                            GROUP_HEADING( drive_two, "DRIVE 2" )
                             Power=fil_drive_on_two sync_to="fil_drive_on_two"
                             Slider=fil_drive_two DIAL_STYLE sync_to="fil_drive_two"
                             Choice=fil_drive_type_two sync_to="fil_drive_type_two" PAGE_CHOICE
@@ -447,7 +463,7 @@ END
                                     dests W=2 V=0.05 n_rows=4 txt_clr="shade6"
             // EXP 123 and Setup
             HL=setup_row H=KEY_ROW_H
-                Burger=setup_burger W=0.4 tooltip="Save, load and find synth setups."
+                Burger=setup_burger W=0.4 L=0.25 tooltip="Save, load and find synth setups."
                 Label=setup_label text="SETUP" W=1.1
                 TextEditor=setup_name W=2.4 text_clr="acc_2" edit_frame_clr="edit_frame" edit_back_clr="shade0" JUST_LEFT only_uppercase=1 max_len=12 select_all_on_edit=1 tooltip="The name of the synth setup. Click to change."
                 Label=master_label text="MASTER" W=1.4
@@ -460,13 +476,13 @@ END
                 Label=mts_mode W=1.8 text_clr="acc_1"
                 Label=scale_name W=3 text_clr="acc_2"
             HL=key_row H=KEY_ROW_H
-                voice_indicator W=1.2 V=0.15
+                voice_indicator W=1.2 V=0.15 L=0.04
                 LL=keyboard_lo W=8
                     mpe_display MPE_PIANO
                     mpe_display_curve line_clr="acc_3" dot_clr="acc_3"
                 clip_ind W=0.3 A=0.2
                 level_meter_L style="block" hot_space=0 frame_thick=0.01 frame_clr="shade0" hot_clr="shade4" inactive_clr="shade4" active_clr="out_clr" clipped_clr="red" hot_clipped_clr="red"
-                level_meter_R style="block" hot_space=0 frame_thick=0.01 frame_clr="shade0" hot_clr="shade4" inactive_clr="shade4" active_clr="out_clr" clipped_clr="red" hot_clipped_clr="red"
+                level_meter_R R=0.1 style="block" hot_space=0 frame_thick=0.01 frame_clr="shade0" hot_clr="shade4" inactive_clr="shade4" active_clr="out_clr" clipped_clr="red" hot_clipped_clr="red"
             HL=bot_row H=BOT_ROW_H
                 tooltips
                 corner_resizer W=0.15 line_thickness=0.15
@@ -1203,10 +1219,10 @@ NL=PresetDialog top=0.069
                         HL H=0.5 frame_type="oval" frame_clr="preset_tag_label_frame"
                             HL V=0.2 L=0.05 R=0.1 back_clr="top_btn_back" round_corners=0.4
                                 preset_fav W=0.23 V=0.1 on_clr="fav_icon"
-                                Label=preset_fav_label text_h=0.8 text="SHOW ONLY FAVS" text_clr="fav_icon" JUST_LEFT
+                                Label=preset_fav_label text_h=0.7 text="SHOW ONLY FAVS" text_clr="fav_icon" JUST_LEFT
                             HL V=0.2 L=0.1 R=0.1
                                 VL back_clr="top_btn_back" round_corners=0.4
-                                    Label=reset L=0.05 R=0.05 text="RESET ALL FILTERS" text_h=0.75 text_clr="acc_1" tooltip="Click to reset current tag filter."
+                                    Label=reset L=0.05 R=0.05 text="RESET ALL FILTERS" text_h=0.7 text_clr="acc_1" tooltip="Click to reset current tag filter."
                             SPACER W=0.2
                             Label=preset_cnt text="42 PRESETS SELECTED" text_h=0.5 JUST_RIGHT text_clr="shade8"
                             SPACER W=0.1
@@ -1410,7 +1426,7 @@ NL=mod_src_midi_page
         Slider DIAL_STYLE sync_to="uni$_amt"
 
 NL=mod_src_kbd_page
-    curve_edit tooltip="Click and drag to edit the curve. Double-click to remove a point. Right click to show keyboard overlay."
+    curve_edit S=0.01 V=0.06 tooltip="Click and drag to edit the curve. Double-click to remove a point. Right click to show keyboard overlay."
 
 NL=mod_src_fun_page
     VL
@@ -1583,7 +1599,7 @@ END
 
 DEF SEQUENCER_STEP_SIZES()
 VL=seq_step_sizes W=0.8
-    Slider=slider_size_state sync_to="seq_seq_size_step" style="tuning" text_height=0.6 hide_label=1
+    Slider=slider_size_state R=0.12 sync_to="seq_seq_size_step" style="tuning" text_height=0.6 hide_label=1
     sequencer_step_size_pitch value_clr="text_normal"
     sequencer_step_size_probability value_clr="text_normal"
     sequencer_step_size_velocity value_clr="text_normal"
@@ -1593,7 +1609,7 @@ END
 NL=sequencer_widget
     VL=seq_controls W=3
         HL=seq_section_btns
-            Burger=seq_burger tooltip="Click to open the SEQUENCER preset menu."
+            Burger=seq_burger L=0.2 tooltip="Click to open the SEQUENCER preset menu."
             PrevBtn=seq_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
             NextBtn=seq_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
             Dice=seq_random tooltip="Hold to randomise the SEQUENCER."

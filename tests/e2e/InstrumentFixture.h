@@ -2,6 +2,7 @@
 
 #include "BundleFixture.h"
 #include "support/FactorySet.h"
+#include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 
 #include <cmath>
@@ -118,6 +119,35 @@ inline double estimate_pitch (const float* x, int n, double rate, double low_hz 
         }
     }
     return 0.0;
+}
+
+/** A source's curve as the state stores it: a tag, the point count, then each point as a tag,
+    x, y and its bend. */
+inline juce::var stored_points (std::initializer_list<std::pair<double, double>> points)
+{
+    juce::Array<juce::var> stored { 8593248.33, (int) points.size() };
+    for (const auto& [x, y] : points)
+        stored.add (juce::Array<juce::var> { 2473187.314, x, y, 0.0 });
+    return stored;
+}
+
+/** The number of points of the source's stored curve in a plug-in chunk; -1 when it has none. */
+inline int curve_point_count (const juce::MemoryBlock& chunk, const juce::String& source = "UNI_1")
+{
+    const auto mseg = find_object (tree_of (chunk), source).getProperty ("MSEG");
+    return mseg.isArray() ? (int) mseg[1] : -1;
+}
+
+/** What a fresh instance of the bundle plays after taking the host state. */
+inline juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state, const juce::MidiMessageSequence& notes, double seconds)
+{
+    auto fresh = load_bundle();
+    if (fresh == nullptr)
+        return {};
+    fresh->set_state (state);
+    // A loaded state mutes the instrument for its grace time; the timer ends it.
+    pump_messages (400);
+    return fresh->render (notes, seconds, 512);
 }
 
 inline float peak_of (const juce::AudioBuffer<float>& buffer, int start, int length)

@@ -42,19 +42,9 @@ using test::chunk_of;
 using test::find_object;
 using test::tree_of;
 
-juce::var stored_points (std::initializer_list<std::pair<double, double>> points)
-{
-    juce::Array<juce::var> stored { 8593248.33, (int) points.size() };
-    for (const auto& [x, y] : points)
-        stored.add (juce::Array<juce::var> { 2473187.314, x, y, 0.0 });
-    return stored;
-}
+using test::stored_points;
 
-int point_count (const juce::MemoryBlock& chunk)
-{
-    const auto mseg = find_object (tree_of (chunk), "UNI_1").getProperty ("MSEG");
-    return mseg.isArray() ? (int) mseg[1] : -1;
-}
+int point_count (const juce::MemoryBlock& chunk) { return test::curve_point_count (chunk); }
 
 class LfoPageBundle : public ::testing::Test
 {

@@ -84,15 +84,7 @@ protected:
     void click_centre() { test::click (input, { editor->getWidth() / 2, editor->getHeight() / 2 }); }
 
     /** The first note a fresh instance plays after taking the host state. */
-    juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state)
-    {
-        auto fresh = test::load_bundle();
-        if (fresh == nullptr)
-            return {};
-        fresh->set_state (state);
-        test::pump_messages (400);
-        return fresh->render (test::held_note (48, 0.4), 0.5, 512);
-    }
+    juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state) { return test::render_fresh (state, test::held_note (48, 0.4), 0.5); }
 
     void keep_screen (const juce::String& name)
     {

@@ -3,79 +3,14 @@
 // read off an editor of the same size built in this process from the same layout text. Runs as a
 // CTest case on a display of its own (e2e.OwnDisplay.ScanTabBundle).
 
-#include "InstrumentFixture.h"
-#include "HostEditorWindow.h"
-
-#include "model/TheModel.h"
-#include "plugin/TheProcessor.h"
-#include "support/MessageLoop.h"
-#include "ui/framework/UiKit.h"
-#include "ui/pages/TheUi.h"
-
-#include <gtest/gtest.h>
+#include "ShippedEditorBundle.h"
 
 using namespace tessaron;
 
 namespace
 {
 
-class ScanTabBundle : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! test::on_own_display())
-            GTEST_SKIP() << "runs on a display of its own";
-
-        ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
-        ASSERT_TRUE (test::ask_for_software_drawing (folders.user.folder));
-
-        plugin = test::load_bundle();
-        ASSERT_NE (plugin, nullptr);
-        plugin->instance().addListener (&gestures);
-        editor.reset (plugin->instance().createEditor());
-        ASSERT_NE (editor, nullptr);
-        window = std::make_unique<test::HostWindow> (*editor);
-        ASSERT_TRUE (test::pump_until ([&] { return test::shows_shipped_top_row (input, editor->getWidth()); }, 10000))
-            << "waited for the shipped top row to paint";
-
-        // The map: the same editor, built here at the bundle editor's size.
-        map_processor = std::make_unique<TheProcessor>();
-        test::pump_until ([&] { return ! map_processor->model->is_loading(); }, 20000);
-        map.reset (map_processor->createEditor());
-        ASSERT_NE (map, nullptr);
-        map->setSize (editor->getWidth(), editor->getHeight());
-        test::pump_messages (100);
-        ASSERT_EQ (map->getBounds(), editor->getBounds());
-    }
-
-    void TearDown() override
-    {
-        if (plugin != nullptr)
-            plugin->instance().removeListener (&gestures);
-        map.reset();
-        map_processor.reset();
-        window.reset();
-        editor.reset();
-    }
-
-    /** The widget's area in the editor, as the shipped layout places it. */
-    juce::Rectangle<int> area_of (const juce::String& id)
-    {
-        auto* c = dynamic_cast<TheUi&> (*map).kit->find_component (id);
-        EXPECT_NE (c, nullptr) << id;
-        return c != nullptr ? map->getLocalArea (c, c->getLocalBounds()) : juce::Rectangle<int>();
-    }
-
-    test::InstrumentFolders folders;
-    test::XInput input;
-    test::HostGestures gestures;
-    std::unique_ptr<host::HostedPlugin> plugin;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<test::HostWindow> window;
-    std::unique_ptr<TheProcessor> map_processor;
-    std::unique_ptr<juce::AudioProcessorEditor> map;
-};
+using ScanTabBundle = test::ShippedEditorBundle;
 
 } // namespace
 

@@ -11,8 +11,12 @@
 #include "ui/widgets/TextLabel.h"
 
 #include "ui/framework/ColourRegistry.h"
+#include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/TextLabel.h"
+#include "ui/widgets/TextToggleButton.h"
 
 #include <cmath>
+#include <typeinfo>
 
 namespace tessaron
 {
@@ -26,6 +30,7 @@ struct ShownPage
 {
     juce::String show;
     std::vector<std::pair<juce::String, float>> plain_values;
+    juce::String patch_name = {}; // the name the top row shows, where the page needs a long one
 };
 
 const std::vector<ShownPage>& shown_pages()
@@ -42,6 +47,16 @@ const std::vector<ShownPage>& shown_pages()
         { "UNI_4_tab", { { "uni4_type", 3.0f } } }, // MIDI
         { "UNI_5_tab", { { "uni5_type", 4.0f } } }, // keyboard
         { "UNI_1_tab", { { "uni1_type", 5.0f } } }, // function
+        { "scan_tab", {}, "RANDOM ROLLER" },            // a factory preset's name in the top row
+        // Texts other states show: the cut filter as a notch with the groups off, the sequencer
+        // on its own tempo, an LFO and a random source off the host's tempo.
+        { "fil_tab", { { "fil_cut_mode", 1.0f }, { "fil_hpf_on", 0.0f }, { "fil_first_fil_on", 0.0f }, { "fil_res_on", 0.0f } } },
+        { "seq_tab", { { "seq_sync_bpm", 0.0f } } },
+        { "UNI_1_tab", { { "uni1_type", 0.0f }, { "cfo1_SYNC", 0.0f } } },
+        { "UNI_3_tab", { { "uni3_type", 2.0f }, { "cfo3_SYNC", 0.0f } } },
+        { "preset_dialog", {} },
+        { "save_dialog", {} },
+        { "file_exists_dialog", {} },
     };
     return pages;
 }
@@ -129,6 +144,74 @@ BlockWidget* find_module (juce::Component& root, const VoiceBlock& block)
     return nullptr;
 }
 
+/** A control as drawn, in device pixels: its box, the part of the box its pixels cover (a knob,
+    an icon, a frame) and all it draws, past its box too where nothing clips it. */
+struct DrawnControl
+{
+    juce::String name;
+    juce::Rectangle<int> box, ink, whole_ink;
+};
+
+/** Every visible control below `top` (or below `from` inside it) that has no visible child of its own, painted alone at the
+    scale with room around it; ink is where its pixels are at least a quarter opaque and, on a
+    ground of its own, differ from it. Labels are text, which the runs hold. */
+std::vector<DrawnControl> drawn_controls (juce::Component& top, float scale, juce::Component* from = nullptr)
+{
+    std::vector<DrawnControl> out;
+    const int room = juce::roundToInt (16 * scale);
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if ((&c != &top && &c != from && ! c.isVisible()) || c.getWidth() <= 0 || c.getHeight() <= 0)
+            return;
+        bool leaf = true;
+        for (auto* child : c.getChildren())
+            if (child->isVisible())
+            {
+                leaf = false;
+                visit (*child);
+            }
+        if (! leaf || dynamic_cast<juce::Label*> (&c) != nullptr)
+            return;
+        const auto area = top.getLocalArea (&c, c.getLocalBounds()).toFloat() * scale;
+        const auto box = area.getSmallestIntegerContainer();
+        const auto canvas = box.expanded (room);
+        juce::Image image (juce::Image::ARGB, canvas.getWidth(), canvas.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale).translated (area.getX() - (float) canvas.getX(), area.getY() - (float) canvas.getY()));
+            c.paintEntireComponent (g, true);
+        }
+        // A control that fills its box with a ground of its own draws its figure on it: what
+        // differs from the colour most of its pixels show.
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        std::map<juce::uint32, int> counts;
+        for (int y = 0; y < canvas.getHeight(); ++y)
+            for (int x = 0; x < canvas.getWidth(); ++x)
+                if (const auto p = pixels.getPixelColour (x, y); p.getAlpha() >= 64)
+                    ++counts[p.getARGB()];
+        juce::uint32 ground = 0;
+        int most = 0;
+        for (const auto& [argb, n] : counts)
+            if (n > most)
+                most = n, ground = argb;
+        const bool has_ground = most * 2 > box.getWidth() * box.getHeight();
+        juce::Rectangle<int> ink;
+        for (int y = 0; y < canvas.getHeight(); ++y)
+            for (int x = 0; x < canvas.getWidth(); ++x)
+                if (const auto p = pixels.getPixelColour (x, y); p.getAlpha() >= 64 && ! (has_ground && p.getARGB() == ground))
+                    ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+        // Ink up to the canvas's border is a fill of whatever the clip is, not a drawing.
+        if (ink.getX() == 0 || ink.getY() == 0 || ink.getRight() == canvas.getWidth() || ink.getBottom() == canvas.getHeight())
+            ink = ink.getIntersection (box - canvas.getPosition());
+        ink += canvas.getPosition();
+        if (! ink.isEmpty())
+            out.push_back ({ c.getComponentID().isNotEmpty() ? c.getComponentID() : juce::String (typeid (c).name()), box,
+                             ink.getIntersection (box), ink });
+    };
+    visit (from != nullptr ? *from : top);
+    return out;
+}
+
 struct ShippedEditorText : test::EditorPages
 {
     /** Fills the module row with the instances, in order, the row and each module switched on. */
@@ -150,9 +233,18 @@ struct ShippedEditorText : test::EditorPages
     {
         for (const auto& [id, plain] : page.plain_values)
             param (id)->set_value (plain);
+        if (page.patch_name.isNotEmpty())
+            model().state->set_patch_name (page.patch_name, false);
+
         pump_messages (100);
         ASSERT_TRUE (ui().show_named (page.show)) << page.show;
         pump_messages (100);
+        // A dialog opens over the page, on top of the master layout's other children.
+        shown_dialog = nullptr;
+        if (TheUi::dialog_names().contains (page.show))
+            if (auto* master = widget ("ogl_master"); master != nullptr && master->getNumChildComponents() > 0)
+                shown_dialog = master->getChildComponent (master->getNumChildComponents() - 1);
+
     }
 
     /** The runs the editor draws at the content scale, painted with component effects put aside
@@ -175,14 +267,29 @@ struct ShippedEditorText : test::EditorPages
         juce::Image image (juce::Image::ARGB, juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale), true);
         test::TextRecordingRenderer renderer (image);
         {
+            // Over a dialog only its own texts count: the page's lie under it.
             juce::Graphics g (renderer);
-            g.addTransform (juce::AffineTransform::scale (scale));
-            editor->paintEntireComponent (g, true);
+            if (shown_dialog != nullptr)
+            {
+                const auto at = editor->getLocalPoint (shown_dialog, juce::Point<int>()).toFloat();
+                g.addTransform (juce::AffineTransform::translation (at.x, at.y).scaled (scale));
+                shown_dialog->paintEntireComponent (g, true);
+            }
+            else
+            {
+                g.addTransform (juce::AffineTransform::scale (scale));
+                editor->paintEntireComponent (g, true);
+            }
         }
         for (auto& [c, e] : effects)
             c->setComponentEffect (e);
         return renderer.runs();
     }
+
+    /** The controls drawn on the page, or in the dialog over it. */
+    std::vector<DrawnControl> controls (float scale) { return drawn_controls (*editor, scale, shown_dialog); }
+
+    juce::Component* shown_dialog = nullptr;
 
     /** The editor as it paints at the content scale, effects included. */
     juce::Image picture (float scale) { return editor->createComponentSnapshot (editor->getLocalBounds(), true, scale); }
@@ -204,7 +311,8 @@ struct ShippedEditorText : test::EditorPages
 
 /** The faults of one page's text: each run whole and inside its box, clear of the window's edge,
     and apart from the text of every other box. */
-juce::StringArray layout_faults (const std::vector<DrawnRun>& runs, juce::Rectangle<int> window, float scale)
+juce::StringArray layout_faults (const std::vector<DrawnRun>& runs, juce::Rectangle<int> window, float scale,
+                                 const std::vector<DrawnControl>& controls = {})
 {
     juce::StringArray faults;
     const auto inside = window.toFloat().reduced (scale);
@@ -223,6 +331,124 @@ juce::StringArray layout_faults (const std::vector<DrawnRun>& runs, juce::Rectan
         for (size_t j = i + 1; j < runs.size(); ++j)
             if (runs[i].clip != runs[j].clip && runs[i].ink.expanded (scale * 0.5f).intersects (runs[j].ink.expanded (scale * 0.5f)))
                 faults.add ("touching: " + runs[i].describe() + " and " + runs[j].describe());
+    // A text that meets what another control draws: its own control's clip holds the text.
+    for (const auto& run : runs)
+        for (const auto& control : controls)
+            if (! control.box.contains (run.clip.getCentre()) && ! control.ink.isEmpty()
+                && run.ink.expanded (scale * 0.5f).intersects (control.ink.toFloat()))
+                faults.add ("running into " + control.name + " drawn at " + control.ink.toString() + ": " + run.describe());
+    // A figure a control draws (not a ground that fills its box) within two pixels of the
+    // window's edge reads as cut by it. Rules a pixel thick run to the edge on purpose, and the
+    // corner grip draws its lines into the window's corner.
+    const auto clear_of_the_edge = window.toFloat().reduced (2.0f * scale);
+    for (const auto& control : controls)
+        if (! clear_of_the_edge.contains (control.whole_ink.toFloat()) && control.whole_ink.getWidth() > scale
+            && control.whole_ink.getHeight() > scale && ! control.name.contains ("CornerResizer"))
+            faults.add ("cut by the window's edge: " + control.name + " drawn at " + control.whole_ink.toString());
+    return faults;
+}
+
+/** The text that heads the group a control sits in: from the control upwards, the first
+    enclosing layout that holds, outside the control's own branch, a shown label at most two levels
+    down or a switch of its own that names it (not a dial's caption) and ends above the control,
+    no further than three times the control's height, and overlaps it sideways. */
+std::pair<juce::String, juce::Component*> heading_of (juce::Component& control, juce::Component& top)
+{
+    const auto area = top.getLocalArea (&control, control.getLocalBounds());
+    juce::String best;
+    juce::Component* best_component = nullptr;
+    int best_bottom = 0;
+    std::function<void (juce::Component&, int)> look = [&] (juce::Component& c, int depth)
+    {
+        if (depth > 2 || ! c.isVisible() || dynamic_cast<LabeledSlider*> (&c) != nullptr)
+            return;
+        juce::String text;
+        if (auto* label = dynamic_cast<TextLabel*> (&c))
+            text = label->getText().trim();
+        else if (auto* button = dynamic_cast<TextToggleButton*> (&c); button != nullptr && depth == 1)
+            text = button->text.trim();
+        const auto box = top.getLocalArea (&c, c.getLocalBounds());
+        if (text.isNotEmpty() && box.getBottom() <= area.getY() + 1 && box.getBottom() >= area.getY() - 3 * area.getHeight()
+            && box.getX() < area.getRight() && area.getX() < box.getRight() && (best.isEmpty() || box.getBottom() > best_bottom))
+            best = text, best_bottom = box.getBottom(), best_component = &c;
+        for (auto* child : c.getChildren())
+            look (*child, depth + 1);
+    };
+    juce::Component* branch = &control;
+    for (auto* group = control.getParentComponent(); group != nullptr && group != &top;
+         branch = group, group = group->getParentComponent())
+    {
+        for (auto* child : group->getChildren())
+            if (child != branch)
+                look (*child, 1);
+        if (best.isNotEmpty())
+            return { best, best_component };
+    }
+    return { {}, nullptr };
+}
+
+/** Dials and switches on show that read the same caption where nothing tells them apart (a
+    switch that heads a dial's group is that group's title, not its twin). Two such controls are
+    told apart when they lie in different rows of the editor (the rows are set off from each other
+    by their frames and the tab bars) or when each sits under a heading of its own group and the
+    two headings differ. */
+juce::StringArray twin_captions (juce::Component& top, juce::Component& rows)
+{
+    struct Shown
+    {
+        juce::String caption, heading, where;
+        juce::Component* row;
+        juce::Component* control;
+        juce::Component* heading_control;
+    };
+    std::vector<Shown> shown;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        if (! c.isShowing())
+            return;
+        if (auto* dial = dynamic_cast<LabeledSlider*> (&c); dial != nullptr && dial->label != nullptr && dial->label->isShowing())
+        {
+            juce::Component* row = dial;
+            while (row != nullptr && row->getParentComponent() != &rows)
+                row = row->getParentComponent();
+            const auto [heading, heading_control] = heading_of (*dial, top);
+            shown.push_back ({ dial->label->getText().trim(), heading, top.getLocalArea (dial, dial->getLocalBounds()).toString(), row,
+                               dial, heading_control });
+            return;
+        }
+        if (auto* button = dynamic_cast<TextToggleButton*> (&c); button != nullptr && button->text.trim().isNotEmpty())
+        {
+            juce::Component* row = button;
+            while (row != nullptr && row->getParentComponent() != &rows)
+                row = row->getParentComponent();
+            const auto [heading, heading_control] = heading_of (*button, top);
+            shown.push_back ({ button->text.trim(), heading, top.getLocalArea (button, button->getLocalBounds()).toString(), row,
+                               button, heading_control });
+            return;
+        }
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+    collect (top);
+    // A switch that names a group heads it: the group's title is its own text.
+    for (auto& a : shown)
+        for (const auto& b : shown)
+            if (b.heading_control == a.control && a.heading.isEmpty())
+                a.heading = a.caption;
+
+    juce::StringArray faults;
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+        {
+            const auto& a = shown[i];
+            const auto& b = shown[j];
+            if (a.caption.isEmpty() || a.caption != b.caption || a.row != b.row || a.heading_control == b.control
+                || b.heading_control == a.control)
+                continue;
+            if (a.heading.isEmpty() || b.heading.isEmpty() || a.heading == b.heading)
+                faults.add ("\"" + a.caption + "\" twice: at " + a.where + " under \"" + a.heading + "\", at " + b.where
+                            + " under \"" + b.heading + "\"");
+        }
     return faults;
 }
 
@@ -266,6 +492,66 @@ TEST (DrawnTextTools, TheRecorderFindsACutAShortenedAndATouchingCaption)
     EXPECT_TRUE (faults.contains ("cut by its box: \"16\"")) << faults;
     EXPECT_TRUE (faults.contains ("touching: \"S-TUNE\"")) << faults;
     EXPECT_FALSE (faults.contains ("\"S-PAN\" and")) << faults;
+}
+
+TEST (DrawnTextTools, TheControlsAreComparedWithTheTextsBesideThemAndTheWindowsEdge)
+{
+    // A name whose text reaches into the icon beside its box, a caption clear of a knob that
+    // fills only the middle of its box, and a dot drawn at the window's right edge.
+    struct Name : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.setColour (juce::Colours::white);
+            g.setFont (14.0f);
+            g.drawSingleLineText ("RANDOM ROLLER", 0, 14);
+        }
+    };
+    struct Dot : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.setColour (juce::Colours::white);
+            const auto r = getComponentID() == "end point" ? getLocalBounds().toFloat().translated (getWidth() * 0.9f, 0.0f)
+                                                            : getLocalBounds().toFloat();
+            const auto d = std::min (r.getWidth(), r.getHeight()) / 2.0f;
+            g.fillEllipse (r.withSizeKeepingCentre (d, d));
+        }
+    };
+    juce::Component page;
+    page.setBounds (0, 0, 300, 100);
+    Name name;
+    Dot burger, knob, end_point;
+    const int text_end = (int) juce::Font (14.0f).getStringWidthFloat ("RANDOM ROLLER");
+    name.setBounds (10, 10, text_end + 2, 20);
+    burger.setBounds (10 + text_end - 6, 10, 20, 20); // its ink begins where the text ends
+    knob.setBounds (100, 0, 120, 60);                 // its box reaches over the text's line
+    end_point.setBounds (270, 40, 20, 20);            // its dot drawn past its box and the window
+
+    burger.setComponentID ("burger"), knob.setComponentID ("knob"), end_point.setComponentID ("end point");
+    for (auto* c : std::initializer_list<juce::Component*> { &name, &burger, &knob, &end_point })
+        page.addAndMakeVisible (c);
+
+    juce::Image image (juce::Image::ARGB, 300, 100, true);
+    test::TextRecordingRenderer renderer (image);
+    {
+        juce::Graphics g (renderer);
+        page.paintEntireComponent (g, true);
+    }
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto controls = drawn_controls (page, scale);
+        juce::StringArray names;
+        for (const auto& c : controls)
+            names.add (c.name);
+        for (const auto* id : { "burger", "knob", "end point" })
+            EXPECT_TRUE (names.contains (id)) << id << " among " << names.joinIntoString (", ");
+    }
+    const auto faults = layout_faults (renderer.runs(), page.getLocalBounds(), 1.0f, drawn_controls (page, 1.0f));
+    const auto all = faults.joinIntoString ("\n");
+    EXPECT_TRUE (all.contains ("running into burger")) << all;
+    EXPECT_TRUE (all.contains ("cut by the window's edge: end point")) << all;
+    EXPECT_EQ (faults.size(), 2) << all;
 }
 
 TEST (DrawnTextTools, TheContrastIsReadFromThePixelsWithTheGreyOutDrawnOverThem)
@@ -320,7 +606,8 @@ TEST_F (ShippedEditorText, EveryTextFitsItsBoxAndKeepsClearOfItsNeighbours)
     {
         const auto runs = record (scale);
         EXPECT_FALSE (runs.empty()) << where;
-        const auto faults = layout_faults (runs, editor->getLocalBounds() * scale, scale);
+        const auto faults = layout_faults (runs, editor->getLocalBounds() * scale, scale, controls (scale));
+
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
     });
 }
@@ -373,6 +660,18 @@ TEST_F (ShippedEditorText, EveryTextStandsOutFromItsBackgroundAsDrawn)
         const auto faults = contrast_faults (picture (scale), record (scale));
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
     });
+}
+
+TEST_F (ShippedEditorText, DialsAndSwitchesThatReadTheSameCaptionSitUnderHeadingsThatTellThemApart)
+{
+    for (const auto& page : shown_pages())
+    {
+        show (page);
+        auto* rows = widget ("main_rows");
+        ASSERT_NE (rows, nullptr);
+        const auto faults = twin_captions (*editor, *rows);
+        EXPECT_TRUE (faults.isEmpty()) << page.show << ":\n" << faults.joinIntoString ("\n");
+    }
 }
 
 } // namespace

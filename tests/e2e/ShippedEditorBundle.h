@@ -1,0 +1,161 @@
+#pragma once
+
+// The bundle's editor as it ships, in a host's window, driven through the X server. Where a
+// control lies is read off a map: the same editor built in this process from the same sound, at
+// the same size, showing the same page. Cases run on a display of their own.
+
+#include "HostEditorWindow.h"
+#include "InstrumentFixture.h"
+
+#include "model/TheModel.h"
+#include "plugin/TheProcessor.h"
+#include "support/MessageLoop.h"
+#include "ui/framework/UiKit.h"
+#include "ui/framework/Uix.h"
+#include "ui/pages/TheUi.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tessaron::test
+{
+
+class ShippedEditorBundle : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! on_own_display())
+            GTEST_SKIP() << "runs on a display of its own";
+
+        ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
+        ASSERT_TRUE (ask_for_software_drawing (folders.user.folder));
+
+        plugin = load_bundle();
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_NO_FATAL_FAILURE (prepare());
+        plugin->instance().addListener (&gestures);
+        editor.reset (plugin->instance().createEditor());
+        ASSERT_NE (editor, nullptr);
+        window = std::make_unique<HostWindow> (*editor);
+        ASSERT_TRUE (pump_until ([&] { return shows_shipped_top_row (input, editor->getWidth()); }, 10000))
+            << "waited for the shipped top row to paint";
+
+        // The map holds the bundle's sound, so that its pages show the same sources and modules.
+        map_processor = std::make_unique<TheProcessor>();
+        pump_until ([&] { return ! map_processor->model->is_loading(); }, 20000);
+        const auto chunk = plugin->get_chunk();
+        map_processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        pump_until ([&] { return ! map_processor->model->is_loading(); }, 20000);
+        map.reset (map_processor->createEditor());
+        ASSERT_NE (map, nullptr);
+        map->setSize (editor->getWidth(), editor->getHeight());
+        pump_messages (200);
+        ASSERT_EQ (map->getBounds(), editor->getBounds());
+    }
+
+    void TearDown() override
+    {
+        host.stop();
+        if (plugin != nullptr)
+            plugin->instance().removeListener (&gestures);
+        map.reset();
+        map_processor.reset();
+        window.reset();
+        editor.reset();
+    }
+
+    /** What a case sets in the bundle before its editor opens. */
+    virtual void prepare() {}
+
+    /** Gives the bundle a sound made in this process: the start sound, changed by `change`. */
+    void give_sound (const std::function<void (TheModel&)>& change)
+    {
+        juce::MemoryBlock sound;
+        {
+            TheProcessor maker;
+            pump_until ([&] { return ! maker.model->is_loading(); }, 20000);
+            change (*maker.model);
+            maker.getStateInformation (sound);
+        }
+        plugin->set_state (as_host_state (plugin->get_state(), sound));
+        // A loaded state mutes the instrument for its grace time; the timer ends it.
+        pump_messages (400);
+    }
+
+    TheUi& map_ui() { return dynamic_cast<TheUi&> (*map); }
+
+    /** The control of that id in the editor's kit or in a page's own kit; nullptr when none. */
+    juce::Component* in_map (const juce::String& id)
+    {
+        if (auto* c = map_ui().kit->find_component (id))
+            return c;
+        for (auto& page : map_ui().uix_set->pages)
+            if (auto* c = page->get_kit().find_component (id); c != nullptr && shown_in_map (*c))
+                return c;
+        return nullptr;
+    }
+
+    /** Whether the component and all its parents up to the map are visible: the map is on no
+        desktop, so nothing in it is showing. */
+    bool shown_in_map (juce::Component& c)
+    {
+        for (auto* p = &c; p != nullptr && p != map.get(); p = p->getParentComponent())
+            if (! p->isVisible())
+                return false;
+        return map->isParentOf (&c);
+    }
+
+    /** The first component on show in the map that passes the test. */
+    juce::Component* first_in_map (const std::function<bool (juce::Component&)>& wanted)
+    {
+        std::function<juce::Component* (juce::Component&)> look = [&] (juce::Component& c) -> juce::Component*
+        {
+            if (&c != map.get() && ! c.isVisible())
+                return nullptr;
+            if (wanted (c))
+                return &c;
+            for (auto* child : c.getChildren())
+                if (auto* found = look (*child))
+                    return found;
+            return nullptr;
+        };
+        return look (*map);
+    }
+
+    /** The component's area in the editor. */
+    juce::Rectangle<int> area_of (juce::Component* c)
+    {
+        return c != nullptr ? map->getLocalArea (c, c->getLocalBounds()) : juce::Rectangle<int>();
+    }
+
+    juce::Rectangle<int> area_of (const juce::String& id)
+    {
+        auto* c = in_map (id);
+        EXPECT_NE (c, nullptr) << id;
+        return area_of (c);
+    }
+
+    /** A click on the main tab's button in the host's window; the map shows the same tab. */
+    void show_tab (const juce::String& tab)
+    {
+        click (input, area_of (tab + "_btn_click").getCentre());
+        map_ui().show_named (tab + "_tab");
+        pump_messages (200);
+    }
+
+    void keep_screen (const juce::String& name) { test::keep_screen (input, editor->getWidth(), editor->getHeight(), name); }
+
+    InstrumentFolders folders;
+    XInput input;
+    HostGestures gestures;
+    std::unique_ptr<host::HostedPlugin> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<HostWindow> window;
+    std::unique_ptr<TheProcessor> map_processor;
+    std::unique_ptr<juce::AudioProcessorEditor> map;
+    RealTimeHost host; // last: its thread ends before what it writes into goes
+};
+
+} // namespace tessaron::test
