@@ -89,7 +89,8 @@ inline double estimate_pitch (const float* x, int n, double rate, double low_hz 
     if (n < 2 * max_lag)
         return 0.0;
 
-    const int window = n - max_lag;
+    // The lags run to max_lag + 1: the window ends where the longest lag still reads inside x.
+    const int window = n - max_lag - 1;
     auto correlation = [&] (int lag)
     {
         double sum = 0.0, energy_a = 0.0, energy_b = 0.0;
