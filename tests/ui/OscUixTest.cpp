@@ -130,6 +130,8 @@ struct OscPage : ::testing::Test
     /** A drop starts the import as the model's job; this waits until its answer has landed. */
     void drop (const juce::File& file)
     {
+        // A job still running (a followed picture's re-import) would refuse the drop.
+        wait_for_job();
         drop_zone()->filesDropped (juce::StringArray (file.getFullPathName()), 1, 1);
         wait_for_job();
     }
