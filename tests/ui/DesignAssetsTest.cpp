@@ -3,6 +3,7 @@
 // carried that nothing asks for, the icons are white where the code recolours them, the raster
 // images are large enough, and the design note's legibility table holds in both colour modes.
 
+#include "DrawnText.h"
 #include "EditorPagesFixture.h"
 #include "support/BuildPaths.h"
 
@@ -390,24 +391,13 @@ std::vector<LegibilityRow> legibility_table (const juce::String& note)
     return rows;
 }
 
-double relative_luminance (juce::Colour c)
-{
-    auto channel = [] (juce::uint8 v)
-    {
-        const auto s = v / 255.0;
-        return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
-}
-
 /** The contrast ratio of a colour drawn over a background, both over the black window ground. */
 double contrast (juce::Colour foreground, juce::Colour background)
 {
     const auto ground = juce::Colours::black;
     const auto back = ground.overlaidWith (background);
     const auto front = back.overlaidWith (foreground);
-    const auto a = relative_luminance (front), b = relative_luminance (back);
-    return (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05);
+    return test::contrast_ratio (front, back);
 }
 
 double needed_ratio (const juce::String& kind)

@@ -15,6 +15,24 @@
 namespace tessaron::test
 {
 
+/** The relative luminance of an opaque colour, as the web's contrast formula defines it. */
+inline double relative_luminance (juce::Colour c)
+{
+    auto channel = [] (juce::uint8 v)
+    {
+        const auto s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+}
+
+/** The contrast ratio of two opaque colours (1 to 21). */
+inline double contrast_ratio (juce::Colour a, juce::Colour b)
+{
+    const auto la = relative_luminance (a), lb = relative_luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
 struct DrawnRun
 {
     juce::String text;

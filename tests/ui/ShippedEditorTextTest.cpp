@@ -61,22 +61,6 @@ const std::vector<ShownPage>& shown_pages()
     return pages;
 }
 
-double relative_luminance (juce::Colour c)
-{
-    auto channel = [] (juce::uint8 v)
-    {
-        const auto s = v / 255.0;
-        return s <= 0.04045 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
-}
-
-double contrast (juce::Colour a, juce::Colour b)
-{
-    const auto la = relative_luminance (a), lb = relative_luminance (b);
-    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
-}
-
 /** The colour most of the pixels on a ring one to three pixels outside the box show. */
 juce::Colour surrounding (const juce::Image& image, juce::Rectangle<int> box)
 {
@@ -104,7 +88,7 @@ double drawn_contrast (const juce::Image& image, const DrawnRun& run)
     double best = 1.0;
     for (int y = box.getY(); y < box.getBottom(); ++y)
         for (int x = box.getX(); x < box.getRight(); ++x)
-            best = std::max (best, contrast (image.getPixelAt (x, y), back));
+            best = std::max (best, test::contrast_ratio (image.getPixelAt (x, y), back));
     return best;
 }
 
