@@ -100,6 +100,17 @@ protected:
 
     void click_at (int x, int y) { test::click (input, { x, y }); }
 
+    /** Whether the setup name's text field shows with the keyboard focus: the plug-in draws it
+        in a window of its own, out of the test's reach, but on the screen the focused field's
+        frame takes the name's colour, so the name's one run of text becomes the frame's two thin
+        sides, wider apart than the name was. */
+    bool name_field_has_focus (const Cluster& name)
+    {
+        const auto runs = clusters_of (name_colour);
+        return runs.size() == 2 && runs[0].width() <= 4 && runs[1].width() <= 4
+            && runs[1].right - runs[0].left > name.width();
+    }
+
     juce::ValueTree setup_in_host_state()
     {
         const auto chunk = plugin->get_chunk();
@@ -124,7 +135,11 @@ TEST_F (BundleSetupPage, ATypedNameReachesTheHostStateAndShowsMarked)
     const auto before = clusters_of (name_colour);
     ASSERT_EQ (before.size(), 1u) << "the setup name, alone in its colour";
 
+    // The keys go where the plug-in's focus is once it has handled the click, which on a busy
+    // machine can take longer than any fixed pause.
     click_at (before[0].centre(), setup_band().getStart() + setup_band().getLength() / 2);
+    ASSERT_TRUE (test::pump_until ([&] { return name_field_has_focus (before[0]); }, 15000))
+        << "waited 15 s for the click on the setup name to open a text field with the keyboard focus";
     for (const auto* key : { "m", "y", "space", "t", "u", "n", "i", "n", "g", "Return" })
         input.key (key);
     const bool named = test::pump_until ([this] {

@@ -334,7 +334,9 @@ TEST_F (DesignGallery, EveryPageAtScalesOneAndTwoWithoutDesignFaultsAndWithTheSa
         for (const auto& page : shown)
         {
             if (page.show != "main")
+            {
                 EXPECT_TRUE (run.log.contains ("Shows on request: " + page.show)) << what << ": " << page.show;
+            }
         }
     };
 
