@@ -3,7 +3,12 @@
 
 #include "support/MessageLoop.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 namespace tessaron::test
 {
@@ -181,6 +186,53 @@ bool wait_for_development_layout (XInput& input, int width, int timeout_ms)
     // The rebuild is done when its picture is on the screen: the pages are connected before
     // the new kit paints, so a press may follow at once.
     return pump_until (replaced, timeout_ms);
+}
+
+bool shown_within (juce::Component& c, juce::Component& root)
+{
+    for (auto* p = &c; p != nullptr && p != &root; p = p->getParentComponent())
+        if (! p->isVisible())
+            return false;
+    return true;
+}
+
+double share_drawn_alike (XInput& input, juce::Component& in_process, juce::Rectangle<int> area)
+{
+    if (area.isEmpty())
+        area = in_process.getLocalBounds();
+    const int w = area.getWidth(), h = area.getHeight();
+    const auto drawn = in_process.createComponentSnapshot (area, true, 1.0f);
+    const auto screen = input.grab (area.getX(), area.getY(), w, h);
+    if (drawn.getWidth() != w || drawn.getHeight() != h || screen.size() != (size_t) (w * h))
+        return 0.0;
+
+    // Only the pixels the in-process editor draws count: before either has painted, both are black.
+    const juce::Image::BitmapData pixels (drawn, juce::Image::BitmapData::readOnly);
+    size_t drawn_pixels = 0, alike = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const auto a = pixels.getPixelColour (x, y).getARGB(), b = screen[(size_t) (y * w + x)];
+            if ((a & 0xffffff) == 0)
+                continue;
+            int distance = 0;
+            for (int shift : { 0, 8, 16 })
+                distance = std::max (distance, std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)));
+            ++drawn_pixels;
+            alike += distance <= 8 ? 1 : 0;
+        }
+    return drawn_pixels < (size_t) (w * h / 4) ? 0.0 : (double) alike / (double) drawn_pixels;
+}
+
+bool wait_until_the_screen_shows (XInput& input, juce::Component& in_process, const char* what,
+                                  juce::Rectangle<int> area, int timeout_ms)
+{
+    double share = 0.0;
+    const bool shown = pump_until ([&] { return (share = share_drawn_alike (input, in_process, area)) >= 0.97; }, timeout_ms);
+    std::printf ("[ figures  ] %s: %.2f %% drawn as in process\n", what, share * 100.0);
+    EXPECT_TRUE (shown) << "waited " << timeout_ms / 1000 << " s for the editor to show " << what
+                        << " as the in-process editor draws it; " << share * 100.0 << " % of its pixels agree";
+    return shown;
 }
 
 bool shows_shipped_top_row (XInput& input, int width)

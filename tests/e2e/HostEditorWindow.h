@@ -98,6 +98,23 @@ int count_colour (XInput& input, int x, int y, int w, int h, juce::uint32 colour
     development layout has not been read yet. */
 bool shows_shipped_top_row (XInput& input, int width);
 
+/** Whether the component and every parent up to `root` are visible (a tab not shown is not): an
+    editor built in this process is on no screen, so `isShowing` cannot tell. */
+bool shown_within (juce::Component& c, juce::Component& root);
+
+/** The share of `area` (in `in_process`'s coordinates; empty for the whole) on the screen, whose
+    top left holds the bundle's editor, that shows what the editor built in this process (on no
+    screen) draws there: pixels it leaves black do not count, and under a quarter of the area
+    drawn gives 0. A press lands where the in-process editor places a widget only once the
+    bundle's editor on the screen agrees with it. */
+double share_drawn_alike (XInput& input, juce::Component& in_process, juce::Rectangle<int> area = {});
+
+/** Pumps until at least 97 % of what `in_process` draws in `area` (empty for the whole) shows on
+    the screen (meters and lights that move may differ), printing the share reached; false, with
+    a failure naming `what`, when the time ran out first. */
+bool wait_until_the_screen_shows (XInput& input, juce::Component& in_process, const char* what,
+                                  juce::Rectangle<int> area = {}, int timeout_ms = 20000);
+
 //==============================================================================
 // The host's side.
 

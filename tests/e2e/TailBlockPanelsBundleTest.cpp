@@ -171,8 +171,6 @@ TEST_P (TailBlockPanels, TheGearOpensTheSettingsWhoseClearEmptiesTheRingingTail)
     editor.reset (plugin->instance().createEditor());
     ASSERT_NE (editor, nullptr);
     window = std::make_unique<test::HostWindow> (*editor);
-    // The development switch reads the layout within a second of the editor opening.
-    test::pump_messages (2500);
 
     // The map: the same state in an editor of the same size, built in this process.
     map_processor = std::make_unique<TheProcessor>();
@@ -181,7 +179,14 @@ TEST_P (TailBlockPanels, TheGearOpensTheSettingsWhoseClearEmptiesTheRingingTail)
     map.reset (map_processor->createEditor());
     ASSERT_NE (map, nullptr);
     map->setSize (editor->getWidth(), editor->getHeight());
-    test::pump_messages (1500);
+
+    // The development switch reads the layout within a second of an editor opening (later on a
+    // busy machine); the shipped layout holds the module too, on a tab that is not shown.
+    ASSERT_TRUE (test::pump_until ([&] {
+        auto* module = find_tail_module (*map, c.instance_id);
+        return module != nullptr && test::shown_within (*module, *map);
+    }, 20000)) << "waited 20 s for the module row of the in-process editor";
+    ASSERT_TRUE (test::wait_until_the_screen_shows (input, *map, "the module row"));
 
     const auto gear = centre_of (c.instance_id, "gear");
     ASSERT_GE (gear.x, 0) << "no gear on the module";
@@ -193,24 +198,29 @@ TEST_P (TailBlockPanels, TheGearOpensTheSettingsWhoseClearEmptiesTheRingingTail)
     ASSERT_GT (before, 1.0e-3f) << "no tail to clear";
 
     // LOOPHOLE's grid lights the rows whose windows play.
-    test::pump_messages (300);
     const auto grid = area_of (c.instance_id, "matrix");
     const auto lit_colour = test::read_colour_table()["green"];
     if (! grid.isEmpty())
-        EXPECT_GT (pixels_of_colour (grid, lit_colour), 0) << "the grid shows no window over the ringing loops";
+    {
+        EXPECT_TRUE (test::pump_until ([&] { return pixels_of_colour (grid, lit_colour) > 0; }, 10000))
+            << "waited 10 s for the grid to show a window over the ringing loops";
+    }
 
     const auto main_tab = input.grab (0, 0, editor->getWidth(), editor->getHeight());
     click (gear);
-    test::keep_screen (input, editor->getWidth(), editor->getHeight(), juce::String ("tail_panel_settings_") + c.instance_id);
-    EXPECT_NE (input.grab (0, 0, editor->getWidth(), editor->getHeight()), main_tab) << "the gear changed nothing on the screen";
 
-    // In the map the settings tab is opened the same way, so the CLEAR button has its place.
+    // In the map the settings tab is opened the same way, so the CLEAR button has its place once
+    // the screen shows the same.
     auto* module = dynamic_cast<BlockWidget*> (find_tail_module (*map, c.instance_id));
     ASSERT_NE (module, nullptr);
     auto* detail = dynamic_cast<TabbedLayout*> (module->kit->find_component ("detail"));
     ASSERT_NE (detail, nullptr);
     detail->setCurrentTabIndex (1);
-    test::pump_messages (200);
+    const bool settings_shown = test::wait_until_the_screen_shows (input, *map, "the module's settings",
+                                                                   map->getLocalArea (detail, detail->getLocalBounds()));
+    test::keep_screen (input, editor->getWidth(), editor->getHeight(), juce::String ("tail_panel_settings_") + c.instance_id);
+    ASSERT_TRUE (settings_shown);
+    EXPECT_NE (input.grab (0, 0, editor->getWidth(), editor->getHeight()), main_tab) << "the gear changed nothing on the screen";
     const auto clear = centre_of (c.instance_id, "clear");
     ASSERT_GE (clear.x, 0) << "no CLEAR in the settings";
 
@@ -218,13 +228,21 @@ TEST_P (TailBlockPanels, TheGearOpensTheSettingsWhoseClearEmptiesTheRingingTail)
     const float still = tail_rms (plugin->render ({}, 0.1, tail_block), 0);
     EXPECT_GT (still, before * 0.05f) << "the tail died by itself: the check would prove nothing";
     click (clear);
+
+    // The plug-in handles the clicks in order, on its message thread, later on a busy machine: a
+    // second click on the gear closes the settings again, and once the screen shows that, the
+    // click on CLEAR has been handled too. No audio runs meanwhile.
+    click (gear);
+    detail->setCurrentTabIndex (0);
+    ASSERT_TRUE (test::wait_until_the_screen_shows (input, *map, "the module's main controls again",
+                                                    map->getLocalArea (detail, detail->getLocalBounds())));
     plugin->render ({}, (double) tail_block / tail_rate, tail_block);
 
     // The cleared lines wait a gap of at least a fifth of a second before their next windows.
     if (! grid.isEmpty())
     {
-        test::pump_messages (200);
-        EXPECT_EQ (pixels_of_colour (grid, lit_colour), 0) << "the grid still shows windows over the cleared loops";
+        EXPECT_TRUE (test::pump_until ([&] { return pixels_of_colour (grid, lit_colour) == 0; }, 10000))
+            << "waited 10 s for the grid to stop showing windows over the cleared loops";
     }
 
     // What is left is the voice's own last breath, some 40 dB and more under the tail.
