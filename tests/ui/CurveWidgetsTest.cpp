@@ -107,31 +107,30 @@ TEST_F (CurveEditorFixture, AClickAddsAPointThatTheSamePressDragsInOneStep)
 
 TEST_F (CurveEditorFixture, TheTreeListenerRepaintsForItsOwnPropertyOnly)
 {
-    // The window's first paints come from the server's exposures, later on a loaded machine: the
-    // check waits for them to end (no paint for a quarter of a second) before it listens.
-    ASSERT_TRUE (test::pump_until ([&] { return widget.paints > 0; }, 10000));
-    for (int last = -1; last != widget.paints;)
-    {
-        last = widget.paints;
-        test::pump_messages (250);
-    }
-    int paints = widget.paints;
+    // The repaints the widget asks for, not its paints: on a shared display another test's window
+    // uncovering this one makes the server ask for paints at any time.
+    auto* counter = new test::RepaintCounter (widget);
+    widget.setCachedComponentImage (counter);
+    test::pump_messages (50);
+
+    int repaints = counter->repaints;
     source.setProperty ("OTHER", 1, nullptr);
     test::pump_messages (100);
-    EXPECT_EQ (widget.paints, paints);
-
+    EXPECT_EQ (counter->repaints, repaints);
     source.setProperty (curve_id, curve_var ({ { 0, 1 }, { 1, 0 } }), nullptr);   // a preset load
-    EXPECT_TRUE (test::pump_until ([&] { return widget.paints > paints; }, 2000));
+    EXPECT_TRUE (test::pump_until ([&] { return counter->repaints > repaints; }, 2000));
 
     // A mirror re-targeted to another tree follows that tree.
     juce::ValueTree other ("UNI_KBD");
     widget.tree = other;
     widget.tree_signals.tree = other;
     test::pump_messages (50);
-    paints = widget.paints;
+    repaints = counter->repaints;
     other.setProperty (curve_id, curve_var ({ { 0, 0.5f }, { 1, 0.5f } }), nullptr);
-    EXPECT_TRUE (test::pump_until ([&] { return widget.paints > paints; }, 2000));
+    EXPECT_TRUE (test::pump_until ([&] { return counter->repaints > repaints; }, 2000));
     EXPECT_EQ (curve().y[0], 0.5f);
+
+    widget.setCachedComponentImage (nullptr);
 }
 
 TEST_F (CurveEditorFixture, DragsKeepTheirPlaceBetweenTheNeighbours)

@@ -10,19 +10,6 @@ namespace
 
 using namespace test;
 
-/** Counts the repaints asked of a component: the framework tells a component's cached image of
-    every repaint before it reaches the window. */
-struct RepaintCounter : juce::CachedComponentImage
-{
-    explicit RepaintCounter (juce::Component& c) : component (c) {}
-    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, true); }
-    bool invalidateAll() override { ++repaints; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++repaints; return true; }
-    void releaseResources() override {}
-
-    juce::Component& component;
-    int repaints = 0;
-};
 
 using PatchBar = TopRowFixture;
 using PatchBarWindow = TopRowWindow;
