@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 #include "support/BuildPaths.h"
+#include "host/SoftwareGlDriver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
 #include <unistd.h>
 #include <memory>
-
-#if defined(__SANITIZE_ADDRESS__)
- #include <dlfcn.h>
-#endif
 
 namespace
 {
@@ -58,27 +55,11 @@ juce::File redirect_data_roots()
     return made;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// Mesa unloads its driver once the last display that used it closes. The blocks the driver keeps
-// through its own globals then have nothing left pointing at them, and the leak check at exit
-// reports them from an unknown module (so no suppression can name them). Keeping the driver
-// loaded keeps those references where they are; a block the driver really lost is still reported.
-void keep_the_software_gl_driver_loaded()
-{
-    auto folder = juce::SystemStats::getEnvironmentVariable ("LIBGL_DRIVERS_PATH", "/usr/lib/x86_64-linux-gnu/dri");
-    const auto driver = juce::File (folder).getChildFile ("swrast_dri.so");
-    if (driver.existsAsFile())
-        dlopen (driver.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
-}
-#endif
-
 } // namespace
 
 int main (int argc, char** argv)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    keep_the_software_gl_driver_loaded();
-#endif
+    tessaron::host::keep_software_gl_driver_loaded_for_leak_checks();
     const auto own_root = redirect_data_roots();
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());

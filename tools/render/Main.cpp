@@ -3,6 +3,7 @@
 // opens the bundle's editor in a window of its own and saves a screenshot of it.
 
 #include "host/HostedPlugin.h"
+#include "host/SoftwareGlDriver.h"
 #include "render/ScreenGrab.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -549,6 +550,8 @@ int run (const juce::StringArray& args)
 
 int main (int argc, char** argv)
 {
+    tessaron::host::keep_software_gl_driver_loaded_for_leak_checks();
+
     for (int i = 1; i < argc; ++i)
         if (juce::String (argv[i]) == "--editor")
             tessaron::render::prepare_display();
