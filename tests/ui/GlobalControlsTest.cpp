@@ -413,8 +413,16 @@ TEST_F (GlobalControls, PanicResetsNowAndTwiceMoreAndAClosedPageIsLeftAlone)
     double last_look = juce::Time::getMillisecondCounterHiRes() - clicked;
     // A block rendered after 100 ms may already have taken the first delayed request unseen.
     const bool first_block_late = last_look >= 95.0;
-    // Watched well past the last delay: on a busy machine the message thread's timers run late.
-    while (juce::Time::getMillisecondCounterHiRes() - clicked < 1500.0)
+    // Watched well past the last delay, and for as long again from the first look: on a busy
+    // machine the click and the block after it may themselves take longer than the delays, and
+    // the message thread's timers run late.
+    const double watch_from = last_look;
+    const auto watching = [&]
+    {
+        const double now = juce::Time::getMillisecondCounterHiRes() - clicked;
+        return raised.size() < 2 && (now < 1500.0 || now - watch_from < 1500.0);
+    };
+    while (watching())
     {
         pump_messages (2);
         const double now = juce::Time::getMillisecondCounterHiRes() - clicked;

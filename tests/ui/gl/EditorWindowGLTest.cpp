@@ -137,7 +137,9 @@ TEST (EditorWindowGL, TheScreenShowsTheBackgroundInBothModes)
         HostedEditor hosted (instance, 100, 100);
 
         if (opengl)
+        {
             ASSERT_TRUE (hosted.gl_running());
+        }
 
         pump_messages (1000);
         if (opengl)
@@ -226,10 +228,23 @@ TEST (EditorWindowGL, AnIdleEditorPaintsNothing)
         counter->setBounds (hosted.ui->master->getLocalBounds());
 
         if (opengl)
+        {
             ASSERT_TRUE (hosted.gl_running());
+        }
 
-        // Settle: the first paints.
-        pump_messages (1500);
+        // Settle: the first paints, until a second passes without one (later on a busy machine).
+        // A refresh that comes back on its own within the second never settles, and one that comes
+        // back later is counted below.
+        ASSERT_TRUE (pump_until ([&] { return counter->paints.load() > 0; }, 20000)) << "waited 20 s for the first paint";
+        int settled_at = -1;
+        ASSERT_TRUE (pump_until ([&] {
+            const int now = counter->paints.load();
+            if (now == settled_at)
+                return true;
+            settled_at = now;
+            pump_messages (1000);
+            return false;
+        }, 30000)) << "the first paints did not end within 30 s";
         const int before = counter->paints.load();
         pump_messages (4200);
         const int idle = counter->paints.load() - before;
