@@ -425,9 +425,12 @@ void run_block_two (Path& p, Path& q, int n, IoA& a, IoB& b) noexcept
         sq[k] = _mm_load_ps (q.state[k]);
         kq[k] = _mm_load_ps (q.keep[k]);
     }
+    // The lanes' pointers and carried values as locals the loop keeps in registers.
+    IoA la = a;
+    IoB lb = b;
     for (int i = 0; i < n; ++i)
     {
-        __m128 x = a.load (i), y = b.load (i);
+        __m128 x = la.load (i), y = lb.load (i);
 #pragma GCC unroll 8
         for (int k = 0; k < Stages; ++k)
         {
@@ -438,9 +441,11 @@ void run_block_two (Path& p, Path& q, int n, IoA& a, IoB& b) noexcept
             x = k < Full ? outX : _mm_or_ps (_mm_and_ps (kp[k], outX), _mm_andnot_ps (kp[k], x));
             y = k < Full ? outY : _mm_or_ps (_mm_and_ps (kq[k], outY), _mm_andnot_ps (kq[k], y));
         }
-        a.store (i, x);
-        b.store (i, y);
+        la.store (i, x);
+        lb.store (i, y);
     }
+    a = la;
+    b = lb;
 #pragma GCC unroll 8
     for (int k = 0; k < Stages; ++k)
     {
@@ -509,44 +514,54 @@ struct DownLanes
     float* right;
     __m128 delayed;
 
-    __m128 load (int i) const noexcept
+    static __m128 load (const float* inL, const float* inR, int i) noexcept
     {
-        const __m128 l = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (in_l + 2 * i)));
-        const __m128 r = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (in_r + 2 * i)));
+        const __m128 l = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (inL + 2 * i)));
+        const __m128 r = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (inR + 2 * i)));
         return _mm_unpacklo_ps (l, r);
     }
 
-    void store (int i, __m128 v) noexcept
+    static void store (__m128& delayed, __m128 half, float* left, float* right, int i, __m128 v) noexcept
     {
-        const __m128 out = _mm_mul_ps (_mm_add_ps (delayed, v), _mm_set1_ps (0.5f));
+        const __m128 out = _mm_mul_ps (_mm_add_ps (delayed, v), half);
         left[i] = _mm_cvtss_f32 (out);
         if (right != nullptr)
             right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
         delayed = _mm_movehl_ps (delayed, v);
     }
+
+    __m128 load (int i) const noexcept { return load (in_l, in_r, i); }
+    void store (int i, __m128 v) noexcept { store (delayed, _mm_set1_ps (0.5f), left, right, i, v); }
 };
 
 template <typename Io>
 void run_path (Path& p, int n, Io& io) noexcept
 {
-    run_path (p, n, [&io] (int i) { return io.load (i); }, [&io] (int i, __m128 v) { io.store (i, v); });
+    Io local = io;
+    run_path (p, n, [&local] (int i) { return local.load (i); }, [&local] (int i, __m128 v) { local.store (i, v); });
+    io = local;
 }
 } // namespace
 
 void Oversampler::up (float* left, float* right, int n) noexcept
 {
     auto& h = *halfband;
-    UpLanes io { left, right, h.buffer[0], h.buffer[1] };
-    run_path (h.up, n, io);
+    const UpLanes io { left, right, h.buffer[0], h.buffer[1] };
+    run_path (h.up, n, [io] (int i) { return io.load (i); }, [io] (int i, __m128 v) { io.store (i, v); });
     h.up.snap_to_zero();
 }
 
 void Oversampler::down (float* left, float* right, int n) noexcept
 {
     auto& h = *halfband;
-    DownLanes io { h.buffer[0], h.buffer[1], left, right, _mm_setr_ps (h.delay_down[0], h.delay_down[1], 0.0f, 0.0f) };
-    run_path (h.down, n, io);
-    end_down (io.delayed, left, right, n);
+    const float* inL = h.buffer[0];
+    const float* inR = h.buffer[1];
+    __m128 delayed = _mm_setr_ps (h.delay_down[0], h.delay_down[1], 0.0f, 0.0f);
+    const __m128 half = _mm_set1_ps (0.5f);
+    auto load = [inL, inR] (int i) { return DownLanes::load (inL, inR, i); };
+    auto store = [&delayed, half, left, right] (int i, __m128 v) { DownLanes::store (delayed, half, left, right, i, v); };
+    run_path (h.down, n, load, store);
+    end_down (delayed, left, right, n);
 }
 
 void Oversampler::end_down (__m128 delayed, float* left, float* right, int n) noexcept
