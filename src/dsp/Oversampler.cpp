@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace tessaron
@@ -377,32 +378,42 @@ void run_block (Path& p, int n, Load&& load, Store&& store) noexcept
         _mm_store_ps (p.state[k], state[k]);
 }
 
-// The block form for the path's shape where one is built (the shapes the framework's designs
-// give), otherwise the path one sample at a time.
+// Calls run (stages, full) with the path's shape as two integral constants where a block form is
+// built for it (the shapes the framework's designs give); false otherwise.
+template <typename Run>
+bool with_block_shape (const Path& p, Run&& run) noexcept
+{
+    const bool even = p.full == p.stages;
+    auto shape = [&] (auto stages) {
+        constexpr int S = decltype (stages)::value;
+        if (even)
+            run (std::integral_constant<int, S> {}, std::integral_constant<int, S> {});
+        else
+            run (std::integral_constant<int, S> {}, std::integral_constant<int, S - 1> {});
+        return true;
+    };
+    switch (p.stages)
+    {
+        case 2: return shape (std::integral_constant<int, 2> {});
+        case 3: return shape (std::integral_constant<int, 3> {});
+        case 4: return shape (std::integral_constant<int, 4> {});
+        case 5: return shape (std::integral_constant<int, 5> {});
+        case 6: return shape (std::integral_constant<int, 6> {});
+        case 7: return shape (std::integral_constant<int, 7> {});
+        default: return false;
+    }
+}
+
+// The block form for the path's shape where one is built, otherwise the path one sample at a time.
 template <typename Load, typename Store>
 void run_path (Path& p, int n, Load&& load, Store&& store) noexcept
 {
-    const bool even = p.full == p.stages;
-    switch (p.stages)
-    {
-#define TESSARON_HALFBAND_SHAPE(S)                                                                                     \
-    case S:                                                                                                            \
-        if (even)                                                                                                      \
-            run_block<S, S> (p, n, load, store);                                                                       \
-        else                                                                                                           \
-            run_block<S, S - 1> (p, n, load, store);                                                                   \
-        return;
-        TESSARON_HALFBAND_SHAPE (2)
-        TESSARON_HALFBAND_SHAPE (3)
-        TESSARON_HALFBAND_SHAPE (4)
-        TESSARON_HALFBAND_SHAPE (5)
-        TESSARON_HALFBAND_SHAPE (6)
-        TESSARON_HALFBAND_SHAPE (7)
-#undef TESSARON_HALFBAND_SHAPE
-        default: break;
-    }
-    for (int i = 0; i < n; ++i)
-        store (i, p.run (load (i)));
+    const bool built = with_block_shape (p, [&] (auto stages, auto full) {
+        run_block<decltype (stages)::value, decltype (full)::value> (p, n, load, store);
+    });
+    if (! built)
+        for (int i = 0; i < n; ++i)
+            store (i, p.run (load (i)));
 }
 } // namespace
 
@@ -460,26 +471,9 @@ bool run_path_two (Path& p, Path& q, int n, IoA& a, IoB& b) noexcept
 {
     if (p.stages != q.stages || p.full != q.full)
         return false;
-    const bool even = p.full == p.stages;
-    switch (p.stages)
-    {
-#define TESSARON_HALFBAND_SHAPE(S)                                                                                     \
-    case S:                                                                                                            \
-        if (even)                                                                                                      \
-            run_block_two<S, S> (p, q, n, a, b);                                                               \
-        else                                                                                                           \
-            run_block_two<S, S - 1> (p, q, n, a, b);                                                           \
-        return true;
-        TESSARON_HALFBAND_SHAPE (2)
-        TESSARON_HALFBAND_SHAPE (3)
-        TESSARON_HALFBAND_SHAPE (4)
-        TESSARON_HALFBAND_SHAPE (5)
-        TESSARON_HALFBAND_SHAPE (6)
-        TESSARON_HALFBAND_SHAPE (7)
-#undef TESSARON_HALFBAND_SHAPE
-        default: break;
-    }
-    return false;
+    return with_block_shape (p, [&] (auto stages, auto full) {
+        run_block_two<decltype (stages)::value, decltype (full)::value> (p, q, n, a, b);
+    });
 }
 
 // The way up's lanes: (l, r, l, r) in; (l even, r even, l odd, r odd) out.
