@@ -182,14 +182,6 @@ void TheVoice::run_prerolls (TheVoice& a, TheVoice& b) noexcept
     }
 }
 
-void TheVoice::noteStarted()
-{
-    // A voice taken for another note before its pre-roll ran (a chord with more notes than
-    // voices) settles the first note as it would have, before the second starts.
-    run_preroll();
-    Voice::noteStarted();
-}
-
 int TheVoice::get_note_number (bool noteStart)
 {
     // At a note start only the number is asked for: start_note sets the oscillators' and stages'

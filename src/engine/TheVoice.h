@@ -42,7 +42,6 @@ public:
     void prepare (double rate) override;
     void kill() override;
     void reset();
-    void noteStarted() override;
     void start_note() override;
     int get_note_number (bool noteStart) override;
     void render_block (StereoBuffer& out, int n) override;
