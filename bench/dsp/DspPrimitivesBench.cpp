@@ -5,6 +5,7 @@
 #include "dsp/Compressor.h"
 #include "dsp/GainModulator.h"
 #include "dsp/OTT2.h"
+#include "dsp/Oversampler.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -152,3 +153,34 @@ void BM_GainModulatorAtExtremeRates (benchmark::State& state)
     }
 }
 BENCHMARK (BM_GainModulatorAtExtremeRates)->DenseRange (0, 5);
+
+// Two voices' stereo oversamplers (twice the rate at 48 kHz) up and down over a sub-block: one
+// after the other (0) and in one loop (1).
+void BM_OversamplerTwoVoices (benchmark::State& state)
+{
+    Oversampler a (1, false, 2), b (1, false, 2);
+    a.prepare (kRate);
+    b.prepare (kRate);
+    NoiseSource noise;
+    float l[kSubBlockSize], r[kSubBlockSize], ol[kSubBlockSize], orr[kSubBlockSize];
+    const bool together = state.range (0) == 1;
+    for (auto _ : state)
+    {
+        noise.next_block (l, r);
+        noise.next_block (ol, orr);
+        if (together)
+        {
+            Oversampler::process_up_two (a, l, r, b, ol, orr, kSubBlockSize);
+            Oversampler::process_down_two (a, l, r, b, ol, orr, kSubBlockSize);
+        }
+        else
+        {
+            a.process_up (l, r, kSubBlockSize);
+            b.process_up (ol, orr, kSubBlockSize);
+            a.process_down (l, r, kSubBlockSize);
+            b.process_down (ol, orr, kSubBlockSize);
+        }
+        benchmark::DoNotOptimize (l[0] + ol[0]);
+    }
+}
+BENCHMARK (BM_OversamplerTwoVoices)->DenseRange (0, 1)->ArgName ("together");

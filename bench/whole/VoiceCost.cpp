@@ -10,6 +10,7 @@
 //
 //   tessaron-voice-cost FACTORY_SET_FOLDER [--rate HZ] [--block N] [--seconds S]
 //                       [--patches init,start,heavy] [--voices 1,8,24] [--wav-dir DIR]
+//                       [--onsets N [--callgrind]]
 //   tessaron-voice-cost compare A.wav B.wav
 
 #include "plugin/TheProcessor.h"
@@ -26,6 +27,12 @@
 #include <ctime>
 #include <iostream>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 namespace
 {
@@ -202,6 +209,62 @@ Result play (tessaron::TheProcessor& processor, int voices, double rate, int blo
     return r;
 }
 
+// The chord's onset played `count` times over: each time the callbacks of its first 256 samples
+// are timed (and with `collect`, under callgrind started with --collect-atstart=no, the only ones
+// counted), then
+// the voices are killed and left to fade. Gives the median and the dearest onset callback, and
+// the median of the steady callbacks in between, for profiling what a note start costs.
+void repeat_onsets (tessaron::TheProcessor& processor, int voices, double rate, int block, int count, bool collect)
+{
+    juce::AudioBuffer<float> buffer (2, block);
+    const auto render = [&] (juce::MidiBuffer& midi, bool onset)
+    {
+        buffer.clear();
+        if (collect && onset)
+            CALLGRIND_TOGGLE_COLLECT;
+        const double started = thread_cpu_seconds();
+        processor.processBlock (buffer, midi);
+        const double cost = thread_cpu_seconds() - started;
+        if (collect && onset)
+            CALLGRIND_TOGGLE_COLLECT;
+        return cost;
+    };
+    const int onset_blocks = std::max (1, 256 / block);
+    std::vector<double> onsets, steady;
+    for (int round = 0; round < count; ++round)
+    {
+        double worst = 0.0;
+        for (int i = 0; i < onset_blocks; ++i)
+        {
+            auto midi = i == 0 ? chord (voices, true) : juce::MidiBuffer {};
+            worst = std::max (worst, render (midi, true));
+        }
+        onsets.push_back (worst);
+        for (int i = 0; i < onset_blocks; ++i)
+        {
+            juce::MidiBuffer none;
+            steady.push_back (render (none, false));
+        }
+        auto off = chord (voices, false);
+        render (off, false);
+        processor.model->synth->kill_all_voices();
+        for (int done = 0; done < (int) (0.05 * rate); done += block)
+        {
+            juce::MidiBuffer none;
+            render (none, false);
+        }
+    }
+    const auto median = [] (std::vector<double> v)
+    {
+        std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    std::cout << voices << " voices, " << count << " onsets: onset callback median "
+              << juce::String (1.0e6 * median (onsets), 1) << " us, max "
+              << juce::String (1.0e6 * *std::max_element (onsets.begin(), onsets.end()), 1)
+              << " us; the callbacks after it, median " << juce::String (1.0e6 * median (steady), 1) << " us\n";
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -219,6 +282,7 @@ int main (int argc, char** argv)
     {
         std::cerr << "usage: tessaron-voice-cost FACTORY_SET_FOLDER [--rate HZ] [--block N] [--seconds S]\n"
                      "                           [--patches init,start,heavy] [--voices 1,8,24] [--wav-dir DIR]\n"
+                     "                           [--onsets N [--callgrind]]\n"
                      "       tessaron-voice-cost compare A.wav B.wav [--limit DB]\n";
         return 2;
     }
@@ -230,6 +294,7 @@ int main (int argc, char** argv)
     const auto patch_names = juce::StringArray::fromTokens (option (args, "--patches", "init,start,heavy"), ",", {});
     const auto voice_list = juce::StringArray::fromTokens (option (args, "--voices", "1,8,24"), ",", {});
     const auto wav_dir = option (args, "--wav-dir", {});
+    const int onset_rounds = option (args, "--onsets", "0").getIntValue();
 
     const auto scratch = juce::File::createTempFile ("tessaron-voice-cost");
     const juce::ScopeGuard remove_scratch { [scratch] { scratch.deleteRecursively(); } };
@@ -291,6 +356,11 @@ int main (int argc, char** argv)
             tessaron::test::pump_until ([&model] { return ! model.is_loading(); }, 2000);
             tessaron::test::pump_messages (50);
             processor.prepareToPlay (rate, block);
+            if (onset_rounds > 0)
+            {
+                repeat_onsets (processor, voices, rate, block, onset_rounds, args.contains ("--callgrind"));
+                continue;
+            }
             juce::AudioBuffer<float> capture (2, (int) (seconds * rate));
             capture.clear();
             const auto r = play (processor, voices, rate, block, seconds, wav_dir.isNotEmpty() ? &capture : nullptr);

@@ -5,7 +5,8 @@
 # second of audio, in total and per voice, and the nanoseconds per voice-sample. Then the cost of a
 # voice measured in the instance itself (tessaron-voice-cost: thread CPU time of the audio
 # callbacks, the INIT and the heavy patch at 1, 8 and 24 voices at 44.1, 48 and 96 kHz, the dearest
-# chord-onset callback beside the median one, and the time to create an instance).
+# chord-onset callback beside the median one, and the time to create an instance), and a heavy
+# chord's onset played again and again.
 #
 #   bench/whole/run.sh [BUILD_FOLDER]      (default: build/release, built here in Release)
 set -euo pipefail
@@ -48,4 +49,12 @@ for case in 44100:256 48000:256 96000:256 48000:32 96000:32; do
     "$BUILD/bench/whole/tessaron-voice-cost" "$ROOT/resources/factory" --patches init,heavy \
         --rate "${case%%:*}" --block "${case##*:}"
     echo
+done
+
+# A 24-voice heavy chord's onset played 40 times over: the median and dearest onset callback beside
+# the median callback after it, at 256-sample blocks and where the block is shortest.
+for case in 48000:256 96000:32; do
+    echo "rate ${case%%:*} Hz, host block ${case##*:}"
+    "$BUILD/bench/whole/tessaron-voice-cost" "$ROOT/resources/factory" --patches heavy --voices 24 \
+        --rate "${case%%:*}" --block "${case##*:}" --onsets 40 | tail -n 1
 done

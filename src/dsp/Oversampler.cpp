@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace tessaron
@@ -377,51 +378,170 @@ void run_block (Path& p, int n, Load&& load, Store&& store) noexcept
         _mm_store_ps (p.state[k], state[k]);
 }
 
-// The block form for the path's shape where one is built (the shapes the framework's designs
-// give), otherwise the path one sample at a time.
+// Calls run (stages, full) with the path's shape as two integral constants where a block form is
+// built for it (the shapes the framework's designs give); false otherwise.
+template <typename Run>
+bool with_block_shape (const Path& p, Run&& run) noexcept
+{
+    const bool even = p.full == p.stages;
+    auto shape = [&] (auto stages) {
+        constexpr int S = decltype (stages)::value;
+        if (even)
+            run (std::integral_constant<int, S> {}, std::integral_constant<int, S> {});
+        else
+            run (std::integral_constant<int, S> {}, std::integral_constant<int, S - 1> {});
+        return true;
+    };
+    switch (p.stages)
+    {
+        case 2: return shape (std::integral_constant<int, 2> {});
+        case 3: return shape (std::integral_constant<int, 3> {});
+        case 4: return shape (std::integral_constant<int, 4> {});
+        case 5: return shape (std::integral_constant<int, 5> {});
+        case 6: return shape (std::integral_constant<int, 6> {});
+        case 7: return shape (std::integral_constant<int, 7> {});
+        default: return false;
+    }
+}
+
+// The block form for the path's shape where one is built, otherwise the path one sample at a time.
 template <typename Load, typename Store>
 void run_path (Path& p, int n, Load&& load, Store&& store) noexcept
 {
-    const bool even = p.full == p.stages;
-    switch (p.stages)
+    const bool built = with_block_shape (p, [&] (auto stages, auto full) {
+        run_block<decltype (stages)::value, decltype (full)::value> (p, n, load, store);
+    });
+    if (! built)
+        for (int i = 0; i < n; ++i)
+            store (i, p.run (load (i)));
+}
+} // namespace
+
+namespace
+{
+// Two paths of the same shape (two oversamplers of one order at one rate) in one loop, each with
+// its own memories: the same arithmetic, lane for lane, as run_block on each alone, their chains
+// of dependent steps overlapping.
+template <int Stages, int Full, typename IoA, typename IoB>
+void run_block_two (Path& p, Path& q, int n, IoA& a, IoB& b) noexcept
+{
+    __m128 ap[Stages], sp[Stages], kp[Stages], aq[Stages], sq[Stages], kq[Stages];
+#pragma GCC unroll 8
+    for (int k = 0; k < Stages; ++k)
     {
-#define TESSARON_HALFBAND_SHAPE(S)                                                                                     \
-    case S:                                                                                                            \
-        if (even)                                                                                                      \
-            run_block<S, S> (p, n, load, store);                                                                       \
-        else                                                                                                           \
-            run_block<S, S - 1> (p, n, load, store);                                                                   \
-        return;
-        TESSARON_HALFBAND_SHAPE (2)
-        TESSARON_HALFBAND_SHAPE (3)
-        TESSARON_HALFBAND_SHAPE (4)
-        TESSARON_HALFBAND_SHAPE (5)
-        TESSARON_HALFBAND_SHAPE (6)
-        TESSARON_HALFBAND_SHAPE (7)
-#undef TESSARON_HALFBAND_SHAPE
-        default: break;
+        ap[k] = _mm_load_ps (p.alpha[k]);
+        sp[k] = _mm_load_ps (p.state[k]);
+        kp[k] = _mm_load_ps (p.keep[k]);
+        aq[k] = _mm_load_ps (q.alpha[k]);
+        sq[k] = _mm_load_ps (q.state[k]);
+        kq[k] = _mm_load_ps (q.keep[k]);
     }
+    // The lanes' pointers and carried values as locals the loop keeps in registers.
+    IoA la = a;
+    IoB lb = b;
     for (int i = 0; i < n; ++i)
-        store (i, p.run (load (i)));
+    {
+        __m128 x = la.load (i), y = lb.load (i);
+#pragma GCC unroll 8
+        for (int k = 0; k < Stages; ++k)
+        {
+            const __m128 outX = _mm_add_ps (_mm_mul_ps (ap[k], x), sp[k]);
+            const __m128 outY = _mm_add_ps (_mm_mul_ps (aq[k], y), sq[k]);
+            sp[k] = _mm_sub_ps (x, _mm_mul_ps (ap[k], outX));
+            sq[k] = _mm_sub_ps (y, _mm_mul_ps (aq[k], outY));
+            x = k < Full ? outX : _mm_or_ps (_mm_and_ps (kp[k], outX), _mm_andnot_ps (kp[k], x));
+            y = k < Full ? outY : _mm_or_ps (_mm_and_ps (kq[k], outY), _mm_andnot_ps (kq[k], y));
+        }
+        la.store (i, x);
+        lb.store (i, y);
+    }
+    a = la;
+    b = lb;
+#pragma GCC unroll 8
+    for (int k = 0; k < Stages; ++k)
+    {
+        _mm_store_ps (p.state[k], sp[k]);
+        _mm_store_ps (q.state[k], sq[k]);
+    }
+}
+
+// run_block_two for the paths' shape where one is built; false (nothing run) otherwise.
+template <typename IoA, typename IoB>
+bool run_path_two (Path& p, Path& q, int n, IoA& a, IoB& b) noexcept
+{
+    if (p.stages != q.stages || p.full != q.full)
+        return false;
+    return with_block_shape (p, [&] (auto stages, auto full) {
+        run_block_two<decltype (stages)::value, decltype (full)::value> (p, q, n, a, b);
+    });
+}
+
+// The way up's lanes: (l, r, l, r) in; (l even, r even, l odd, r odd) out.
+struct UpLanes
+{
+    const float* left;
+    const float* right;
+    float* out_l;
+    float* out_r;
+
+    __m128 load (int i) const noexcept
+    {
+        const float l = left[i], r = right != nullptr ? right[i] : 0.0f;
+        return _mm_setr_ps (l, r, l, r);
+    }
+
+    void store (int i, __m128 v) const noexcept
+    {
+        const __m128 byChannel = _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 1, 2, 0));
+        _mm_storel_pi (reinterpret_cast<__m64*> (out_l + 2 * i), byChannel);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (out_r + 2 * i), byChannel);
+    }
+};
+
+// The way down's lanes; lanes 0 and 1 of `delayed` hold the delayed path's last outputs (left,
+// right).
+struct DownLanes
+{
+    const float* in_l;
+    const float* in_r;
+    float* left;
+    float* right;
+    __m128 delayed;
+
+    static __m128 load (const float* inL, const float* inR, int i) noexcept
+    {
+        const __m128 l = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (inL + 2 * i)));
+        const __m128 r = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (inR + 2 * i)));
+        return _mm_unpacklo_ps (l, r);
+    }
+
+    static void store (__m128& delayed, __m128 half, float* left, float* right, int i, __m128 v) noexcept
+    {
+        const __m128 out = _mm_mul_ps (_mm_add_ps (delayed, v), half);
+        left[i] = _mm_cvtss_f32 (out);
+        if (right != nullptr)
+            right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+        delayed = _mm_movehl_ps (delayed, v);
+    }
+
+    __m128 load (int i) const noexcept { return load (in_l, in_r, i); }
+    void store (int i, __m128 v) noexcept { store (delayed, _mm_set1_ps (0.5f), left, right, i, v); }
+};
+
+template <typename Io>
+void run_path (Path& p, int n, Io& io) noexcept
+{
+    Io local = io;
+    run_path (p, n, [&local] (int i) { return local.load (i); }, [&local] (int i, __m128 v) { local.store (i, v); });
+    io = local;
 }
 } // namespace
 
 void Oversampler::up (float* left, float* right, int n) noexcept
 {
     auto& h = *halfband;
-    float* outL = h.buffer[0];
-    float* outR = h.buffer[1];
-    // Lanes (l, r, l, r) in; (l even, r even, l odd, r odd) out.
-    auto load = [left, right] (int i) {
-        const float l = left[i], r = right != nullptr ? right[i] : 0.0f;
-        return _mm_setr_ps (l, r, l, r);
-    };
-    auto store = [outL, outR] (int i, __m128 v) {
-        const __m128 byChannel = _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 1, 2, 0));
-        _mm_storel_pi (reinterpret_cast<__m64*> (outL + 2 * i), byChannel);
-        _mm_storeh_pi (reinterpret_cast<__m64*> (outR + 2 * i), byChannel);
-    };
-    run_path (h.up, n, load, store);
+    const UpLanes io { left, right, h.buffer[0], h.buffer[1] };
+    run_path (h.up, n, [io] (int i) { return io.load (i); }, [io] (int i, __m128 v) { io.store (i, v); });
     h.up.snap_to_zero();
 }
 
@@ -430,22 +550,17 @@ void Oversampler::down (float* left, float* right, int n) noexcept
     auto& h = *halfband;
     const float* inL = h.buffer[0];
     const float* inR = h.buffer[1];
-    // Lanes 0 and 1 of `delayed` hold the delayed path's last outputs (left, right).
     __m128 delayed = _mm_setr_ps (h.delay_down[0], h.delay_down[1], 0.0f, 0.0f);
     const __m128 half = _mm_set1_ps (0.5f);
-    auto load = [inL, inR] (int i) {
-        const __m128 l = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (inL + 2 * i)));
-        const __m128 r = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (inR + 2 * i)));
-        return _mm_unpacklo_ps (l, r);
-    };
-    auto store = [&delayed, half, left, right] (int i, __m128 v) {
-        const __m128 out = _mm_mul_ps (_mm_add_ps (delayed, v), half);
-        left[i] = _mm_cvtss_f32 (out);
-        if (right != nullptr)
-            right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
-        delayed = _mm_movehl_ps (delayed, v);
-    };
+    auto load = [inL, inR] (int i) { return DownLanes::load (inL, inR, i); };
+    auto store = [&delayed, half, left, right] (int i, __m128 v) { DownLanes::store (delayed, half, left, right, i, v); };
     run_path (h.down, n, load, store);
+    end_down (delayed, left, right, n);
+}
+
+void Oversampler::end_down (__m128 delayed, float* left, float* right, int n) noexcept
+{
+    auto& h = *halfband;
     alignas (16) float last[4];
     _mm_store_ps (last, delayed);
     h.delay_down[0] = last[0];
@@ -459,6 +574,54 @@ void Oversampler::down (float* left, float* right, int n) noexcept
         else
             delay.process (0, left, n);
     }
+}
+
+bool Oversampler::pairs_with (const Oversampler& other) const noexcept
+{
+    return halfband != nullptr && other.halfband != nullptr && num_channels == 2 && other.num_channels == 2;
+}
+
+std::pair<StereoBuffer, StereoBuffer> Oversampler::process_up_two (Oversampler& a, float* l, float* r, Oversampler& b,
+                                                                   float* ol, float* orr, int n) noexcept
+{
+    if (! a.pairs_with (b))
+        return { a.process_up (l, r, n), b.process_up (ol, orr, n) };
+    n = juce::jmin (n, kSubBlockSize);
+    auto& ha = *a.halfband;
+    auto& hb = *b.halfband;
+    UpLanes ioA { l, r, ha.buffer[0], ha.buffer[1] }, ioB { ol, orr, hb.buffer[0], hb.buffer[1] };
+    if (! run_path_two (ha.up, hb.up, n, ioA, ioB))
+    {
+        run_path (ha.up, n, ioA);
+        run_path (hb.up, n, ioB);
+    }
+    ha.up.snap_to_zero();
+    hb.up.snap_to_zero();
+    return { StereoBuffer::view (ha.buffer[0], ha.buffer[1], 2 * n), StereoBuffer::view (hb.buffer[0], hb.buffer[1], 2 * n) };
+}
+
+void Oversampler::process_down_two (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n) noexcept
+{
+    if (! a.pairs_with (b))
+    {
+        a.process_down (l, r, n);
+        b.process_down (ol, orr, n);
+        return;
+    }
+    n = juce::jmin (n, kSubBlockSize);
+    auto& ha = *a.halfband;
+    auto& hb = *b.halfband;
+    DownLanes ioA { ha.buffer[0], ha.buffer[1], l, r, _mm_setr_ps (ha.delay_down[0], ha.delay_down[1], 0.0f, 0.0f) };
+    DownLanes ioB { hb.buffer[0], hb.buffer[1], ol, orr, _mm_setr_ps (hb.delay_down[0], hb.delay_down[1], 0.0f, 0.0f) };
+    if (! run_path_two (ha.down, hb.down, n, ioA, ioB))
+    {
+        run_path (ha.down, n, ioA);
+        run_path (hb.down, n, ioB);
+    }
+    a.end_down (ioA.delayed, l, r, n);
+    b.end_down (ioB.delayed, ol, orr, n);
+    for (auto* channel : { l, r, ol, orr })
+        flush_tail (channel, n);
 }
 
 Buffer Oversampler::process_up (float* channel, int n) noexcept

@@ -4,7 +4,10 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <xmmintrin.h>
+
 #include <memory>
+#include <utility>
 
 namespace tessaron
 {
@@ -41,6 +44,12 @@ public:
     StereoBuffer process_up (float* left, float* right, int n) noexcept;
     void process_down (float* left, float* right, int n) noexcept;
 
+    // Two oversamplers made for two channels (two voices' filters), their ways up and down in one
+    // loop where both run the twice-the-rate design: each one's samples as alone.
+    static std::pair<StereoBuffer, StereoBuffer> process_up_two (Oversampler& a, float* l, float* r, Oversampler& b,
+                                                                 float* ol, float* orr, int n) noexcept;
+    static void process_down_two (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n) noexcept;
+
     static int effective_order (int requestedOrder, double rate) noexcept;
 
     int get_order() const noexcept { return order; }
@@ -75,6 +84,9 @@ public:
 private:
     void up (float* left, float* right, int n) noexcept;
     void down (float* left, float* right, int n) noexcept;
+    // The way down's end: the delayed path's last outputs kept, memories flushed, the delay.
+    void end_down (__m128 delayed, float* left, float* right, int n) noexcept;
+    bool pairs_with (const Oversampler& other) const noexcept;
 
     int requested_order;
     bool integer_latency;

@@ -55,9 +55,37 @@ void TheSynth::on_voice_added (Voice* voice)
         v->osc.set_path (&path_data, path_x, path_y);
         v->osc.set_path_playback (path_reader.is_enabled());
         v->osc.set_scan_share (&scan_share);
+        v->defer_preroll = true;
     }
     the_voices.add (v);
     steal_candidates.ensureStorageAllocated (voice_list.size());
+}
+
+void TheSynth::run_pending_prerolls() noexcept
+{
+    TheVoice* waiting = nullptr;
+    for (auto* v : the_voices)
+    {
+        if (v == nullptr || ! v->is_preroll_pending())
+            continue;
+        if (waiting == nullptr)
+        {
+            waiting = v;
+            continue;
+        }
+        TheVoice::run_prerolls (*waiting, *v);
+        waiting = nullptr;
+    }
+    if (waiting != nullptr)
+        waiting->run_preroll();
+}
+
+void TheSynth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start, int n)
+{
+    // The notes started since the last piece: their pre-rolls run before the piece's global
+    // modulation moves on.
+    run_pending_prerolls();
+    Synth::renderNextSubBlock (output, start, n);
 }
 
 void TheSynth::render_voices (juce::AudioBuffer<float>& output, int start, int n)

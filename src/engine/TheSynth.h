@@ -60,6 +60,8 @@ public:
     void set_pitch_bend_range (float semitones) noexcept { shared.pitch_bend_range = semitones; }
     void set_glide_range (float semitones) noexcept { shared.glide_range = semitones; }
     void kill_all_voices();
+    /** Runs the pre-rolls that note starts left pending, two voices at a time. */
+    void run_pending_prerolls() noexcept;
 
     /** Builds the playback tables of a recorded path and publishes them to every reader
         (message thread; the replaced tables are released through the release pool). */
@@ -95,6 +97,7 @@ private:
     // The voices in order, two voices' filter sections run together where both have one to run
     // (mono play renders voice by voice).
     void render_voices (juce::AudioBuffer<float>& output, int start, int n) override;
+    void renderNextSubBlock (juce::AudioBuffer<float>& output, int start, int n) override;
 
     bool is_killed (int voice) const noexcept;
     void render_global_path (int n) noexcept;

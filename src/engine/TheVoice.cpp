@@ -132,14 +132,53 @@ void TheVoice::start_note()
     stages.start_note (f);
     filter.start_note (f);
 
-    // Settle filters, stages and smoothers on a discarded pre-roll. It plays at one moment: its
-    // later blocks keep the oscillators' settings the first read.
-    for (int done = 0; done < 128; done += kSubBlockSize)
+    preroll_pending = true;
+    if (! defer_preroll || mono_on())
+        run_preroll();
+}
+
+// The pre-roll plays at one moment: its later blocks keep the oscillators' settings the first read.
+void TheVoice::run_preroll() noexcept
+{
+    if (! preroll_pending)
+        return;
+    preroll_pending = false;
+    for (int done = 0; done < preroll_length; done += kSubBlockSize)
     {
         if (done > 0)
             osc.keep_settings();
         preroll.clear (kSubBlockSize);
         render_sources (preroll, kSubBlockSize);
+    }
+}
+
+void TheVoice::run_prerolls (TheVoice& a, TheVoice& b) noexcept
+{
+    if (! a.preroll_pending || ! b.preroll_pending || &a == &b)
+    {
+        a.run_preroll();
+        b.run_preroll();
+        return;
+    }
+    a.preroll_pending = b.preroll_pending = false;
+    for (int done = 0; done < preroll_length; done += kSubBlockSize)
+    {
+        for (auto* v : { &a, &b })
+        {
+            if (done > 0)
+                v->osc.keep_settings();
+            v->preroll.clear (kSubBlockSize);
+        }
+        const bool filterA = a.sources_before_filter (a.preroll, kSubBlockSize);
+        const bool filterB = b.sources_before_filter (b.preroll, kSubBlockSize);
+        if (filterA && filterB)
+            a.filter.process_two (b.filter, a.filter_dry, b.filter_dry, kSubBlockSize);
+        else if (filterA)
+            a.filter.process (a.filter_dry, kSubBlockSize);
+        else if (filterB)
+            b.filter.process (b.filter_dry, kSubBlockSize);
+        a.sources_after_filter (a.preroll, kSubBlockSize);
+        b.sources_after_filter (b.preroll, kSubBlockSize);
     }
 }
 

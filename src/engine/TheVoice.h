@@ -58,6 +58,18 @@ public:
     BlockStep begin_block (int n) noexcept;
     void finish_block (int n) noexcept;
     StereoBuffer& get_filter_input() noexcept { return filter_dry; }
+
+    // A started note settles its filters, stages and smoothers on a discarded pre-roll. With
+    // defer_preroll set (and not in mono play), start_note leaves it pending so that the
+    // synthesiser can run the pre-rolls of a chord's voices two at a time before it renders the
+    // next piece; it reads nothing the other note starts of the same instant change.
+    bool defer_preroll = false;
+    bool is_preroll_pending() const noexcept { return preroll_pending; }
+    // The pending pre-roll, alone (nothing when none is pending).
+    void run_preroll() noexcept;
+    // Two voices' pending pre-rolls, their filter sections in one loop; each voice is left as its
+    // own pre-roll alone leaves it.
+    static void run_prerolls (TheVoice& a, TheVoice& b) noexcept;
     void on_note_cleared() override;
     void release_display_slot() override;
 
@@ -109,6 +121,8 @@ private:
     double sample_rate = -1.0;
     // The block begun: whether the voice fades out, and whether the filter section runs.
     bool block_fading = false, block_filtered = false;
+    bool preroll_pending = false;
+    static constexpr int preroll_length = 128;
 };
 
 } // namespace tessaron

@@ -217,5 +217,74 @@ INSTANTIATE_TEST_SUITE_P (Kinds, OversamplerSameAsFramework,
                                              SameAsFrameworkCase { 1, 2, true, 48000.0 }, SameAsFrameworkCase { 1, 2, false, 44100.0 },
                                              SameAsFrameworkCase { 2, 1, false, 48000.0 }, SameAsFrameworkCase { 2, 2, true, 48000.0 }));
 
+// Two oversamplers run together (two voices' filters) give each one's samples of running alone:
+// the twice-the-rate design in one loop, plain and with the whole-sample delay, and the cases
+// that run each alone (a higher order, a rate that needs none). Each way up is shaped on its own
+// between, blocks of every length.
+struct TwoCase
+{
+    const char* name;
+    int order;
+    bool integerLatency;
+    double rate;
+};
+
+class OversamplerTwo : public ::testing::TestWithParam<TwoCase> {};
+
+TEST_P (OversamplerTwo, GivesEachOnesSamplesAsAlone)
+{
+    const auto c = GetParam();
+    Oversampler a (c.order, c.integerLatency, 2), b (c.order, c.integerLatency, 2);
+    Oversampler aloneA (c.order, c.integerLatency, 2), aloneB (c.order, c.integerLatency, 2);
+    for (auto* o : { &a, &b, &aloneA, &aloneB })
+        o->prepare (c.rate);
+
+    constexpr int length = 3000;
+    std::vector<std::vector<float>> x;
+    for (std::uint32_t seed = 3; seed < 7; ++seed)
+        x.push_back (make_signal (SignalKind::noise, length, seed));
+    auto y = x;
+
+    auto shape = [] (StereoBuffer& up, float drive) {
+        for (int i = 0; i < up.size(); ++i)
+        {
+            up.l[i] = std::tanh (drive * up.l[i]);
+            up.r[i] = std::tanh (0.5f * drive * up.r[i]);
+        }
+    };
+    for (int start = 0, k = 0; start < length; ++k)
+    {
+        const int n = std::min (1 + (k * 7) % kSubBlockSize, length - start);
+        float* p[4];
+        float* q[4];
+        for (size_t ch = 0; ch < 4; ++ch)
+            p[ch] = x[ch].data() + start, q[ch] = y[ch].data() + start;
+
+        auto [upA, upB] = Oversampler::process_up_two (a, p[0], p[1], b, p[2], p[3], n);
+        shape (upA, 2.0f);
+        shape (upB, 3.0f);
+        Oversampler::process_down_two (a, p[0], p[1], b, p[2], p[3], n);
+
+        auto oneA = aloneA.process_up (q[0], q[1], n);
+        shape (oneA, 2.0f);
+        aloneA.process_down (q[0], q[1], n);
+        auto oneB = aloneB.process_up (q[2], q[3], n);
+        shape (oneB, 3.0f);
+        aloneB.process_down (q[2], q[3], n);
+        start += n;
+    }
+    for (size_t ch = 0; ch < 4; ++ch)
+        ASSERT_EQ (std::memcmp (x[ch].data(), y[ch].data(), length * sizeof (float)), 0)
+            << (ch < 2 ? "first" : "second") << " oversampler, " << (ch % 2 == 0 ? "left" : "right");
+    EXPECT_NE (x[0], x[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P (Kinds, OversamplerTwo,
+                          ::testing::Values (TwoCase { "TwiceAt48k", 1, false, 48000.0 },
+                                             TwoCase { "TwiceWithWholeDelayAt44k", 1, true, 44100.0 },
+                                             TwoCase { "FourTimes", 2, false, 48000.0 },
+                                             TwoCase { "NoneAt96k", 1, false, 96000.0 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 } // namespace
 } // namespace tessaron

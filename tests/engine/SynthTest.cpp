@@ -447,6 +447,74 @@ TEST_F (SynthFixture, ALongerBlockIsRenderedInPiecesTheBusesHold)
     EXPECT_GT (tail, 0.0f);
 }
 
+// The notes that start together leave their pre-rolls to the synthesiser, which runs them two
+// voices at a time (both filter sections in one loop) before it renders: every sample is as when
+// each voice runs its own pre-roll as it starts. An odd voice out, a note bent at the instant it
+// starts, and patches where the two sections cannot run together are among the cases.
+struct OnsetCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> settings;
+    std::vector<int> notes;
+    int bent = -1; // a note bent by an event right after the chord's note-ons
+};
+
+class ChordOnset : public SynthFixture, public ::testing::WithParamInterface<OnsetCase>
+{
+protected:
+    std::vector<float> play (bool deferred)
+    {
+        for (auto* v : synth.the_voices)
+            v->defer_preroll = deferred;
+        juce::MidiBuffer midi;
+        for (size_t i = 0; i < GetParam().notes.size(); ++i)
+            midi.addEvent (juce::MidiMessage::noteOn (2 + (int) i, GetParam().notes[i], 0.8f), 0);
+        if (GetParam().bent >= 0)
+            midi.addEvent (juce::MidiMessage::pitchWheel (2 + GetParam().bent, 12000), 0);
+        std::vector<float> heard;
+        for (int b = 0; b < 40; ++b)
+        {
+            synth.render (out, midi, 32);
+            midi.clear();
+            heard.insert (heard.end(), out.l, out.l + 32);
+            heard.insert (heard.end(), out.r, out.r + 32);
+        }
+        if (GetParam().bent >= 0)
+            midi.addEvent (juce::MidiMessage::pitchWheel (2 + GetParam().bent, 8192), 0);
+        synth.reset_voices();
+        render (48000 / 32, midi);
+        return heard;
+    }
+};
+
+TEST_P (ChordOnset, SoundsAsWhenEachVoiceRunsItsPreRollAsItStarts)
+{
+    set ("osc_phi", 1.0f); // every oscillator starts at phase 0, so that a chord can be played again
+    for (const auto& [id, value] : GetParam().settings)
+        set (id, value);
+    const auto alone = play (false);
+    const auto together = play (true);
+    const auto again = play (false);
+    ASSERT_EQ (alone, again) << "the rig does not repeat itself";
+    float peak = 0.0f;
+    for (float x : alone)
+        peak = std::max (peak, std::abs (x));
+    EXPECT_GT (peak, 0.01f);
+    for (size_t i = 0; i < alone.size(); ++i)
+        ASSERT_EQ (together[i], alone[i]) << "sample " << i / 64 * 32 + i % 32 << (i % 64 < 32 ? " left" : " right");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, ChordOnset,
+    ::testing::Values (
+        OnsetCase { "BothFiltersAndResonatorFiveNotes",
+                    { { "unison", 2.0f }, { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f }, { "fil_second_fil_on", 1.0f }, { "fil_res_on", 1.0f } },
+                    { 36, 43, 50, 57, 64 } },
+        OnsetCase { "FirstFilterOnlyFourNotes", { { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f }, { "fil_second_fil_on", 0.0f } }, { 48, 55, 60, 67 } },
+        OnsetCase { "FilterOffThreeNotes", { { "fil_on", 0.0f } }, { 48, 52, 55 } },
+        OnsetCase { "ANoteBentAsItStarts", { { "fil_on", 1.0f }, { "fil_res_on", 1.0f } }, { 40, 47, 52, 59 }, 2 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 // A path that moves x from 0 to 0.5 over one second, y staying at 0.
 std::shared_ptr<PathData> sideways_path()
 {

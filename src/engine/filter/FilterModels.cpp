@@ -215,8 +215,7 @@ void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLe
     auto& oR = static_cast<Oberheim1Filter&> (otherRight);
     DCBlocker::process_pair (dc_blocker, right.dc_blocker, l, r, n);
     DCBlocker::process_pair (oL.dc_blocker, oR.dc_blocker, ol, orr, n);
-    auto up = oversampler.process_up (l, r, n);
-    auto oup = oL.oversampler.process_up (ol, orr, n);
+    auto [up, oup] = Oversampler::process_up_two (oversampler, l, r, oL.oversampler, ol, orr, n);
     Lanes lanes (*this, right), other (oL, oR);
     // Both voices' recursions in one loop: neither waits for the other, so each fills the time
     // the other's chain of dependent steps leaves.
@@ -235,8 +234,7 @@ void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLe
         narrowed (other.tick (widened (oup, k)), oup, k);
     lanes.store (*this, right);
     other.store (oL, oR);
-    oversampler.process_down (l, r, n);
-    oL.oversampler.process_down (ol, orr, n);
+    Oversampler::process_down_two (oversampler, l, r, oL.oversampler, ol, orr, n);
 }
 
 void Oberheim1Filter::clear() noexcept
