@@ -247,13 +247,15 @@ protected:
             set_by_host ("fx1_" + id + "_IsOn", id == instance_id ? 1.0f : 0.0f);
     }
 
-    /** The level in dB of a held note through the strip, after two seconds of silence. */
+    /** The level in dB of a note through the strip, held 0.6 s after two seconds of silence,
+        over its middle fifth of a second. The render runs past the note's release, which a
+        render that ends where the note does never sends: each note ends before the next. */
     double level_of_a_note (int note)
     {
         plugin->render ({}, 2.0, 512);
-        const auto out = plugin->render (test::held_note (note, 0.6), 0.6, 512);
-        const int from = out.getNumSamples() / 3;
-        return juce::Decibels::gainToDecibels (out.getRMSLevel (0, from, out.getNumSamples() - from), -200.0f);
+        const auto out = plugin->render (test::held_note (note, 0.6), 0.7, 512);
+        const int from = (int) (0.2 * plugin->sample_rate()), length = (int) (0.2 * plugin->sample_rate());
+        return juce::Decibels::gainToDecibels (out.getRMSLevel (0, from, length), -200.0f);
     }
 
     /** Seconds from a short note to the first sound the bundle gives, after silence long enough
@@ -420,6 +422,12 @@ TEST_F (BlockPanelsBundle, ARatioChosenFromTheOrbitsMenuIsTheRatioTheHostHolds)
         << "waited 2 s for the ratio 2; it holds " << host_param (ratio_id).getValue();
 }
 
+// Each extra band of OTT takes its note: a low note (55 Hz) below the low split, a high one
+// (1,760 Hz, whose partials from the third on lie above the high split) for the high band. The
+// dial of a band that is off is turned to full downward compression, which the note does not
+// hear until a press on the dial switches the band on; then the dial turned to full upward
+// compression moves the note's level again. (Each note is released before the next: notes left
+// held sounded on through the upward compression of the band before, under the next band's.)
 TEST_F (BlockPanelsBundle, PressingTheDialOfAnOttBandThatIsOffSwitchesItOnLightsTheDialAndIsHeard)
 {
     struct Case
@@ -428,15 +436,12 @@ TEST_F (BlockPanelsBundle, PressingTheDialOfAnOttBandThatIsOffSwitchesItOnLights
         const char* band_layout;
         const char* band;
         const char* depth;
-        int note; // 0: the sound is not checked
+        int note;
     };
 
-    // The low band's dial turned to full downward compression while the band is off, which a
-    // low note does not hear until the band is on. (The high band's compression of a high note
-    // changes the bundle's level by a fifth of a decibel at most: its sound is not checked here.)
     solo ("OttBlock_1");
     for (const auto c : { Case { "p_0", "low_lo", "fx1_OttBlock_1_use_low", "fx1_OttBlock_1_band1", 33 },
-                          Case { "p_2", "high_lo", "fx1_OttBlock_1_use_high", "fx1_OttBlock_1_band3", 0 } })
+                          Case { "p_2", "high_lo", "fx1_OttBlock_1_use_high", "fx1_OttBlock_1_band3", 93 } })
     {
         set_by_host (c.depth, 1.0f);
         SCOPED_TRACE (c.band);
@@ -445,27 +450,34 @@ TEST_F (BlockPanelsBundle, PressingTheDialOfAnOttBandThatIsOffSwitchesItOnLights
         ASSERT_FALSE (area.isEmpty());
         const auto greyed = input.grab (area.getX(), area.getY(), area.getWidth(), area.getHeight());
 
-        double off_level = 0.0;
-        if (c.note > 0)
-        {
-            level_of_a_note (c.note); // after the switches' fades
-            off_level = level_of_a_note (c.note);
-            ASSERT_NEAR (level_of_a_note (c.note), off_level, 0.1) << "the same note twice gives two levels: the check would prove nothing";
-        }
+        level_of_a_note (c.note); // after the switches' fades
+        const double off_level = level_of_a_note (c.note);
+        ASSERT_NEAR (level_of_a_note (c.note), off_level, 0.1) << "the same note twice gives two levels: the check would prove nothing";
 
-        test::click (input, area_of ("OttBlock_1", c.dial).getCentre());
+        const auto dial = area_of ("OttBlock_1", c.dial).getCentre();
+        test::click (input, dial);
         EXPECT_TRUE (test::pump_until ([&] { return host_param (c.band).getValue() > 0.5f; }, 2000))
             << "waited 2 s for the band to switch on";
-        // The band's compression is heard.
-        if (c.note > 0)
-        {
-            const double on_level = level_of_a_note (c.note);
-            EXPECT_GT (std::abs (on_level - off_level), 1.0) << "the note is at " << on_level << " dB with the band on, "
-                                                              << off_level << " dB with it off";
-        }
+        const double on_level = level_of_a_note (c.note);
+        EXPECT_GT (std::abs (on_level - off_level), 1.0) << "the note is at " << on_level << " dB with the band on, "
+                                                          << off_level << " dB with it off";
         test::pump_messages (300);
         EXPECT_NE (input.grab (area.getX(), area.getY(), area.getWidth(), area.getHeight()), greyed)
             << "the dial of the band looks as it did while the band was off";
+
+        // Turned down to full upward compression.
+        test::drag_line (input, dial, dial.translated (0, 300), 30, 30);
+        EXPECT_TRUE (test::pump_until ([&] { return host_param (c.depth).getValue() < 0.01f; }, 2000))
+            << "waited 2 s for the dial to reach its lowest value; it holds " << host_param (c.depth).getValue();
+        const double turned_level = level_of_a_note (c.note);
+        EXPECT_GT (std::abs (turned_level - on_level), 1.0) << "the note is at " << turned_level << " dB with the dial turned down, "
+                                                             << on_level << " dB before";
+        std::printf ("[ figures  ] %s: %.2f dB with the band off, %.2f on, %.2f with the dial turned down\n", c.band, off_level,
+                     on_level, turned_level);
+
+        // The band off again and neutral, so the next band's note is not heard through it.
+        set_by_host (c.band, 0.0f);
+        set_by_host (c.depth, 0.5f);
     }
     keep_screen ("block_panels_ott_bands_on");
 }
