@@ -21,6 +21,14 @@ inline double wrap_phase (double phase) noexcept
 {
     return phase > 1.0 ? phase - std::floor (phase) : phase;
 }
+
+/** out[k] = (1 - frac) newer[k] + frac older[k] over a run: a line read between two slots. */
+inline void interpolate_run (const double* newer, const double* older, double frac, double* out, int run) noexcept
+{
+    const double a = 1.0 - frac;
+    for (int k = 0; k < run; ++k)
+        out[k] = a * newer[k] + frac * older[k];
+}
 } // namespace
 
 //==============================================================================
@@ -68,17 +76,8 @@ void ModDelay::process (const double* input, int n) noexcept
             lag += len;
         if (run > 1 && lag >= run && lag + 1 <= len - run)
         {
-            double* line = buffer.data();
-            const double* newer = line + read;
-            const double* older = line + read_prev;
-            double* w = line + write;
-            const double* x = input + i;
-            double* y = output.data() + i;
-            const double f = frac, rest = 1.0 - frac;
-            for (int k = 0; k < run; ++k)
-                w[k] = x[k];
-            for (int k = 0; k < run; ++k)
-                y[k] = older[k] * f + newer[k] * rest;
+            std::copy (input + i, input + i + run, buffer.begin() + write);
+            interpolate_run (buffer.data() + read, buffer.data() + read_prev, frac, output.data() + i, run);
             i += run;
             counter += run;
             if ((write += run) == len) write = 0;
@@ -213,15 +212,11 @@ void AllpassStage::process (const double* input, int n) noexcept
         if (std::min (index1, size - 1) >= run && std::min (index2, size - 1) <= size - run
             && std::max ({ p1, p2, write }) + run <= size)
         {
-            double* line = buffer.data();
-            const double* r1 = line + p1;
-            const double* r2 = line + p2;
-            double* w = line + write;
+            double* w = buffer.data() + write;
             const double* x = input + i;
             double* y = output.data() + i;
             double v[8];
-            for (int k = 0; k < run; ++k)
-                v[k] = a * r1[k] + b * r2[k];
+            interpolate_run (buffer.data() + p1, buffer.data() + p2, frac, v, run);
             for (int k = 0; k < run; ++k)
             {
                 const double u = v[k] * g + x[k];
