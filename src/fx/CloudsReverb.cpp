@@ -21,6 +21,14 @@ inline double wrap_phase (double phase) noexcept
 {
     return phase > 1.0 ? phase - std::floor (phase) : phase;
 }
+
+/** out[k] = (1 - frac) newer[k] + frac older[k] over a run: a line read between two slots. */
+inline void interpolate_run (const double* newer, const double* older, double frac, double* out, int run) noexcept
+{
+    const double a = 1.0 - frac;
+    for (int k = 0; k < run; ++k)
+        out[k] = a * newer[k] + frac * older[k];
+}
 } // namespace
 
 //==============================================================================
@@ -55,16 +63,36 @@ void ModDelay::update() noexcept
 void ModDelay::process (const double* input, int n) noexcept
 {
     const int len = (int) buffer.size();
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
         if (counter >= period)
             update();
+
+        // A run up to the next update or wrap whose reads lie at least the run behind the
+        // write (and ahead of it round the ring) reads nothing the run writes: one vector.
+        const int run = std::min ({ n - i, period - counter, len - write, len - read, len - read_prev });
+        int lag = write - read;
+        if (lag < 0)
+            lag += len;
+        if (run > 1 && lag >= run && lag + 1 <= len - run)
+        {
+            std::copy (input + i, input + i + run, buffer.begin() + write);
+            interpolate_run (buffer.data() + read, buffer.data() + read_prev, frac, output.data() + i, run);
+            i += run;
+            counter += run;
+            if ((write += run) == len) write = 0;
+            if ((read += run) == len) read = 0;
+            if ((read_prev += run) == len) read_prev = 0;
+            continue;
+        }
+
         buffer[(size_t) write] = input[i];
         output[(size_t) i] = buffer[(size_t) read_prev] * frac + buffer[(size_t) read] * (1.0 - frac);
         if (++write == len) write = 0;
         if (++read == len) read = 0;
         if (++read_prev == len) read_prev = 0;
         ++counter;
+        ++i;
     }
 }
 
@@ -116,18 +144,47 @@ void AllpassStage::process (const double* input, int n) noexcept
 
     if (! modulated)
     {
-        int b = write - std::clamp (delay, 0, size - 1);
+        const int d = std::clamp (delay, 0, size - 1);
+        int b = write - d;
         if (b < 0)
             b += size;
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n;)
         {
-            const double v = buffer[(size_t) b];
-            const double w = v * g + input[i];
-            buffer[(size_t) write] = w;
-            output[(size_t) i] = v - w * g;
-            if (++write == size) write = 0;
-            if (++b == size) b = 0;
-            ++counter;
+            // Up to the next wrap of either position; a read at least that far behind the write
+            // (and ahead of it round the ring) never meets what the run writes.
+            const int run = std::min ({ n - i, size - write, size - b });
+            if (d >= run && d <= size - run)
+            {
+                double* line = buffer.data();
+                const double* r = line + b;
+                double* w = line + write;
+                const double* x = input + i;
+                double* y = output.data() + i;
+                for (int k = 0; k < run; ++k)
+                {
+                    const double v = r[k];
+                    const double u = v * g + x[k];
+                    w[k] = u;
+                    y[k] = v - u * g;
+                }
+                i += run;
+                counter += run;
+                write += run;
+                b += run;
+            }
+            else
+            {
+                const double v = buffer[(size_t) b];
+                const double w = v * g + input[i];
+                buffer[(size_t) write] = w;
+                output[(size_t) i] = v - w * g;
+                ++write;
+                ++b;
+                ++counter;
+                ++i;
+            }
+            if (write == size) write = 0;
+            if (b == size) b = 0;
         }
         return;
     }
@@ -140,11 +197,40 @@ void AllpassStage::process (const double* input, int n) noexcept
         {
             phase = wrap_phase (phase + 8.0 * increment);
             compute_read();
+            // The sine entry of the next update, which the lines' memory has mostly pushed out
+            // of the cache by then, is fetched ahead.
+            __builtin_prefetch (sine_table() + (int) (wrap_phase (phase + 8.0 * increment) * 32767.99999));
         }
         const int run = std::min (n - i, 8 - counter);
         int p1 = wrap_below (write - std::min (index1, size - 1), size);
         int p2 = wrap_below (write - std::min (index2, size - 1), size);
         const double a = 1.0 - frac, b = frac;
+
+        // Both reads lie at least a run behind the write (and more than a run ahead of it, round
+        // the ring) and no position wraps within the run: no sample reads what the run writes,
+        // so the run goes as one vector.
+        if (std::min (index1, size - 1) >= run && std::min (index2, size - 1) <= size - run
+            && std::max ({ p1, p2, write }) + run <= size)
+        {
+            double* w = buffer.data() + write;
+            const double* x = input + i;
+            double* y = output.data() + i;
+            double v[8];
+            interpolate_run (buffer.data() + p1, buffer.data() + p2, frac, v, run);
+            for (int k = 0; k < run; ++k)
+            {
+                const double u = v[k] * g + x[k];
+                w[k] = u;
+                y[k] = v[k] - u * g;
+            }
+            i += run;
+            write += run;
+            if (write == size)
+                write = 0;
+            counter += run;
+            continue;
+        }
+
         for (const int end = i + run; i < end; ++i)
         {
             const double v = a * buffer[(size_t) p1] + b * buffer[(size_t) p2];
@@ -286,6 +372,45 @@ void MultiTap::update() noexcept
 
 void MultiTap::process (const double* input, int n) noexcept
 {
+    // The taps lie in increasing order; when the farthest stays clear of the slots this block
+    // writes, the block's input is stored first and each tap is summed over the whole block (in
+    // the same tap order per sample as one sample at a time).
+    if (taps >= 1 && taps <= max_taps && tap_positions[(size_t) taps - 1] + n <= size)
+    {
+        int first = write < 0 ? write + size : write;
+        for (int i = 0; i < n; ++i)
+        {
+            if (write < 0)
+                write += size;
+            buffer[(size_t) write] = input[i];
+            --write;
+        }
+
+        std::fill (output.begin(), output.begin() + n, 0.0);
+        const double* line = buffer.data();
+        for (int j = 0; j < taps; ++j)
+        {
+            const double gain_j = tap_gains[(size_t) j];
+            int at = first + tap_positions[(size_t) j];
+            if (at >= size)
+                at -= size;
+            for (int i = 0; i < n;)
+            {
+                // Down to the start of the buffer, then on from its end.
+                const int run = std::min (n - i, at + 1);
+                const double* from = line + at;
+                double* to = output.data() + i;
+                for (int k = 0; k < run; ++k)
+                    to[k] += from[-k] * gain_j;
+                i += run;
+                at -= run;
+                if (at < 0)
+                    at += size;
+            }
+        }
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         if (write < 0)
