@@ -56,16 +56,6 @@ BlockWidget* find_module (juce::Component& root, const juce::String& instance_id
     return nullptr;
 }
 
-/** Whether the component and every parent up to the root are visible (a tab not shown is not):
-    the in-process editor is on no screen. */
-bool shown_in (juce::Component& c, juce::Component& root)
-{
-    for (auto* p = &c; p != nullptr && p != &root; p = p->getParentComponent())
-        if (! p->isVisible())
-            return false;
-    return true;
-}
-
 /** How a stereo render's side signal (left minus right) moves against its mid signal (left
     plus right), in 10 ms frames over the stretch from `from` to `to` seconds. */
 struct SideSweep
@@ -221,54 +211,13 @@ protected:
             for (const auto& id : modules)
             {
                 auto* m = find_module (*map, id);
-                if (m == nullptr || ! shown_in (*m, *map))
+                if (m == nullptr || ! test::shown_within (*m, *map))
                     return false;
             }
             return true;
         }, 20000)) << "waited 20 s for the module row of the in-process editor";
         ASSERT_EQ (map->getBounds(), editor->getBounds());
-        wait_for_the_map_on_screen ("the module row");
-    }
-
-    /** The share of the bundle's editor on the screen that looks as the in-process editor draws
-        itself: the clicks land where the in-process editor places its widgets only once the two
-        agree. */
-    double share_drawn_as_in_map()
-    {
-        const int w = editor->getWidth(), h = editor->getHeight();
-        const auto drawn = map->createComponentSnapshot (map->getLocalBounds(), true, 1.0f);
-        const auto screen = input.grab (0, 0, w, h);
-        if (drawn.getWidth() != w || drawn.getHeight() != h || screen.size() != (size_t) (w * h))
-            return 0.0;
-
-        // Only the pixels the in-process editor draws count: before it has painted, both are black.
-        const juce::Image::BitmapData pixels (drawn, juce::Image::BitmapData::readOnly);
-        size_t drawn_pixels = 0, alike = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-            {
-                const auto a = pixels.getPixelColour (x, y).getARGB(), b = screen[(size_t) (y * w + x)];
-                if ((a & 0xffffff) == 0)
-                    continue;
-                int distance = 0;
-                for (int shift : { 0, 8, 16 })
-                    distance = std::max (distance, std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)));
-                ++drawn_pixels;
-                alike += distance <= 8 ? 1 : 0;
-            }
-        return drawn_pixels < (size_t) (w * h / 4) ? 0.0 : (double) alike / (double) drawn_pixels;
-    }
-
-    /** Waits until the bundle's editor shows what the in-process one draws (meters and lights
-        that move may differ). */
-    bool wait_for_the_map_on_screen (const char* what)
-    {
-        double share = 0.0;
-        const bool shown = test::pump_until ([&] { return (share = share_drawn_as_in_map()) >= 0.97; }, 20000);
-        std::printf ("[ figures  ] %s: %.2f %% of the editor drawn as in process\n", what, share * 100.0);
-        EXPECT_TRUE (shown) << "waited 20 s for the editor to show " << what << " as the in-process editor draws it; "
-                            << share * 100.0 << " % of its pixels agree";
-        return shown;
+        test::wait_until_the_screen_shows (input, *map, "the module row");
     }
 
     void close_editors()
@@ -307,7 +256,7 @@ protected:
         EXPECT_NE (widget, nullptr) << instance_id;
         auto* c = widget != nullptr ? widget->kit->find_component (id) : nullptr;
         EXPECT_NE (c, nullptr) << instance_id << " " << id;
-        return c != nullptr && shown_in (*c, *map) ? map->getLocalArea (c, c->getLocalBounds()) : juce::Rectangle<int>();
+        return c != nullptr && test::shown_within (*c, *map) ? map->getLocalArea (c, c->getLocalBounds()) : juce::Rectangle<int>();
     }
 
     juce::AudioProcessorParameter& host_param (const juce::String& id)
@@ -493,9 +442,9 @@ TEST_F (BlockPanelsBundle, TheDelaysGearShowsItsSettingsAndTheModuleReopensOnThe
     ASSERT_TRUE (test::pump_until ([&] {
         auto* m = module ("DelayFx_1");
         auto* sync = m != nullptr ? m->kit->find_component ("s_1") : nullptr;
-        return sync != nullptr && shown_in (*sync, *map);
+        return sync != nullptr && test::shown_within (*sync, *map);
     }, 10000)) << "waited 10 s for the in-process editor's delay to show its settings";
-    wait_for_the_map_on_screen ("the delay's settings");
+    test::wait_until_the_screen_shows (input, *map, "the delay's settings");
     keep_screen ("block_panels_delay_settings");
 
     // SYNC lies on the settings tab alone: a press steps it to OFF.
