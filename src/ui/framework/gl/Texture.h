@@ -30,6 +30,8 @@ public:
     int32_t height = 0;
 
 private:
+    void create (GLint internal_format, GLenum format, const uint8_t* pixels);
+
     JUCE_DECLARE_NON_COPYABLE (Texture)
 };
 
