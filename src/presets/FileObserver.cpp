@@ -58,6 +58,7 @@ FolderObserver::~FolderObserver()
     // The owner has set the closing flag: a running pass ends at its next look at it. The job
     // is asked to stop too, so a forgotten flag costs a pause step, not a hang.
     signalJobShouldExit();
+    wake.signal();
     pool.removeAllJobs (true, 5000);
 }
 
@@ -78,13 +79,10 @@ juce::ThreadPoolJob::JobStatus FolderObserver::runJob()
 {
     scan();
 
-    for (int waited = 0; waited < pause_ms; waited += pause_step_ms)
-    {
-        if (is_closing() || shouldExit())
-            return jobHasFinished;
+    if (is_closing() || shouldExit())
+        return jobHasFinished;
 
-        juce::Thread::sleep (juce::jmin (pause_step_ms, pause_ms - waited));
-    }
+    wake.wait (pause_ms);
 
     return is_closing() || shouldExit() ? jobHasFinished : jobNeedsRunningAgain;
 }

@@ -46,7 +46,6 @@ public:
     ~FolderObserver() override;
 
     static constexpr int default_pause_ms = 2500;
-    static constexpr int pause_step_ms = 100;
 
     /** Remembers what lies below an existing folder now and watches it from the next pass on.
         A missing path or a file does nothing. */
@@ -71,6 +70,9 @@ private:
     std::map<juce::File, juce::int64> mod_times;
     const std::atomic<bool>* closing_flag;
     const int pause_ms;
+    /** Ends the pause between passes at once when the observer goes: the thread sleeps
+        through it otherwise, with no wake of its own. */
+    juce::WaitableEvent wake;
     juce::CriticalSection lock;
     juce::ThreadPool pool { 1, 0, juce::Thread::Priority::background };
 };

@@ -118,14 +118,14 @@ TEST (FolderObserver, TheBackgroundPassesReportANewFileWithinTheirPauseAndStopQu
     pump_messages (200);
     EXPECT_EQ (recorder.events.joinIntoString ("; "), "added new.txt; folder " + folder.folder.getFileName());
 
-    // Between passes the job looks at the flag every 100 ms.
+    // Between passes the job sleeps; the observer going wakes it.
     pump_messages (500);
     closing = true;
     const auto start = std::chrono::steady_clock::now();
     observer.reset();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
-    // Not a pass's wait: the flag is looked at between passes (how soon exactly depends on how
-    // busy the machine is).
+    // Not a pass's wait: going ends the pause (how soon exactly depends on how busy the machine
+    // is).
     EXPECT_LT (ms, FolderObserver::default_pause_ms / 2);
     std::printf ("[ figures  ] folder observer destroyed between passes in %lld ms\n", (long long) ms);
 

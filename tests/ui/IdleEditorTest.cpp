@@ -105,6 +105,67 @@ TEST (TickedTimer, StopsWhenToldFromItsOwnCallbackAndWhenDestroyed)
 }
 
 //==============================================================================
+struct BlankCase
+{
+    double blank_ms;       // the display's refresh period
+    int expected_ticks;    // over three seconds of blanks
+};
+
+class VBlankTicks : public ::testing::TestWithParam<BlankCase> {};
+
+// Blanks given by hand, in the past (a tick the timer gave since counts as a period ago).
+TEST_P (VBlankTicks, KeepThePeriodAndTheTickedTimersRatesAndLeaveTheTimerOnlyWatching)
+{
+    const auto c = GetParam();
+    auto& ticker = SharedTicker::instance();
+    int ticks = 0;
+    const int key = 0;
+    ticker.add (&key, [&ticks] { ++ticks; });
+    TickedCounter tenth;
+    tenth.startTimer (100);
+
+    const double start = juce::Time::getMillisecondCounterHiRes() - 10000.0;
+    const int blanks = (int) (3000.0 / c.blank_ms);
+    for (int i = 0; i < blanks; ++i)
+        ticker.on_vblank (start + i * c.blank_ms);
+
+    EXPECT_TRUE (ticker.is_vblank_driven());
+    EXPECT_EQ (ticker.timer_period(), SharedTicker::watch_period_ms) << "the ticker's own timer still ticks";
+    EXPECT_NEAR (ticks, c.expected_ticks, 1);
+    EXPECT_NEAR (tenth.calls, 30, 1) << "a 100 ms timer over three seconds of blanks";
+
+    ticker.remove (&key);
+    tenth.stopTimer();
+    ticker.drive_from_timer();
+    EXPECT_FALSE (ticker.is_vblank_driven());
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, VBlankTicks,
+                          ::testing::Values (BlankCase { 10.0, 100 },      // 100 Hz: every third blank, 30 ms
+                                             BlankCase { 1000.0 / 60.0, 90 },  // every second blank
+                                             BlankCase { 1000.0 / 144.0, 87 }, // every fifth blank, 34.7 ms
+                                             BlankCase { 40.0, 75 }));    // a slow display: every blank
+
+TEST (VBlankDriving, TheTimerTakesOverWhenTheBlanksStop)
+{
+    auto& ticker = SharedTicker::instance();
+    int ticks = 0;
+    const int key = 0;
+    ticker.add (&key, [&ticks] { ++ticks; });
+
+    ticker.on_vblank (juce::Time::getMillisecondCounterHiRes());
+    ASSERT_TRUE (ticker.is_vblank_driven());
+    const int before = ticks;
+
+    // The watch looks once a second: within three the timer ticks again by itself.
+    const bool resumed = test::pump_until ([&] { return ! ticker.is_vblank_driven() && ticks > before + 3; }, 3000);
+    EXPECT_TRUE (resumed) << "no tick of the timer after the blanks stopped (driven: " << ticker.is_vblank_driven()
+                          << ", ticks: " << ticks - before << ")";
+    EXPECT_EQ (ticker.timer_period(), SharedTicker::period_ms);
+    ticker.remove (&key);
+}
+
+//==============================================================================
 /** Tells of every repaint asked of the window or anything in it: the framework hands a
     component's cached image each repaint of the component or of its children before it goes
     on towards the screen. */
@@ -197,6 +258,20 @@ TEST_F (IdleEditor, RepaintsNothingOverManyTicksOnAnyMainTab)
                                               << (recorder->areas.empty() ? juce::String()
                                                                           : recorder->areas.front().toString() + " at " + shown_at (recorder->areas.front()));
     }
+}
+
+TEST_F (IdleEditor, TheWindowsBlanksDriveTheTickerUntilTheWindowGoes)
+{
+    ASSERT_NE (ui, nullptr);
+    auto& ticker = SharedTicker::instance();
+    const bool driven = test::pump_until ([&] { return ticker.is_vblank_driven(); }, 3000);
+    ASSERT_TRUE (driven) << "the editor's window gave no vertical blank to the ticker in 3 s";
+    EXPECT_EQ (ticker.timer_period(), SharedTicker::watch_period_ms);
+
+    window.removeFromDesktop();
+    const bool resumed = test::pump_until ([&] { return ! ticker.is_vblank_driven(); }, 3000);
+    EXPECT_TRUE (resumed) << "the ticker still waited for blanks 3 s after the window went";
+    EXPECT_EQ (ticker.timer_period(), SharedTicker::period_ms);
 }
 
 TEST_F (IdleEditor, AChangedValueRepaintsOnlyTheWidgetThatShowsIt)

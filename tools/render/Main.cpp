@@ -5,6 +5,7 @@
 #include "host/HostedPlugin.h"
 #include "host/SoftwareGlDriver.h"
 #include "render/ScreenGrab.h"
+#include "render/ThreadTimes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <map>
 #include <thread>
 
 // The framework's own single step of the Linux message loop: the shared framework library is
@@ -146,6 +148,8 @@ void print_usage()
         "  --first-frame       grab the screen every 20 ms over the first half of the run and\n"
         "                      report when the window first showed no more black than at the\n"
         "                      end, and when it first showed the settled frame\n"
+        "  --idle-baseline     after the screenshot, closes the editor (its window stays open)\n"
+        "                      and measures the process's idle load again, for the editor's share\n"
         "  --show NAME[,NAME]  one editor after the other, each bringing up the named tab page\n"
         "                      (\"fil_tab\", \"UNI_2_tab\", ...) or dialog (\"preset_dialog\",\n"
         "                      \"save_dialog\", \"file_exists_dialog\", \"name_alert\"; \"main\" shows\n"
@@ -191,25 +195,73 @@ bool set_opengl_setting (bool on, juce::String& error)
 /** The host's window around the editor: follows the editor's size as a host's frame does. */
 struct HostWindow : juce::Component, juce::ComponentListener
 {
-    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (e)
+    explicit HostWindow (juce::AudioProcessorEditor& e) : editor (&e)
     {
         setOpaque (true);
-        addAndMakeVisible (editor);
-        editor.addComponentListener (this);
-        setSize (editor.getWidth(), editor.getHeight());
+        addAndMakeVisible (e);
+        e.addComponentListener (this);
+        setSize (e.getWidth(), e.getHeight());
     }
 
-    ~HostWindow() override { editor.removeComponentListener (this); }
+    ~HostWindow() override { release_editor(); }
+
+    /** Takes the editor out of the window, which keeps its size, as a host does before it
+        deletes the editor. */
+    void release_editor()
+    {
+        if (editor == nullptr)
+            return;
+        editor->removeComponentListener (this);
+        removeChildComponent (editor);
+        editor = nullptr;
+    }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
     void componentMovedOrResized (juce::Component&, bool, bool resized) override
     {
-        if (resized)
-            setSize (editor.getWidth(), editor.getHeight());
+        if (resized && editor != nullptr)
+            setSize (editor->getWidth(), editor->getHeight());
     }
 
-    juce::AudioProcessorEditor& editor;
+    juce::AudioProcessorEditor* editor;
+};
+
+/** The process's processor time over a stretch of the message loop, in % of one core, with the
+    threads that used it. */
+struct IdleLoad
+{
+    double percent = 0.0;
+    double seconds = 0.0;
+    std::string threads;
+    std::map<int, tessaron::render::ThreadTime> before, after;
+
+    static IdleLoad measure (int milliseconds)
+    {
+        IdleLoad load;
+        load.before = tessaron::render::thread_times();
+        const auto cpu_start = tessaron::render::process_cpu_ms();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        run_message_loop (milliseconds);
+        const auto wall_ms = juce::Time::getMillisecondCounterHiRes() - start;
+        const auto cpu_ms = tessaron::render::process_cpu_ms() - cpu_start;
+        load.after = tessaron::render::thread_times();
+
+        load.percent = wall_ms > 0.0 ? 100.0 * cpu_ms / wall_ms : 0.0;
+        load.seconds = wall_ms / 1000.0;
+        load.threads = tessaron::render::busy_threads (load.before, load.after, wall_ms, 0.05);
+        return load;
+    }
+
+    /** The share of the threads that do not appear in the other measurement. */
+    double percent_of_threads_not_in (const IdleLoad& other) const
+    {
+        double ms = 0.0;
+        for (const auto& [tid, now] : after)
+            if (other.after.count (tid) == 0)
+                ms += now.cpu_ms - (before.count (tid) != 0 ? before.at (tid).cpu_ms : 0.0);
+        return seconds > 0.0 ? ms / (10.0 * seconds) : 0.0;
+    }
 };
 
 /** Plays one held note through the plug-in at the pace of the clock, as a host's audio thread
@@ -267,9 +319,25 @@ bool is_page_name (const juce::String& name)
            && name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
 }
 
-int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, const juce::String& name,
-                  double seconds, float scale, bool watch_first_frame, int held_note)
+/** How each editor is opened, shown and measured. */
+struct EditorRun
 {
+    double seconds = 1.0;
+    float scale = 1.0f;
+    bool watch_first_frame = false;
+    int held_note = -1;
+    /** Measures the idle load again with the editor closed and the host's window still open. */
+    bool baseline = false;
+};
+
+int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, const juce::String& name,
+                  const EditorRun& run)
+{
+    const double seconds = run.seconds;
+    const float scale = run.scale;
+    const bool watch_first_frame = run.watch_first_frame;
+    const int held_note = run.held_note;
+
     auto& instance = plugin.instance();
 
     // The editor reads the development switch once it is on the screen; "main" asks for nothing.
@@ -306,11 +374,7 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
             frames.run (window, started, wait_ms / 2);
         else
             run_message_loop (wait_ms / 2);
-        const auto cpu_start = std::clock();
-        const auto idle_start = juce::Time::getMillisecondCounterHiRes();
-        run_message_loop (wait_ms - wait_ms / 2);
-        const auto idle_ms = juce::Time::getMillisecondCounterHiRes() - idle_start;
-        const double cpu_ms = 1000.0 * (double) (std::clock() - cpu_start) / CLOCKS_PER_SEC;
+        const auto idle = IdleLoad::measure (wait_ms - wait_ms / 2);
 
         // The picture shows the note as it sounds after the seconds asked for, however far the
         // machine let the playing thread fall behind the clock (bounded: a minute more at most).
@@ -342,7 +406,6 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
         if (pixels.empty())
         {
             std::cerr << "tessaron-render: no screenshot (no X display?)\n";
-            window.removeChildComponent (editor.get());
             return 1;
         }
 
@@ -356,7 +419,6 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
         if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
         {
             std::cerr << "tessaron-render: cannot write " << png.getFullPathName() << "\n";
-            window.removeChildComponent (editor.get());
             return 1;
         }
 
@@ -367,11 +429,31 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
         std::cout << "editor:  first " << first_size.getWidth() << " x " << first_size.getHeight()
                   << ", window " << area.getWidth() << " x " << area.getHeight() << " at content scale " << scale << "\n"
                   << "shown:   " << juce::String (shown_ms, 1) << " ms after the editor was asked for\n"
-                  << "idle:    " << juce::String (idle_ms > 0.0 ? 100.0 * cpu_ms / idle_ms : 0.0, 1)
-                  << " % of one core over the last " << juce::String (idle_ms / 1000.0, 2) << " s\n"
+                  << "idle:    " << juce::String (idle.percent, 2)
+                  << " % of one core over the last " << juce::String (idle.seconds, 2) << " s\n"
+                  << "threads: " << idle.threads << "\n"
                   << "png:     " << png.getFullPathName() << "\n";
 
-        window.removeChildComponent (editor.get());
+        if (run.baseline)
+        {
+            // The same process, host window and plug-in with the editor closed as a host closes
+            // it: what is left is the host's own load, and the difference the editor's.
+            window.release_editor();
+            editor.reset();
+            run_message_loop (wait_ms / 2);
+            const auto without = IdleLoad::measure (wait_ms - wait_ms / 2);
+            // With no editor attached to the host's run loop the plug-in's framework runs a
+            // message loop of its own on a thread of its own, which polls; it is no part of the
+            // host's load, nor of the open editor's, so it is left out of the difference.
+            const auto own_loop = without.percent_of_threads_not_in (idle);
+            const auto host = without.percent - own_loop;
+            std::cout << "closed:  " << juce::String (without.percent, 2) << " % of one core over "
+                      << juce::String (without.seconds, 2) << " s with the editor closed, its window open; "
+                      << juce::String (own_loop, 2) << " % of it in threads that ran only then\n"
+                      << "threads: " << without.threads << "\n"
+                      << "editor:  " << juce::String (idle.percent - host, 2) << " % of one core idle (open less closed,\n"
+                      << "         less the threads that ran only while closed)\n";
+        }
     }
 
     editor.reset();
@@ -381,7 +463,7 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
 /** One editor after the other, one for each name (a single one without names), each shown for
     the given time and saved. */
 int run_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, const juce::StringArray& names,
-                double seconds, float scale, bool watch_first_frame, int held_note)
+                const EditorRun& run)
 {
     if (! plugin.instance().hasEditor())
     {
@@ -390,10 +472,10 @@ int run_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, con
     }
 
     if (names.isEmpty())
-        return shoot_editor (plugin, png, {}, seconds, scale, watch_first_frame, held_note);
+        return shoot_editor (plugin, png, {}, run);
 
     for (const auto& name : names)
-        if (const int result = shoot_editor (plugin, shot_file (png, name, names.size() > 1), name, seconds, scale, watch_first_frame, held_note); result != 0)
+        if (const int result = shoot_editor (plugin, shot_file (png, name, names.size() > 1), name, run); result != 0)
             return result;
 
     return 0;
@@ -493,7 +575,13 @@ int run (const juce::StringArray& args)
             return 2;
         }
 
-        return run_editor (*plugin, cwd.getChildFile (path), names, seconds, scale, args.contains ("--first-frame"), held_note);
+        EditorRun editor_run;
+        editor_run.seconds = seconds;
+        editor_run.scale = scale;
+        editor_run.watch_first_frame = args.contains ("--first-frame");
+        editor_run.held_note = held_note;
+        editor_run.baseline = args.contains ("--idle-baseline");
+        return run_editor (*plugin, cwd.getChildFile (path), names, editor_run);
     }
 
     if (const auto path = option ("--save-state", {}); path.isNotEmpty())

@@ -174,6 +174,8 @@ public:
     void set_constructed() { constructed = true; }
 
     bool constructed = false;
+    /** The shared ticker ticks on this window's vertical blanks while it is on the screen. */
+    SharedTicker::VBlankDriver vblank_driver { *this };
     std::shared_ptr<UixSet> uix_set = std::make_shared<UixSet>();
     ParamChangePoller param_poller;
 

@@ -1,6 +1,7 @@
 #include "ui/framework/SharedTicker.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessaron
 {
@@ -29,7 +30,7 @@ void SharedTicker::add (const void* key, std::function<void()> tick)
     ++live;
 
     if (! isTimerRunning())
-        startTimer (period_ms);
+        startTimer (vblank_driven ? watch_period_ms : period_ms);
 }
 
 void SharedTicker::remove (const void* key)
@@ -54,7 +55,10 @@ void SharedTicker::remove (const void* key)
                        entries.end());
 
     if (live == 0)
+    {
         stopTimer();
+        vblank_driven = false;
+    }
 }
 
 bool SharedTicker::contains (const void* key) const
@@ -62,12 +66,60 @@ bool SharedTicker::contains (const void* key) const
     return key != nullptr && std::any_of (entries.begin(), entries.end(), [key] (const Client& c) { return c.key == key; });
 }
 
-void SharedTicker::tick_all()
+void SharedTicker::on_vblank (double now_ms)
+{
+    const double since_blank = now_ms - last_vblank_ms;
+    last_vblank_ms = now_ms;
+    if (live == 0)
+        return;
+
+    if (! vblank_driven)
+    {
+        vblank_driven = true;
+        startTimer (watch_period_ms);
+    }
+
+    // Several windows may drive at once: the ticks keep their period whichever blank comes.
+    // A tick given by the timer after this blank's time counts as a whole period ago.
+    const double since_tick = now_ms >= last_tick_ms ? now_ms - last_tick_ms : (double) period_ms;
+    if (since_tick + 0.5 * juce::jlimit (0.0, (double) period_ms, since_blank) < period_ms)
+        return;
+
+    last_tick_ms = now_ms;
+    tick_after ((int) std::lround (juce::jmin (since_tick, 4.0 * period_ms)));
+}
+
+void SharedTicker::drive_from_timer()
+{
+    vblank_driven = false;
+    if (live > 0)
+        startTimer (period_ms);
+}
+
+void SharedTicker::timerCallback()
+{
+    if (! vblank_driven)
+    {
+        last_tick_ms = juce::Time::getMillisecondCounterHiRes();
+        tick_all();
+        return;
+    }
+
+    // The window that drove went (or stopped drawing): the timer ticks again from now on.
+    if (juce::Time::getMillisecondCounterHiRes() - last_vblank_ms > 2.0 * period_ms)
+    {
+        drive_from_timer();
+        tick_all();
+    }
+}
+
+void SharedTicker::tick_after (int elapsed_ms)
 {
     if (ticking)
         return;
 
     ticking = true;
+    step = juce::jmax (1, elapsed_ms);
 
     // Clients added by a tick wait for the next one.
     const auto count = entries.size();
@@ -82,8 +134,14 @@ void SharedTicker::tick_all()
     }
 
     ticking = false;
+    step = period_ms;
     entries.erase (std::remove_if (entries.begin(), entries.end(), [] (const Client& c) { return c.key == nullptr; }),
                    entries.end());
+}
+
+SharedTicker::VBlankDriver::VBlankDriver (juce::Component& shown)
+    : attachment (&shown, [] { SharedTicker::instance().on_vblank (juce::Time::getMillisecondCounterHiRes()); })
+{
 }
 
 //==============================================================================
@@ -107,7 +165,7 @@ void TickedTimer::stopTimer()
 
 void TickedTimer::on_tick()
 {
-    gathered_ms += SharedTicker::period_ms;
+    gathered_ms += SharedTicker::instance().step_ms();
     if (gathered_ms < interval)
         return;
 

@@ -43,8 +43,9 @@ const char* const Table::vertex_text =
     "    gl_Position = vec4 (-a_position.x, a_position.y, a_position.z, 1.0);\n"
     "}\n";
 
-// The level pictures lie one below the other, each 1 / levelCount of the texture's height; a
-// sample stays half a row inside its picture so that the linear filter never reaches the next.
+// The texture holds each pixel's grey in its red channel. The level pictures lie one below the
+// other, each 1 / levelCount of the texture's height; a sample stays half a row inside its
+// picture so that the linear filter never reaches the next.
 const char* const Table::fragment_text =
     "#version 150 core\n"
     "in vec2 TexCoord;\n"
@@ -66,8 +67,8 @@ const char* const Table::fragment_text =
     "    float y = clamp (TexCoord.y * frame_height, half_row, frame_height - half_row);\n"
     "    float lower = floor (blur);\n"
     "    float upper = min (lower + 1.0, n - 1.0);\n"
-    "    vec4 a = texture (texture1, vec2 (TexCoord.x, y + lower * frame_height));\n"
-    "    vec4 b = texture (texture1, vec2 (TexCoord.x, y + upper * frame_height));\n"
+    "    vec4 a = texture (texture1, vec2 (TexCoord.x, y + lower * frame_height)).rrra;\n"
+    "    vec4 b = texture (texture1, vec2 (TexCoord.x, y + upper * frame_height)).rrra;\n"
     "    vec4 s = mix (a, b, blur - lower);\n"
     "    vec3 c = s.rgb * 2.0 - 1.0;\n"
     "    if (abs (contrast) > 1.0e-6)\n"
@@ -119,8 +120,22 @@ TableMesh::~TableMesh()
 }
 
 //==============================================================================
+namespace
+{
+/** The grey pictures' first byte of each RGB pixel: uploaded as one channel, the driver neither
+    converts nor stores the two equal copies. */
+std::vector<uint8_t> grey_of (const uint8_t* rgb, int w, int h)
+{
+    std::vector<uint8_t> grey (rgb != nullptr ? (size_t) juce::jmax (0, w) * (size_t) juce::jmax (0, h) : 0u);
+    for (size_t i = 0; i < grey.size(); ++i)
+        grey[i] = rgb[3 * i];
+    return grey;
+}
+} // namespace
+
 Table::Table (juce::OpenGLContext& c, const uint8_t* rgb, int w, int h, int level_count)
-    : context (c), texture (w, h, rgb), width (w), height (h), levels (juce::jmax (1, level_count))
+    : context (c), texture (w, h, rgb != nullptr ? grey_of (rgb, w, h).data() : nullptr, Texture::SingleChannel {}),
+      width (w), height (h), levels (juce::jmax (1, level_count))
 {
     mesh = std::make_unique<TableMesh> (2, 2);
     // The target holds one picture, not the whole stack.

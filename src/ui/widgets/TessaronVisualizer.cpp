@@ -267,6 +267,7 @@ void TessaronVisualizer::init_gl (juce::OpenGLContext& gl_context)
 
 void TessaronVisualizer::release_gl()
 {
+    frame_drawn = false;
     scan_lines.reset();
     quad.reset();
     blend_shader.reset();
@@ -317,7 +318,12 @@ void TessaronVisualizer::render_gl()
         scan_lines = std::make_shared<ScanLines> (*context, get_source(), scan_target_width, juce::jmax (1, target_h));
     }
 
-    if (table_dirty.load() && picture != nullptr && ! picture->pixels.empty())
+    const bool table_waits = ! frame_drawn && table_dirty.load() && picture != nullptr;
+    frame_drawn = true;
+    if (table_waits)
+        context->triggerRepaint();
+
+    if (! table_waits && table_dirty.load() && picture != nullptr && ! picture->pixels.empty())
     {
         // The height comes from the store itself, never from a separate count.
         const int width = juce::jmax (1, picture->level_width);

@@ -414,6 +414,36 @@ TEST_F (VisualizerWindowTest, ModeSwitchesMoveTheSoftwareViewsAndANewContextRebu
         << "a new context rebuilds the texture from the kept picture";
 }
 
+TEST_F (VisualizerWindowTest, ANewContextsFirstFrameLeavesTheTableToALaterFrame)
+{
+    // Before the window: the GL thread writes them until the visualizer has gone.
+    juce::CriticalSection drawn_lock;
+    std::vector<bool> drawn_with_table;
+
+    VisualizerWindow w (false);
+    auto& v = *w.visualizer;
+    v.set_wavetable (test::orientation_table (4));
+    ASSERT_TRUE (v.wait_for_picture (30000));
+    v.after_frame = [&, keep = v.after_frame] {
+        {
+            const juce::ScopedLock sl (drawn_lock);
+            drawn_with_table.push_back (v.last_table_texture != 0);
+        }
+        keep();
+    };
+
+    // The picture is ready before the context: its upload would hold up the first frame.
+    w.layout->set_opengl_enabled (true);
+    const auto with_table = [&] {
+        const juce::ScopedLock sl (drawn_lock);
+        return ! drawn_with_table.empty() && drawn_with_table.back();
+    };
+    ASSERT_TRUE (pump_until (with_table, 20000)) << "no frame with the table came";
+
+    const juce::ScopedLock sl (drawn_lock);
+    EXPECT_FALSE (drawn_with_table.front()) << "the first frame waited for the table's upload";
+}
+
 TEST_F (VisualizerWindowTest, AHiddenVisualizerClearsToBlackAndFailuresLogOncePerRun)
 {
     VisualizerWindow w (true);
