@@ -80,6 +80,12 @@ TEST (AllocationGuard, CountsTheCAllocationFunctionsAndTheFrameworksContainers)
     };
     for (const auto& c : cases)
     {
+#if defined(__SANITIZE_THREAD__)
+        // The thread sanitizer's allocation hook, the only count its builds have, is never told
+        // of an aligned allocation; the plain build counts them.
+        if (juce::String (c.what) == "aligned_alloc" || juce::String (c.what) == "posix_memalign")
+            continue;
+#endif
         AllocationGuard guard;
         c.allocate();
         EXPECT_GE (guard.allocations(), 1u) << c.what;
