@@ -57,6 +57,7 @@ const std::vector<ShownPage>& shown_pages()
         { "preset_dialog", {} },
         { "save_dialog", {} },
         { "file_exists_dialog", {} },
+        { "name_alert", {} }, // in a window of its own, outside the editor
     };
     return pages;
 }
@@ -215,6 +216,7 @@ struct ShippedEditorText : test::EditorPages
     /** Brings the page up as the development switch does. */
     void show (const ShownPage& page)
     {
+        close_alert();
         for (const auto& [id, plain] : page.plain_values)
             param (id)->set_value (plain);
         if (page.patch_name.isNotEmpty())
@@ -228,8 +230,30 @@ struct ShippedEditorText : test::EditorPages
         if (TheUi::dialog_names().contains (page.show))
             if (auto* master = widget ("ogl_master"); master != nullptr && master->getNumChildComponents() > 0)
                 shown_dialog = master->getChildComponent (master->getNumChildComponents() - 1);
-
+        // The name alert is a window of its own on the desktop, the modal component.
+        if (page.show == "name_alert")
+        {
+            alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+            ASSERT_NE (alert, nullptr) << "the name alert is not the modal component";
+            ASSERT_FALSE (editor->isParentOf (alert));
+            shown_dialog = alert;
+            test::keep_artefact (picture (2.0f), "name_alert");
+        }
     }
+
+    void close_alert()
+    {
+        if (alert != nullptr)
+            alert->exitModalState (0);
+        alert = nullptr;
+        shown_dialog = nullptr;
+        pump_messages (50);
+    }
+
+    ~ShippedEditorText() override { close_alert(); }
+
+    /** What the checks read: the alert in its own window, else the editor. */
+    juce::Component& shown_top() { return alert != nullptr ? *static_cast<juce::Component*> (alert) : *editor; }
 
     /** The runs the editor draws at the content scale, painted with component effects put aside
         (they draw into images of their own, which no renderer of ours sees); the geometry is
@@ -244,16 +268,17 @@ struct ShippedEditorText : test::EditorPages
             for (auto* child : c.getChildren())
                 collect (*child);
         };
-        collect (*editor);
+        auto& top = shown_top();
+        collect (top);
         for (auto& [c, e] : effects)
             c->setComponentEffect (nullptr);
 
-        juce::Image image (juce::Image::ARGB, juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale), true);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (top.getWidth() * scale), juce::roundToInt (top.getHeight() * scale), true);
         test::TextRecordingRenderer renderer (image);
         {
             // Over a dialog only its own texts count: the page's lie under it.
             juce::Graphics g (renderer);
-            if (shown_dialog != nullptr)
+            if (shown_dialog != nullptr && shown_dialog != &top)
             {
                 const auto at = editor->getLocalPoint (shown_dialog, juce::Point<int>()).toFloat();
                 g.addTransform (juce::AffineTransform::translation (at.x, at.y).scaled (scale));
@@ -262,7 +287,7 @@ struct ShippedEditorText : test::EditorPages
             else
             {
                 g.addTransform (juce::AffineTransform::scale (scale));
-                editor->paintEntireComponent (g, true);
+                top.paintEntireComponent (g, true);
             }
         }
         for (auto& [c, e] : effects)
@@ -271,12 +296,20 @@ struct ShippedEditorText : test::EditorPages
     }
 
     /** The controls drawn on the page, or in the dialog over it. */
-    std::vector<DrawnControl> controls (float scale) { return drawn_controls (*editor, scale, shown_dialog); }
+    std::vector<DrawnControl> controls (float scale)
+    {
+        auto& top = shown_top();
+        return drawn_controls (top, scale, shown_dialog != &top ? shown_dialog : nullptr);
+    }
+
+    /** The window the texts must keep inside, in device pixels. */
+    juce::Rectangle<int> window (float scale) { return shown_top().getLocalBounds() * scale; }
 
     juce::Component* shown_dialog = nullptr;
+    juce::AlertWindow* alert = nullptr;
 
-    /** The editor as it paints at the content scale, effects included. */
-    juce::Image picture (float scale) { return editor->createComponentSnapshot (editor->getLocalBounds(), true, scale); }
+    /** The editor (or the alert over it) as it paints at the content scale, effects included. */
+    juce::Image picture (float scale) { return shown_top().createComponentSnapshot (shown_top().getLocalBounds(), true, scale); }
 
     template <typename Check>
     void on_every_page (Check&& check)
@@ -590,7 +623,7 @@ TEST_F (ShippedEditorText, EveryTextFitsItsBoxAndKeepsClearOfItsNeighbours)
     {
         const auto runs = record (scale);
         EXPECT_FALSE (runs.empty()) << where;
-        const auto faults = layout_faults (runs, editor->getLocalBounds() * scale, scale, controls (scale));
+        const auto faults = layout_faults (runs, window (scale), scale, controls (scale));
 
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
     });
