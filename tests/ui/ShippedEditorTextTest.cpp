@@ -679,6 +679,41 @@ TEST_F (ShippedEditorText, EveryTextStandsOutFromItsBackgroundAsDrawn)
     });
 }
 
+// The preset name beside the patch bar's arrows, burger and dice, at the editor's smallest size,
+// its first size and others between and above, each at content scales 1 and 2: whole, on its
+// own line and clear of every icon of the bar.
+TEST_F (ShippedEditorText, ThePresetNameKeepsClearOfThePatchBarsIconsAtEveryEditorSize)
+{
+    for (const auto* name : { "RANDOM ROLLER", "INIT" })
+    {
+        show ({ "scan_tab", {}, name });
+        for (const int height : { 400, 600, 800, 1000 })
+        {
+            editor->setSize (juce::roundToInt (height * 1.35), height);
+            pump_messages (150);
+            auto* bar = widget ("patch_layout");
+            ASSERT_NE (bar, nullptr);
+            const auto bar_area = editor->getLocalArea (bar, bar->getLocalBounds());
+            for (const float scale : { 1.0f, 2.0f })
+            {
+                std::vector<DrawnRun> runs;
+                for (const auto& run : record (scale))
+                    if ((bar_area.toFloat() * scale).contains (run.clip.getCentre().toFloat()))
+                        runs.push_back (run);
+                const auto shown = std::find_if (runs.begin(), runs.end(), [&] (const DrawnRun& r) { return r.text == juce::String (name).removeCharacters (" "); });
+                EXPECT_TRUE (shown != runs.end()) << name << " drawn on one line in the patch bar, " << height << " high @" << scale << "x";
+
+                // Whether an icon's figure meets the window's edge is the page checks' matter.
+                juce::StringArray faults;
+                for (const auto& f : layout_faults (runs, window (scale), scale, drawn_controls (*editor, scale, bar)))
+                    if (! f.startsWith ("cut by the window's edge"))
+                        faults.add (f);
+                EXPECT_TRUE (faults.isEmpty()) << name << ", " << height << " high @" << scale << "x:\n" << faults.joinIntoString ("\n");
+            }
+        }
+    }
+}
+
 TEST_F (ShippedEditorText, DialsAndSwitchesThatReadTheSameCaptionSitUnderHeadingsThatTellThemApart)
 {
     for (const auto& page : shown_pages())
