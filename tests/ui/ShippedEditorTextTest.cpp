@@ -714,6 +714,44 @@ TEST_F (ShippedEditorText, ThePresetNameKeepsClearOfThePatchBarsIconsAtEveryEdit
     }
 }
 
+// The filter page's dials stand in columns of different heights; their captions are control
+// labels all the same, drawn at one size of the type scale, not grown with their columns.
+TEST_F (ShippedEditorText, TheFilterRowsDialCaptionsShareOneSize)
+{
+    show ({ "fil_tab", { { "fil_first_fil_on", 1.0f }, { "fil_second_fil_on", 1.0f }, { "fil_res_on", 1.0f } } });
+    auto* row = widget ("fil_row");
+    ASSERT_NE (row, nullptr);
+    const auto runs = record (1.0f);
+
+    std::map<juce::String, float> sizes;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (! c.isShowing())
+            return;
+        if (auto* dial = dynamic_cast<LabeledSlider*> (&c); dial != nullptr && dial->label != nullptr && dial->label->isShowing())
+        {
+            const auto box = editor->getLocalArea (dial->label.get(), dial->label->getLocalBounds());
+            for (const auto& run : runs)
+                if (box.contains (run.clip.getCentre()))
+                    sizes[(dial->param != nullptr ? dial->param->def.id : juce::String ("?")) + " \"" + run.text + "\""] = run.font_height;
+            return;
+        }
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    visit (*row);
+    float smallest = 1000.0f, largest = 0.0f;
+    juce::String all;
+    for (const auto& [dial, size] : sizes)
+    {
+        smallest = std::min (smallest, size), largest = std::max (largest, size);
+        all << dial << " " << juce::String (size, 1) << " px\n";
+    }
+    ASSERT_GE (sizes.size(), 12u) << "the filter row's dial captions drawn:\n" << all;
+    EXPECT_GE (smallest, 10.0f) << all;
+    EXPECT_LE (largest, smallest * 1.1f) << all;
+}
+
 TEST_F (ShippedEditorText, DialsAndSwitchesThatReadTheSameCaptionSitUnderHeadingsThatTellThemApart)
 {
     for (const auto& page : shown_pages())
