@@ -176,8 +176,9 @@ protected:
 
     /** A drag up on the dial at that area, its host parameter set low first, raises the parameter
         inside one gesture. */
-    void expect_drag_raises_in_one_gesture (const juce::String& id, juce::Rectangle<int> dial, float start01 = 0.2f)
+    void expect_drag_raises_in_one_gesture (const juce::String& id, juce::Rectangle<int> dial)
     {
+        constexpr float start01 = 0.2f;
         SCOPED_TRACE (id);
         auto* param = plugin->find_parameter (id);
         ASSERT_NE (param, nullptr);
