@@ -298,12 +298,12 @@ END
                             Reset=fil_reset tooltip="Click to reset the FILTER section."
                         VL=drive_section
                             TextButton=fil_drive_on sync_to="fil_drive_on" text="DRIVE" PAGE_SWITCH
-                            Slider=fil_drive DIAL_STYLE sync_to="fil_drive"
+                            Slider=fil_drive DIAL_STYLE text_h=0.56 sync_to="fil_drive"
                             Choice=fil_drive_type sync_to="fil_drive_type" PAGE_CHOICE
                         VL=inharm
                             Power=fil_inharm_on sync_to="fil_inharm_on"
-                            Slider=fil_inharm DIAL_STYLE sync_to="fil_inharm"
-                            Slider=fil_inharm_fine DIAL_STYLE sync_to="fil_inharm_fine"
+                            Slider=fil_inharm DIAL_STYLE text_h=0.56 sync_to="fil_inharm"
+                            Slider=fil_inharm_fine DIAL_STYLE text_h=0.56 sync_to="fil_inharm_fine"
                         VL=cut_filter
                             GROUP_HEADING( cut_filter, "CUT FILTER" )
                             Power=fil_hpf_on sync_to="fil_hpf_on"
@@ -334,18 +334,18 @@ END
                                 Label=fil_res_label W=4 text="OVERTONES" text_clr="shade9" text_h=0.25 tooltip="Click to choose a resonator, or drop an audio file here."
                                 NextBtn=reso_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
                             HL=modal_dials H=2
-                                Slider=fil_res_amount DIAL_STYLE text_h=0.4 sync_to="fil_res_amount"
-                                Slider=fil_res_gain DIAL_STYLE text_h=0.4 sync_to="fil_res_gain"
-                                Slider=fil_res_reso DIAL_STYLE text_h=0.4 sync_to="fil_res_reso"
-                                Slider=fil_res_trans DIAL_STYLE text_h=0.4 sync_to="fil_res_trans"
+                                Slider=fil_res_amount DIAL_STYLE text_h=0.28 sync_to="fil_res_amount"
+                                Slider=fil_res_gain DIAL_STYLE text_h=0.28 sync_to="fil_res_gain"
+                                Slider=fil_res_reso DIAL_STYLE text_h=0.28 sync_to="fil_res_reso"
+                                Slider=fil_res_trans DIAL_STYLE text_h=0.28 sync_to="fil_res_trans"
                         VL=chainsaw_section
                             Power=fil_chainsaw_on sync_to="fil_chainsaw_on"
-                            Slider=fil_chainsaw DIAL_STYLE sync_to="fil_chainsaw"
+                            Slider=fil_chainsaw DIAL_STYLE text_h=0.56 sync_to="fil_chainsaw"
                             Choice=fil_chainsaw_mode sync_to="fil_chainsaw_mode" PAGE_CHOICE
                         VL=drive_section_two
                             GROUP_HEADING( drive_two, "DRIVE 2" )
                             Power=fil_drive_on_two sync_to="fil_drive_on_two"
-                            Slider=fil_drive_two DIAL_STYLE sync_to="fil_drive_two"
+                            Slider=fil_drive_two DIAL_STYLE text_h=0.62 sync_to="fil_drive_two"
                             Choice=fil_drive_type_two sync_to="fil_drive_type_two" PAGE_CHOICE
                 VL=fx1_tab
                     HL=fx1_row

@@ -1,10 +1,12 @@
 // The main tab row of the bundle's editor in a host's window, clicked through the X server:
 // which page shows, how the buttons look, what a reopened editor shows and the grey-out of a
-// section that a loaded state switched off. Runs as a CTest case on a display of its own
+// section that a loaded state switched off; on the editor as it ships, the tabs' switches and the
+// tab a reopened editor shows. Runs as a CTest case on a display of its own
 // (e2e.OwnDisplay.BundleMainTabs).
 
 #include "InstrumentFixture.h"
 #include "HostEditorWindow.h"
+#include "ShippedEditorBundle.h"
 
 #include "support/MessageLoop.h"
 
@@ -257,6 +259,64 @@ TEST_F (BundleKeyboard, AClickedKeySoundsItsNoteWhileTheHostRendersAndTheRelease
     const double semitones = 12.0 * std::log2 (low / 440.0);
     EXPECT_NEAR (semitones, std::round (semitones), 0.2) << low << " Hz is a note of the scale";
     EXPECT_NEAR (high / low, 2.0, 0.04) << low << " Hz, then " << high << " Hz an octave up";
+}
+
+} // namespace
+
+namespace
+{
+
+/** The tab row of the editor as it ships, every section on. */
+class ShippedMainTabs : public test::ShippedEditorBundle
+{
+protected:
+    void prepare() override
+    {
+        for (const auto* id : { "seq_on", "fil_on", "fx1_on", "fil_first_fil_on" })
+        {
+            auto* p = plugin->find_parameter (id);
+            ASSERT_NE (p, nullptr) << id;
+            p->setValueNotifyingHost (1.0f);
+        }
+        test::pump_messages (200);
+    }
+};
+
+TEST_F (ShippedMainTabs, AClickOnATabsSwitchTurnsItsSectionOffAndTheNextOnEachInOneGesture)
+{
+    for (const auto* id : { "seq_on", "fil_on", "fx1_on" })
+    {
+        SCOPED_TRACE (id);
+        auto* param = plugin->find_parameter (id);
+        ASSERT_NE (param, nullptr);
+        const auto at = area_of (id).getCentre();
+        const auto index = juce::String (param->getParameterIndex());
+        const juce::StringArray one_gesture { "begin " + index, "end " + index };
+
+        for (const bool on_after : { false, true })
+        {
+            gestures.clear();
+            test::click (input, at);
+            EXPECT_EQ (param->getValue() > 0.5f, on_after) << "the switch at " << at.toString();
+            EXPECT_EQ (gestures.get(), one_gesture) << gestures.get().joinIntoString (", ");
+        }
+    }
+    keep_screen ("shipped_main_tabs_switched");
+}
+
+TEST_F (ShippedMainTabs, TheFilterTabStaysShownInAReopenedEditorWhereADragOnItsDialMovesTheCutoff)
+{
+    show_tab ("fil");
+    ASSERT_NO_FATAL_FAILURE (reopen_editor());
+    keep_screen ("shipped_main_tabs_reopened");
+
+    // The map still shows FILTER: where its cutoff dial lies the reopened editor must show it too.
+    auto* cutoff = plugin->find_parameter ("fil_cutoff_a");
+    ASSERT_NE (cutoff, nullptr);
+    cutoff->setValueNotifyingHost (0.3f);
+    test::pump_messages (200);
+    drag_up (dial_area ("fil_cutoff_a"), 60);
+    EXPECT_GT (cutoff->getValue(), 0.35f) << "the drag where FILTER's cutoff dial lies";
 }
 
 } // namespace

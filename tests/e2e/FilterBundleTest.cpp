@@ -1,10 +1,12 @@
 // The filter page of the bundle's editor in a host's window, clicked and dragged through the X
-// server: linking the filters, the shared dial, the hand-over on unlink and UNDO, the cut dial
-// of a state in NOTCH mode and the grey-out of a state with a group off. Runs as a CTest case on
-// a display of its own (e2e.OwnDisplay.FilterBundle).
+// server: on the editor as it ships, linking the filters, the shared dial, the hand-over on
+// unlink and UNDO; on a row of the page's controls, the cut dial of a state in NOTCH mode and the
+// grey-out of a state with a group off. Runs as a CTest case on a display of its own
+// (e2e.OwnDisplay.FilterBundle).
 
 #include "HostEditorWindow.h"
 #include "InstrumentFixture.h"
+#include "ShippedEditorBundle.h"
 #include "XInput.h"
 
 #include "support/MessageLoop.h"
@@ -18,7 +20,7 @@ namespace
 
 /** The embedded layout with the editor's own kit replaced by one row of five equal columns: the
     link button, filter B's dial, the cut dial, UNDO and the INHARM group, so the test knows where
-    each lies. */
+    each lies and what colour the group shows. */
 juce::String layout_with_filter_row()
 {
     return test::layout_with_editor_rows ("            HL=fil_row\r\n"
@@ -123,63 +125,6 @@ protected:
 
 } // namespace
 
-TEST_F (FilterBundle, LinkingSwitchesBothOnTheSharedDialMovesAAndUnlinkingHandsItToB)
-{
-    keep_screen ("filter_bundle_start");
-    gestures.clear();
-
-    // With both filters off a click on the link switches them on, the host seeing the gestures.
-    click_column (0);
-    EXPECT_GT (value ("fil_is_linked"), 0.5f);
-    EXPECT_GT (value ("fil_second_fil_on"), 0.5f);
-    EXPECT_GT (value ("fil_first_fil_on"), 0.5f);
-    const auto seen = gestures.get();
-    for (const auto* id : { "fil_is_linked", "fil_second_fil_on", "fil_first_fil_on" })
-    {
-        EXPECT_TRUE (seen.contains ("begin " + index (id))) << id << ": " << seen.joinIntoString (", ");
-        EXPECT_TRUE (seen.contains ("end " + index (id))) << id;
-    }
-    EXPECT_LT (seen.indexOf ("begin " + index ("fil_second_fil_on")), seen.indexOf ("begin " + index ("fil_first_fil_on")))
-        << "B is switched on first";
-
-    // UNDO takes the two switches back in one step.
-    click_column (3);
-    EXPECT_LT (value ("fil_second_fil_on"), 0.5f);
-    EXPECT_LT (value ("fil_first_fil_on"), 0.5f);
-
-    // Link again, as a user would after the undo: both on once more.
-    if (value ("fil_is_linked") > 0.5f)
-        click_column (0);
-    click_column (0);
-    ASSERT_GT (value ("fil_is_linked"), 0.5f);
-    ASSERT_GT (value ("fil_second_fil_on"), 0.5f);
-
-    // While linked, a drag on B's dial moves A's cutoff; B's own stays.
-    const auto a_before = value ("fil_cutoff_a");
-    const auto b_before = value ("fil_cutoff_b");
-    drag_up (1, 80);
-    keep_screen ("filter_bundle_linked_drag");
-    EXPECT_GT (value ("fil_cutoff_a"), a_before + 0.02f);
-    EXPECT_FLOAT_EQ (value ("fil_cutoff_b"), b_before);
-
-    // Unlinking copies A's cutoff into B, so B's dial does not jump.
-    const auto shared = value ("fil_cutoff_a");
-    click_column (0);
-    EXPECT_LT (value ("fil_is_linked"), 0.5f);
-    EXPECT_NEAR (value ("fil_cutoff_a"), shared, 1.0e-6f);
-    // The two cutoffs have ranges of their own: the same frequency, not the same 0..1 value.
-    EXPECT_NE (value ("fil_cutoff_b"), b_before);
-    const auto hz_a = p ("fil_cutoff_a").getCurrentValueAsText().getDoubleValue();
-    const auto hz_b = p ("fil_cutoff_b").getCurrentValueAsText().getDoubleValue();
-    EXPECT_GT (hz_a, 20.0);
-    EXPECT_NEAR (hz_b, hz_a, 1.0e-3 * hz_a) << "B's text " << hz_b << ", A's " << hz_a;
-    keep_screen ("filter_bundle_unlinked");
-
-    // UNDO steps back over the hand-over.
-    click_column (3);
-    EXPECT_NEAR (value ("fil_cutoff_b"), b_before, 1.0e-3f);
-}
-
 TEST_F (FilterBundle, AStateInNotchModeEditsTheNotchCutoffAndAGroupOffShowsGreyed)
 {
     const auto normal = column_pixels (4);
@@ -216,4 +161,95 @@ TEST_F (FilterBundle, AStateInNotchModeEditsTheNotchCutoffAndAGroupOffShowsGreye
     drag_up (2, 60);
     EXPECT_GT (value ("fil_hpf_cutoff"), hpf + 0.02f);
     EXPECT_FLOAT_EQ (value ("fil_notch_cutoff"), notch_after);
+}
+
+namespace
+{
+
+/** The filter page as it ships: both filters off and unlinked, their cutoffs apart. */
+class ShippedFilterPage : public test::ShippedEditorBundle
+{
+protected:
+    void prepare() override
+    {
+        for (const auto& [id, value] : { std::pair { "fil_on", 1.0f }, std::pair { "fil_first_fil_on", 0.0f },
+                                         std::pair { "fil_second_fil_on", 0.0f }, std::pair { "fil_is_linked", 0.0f },
+                                         std::pair { "fil_cutoff_a", 0.3f }, std::pair { "fil_cutoff_b", 0.8f } })
+        {
+            auto* p = plugin->find_parameter (id);
+            ASSERT_NE (p, nullptr) << id;
+            p->setValueNotifyingHost (value);
+        }
+        test::pump_messages (200);
+    }
+
+    juce::AudioProcessorParameter& p (const char* id)
+    {
+        auto* found = plugin->find_parameter (id);
+        EXPECT_NE (found, nullptr) << id;
+        return *found;
+    }
+    float value (const char* id) { return p (id).getValue(); }
+    juce::String index (const char* id) { return juce::String (p (id).getParameterIndex()); }
+    void click_on (const juce::String& id) { test::click (input, area_of (id).getCentre()); }
+};
+
+} // namespace
+
+TEST_F (ShippedFilterPage, LinkingSwitchesBothOnTheSharedDialMovesAAndUnlinkingHandsItToB)
+{
+    show_tab ("fil");
+    keep_screen ("shipped_filter_start");
+    gestures.clear();
+
+    // With both filters off a click on the link switches them on, the host seeing the gestures.
+    click_on ("link");
+    EXPECT_GT (value ("fil_is_linked"), 0.5f);
+    EXPECT_GT (value ("fil_second_fil_on"), 0.5f);
+    EXPECT_GT (value ("fil_first_fil_on"), 0.5f);
+    const auto seen = gestures.get();
+    for (const auto* id : { "fil_is_linked", "fil_second_fil_on", "fil_first_fil_on" })
+    {
+        EXPECT_TRUE (seen.contains ("begin " + index (id))) << id << ": " << seen.joinIntoString (", ");
+        EXPECT_TRUE (seen.contains ("end " + index (id))) << id;
+    }
+    EXPECT_LT (seen.indexOf ("begin " + index ("fil_second_fil_on")), seen.indexOf ("begin " + index ("fil_first_fil_on")))
+        << "B is switched on first";
+
+    // UNDO in the top row takes the two switches back in one step.
+    click_on ("undo");
+    EXPECT_LT (value ("fil_second_fil_on"), 0.5f);
+    EXPECT_LT (value ("fil_first_fil_on"), 0.5f);
+
+    // Link again, as a user would after the undo: both on once more.
+    if (value ("fil_is_linked") > 0.5f)
+        click_on ("link");
+    click_on ("link");
+    ASSERT_GT (value ("fil_is_linked"), 0.5f);
+    ASSERT_GT (value ("fil_second_fil_on"), 0.5f);
+
+    // While linked, a drag on B's dial moves A's cutoff; B's own stays.
+    const auto a_before = value ("fil_cutoff_a");
+    const auto b_before = value ("fil_cutoff_b");
+    drag_up (dial_area ("fil_cutoff_b"), 80);
+    keep_screen ("shipped_filter_linked_drag");
+    EXPECT_GT (value ("fil_cutoff_a"), a_before + 0.02f);
+    EXPECT_FLOAT_EQ (value ("fil_cutoff_b"), b_before);
+
+    // Unlinking copies A's cutoff into B, so B's dial does not jump.
+    const auto shared = value ("fil_cutoff_a");
+    click_on ("link");
+    EXPECT_LT (value ("fil_is_linked"), 0.5f);
+    EXPECT_NEAR (value ("fil_cutoff_a"), shared, 1.0e-6f);
+    // The two cutoffs have ranges of their own: the same frequency, not the same 0..1 value.
+    EXPECT_NE (value ("fil_cutoff_b"), b_before);
+    const auto hz_a = p ("fil_cutoff_a").getCurrentValueAsText().getDoubleValue();
+    const auto hz_b = p ("fil_cutoff_b").getCurrentValueAsText().getDoubleValue();
+    EXPECT_GT (hz_a, 20.0);
+    EXPECT_NEAR (hz_b, hz_a, 1.0e-3 * hz_a) << "B's text " << hz_b << ", A's " << hz_a;
+    keep_screen ("shipped_filter_unlinked");
+
+    // UNDO steps back over the hand-over.
+    click_on ("undo");
+    EXPECT_NEAR (value ("fil_cutoff_b"), b_before, 1.0e-3f);
 }

@@ -67,25 +67,8 @@ TEST_F (MainPagesBundle, ADragUpOnADialOfEachPageRaisesItsParameterInOneGesture)
         auto* labeled = dynamic_cast<LabeledSlider*> (c.dial());
         ASSERT_NE (labeled, nullptr) << "a dial on the page";
         ASSERT_NE (labeled->param, nullptr);
-        const auto id = labeled->param->def.id;
-        auto* param = plugin->find_parameter (id);
-        ASSERT_NE (param, nullptr) << id;
-        param->setValueNotifyingHost (0.2f);
-        test::pump_messages (200);
-
-        const auto dial = area_of (labeled->slider.get());
-        ASSERT_FALSE (dial.isEmpty());
         keep_screen ("main_pages_bundle_" + juce::String (c.tab));
-
-        gestures.clear();
-        const auto from = dial.getCentre();
-        test::drag_line (input, from, from.translated (0, -60), 12);
-        test::pump_messages (300);
-
-        EXPECT_GT (param->getValue(), 0.25f) << id << ", the dial at " << dial.toString();
-        const auto index = juce::String (param->getParameterIndex());
-        const juce::StringArray one_gesture { "begin " + index, "end " + index };
-        EXPECT_EQ (gestures.get(), one_gesture) << id << ": " << gestures.get().joinIntoString (", ");
+        expect_drag_raises_in_one_gesture (labeled->param->def.id, area_of (labeled->slider.get()));
     }
 }
 

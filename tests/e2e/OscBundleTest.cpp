@@ -1,26 +1,15 @@
-// The oscillator page of the bundle's editor in a host's window: a click on the next button,
-// made through the X server, loads the next factory wavetable into the host's state and the
-// sound. Runs as a CTest case on a display of its own (e2e.OwnDisplay.OscBundle).
+// The oscillator page of the bundle's editor as it ships, in a host's window: a click on the
+// wavetable's next button, made through the X server, loads the next factory wavetable into the
+// host's state and the sound. Runs as a CTest case on a display of its own (e2e.OwnDisplay.OscBundle).
 
-#include "InstrumentFixture.h"
-#include "HostEditorWindow.h"
+#include "ShippedEditorBundle.h"
 
-#include "support/MessageLoop.h"
 #include "support/SampleFiles.h"
-
-#include <gtest/gtest.h>
 
 using namespace tessaron;
 
 namespace
 {
-
-/** The embedded layout text with the editor's own kit replaced by the next button filling the
-    rows: read by the editor's development switch, so the button lies where the test knows. */
-juce::String layout_with_next_button()
-{
-    return test::layout_with_editor_rows ("            NextBtn=wt_next\r\n");
-}
 
 /** One table of four frames of 2048 samples: a pulse whose width is the given fraction. */
 bool write_pulse_table (const juce::File& file, float width)
@@ -47,57 +36,18 @@ double difference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<fl
     return std::sqrt (sum / (2.0 * a.getNumSamples()));
 }
 
-class OscBundle : public ::testing::Test
+class OscBundle : public test::ShippedEditorBundle
 {
 protected:
-    void SetUp() override
+    void before_load() override
     {
-        if (! test::on_own_display())
-            GTEST_SKIP() << "runs on a display of its own";
-
-        ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
-        ASSERT_TRUE (dev.folder.getChildFile ("Layout.cpp").replaceWithText (layout_with_next_button()));
-
         const auto wavetables = folders.factory.shared.folder.getChildFile ("Quorvale/Tessaron/WAVETABLES/BASIC");
         ASSERT_TRUE (write_pulse_table (wavetables.getChildFile ("Narrow Pulse.wav"), 0.1f));
         ASSERT_TRUE (write_pulse_table (wavetables.getChildFile ("Wide Pulse.wav"), 0.5f));
-
-        ASSERT_TRUE (test::ask_for_software_drawing (folders.user.folder));
-
-        plugin = test::load_bundle();
-        ASSERT_NE (plugin, nullptr);
-        editor.reset (plugin->instance().createEditor());
-        ASSERT_NE (editor, nullptr);
-        window = std::make_unique<test::HostWindow> (*editor);
-
-        // The development switch reads the layout about a second after the editor opens; the
-        // button's press then reaches the page built on the new kit.
-        ASSERT_TRUE (test::wait_for_development_layout (input, editor->getWidth())) << "the screen kept the shipped top row";
     }
-
-    void TearDown() override
-    {
-        window.reset();
-        editor.reset();
-    }
-
-    void click_centre() { test::click (input, { editor->getWidth() / 2, editor->getHeight() / 2 }); }
 
     /** The first note a fresh instance plays after taking the host state. */
     juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state) { return test::render_fresh (state, test::held_note (48, 0.4), 0.5); }
-
-    void keep_screen (const juce::String& name)
-    {
-        test::keep_screen (input, editor->getWidth(), editor->getHeight(), name);
-    }
-
-    test::InstrumentFolders folders;
-    test::TempFolder dev;
-    test::ScopedEnvironment dev_switch { "TESSARON_UI_DEV_DIR", dev.folder.getFullPathName() };
-    test::XInput input;
-    std::unique_ptr<host::HostedPlugin> plugin;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<test::HostWindow> window;
 };
 
 } // namespace
@@ -109,12 +59,15 @@ TEST_F (OscBundle, AClickOnNextLoadsTheNextFactoryTableIntoTheHostStateAndTheSou
     keep_screen ("osc_bundle_before");
 
     // The start patch's table is not in the factory folder: next begins at its first file.
-    click_centre();
-    ASSERT_TRUE (test::pump_until ([&] { return chunk_holds (plugin->get_chunk(), "Narrow Pulse.wav"); }, 5000));
+    const auto next = area_of ("wt_next").getCentre();
+    test::click (input, next);
+    ASSERT_TRUE (test::pump_until ([&] { return chunk_holds (plugin->get_chunk(), "Narrow Pulse.wav"); }, 5000))
+        << "waited for the host state to hold the first factory table after a click at " << next.toString();
     const auto narrow_state = plugin->get_state();
 
-    click_centre();
-    ASSERT_TRUE (test::pump_until ([&] { return chunk_holds (plugin->get_chunk(), "Wide Pulse.wav"); }, 5000));
+    test::click (input, next);
+    ASSERT_TRUE (test::pump_until ([&] { return chunk_holds (plugin->get_chunk(), "Wide Pulse.wav"); }, 5000))
+        << "waited for the host state to hold the second factory table";
     EXPECT_FALSE (chunk_holds (plugin->get_chunk(), "Narrow Pulse.wav"));
     const auto wide_state = plugin->get_state();
     keep_screen ("osc_bundle_after");
@@ -128,4 +81,11 @@ TEST_F (OscBundle, AClickOnNextLoadsTheNextFactoryTableIntoTheHostStateAndTheSou
     EXPECT_LT (baseline, 1.0e-4);
     EXPECT_GT (difference (narrow, start), 0.01) << baseline;
     EXPECT_GT (difference (wide, narrow), 0.01) << baseline;
+}
+
+TEST_F (OscBundle, ADragUpOnADialOfTheOscillatorRowsRaisesItsParameterInOneGesture)
+{
+    for (const auto& [dial, param] : { std::pair { "scan_x", "scan_x" }, std::pair { "spread_tune", "spread_tune" },
+                                       std::pair { "path_rate_slider", "path_rate" } })
+        expect_drag_raises_in_one_gesture (param, dial_area (dial));
 }

@@ -13,6 +13,7 @@
 #include "ui/framework/UiKit.h"
 #include "ui/framework/Uix.h"
 #include "ui/pages/TheUi.h"
+#include "ui/widgets/LabeledSlider.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +33,12 @@ protected:
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
         ASSERT_TRUE (ask_for_software_drawing (folders.user.folder));
 
+        ASSERT_NO_FATAL_FAILURE (before_load());
         plugin = load_bundle();
         ASSERT_NE (plugin, nullptr);
         ASSERT_NO_FATAL_FAILURE (prepare());
         plugin->instance().addListener (&gestures);
-        editor.reset (plugin->instance().createEditor());
-        ASSERT_NE (editor, nullptr);
-        window = std::make_unique<HostWindow> (*editor);
-        ASSERT_TRUE (pump_until ([&] { return shows_shipped_top_row (input, editor->getWidth()); }, 10000))
-            << "waited for the shipped top row to paint";
+        ASSERT_NO_FATAL_FAILURE (open_editor());
 
         // The map holds the bundle's sound, so that its pages show the same sources and modules.
         map_processor = std::make_unique<TheProcessor>();
@@ -65,6 +63,29 @@ protected:
         window.reset();
         editor.reset();
     }
+
+    /** Opens the bundle's editor in the host's window and waits for its top row to paint. */
+    void open_editor()
+    {
+        editor.reset (plugin->instance().createEditor());
+        ASSERT_NE (editor, nullptr);
+        window = std::make_unique<HostWindow> (*editor);
+        ASSERT_TRUE (pump_until ([&] { return shows_shipped_top_row (input, editor->getWidth()); }, 10000))
+            << "waited for the shipped top row to paint";
+    }
+
+    /** Closes the editor as a host does, and opens a new one. */
+    void reopen_editor()
+    {
+        window.reset();
+        editor.reset();
+        pump_messages (200);
+        ASSERT_NO_FATAL_FAILURE (open_editor());
+        pump_messages (300);
+    }
+
+    /** What a case puts in the data folders before the bundle loads. */
+    virtual void before_load() {}
 
     /** What a case sets in the bundle before its editor opens. */
     virtual void prepare() {}
@@ -135,6 +156,43 @@ protected:
         auto* c = in_map (id);
         EXPECT_NE (c, nullptr) << id;
         return area_of (c);
+    }
+
+    /** The knob of the dial of that id: its slider, without the caption. */
+    juce::Rectangle<int> dial_area (const juce::String& id)
+    {
+        auto* dial = dynamic_cast<LabeledSlider*> (in_map (id));
+        EXPECT_NE (dial, nullptr) << "no dial " << id << " on show";
+        return dial != nullptr ? area_of (dial->slider.get()) : juce::Rectangle<int>();
+    }
+
+    /** A drag up from the centre of the area, through the X server. */
+    void drag_up (juce::Rectangle<int> area, int pixels)
+    {
+        const auto from = area.getCentre();
+        drag_line (input, from, from.translated (0, -pixels), juce::jmax (4, pixels / 5));
+        pump_messages (300);
+    }
+
+    /** A drag up on the dial at that area, its host parameter set low first, raises the parameter
+        inside one gesture. */
+    void expect_drag_raises_in_one_gesture (const juce::String& id, juce::Rectangle<int> dial)
+    {
+        constexpr float start01 = 0.2f;
+        SCOPED_TRACE (id);
+        auto* param = plugin->find_parameter (id);
+        ASSERT_NE (param, nullptr);
+        ASSERT_FALSE (dial.isEmpty()) << "the dial on show in the map";
+        param->setValueNotifyingHost (start01);
+        pump_messages (200);
+
+        gestures.clear();
+        drag_up (dial, 60);
+
+        EXPECT_GT (param->getValue(), start01 + 0.05f) << "the dial at " << dial.toString();
+        const auto index = juce::String (param->getParameterIndex());
+        const juce::StringArray one_gesture { "begin " + index, "end " + index };
+        EXPECT_EQ (gestures.get(), one_gesture) << gestures.get().joinIntoString (", ");
     }
 
     /** A click on the main tab's button in the host's window; the map shows the same tab. */

@@ -106,7 +106,10 @@ public:
         // JUCE shortens a fitted text with three full stops where the font has no "…".
         for (auto& run : out)
             run.ellipsis = run.ellipsis || (run.text.length() > 3 && run.text.endsWith ("..."));
-        out.erase (std::remove_if (out.begin(), out.end(), [] (const DrawnRun& r) { return r.ink.isEmpty(); }), out.end());
+        // Glyphs drawn fully transparent (the framework's alert draws such a run) show nothing.
+        out.erase (std::remove_if (out.begin(), out.end(), [] (const DrawnRun& r)
+                                   { return r.ink.isEmpty() || r.colour.getAlpha() == 0 || r.layer_opacity <= 0.0f; }),
+                   out.end());
         return out;
     }
 

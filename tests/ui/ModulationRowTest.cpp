@@ -291,6 +291,12 @@ TEST_F (ModRow, TheMainEnvelopePageListsTheEnvelopesDestinations)
 {
     auto* dests = widget<SimpleListBox> ("dests");
     ASSERT_NE (dests, nullptr);
+    // Placed on the envelope's page by the layout, not only made for the kit.
+    mods->select_tab (0);
+    auto* page = widget ("MAIN_ADSR_tab");
+    ASSERT_NE (page, nullptr);
+    EXPECT_TRUE (page->isParentOf (dests) && dests->isVisible() && ! dests->getBounds().isEmpty())
+        << "the destination list on the main envelope's page, at " << dests->getBounds().toString();
 
     const auto envelope = get_object_id (model->mod_strip->tree.getChildWithName ("MAIN_ADSR"));
     const auto macro = get_object_id (tree_of ("MAC_2"));

@@ -57,6 +57,7 @@ const std::vector<ShownPage>& shown_pages()
         { "preset_dialog", {} },
         { "save_dialog", {} },
         { "file_exists_dialog", {} },
+        { "name_alert", {} }, // in a window of its own, outside the editor
     };
     return pages;
 }
@@ -215,6 +216,7 @@ struct ShippedEditorText : test::EditorPages
     /** Brings the page up as the development switch does. */
     void show (const ShownPage& page)
     {
+        close_alert();
         for (const auto& [id, plain] : page.plain_values)
             param (id)->set_value (plain);
         if (page.patch_name.isNotEmpty())
@@ -228,8 +230,30 @@ struct ShippedEditorText : test::EditorPages
         if (TheUi::dialog_names().contains (page.show))
             if (auto* master = widget ("ogl_master"); master != nullptr && master->getNumChildComponents() > 0)
                 shown_dialog = master->getChildComponent (master->getNumChildComponents() - 1);
-
+        // The name alert is a window of its own on the desktop, the modal component.
+        if (page.show == "name_alert")
+        {
+            alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+            ASSERT_NE (alert, nullptr) << "the name alert is not the modal component";
+            ASSERT_FALSE (editor->isParentOf (alert));
+            shown_dialog = alert;
+            test::keep_artefact (picture (2.0f), "name_alert");
+        }
     }
+
+    void close_alert()
+    {
+        if (alert != nullptr)
+            alert->exitModalState (0);
+        alert = nullptr;
+        shown_dialog = nullptr;
+        pump_messages (50);
+    }
+
+    ~ShippedEditorText() override { close_alert(); }
+
+    /** What the checks read: the alert in its own window, else the editor. */
+    juce::Component& shown_top() { return alert != nullptr ? *static_cast<juce::Component*> (alert) : *editor; }
 
     /** The runs the editor draws at the content scale, painted with component effects put aside
         (they draw into images of their own, which no renderer of ours sees); the geometry is
@@ -244,16 +268,17 @@ struct ShippedEditorText : test::EditorPages
             for (auto* child : c.getChildren())
                 collect (*child);
         };
-        collect (*editor);
+        auto& top = shown_top();
+        collect (top);
         for (auto& [c, e] : effects)
             c->setComponentEffect (nullptr);
 
-        juce::Image image (juce::Image::ARGB, juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale), true);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (top.getWidth() * scale), juce::roundToInt (top.getHeight() * scale), true);
         test::TextRecordingRenderer renderer (image);
         {
             // Over a dialog only its own texts count: the page's lie under it.
             juce::Graphics g (renderer);
-            if (shown_dialog != nullptr)
+            if (shown_dialog != nullptr && shown_dialog != &top)
             {
                 const auto at = editor->getLocalPoint (shown_dialog, juce::Point<int>()).toFloat();
                 g.addTransform (juce::AffineTransform::translation (at.x, at.y).scaled (scale));
@@ -262,7 +287,7 @@ struct ShippedEditorText : test::EditorPages
             else
             {
                 g.addTransform (juce::AffineTransform::scale (scale));
-                editor->paintEntireComponent (g, true);
+                top.paintEntireComponent (g, true);
             }
         }
         for (auto& [c, e] : effects)
@@ -271,12 +296,20 @@ struct ShippedEditorText : test::EditorPages
     }
 
     /** The controls drawn on the page, or in the dialog over it. */
-    std::vector<DrawnControl> controls (float scale) { return drawn_controls (*editor, scale, shown_dialog); }
+    std::vector<DrawnControl> controls (float scale)
+    {
+        auto& top = shown_top();
+        return drawn_controls (top, scale, shown_dialog != &top ? shown_dialog : nullptr);
+    }
+
+    /** The window the texts must keep inside, in device pixels. */
+    juce::Rectangle<int> window (float scale) { return shown_top().getLocalBounds() * scale; }
 
     juce::Component* shown_dialog = nullptr;
+    juce::AlertWindow* alert = nullptr;
 
-    /** The editor as it paints at the content scale, effects included. */
-    juce::Image picture (float scale) { return editor->createComponentSnapshot (editor->getLocalBounds(), true, scale); }
+    /** The editor (or the alert over it) as it paints at the content scale, effects included. */
+    juce::Image picture (float scale) { return shown_top().createComponentSnapshot (shown_top().getLocalBounds(), true, scale); }
 
     template <typename Check>
     void on_every_page (Check&& check)
@@ -590,7 +623,7 @@ TEST_F (ShippedEditorText, EveryTextFitsItsBoxAndKeepsClearOfItsNeighbours)
     {
         const auto runs = record (scale);
         EXPECT_FALSE (runs.empty()) << where;
-        const auto faults = layout_faults (runs, editor->getLocalBounds() * scale, scale, controls (scale));
+        const auto faults = layout_faults (runs, window (scale), scale, controls (scale));
 
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
     });
@@ -644,6 +677,79 @@ TEST_F (ShippedEditorText, EveryTextStandsOutFromItsBackgroundAsDrawn)
         const auto faults = contrast_faults (picture (scale), record (scale));
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
     });
+}
+
+// The preset name beside the patch bar's arrows, burger and dice, at the editor's smallest size,
+// its first size and others between and above, each at content scales 1 and 2: whole, on its
+// own line and clear of every icon of the bar.
+TEST_F (ShippedEditorText, ThePresetNameKeepsClearOfThePatchBarsIconsAtEveryEditorSize)
+{
+    for (const auto* name : { "RANDOM ROLLER", "INIT" })
+    {
+        show ({ "scan_tab", {}, name });
+        for (const int height : { 400, 600, 800, 1000 })
+        {
+            editor->setSize (juce::roundToInt (height * 1.35), height);
+            pump_messages (150);
+            auto* bar = widget ("patch_layout");
+            ASSERT_NE (bar, nullptr);
+            const auto bar_area = editor->getLocalArea (bar, bar->getLocalBounds());
+            for (const float scale : { 1.0f, 2.0f })
+            {
+                std::vector<DrawnRun> runs;
+                for (const auto& run : record (scale))
+                    if ((bar_area.toFloat() * scale).contains (run.clip.getCentre().toFloat()))
+                        runs.push_back (run);
+                const auto shown = std::find_if (runs.begin(), runs.end(), [&] (const DrawnRun& r) { return r.text == juce::String (name).removeCharacters (" "); });
+                EXPECT_TRUE (shown != runs.end()) << name << " drawn on one line in the patch bar, " << height << " high @" << scale << "x";
+
+                // Whether an icon's figure meets the window's edge is the page checks' matter.
+                juce::StringArray faults;
+                for (const auto& f : layout_faults (runs, window (scale), scale, drawn_controls (*editor, scale, bar)))
+                    if (! f.startsWith ("cut by the window's edge"))
+                        faults.add (f);
+                EXPECT_TRUE (faults.isEmpty()) << name << ", " << height << " high @" << scale << "x:\n" << faults.joinIntoString ("\n");
+            }
+        }
+    }
+}
+
+// The filter page's dials stand in columns of different heights; their captions are control
+// labels all the same, drawn at one size of the type scale, not grown with their columns.
+TEST_F (ShippedEditorText, TheFilterRowsDialCaptionsShareOneSize)
+{
+    show ({ "fil_tab", { { "fil_first_fil_on", 1.0f }, { "fil_second_fil_on", 1.0f }, { "fil_res_on", 1.0f } } });
+    auto* row = widget ("fil_row");
+    ASSERT_NE (row, nullptr);
+    const auto runs = record (1.0f);
+
+    std::map<juce::String, float> sizes;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (! c.isShowing())
+            return;
+        if (auto* dial = dynamic_cast<LabeledSlider*> (&c); dial != nullptr && dial->label != nullptr && dial->label->isShowing())
+        {
+            const auto box = editor->getLocalArea (dial->label.get(), dial->label->getLocalBounds());
+            for (const auto& run : runs)
+                if (box.contains (run.clip.getCentre()))
+                    sizes[(dial->param != nullptr ? dial->param->def.id : juce::String ("?")) + " \"" + run.text + "\""] = run.font_height;
+            return;
+        }
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    visit (*row);
+    float smallest = 1000.0f, largest = 0.0f;
+    juce::String all;
+    for (const auto& [dial, size] : sizes)
+    {
+        smallest = std::min (smallest, size), largest = std::max (largest, size);
+        all << dial << " " << juce::String (size, 1) << " px\n";
+    }
+    ASSERT_GE (sizes.size(), 12u) << "the filter row's dial captions drawn:\n" << all;
+    EXPECT_GE (smallest, 10.0f) << all;
+    EXPECT_LE (largest, smallest * 1.1f) << all;
 }
 
 TEST_F (ShippedEditorText, DialsAndSwitchesThatReadTheSameCaptionSitUnderHeadingsThatTellThemApart)
