@@ -434,6 +434,13 @@ void BlockChain::insert_block (const juce::String& instance_id, int index)
         return;
     }
 
+    // Placed again, the block's earlier removals say nothing of it any more: the audio thread may
+    // leave their sequences behind while it runs the one published below, which holds the block.
+    // Only a later removal may give its buffers back.
+    removals.erase (std::remove_if (removals.begin(), removals.end(),
+                                    [&block] (const Removal& r) { return r.block == block.get(); }),
+                    removals.end());
+
     // The buffers are sized here, on the message thread, before the sequence that holds the
     // block is published: the audio thread only ever meets it prepared. It cannot be running
     // now (a placed block was prepared at the chain's rate).

@@ -528,6 +528,47 @@ TEST_P (RemovedBlock, GivesItsBuffersBackOnceTheAudioThreadLeftIt)
     EXPECT_EQ (audio ((int) (1.0 * 192000.0) / kSubBlockSize), 0u);
 }
 
+// Taken out and placed again before the audio thread moved on, then taken out once more: its
+// first removal no longer says anything about it, and while the audio thread runs the sequence
+// that holds it again, it keeps its buffers and its rate.
+TEST_F (BlockFixture, ABlockPlacedAgainIsNotGivenBackOnItsEarlierRemoval)
+{
+    const juce::String id = "DelayFx_1";
+    set01 ("fx1_on", 1.0f);
+    const auto& defs = *test_chain_defs().fx1;
+    for (size_t i = 0; i < defs.factories.size(); ++i)
+        if (auto b = defs.factories[i] (-1, context); b->instance_id == id)
+            fx_chain->add_block_instance (b, defs.categories[(int) i]);
+    fx_chain->prepare (192000.0);
+    set01 ("fx1_" + id + "_IsOn", 1.0f);
+
+    float l[kSubBlockSize] {}, r[kSubBlockSize] {};
+    auto audio = [&] (double seconds)
+    {
+        for (int i = 0; i < (int) (seconds * 192000.0) / kSubBlockSize; ++i)
+        {
+            std::fill (l, l + kSubBlockSize, 0.25f);
+            std::fill (r, r + kSubBlockSize, 0.25f);
+            auto io = StereoBuffer::view (l, r, kSubBlockSize);
+            fx_chain->process (io, kSubBlockSize, 1.0f);
+        }
+    };
+
+    fx_chain->insert_block (id, 0);
+    audio (0.1);
+    fx_chain->remove_block (id);
+    fx_chain->insert_block (id, 0);
+    audio (0.1);   // the audio thread runs the block again
+
+    fx_chain->remove_block (id);
+    fx_chain->release_removed_blocks();
+    EXPECT_EQ (block (id).prepared_rate, 192000.0) << "given back while the audio thread still runs it";
+
+    audio (0.1);
+    fx_chain->release_removed_blocks();
+    EXPECT_EQ (block (id).prepared_rate, -1.0) << "kept once the audio thread left it";
+}
+
 INSTANTIATE_TEST_SUITE_P (Blocks, RemovedBlock, ::testing::ValuesIn (every_effect_block()),
                           [] (const auto& info) { return juce::String (info.param).toStdString(); });
 
