@@ -459,18 +459,29 @@ TEST_F (BlockFixture, OnlyPlacedEffectBlocksSizeTheirBuffers)
 
 // A block taken out of the strip gives its buffers back on the message thread, but only once the
 // audio thread has moved on to a sequence without it; placed again, it is sized anew and sounds.
-class RemovedBlock : public BlockFixture, public ::testing::WithParamInterface<const char*> {};
+/** A fixture whose strip is switched on and prepared at 192 kHz, with one block offered to it
+    (not yet placed) and switched on. */
+class OneBlock : public BlockFixture
+{
+protected:
+    void offer_the_block_alone (const juce::String& id)
+    {
+        set01 ("fx1_on", 1.0f);
+        const auto& defs = *test_chain_defs().fx1;
+        for (size_t i = 0; i < defs.factories.size(); ++i)
+            if (auto b = defs.factories[i] (-1, context); b->instance_id == id)
+                fx_chain->add_block_instance (b, defs.categories[(int) i]);
+        fx_chain->prepare (192000.0);
+        set01 ("fx1_" + id + "_IsOn", 1.0f);
+    }
+};
+
+class RemovedBlock : public OneBlock, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P (RemovedBlock, GivesItsBuffersBackOnceTheAudioThreadLeftIt)
 {
     const juce::String id = GetParam();
-    set01 ("fx1_on", 1.0f);
-    const auto& defs = *test_chain_defs().fx1;
-    for (size_t i = 0; i < defs.factories.size(); ++i)
-        if (auto b = defs.factories[i] (-1, context); b->instance_id == id)
-            fx_chain->add_block_instance (b, defs.categories[(int) i]);
-    fx_chain->prepare (192000.0);
-    set01 ("fx1_" + id + "_IsOn", 1.0f);
+    offer_the_block_alone (id);
 
     std::size_t placing = 0;
     {
@@ -531,16 +542,10 @@ TEST_P (RemovedBlock, GivesItsBuffersBackOnceTheAudioThreadLeftIt)
 // Taken out and placed again before the audio thread moved on, then taken out once more: its
 // first removal no longer says anything about it, and while the audio thread runs the sequence
 // that holds it again, it keeps its buffers and its rate.
-TEST_F (BlockFixture, ABlockPlacedAgainIsNotGivenBackOnItsEarlierRemoval)
+TEST_F (OneBlock, ABlockPlacedAgainIsNotGivenBackOnItsEarlierRemoval)
 {
     const juce::String id = "DelayFx_1";
-    set01 ("fx1_on", 1.0f);
-    const auto& defs = *test_chain_defs().fx1;
-    for (size_t i = 0; i < defs.factories.size(); ++i)
-        if (auto b = defs.factories[i] (-1, context); b->instance_id == id)
-            fx_chain->add_block_instance (b, defs.categories[(int) i]);
-    fx_chain->prepare (192000.0);
-    set01 ("fx1_" + id + "_IsOn", 1.0f);
+    offer_the_block_alone (id);
 
     float l[kSubBlockSize] {}, r[kSubBlockSize] {};
     auto audio = [&] (double seconds)
