@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace tessaron
 {
@@ -125,8 +124,8 @@ juce::AudioBuffer<float> Conv::make_impulse_response()
     // Scaled here, at its own rate, to the framework's normal level (0.125 / RMS sum). Scaled
     // after resampling instead, the in-band gain would rise 3 dB per doubling of the rate (the
     // same energy spread over a wider band) and the shimmer loop would run away at high rates;
-    // loaded unnormalised, the framework scales the resampled response by the rate ratio,
-    // which keeps its gain.
+    // impulse_response_at scales the resampled response by the rate ratio instead, which keeps
+    // its gain.
     double energy = 0.0;
     for (int i = 0; i < ir_length; ++i)
         energy += (double) s[i] * s[i];
@@ -135,22 +134,24 @@ juce::AudioBuffer<float> Conv::make_impulse_response()
     return ir;
 }
 
-namespace
+juce::AudioBuffer<float> Conv::impulse_response_at (double rate)
 {
-std::shared_ptr<juce::dsp::ConvolutionMessageQueue> shared_loader()
-{
-    static std::mutex mutex;
-    static std::weak_ptr<juce::dsp::ConvolutionMessageQueue> current;
-    const std::lock_guard<std::mutex> hold (mutex);
-    auto loader = current.lock();
-    if (loader == nullptr)
-    {
-        loader = std::make_shared<juce::dsp::ConvolutionMessageQueue>();
-        current = loader;
-    }
-    return loader;
+    auto response = make_impulse_response();
+    if (rate == ir_rate)
+        return response;
+
+    const double ratio = ir_rate / rate;
+    juce::MemoryAudioSource source (response, false);
+    juce::ResamplingAudioSource resampler (&source, false, 1);
+    const int length = juce::roundToInt (std::max (1.0, response.getNumSamples() / ratio));
+    resampler.setResamplingRatio (ratio);
+    resampler.prepareToPlay (length, ir_rate);
+
+    juce::AudioBuffer<float> resampled (1, length);
+    resampler.getNextAudioBlock ({ &resampled, 0, length });
+    resampled.applyGain ((float) ratio);
+    return resampled;
 }
-} // namespace
 
 Conv::Conv() = default;
 
@@ -159,18 +160,11 @@ void Conv::prepare (double rate)
     if (rate == sample_rate)
         return;
 
-    if (convolution == nullptr)
-    {
-        loader = shared_loader();
-        convolution = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::Latency { 512 }, *loader);
-        convolution->loadImpulseResponse (make_impulse_response(), ir_rate, juce::dsp::Convolution::Stereo::no,
-                                          juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-    }
-
     sample_rate = rate;
     tap.set_ms (rate, (float) delay_ms);
     delay.prepare (rate, (float) delay_ms);
-    convolution->prepare ({ rate, (juce::uint32) kSubBlockSize, 1 });
+    const auto response = impulse_response_at (rate);
+    convolution.set_response (response.getReadPointer (0), response.getNumSamples(), partition_size);
     prepared = true;
     reset();
 }
@@ -178,8 +172,7 @@ void Conv::prepare (double rate)
 void Conv::reset() noexcept
 {
     delay.clear();
-    if (convolution != nullptr)
-        convolution->reset();
+    convolution.reset();
 }
 
 void Conv::process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept
@@ -189,11 +182,7 @@ void Conv::process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept
     copy_samples (in.l, s, n);
 
     if (prepared)
-    {
-        float* channels[] = { s };
-        juce::dsp::AudioBlock<float> block (channels, 1, (size_t) n);
-        convolution->process (juce::dsp::ProcessContextReplacing<float> (block));
-    }
+        convolution.process (s, s, n);
 
     const float w = std::clamp (wet, 0.0f, 1.0f);
     const float sw = std::sqrt (std::clamp (width, 0.0f, 1.0f));

@@ -3,9 +3,9 @@
 #include "dsp/Buffer.h"
 #include "dsp/DelayLine.h"
 #include "dsp/IirStep.h"
+#include "dsp/PartitionedConvolution.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <cstdint>
@@ -68,7 +68,8 @@ private:
 };
 
 /** A dense stereo tail from a mono signal: convolution with a decaying noise burst, mixed with
-    the input; the right channel is the left one delayed. */
+    the input; the right channel is the left one delayed. The convolution runs in 512-sample
+    partitions and so comes out 512 samples late. */
 class Conv
 {
 public:
@@ -82,8 +83,14 @@ public:
     /** Reads the left channel of `in`, writes both channels of `out`; n at most 32. */
     void process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept;
 
+    static constexpr int partition_size = 512;
+
     /** The impulse response: white noise from a generator seeded with 1, decaying by 60 dB. */
     static juce::AudioBuffer<float> make_impulse_response();
+
+    /** The response at `rate`: resampled from its own rate and scaled by the rate ratio, so its
+        in-band gain stays what it is at its own rate. */
+    static juce::AudioBuffer<float> impulse_response_at (double rate);
 
     float wet = 0.5f;
     float width = 0.0f;
@@ -91,11 +98,7 @@ public:
     double sample_rate = -1.0;
     DelayLine delay;
     DelayTime tap;
-    /** One loader thread for every prepared convolution stage of the process, alive while any
-        is; the thread polls its queue every 10 ms, so a stage only gets it (with its
-        convolution) when first prepared: a block that is never placed costs no thread. */
-    std::shared_ptr<juce::dsp::ConvolutionMessageQueue> loader;
-    std::unique_ptr<juce::dsp::Convolution> convolution;
+    PartitionedConvolution convolution;
     Buffer scratch { kSubBlockSize };
     bool prepared = false;
 };

@@ -479,28 +479,15 @@ int thread_count()
     return n;
 }
 
-TEST (ConvStage, OnlyPreparedStagesShareOneLoaderThreadAndItGoesWithTheLast)
+TEST (ConvStage, MakingAndPreparingStagesStartsNoThread)
 {
-    // Stages made and never prepared (blocks waiting in a strip's pool) start no thread.
+    // The response's partitions are built where the stage is prepared: no loader runs beside it.
     const int before = thread_count();
-    auto idle = std::vector<std::unique_ptr<Conv>> (4);
-    for (auto& c : idle)
-        c = std::make_unique<Conv>();
-    EXPECT_EQ (thread_count(), before) << "a stage that was never prepared started a thread";
-
-    // Prepared stages share one.
     auto a = std::make_unique<Conv>(), b = std::make_unique<Conv>();
     a->prepare (48000.0);
     b->prepare (44100.0);
-    EXPECT_EQ (thread_count(), before + 1);
-
-    // The thread has been told to stop and has left its loop; the system may take a moment to
-    // take it off the list.
-    a.reset();
-    b.reset();
-    for (int waited_ms = 0; thread_count() != before && waited_ms < 2000; waited_ms += 10)
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    EXPECT_EQ (thread_count(), before) << "the loader outlived the stages (waited 2 s for it to go)";
+    b->prepare (96000.0);
+    EXPECT_EQ (thread_count(), before);
 }
 
 /** The convolution's gain over a band of the voice range, with the stage fully wet: the level
