@@ -1,12 +1,15 @@
 #include "fx/ShimmerStages.h"
 
 #include "fx/FxSamples.h"
+#include "fx/GrainKernel.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tessaron
 {
+
+static_assert (PitchShift::grain_count == GrainLanes::count);
 
 PitchShift::PitchShift()
 {
@@ -73,41 +76,42 @@ int PitchShift::next_jitter() noexcept
 
 void PitchShift::process (const float* src, float* dst, int n) noexcept
 {
-    const auto& line = delay.samples;
-    const int mask = delay.mask;
-    const int length = grain_length;
+    GrainLanes lanes;
+    for (int j = 0; j < grain_count; ++j)
+    {
+        lanes.step[j] = grains[(size_t) j].step;
+        lanes.position[j] = grains[(size_t) j].position;
+        lanes.increment[j] = grains[(size_t) j].increment;
+    }
 
     for (int k = 0; k < n; ++k)
     {
         const float x = src[k];
-        float sum = 0.0f;
+        unsigned ended = 0;
+        const float sum = grain_sample (lanes, window.data(), grain_length, delay.samples.data(), delay.mask, ended);
 
-        for (auto& g : grains)
-        {
-            const float w = g.step >= 0 && g.step < length ? window[(size_t) g.step] : 0.0f;
-            const float p = g.position;
-            const int i = (int) p;
-            const float f = p - (float) i;
-            const float a = line[(size_t) (i & mask)];
-            const float b = line[(size_t) ((i + 1) & mask)];
-            sum += (a + (b - a) * f) * w;
-
-            ++g.step;
-            g.position = p + g.increment;
-
-            if (g.step >= length)
+        // Grains at the end of their window start again behind the writes, in grain order (each
+        // draws its jitter).
+        for (int j = 0; ended != 0; ++j, ended >>= 1)
+            if ((ended & 1u) != 0)
             {
-                g.step = 0;
-                g.increment = ratio;
+                lanes.step[j] = 0;
+                lanes.increment[j] = ratio;
                 const float jitter = (float) (sample_rate / 1000.0 * (next_jitter() / 1000.0) * jitter_ms);
-                g.position = (float) (delay.size + delay.write_position) - (float) length * ratio - jitter;
+                lanes.position[j] = (float) (delay.size + delay.write_position) - (float) grain_length * ratio - jitter;
             }
-        }
 
         const float y = in_lowpass.process (x);
         delay.write (y);
         const float e = (1.0f - mix) * y + mix * sum;
         dst[k] = out_highpass.process (e);
+    }
+
+    for (int j = 0; j < grain_count; ++j)
+    {
+        grains[(size_t) j].step = lanes.step[j];
+        grains[(size_t) j].position = lanes.position[j];
+        grains[(size_t) j].increment = lanes.increment[j];
     }
 }
 

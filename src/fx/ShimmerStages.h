@@ -20,7 +20,7 @@ namespace tessaron
 class PitchShift
 {
 public:
-    static constexpr int grain_count = 8;
+    static constexpr int grain_count = 8; // GrainLanes::count
 
     struct Grain
     {
