@@ -48,7 +48,7 @@ bool SampleLoading::load_wavetable_file (TheModel& model, const juce::File& file
         return false;
     }
 
-    model.plugin_state->set_wave_table (import.table->to_var());
+    model.set_built_wave_table (import.table->to_var(), import.table);
     if (image)
         model.source_link.set_file (file.getFullPathName());
     return true;
@@ -189,11 +189,10 @@ bool SampleLoading::start_wavetable_load (TheModel& model, const juce::Array<juc
                 failures.push_back ({ file, import.result.getErrorMessage() });
                 continue;
             }
-            // The stored form of a large table is itself megabytes, and the engine's table is built
-            // again from it exactly as a stored table is read: both are made here, not on the
-            // message thread.
+            // The stored form of a large table is itself megabytes: it is made here, not on the
+            // message thread. The imported table is the one that form reads back as.
             table = import.table->to_var();
-            built = TessaronWaveTable::make_shared_from_var (table);
+            built = import.table;
             loaded = file;
             break;
         }

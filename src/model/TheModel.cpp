@@ -862,14 +862,15 @@ TheModel::LinkedPicture TheModel::convert_linked_picture (const juce::File& file
     if (! image.isValid())
         return converted;
 
-    TessaronWaveTable table;
-    const auto built = table.from_image (image, TessaronWaveTable::import_levels, file.getFileName());
+    auto table = std::make_shared<TessaronWaveTable>();
+    const auto built = table->from_image (image, TessaronWaveTable::import_levels, file.getFileName());
     if (built.failed())
         converted.reason = built.getErrorMessage();
     else
     {
-        converted.table = table.to_var();
-        converted.built = TessaronWaveTable::make_shared_from_var (converted.table);
+        // The converted table is the one its stored form reads back as.
+        converted.table = table->to_var();
+        converted.built = std::move (table);
     }
     return converted;
 }

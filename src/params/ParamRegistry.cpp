@@ -1,5 +1,6 @@
 #include "params/ParamRegistry.h"
 
+#include "foundation/NameLookups.h"
 #include "params/DynParam.h"
 #include "params/HostParameter.h"
 #include "state/ObjectTree.h"
@@ -55,6 +56,7 @@ ParamRegistry::~ParamRegistry()
 //==============================================================================
 std::shared_ptr<PluginParam> ParamRegistry::get_param (const juce::String& id) const
 {
+    name_lookups::note();
     const auto map = params.load();
     const auto found = map->find (id);
     return found != map->end() ? found->second : nullptr;
@@ -62,6 +64,7 @@ std::shared_ptr<PluginParam> ParamRegistry::get_param (const juce::String& id) c
 
 bool ParamRegistry::has_param (const juce::String& id) const
 {
+    name_lookups::note();
     const auto map = params.load();
     return map->find (id) != map->end();
 }

@@ -259,6 +259,60 @@ TEST_F (SampleFolders, AnImportPlaysTheTableItsStoredFormReadsBackAs)
     EXPECT_TRUE (read_back.get_samples() == playing->get_samples()) << "every level, sample for sample";
 }
 
+// The engine plays the table an import built: its levels are filled once, not again from the
+// stored form, whichever way the file comes in.
+TEST_F (SampleFolders, AnImportFillsTheTablesLevelsOnce)
+{
+    ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms))
+        << "waited for the start patch";
+
+    const auto picture = wavetables.getChildFile ("Pictures/Ramp.png");
+    {
+        juce::Image ramp (juce::Image::RGB, 40, 64, true);
+        for (int y = 0; y < ramp.getHeight(); ++y)
+            for (int x = 0; x < ramp.getWidth(); ++x)
+                ramp.setPixelAt (x, y, juce::Colour::greyLevel ((float) ((x + y) % 64) / 63.0f));
+        ASSERT_TRUE (picture.getParentDirectory().createDirectory());
+        juce::FileOutputStream out (picture);
+        ASSERT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (ramp, out));
+    }
+
+    const auto in_background = [this] (const juce::File& file)
+    {
+        const bool started = SampleLoading::start_wavetable_load (model(), { file }, nullptr, nullptr);
+        return started && test::pump_until ([this] { return ! model().jobs.is_running(); }, test::load_wait_ms);
+    };
+    const auto at_once = [this] (const juce::File& file) { return SampleLoading::load_wavetable_file (model(), file); };
+
+    struct Case
+    {
+        const char* label;
+        std::function<bool (const juce::File&)> import;
+        juce::File file;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "audio in the background", in_background, wavetables.getChildFile ("Pulses/Narrowing.wav"), "Narrowing.wav" },
+        { "audio at once", at_once, wavetables.getChildFile ("Pulses/Wide.wav"), "Wide.wav" },
+        { "picture in the background", in_background, picture, "Ramp.png" },
+        { "picture at once", at_once, picture, "Ramp.png" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const int before = TessaronWaveTable::level_builds();
+        ASSERT_TRUE (c.import (c.file)) << "the import ran";
+        EXPECT_EQ (TessaronWaveTable::level_builds() - before, 1);
+
+        const auto playing = model().get_wavetable();
+        ASSERT_NE (playing, nullptr);
+        EXPECT_EQ (playing->get_name(), c.name);
+        const TessaronWaveTable read_back (model().plugin_state->get_wave_table());
+        EXPECT_TRUE (read_back.get_samples() == playing->get_samples()) << "plays what its stored form reads back as";
+    }
+}
+
 // While one load runs a second is refused with a line the user sees, and stores nothing; once the
 // first has landed the next one starts.
 TEST_F (SampleFolders, ASecondLoadWhileOneRunsIsRefusedWithAMessage)

@@ -199,7 +199,7 @@ TEST_F (GlobalControls, TheVoiceChoiceSetsTheCapAndTheSettingAndFollowsTheHostSt
     EXPECT_EQ (choice->get_current_text(), "12");
 }
 
-TEST_F (GlobalControls, TheTooltipSwitchSavesAtOnceAndFollowsTheSettingsWithinElevenTicks)
+TEST_F (GlobalControls, TheTooltipSwitchSavesAtOnceAndFollowsTheSettingsWhenTheyChange)
 {
     auto* toggle = dynamic_cast<TextToggleButton*> (widget ("tooltips_on"));
     ASSERT_NE (toggle, nullptr);
@@ -214,17 +214,11 @@ TEST_F (GlobalControls, TheTooltipSwitchSavesAtOnceAndFollowsTheSettingsWithinEl
     EXPECT_FALSE (processor->settings->needsToBeSaved());
     EXPECT_EQ (log.count_containing ("toggle tooltips tooltips_on=false"), 1);
 
-    // Other code turns them on again: the switch shows it within 11 ticks.
-    other().on_timer();
+    // Other code turns them on again: the switch shows it once the settings' change is told,
+    // without a tick.
     processor->settings->setValue ("SHOW_TOOLTIPS", true);
-    int ticks = 0;
-    while (! toggle->getToggleState() && ticks < 20)
-    {
-        other().on_timer();
-        ++ticks;
-    }
-    EXPECT_TRUE (toggle->getToggleState());
-    EXPECT_LE (ticks, 11);
+    EXPECT_TRUE (test::pump_until ([toggle] { return toggle->getToggleState(); }, 2000))
+        << "waited for the switch to show the changed setting";
 }
 
 TEST_F (GlobalControls, TheLogoLogsItsClickAndOpensTheMakersSiteInTheBrowser)

@@ -1,4 +1,5 @@
 #include "support/MessageLoop.h"
+#include "foundation/NameLookups.h"
 #include "support/TempFolder.h"
 #include "plugin/TheProcessor.h"
 #include "model/TheModel.h"
@@ -6,6 +7,8 @@
 #include "params/PluginParam.h"
 #include "ui/framework/SharedTicker.h"
 #include "ui/framework/TabbedLayout.h"
+#include "ui/pages/ModSrcCfoWidget.h"
+#include "ui/pages/ModSrcRandom2Widget.h"
 #include "ui/pages/TheUi.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +261,52 @@ TEST_F (IdleEditor, RepaintsNothingOverManyTicksOnAnyMainTab)
                                               << (recorder->areas.empty() ? juce::String()
                                                                           : recorder->areas.front().toString() + " at " + shown_at (recorder->areas.front()));
     }
+}
+
+template <typename T>
+int count_of (juce::Component& root)
+{
+    int found = dynamic_cast<T*> (&root) != nullptr ? 1 : 0;
+    for (auto* child : root.getChildren())
+        found += count_of<T> (*child);
+    return found;
+}
+
+// The pages find their widgets and parameters when they link them; a tick only reads values.
+TEST_F (IdleEditor, LooksNothingUpByNameOverManyTicksOnAnyMainTab)
+{
+    ASSERT_NE (ui, nullptr);
+    auto* tabs = dynamic_cast<TabbedLayout*> (ui->kit->find_component ("main_tabs"));
+    ASSERT_NE (tabs, nullptr);
+
+    // The ticks alone: the messages delivered between them (the model's own timer among them)
+    // are not the editor's tick.
+    const auto idle_lookups = [this]
+    {
+        tick (40);
+        std::uint64_t made = 0;
+        for (int i = 0; i < 90; ++i)
+        {
+            const auto before = name_lookups::count();
+            SharedTicker::instance().tick_all();
+            made += name_lookups::count() - before;
+            pump_messages (2);
+        }
+        return made;
+    };
+
+    for (int index = 0; index < tabs->getNumTabs(); ++index)
+    {
+        SCOPED_TRACE (tabs->getTabNames()[index]);
+        tabs->setCurrentTabIndex (index);
+        EXPECT_EQ (idle_lookups(), 0u) << "look-ups by name over 90 idle ticks";
+    }
+
+    // A universal source's pages: its LFO and random pages tick whether shown or not.
+    ASSERT_TRUE (ui->show_named ("UNI_1_tab"));
+    EXPECT_GT (count_of<ModSrcCfoWidget> (*ui), 0) << "no LFO page in the editor";
+    EXPECT_GT (count_of<ModSrcRandom2Widget> (*ui), 0) << "no random page in the editor";
+    EXPECT_EQ (idle_lookups(), 0u) << "look-ups by name over 90 idle ticks with a source's pages";
 }
 
 TEST_F (IdleEditor, TheWindowsBlanksDriveTheTickerUntilTheWindowGoes)

@@ -546,5 +546,30 @@ TEST_F (EditorFixture, VisualizerSwapsInAWholePictureForEveryTable)
     EXPECT_EQ (visualizer.table_levels.load(), 2);
 }
 
+// Views of tables with the same samples (another editor, the table loaded again) take the
+// picture the first view made, also when they ask at the same time; another table gets its own.
+TEST_F (EditorFixture, ViewsOfTheSameTableShareOnePicture)
+{
+    TessaronVisualizer first (editor.get()), second (editor.get());
+    const int before = TessaronVisualizer::picture_builds();
+
+    first.set_wavetable (test::orientation_table (5, 6));
+    ASSERT_TRUE (first.wait_for_picture (20000));
+    second.set_wavetable (test::orientation_table (5, 6));
+    ASSERT_TRUE (second.wait_for_picture (20000));
+    EXPECT_EQ (TessaronVisualizer::picture_builds() - before, 1) << "a table of its own with the same samples";
+    ASSERT_NE (first.current_picture(), nullptr);
+    EXPECT_EQ (second.current_picture(), first.current_picture());
+
+    first.set_wavetable (test::orientation_table (7, 6));
+    second.set_wavetable (test::orientation_table (7, 6));
+    ASSERT_TRUE (first.wait_for_picture (20000));
+    ASSERT_TRUE (second.wait_for_picture (20000));
+    EXPECT_EQ (TessaronVisualizer::picture_builds() - before, 2) << "asked for at the same time";
+    ASSERT_NE (first.current_picture(), nullptr);
+    EXPECT_EQ (first.current_picture()->levels, 7);
+    EXPECT_EQ (second.current_picture(), first.current_picture());
+}
+
 } // namespace
 } // namespace tessaron

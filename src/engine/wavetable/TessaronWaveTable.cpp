@@ -10,6 +10,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace tessaron
@@ -25,6 +26,7 @@ TessaronWaveTable::TessaronWaveTable()
 void TessaronWaveTable::become_none()
 {
     samples.clear();
+    stored_level0.clear();
     name = names::none_name;
     frame_length = frames = levels = -1;
     sample_rate = 44100.0;
@@ -94,6 +96,7 @@ juce::Result TessaronWaveTable::read_var_checked (const juce::var& stored)
     if (old_layout)
     {
         samples = std::move (stored_samples);
+        stored_level0.clear();
         frame_length = stored_frame_length;
         frames = stored_frames;
         levels = stored_levels;
@@ -116,7 +119,7 @@ juce::var TessaronWaveTable::to_var() const
 juce::var TessaronWaveTable::to_var (const juce::String& new_name) const
 {
     auto stored_name = new_name.isNotEmpty() ? new_name : name;
-    auto level0 = get_level0();
+    auto level0 = stored_level0.isEmpty() ? get_level0() : stored_level0;
     auto l = frame_length, f = frames, n = levels;
 
     VarArchive archive (names::format_id);
@@ -148,6 +151,48 @@ juce::Array<float> TessaronWaveTable::get_level0() const
     if (! is_empty())
         level0.addArray (samples, 0, frame_length * frames);
     return level0;
+}
+
+namespace
+{
+    std::atomic<int> builds_made { 0 };
+} // namespace
+
+int TessaronWaveTable::level_builds() noexcept { return builds_made.load(); }
+
+void TessaronWaveTable::normalise_level (float* level, int count) noexcept
+{
+    float lo = 100000.0f, hi = -100000.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        lo = std::min (lo, level[i]);
+        hi = std::max (hi, level[i]);
+    }
+    if (hi > lo)
+    {
+        const float scale = 2.0f / (hi - lo);
+        for (int i = 0; i < count; ++i)
+            level[i] = (level[i] - lo) * scale - 1.0f;
+    }
+}
+
+juce::Result TessaronWaveTable::build_levels_as_stored (juce::Array<float> input, int length, int level_count)
+{
+    // Level 0 as build_levels leaves it: whole frames, normalised. What fails here fails below.
+    if (length >= min_frame_length && length <= max_frame_length && juce::isPowerOfTwo (length))
+    {
+        const int frame_count = std::min (input.size() / length, max_frames);
+        if (frame_count >= 1)
+        {
+            input.resize (length * frame_count);
+            normalise_level (input.begin(), input.size());
+        }
+    }
+
+    const auto built = build_levels (input, length, level_count);
+    if (built.wasOk())
+        stored_level0 = std::move (input);
+    return built;
 }
 
 juce::Result TessaronWaveTable::build_levels (const juce::Array<float>& input, int length, int level_count)
@@ -222,27 +267,15 @@ juce::Result TessaronWaveTable::build_levels (const juce::Array<float>& input, i
     }
 
     for (int k = 0; k < level_count; ++k)
-    {
-        auto* level = built.begin() + level_size * k;
-        float lo = 100000.0f, hi = -100000.0f;
-        for (int i = 0; i < level_size; ++i)
-        {
-            lo = std::min (lo, level[i]);
-            hi = std::max (hi, level[i]);
-        }
-        if (hi > lo)
-        {
-            const float scale = 2.0f / (hi - lo);
-            for (int i = 0; i < level_size; ++i)
-                level[i] = (level[i] - lo) * scale - 1.0f;
-        }
-    }
+        normalise_level (built.begin() + level_size * k, level_size);
 
     samples = std::move (built);
+    stored_level0.clear();
     frame_length = length;
     frames = frame_count;
     levels = level_count;
     measure_partials();
+    builds_made.fetch_add (1);
     return juce::Result::ok();
 }
 

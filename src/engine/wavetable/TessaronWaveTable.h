@@ -48,6 +48,15 @@ public:
         unchanged, for other sizes, no whole frame, or values that are not finite. */
     juce::Result build_levels (const juce::Array<float>& level0, int frame_length, int levels);
 
+    /** build_levels as reading the stored form gives it: level 0 is first cut to whole frames
+        and normalised, as the store keeps it, and every level is built from that. An import
+        ends with this, so the table it made is the very table its stored form reads back as
+        and need not be built again from it. */
+    juce::Result build_levels_as_stored (juce::Array<float> input, int frame_length, int levels);
+
+    /** How many tables this process has filled with their levels (tests count the work). */
+    static int level_builds() noexcept;
+
     /** Trilinear read; phase and frame position in 0..1, level in 0..levels-1. 0 when empty. */
     float get_sample (float phase, float frame_position, float level) const noexcept;
     /** get_sample for n points at once. */
@@ -91,8 +100,13 @@ private:
     void become_none();
     juce::Result read_var_checked (const juce::var& stored);
     void measure_partials();
+    /** Stretches the values to -1 .. 1 (left as they are when all are equal). */
+    static void normalise_level (float* level, int count) noexcept;
 
     juce::Array<float> samples; // level-major: phase + frame_length x (frame + frames x level)
+    // The level-0 frames an import built the levels from: its stored form, which reads back as
+    // this very table. Empty for a table read from a stored form.
+    juce::Array<float> stored_level0;
     juce::String name;
     int frame_length = -1;
     int frames = -1;

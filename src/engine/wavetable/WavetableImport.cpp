@@ -378,7 +378,7 @@ juce::Result TessaronWaveTable::import_audio (const juce::Array<float>& input, i
     log_static (names::smooth_slice_jumps);
     smooth_slice_jumps (x);
 
-    auto built = build_levels (x, frame_size, level_count);
+    auto built = build_levels_as_stored (std::move (x), frame_size, level_count);
     if (built.wasOk())
     {
         name = table_name;
@@ -469,8 +469,8 @@ juce::Result TessaronWaveTable::from_image (const juce::Image& image, int level_
     }
 
     // H samples per column become one 2048-sample frame.
-    const auto resampled = resample (x, image_rate, image_rate * frame_size / height);
-    auto built = build_levels (resampled, frame_size, level_count);
+    auto resampled = resample (x, image_rate, image_rate * frame_size / height);
+    auto built = build_levels_as_stored (std::move (resampled), frame_size, level_count);
     if (built.wasOk())
     {
         name = table_name;

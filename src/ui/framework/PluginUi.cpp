@@ -90,7 +90,10 @@ PluginUi::PluginUi (PluginProcessor& processor, const juce::File& given_colours_
     kit = std::make_unique<UiKit> ("plugin_ui");
 
     if (auto* settings = get_settings())
+    {
         opengl_disabled = settings->getBoolValue ("DISABLE_OPEN_GL", false);
+        settings->addChangeListener (&settings_watch);
+    }
 
     look_and_feel = acquire_shared_look_and_feel();
     ++processor.open_editor_count;
@@ -123,6 +126,8 @@ PluginUi::~PluginUi()
 {
     closing = true;
     stopTimer();
+    if (auto* settings = get_settings())
+        settings->removeChangeListener (&settings_watch);
     juce::PopupMenu::dismissAllActiveMenus();
     uix_set->clear();
     param_poller.watches.clear();

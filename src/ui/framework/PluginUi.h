@@ -148,6 +148,10 @@ public:
         subscribes its on_colours_changed here. */
     Signal<> _on_colours_reloaded { "ColourRegistryUpdater::_on_reloaded" };
 
+    /** Emitted on the message thread after a value of the settings changed: pages that show a
+        setting read it again here rather than on every tick. */
+    Signal<> _on_settings_changed { "PluginUi::_on_settings_changed" };
+
     std::map<juce::String, std::shared_ptr<SelectionGroup>> selection_groups;
 
     /** The OpenGL master layout of that id (the kit's, else among the editor's components), or
@@ -202,6 +206,16 @@ public:
 
         return nullptr;
     }
+
+private:
+    /** Hears the settings file's change messages for _on_settings_changed. */
+    struct SettingsWatch : juce::ChangeListener
+    {
+        explicit SettingsWatch (PluginUi& owner_) : owner (owner_) {}
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { owner._on_settings_changed.emit(); }
+        PluginUi& owner;
+    };
+    SettingsWatch settings_watch { *this };
 };
 
 } // namespace tessaron

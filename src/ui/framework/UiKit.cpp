@@ -1,5 +1,6 @@
 #include "ui/framework/UiKit.h"
 
+#include "foundation/NameLookups.h"
 #include "params/ParamRegistry.h"
 #include "state/StateIds.h"
 #include "ui/framework/Layouts.h"
@@ -70,7 +71,8 @@ void UiKit::clear_built()
 
 juce::Component* UiKit::find_component (const juce::String& component_id) const
 {
-    return components.contains (component_id) ? components[component_id] : nullptr;
+    name_lookups::note();
+    return components[component_id];
 }
 
 juce::Component* UiKit::get_component (const juce::String& component_id) const

@@ -4,6 +4,7 @@
 
 #include "ui/framework/Uix.h"
 
+#include "foundation/NameLookups.h"
 #include "foundation/TheLog.h"
 #include "foundation/UserMessage.h"
 #include "model/TheModel.h"
@@ -77,6 +78,7 @@ bool UixBase::is_right_click_or_modifier()
 
 bool UixBase::are_tooltips_shown()
 {
+    name_lookups::note();
     auto* settings = editor != nullptr ? editor->get_settings() : nullptr;
     return settings == nullptr || settings->getBoolValue ("SHOW_TOOLTIPS", true);
 }

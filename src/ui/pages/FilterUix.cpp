@@ -106,6 +106,7 @@ void FilterUix::link_widgets()
 {
     on_mouse_down ("link", [this] { on_link_clicked(); });
 
+    filter_random = find ("fil_random");
     on_mouse_down ("fil_random", [this]
     {
         begin_undo_transaction ("Randomize filter parameters");
@@ -462,14 +463,18 @@ void FilterUix::on_resonator_drop (const juce::StringArray& files)
 void FilterUix::timerCallback()
 {
     show_job_progress();
-    set_widget_greyed_out ("fil_random", false);
+    // A layout without the button was reported when the page connected it.
+    auto* button = as_layoutable (filter_random.getComponent());
+    if (button != nullptr)
+        button->set_greyed_out (false);
 
     if (! filter_random_held)
         return;
 
     if (--filter_random_countdown <= 0)
     {
-        set_widget_greyed_out ("fil_random", true);
+        if (button != nullptr)
+            button->set_greyed_out (true);
         randomize_section ("FIL", { "fil_on" });
         filter_random_countdown = randomise_every_ticks;
     }

@@ -94,6 +94,8 @@ public:
 
     bool link_seen = false;
     bool filter_random_held = false;
+    /** "fil_random", found when the page links its widgets. */
+    juce::Component::SafePointer<juce::Component> filter_random;
     int filter_random_countdown = -1;
 };
 

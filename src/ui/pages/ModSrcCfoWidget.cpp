@@ -118,8 +118,18 @@ void ModSrcCfoUix::link_state()
     update_bipolar();
 }
 
+void ModSrcCfoUix::find_tick_targets()
+{
+    found_index = source_index;
+    rate_tempo.find (*this, id_of ("SYNC"), id_of ("BPM"));
+    loops = get_param (id_of ("LOOPS"));
+    if (loops == nullptr)
+        report_miss (267, id_of ("LOOPS"));
+}
+
 void ModSrcCfoUix::link_widgets()
 {
+    find_tick_targets();
     link_rate_and_tempo (*this, [this] (const juce::String& anchor) { show_rate_menu (anchor); }, [this] { switch_sync_off(); },
                          [this] (const juce::String& anchor) { show_tempo_menu (anchor); });
 
@@ -147,26 +157,22 @@ void ModSrcCfoUix::sync_widgets()
 
 void ModSrcCfoUix::on_timer()
 {
-    update_sync_rate_label ("rate", "rate_label", cached_rate);
-    update_tempo_display();
+    // The source's index follows its tree: its parameters are found again when it moved.
+    if (found_index != source_index)
+        find_tick_targets();
+
+    rate_tempo.update (*this);
     update_retrigger_hint (false);
 }
 
 void ModSrcCfoUix::update_tempo_display()
 {
-    update_bpm_label (id_of ("SYNC"), id_of ("BPM"), "bpm", cached_tempo);
-
-    if (auto* tabs = dynamic_cast<TabbedLayout*> (kit.find_component ("bpm_detail_tabs")))
-    {
-        const int wanted = is_param_on (id_of ("SYNC")) ? 1 : 0;
-        if (tabs->getCurrentTabIndex() != wanted)
-            tabs->setCurrentTabIndex (wanted);
-    }
+    rate_tempo.update_tempo (*this);
 }
 
 void ModSrcCfoUix::update_retrigger_hint (bool forced)
 {
-    const bool now_one_shot = ! is_param_on (id_of ("LOOPS"));
+    const bool now_one_shot = ! (loops != nullptr && loops->get_value01() > 0.5f);
     if (! forced && now_one_shot == one_shot)
         return;
 

@@ -5,11 +5,13 @@
 #include "ui/framework/Layouts.h"
 #include "ui/framework/SharedTicker.h"
 #include "ui/framework/Uix.h"
+#include "ui/pages/ModSrcPageSupport.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
 #include <memory>
+#include <optional>
 
 namespace tessaron
 {
@@ -73,10 +75,15 @@ public:
     juce::String id_of (const char* suffix) const { return "cfo" + juce::String (source_index) + "_" + suffix; }
     MSEGDisplay* display();
 
+    /** Finds what the tick reads for the current source index. */
+    void find_tick_targets();
+
     UiKit& kit;
-    float cached_rate = -1.0f;
     int source_index;
-    float cached_tempo = -1.0f;
+    /** The source index the tick's widgets and parameters were found for. */
+    std::optional<int> found_index;
+    RateTempoDisplay rate_tempo;
+    std::shared_ptr<PluginParam> loops;
     bool one_shot = false;
     juce::ValueTree tree;
     ValueTreeSignals tree_signals;

@@ -1,9 +1,13 @@
 #include "ui/pages/ModSrcPageSupport.h"
 
+#include "model/TheModel.h"
 #include "params/PluginParam.h"
 #include "ui/framework/PluginUi.h"
 #include "ui/framework/TabbedLayout.h"
 #include "ui/framework/Uix.h"
+#include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/TextLabel.h"
+#include "ui/widgets/ValueTexts.h"
 
 namespace tessaron
 {
@@ -77,6 +81,62 @@ void link_rate_and_tempo (UixBase& page, std::function<void (const juce::String&
             else
                 show_tempo_menu (anchor);
         });
+    }
+}
+
+//==============================================================================
+void RateTempoDisplay::find (UixBase& page, const juce::String& sync_id, const juce::String& tempo_id)
+{
+    rate = page.get_labeled_slider ("rate");
+    rate_label = page.get_typed<TextLabel> ("rate_label");
+    bpm_label = page.get_typed<TextLabel> ("bpm");
+    tabs = dynamic_cast<TabbedLayout*> (page.get_kit().find_component ("bpm_detail_tabs"));
+
+    sync = page.get_param (sync_id);
+    tempo = page.get_param (tempo_id);
+    if (sync == nullptr)
+        UixBase::report_miss (267, sync_id);
+    if (tempo == nullptr)
+        UixBase::report_miss (297, tempo_id);
+
+    cached_rate = cached_tempo = -1.0f;
+}
+
+bool RateTempoDisplay::is_synced() const { return sync != nullptr && sync->get_value01() > 0.5f; }
+
+void RateTempoDisplay::update (UixBase& page)
+{
+    if (rate != nullptr && rate->param != nullptr)
+    {
+        const auto value = rate->param->value->get_value();
+        if (value != cached_rate)
+        {
+            cached_rate = value;
+            if (rate_label != nullptr)
+                rate_label->set_text (make_bpm_division_table().division_text (value).toUpperCase());
+        }
+    }
+
+    update_tempo (page);
+}
+
+void RateTempoDisplay::update_tempo (UixBase& page)
+{
+    const bool synced = is_synced();
+    const auto value = synced && page.model != nullptr ? (float) page.model->get_host_bpm()
+                                                       : (tempo != nullptr ? tempo->value->get_value() : 0.0f);
+    if (value != cached_tempo)
+    {
+        cached_tempo = value;
+        if (bpm_label != nullptr)
+            bpm_label->set_text (juce::String (juce::roundToInt (value)));
+    }
+
+    if (tabs != nullptr)
+    {
+        const int wanted = synced ? 1 : 0;
+        if (tabs->getCurrentTabIndex() != wanted)
+            tabs->setCurrentTabIndex (wanted);
     }
 }
 

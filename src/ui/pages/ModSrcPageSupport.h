@@ -13,6 +13,9 @@ namespace tessaron
 class PluginUi;
 class PluginParam;
 class UixBase;
+class LabeledSlider;
+class TextLabel;
+class TabbedLayout;
 
 /** The value text of a smoothing time in milliseconds: two decimals below 1, one below 10, else
     the nearest whole number (halves up); "ms" follows without a blank. */
@@ -39,5 +42,29 @@ void show_page_menu (PluginUi& editor, const juce::PopupMenu& menu, juce::Compon
 void link_rate_and_tempo (UixBase& page, std::function<void (const juce::String& anchor)> show_rate_menu,
                           std::function<void()> switch_sync_off,
                           std::function<void (const juce::String& anchor)> show_tempo_menu);
+
+/** The rate and tempo displays of an LFO-like page, found once when the page links its widgets:
+    the labelled "rate" slider with its "rate_label", the "bpm" label, the "bpm_detail_tabs" where
+    the kit has them, and the sync and tempo parameters. The tick then only reads values and
+    touches a widget whose value changed: nothing is looked up by name. */
+struct RateTempoDisplay
+{
+    /** A missing widget or parameter is reported here once. */
+    void find (UixBase& page, const juce::String& sync_id, const juce::String& tempo_id);
+
+    /** Shows the rate's division and the tempo (the host's while synced, else the tempo
+        parameter's, rounded) where they changed, and the tab of the sync mode. */
+    void update (UixBase& page);
+    void update_tempo (UixBase& page);
+
+    bool is_synced() const;
+
+    juce::Component::SafePointer<LabeledSlider> rate;
+    juce::Component::SafePointer<TextLabel> rate_label, bpm_label;
+    juce::Component::SafePointer<TabbedLayout> tabs;
+    std::shared_ptr<PluginParam> sync, tempo;
+    float cached_rate = -1.0f;
+    float cached_tempo = -1.0f;
+};
 
 } // namespace tessaron

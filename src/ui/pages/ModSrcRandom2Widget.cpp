@@ -26,6 +26,8 @@ ModSrcRnd2Uix::~ModSrcRnd2Uix()
 
 void ModSrcRnd2Uix::link_widgets()
 {
+    rate_tempo.find (*this, sync_id(), tempo_id());
+    led = find ("led");
     on_param_change (trigger_id(), [this] (float) { update_trigger_mode(); });
     link_rate_and_tempo (*this, [this] (const juce::String& anchor) { show_rate_menu (anchor); }, [this] { switch_sync_off(); },
                          [this] (const juce::String& anchor) { show_tempo_menu (anchor); });
@@ -37,15 +39,13 @@ void ModSrcRnd2Uix::link_widgets()
 void ModSrcRnd2Uix::sync_widgets()
 {
     update_trigger_mode();
-    update_rate_label();
-    update_tempo_display();
+    rate_tempo.update (*this);
     set_widget_greyed_out ("led", true);
 }
 
 void ModSrcRnd2Uix::on_timer()
 {
-    update_rate_label();
-    update_tempo_display();
+    rate_tempo.update (*this);
     update_led();
 }
 
@@ -56,33 +56,21 @@ void ModSrcRnd2Uix::update_trigger_mode()
     set_widget_greyed_out ("thresh_lo", mode != trigger_thresh);
 }
 
-void ModSrcRnd2Uix::update_rate_label()
-{
-    update_sync_rate_label ("rate", "rate_label", cached_rate);
-}
-
 void ModSrcRnd2Uix::update_tempo_display()
 {
-    update_bpm_label (sync_id(), tempo_id(), "bpm", cached_tempo);
-
-    if (auto* tabs = dynamic_cast<TabbedLayout*> (kit.find_component ("bpm_detail_tabs")))
-    {
-        const int wanted = is_param_on (sync_id()) ? 1 : 0;
-        if (tabs->getCurrentTabIndex() != wanted)
-            tabs->setCurrentTabIndex (wanted);
-    }
+    rate_tempo.update_tempo (*this);
 }
 
 void ModSrcRnd2Uix::update_led()
 {
-    auto* led = as_layoutable (kit.find_component ("led"));
-    if (led == nullptr)
+    auto* lamp = as_layoutable (led.getComponent());
+    if (lamp == nullptr)
         return;
 
     const bool fresh = source != nullptr && source->new_value_flash.exchange (0, std::memory_order_acq_rel) > 0;
 
-    if (led->greyed_out == fresh)
-        led->set_greyed_out (! fresh);
+    if (lamp->greyed_out == fresh)
+        lamp->set_greyed_out (! fresh);
 }
 
 void ModSrcRnd2Uix::switch_sync_off()

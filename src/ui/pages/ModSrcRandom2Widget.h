@@ -3,6 +3,7 @@
 #include "ui/framework/Layouts.h"
 #include "ui/framework/SharedTicker.h"
 #include "ui/framework/Uix.h"
+#include "ui/pages/ModSrcPageSupport.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
@@ -29,7 +30,6 @@ public:
     UiKit& get_kit() override { return kit; }
 
     void update_trigger_mode();
-    void update_rate_label();
     void update_tempo_display();
     /** Lit while the source drew a value since the last look, greyed otherwise. The counter is
         taken with one atomic exchange, so a value drawn meanwhile is seen at the next look. */
@@ -44,8 +44,9 @@ public:
 
     UiKit& kit;
     int source_index;
-    float cached_rate = -1.0f;
-    float cached_tempo = -1.0f;
+    RateTempoDisplay rate_tempo;
+    /** "led", found when the page links its widgets. */
+    juce::Component::SafePointer<juce::Component> led;
     std::shared_ptr<ModSrcRandom2> source;
 };
 

@@ -110,6 +110,7 @@ void OscUix::link_widgets()
         if (sections != nullptr)
             sections->load_prev_sub_preset ("SCAN", [] (const juce::String&) {});
     });
+    scan_random = find ("scan_random");
     on_mouse_down ("scan_random", [this]
     {
         begin_undo_transaction ("Randomize scan parameters");
@@ -177,7 +178,7 @@ bool OscUix::load_wavetable_file (const juce::File& file)
         return false;
     }
 
-    model->plugin_state->set_wave_table (imported.table->to_var());
+    model->set_built_wave_table (imported.table->to_var(), imported.table);
 
     if (image)
         model->source_link.set_file (file.getFullPathName());
@@ -575,14 +576,18 @@ void OscUix::show_scan_x_menu()
 
 void OscUix::tick_scan_randomiser()
 {
-    set_widget_greyed_out ("scan_random", false);
+    // A layout without the button was reported when the page connected it.
+    auto* button = as_layoutable (scan_random.getComponent());
+    if (button != nullptr)
+        button->set_greyed_out (false);
 
     if (! scan_random_held)
         return;
 
     if (--scan_random_countdown <= 0)
     {
-        set_widget_greyed_out ("scan_random", true);
+        if (button != nullptr)
+            button->set_greyed_out (true);
         randomize_section ("SCAN", scan_position_ids());
         scan_random_countdown = 5;
     }

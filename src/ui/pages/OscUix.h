@@ -106,6 +106,8 @@ public:
     static const juce::StringArray& scan_position_ids();
 
     bool scan_random_held = false;
+    /** "scan_random", found when the page links its widgets. */
+    juce::Component::SafePointer<juce::Component> scan_random;
     int scan_random_countdown = -1;
 
 private:

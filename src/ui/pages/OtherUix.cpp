@@ -23,7 +23,6 @@ namespace
 {
 
     constexpr int dice_ticks = 5;
-    constexpr int tooltip_ticks = 10;
 } // namespace
 
 const juce::StringArray& OtherUix::never_randomized()
@@ -157,8 +156,10 @@ void OtherUix::link_widgets()
         log ("toggle tooltips tooltips_on=" + juce::String (on ? "true" : "false"));
         set_tooltips_shown (on);
         save_settings_if_needed();
-        tooltip_countdown = -1;
     });
+    tooltips_toggle = find ("tooltips_on");
+    dice = find ("dice");
+    editor->_on_settings_changed.connect (this, [this] { show_tooltips_setting(); });
 
     on_mouse_down ("vosk_logo", [this]
     {
@@ -262,31 +263,31 @@ void OtherUix::sync_widgets()
 {
     set_label_text ("version", "1.01");
     link_user_message_widget ("user_message");
+    show_tooltips_setting();
+}
+
+void OtherUix::show_tooltips_setting()
+{
+    if (auto* button = dynamic_cast<juce::Button*> (tooltips_toggle.getComponent()))
+        button->setToggleState (are_tooltips_shown(), juce::dontSendNotification);
 }
 
 //==============================================================================
 void OtherUix::on_timer()
 {
-    // Each tick: a layout that lacks one of these widgets was reported when the page connected
-    // it, and is not reported again here.
-    const bool has_dice = find ("dice") != nullptr;
+    // A layout that lacks the dice was reported when the page connected it, and is not
+    // reported again here.
+    auto* dice_widget = as_layoutable (dice.getComponent());
 
-    if (--tooltip_countdown < 0)
-    {
-        if (find ("tooltips_on") != nullptr)
-            set_toggle_state ("tooltips_on", are_tooltips_shown());
-        tooltip_countdown = tooltip_ticks;
-    }
-
-    if (has_dice)
-        set_widget_greyed_out ("dice", false);
+    if (dice_widget != nullptr)
+        dice_widget->set_greyed_out (false);
 
     if (dice_held)
     {
         if (--dice_countdown <= 0)
         {
-            if (has_dice)
-                set_widget_greyed_out ("dice", true);
+            if (dice_widget != nullptr)
+                dice_widget->set_greyed_out (true);
             randomize_preset();
             dice_countdown = dice_ticks;
         }

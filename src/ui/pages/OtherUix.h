@@ -47,6 +47,9 @@ public:
     /** The envelope's time text of a plain value, ten times longer in slow mode. */
     juce::String envelope_time_text (float plain);
     bool is_recording_ready();
+    /** The tooltip switch shows the setting: when the page is synced and whenever the settings
+        change. */
+    void show_tooltips_setting();
 
     /** Where the written files go to be dragged out of the window; tests replace it. */
     static std::function<bool (const juce::File&)>& file_drag();
@@ -59,7 +62,8 @@ public:
     static const juce::StringArray& adsr_widgets();
 
     juce::StringArray randomize_skip_groups { "MOD" };
-    int tooltip_countdown = -1;
+    /** "dice" and "tooltips_on", found when the page links its widgets. */
+    juce::Component::SafePointer<juce::Component> dice, tooltips_toggle;
     bool dice_held = false;
     int dice_countdown = -1;
     bool wave_drag_ready = false;

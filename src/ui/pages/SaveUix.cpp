@@ -48,8 +48,8 @@ void SaveUix::on_timer()
     const bool dirty = (bool) the_model.state->parts.getProperty (ids::dirty, false);
     const juce::String colour = dirty ? "save_alert" : "shade5";
 
-    // Each tick: a layout without the button was reported when the page connected it.
-    auto* button = dynamic_cast<TextActionButton*> (find ("save_patch"));
+    // A layout without the button was reported when the page connected it.
+    auto* button = save_button.getComponent();
     if (button == nullptr || button->text_clr.name == colour)
         return;
 
@@ -68,6 +68,7 @@ void SaveUix::link_state()
 
 void SaveUix::link_widgets()
 {
+    save_button = dynamic_cast<TextActionButton*> (find ("save_patch"));
     on_mouse_down ("save_patch", [this] { save_preset(); });
     on_text_entered ("patch_name", [this] (const juce::String& text) { set_patch_name (text); });
     on_mouse_down ("patch_burger", [this] { show_presets_menu(); });

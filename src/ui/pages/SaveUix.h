@@ -9,6 +9,7 @@ namespace tessaron
 {
 
 class TheUi;
+class TextActionButton;
 class TheModel;
 
 /** The patch bar of the top row: the preset's name, previous and next, INIT, SAVE with its
@@ -85,6 +86,8 @@ public:
     TheUi& ui;
     TheModel& the_model;
     PageFileChooser chooser;
+    /** "save_patch", found when the page links its widgets; the tick recolours it. */
+    juce::Component::SafePointer<TextActionButton> save_button;
 };
 
 } // namespace tessaron

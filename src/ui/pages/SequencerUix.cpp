@@ -3,12 +3,14 @@
 #include "engine/seq/Sequencer.h"
 #include "model/SectionHelper.h"
 #include "model/TheModel.h"
+#include "params/PluginParam.h"
 #include "ui/framework/PluginUi.h"
 #include "ui/framework/TabbedLayout.h"
 #include "ui/pages/ModSrcPageSupport.h"
 #include "ui/pages/SequencerStepModifierWidget.h"
 #include "ui/pages/SequencerWidget.h"
 #include "ui/widgets/SequencerStepSizeWidget.h"
+#include "ui/widgets/TextLabel.h"
 
 #include <cmath>
 
@@ -79,6 +81,18 @@ void SequencerUix::link_model()
 
 void SequencerUix::link_widgets()
 {
+    sync_param = get_param ("seq_sync_bpm");
+    tempo_param = get_param ("seq_bpm");
+    if (sync_param == nullptr)
+        report_miss (267, "seq_sync_bpm");
+    if (tempo_param == nullptr)
+        report_miss (297, "seq_bpm");
+    tempo_label = find ("bpm");
+    tempo_tabs = find ("bpm_detail_tabs");
+    seq_hold.button = find ("seq_random");
+    for (const auto& lane : sequencer_lane_names())
+        lane_holds[lane].button = find ("rnd_" + lane);
+
     on_mouse_down ("seq_burger", [this]
     {
         show_section_menu_keeping (section_name, find ("seq_burger"), { "seq_on" });
@@ -143,10 +157,10 @@ void SequencerUix::timerCallback()
 {
     update_tempo_display();
 
-    for (const auto& lane : sequencer_lane_names())
-        tick_hold (lane_holds[lane], "rnd_" + lane, [this, lane] { randomize_lane (lane); });
+    for (auto& [lane, hold] : lane_holds)
+        tick_hold (hold, [this, name = lane] { randomize_lane (name); });
 
-    tick_hold (seq_hold, "seq_random", [this] { randomize_section (section_name, seq_random_excluded_ids()); });
+    tick_hold (seq_hold, [this] { randomize_section (section_name, seq_random_excluded_ids()); });
 }
 
 void SequencerUix::press_hold (Hold& hold, const juce::String& undo_name)
@@ -171,18 +185,19 @@ void SequencerUix::release_hold (Hold& hold)
     hold.held = false;
 }
 
-void SequencerUix::tick_hold (Hold& hold, const juce::String& button_id, const std::function<void()>& randomise)
+void SequencerUix::tick_hold (Hold& hold, const std::function<void()>& randomise)
 {
-    if (find (button_id) != nullptr)
-        set_widget_greyed_out (button_id, false);
+    auto* button = as_layoutable (hold.button.getComponent());
+    if (button != nullptr)
+        button->set_greyed_out (false);
 
     if (! hold.held)
         return;
 
     if (--hold.counter <= 0)
     {
-        if (find (button_id) != nullptr)
-            set_widget_greyed_out (button_id, true);
+        if (button != nullptr)
+            button->set_greyed_out (true);
         randomise();
         hold.counter = hold_repeat_ticks;
     }
@@ -240,17 +255,18 @@ void SequencerUix::reset_lane (const juce::String& lane)
 //==============================================================================
 void SequencerUix::update_tempo_display()
 {
-    const bool synced = is_param_on ("seq_sync_bpm");
-    const float tempo = synced && model != nullptr ? (float) model->get_host_bpm() : get_param_value ("seq_bpm");
+    const bool synced = sync_param != nullptr && sync_param->get_value01() > 0.5f;
+    const float tempo = synced && model != nullptr ? (float) model->get_host_bpm()
+                                                   : (tempo_param != nullptr ? tempo_param->value->get_value() : 0.0f);
 
     if (tempo != tempo_shown || std::isnan (tempo) || std::isnan (tempo_shown))
     {
         tempo_shown = tempo;
-        if (find ("bpm") != nullptr)
-            set_label_text ("bpm", std::isfinite (tempo) ? juce::String (juce::roundToInt (tempo)) : juce::String());
+        if (auto* label = dynamic_cast<TextLabel*> (tempo_label.getComponent()))
+            label->set_text (std::isfinite (tempo) ? juce::String (juce::roundToInt (tempo)) : juce::String());
     }
 
-    if (auto* tabs = dynamic_cast<TabbedLayout*> (get_kit().find_component ("bpm_detail_tabs")))
+    if (auto* tabs = dynamic_cast<TabbedLayout*> (tempo_tabs.getComponent()))
         if (tabs->getCurrentTabIndex() != (synced ? 1 : 0))
             tabs->setCurrentTabIndex (synced ? 1 : 0);
 }

@@ -12,6 +12,7 @@ namespace tessaron
 {
 
 class Sequencer;
+class PluginParam;
 class TheModel;
 
 /** The sequencer page. It belongs to the sequencer widget, which builds a kit of its own
@@ -53,19 +54,24 @@ public:
         bool held = false;
         int counter = -1;
         bool transaction_open = false;
+        /** The button, found when the page links its widgets. */
+        juce::Component::SafePointer<juce::Component> button;
     };
 
     void press_hold (Hold& hold, const juce::String& undo_name);
     void release_hold (Hold& hold);
     /** One tick of a hold: un-greys the button, randomises at the first tick and every 5th after,
         and ends the hold when no mouse button is down. */
-    void tick_hold (Hold& hold, const juce::String& button_id, const std::function<void()>& randomise);
+    void tick_hold (Hold& hold, const std::function<void()>& randomise);
 
     static const juce::StringArray& seq_random_excluded_ids();
 
     UiKit* kit = nullptr;
     std::shared_ptr<Sequencer> sequencer;
     float tempo_shown = -1.0f;
+    /** What the tick reads, found when the page links its widgets. */
+    std::shared_ptr<PluginParam> sync_param, tempo_param;
+    juce::Component::SafePointer<juce::Component> tempo_label, tempo_tabs;
     std::map<juce::String, Hold> lane_holds;
     Hold seq_hold;
 

@@ -113,11 +113,12 @@ bool TheSetupUix::is_mts_connected()
 
 void TheSetupUix::on_timer()
 {
-    if (--mts_countdown < 0)
-    {
+    if (--mts_countdown >= 0)
+        return;
+
+    mts_countdown = mts_refresh_ticks;
+    if (! mts_shown.has_value() || ! (*mts_shown == mts_now()))
         update_mts_widgets();
-        mts_countdown = mts_refresh_ticks;
-    }
 }
 
 void TheSetupUix::link_signals()
@@ -262,19 +263,31 @@ void TheSetupUix::show_setup_menu()
 }
 
 //==============================================================================
+TheSetupUix::MtsShown TheSetupUix::mts_now()
+{
+    MtsShown now;
+    now.connected = is_mts_connected();
+    now.mode = the_setup().Microtuning.value;
+    if (now.connected && now.mode != 0)
+    {
+        const auto& client = model->mts_esp.client;
+        now.scale_name = client != nullptr ? client->scale_name() : model->mts_esp.scale_name;
+    }
+    return now;
+}
+
 void TheSetupUix::update_mts_widgets()
 {
-    const bool connected = is_mts_connected();
-    const int mode = the_setup().Microtuning.value;
+    const auto now = mts_now();
+    mts_shown = now;
+    const bool connected = now.connected;
+    const int mode = now.mode;
     const bool active = connected && mode != 0;
 
     set_widget_visible ("scale_name", active);
 
     if (active)
-    {
-        const auto& client = model->mts_esp.client;
-        set_label_text ("scale_name", client != nullptr ? client->scale_name() : model->mts_esp.scale_name);
-    }
+        set_label_text ("scale_name", now.scale_name);
 
     set_widget_greyed_out ("mts_label", ! connected);
     set_widget_greyed_out ("mts_mode", ! connected);

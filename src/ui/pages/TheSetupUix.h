@@ -56,8 +56,22 @@ public:
     static const juce::Array<int>& glide_range_values();
     static const juce::Array<int>& master_tune_values();
 
-    /** Ticks until the microtuning widgets are refreshed again. */
+    /** Ticks until the microtuning widgets are looked at again. */
     int mts_countdown = -1;
+
+    /** What the microtuning widgets show; they are only touched when it changes. */
+    struct MtsShown
+    {
+        bool connected = false;
+        int mode = -1;
+        juce::String scale_name;
+        bool operator== (const MtsShown& other) const
+        {
+            return connected == other.connected && mode == other.mode && scale_name == other.scale_name;
+        }
+    };
+    MtsShown mts_now();
+    std::optional<MtsShown> mts_shown;
 
 private:
     TheSetup& the_setup();

@@ -3,6 +3,7 @@
 #include "ui/pages/FilterUix.h"
 #include "ui/pages/OscUix.h"
 
+#include "foundation/NameLookups.h"
 #include "model/Model.h"
 #include "model/TheModel.h"
 #include "plugin/PluginProcessor.h"
@@ -83,6 +84,7 @@ TheUi::TheUi (PluginProcessor& processor)
         apply_editor_colours (*look_and_feel);
 
     apply_colours();
+    _on_settings_changed.connect (this, [this] { contrast_setting_read = false; });
     ready = true;
     set_constructed();
 }
@@ -314,6 +316,7 @@ void TheUi::on_slider_mouse_up (juce::Component* labeled_slider, const juce::Mou
 
 bool TheUi::get_named_flag (const juce::String& key) const
 {
+    name_lookups::note();
     auto* settings = get_settings();
     return settings != nullptr && settings->getBoolValue (key, false);
 }
@@ -360,6 +363,10 @@ void TheUi::on_editor_tick()
             grabKeyboardFocus();
     }
 
+    if (contrast_setting_read)
+        return;
+
+    contrast_setting_read = true;
     const bool wanted = get_named_flag ("HighContrastMode");
 
     if (wanted != high_contrast)

@@ -91,6 +91,9 @@ public:
     /** The oscillator visualizer "visualizer", owned by the kit. */
     TessaronVisualizer* visualizer = nullptr;
     bool ready = false;
+    /** False until the tick has read the high-contrast setting, and again once the settings
+        change. */
+    bool contrast_setting_read = false;
 
     OGL_Layout* master = nullptr;
     juce::Component* last_focused = nullptr;

@@ -8,6 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <tuple>
 
 namespace tessaron
 {
@@ -51,6 +58,65 @@ TessaronVisualizer::~TessaronVisualizer()
 }
 
 //==============================================================================
+namespace
+{
+    std::atomic<int> pictures_built { 0 };
+
+    /** The threads one picture is built on: half the cores, at most four. */
+    int picture_workers (int rows)
+    {
+        const int cores = (int) std::thread::hardware_concurrency();
+        return std::clamp (std::min (cores / 2, 4), 1, std::max (1, rows));
+    }
+
+    /** What a picture is made from: the level-0 frames (the other levels follow from them), the
+        sizes, and the picture's size. */
+    struct PictureKey
+    {
+        uint64_t hash = 0;
+        int frame_length = 0, frames = 0, levels = 0, size = 0;
+
+        bool operator< (const PictureKey& other) const
+        {
+            return std::tie (hash, frame_length, frames, levels, size)
+                 < std::tie (other.hash, other.frame_length, other.frames, other.levels, other.size);
+        }
+    };
+
+    PictureKey key_of (const TessaronWaveTable& table, int size)
+    {
+        PictureKey key { 14695981039346656037ull, table.get_frame_length(), table.get_frames(), table.get_levels(), size };
+        const auto& samples = table.get_samples();
+        const size_t count = (size_t) std::min (samples.size(), std::max (0, key.frame_length * key.frames));
+        const auto* data = samples.begin();
+        for (size_t i = 0; i < count; ++i)
+        {
+            uint32_t bits;
+            std::memcpy (&bits, data + i, sizeof bits);
+            key.hash = (key.hash ^ bits) * 1099511628211ull;
+        }
+        return key;
+    }
+
+    /** The process's pictures by content: held by the views that show them, the newest also here. */
+    struct PictureStore
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::map<PictureKey, std::weak_ptr<const TessaronVisualizer::Picture>> made;
+        std::set<PictureKey> building;
+        std::shared_ptr<const TessaronVisualizer::Picture> newest;
+    };
+
+    PictureStore& picture_store()
+    {
+        static PictureStore store;
+        return store;
+    }
+} // namespace
+
+int TessaronVisualizer::picture_builds() noexcept { return pictures_built.load(); }
+
 std::shared_ptr<TessaronVisualizer::Picture> TessaronVisualizer::build_picture (const TessaronWaveTable& table, int size,
                                                                                 const std::atomic<int>* generation,
                                                                                 int wanted)
@@ -65,22 +131,39 @@ std::shared_ptr<TessaronVisualizer::Picture> TessaronVisualizer::build_picture (
     made->levels = levels;
     made->pixels.resize ((size_t) levels * 3u * (size_t) size * (size_t) size);
 
-    std::vector<float> phase ((size_t) size), position ((size_t) size), level ((size_t) size), out ((size_t) size);
-    for (int j = 0; j < size; ++j)
-        position[(size_t) j] = (float) j / (float) (size - 1);
+    // Every row of every level stands alone: the rows are split over a few threads.
+    const int rows = levels * size;
+    const int workers = picture_workers (rows);
+    std::atomic<bool> cancelled { false };
 
-    auto* p = made->pixels.data();
-    for (int d = 0; d < levels; ++d)
+    const auto build_rows = [&] (int first, int end)
     {
-        std::fill (level.begin(), level.end(), (float) d);
-        for (int i = 0; i < size; ++i)
+        std::vector<float> phase ((size_t) size), position ((size_t) size), level ((size_t) size), out ((size_t) size);
+        for (int j = 0; j < size; ++j)
+            position[(size_t) j] = (float) j / (float) (size - 1);
+
+        int filled_level = -1;
+        for (int r = first; r < end; ++r)
         {
+            if (cancelled.load (std::memory_order_relaxed))
+                return;
             if (generation != nullptr && generation->load() != wanted)
-                return {};
+            {
+                cancelled = true;
+                return;
+            }
+
+            const int d = r / size, i = r % size;
+            if (d != filled_level)
+            {
+                std::fill (level.begin(), level.end(), (float) d);
+                filled_level = d;
+            }
 
             std::fill (phase.begin(), phase.end(), 1.0f - (float) i / (float) (size - 1));
             table.get_samples (phase.data(), position.data(), level.data(), out.data(), size);
 
+            auto* p = made->pixels.data() + (size_t) r * (size_t) size * 3u;
             for (int j = 0; j < size; ++j)
             {
                 const float g = std::trunc ((out[(size_t) j] + 1.0f) * 127.5f);
@@ -89,9 +172,65 @@ std::shared_ptr<TessaronVisualizer::Picture> TessaronVisualizer::build_picture (
                 p += 3;
             }
         }
+    };
+
+    std::vector<std::thread> helpers;
+    for (int w = 1; w < workers; ++w)
+        helpers.emplace_back (build_rows, rows * w / workers, rows * (w + 1) / workers);
+    build_rows (0, rows / workers);
+    for (auto& helper : helpers)
+        helper.join();
+
+    if (cancelled.load())
+        return {};
+
+    pictures_built.fetch_add (1);
+    return made;
+}
+
+std::shared_ptr<const TessaronVisualizer::Picture> TessaronVisualizer::shared_picture (const TessaronWaveTable& table, int size,
+                                                                                       const std::atomic<int>* generation,
+                                                                                       int wanted)
+{
+    if (table.is_empty() || table.get_levels() < 1 || size < 2)
+        return {};
+
+    const auto key = key_of (table, size);
+    const auto moved_on = [&] { return generation != nullptr && generation->load() != wanted; };
+    auto& store = picture_store();
+
+    {
+        std::unique_lock<std::mutex> held (store.mutex);
+        for (;;)
+        {
+            if (auto found = store.made[key].lock())
+            {
+                store.newest = found;
+                return found;
+            }
+            if (moved_on())
+                return {};
+            if (store.building.count (key) == 0)
+                break;
+            // Another view makes this very picture: wait for it (or for its cancellation).
+            store.done.wait_for (held, std::chrono::milliseconds (50));
+        }
+        store.building.insert (key);
     }
 
-    return made;
+    std::shared_ptr<const Picture> built = build_picture (table, size, generation, wanted);
+
+    std::lock_guard<std::mutex> held (store.mutex);
+    store.building.erase (key);
+    if (built != nullptr)
+    {
+        store.made[key] = built;
+        store.newest = built;
+        for (auto it = store.made.begin(); it != store.made.end();)
+            it = it->second.expired() ? store.made.erase (it) : std::next (it);
+    }
+    store.done.notify_all();
+    return built;
 }
 
 std::shared_ptr<const TessaronVisualizer::Picture> TessaronVisualizer::current_picture() const
@@ -125,7 +264,7 @@ void TessaronVisualizer::set_wavetable (std::shared_ptr<TessaronWaveTable> table
     std::shared_ptr<const TessaronWaveTable> held = table;
 
     builder.addJob ([this, held, wanted] {
-        auto made = build_picture (*held, picture_size, &picture_generation, wanted);
+        auto made = shared_picture (*held, picture_size, &picture_generation, wanted);
         if (made == nullptr)
             return;
 

@@ -56,10 +56,20 @@ public:
     void set_source (std::shared_ptr<ScanVisuData> data);
     std::shared_ptr<ScanVisuData> get_source() const { return std::atomic_load (&source); }
 
-    /** The pictures of the table (level by level, rows from phase 1 down); cancelled early when
-        the generation moves on. Any thread. */
+    /** The pictures of the table (level by level, rows from phase 1 down), the rows split over a
+        few threads; cancelled early when the generation moves on. Any thread. */
     static std::shared_ptr<Picture> build_picture (const TessaronWaveTable& table, int size = picture_size,
                                                    const std::atomic<int>* generation = nullptr, int wanted = 0);
+
+    /** build_picture once per process for each table content: a picture made for a table of the
+        same samples (another editor, the same table loaded again) is taken as it is, and one
+        being made is waited for. The newest picture is kept while no view holds it, so an
+        editor opened again finds it. Any thread but the message thread (it may wait). */
+    static std::shared_ptr<const Picture> shared_picture (const TessaronWaveTable& table, int size = picture_size,
+                                                          const std::atomic<int>* generation = nullptr, int wanted = 0);
+
+    /** How many pictures this process has built (tests count the work). */
+    static int picture_builds() noexcept;
     /** The picture in use, under the lock. */
     std::shared_ptr<const Picture> current_picture() const;
     /** Waits until no picture is being built. */
