@@ -76,6 +76,19 @@ private:
     void move_on (float inc, int n) noexcept
     {
         float p = phase;
+        // A forward step never lowers the phase, so when the last of n plain steps stays below 1
+        // none of them wrapped: the sum is the phase, without a test per sample.
+        if (inc >= 0.0f && p >= 0.0f)
+        {
+            float q = p;
+            for (int i = 0; i < n; ++i)
+                q += inc;
+            if (q < 1.0f)
+            {
+                phase = q;
+                return;
+            }
+        }
         for (int i = 0; i < n; ++i)
         {
             p += inc;
