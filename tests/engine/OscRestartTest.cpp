@@ -204,6 +204,47 @@ TEST_F (OscRestart, APreRollKeepingItsSettingsLeavesWhatOneReadingThemLeaves)
     }
 }
 
+// What is not heard while it is off (the secondary oscillator's mix and stereo spread, the
+// inharmonic shift's amounts) is read again the moment it is heard: switched on mid-note after
+// those values changed, the note sounds as when they had been set before the note began.
+TEST_F (OscRestart, WhatChangedWhileOffIsHeardWhenSwitchedOn)
+{
+    const Settings atStart { { "osc_phi", 1 }, { "unison", 2 }, { "o2_unison", 2 }, { "o2_wave", 1 }, { "o2_pwm", 0.3f },
+                             { "fil_on", 1 }, { "o2_on", 0 }, { "fil_inharm_on", 0 } };
+    const Settings old { { "o2_mix", 0.1f }, { "o2_spread", 0.0f }, { "fil_inharm", 2.0f }, { "fil_inharm_fine", 0.0f } };
+    const Settings changed { { "o2_mix", 0.8f }, { "o2_spread", 1.0f }, { "fil_inharm", 7.0f }, { "fil_inharm_fine", 0.6f } };
+    const Settings switchedOn { { "o2_on", 1 }, { "fil_inharm_on", 1 } };
+    struct Case
+    {
+        const char* name;
+        int changeAt; // the block at which `changed` is set in the late run
+    };
+    for (const auto& c : { Case { "changed two blocks before", 8 }, Case { "changed just before", 10 } })
+    {
+        SCOPED_TRACE (c.name);
+        TheOsc late (&registry, 2, &slot), early (&registry, 2, &slot);
+        prepare (late);
+        prepare (early);
+        std::vector<float> out[2];
+        for (int run = 0; run < 2; ++run)
+        {
+            auto& osc = run == 0 ? late : early;
+            set (atStart);
+            set (run == 0 ? old : changed);
+            start (osc, 55.0f);
+            for (int k = 0; k < 24; ++k)
+            {
+                if (run == 0 && k == c.changeAt)
+                    set (changed);
+                if (k == 10)
+                    set (switchedOn);
+                block (osc, 55.0f, &out[run]);
+            }
+        }
+        expect_same (out[0], out[1]);
+    }
+}
+
 // Every scanline the unison plays plays each block with the values its parameters hold then,
 // after a start and while they change from block to block.
 TEST_F (OscRestart, EveryPlayingScanlineHasTheValuesOfItsBlock)

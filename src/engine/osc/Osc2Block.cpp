@@ -106,7 +106,8 @@ void Osc2Voice::run (float* out, int n) noexcept
     {
         case saw:
         {
-            const auto* table = t.get_rising_saw (safe_band (t, frequency));
+            // A voice that only moves on reads no table: it needs no band.
+            const auto* table = Audible ? t.get_rising_saw (safe_band (t, frequency)) : nullptr;
             stretch.set_target (1.02f / (1.02f - std::sqrt (pulse)));
             const float inc = frequency / rate;
             const float g = gain * 0.5f;
@@ -194,7 +195,7 @@ void Osc2Voice::run (float* out, int n) noexcept
 
         case triangle:
         {
-            const auto* table = t.get_triangle (safe_band (t, frequency));
+            const auto* table = Audible ? t.get_triangle (safe_band (t, frequency)) : nullptr;
             warp.set_target (std::exp2 (-2.5f * pulse));
             const float inc = frequency / rate;
             if (! Audible && ! warp.is_smoothing())
@@ -324,9 +325,14 @@ void Osc2Block::read_parameters() noexcept
     auto voice = [v] (const std::shared_ptr<PluginParam>& x) { return x->get_voice_modulated_value (v); };
 
     s.on = p.on->get_bool();
-    s.mix = voice (p.mix);
+    // Switched off, the oscillator is not heard: its mix and stereo spread wait until it is on
+    // again (its voices still move on, so the pitch and shape are read).
+    if (s.on)
+    {
+        s.mix = voice (p.mix);
+        s.spread = voice (p.spread);
+    }
     s.detune = voice (p.detune);
-    s.spread = voice (p.spread);
     s.pwm = voice (p.pwm);
     s.wave = (int) voice (p.wave);
     s.unison = (int) voice (p.unison);
@@ -334,11 +340,14 @@ void Osc2Block::read_parameters() noexcept
     s.tune = voice (p.tune);
     s.trans = voice (p.trans);
     s.osc_tune = voice (p.osc_tune);
-    s.phi = p.phi->get_bool();
     s.fil_on = p.fil_on->get_bool();
     s.inharm_on = p.inharm_on->get_bool();
-    s.inharm = voice (p.inharm);
-    s.inharm_fine = voice (p.inharm_fine);
+    // The inharmonic shift's amounts count only while both of its switches are on.
+    if (s.fil_on && s.inharm_on)
+    {
+        s.inharm = voice (p.inharm);
+        s.inharm_fine = voice (p.inharm_fine);
+    }
 }
 
 float Osc2Block::inharm_factor (float inharm, float fine) noexcept

@@ -5,6 +5,7 @@
 #include "dsp/Smoother.h"
 #include "engine/wavetable/BandlimitedWaveLookupTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -59,32 +60,48 @@ private:
     template <bool Audible>
     void run (float* out, int n) noexcept;
     float next_normal() noexcept;
-    void advance (float inc) noexcept
+    void advance (float inc) noexcept { phase = stepped (phase, inc); }
+
+    // One step of the phase. Negative frequencies (a wide unison around a very low note) run
+    // backwards; either way the phase stays in 0..1 so the tables are never read outside their
+    // range.
+    static float stepped (float p, float inc) noexcept
     {
-        phase += inc;
-        // Negative frequencies (a wide unison around a very low note) run backwards; either way
-        // the phase stays in 0..1 so the tables are never read outside their range.
-        if (phase >= 1.0f || phase < 0.0f)
+        p += inc;
+        if (p >= 1.0f || p < 0.0f)
         {
-            phase -= std::floor (phase);
-            if (! (phase < 1.0f && phase >= 0.0f))
-                phase = 0.0f;
+            p -= std::floor (p);
+            if (! (p < 1.0f && p >= 0.0f))
+                p = 0.0f;
         }
+        return p;
     }
 
     // n steps of advance with a settled shape: the phase alone moves on, as it does in run.
     void move_on (float inc, int n) noexcept
     {
         float p = phase;
-        for (int i = 0; i < n; ++i)
+        // A forward step never lowers the phase, so when the last of four plain steps stays below
+        // 1 none of them wrapped: their sum is the phase, with one test for the four. Four steps
+        // that reach 1 run again one by one from where they began.
+        const bool forward = inc >= 0.0f;
+        int i = 0;
+        while (i < n)
         {
-            p += inc;
-            if (p >= 1.0f || p < 0.0f)
-            {
-                p -= std::floor (p);
-                if (! (p < 1.0f && p >= 0.0f))
-                    p = 0.0f;
-            }
+            if (forward && p >= 0.0f)
+                for (; i + 4 <= n; i += 4)
+                {
+                    float q = p;
+                    q += inc;
+                    q += inc;
+                    q += inc;
+                    q += inc;
+                    if (! (q < 1.0f))
+                        break;
+                    p = q;
+                }
+            for (const int stop = std::min (n, i + 4); i < stop; ++i)
+                p = stepped (p, inc);
         }
         phase = p;
     }

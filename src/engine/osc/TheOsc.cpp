@@ -42,8 +42,12 @@ void OscBlock::read_parameters() noexcept
     s.pan_centre = voice (p.osc_pan);
     s.fil_on = p.fil_on->get_bool();
     s.inharm_on = p.fil_inharm_on->get_bool();
-    s.inharm = voice (p.fil_inharm);
-    s.inharm_fine = voice (p.fil_inharm_fine);
+    // The inharmonic shift's amounts count only while both of its switches are on.
+    if (s.fil_on && s.inharm_on)
+    {
+        s.inharm = voice (p.fil_inharm);
+        s.inharm_fine = voice (p.fil_inharm_fine);
+    }
     s.blur = voice (p.wt_blur);
     s.contrast = voice (p.wt_contrast);
     s.bit8 = p.bit8_on->get_bool();
