@@ -22,9 +22,11 @@ using namespace tessaron;
 namespace
 {
 
-/** The editor's picture while a note sounds, from tessaron-render in a data folder of its own
-    with the factory set installed (its start patch has a wavetable; the default state's is
-    silent). */
+/** The editor's picture of a held note, from tessaron-render in a data folder of its own with the
+    factory set installed (its start patch has a wavetable; the default state's is silent). The
+    tool plays a fixed number of blocks of the note and then no more, so both pictures show the
+    trail and level that the same audio left behind, whatever the machine's load did to the pace
+    of either run; it shoots once the window stays the same. */
 juce::Image shoot_with_note (bool opengl, juce::String& output)
 {
     test::InstrumentFolders folders;
@@ -34,7 +36,7 @@ juce::Image shoot_with_note (bool opengl, juce::String& output)
     const juce::StringArray args { "xvfb-run", "-a", "-s", "-screen 0 1920x1080x24",
                                    tessaron::test::render_tool().getFullPathName(), test::built_bundle().getFullPathName(),
                                    "--editor", png.getFullPathName(), "--editor-seconds", opengl ? "8" : "3",
-                                   "--opengl", opengl ? "on" : "off", "--editor-note", "48" };
+                                   "--opengl", opengl ? "on" : "off", "--editor-note", "48", "--editor-blocks", "375" };
 
     juce::ChildProcess process;
     if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))

@@ -158,6 +158,10 @@ void print_usage()
         "  --editor-note N     holds MIDI note N (0-127, velocity 100) while the editor is open,\n"
         "                      rendering audio at the pace of the clock on a thread of its own,\n"
         "                      so the editor shows a sounding voice\n"
+        "  --editor-blocks N   with --editor-note: renders N blocks of 256 samples, then no more\n"
+        "                      audio while the note stays held, so every run shows the same\n"
+        "                      voice; the picture is the window once it stays the same to the\n"
+        "                      pixel over half a second\n"
         "  --opengl on|off     writes DISABLE_OPEN_GL into the settings of the data folder that\n"
         "                      TESSARON_USER_DATA_DIR names (required then) before loading\n";
 }
@@ -265,21 +269,27 @@ struct IdleLoad
 };
 
 /** Plays one held note through the plug-in at the pace of the clock, as a host's audio thread
-    does, for as long as it exists: the editor then shows a sounding voice. */
+    does, for as long as it exists, or for a given number of blocks: the editor then shows a
+    sounding voice. After the last block of a fixed number the note stays held but no more audio
+    is rendered, so the voice's scan trail and level stay as that block left them. */
 class HeldNote
 {
 public:
-    HeldNote (tessaron::host::HostedPlugin& plugin, int note) : hosted (plugin)
+    static constexpr int block_size = 256;
+
+    /** blocks: how many blocks to render before stopping; 0 renders until destroyed. */
+    HeldNote (tessaron::host::HostedPlugin& plugin, int note, int blocks = 0) : hosted (plugin)
     {
-        worker = std::thread ([this, note]
+        worker = std::thread ([this, note, blocks]
         {
-            const double block_seconds = 256.0 / hosted.sample_rate();
+            const double block_seconds = (double) block_size / hosted.sample_rate();
             juce::MidiMessageSequence on;
             on.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
             auto next = std::chrono::steady_clock::now();
-            for (bool first = true; ! stop.load(); first = false)
+            for (int done = 0; ! stop.load() && (blocks <= 0 || done < blocks); ++done)
             {
-                hosted.render (first ? on : juce::MidiMessageSequence(), block_seconds, 256);
+                hosted.render (done == 0 ? on : juce::MidiMessageSequence(), block_seconds, block_size);
+                rendered_blocks.store (done + 1);
                 rendered.store (rendered.load() + block_seconds);
                 next += std::chrono::microseconds ((int64_t) (block_seconds * 1.0e6));
                 std::this_thread::sleep_until (next);
@@ -295,11 +305,13 @@ public:
 
     /** How much of the note has been played: on a busy machine the thread falls behind the clock. */
     double rendered_seconds() const { return rendered.load(); }
+    int blocks_rendered() const { return rendered_blocks.load(); }
 
 private:
     tessaron::host::HostedPlugin& hosted;
     std::atomic<bool> stop { false };
     std::atomic<double> rendered { 0.0 };
+    std::atomic<int> rendered_blocks { 0 };
     std::thread worker;
 };
 
@@ -326,6 +338,9 @@ struct EditorRun
     float scale = 1.0f;
     bool watch_first_frame = false;
     int held_note = -1;
+    /** With held_note: renders this many blocks of the note, then no more (0: for as long as the
+        editor is open). */
+    int held_blocks = 0;
     /** Measures the idle load again with the editor closed and the host's window still open. */
     bool baseline = false;
 };
@@ -360,7 +375,7 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
     {
         std::unique_ptr<HeldNote> sounding;
         if (held_note >= 0)
-            sounding = std::make_unique<HeldNote> (plugin, held_note);
+            sounding = std::make_unique<HeldNote> (plugin, held_note, run.held_blocks);
         HostWindow window (*editor);
         window.setTopLeftPosition (0, 0);
         window.addToDesktop (0);
@@ -378,9 +393,24 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
 
         // The picture shows the note as it sounds after the seconds asked for, however far the
         // machine let the playing thread fall behind the clock (bounded: a minute more at most).
-        for (int waited = 0; sounding != nullptr && sounding->rendered_seconds() < seconds && waited < 60000; waited += 50)
+        // With a fixed number of blocks the picture shows the note as their last one left it.
+        const bool fixed_blocks = sounding != nullptr && run.held_blocks > 0;
+        if (fixed_blocks)
+        {
+            for (int waited = 0; sounding->blocks_rendered() < run.held_blocks && waited < 60000; waited += 50)
+                run_message_loop (50);
+            if (sounding->blocks_rendered() < run.held_blocks)
+            {
+                std::cerr << "tessaron-render: gave up after 60 s waiting for the held note's " << run.held_blocks
+                          << " blocks (" << sounding->blocks_rendered() << " rendered)\n";
+                return 1;
+            }
+            std::cout << "note:    " << run.held_blocks << " blocks of " << HeldNote::block_size
+                      << " samples played, then no more audio\n";
+        }
+        for (int waited = 0; ! fixed_blocks && sounding != nullptr && sounding->rendered_seconds() < seconds && waited < 60000; waited += 50)
             run_message_loop (50);
-        if (sounding != nullptr)
+        if (sounding != nullptr && ! fixed_blocks)
             std::cout << "note:    " << juce::String (sounding->rendered_seconds(), 2) << " s played before the picture\n";
 
         auto* peer = window.getPeer();
@@ -393,6 +423,27 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
         // moving ends the wait after fifteen seconds, and the picture is then the last grab.
         auto pixels = grab();
         bool settled = false;
+        if (fixed_blocks)
+        {
+            // No audio runs any more, so every frame the editor draws from now on shows the same
+            // trail: the picture is the window once it stayed the same to the pixel over half a
+            // second of grabs, in which its frames are redrawn many times over.
+            int same = 0;
+            for (int attempt = 0; attempt < 150 && ! pixels.empty() && same < 5; ++attempt)
+            {
+                run_message_loop (100);
+                auto next = grab();
+                same = next == pixels ? same + 1 : 0;
+                pixels = std::move (next);
+            }
+            if (! pixels.empty() && same < 5)
+            {
+                std::cerr << "tessaron-render: gave up after 15 s waiting for the window to stay the same over half a second"
+                             " after the note's last block\n";
+                return 1;
+            }
+            settled = true;
+        }
         for (int attempt = 0; attempt < 60 && ! pixels.empty() && ! settled; ++attempt)
         {
             run_message_loop (250);
@@ -580,6 +631,15 @@ int run (const juce::StringArray& args)
         editor_run.scale = scale;
         editor_run.watch_first_frame = args.contains ("--first-frame");
         editor_run.held_note = held_note;
+
+        const auto blocks_text = option ("--editor-blocks", "0");
+        editor_run.held_blocks = blocks_text.getIntValue();
+        if (! blocks_text.containsOnly ("0123456789") || editor_run.held_blocks < 0 || editor_run.held_blocks > 1000000
+            || (editor_run.held_blocks > 0 && held_note < 0))
+        {
+            std::cerr << "tessaron-render: --editor-blocks takes a count of blocks from 0 to 1000000, with --editor-note\n";
+            return 2;
+        }
         editor_run.baseline = args.contains ("--idle-baseline");
         return run_editor (*plugin, cwd.getChildFile (path), names, editor_run);
     }
