@@ -98,10 +98,12 @@ preset_clr                 = acc_1
 setup_clr                  = acc_1
 lb_hoover_clr              = shade9
 lb_select_clr              = acc_2
-scan_clr_1                 = 0xFF5FD9CB
-scan_clr_center            = 0xFF2B3739
+// The scan trails: a loud voice's dots pale yellow, a quiet voice's orange-red, each fading to
+// a fully transparent orange at its rim; OpenGL draws its loud voices' dots in the same colour.
+scan_clr_1                 = 0xFFFFE680
+scan_clr_center            = scan_clr_1
 scan_clr_outside           = 0x00FF8C00
-scan_clr_silent            = 0xFF0B0D0F
+scan_clr_silent            = 0xFFFF4F1F
 tint_clr_0                 = 0xFF6CF6E5
 tint_clr_1                 = 0xFF989FFA
 tint_clr_2                 = 0xFFFFB076
@@ -198,7 +200,7 @@ block_name                 = shade7
 midi_block_acc             = acc_1
 block_switch_off           = shade5
 block_bar_back             = shade2
-orbit_shadow               = scan_clr_center
+orbit_shadow               = 0xFF2B3739
 mod_item_back              = shade15
 preset_name_alert_frame    = acc_2
 preset_name_alert_info     = shade6

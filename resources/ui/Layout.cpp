@@ -75,28 +75,28 @@ ASPECT_RATIO 1.35
                 plugin_logo W=1.6 V=0.1 tooltip="TESSARON, a wavetable synthesizer."
                 NL=patch_layout W=4
                     fav_icon on_clr="fav_icon" off_clr="fav_icon_off" tooltip="Click to make this preset a favourite, or no longer one."
-                    PrevBtn=patch_prev V=0.08 active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
-                    NextBtn=patch_next V=0.08 active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
+                    PrevBtn=patch_prev V=0.15 active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
+                    NextBtn=patch_next V=0.15 active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
                     VL W=4
-                        TextEditor=patch_name H=1.4 text_clr="preset_clr" JUST_LEFT only_uppercase=1 max_len=48 tooltip="The name of the current preset. Click to browse the presets."
+                        TextEditor=patch_name H=1.4 text_clr="preset_clr" JUST_LEFT max_lines=1 only_uppercase=1 max_len=48 tooltip="The name of the current preset. Click to browse the presets."
                         HL
                             Label W=0.5 text="BY:" text_clr="shade5" JUST_LEFT
                             TextEditor=author W=3.5 text_clr="acc_1" JUST_LEFT only_uppercase=1 max_len=48 select_all_on_edit=1 tooltip="The name of the author. Click to change."
-                    Burger=patch_burger V=0.1
-                    Dice=patch_random
+                    Burger=patch_burger V=0.2
+                    Dice=patch_random V=0.15
                 TextActionBtn=init text="INIT" W=0.7 text_h=0.5 text_clr="acc_1" tooltip="Click to load the init preset."
-                TextActionBtn=save_patch text="SAVE" W=0.7 V=0.08 text_h=0.5 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
+                TextActionBtn=save_patch text="SAVE" W=0.7 V=0.2 text_h=0.5 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
                 TextActionBtn=undo text="UNDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade6" tooltip="Click to UNDO the last action."
                 TextActionBtn=redo text="REDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade5" tooltip="Click to REDO the last action that has been undone."
                 bit8 W=0.6 V=0.15 sync_to="bit8_on" tooltip="When active the oscillators play in coarse 8-BIT steps, with their aliasing. Click to toggle."
                 phi W=0.6 V=0.15 sync_to="osc_phi" tooltip="When active the phase of the oscillators is reset at every note start. Click to toggle."
-                vosk_logo=vosk_logo
+                vosk_logo=vosk_logo V=0.15
                 user_message
                 HL=global_controls W=4
                     Label=version text_h=0.5
                     TextButton=tooltips_on text="TIPS" text_h=0.5
                     TextActionBtn=panic text="PANIC" text_h=0.5
-                    Dice=dice
+                    Dice=dice V=0.15
                     Choice=voice_choice
 
 // A main tab button: its background, the indicator at its left; the caller adds the switch
@@ -212,6 +212,7 @@ END
                             Slider=porta_mode DIAL_STYLE sync_to="porta_mode"
                         Slider=leg_time DIAL_STYLE sync_to="legato_time"
             HL=tab_buttons H=0.9
+                SPACER W=0.02
                 MAIN_TAB( seq, "SEQ", "Click to edit the SEQUENCER." )
                     Power=seq_on sync_to="seq_on" on_clr="tab_clr" tooltip="Click to switch off the SEQUENCER."
                     MAIN_TAB_CLICK( seq, "SEQ", "Click to edit the SEQUENCER." )
@@ -396,7 +397,7 @@ VL=UNI_$N_lo frame_back_clr="invisible"
         HL=UNI_$N_low_llo W=0.1
         Label=UNI_$N_label text=$TEXT text_h=0.45 text_clr="mod_src_clr" gray_out_clr="shade6" tooltip="The type of modulation source. Click on arrow to change."
         Choice=UNI_$N_choice W=0.3 sync_to="uni$N_type"
-        ModSrcValue=UNI_$N_val W=0.3
+        ModSrcValue=UNI_$N_val W=0.3 L=0.2
         HL=UNI_$N_low_rlo W=0.1
 END
 
@@ -411,7 +412,7 @@ HL=UNI_$N_ind frame_type="fill_with_border" frame_thick=1 frame_back_clr="mod_on
 END
 
             HL=mod_row H=MOD_ROW_H
-                VL=mod_sys W=5
+                VL=mod_sys W=5 R=0.01
                     HL=mod_slots H=3
                         MOD_SLOT( EXP_1, "X1", "setup_clr" )
                         MOD_SLOT( EXP_2, "X2", "setup_clr" )
@@ -473,10 +474,10 @@ END
                 Label=pb_label text="PB" W=0.6
                 Label=pb_range text_clr="acc_1" tooltip="The range of the pitch-bend wheel in semitones. Click to change."
                 Label=mts_label text="MTS" W=0.8
-                Label=mts_mode W=1.8 text_clr="acc_1"
-                Label=scale_name W=3 text_clr="acc_2"
+                Label=mts_mode W=2 text_clr="acc_1"
+                Label=scale_name W=2.8 text_clr="acc_2"
             HL=key_row H=KEY_ROW_H
-                voice_indicator W=1.2 V=0.15 L=0.04
+                voice_indicator W=1.2 V=0.15 L=0.08
                 LL=keyboard_lo W=8
                     mpe_display MPE_PIANO
                     mpe_display_curve line_clr="acc_3" dot_clr="acc_3"
@@ -1222,7 +1223,7 @@ NL=PresetDialog top=0.069
                                 Label=preset_fav_label text_h=0.7 text="SHOW ONLY FAVS" text_clr="fav_icon" JUST_LEFT
                             HL V=0.2 L=0.1 R=0.1
                                 VL back_clr="top_btn_back" round_corners=0.4
-                                    Label=reset L=0.05 R=0.05 text="RESET ALL FILTERS" text_h=0.7 text_clr="acc_1" tooltip="Click to reset current tag filter."
+                                    Label=reset L=0.05 R=0.05 text="RESET ALL FILTERS" text_h=0.65 text_clr="acc_1" tooltip="Click to reset current tag filter."
                             SPACER W=0.2
                             Label=preset_cnt text="42 PRESETS SELECTED" text_h=0.5 JUST_RIGHT text_clr="shade8"
                             SPACER W=0.1
@@ -1600,10 +1601,10 @@ END
 DEF SEQUENCER_STEP_SIZES()
 VL=seq_step_sizes W=0.8
     Slider=slider_size_state R=0.12 sync_to="seq_seq_size_step" style="tuning" text_height=0.6 hide_label=1
-    sequencer_step_size_pitch value_clr="text_normal"
-    sequencer_step_size_probability value_clr="text_normal"
-    sequencer_step_size_velocity value_clr="text_normal"
-    sequencer_step_size_duration value_clr="text_normal"
+    sequencer_step_size_pitch R=0.1 text_height=0.85 value_clr="text_normal"
+    sequencer_step_size_probability R=0.1 text_height=0.85 value_clr="text_normal"
+    sequencer_step_size_velocity R=0.1 text_height=0.85 value_clr="text_normal"
+    sequencer_step_size_duration R=0.1 text_height=0.85 value_clr="text_normal"
 END
 
 NL=sequencer_widget

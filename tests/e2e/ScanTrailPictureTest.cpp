@@ -1,6 +1,7 @@
 // A sounding voice's scan trail over the wavetable picture, as the bundle's editor shows it in a
 // host's window: tessaron-render holds a note while the editor is open, once drawing in software
-// and once with OpenGL, and the two pictures of the wavetable view must agree.
+// and once with OpenGL, and the two pictures of the wavetable view must agree, in their colour
+// too.
 
 #include "InstrumentFixture.h"
 
@@ -71,14 +72,23 @@ juce::Rectangle<int> visualizer_area (int width, int height)
     return c != nullptr ? editor->getLocalArea (c, c->getLocalBounds()) : juce::Rectangle<int>();
 }
 
-/** The trail as it stands out of the grey wavetable picture: per pixel, how much greener than
-    red it is (the picture is grey, the trail's colour aqua). The voice's path moves while it
+/** How coloured a pixel is: its brightest channel less its darkest (the wavetable picture is
+    grey, so only the trail is coloured). */
+int chroma (juce::Colour c)
+{
+    return juce::jmax (c.getRed(), c.getGreen(), c.getBlue()) - juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+}
+
+/** The trail as it stands out of the grey wavetable picture. The voice's path moves while it
     sounds, so the pictures are compared row by row across the trail, by their medians: how
-    vivid its core is, how far it spreads to the sides, and where it lies. */
+    vivid its core is and in what hue (a grey below changes a colour's saturation, not its hue),
+    how far it spreads to the sides, and where it lies. */
 struct Trail
 {
     int rows = 0;
     double core = 0.0;
+    /** The hue of the core, in degrees. */
+    double hue = 0.0;
     double spread = 0.0;
     double centre = 0.0;
     /** How far from the core the picture below is changed (tinted or shaded) by more than a
@@ -96,14 +106,14 @@ double median (std::vector<double> v)
 
 Trail trail_in (const juce::Image& image, juce::Rectangle<int> area)
 {
-    std::vector<double> cores, spreads, centres, reaches;
+    std::vector<double> cores, hues, spreads, centres, reaches;
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
         int peak = 0, at = 0;
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
             const auto c = image.getPixelAt (x, y);
-            if (const int tint = (int) c.getGreen() - (int) c.getRed(); tint > peak)
+            if (const int tint = chroma (c); tint > peak)
                 peak = tint, at = x;
         }
         if (peak < 20)
@@ -113,7 +123,7 @@ Trail trail_in (const juce::Image& image, juce::Rectangle<int> area)
         for (int x = juce::jmax (area.getX(), at - 12); x <= juce::jmin (area.getRight() - 1, at + 12); ++x)
         {
             const auto c = image.getPixelAt (x, y);
-            const double tint = juce::jmax (0, (int) c.getGreen() - (int) c.getRed() - 2);
+            const double tint = juce::jmax (0, chroma (c) - 2);
             sum += tint;
             sx += tint * x;
             sxx += tint * x * x;
@@ -139,10 +149,11 @@ Trail trail_in (const juce::Image& image, juce::Rectangle<int> area)
 
         const double mean = sx / sum;
         cores.push_back (peak);
+        hues.push_back (image.getPixelAt (at, y).getHue() * 360.0);
         spreads.push_back (std::sqrt (juce::jmax (0.0, sxx / sum - mean * mean)));
         centres.push_back (mean);
     }
-    return { (int) cores.size(), median (cores), median (spreads), median (centres), median (reaches) };
+    return { (int) cores.size(), median (cores), median (hues), median (spreads), median (centres), median (reaches) };
 }
 
 } // namespace
@@ -165,6 +176,7 @@ TEST (ScanTrailPicture, ASoundingVoicesTrailLooksTheSameInSoftwareAndWithOpenGL)
     ASSERT_GT (b.rows, 20) << "software draws it too";
 
     EXPECT_NEAR (b.core, a.core, a.core * 0.25) << "as vivid a core";
+    EXPECT_NEAR (b.hue, a.hue, 20.0) << "in the same colour";
     EXPECT_NEAR (b.spread, a.spread, juce::jmax (0.75, a.spread * 0.3)) << "as wide";
     EXPECT_NEAR (b.centre, a.centre, 3.0) << "in the same place";
     EXPECT_NEAR (b.reach, a.reach, 1.5) << "its glow reaching as far";

@@ -114,7 +114,7 @@ juce::StringArray contrast_faults (const juce::Image& image, const std::vector<D
         const double needed = drawn_as_disabled (run) ? 3.0 : 4.5;
         const double seen = drawn_contrast (image, run);
         if (seen < needed)
-            faults.add (juce::String (seen, 1) + ":1 where " + juce::String (needed, 1) + " is needed: " + run.describe());
+            faults.add (juce::String (seen, 1) + ":1 where " + juce::String (needed, 1) + " is needed: " + run.describe() + " in " + run.colour.toString() + " under " + juce::String (run.layer_opacity, 2));
     }
     return faults;
 }
@@ -136,6 +136,21 @@ struct DrawnControl
     juce::String name;
     juce::Rectangle<int> box, ink, whole_ink;
 };
+
+/** A control's id, or its type inside the nearest enclosing component that has one. */
+juce::String control_name (juce::Component& c)
+{
+    const auto id_of = [] (juce::Component& k)
+    {
+        return k.getComponentID().isNotEmpty() ? k.getComponentID() : k.getName() != "layoutable" ? k.getName() : juce::String();
+    };
+    if (const auto id = id_of (c); id.isNotEmpty())
+        return id;
+    for (auto* p = c.getParentComponent(); p != nullptr; p = p->getParentComponent())
+        if (const auto id = id_of (*p); id.isNotEmpty())
+            return juce::String (typeid (c).name()) + " in " + id;
+    return typeid (c).name();
+}
 
 /** Every visible control below `top` (or below `from` inside it) that has no visible child of its own, painted alone at the
     scale with room around it; ink is where its pixels are at least a quarter opaque and, on a
@@ -190,11 +205,25 @@ std::vector<DrawnControl> drawn_controls (juce::Component& top, float scale, juc
             ink = ink.getIntersection (box - canvas.getPosition());
         ink += canvas.getPosition();
         if (! ink.isEmpty())
-            out.push_back ({ c.getComponentID().isNotEmpty() ? c.getComponentID() : juce::String (typeid (c).name()), box,
-                             ink.getIntersection (box), ink });
+            out.push_back ({ control_name (c), box, ink.getIntersection (box), ink });
     };
     visit (from != nullptr ? *from : top);
     return out;
+}
+
+/** The editor's heights the text is read at: its smallest, sizes between, its first (800) and
+    one above; the width follows the layout's aspect ratio. */
+const std::vector<int>& editor_heights()
+{
+    static const std::vector<int> heights { 400, 600, 800, 1000 };
+    return heights;
+}
+
+/** The content scales a host shows the editor at, the fractional one among them. */
+const std::vector<float>& content_scales()
+{
+    static const std::vector<float> scales { 1.0f, 1.25f, 2.0f };
+    return scales;
 }
 
 struct ShippedEditorText : test::EditorPages
@@ -312,17 +341,20 @@ struct ShippedEditorText : test::EditorPages
     juce::Image picture (float scale) { return shown_top().createComponentSnapshot (shown_top().getLocalBounds(), true, scale); }
 
     template <typename Check>
-    void on_every_page (Check&& check)
+    void on_every_page (Check&& check, const std::vector<int>& heights = editor_heights(),
+                        const std::vector<float>& scales = content_scales())
     {
         for (const auto& page : shown_pages())
-        {
-            show (page);
-            for (const float scale : { 1.0f, 2.0f })
+            for (const int height : heights)
             {
-                const auto where = page.show + " @" + juce::String (scale) + "x";
-                check (where, scale);
+                editor->setSize (juce::roundToInt (height * 1.35), height);
+                show (page);
+                for (const float scale : scales)
+                {
+                    const auto where = page.show + ", " + juce::String (height) + " high @" + juce::String (scale) + "x";
+                    check (where, scale);
+                }
             }
-        }
     }
 };
 
@@ -360,7 +392,7 @@ juce::StringArray layout_faults (const std::vector<DrawnRun>& runs, juce::Rectan
     const auto clear_of_the_edge = window.toFloat().reduced (2.0f * scale);
     for (const auto& control : controls)
         if (! clear_of_the_edge.contains (control.whole_ink.toFloat()) && control.whole_ink.getWidth() > scale
-            && control.whole_ink.getHeight() > scale && ! control.name.contains ("CornerResizer"))
+            && control.whole_ink.getHeight() > scale && control.name != "corner_resizer")
             faults.add ("cut by the window's edge: " + control.name + " drawn at " + control.whole_ink.toString());
     return faults;
 }
@@ -670,45 +702,66 @@ TEST_F (ShippedEditorText, EveryModuleOfTheCatalogueKeepsItsTextWhole)
     }
 }
 
+// At the editor's first size and above, at whole content scales: smaller, the captions are a few
+// pixels high and their smoothed edges never reach their colour, whatever it is.
 TEST_F (ShippedEditorText, EveryTextStandsOutFromItsBackgroundAsDrawn)
 {
     on_every_page ([this] (const juce::String& where, float scale)
     {
         const auto faults = contrast_faults (picture (scale), record (scale));
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
-    });
+    }, { 800, 1000 }, { 1.0f, 2.0f });
 }
 
 // The preset name beside the patch bar's arrows, burger and dice, at the editor's smallest size,
-// its first size and others between and above, each at content scales 1 and 2: whole, on its
-// own line and clear of every icon of the bar.
+// its first size and others between and above, each at every content scale: on one line, clear
+// of every icon of the bar, and the icons clear of the window's top edge. A short name is drawn
+// whole; a name as long as a preset name may be (40 characters once cleaned) stays on its one
+// line, narrowed at most to the framework's fitted-text floor and, where even that is too wide,
+// shortened with an ellipsis at its end.
 TEST_F (ShippedEditorText, ThePresetNameKeepsClearOfThePatchBarsIconsAtEveryEditorSize)
 {
-    for (const auto* name : { "RANDOM ROLLER", "INIT" })
+    struct Name
     {
-        show ({ "scan_tab", {}, name });
-        for (const int height : { 400, 600, 800, 1000 })
+        juce::String text;
+        bool fits; // drawn whole and unsqueezed at every size
+    };
+    const Name names[] {
+        { "RANDOM ROLLER", true },
+        { "INIT", true },
+        { "SLOW EVOLVING GLASS PAD WITH WARM CHORUS", false },
+        { juce::String::repeatedString ("W", 40), false },
+    };
+    for (const auto& name : names)
+    {
+        ASSERT_LE (name.text.length(), 40);
+        show ({ "scan_tab", {}, name.text });
+        ASSERT_EQ (model().state->get_patch_name(), name.text);
+        for (const int height : editor_heights())
         {
             editor->setSize (juce::roundToInt (height * 1.35), height);
             pump_messages (150);
             auto* bar = widget ("patch_layout");
             ASSERT_NE (bar, nullptr);
             const auto bar_area = editor->getLocalArea (bar, bar->getLocalBounds());
-            for (const float scale : { 1.0f, 2.0f })
+            for (const float scale : content_scales())
             {
+                const auto where = name.text + ", " + juce::String (height) + " high @" + juce::String (scale) + "x";
                 std::vector<DrawnRun> runs;
                 for (const auto& run : record (scale))
                     if ((bar_area.toFloat() * scale).contains (run.clip.getCentre().toFloat()))
                         runs.push_back (run);
-                const auto shown = std::find_if (runs.begin(), runs.end(), [&] (const DrawnRun& r) { return r.text == juce::String (name).removeCharacters (" "); });
-                EXPECT_TRUE (shown != runs.end()) << name << " drawn on one line in the patch bar, " << height << " high @" << scale << "x";
+                const auto whole = name.text.removeCharacters (" ");
+                const auto shown = std::find_if (runs.begin(), runs.end(), [&] (const DrawnRun& r)
+                                                 { return r.text == whole || (r.ellipsis && r.text.length() > 3 && whole.startsWith (r.text.upToFirstOccurrenceOf (".", false, false))); });
+                ASSERT_TRUE (shown != runs.end()) << where << ": the name is not drawn on one line in the patch bar";
+                EXPECT_GE (shown->narrowest_scale, 0.7f) << where << ": " << shown->describe();
 
-                // Whether an icon's figure meets the window's edge is the page checks' matter.
                 juce::StringArray faults;
                 for (const auto& f : layout_faults (runs, window (scale), scale, drawn_controls (*editor, scale, bar)))
-                    if (! f.startsWith ("cut by the window's edge"))
+                    if (name.fits || ! (f.startsWith ("squeezed") || f.startsWith ("cut short")))
                         faults.add (f);
-                EXPECT_TRUE (faults.isEmpty()) << name << ", " << height << " high @" << scale << "x:\n" << faults.joinIntoString ("\n");
+                EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
             }
         }
     }

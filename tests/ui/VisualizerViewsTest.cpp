@@ -268,11 +268,13 @@ int lit_radius (const juce::Image& dot, int above)
 }
 } // namespace
 
-// The software dots are the OpenGL trail's point sprite and glow: its colour, its size scaled from
-// the 1080-pixel render target to the display, intensity as alpha.
+// The software dots are the OpenGL trail's point sprite and glow, their size scaled from the
+// 1080-pixel render target to the display; a loud voice's dot is the centre colour, a quiet
+// voice's the silent colour, each fading to the outside colour at its rim, and intensity step k
+// of 32 is drawn at opacity (k / 32)^1.5.
 TEST_F (EditorFixture, ScanDotsAreTheOpenGLSpriteScaledToTheDisplay)
 {
-    const auto aqua = juce::Colour (0xff5fd9cbu);
+    const TessaronScanDisplay::DotColours colours { juce::Colour (0xffffe680u), juce::Colour (0x00ff8c00u), juce::Colour (0xffff4f1fu) };
 
     struct Case
     {
@@ -283,25 +285,39 @@ TEST_F (EditorFixture, ScanDotsAreTheOpenGLSpriteScaledToTheDisplay)
     for (const auto& c : { Case { 1080.0f, 12.5f, 4.5f }, Case { 540.0f, 6.25f, 2.25f }, Case { 2160.0f, 25.0f, 9.0f } })
     {
         SCOPED_TRACE (c.width);
-        const auto look = TessaronScanDisplay::look_for_width (c.width, aqua, 12.5f, 0.1f, 1.0f);
+        const auto look = TessaronScanDisplay::look_for_width (c.width, colours, 12.5f, 0.1f, 1.0f);
         EXPECT_FLOAT_EQ (look.diameter, c.diameter);
         EXPECT_FLOAT_EQ (look.glow_sigma, c.sigma);
     }
 
-    const auto narrow = TessaronScanDisplay::DoubleBuffer (540, 200, TessaronScanDisplay::look_for_width (540.0f, aqua, 12.5f, 0.1f, 1.0f), 32);
-    const auto wide = TessaronScanDisplay::DoubleBuffer (1080, 400, TessaronScanDisplay::look_for_width (1080.0f, aqua, 12.5f, 0.1f, 1.0f), 32);
+    const auto narrow = TessaronScanDisplay::DoubleBuffer (540, 200, TessaronScanDisplay::look_for_width (540.0f, colours, 12.5f, 0.1f, 1.0f), 32);
+    const auto wide = TessaronScanDisplay::DoubleBuffer (1080, 400, TessaronScanDisplay::look_for_width (1080.0f, colours, 12.5f, 0.1f, 1.0f), 32);
     ASSERT_EQ (narrow.dots.size(), 32);
 
     const auto& loud = narrow.dots.getReference (31);
     const int c = loud.getWidth() / 2;
-    EXPECT_EQ (loud.getPixelAt (c, c).getAlpha(), 255) << "the sprite's centre is opaque at full intensity";
-    EXPECT_NEAR (loud.getPixelAt (c, c).getGreen(), aqua.getGreen(), 2) << "in the trail's own colour";
-    EXPECT_NEAR (loud.getPixelAt (c, c).getRed(), aqua.getRed(), 2);
+    const auto centre_of = [&] (int k) { return narrow.dots.getReference (k).getPixelAt (c, c); };
+    // (31 / 32)^1.5 of the way from the silent colour to the centre colour, at that opacity.
+    EXPECT_NEAR (centre_of (31).getAlpha(), 243, 2) << "a loud voice's dot is nearly opaque";
+    EXPECT_NEAR (centre_of (31).getRed(), 255, 2) << "in the centre colour";
+    EXPECT_NEAR (centre_of (31).getGreen(), 223, 3);
+    EXPECT_NEAR (centre_of (31).getBlue(), 123, 3);
+    EXPECT_LT (centre_of (8).getGreen(), 110) << "a quiet voice's dot is near the silent colour";
+    EXPECT_LT (centre_of (8).getBlue(), 55);
 
-    EXPECT_EQ (narrow.dots.getReference (0).getPixelAt (c, c).getAlpha(), 0) << "dot 0 is transparent";
-    const int half_centre = narrow.dots.getReference (16).getPixelAt (c, c).getAlpha();
-    EXPECT_GT (half_centre, 90);
-    EXPECT_LT (half_centre, 200) << "half the intensity, about half the alpha";
+    EXPECT_EQ (centre_of (0).getAlpha(), 0) << "dot 0 is transparent";
+    EXPECT_NEAR (centre_of (16).getAlpha(), 90, 2) << "half the intensity, (1/2)^1.5 of the opacity";
+    EXPECT_NEAR (centre_of (8).getAlpha(), 32, 2);
+
+    // Towards the rim the dot goes over to the outside colour: transparent orange.
+    for (int k : { 8, 31 })
+    {
+        const auto dot = narrow.dots.getReference (k);
+        const auto inner = dot.getPixelAt (c + 1, c), rim = dot.getPixelAt (2 * c - 1, c);
+        EXPECT_LT (rim.getAlpha(), inner.getAlpha() / 2) << k;
+        if (k == 31)
+            EXPECT_LT (rim.getBlue() / (float) rim.getGreen(), inner.getBlue() / (float) inner.getGreen()) << "towards orange";
+    }
 
     EXPECT_NEAR (lit_radius (wide.dots.getReference (31), 20), 2 * lit_radius (loud, 20), 2)
         << "twice the display's width, twice the dot";
@@ -312,7 +328,7 @@ TEST_F (EditorFixture, ScanDotsAreTheOpenGLSpriteScaledToTheDisplay)
 TEST_F (EditorFixture, TheGlowSpreadsATrailInItsColourFadingWithDistance)
 {
     const auto aqua = juce::Colour (0xff5fd9cbu);
-    auto look = TessaronScanDisplay::look_for_width (1080.0f, aqua, 12.5f, 0.1f, 1.0f);
+    auto look = TessaronScanDisplay::look_for_width (1080.0f, { aqua, aqua.withAlpha (0.0f), aqua }, 12.5f, 0.1f, 1.0f);
     juce::Image image (juce::Image::ARGB, 120, 60, true);
     for (int y = 0; y < 60; ++y)
         image.setPixelAt (40, y, aqua);
@@ -328,13 +344,26 @@ TEST_F (EditorFixture, TheGlowSpreadsATrailInItsColourFadingWithDistance)
     EXPECT_LT (at (3).getGreen(), at (1).getGreen()) << "darker with distance";
     EXPECT_LT (at (6).getAlpha(), at (3).getAlpha());
     EXPECT_EQ (image.getPixelAt (100, 30).getAlpha(), 0) << "nothing far from the trail";
+
+    // Trails of two colours: each glows in its own.
+    const auto orange = juce::Colour (0xffff4f1fu);
+    juce::Image two (juce::Image::ARGB, 120, 60, true);
+    for (int y = 0; y < 60; ++y)
+        two.setPixelAt (30, y, aqua), two.setPixelAt (90, y, orange);
+    TessaronScanDisplay::add_glow (two, look);
+    for (int dx : { -4, 0, 4 })
+    {
+        const auto a = two.getPixelAt (30 + dx, 30), o = two.getPixelAt (90 + dx, 30);
+        EXPECT_GT (a.getGreen(), a.getRed()) << "aqua beside the aqua trail, " << dx;
+        EXPECT_GT (o.getRed(), 2 * o.getGreen()) << "orange beside the orange trail, " << dx;
+    }
 }
 
 // The glow is worked out only around what is lit; a dot's glow must not depend on that.
 TEST_F (EditorFixture, ADotsGlowIsTheSameAloneAndBesideAFarTrail)
 {
     const auto aqua = juce::Colour (0xff5fd9cbu);
-    const auto look = TessaronScanDisplay::look_for_width (1080.0f, aqua, 12.5f, 0.1f, 1.0f);
+    const auto look = TessaronScanDisplay::look_for_width (1080.0f, { aqua, aqua.withAlpha (0.0f), aqua }, 12.5f, 0.1f, 1.0f);
     const auto glowing = [&] (std::vector<juce::Point<int>> dots)
     {
         juce::Image image (juce::Image::ARGB, 300, 200, true);

@@ -2,6 +2,7 @@
 
 #include "foundation/TheLog.h"
 #include "modulation/ScanVisuData.h"
+#include "ui/widgets/VisualizerSupport.h"
 
 namespace tessaron
 {
@@ -33,7 +34,7 @@ ScanLineMesh::ScanLineMesh (juce::OpenGLContext& c, std::shared_ptr<ScanVisuData
     scratch.resize ((size_t) juce::jmax (0, capacity));
 }
 
-int ScanLineMesh::draw (uint32_t colour, float thickness, float shape)
+int ScanLineMesh::draw (uint32_t colour, uint32_t silent_colour, float thickness, float shape)
 {
     last_drawn = 0;
     if (source == nullptr || renderer == nullptr || ! ScanVisuData::is_voice (line))
@@ -54,11 +55,14 @@ int ScanLineMesh::draw (uint32_t colour, float thickness, float shape)
     glEnable (GL_PROGRAM_POINT_SIZE);
     glBlendFuncSeparate (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
 
+    // As the software dots: the voice's level picks an intensity step, whose colour runs from the
+    // silent colour to the trail's and whose opacity is the step's.
+    const int step = scan_dot_step (source->get_level (line));
     shader->use();
-    shader->set_color (colour);
+    shader->set_color (scan_dot_colour (juce::Colour (colour), juce::Colour (silent_colour), step).getARGB());
     shader->set_thickness (thickness);
     shader->set_shape (shape);
-    shader->set_intensity (source->get_level (line));
+    shader->set_intensity (scan_dot_opacity (step));
 
     renderer->draw();
     glBindBuffer (GL_ARRAY_BUFFER, 0);
@@ -146,7 +150,7 @@ ScanLines::~ScanLines()
         meshes.remove (i);
 }
 
-GLuint ScanLines::render (uint32_t colour, float thickness, float shape, float bloom)
+GLuint ScanLines::render (uint32_t colour, uint32_t silent_colour, float thickness, float shape, float bloom)
 {
     glBindFramebuffer (GL_FRAMEBUFFER, hdr_fbo);
     glUseProgram (0);
@@ -157,7 +161,7 @@ GLuint ScanLines::render (uint32_t colour, float thickness, float shape, float b
     glClear (GL_COLOR_BUFFER_BIT);
 
     for (auto* mesh : meshes)
-        mesh->draw (colour, thickness, shape);
+        mesh->draw (colour, silent_colour, thickness, shape);
 
     for (auto fbo : pingpong_fbos)
     {

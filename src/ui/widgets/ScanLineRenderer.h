@@ -23,7 +23,7 @@ public:
     ScanLineMesh (juce::OpenGLContext& context, std::shared_ptr<ScanVisuData> source, int capacity, int line);
 
     /** Draws the line's points (none while its count is 0); returns how many were drawn. */
-    int draw (uint32_t colour, float thickness, float shape);
+    int draw (uint32_t colour, uint32_t silent_colour, float thickness, float shape);
 
     juce::OpenGLContext& context;
     std::unique_ptr<PointShader> shader;
@@ -50,7 +50,7 @@ public:
     ~ScanLines();
 
     /** The output texture's name. */
-    GLuint render (uint32_t colour, float thickness, float shape, float bloom);
+    GLuint render (uint32_t colour, uint32_t silent_colour, float thickness, float shape, float bloom);
 
     juce::OwnedArray<ScanLineMesh> meshes;
     GLuint hdr_fbo = 0;

@@ -9,12 +9,12 @@
 namespace tessaron
 {
 
-TessaronScanDisplay::DotLook TessaronScanDisplay::look_for_width (float device_width, juce::Colour colour,
+TessaronScanDisplay::DotLook TessaronScanDisplay::look_for_width (float device_width, DotColours colours,
                                                                   float thickness, float shape, float bloom)
 {
     const float scale = juce::jmax (1.0f, device_width) / gl_target_width;
     DotLook look;
-    look.colour = colour;
+    look.colours = colours;
     look.diameter = juce::jmax (1.0f, thickness * scale);
     look.shape = juce::jmax (0.001f, shape);
     look.bloom = juce::jmax (0.0f, bloom);
@@ -28,8 +28,10 @@ TessaronScanDisplay::DoubleBuffer::DoubleBuffer (int w, int h, const DotLook& do
     for (auto& image : images)
         image = juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
 
-    // The sprite as the point shader draws it: alpha 1 - d^shape inside its circle (d = 0 at the
-    // centre, 1 at the rim), times the voice's intensity, in the trail's colour.
+    // Dot k of the intensity steps: its centre colour runs from the silent colour to the centre
+    // colour by t = (k / count)^1.5, and it goes over to the outside colour towards its rim along
+    // the point shader's fall-off d^shape (d = 0 at the centre, 1 at the rim); the whole dot is
+    // drawn at opacity t.
     const float radius = look.diameter / 2.0f;
     const int half = (int) std::ceil (radius);
     const int s = 2 * half + 1;
@@ -37,15 +39,19 @@ TessaronScanDisplay::DoubleBuffer::DoubleBuffer (int w, int h, const DotLook& do
 
     for (int k = 0; k < steps; ++k)
     {
-        const float intensity = steps > 1 ? (float) k / (float) (steps - 1) : 1.0f;
+        const float t = scan_dot_opacity (k, steps);
+        const auto centre = scan_dot_colour (look.colours.centre, look.colours.silent, k, steps);
         juce::Image dot (juce::Image::ARGB, s, s, true);
 
         for (int y = 0; y < s; ++y)
             for (int x = 0; x < s; ++x)
             {
                 const float d = std::hypot ((float) (x - half), (float) (y - half)) / radius;
-                if (d < 1.0f && intensity > 0.0f)
-                    dot.setPixelAt (x, y, look.colour.withAlpha (intensity * (1.0f - std::pow (d, look.shape))));
+                if (d < 1.0f && t > 0.0f)
+                {
+                    const auto c = centre.interpolatedWith (look.colours.outside, std::pow (d, look.shape));
+                    dot.setPixelAt (x, y, c.withMultipliedAlpha (t));
+                }
             }
 
         dots.add (dot);
@@ -87,15 +93,24 @@ void TessaronScanDisplay::add_glow (juce::Image& image, const DotLook& look)
     // back from the coverage that drawing them over each other left: -ln (1 - coverage)); each
     // is blurred by a Gaussian as the OpenGL passes blur the target's colour and alpha.
     const size_t n = (size_t) (w * h);
-    std::vector<float> cover (n), summed (n), across (n), glow_colour (n), glow_alpha (n);
+    // The colour is the stamped pixels' premultiplied red, green and blue.
+    std::vector<float> cover (n), summed (n), across (n), glow_alpha (n);
+    std::vector<float> colour[3] { std::vector<float> (n), std::vector<float> (n), std::vector<float> (n) };
+    std::vector<float> glow_colour[3] { std::vector<float> (n), std::vector<float> (n), std::vector<float> (n) };
     {
         const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
             {
-                const float c = juce::jmin ((float) data.getPixelPointer (left + x, top + y)[3] / 255.0f, 0.999f); // alpha of a premultiplied ARGB pixel
-                cover[(size_t) (y * w + x)] = c;
-                summed[(size_t) (y * w + x)] = c > 0.0f ? juce::jmin (1.0f, -std::log (1.0f - c)) : 0.0f;
+                const auto i = (size_t) (y * w + x);
+                const auto* p = data.getPixelPointer (left + x, top + y); // premultiplied, in the order of PixelARGB
+                const auto argb = reinterpret_cast<const juce::PixelARGB*> (p);
+                const float c = juce::jmin ((float) argb->getAlpha() / 255.0f, 0.999f);
+                cover[i] = c;
+                summed[i] = c > 0.0f ? juce::jmin (1.0f, -std::log (1.0f - c)) : 0.0f;
+                colour[0][i] = (float) argb->getRed() / 255.0f;
+                colour[1][i] = (float) argb->getGreen() / 255.0f;
+                colour[2][i] = (float) argb->getBlue() / 255.0f;
             }
     }
 
@@ -126,22 +141,26 @@ void TessaronScanDisplay::add_glow (juce::Image& image, const DotLook& look)
                 to[(size_t) (y * w + x)] = v;
             }
     };
-    blur (cover, glow_colour);
+    for (int ch = 0; ch < 3; ++ch)
+        blur (colour[ch], glow_colour[ch]);
     blur (summed, glow_alpha);
 
     // As the OpenGL picture composes: alpha the summed alpha plus the glow's by the bloom weight,
-    // colour the trail's times the coverage plus the glow's; the colour is blended over the
-    // wavetable by that alpha.
-    const float brightest = juce::jmax (look.colour.getFloatRed(), look.colour.getFloatGreen(), look.colour.getFloatBlue());
-    const float colour_limit = brightest > 0.0f ? 1.0f / brightest : 1.0f;
+    // colour the sharp trail's plus the glow's by the same weight, its hue kept where the sum
+    // passes full brightness; the colour is blended over the wavetable by that alpha.
     juce::Image::BitmapData data (image, left, top, w, h, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
             const auto i = (size_t) (y * w + x);
             const float a = juce::jmin (1.0f, summed[i] + look.bloom * glow_alpha[i]);
-            const float level = juce::jmin (colour_limit, cover[i] + look.bloom * glow_colour[i]);
-            data.setPixelColour (x, y, a > 0.0f ? look.colour.withMultipliedBrightness (level).withAlpha (a) : juce::Colours::transparentBlack);
+            float rgb[3];
+            for (int ch = 0; ch < 3; ++ch)
+                rgb[ch] = colour[ch][i] + look.bloom * glow_colour[ch][i];
+            const float brightest = juce::jmax (rgb[0], rgb[1], rgb[2]);
+            const float limit = brightest > 1.0f ? 1.0f / brightest : 1.0f;
+            data.setPixelColour (x, y, a > 0.0f ? juce::Colour::fromFloatRGBA (rgb[0] * limit, rgb[1] * limit, rgb[2] * limit, a)
+                                                : juce::Colours::transparentBlack);
         }
 }
 
@@ -149,7 +168,9 @@ void TessaronScanDisplay::add_glow (juce::Image& image, const DotLook& look)
 TessaronScanDisplay::TessaronScanDisplay (PluginUi* editor_ui)
     : Layoutable (editor_ui, this, LayoutMargins {}), juce::Thread ("NonOGLScanlineRenderer")
 {
-    dot_colour.resolve();
+    centre_colour.resolve();
+    outside_colour.resolve();
+    silent_colour.resolve();
     gl_active = [this] { return opengl_active_above (*this); };
     setInterceptsMouseClicks (false, false);
     rebuild_buffer();
@@ -194,7 +215,7 @@ void TessaronScanDisplay::rebuild_buffer()
     const float pixels = device_scale_of (*this);
     const int w = juce::jmax (1, juce::roundToInt ((float) getWidth() * pixels));
     const int h = juce::jmax (1, juce::roundToInt ((float) getHeight() * pixels));
-    auto made = std::make_shared<DoubleBuffer> (w, h, look_for_width ((float) w, dot_colour.colour(), thickness, shape, bloom),
+    auto made = std::make_shared<DoubleBuffer> (w, h, look_for_width ((float) w, dot_colours(), thickness, shape, bloom),
                                                 dot_count, pixels);
     std::atomic_store (&buffer, std::move (made));
 }
@@ -212,7 +233,7 @@ void TessaronScanDisplay::draw_lines (juce::Graphics& g, const ScanVisuData& dat
         if (! ScanVisuData::is_voice (n))
             continue;
 
-        const int d = juce::roundToInt ((float) (count - 1) * juce::jlimit (0.0f, 1.0f, data.get_level (n)));
+        const int d = scan_dot_step (data.get_level (n), count);
         const int k = juce::jmin (data.point_count (n), ScanVisuData::length);
         if (k < 1 || d < 0 || d >= dots.size())
             continue;
@@ -347,17 +368,17 @@ void TessaronScanDisplay::resized()
 
 void TessaronScanDisplay::on_colours_changed()
 {
-    dot_colour.resolve();
+    centre_colour.resolve();
+    outside_colour.resolve();
+    silent_colour.resolve();
     rebuild_buffer();
 }
 
-void TessaronScanDisplay::set_look (const juce::String& colour_name, float new_thickness, float new_shape, float new_bloom)
+void TessaronScanDisplay::set_look (float new_thickness, float new_shape, float new_bloom)
 {
-    if (colour_name == dot_colour.name && new_thickness == thickness && new_shape == shape && new_bloom == bloom)
+    if (new_thickness == thickness && new_shape == shape && new_bloom == bloom)
         return;
 
-    dot_colour.name = colour_name;
-    dot_colour.resolve();
     thickness = new_thickness;
     shape = new_shape;
     bloom = new_bloom;

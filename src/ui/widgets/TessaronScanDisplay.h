@@ -3,6 +3,7 @@
 #include "ui/framework/ColourRegistry.h"
 #include "ui/framework/SharedTicker.h"
 #include "ui/framework/Layoutable.h"
+#include "ui/widgets/VisualizerSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,10 +18,11 @@ struct ScanVisuData;
 
 /** The voices' scan trails in software, while OpenGL is off: a thread of its own stamps
     pre-rendered soft dots into the back one of two images and hands it over; the message thread
-    only paints the front one. A dot is the OpenGL trail's point sprite with its glow, so both
-    draw the same picture. Nothing is filled behind the dots, so the wavetable picture below
-    shows through. A point (x, y) of 16-bit fractions lands centred at x from the left and y from
-    the bottom. */
+    only paints the front one. A dot has the OpenGL trail's point sprite size, fall-off and glow;
+    its colour runs from "scan_clr_silent" for a quiet voice to "scan_clr_center" for a loud one,
+    fading towards "scan_clr_outside" (fully transparent) at its rim. Nothing is filled behind
+    the dots, so the wavetable picture below shows through. A point (x, y) of 16-bit fractions
+    lands centred at x from the left and y from the bottom. */
 class TessaronScanDisplay : public juce::Component,
                             public Layoutable,
                             public juce::Thread,
@@ -28,10 +30,18 @@ class TessaronScanDisplay : public juce::Component,
                             public TickedTimer
 {
 public:
-    /** How a point looks: the OpenGL trail's point sprite and glow, in device pixels. */
+    /** The colours of a dot: its centre when the voice is loud, its rim, and its centre when the
+        voice is quiet. */
+    struct DotColours
+    {
+        juce::Colour centre, outside, silent;
+    };
+
+    /** How a point looks: its colours and the OpenGL trail's point sprite and glow, in device
+        pixels. */
     struct DotLook
     {
-        juce::Colour colour;
+        DotColours colours;
         /** The sprite's diameter. */
         float diameter = 7.5f;
         /** The exponent of the sprite's fall-off, 1 - d^shape from its centre (d = 0) to its rim. */
@@ -63,14 +73,14 @@ public:
         in each direction. */
     static constexpr float gl_glow_sigma = 4.5f;
 
-    /** Adds the glow around the stamped sprites of an image: their coverage blurred by the look's
-        Gaussian, weighted by its bloom, in the trail's colour scaled by the sum, as the OpenGL
+    /** Adds the glow around the stamped sprites of an image: their colour and coverage blurred by
+        the look's Gaussian and weighted by its bloom, added to the sharp sprites, as the OpenGL
         picture composes its sharp and blurred trail over the wavetable. */
     static void add_glow (juce::Image& image, const DotLook& look);
 
     /** The look of the dots for a display of the given width in device pixels: the OpenGL trail's
         sprite and glow scaled from its render target to the display. */
-    static DotLook look_for_width (float device_width, juce::Colour colour, float thickness, float shape, float bloom);
+    static DotLook look_for_width (float device_width, DotColours colours, float thickness, float shape, float bloom);
 
     explicit TessaronScanDisplay (PluginUi* editor);
     ~TessaronScanDisplay() override;
@@ -100,15 +110,20 @@ public:
     /** The drawing thread sleeps with nothing to draw, until the timer sees a voice. */
     std::atomic<bool> sleeping { false };
     int frame_interval_ms = 32;
-    /** The OpenGL trail's colour and point sprite, which the visualizer hands over (set_look). */
-    NamedColour dot_colour { "scan_clr_1" };
+    NamedColour centre_colour { "scan_clr_center" };
+    NamedColour outside_colour { "scan_clr_outside" };
+    NamedColour silent_colour { "scan_clr_silent" };
+    /** The OpenGL trail's point sprite, which the visualizer hands over (set_look). */
     float thickness = 12.5f;
     float shape = 0.1f;
     float bloom = 1.0f;
-    int dot_count = 32;
+    int dot_count = scan_dot_steps;
 
-    /** Takes the OpenGL trail's look; the dots are made again when it changed. */
-    void set_look (const juce::String& colour_name, float thickness, float shape, float bloom);
+    /** Takes the OpenGL trail's sprite; the dots are made again when it changed. */
+    void set_look (float thickness, float shape, float bloom);
+
+    /** The three colours as they stand now. */
+    DotColours dot_colours() { return { centre_colour.colour(), outside_colour.colour(), silent_colour.colour() }; }
 
     /** Whether OpenGL draws the editor: the master layout above, unless replaced. */
     std::function<bool()> gl_active;

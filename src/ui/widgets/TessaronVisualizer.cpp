@@ -32,6 +32,7 @@ TessaronVisualizer::TessaronVisualizer (PluginUi* editor_ui)
       scan_display (editor_ui)
 {
     scan_colour.resolve();
+    silent_colour.resolve();
     tint_colour.resolve();
 
     add_float_param ("thickness", &thickness);
@@ -345,11 +346,13 @@ void TessaronVisualizer::update_gl_values()
 {
     scan_colour.resolve();
     scan_argb = scan_colour.get();
+    silent_colour.resolve();
+    silent_argb = silent_colour.get();
     gl_thickness = thickness;
     gl_shape = shape;
     gl_bloom = bloom;
-    // The software trail draws what the OpenGL one would.
-    scan_display.set_look (scan_colour.name, thickness, shape, bloom);
+    // The software trail has the OpenGL one's sprite and glow.
+    scan_display.set_look (thickness, shape, bloom);
 
     if (vibe_is_on (vibe_on))
     {
@@ -524,7 +527,7 @@ void TessaronVisualizer::render_gl()
     GLuint texture_b = 0;
     if (scan_lines != nullptr)
     {
-        texture_b = scan_lines->render (scan_argb.load(), gl_thickness.load(), gl_shape.load(), gl_bloom.load());
+        texture_b = scan_lines->render (scan_argb.load(), silent_argb.load(), gl_thickness.load(), gl_shape.load(), gl_bloom.load());
         if (texture_b == 0 && ! trajectory_failed)
         {
             log_static_error ("TRAJECTORY TEXTURE INVALID");

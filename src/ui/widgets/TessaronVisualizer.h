@@ -100,6 +100,8 @@ public:
     std::shared_ptr<QuadRenderer> quad;
     std::shared_ptr<BlendShader> blend_shader;
     NamedColour scan_colour { "scan_clr_1" };
+    /** The colour a quiet voice's trail goes over to, as in software. */
+    NamedColour silent_colour { "scan_clr_silent" };
     NamedColour tint_colour { "tint_clr_0" };
     juce::StringArray tint_names { "tint_clr_0", "tint_clr_1", "tint_clr_2", "tint_clr_3" };
     float thickness = 12.5f;
@@ -110,7 +112,7 @@ public:
     TessaronScanDisplay scan_display;
 
     // Handed to the GL thread.
-    std::atomic<uint32_t> scan_argb { 0xffffffffu };
+    std::atomic<uint32_t> scan_argb { 0xffffffffu }, silent_argb { 0xffffffffu };
     std::atomic<uint32_t> tint_argb { 0xffffffffu };
     std::atomic<bool> shown { false };
     std::atomic<int> bounds_width { 0 }, bounds_height { 0 };

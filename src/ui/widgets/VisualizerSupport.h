@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <memory>
 
 namespace tessaron
@@ -26,5 +27,22 @@ bool vibe_is_on (const std::shared_ptr<PluginParam>& vibe_on);
 /** The tint colour's name of the vibe mode: the entry of the names at the mode's plain value,
     truncated; empty for a mode outside 0..3. */
 juce::String vibe_tint_name (const std::shared_ptr<PluginParam>& vibe_mode, const juce::StringArray& tint_names);
+
+/** The scan trails' intensity steps: a voice of level 0..1 is drawn with step
+    round ((steps - 1) x level), and step k at opacity (k / steps)^1.5. */
+constexpr int scan_dot_steps = 32;
+inline int scan_dot_step (float level, int steps = scan_dot_steps)
+{
+    return juce::roundToInt ((float) (steps - 1) * juce::jlimit (0.0f, 1.0f, level));
+}
+inline float scan_dot_opacity (int k, int steps = scan_dot_steps)
+{
+    return steps > 0 ? std::pow (juce::jlimit (0.0f, 1.0f, (float) k / (float) steps), 1.5f) : 1.0f;
+}
+/** The centre colour of a trail's dot at step k: from the silent colour (quiet) to the loud one. */
+inline juce::Colour scan_dot_colour (juce::Colour loud, juce::Colour silent, int k, int steps = scan_dot_steps)
+{
+    return silent.interpolatedWith (loud, scan_dot_opacity (k, steps));
+}
 
 } // namespace tessaron

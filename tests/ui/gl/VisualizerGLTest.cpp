@@ -201,7 +201,7 @@ TEST_F (VisualizerGL, ScanLinesDrawTheRingsPointsAndNothingOfEndedVoices)
     gl.run ([&] {
         ScanLines lines (gl.context, data, 64, 32);
         ASSERT_EQ (lines.meshes.size(), ScanVisuData::voice_count);
-        EXPECT_NE (lines.render (white, 3.0f, 1.0f, 1.0f), 0u);
+        EXPECT_NE (lines.render (white, white, 3.0f, 1.0f, 1.0f), 0u);
         EXPECT_EQ (lines.meshes[0]->last_drawn, 1024);
         EXPECT_EQ (lines.meshes[1]->last_drawn, 3);
         EXPECT_EQ (lines.meshes[2]->last_drawn, 0);
@@ -211,7 +211,7 @@ TEST_F (VisualizerGL, ScanLinesDrawTheRingsPointsAndNothingOfEndedVoices)
     gl.run ([&] {
         ScanLines without (gl.context, nullptr, 64, 32);
         EXPECT_EQ (without.meshes.size(), 0) << "no source yet: no meshes";
-        EXPECT_NE (without.render (white, 3.0f, 1.0f, 1.0f), 0u);
+        EXPECT_NE (without.render (white, white, 3.0f, 1.0f, 1.0f), 0u);
         const auto r = read_fbo (without.output->fbo, 64, 32);
         EXPECT_EQ (r.at_top (32, 16).a, 0);
     });
@@ -228,9 +228,9 @@ TEST_F (VisualizerGL, ScanPointsLandOnTheCornersAndBloomZeroLeavesTheSharpDots)
     ReadBack sharp, glowing;
     gl.run ([&] {
         ScanLines lines (gl.context, data, 64, 64);
-        lines.render (white, 6.0f, 1.0f, 0.0f);
+        lines.render (white, white, 6.0f, 1.0f, 0.0f);
         sharp = read_fbo (lines.output->fbo, 64, 64);
-        lines.render (white, 6.0f, 1.0f, 1.0f);
+        lines.render (white, white, 6.0f, 1.0f, 1.0f);
         glowing = read_fbo (lines.output->fbo, 64, 64);
     });
 
