@@ -95,7 +95,7 @@ std::shared_ptr<Playhead> Model::get_playhead() const { return host.get_playhead
 double Model::get_host_bpm() const
 {
     const auto playhead = host.get_playhead();
-    return playhead != nullptr ? playhead->bpm : 120.0;
+    return playhead != nullptr ? playhead->bpm.load() : 120.0;
 }
 juce::PropertiesFile* Model::get_settings() const { return host.get_settings(); }
 
