@@ -167,7 +167,7 @@ void Synth::render_piece (juce::AudioBuffer<float>& output, int start, int n)
 
 double Synth::get_host_bpm() const
 {
-    return playhead != nullptr ? playhead->bpm : 120.0;
+    return playhead != nullptr ? playhead->bpm.load() : 120.0;
 }
 
 bool Synth::is_voice_active (int voice) const

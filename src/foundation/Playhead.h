@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 
 namespace tessaron
@@ -25,7 +26,8 @@ public:
     juce::AudioProcessor& processor;
     bool is_valid = false;
     bool is_playing = false;
-    double bpm = 120.0;
+    /** Written by the audio thread, read by the message thread's tempo displays. */
+    std::atomic<double> bpm { 120.0 };
     double ppq_position = 0.0;
     double time_in_samples = 0.0;
     double ppq_position_of_last_bar_start = 0.0;

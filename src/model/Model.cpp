@@ -17,8 +17,19 @@ Model::Model (ModelHost& host_)
 {
     instance = host_.get_instance();
 
-    parameter_state = std::make_shared<juce::AudioProcessorValueTreeState> (host.get_audio_processor(), undo_manager, "qx4_Plugin",
-                                                                           build_parameter_layout (this));
+    {
+        // The framework's parameter state starts its timer before it adds its parameters. A host
+        // may build an instance away from the message thread (a plug-in runs a message thread of
+        // its own until an editor is attached), where that timer would walk the parameters while
+        // they are still being added: the message thread is held off until they are all there.
+        std::unique_ptr<juce::MessageManagerLock> hold_message_thread;
+        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+            mm != nullptr && ! mm->isThisTheMessageThread() && ! mm->currentThreadHasLockedMessageManager())
+            hold_message_thread = std::make_unique<juce::MessageManagerLock>();
+
+        parameter_state = std::make_shared<juce::AudioProcessorValueTreeState> (host.get_audio_processor(), undo_manager, "qx4_Plugin",
+                                                                               build_parameter_layout (this));
+    }
     mod_sys = std::make_shared<IModSys>();
     mod_src_registry = std::make_shared<ModSrcRegistry> (mod_sys);
     mod_src_provider = std::make_shared<ModSrcProvider> (mod_sys);
@@ -84,7 +95,7 @@ std::shared_ptr<Playhead> Model::get_playhead() const { return host.get_playhead
 double Model::get_host_bpm() const
 {
     const auto playhead = host.get_playhead();
-    return playhead != nullptr ? playhead->bpm : 120.0;
+    return playhead != nullptr ? playhead->bpm.load() : 120.0;
 }
 juce::PropertiesFile* Model::get_settings() const { return host.get_settings(); }
 

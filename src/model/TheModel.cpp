@@ -115,7 +115,7 @@ TheModel::TheModel (ModelHost& host_)
     };
     block_context->host_tempo = [playhead = host_.get_playhead()]
     {
-        return playhead != nullptr ? playhead->bpm : 120.0;
+        return playhead != nullptr ? playhead->bpm.load() : 120.0;
     };
     block_registry = std::make_shared<BlockRegistry>();
     fx_registry = std::make_shared<FxRegistry>();

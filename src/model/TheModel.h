@@ -190,7 +190,9 @@ public:
     SourceLink source_link;
     std::atomic<int> loading { 0 };
     juce::MidiBuffer loading_filter_buffer;
-    double sample_rate = -1.0;
+    /** Written by the host's preparing call, read by the message thread's timer: a plug-in runs its
+        own message thread until an editor is attached, beside the host's calls. */
+    std::atomic<double> sample_rate { -1.0 };
     std::shared_ptr<Setup> setup_tree, instance_values_tree;
     std::shared_ptr<TheSetup> setup;
     std::shared_ptr<TheInstanceVals> instance_values;

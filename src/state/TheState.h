@@ -162,7 +162,8 @@ public:
     /** The tree's "dirty" property set to the flag (message thread), or that posted there. */
     void write_unsaved_to_tree();
     void post_unsaved_to_tree();
-    juce::Thread::ThreadID building_thread = nullptr;
+    /** Read by any thread asking whether it may edit. */
+    std::atomic<juce::Thread::ThreadID> building_thread { nullptr };
 
     static constexpr int host_load_timeout_ms = 60000;
     static constexpr const char* preset_extension = ".tessaron";

@@ -53,13 +53,13 @@ TEST_F (PlayheadFixture, WithoutHostPositionKeepsTheDefaults)
 {
     playhead.update (32);
     EXPECT_FALSE (playhead.is_valid);
-    EXPECT_EQ (playhead.bpm, 120.0);
+    EXPECT_EQ (playhead.bpm.load(), 120.0);
 
     processor.setPlayHead (&host);
     host.gives_position = false;
     playhead.update (32);
     EXPECT_FALSE (playhead.is_valid);
-    EXPECT_EQ (playhead.bpm, 120.0);
+    EXPECT_EQ (playhead.bpm.load(), 120.0);
     EXPECT_EQ (playhead.position.timeSigNumerator, 4);
     EXPECT_EQ (playhead.position.timeSigDenominator, 4);
 }
@@ -69,7 +69,7 @@ TEST_F (PlayheadFixture, StartPulseLastsOneBlockAndJumpsAreDetected)
     processor.setPlayHead (&host);
     block (0);
     EXPECT_TRUE (playhead.is_valid);
-    EXPECT_EQ (playhead.bpm, 140.0);
+    EXPECT_EQ (playhead.bpm.load(), 140.0);
     EXPECT_FALSE (playhead.has_started);
     EXPECT_EQ (jumps, 0);
 

@@ -313,20 +313,30 @@ TEST_F (StateFixture, FlagHoldsStillWithinTheDelayAfterAnUndo)
     state.begin_undo_redo_delay();
     EXPECT_FALSE (state.is_unsaved()) << "the undo restored the recorded flag";
 
-    // A second quick undo extends the mode.
-    test::pump_messages (300);
+    // A second undo before the first one's delay ran out extends the mode: the message loop has
+    // not run since, so the first delay is still pending however busy the machine is.
     state.enter_undo_redo_mode();
     state.begin_undo_redo_delay();
 
     block.setProperty ("level", 0.1, nullptr);
     EXPECT_FALSE (state.is_unsaved());
 
-    test::pump_messages (300); // 600 ms after the first undo, 300 after the second
-    EXPECT_TRUE (state.undo_redo_mode);
-    EXPECT_EQ (log.count_containing ("The State: redo/undo-delay finished with count=1"), 1);
-
-    ASSERT_TRUE (test::pump_until ([this] { return ! state.undo_redo_mode; }, 2000));
-    EXPECT_EQ (log.count_containing ("The State: is no longer in undo/redo mode"), 1);
+    // The first delay's end leaves the mode on; only the second one's ends it.
+    const juce::String first_end = "The State: redo/undo-delay finished with count=1";
+    const juce::String mode_end = "The State: is no longer in undo/redo mode";
+    ASSERT_TRUE (test::pump_until ([this] { return ! state.undo_redo_mode; }, 10000)) << "waited for the mode to end";
+    const auto lines = log.lines_containing ("The State: ");
+    const auto line_of = [&lines] (const juce::String& text)
+    {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].contains (text))
+                return i;
+        return -1;
+    };
+    EXPECT_EQ (log.count_containing (first_end), 1);
+    EXPECT_EQ (log.count_containing (mode_end), 1);
+    EXPECT_GE (line_of (first_end), 0);
+    EXPECT_LT (line_of (first_end), line_of (mode_end)) << lines.joinIntoString ("\n");
     block.setProperty ("level", 0.2, nullptr);
     EXPECT_TRUE (state.is_unsaved());
 }

@@ -19,6 +19,7 @@ namespace tessaron::test
 {
 
 void park_real_pointer();
+void place_real_pointer (int screen_x, int screen_y);
 
 /** A whole instance with its own data folders, its start patch loaded, and its editor on the
     desktop in software drawing, driven with mouse events through the editor's window. */
@@ -86,6 +87,34 @@ struct EditorPages : ::testing::Test
     {
         mouse->click (centre_of (id));
         pump_messages (30);
+    }
+
+    /** A press on the widget held a moment, as a hand holds it, while the message loop runs.
+        The X server's own pointer is put where the press is first: the framework asks the real
+        pointer, not the press, whether a button is still under it whenever something makes the
+        button look again (a focus event the server delivers late), and a button that finds no
+        pointer over it drops its click. Own display only. */
+    void hold_press (const juce::String& id, int milliseconds)
+    {
+        auto* target = widget (id);
+        ASSERT_NE (target, nullptr) << id;
+        const auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto under_target = [&] {
+            auto* under = source.getComponentUnderMouse();
+            return under != nullptr && (under == target || target->isParentOf (under));
+        };
+        const auto at = centre_of (id);
+        const auto on_screen = editor->localPointToGlobal (at).roundToInt();
+        place_real_pointer (on_screen.x, on_screen.y);
+        ASSERT_TRUE (pump_until (under_target, 10000)) << "waited for the window to see the real pointer over " << id;
+
+        mouse->down (at);
+        pump_messages (milliseconds);
+        mouse->up (at);
+
+        park_real_pointer();
+        ASSERT_TRUE (pump_until ([&] { return ! under_target(); }, 10000))
+            << "waited for the window to see the real pointer leave " << id;
     }
 
     /** The colour at the widget's centre in a snapshot of the whole editor. */

@@ -395,7 +395,11 @@ TEST_F (GlobalControls, PanicResetsNowAndTwiceMoreAndAClosedPageIsLeftAlone)
     auto& reset = model().engine_reset_requested;
 
     const auto clicked = juce::Time::getMillisecondCounterHiRes();
-    click ("panic");
+    // The click is handled as it is sent; the block after it comes before the message loop runs
+    // again, so it can take only the request made at the click, never a delayed one (a loop run
+    // in between stretched past 200 ms by a busy machine would hand both delayed requests to
+    // this block, and none would be left to watch for).
+    mouse->click (centre_of ("panic"));
     EXPECT_TRUE (reset.load());
     EXPECT_EQ (log.count_containing ("PANIC btn clicked"), 1);
     render_blocks (1);
@@ -405,8 +409,8 @@ TEST_F (GlobalControls, PanicResetsNowAndTwiceMoreAndAClosedPageIsLeftAlone)
     // each with the time of the look before it.
     std::vector<double> raised, looked_before;
     double last_look = juce::Time::getMillisecondCounterHiRes() - clicked;
-    // A block rendered after 100 ms may already have taken the first delayed request unseen.
-    const bool first_block_late = last_look >= 95.0;
+    // A first look after 100 ms may see both delayed requests at once.
+    const bool first_look_late = last_look >= 95.0;
     // Watched well past the last delay, and for as long again from the first look: on a busy
     // machine the click and the block after it may themselves take longer than the delays, and
     // the message thread's timers run late.
@@ -433,9 +437,9 @@ TEST_F (GlobalControls, PanicResetsNowAndTwiceMoreAndAClosedPageIsLeftAlone)
     if (raised.size() == 1)
     {
         // A message thread held up from before 100 ms to past 200 ms sees both requests at once,
-        // and the engine resets once for both; or the block after the click came late and took the
-        // first. That and nothing else makes one.
-        EXPECT_TRUE (looked_before[0] < 100.0 || first_block_late) << "a request missing, not a held-up look";
+        // and the engine resets once for both; so does a first look that came after 100 ms. That
+        // and nothing else makes one.
+        EXPECT_TRUE (looked_before[0] < 100.0 || first_look_late) << "a request missing, not a held-up look";
         EXPECT_GE (raised[0], 195.0);
     }
     else

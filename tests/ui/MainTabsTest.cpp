@@ -135,10 +135,7 @@ TEST_F (MainTabs, PressingASwitchWhileItsSectionIsOnBringsItsTabForwardButNotWhi
         click ("scan_btn_click");
         set01 (switch_id, c.before);
 
-        // A press held a moment, as a hand holds it.
-        mouse->down (centre_of (switch_id));
-        pump_messages (30);
-        mouse->up (centre_of (switch_id));
+        hold_press (switch_id, 30);
         // On a loaded machine the tab and the switch may take a few ticks to settle.
         pump_until ([&] { return shown_tab() == c.expected_tab && (value01 (switch_id) > 0.5f) == (c.before < 0.5f); }, 2000);
         EXPECT_EQ (shown_tab(), c.expected_tab);

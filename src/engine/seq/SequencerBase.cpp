@@ -14,7 +14,7 @@ SequencerBase::SequencerBase (std::shared_ptr<Playhead> playhead_) : playhead (s
 
 double SequencerBase::get_current_bpm()
 {
-    return is_synced() && playhead != nullptr ? playhead->bpm : get_bpm();
+    return is_synced() && playhead != nullptr ? playhead->bpm.load() : get_bpm();
 }
 
 double SequencerBase::samples_per_step()
