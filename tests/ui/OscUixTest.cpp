@@ -589,6 +589,33 @@ TEST_F (OscPage, ScanButtonsRunTheirSectionOperations)
     EXPECT_FLOAT_EQ (size->to_real (size->get_value01()), 1.0f);
 }
 
+TEST_F (OscPage, TheScanArrowsStepThroughTheSectionsSubPresetsBothWays)
+{
+    open();
+    ASSERT_NE (page->sections, nullptr);
+    auto size = model->get_param ("scan_size");
+    ASSERT_NE (size, nullptr);
+    // Three, so that a step back differs from a step on. The sizes stored are whole numbers; the parameter gives them back within a rounding.
+    const auto size_now = [&] { return (int) std::lround (size->to_real (size->get_value01())); };
+
+    size->set_value (2.0f);
+    ASSERT_TRUE (page->sections->save_sub_preset ("SCAN", "TWO", {}));
+    size->set_value (3.0f);
+    ASSERT_TRUE (page->sections->save_sub_preset ("SCAN", "THREE", {}));
+    size->set_value (4.0f);
+    ASSERT_TRUE (page->sections->save_sub_preset ("SCAN", "FOUR", {}));
+    size->set_value (1.0f);
+
+    press ("scan_next");
+    const int first = size_now();
+    EXPECT_TRUE (first >= 2 && first <= 4) << first;
+    press ("scan_next");
+    const int second = size_now();
+    EXPECT_TRUE (second >= 2 && second <= 4 && second != first) << first << " then " << second;
+    press ("scan_prev");
+    EXPECT_EQ (size_now(), first) << "back to the one before";
+}
+
 TEST_F (OscPage, HoldingScanRandomRandomisesOnTicksOneSixElevenAndSixteenAsOneUndoStep)
 {
     open();

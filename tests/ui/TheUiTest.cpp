@@ -136,13 +136,21 @@ TEST_F (TheUiWindow, HighContrastFromTheSettingsTurnsTheBackgroundBlackAndBack)
     top();
     expect_near (top(), NamedColour ("gradient_top").colour(), 10);
 
+    // The settings file reports its change with a message; the editor's next tick follows it.
+    const auto follows = [&] (bool wanted)
+    {
+        return test::pump_until ([&] {
+            ui.on_ui_timer();
+            return ui.high_contrast == wanted;
+        }, 10000);
+    };
+
     instance.processor.settings->setValue ("HighContrastMode", true);
-    ui.on_ui_timer();
-    EXPECT_TRUE (ui.high_contrast);
+    ASSERT_TRUE (follows (true)) << "waited for the editor to take the high contrast on";
     expect_near (top(), juce::Colours::black, 0);
 
     instance.processor.settings->setValue ("HighContrastMode", false);
-    ui.on_ui_timer();
+    ASSERT_TRUE (follows (false)) << "waited for the editor to take the high contrast off";
     expect_near (top(), NamedColour ("gradient_top").colour(), 10);
     ColourRegistry::set_high_contrast (false);
 }
