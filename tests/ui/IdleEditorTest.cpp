@@ -281,6 +281,7 @@ TEST_F (IdleEditor, LooksNothingUpByNameOverManyTicksOnAnyMainTab)
 
     // The ticks alone: the messages delivered between them (the model's own timer among them)
     // are not the editor's tick.
+    const name_lookups::Counting counting;
     const auto idle_lookups = [this]
     {
         tick (40);
