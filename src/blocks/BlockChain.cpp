@@ -235,12 +235,14 @@ void BlockChain::release_voice (int voice) noexcept
 
 void BlockChain::set_bipolar (bool flag)
 {
+    const std::scoped_lock hold (edit_lock);
     for (auto& b : instances)
         b->set_bipolar (flag);
 }
 
 void BlockChain::prepare (double rate)
 {
+    const std::scoped_lock hold (edit_lock);
     if (rate == sample_rate)
         return;
 
@@ -410,6 +412,7 @@ void BlockChain::publish (std::shared_ptr<FxSequence> next)
 
 void BlockChain::insert_block (const juce::String& instance_id, int index)
 {
+    const std::scoped_lock hold (edit_lock);
     release_removed_blocks();
 
     auto block = get_block_by_instance_id (instance_id);
@@ -461,6 +464,7 @@ void BlockChain::insert_block (const juce::String& instance_id, int index)
 
 void BlockChain::remove_block_at (int index)
 {
+    const std::scoped_lock hold (edit_lock);
     auto pending = sequence.load();
     auto* block = pending->get (index);
 
@@ -481,6 +485,7 @@ void BlockChain::remove_block_at (int index)
 
 void BlockChain::release_removed_blocks()
 {
+    const std::scoped_lock hold (edit_lock);
     const int running = audio_generation.load (std::memory_order_acquire);
     auto still_running = [running] (const Removal& r) { return r.generation > running; };
 
@@ -514,6 +519,7 @@ void BlockChain::move_block_to (const juce::String& instance_id, int to)
 
 void BlockChain::move_block (int from, int to)
 {
+    const std::scoped_lock hold (edit_lock);
     if (from != to)
         publish (sequence.load()->swap (from, to));
 }

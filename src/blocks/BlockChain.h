@@ -10,6 +10,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace tessaron
@@ -26,7 +27,9 @@ class BlockStripState;
     Audio thread: process, reset_blocks, get_latency_samples, modulate and the voice hooks; each
     takes the newest published sequence with one try of the lock and never waits. Everything
     else runs on the message thread (prepare and set_bipolar on the thread that prepares the
-    model, while no audio runs). */
+    model, while no audio runs). A host may prepare on a thread of its own while the message
+    thread edits the sequence or gives buffers back: those take `edit_lock`, which the audio
+    thread never touches. */
 class BlockChain : public Receiver
 {
 public:
@@ -108,6 +111,9 @@ private:
         int generation = 0;
     };
     std::vector<Removal> removals;
+    /** Orders a prepare against the sequence edits and the release of removed blocks. Recursive:
+        an edit's own signals may lead to another edit of the same chain. */
+    std::recursive_mutex edit_lock;
     /** A sequence that removed or moved blocks, waiting for the dip to reach the dry input. */
     std::shared_ptr<FxSequence> incoming;
     /** Only a chain that renders audio dips; the modulation strips take edits at once. */

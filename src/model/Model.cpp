@@ -1,5 +1,6 @@
 #include "model/Model.h"
 
+#include "foundation/MessageThreadHold.h"
 #include "params/HostParameterLayout.h"
 #include "model/ModelHost.h"
 #include "state/StateIds.h"
@@ -18,15 +19,10 @@ Model::Model (ModelHost& host_)
     instance = host_.get_instance();
 
     {
-        // The framework's parameter state starts its timer before it adds its parameters. A host
-        // may build an instance away from the message thread (a plug-in runs a message thread of
-        // its own until an editor is attached), where that timer would walk the parameters while
-        // they are still being added: the message thread is held off until they are all there.
-        std::unique_ptr<juce::MessageManagerLock> hold_message_thread;
-        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-            mm != nullptr && ! mm->isThisTheMessageThread() && ! mm->currentThreadHasLockedMessageManager())
-            hold_message_thread = std::make_unique<juce::MessageManagerLock>();
-
+        // The framework's parameter state starts its timer before it adds its parameters: built
+        // away from the message thread, that timer would walk them while they are still being
+        // added (the instance's own builder usually holds the thread off already).
+        const MessageThreadHold hold_message_thread;
         parameter_state = std::make_shared<juce::AudioProcessorValueTreeState> (host.get_audio_processor(), undo_manager, "qx4_Plugin",
                                                                                build_parameter_layout (this));
     }

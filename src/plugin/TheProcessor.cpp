@@ -1,5 +1,6 @@
 #include "plugin/TheProcessor.h"
 
+#include "foundation/MessageThreadHold.h"
 #include "platform/CrashHandler.h"
 #include "params/ParamDef.h"
 #include "params/ParamTables.h"
@@ -18,6 +19,11 @@ TheProcessor::TheProcessor()
 
     CrashHandler::install();
 
+    // A host may build the instance away from the message thread, which then runs the timers and
+    // deferred releases of the parts already made while later parts are still being built and the
+    // start patch loads into the state. The message thread waits until the model is whole, as
+    // the framework's client destroys an instance under the same lock.
+    const MessageThreadHold hold_message_thread;
     model = std::make_shared<TheModel> (*this);
 }
 

@@ -48,18 +48,20 @@ void FileObserver::timerCallback()
 
 //==============================================================================
 FolderObserver::FolderObserver (const std::atomic<bool>* closing_flag_, int pause_ms_)
-    : juce::ThreadPoolJob ("folder observer"), closing_flag (closing_flag_), pause_ms (juce::jmax (0, pause_ms_))
+    : juce::Thread ("folder observer"), closing_flag (closing_flag_), pause_ms (juce::jmax (0, pause_ms_))
 {
-    pool.addJob (this, false);
+    startThread();
 }
 
 FolderObserver::~FolderObserver()
 {
-    // The owner has set the closing flag: a running pass ends at its next look at it. The job
-    // is asked to stop too, so a forgotten flag costs a pause step, not a hang.
-    signalJobShouldExit();
+    // The owner has set the closing flag: a running pass ends at its next look at it. The thread
+    // is asked to stop too, so a forgotten flag costs one step of a pass, not a hang. It is never
+    // stopped by force (a thread pool's stop gives up after half a second on a busy machine and
+    // kills it), since a thread killed inside a file or allocator call can leave its locks held.
+    signalThreadShouldExit();
     wake.signal();
-    pool.removeAllJobs (true, 5000);
+    stopThread (-1);
 }
 
 void FolderObserver::add_folder (const juce::File& folder)
@@ -75,16 +77,17 @@ void FolderObserver::add_folder (const juce::File& folder)
     folders.addIfNotAlreadyThere (folder);
 }
 
-juce::ThreadPoolJob::JobStatus FolderObserver::runJob()
+void FolderObserver::run()
 {
-    scan();
+    while (! stopping())
+    {
+        scan();
 
-    if (is_closing() || shouldExit())
-        return jobHasFinished;
+        if (stopping())
+            return;
 
-    wake.wait (pause_ms);
-
-    return is_closing() || shouldExit() ? jobHasFinished : jobNeedsRunningAgain;
+        wake.wait (pause_ms);
+    }
 }
 
 void FolderObserver::scan()
@@ -96,7 +99,7 @@ void FolderObserver::scan()
     }
 
     juce::Array<juce::File> added, changed, removed, changed_folders;
-    const auto stop = [this] { return is_closing() || shouldExit(); };
+    const auto stop = [this] { return stopping(); };
 
     for (const auto& folder : watched)
     {

@@ -38,7 +38,7 @@ private:
     of every non-hidden file and folder below the watched folders, looks again after every pause,
     and reports what was added, changed and removed on the message thread. Symbolic links are
     followed unless they lead back into a folder being walked. */
-class FolderObserver : private juce::ThreadPoolJob
+class FolderObserver : private juce::Thread
 {
 public:
     /** The owner sets the flag before it lets the observer go; the flag must outlive it. */
@@ -63,7 +63,8 @@ public:
     Signal<> _on_pass_end { "FolderObserver::_on_pass_end" };
 
 private:
-    JobStatus runJob() override;
+    void run() override;
+    bool stopping() const noexcept { return is_closing() || threadShouldExit(); }
     bool is_closing() const noexcept { return closing_flag != nullptr && closing_flag->load(); }
 
     juce::Array<juce::File> folders;
@@ -74,7 +75,6 @@ private:
         through it otherwise, with no wake of its own. */
     juce::WaitableEvent wake;
     juce::CriticalSection lock;
-    juce::ThreadPool pool { 1, 0, juce::Thread::Priority::background };
 };
 
 } // namespace tessaron

@@ -10,8 +10,10 @@
 #include "support/AllocationGuard.h"
 #include "support/DspTestSignals.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <tuple>
 
 namespace tessaron::test
@@ -572,6 +574,46 @@ TEST_F (OneBlock, ABlockPlacedAgainIsNotGivenBackOnItsEarlierRemoval)
     audio (0.1);
     fx_chain->release_removed_blocks();
     EXPECT_EQ (block (id).prepared_rate, -1.0) << "kept once the audio thread left it";
+}
+
+// A host may prepare on a thread of its own while the message thread places and removes blocks
+// and gives buffers back: the two never work on the same block or list at once.
+TEST_F (OneBlock, APrepareOnTheHostsThreadDuringStripEditsLeavesEveryBlockSizedForTheNewestRate)
+{
+    const juce::String id = "DelayFx_1";
+    offer_the_block_alone (id);
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 400; ++i)
+            fx_chain->prepare (i % 2 == 0 ? 96000.0 : 192000.0);
+        done = true;
+    });
+
+    int edits = 0;
+    while (! done.load())
+    {
+        fx_chain->insert_block (id, 0);
+        fx_chain->remove_block (id);
+        fx_chain->release_removed_blocks();
+        ++edits;
+    }
+    host.join();
+    std::printf ("%d edits beside 400 prepares\n", edits);
+
+    // The last prepare was at 192 kHz: a block placed now is sized for it and runs clean.
+    fx_chain->insert_block (id, 0);
+    EXPECT_EQ (block (id).prepared_rate, 192000.0);
+    float l[kSubBlockSize] {}, r[kSubBlockSize] {};
+    for (int i = 0; i < 200; ++i)
+    {
+        std::fill (l, l + kSubBlockSize, 0.25f);
+        std::fill (r, r + kSubBlockSize, 0.25f);
+        auto io = StereoBuffer::view (l, r, kSubBlockSize);
+        fx_chain->process (io, kSubBlockSize, 1.0f);
+        ASSERT_TRUE (std::isfinite (l[0]) && std::isfinite (r[kSubBlockSize - 1]));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, RemovedBlock, ::testing::ValuesIn (every_effect_block()),

@@ -14,16 +14,13 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace tessaron::test
 {
 
-void pump_messages (int milliseconds)
+namespace
 {
-    pump_until ([] { return false; }, milliseconds);
-}
-
-bool pump_until (const std::function<bool()>& condition, int timeout_milliseconds)
+bool pump_for (const std::function<bool()>& condition, double milliseconds)
 {
     jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
 
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeout_milliseconds;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
 
     for (;;)
     {
@@ -36,6 +33,17 @@ bool pump_until (const std::function<bool()>& condition, int timeout_millisecond
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
     }
+}
+} // namespace
+
+void pump_messages (int milliseconds)
+{
+    pump_for ([] { return false; }, milliseconds);
+}
+
+bool pump_until (const std::function<bool()>& condition, int timeout_milliseconds)
+{
+    return pump_for (condition, (double) timeout_milliseconds * wait_scale);
 }
 
 bool deliver_posted_messages (int timeout_milliseconds)

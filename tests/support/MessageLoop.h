@@ -8,7 +8,19 @@ namespace tessaron::test
 /** Runs the message loop of the calling (message) thread for the given time. */
 void pump_messages (int milliseconds);
 
-/** Runs the message loop until the condition holds or the time runs out; returns the condition. */
+/** How much longer a wait may take in a sanitizer build, which runs many times slower: the bound
+    of a wait is there to end a test that would hang, not to time anything. */
+constexpr int wait_scale =
+#if defined(__SANITIZE_THREAD__)
+    8;
+#elif defined(__SANITIZE_ADDRESS__)
+    3;
+#else
+    1;
+#endif
+
+/** Runs the message loop until the condition holds or the time runs out (stretched by
+    `wait_scale`); returns the condition. */
 bool pump_until (const std::function<bool()>& condition, int timeout_milliseconds = 5000);
 
 /** Runs the message loop until every message posted before the call has been delivered (the

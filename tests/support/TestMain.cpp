@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 #include <memory>
@@ -55,6 +56,25 @@ juce::File redirect_data_roots()
     return made;
 }
 
+// The framework kills a thread that misses its stop time and says only "killing thread by force";
+// the killed thread then usually aborts the process. The report adds who stopped it and from where.
+class ForcedStopReporter final : public juce::Logger
+{
+    void logMessage (const juce::String& message) override
+    {
+        std::fprintf (stderr, "%s\n", message.toRawUTF8());
+
+        if (message.contains ("killing thread by force"))
+        {
+            const auto* stopper = juce::Thread::getCurrentThread();
+            std::fprintf (stderr, "stopped from %s:\n%s\n",
+                          stopper != nullptr ? ("thread '" + stopper->getThreadName() + "'").toRawUTF8() : "the main thread",
+                          juce::SystemStats::getStackBacktrace().toRawUTF8());
+        }
+        std::fflush (stderr);
+    }
+};
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -63,7 +83,10 @@ int main (int argc, char** argv)
     const auto own_root = redirect_data_roots();
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+    ForcedStopReporter reporter;
+    juce::Logger::setCurrentLogger (&reporter);
     const auto result = RUN_ALL_TESTS();
+    juce::Logger::setCurrentLogger (nullptr);
 
     // A failed run keeps its folder: its logs and the pictures its tests saved explain the failure.
     if (own_root != juce::File() && result == 0)

@@ -53,7 +53,7 @@ TessaronVisualizer::~TessaronVisualizer()
 {
     stopTimer();
     ++picture_generation;
-    builder.removeAllJobs (true, 10000);
+    builder.clear_and_wait();
     // The GL thread must not reach members that go with this class.
     leave_layout();
 }
@@ -243,7 +243,7 @@ std::shared_ptr<const TessaronVisualizer::Picture> TessaronVisualizer::current_p
 bool TessaronVisualizer::wait_for_picture (int timeout_ms)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeout_ms;
-    while (builder.getNumJobs() > 0)
+    while (builder.pending() > 0)
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
@@ -264,7 +264,7 @@ void TessaronVisualizer::set_wavetable (std::shared_ptr<TessaronWaveTable> table
     const int wanted = ++picture_generation;
     std::shared_ptr<const TessaronWaveTable> held = table;
 
-    builder.addJob ([this, held, wanted] {
+    builder.add ([this, held, wanted] {
         auto made = shared_picture (*held, picture_size, &picture_generation, wanted);
         if (made == nullptr)
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/SerialJobs.h"
 #include "ui/framework/ColourRegistry.h"
 #include "ui/framework/SharedTicker.h"
 #include "ui/framework/gl/GLShaders.h"
@@ -140,7 +141,7 @@ private:
     std::shared_ptr<ScanVisuData> source;
     std::shared_ptr<const Picture> picture;
     std::atomic<int> picture_generation { 0 };
-    juce::ThreadPool builder { 1 };
+    SerialJobs builder { "table picture" };
     bool table_failed = false, trajectory_failed = false;
     /** GL thread: a frame of this context was drawn. The table's upload waits for the frame
         after the first, so the editor shows without waiting for it. */

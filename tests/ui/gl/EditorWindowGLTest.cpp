@@ -254,7 +254,8 @@ TEST (EditorWindowGL, AnIdleEditorPaintsNothing)
     }
 }
 
-// Figures for the note: printed, with only loose bounds.
+// The editor completes a first frame in each mode and at each scale. The times are printed for
+// reading only; the measuring tool (`tessaron-render --first-frame`) is where they are taken.
 TEST (EditorWindowGL, FiguresFirstFrameAndFullRepaint)
 {
     for (const bool opengl : { false, true })
@@ -296,7 +297,6 @@ TEST (EditorWindowGL, FiguresFirstFrameAndFullRepaint)
             std::cout << "[ figure ] " << (opengl ? "OpenGL" : "software") << " scale " << scale
                       << ": first full frame " << juce::String (first_frame_ms, 1) << " ms, full software repaint "
                       << repaint_text << std::endl;
-            EXPECT_LT (first_frame_ms, 20000.0);
         }
     }
 }
