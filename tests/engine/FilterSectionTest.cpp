@@ -576,5 +576,93 @@ TEST (FilterSection, PublishedBanksReachThePlayerAndNameTheResonator)
     EXPECT_EQ (get_modal_bank_name (section), "glass");
 }
 
+// Two voices' sections run together give, sample for sample, what each gives run alone. Every
+// stage is on with each voice's own random settings (drive types and amounts differ), which move
+// every 1024 samples so the drive amounts ramp; where asked, the drives are switched off and on
+// again as well, so one voice's drive fades while the other's plays alone. Rates with and
+// without oversampled drives.
+struct TwoSectionCase
+{
+    const char* name;
+    double rate;
+    int seed;
+    bool drives_switch = false;
+    bool one_resonator = false; // the second voice's resonator off
+};
+
+void PrintTo (const TwoSectionCase& c, std::ostream* os) { *os << c.name; }
+
+class TwoSections : public ::testing::TestWithParam<TwoSectionCase> {};
+
+TEST_P (TwoSections, GiveWhatEachGivesAlone)
+{
+    const auto& c = GetParam();
+    juce::Random rng (c.seed);
+    FilterSection together[2], alone[2];
+    const float notes[2] = { 110.0f, 277.0f };
+    const int length = 9600;
+    std::vector<float> out[2][2], ref[2][2];
+    for (int v = 0; v < 2; ++v)
+    {
+        for (auto& ch : out[v])
+        {
+            ch.resize ((size_t) length);
+            for (auto& x : ch)
+                x = 1.5f * (rng.nextFloat() * 2 - 1);
+        }
+        ref[v][0] = out[v][0];
+        ref[v][1] = out[v][1];
+    }
+
+    auto settle = [&] (int v, int i) {
+        auto s = everything_on (rng);
+        if (c.drives_switch && i > 0)
+        {
+            s.drive_on = rng.nextBool();
+            s.drive_on_two = rng.nextBool();
+        }
+        s.res_on = ! (c.one_resonator && v == 1);
+        for (auto* section : { &together[v], &alone[v] })
+            section->settings = s;
+    };
+    for (int v = 0; v < 2; ++v)
+    {
+        settle (v, 0);
+        for (auto* section : { &together[v], &alone[v] })
+        {
+            section->prepare (c.rate);
+            section->start_note (notes[v]);
+        }
+    }
+
+    for (int i = 0; i < length; i += 32)
+    {
+        if (i > 0 && i % 1024 == 0)
+            for (int v = 0; v < 2; ++v)
+                settle (v, i);
+        auto a = StereoBuffer::view (out[0][0].data() + i, out[0][1].data() + i, 32);
+        auto b = StereoBuffer::view (out[1][0].data() + i, out[1][1].data() + i, 32);
+        together[0].process_two (together[1], a, b, 32);
+        for (int v = 0; v < 2; ++v)
+        {
+            auto r = StereoBuffer::view (ref[v][0].data() + i, ref[v][1].data() + i, 32);
+            alone[v].process (r, 32);
+        }
+    }
+    for (int v = 0; v < 2; ++v)
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (out[v][ch][(size_t) i], ref[v][ch][(size_t) i])
+                    << c.name << ": voice " << v << " channel " << ch << " sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, TwoSections,
+    ::testing::Values (TwoSectionCase { "all_on_44k", 44100.0, 11 }, TwoSectionCase { "all_on_48k", 48000.0, 12 },
+                       TwoSectionCase { "all_on_96k", 96000.0, 13 }, TwoSectionCase { "drives_switch_48k", 48000.0, 14, true },
+                       TwoSectionCase { "drives_switch_96k", 96000.0, 15, true },
+                       TwoSectionCase { "one_resonator_48k", 48000.0, 16, false, true }),
+    [] (const ::testing::TestParamInfo<TwoSectionCase>& info) { return std::string (info.param.name); });
+
 } // namespace
 } // namespace tessaron

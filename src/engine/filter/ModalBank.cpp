@@ -1,4 +1,5 @@
 #include "engine/filter/ModalBank.h"
+#include "engine/filter/ModalKernel.h"
 
 #include "dsp/Buffer.h"
 #include "dsp/PairLanes.h"
@@ -310,8 +311,7 @@ void ModalBank::process_pair (ModalBank& left, ModalBank& right, float* l, float
         float* xl = l + done;
         float* xr = r + done;
         float gl[kSubBlockSize], gr[kSubBlockSize];
-        left.modal_sums (xl, xl, len);
-        right.modal_sums (xr, xr, len);
+        modal_sums_pair (left, right, xl, xr, len);
         left.gains_for (gl, len);
         right.gains_for (gr, len);
         int s = 0;
@@ -343,6 +343,117 @@ void ModalBank::process_pair (ModalBank& left, ModalBank& right, float* l, float
         });
         split_pair_lanes (s1, hl.s1, hr.s1);
         split_pair_lanes (s2, hl.s2, hr.s2);
+    }
+}
+
+void ModalBank::modal_sums_pair (ModalBank& left, ModalBank& right, float* l, float* r, int n) noexcept
+{
+    jassert (n <= kSubBlockSize);
+    // Each bank's lanes in chunks of four, the left bank's chunk first; a bank narrower than the
+    // pair fills its other lanes with zeros, whose products no sum reads.
+    const int lanes = 2 * std::max (left.update_lanes(), right.update_lanes());
+    ModalPairLanes pair;
+    const ModalBank* banks[2] = { &left, &right };
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto& b = *banks[c];
+        const int own = b.update_lanes();
+        for (int k = 0; 8 * k < lanes; ++k)
+        {
+            const int at = 8 * k + 4 * c, from = 4 * k;
+            auto copy = [&] (float* to, const Lanes& source) {
+                _mm_store_ps (to + at, from < own ? _mm_load_ps (source.v + from) : _mm_setzero_ps());
+            };
+            copy (pair.b0, b.b0s);
+            copy (pair.nb0, b.nb0s);
+            copy (pair.a1, b.a1s);
+            copy (pair.a2, b.a2s);
+            copy (pair.g, b.gs);
+            copy (pair.s1, b.s1s);
+            copy (pair.s2, b.s2s);
+        }
+    }
+
+    alignas (64) float products[kSubBlockSize * ModalPairLanes::max_lanes];
+    modal_pair_updates (pair, l, r, products, std::min (n, (int) kSubBlockSize), lanes);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& b = c == 0 ? left : right;
+        for (int k = 0; 4 * k < b.update_lanes(); ++k)
+        {
+            _mm_store_ps (b.s1s.v + 4 * k, _mm_load_ps (pair.s1 + 8 * k + 4 * c));
+            _mm_store_ps (b.s2s.v + 4 * k, _mm_load_ps (pair.s2 + 8 * k + 4 * c));
+        }
+    }
+    left.ordered_sums (products, lanes, l, n);
+    right.ordered_sums (products + 4, lanes, r, n);
+}
+
+void ModalBank::ordered_sums (const float* products, int stride, float* sums, int n) noexcept
+{
+    const int m = std::min (get_num_modes(), (int) max_modes);
+    const auto lane = [] (int i) { return 8 * (i >> 2) + (i & 3); };
+
+    // A settled count of sounding modes is its target all block long.
+    const bool gliding = active_modes.is_smoothing();
+    int settled_j;
+    float settled_weight;
+    active (active_modes.get_target(), settled_j, settled_weight);
+
+    int s = 0;
+    if (! gliding && m >= 2)
+    {
+        // Four samples' ordered sums side by side in the lanes of one vector (lane t the scalar
+        // sum of sample t, term by term in the same order), as run's are.
+        const int last = settled_j - 1, full = std::min (last, m);
+        const bool has_last = last >= 0 && last < m;
+        const __m128 weight = _mm_set1_ps (settled_weight);
+        const int rows = has_last ? last + 1 : full;
+        for (; s + 4 <= n; s += 4)
+        {
+            const float* p = products + s * stride;
+            __m128 acc = _mm_setzero_ps();
+            for (int k = 0; 4 * k < rows; ++k)
+            {
+                __m128 r[4] = { _mm_load_ps (p + 8 * k), _mm_load_ps (p + stride + 8 * k),
+                                _mm_load_ps (p + 2 * stride + 8 * k), _mm_load_ps (p + 3 * stride + 8 * k) };
+                _MM_TRANSPOSE4_PS (r[0], r[1], r[2], r[3]);
+                for (int q = 0; q < 4; ++q)
+                {
+                    const int i = 4 * k + q;
+                    if (i < full)
+                        acc = _mm_add_ps (acc, r[q]);
+                    else if (i == last && has_last)
+                        acc = _mm_add_ps (acc, _mm_mul_ps (r[q], weight));
+                }
+            }
+            _mm_storeu_ps (sums + s, acc);
+        }
+    }
+
+    for (; s < n; ++s)
+    {
+        int j = settled_j;
+        float lastWeight = settled_weight;
+        if (gliding)
+            active (active_modes.next(), j, lastWeight);
+        const float* p = products + s * stride;
+        float sum = 0.0f;
+        if (m < 2)
+        {
+            for (int i = 0; i < m; ++i)
+                sum += p[lane (i)];
+        }
+        else
+        {
+            const int full = std::min (j - 1, m);
+            for (int i = 0; i < full; ++i)
+                sum += p[lane (i)];
+            if (j - 1 >= 0 && j - 1 < m)
+                sum += p[lane (j - 1)] * lastWeight;
+        }
+        sums[s] = sum;
     }
 }
 
