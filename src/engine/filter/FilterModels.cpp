@@ -1,4 +1,5 @@
 #include "engine/filter/FilterModels.h"
+#include "engine/filter/OberheimKernel.h"
 
 #include "dsp/Waveshapers.h"
 #include "dsp/SoftClip.h"
@@ -216,18 +217,30 @@ void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLe
     DCBlocker::process_pair (dc_blocker, right.dc_blocker, l, r, n);
     DCBlocker::process_pair (oL.dc_blocker, oR.dc_blocker, ol, orr, n);
     auto [up, oup] = Oversampler::process_up_two (oversampler, l, r, oL.oversampler, ol, orr, n);
-    Lanes lanes (*this, right), other (oL, oR);
-    // Both voices' recursions in one loop: neither waits for the other, so each fills the time
-    // the other's chain of dependent steps leaves.
-    const int both = std::min (up.size(), oup.size());
-    int s = 0;
-    for (; s < both; ++s)
+    // Both voices' recursions in the lanes of one loop: the four models side by side.
+    const int s = std::min (up.size(), oup.size());
+    Oberheim1Filter* four[4] = { this, &right, &oL, &oR };
+    OberheimQuad quad;
+    for (int c = 0; c < 4; ++c)
     {
-        const __m128d y = lanes.tick (widened (up, s));
-        const __m128d oy = other.tick (widened (oup, s));
-        narrowed (y, up, s);
-        narrowed (oy, oup, s);
+        const auto& f = *four[c];
+        quad.g[c] = f.G;
+        quad.m[c] = f.m;
+        quad.keep[c] = f.keep;
+        quad.drive_in[c] = f.drive_in;
+        quad.drive_sum[c] = f.drive_sum;
+        for (int i = 0; i < 4; ++i)
+        {
+            quad.beta[i][c] = f.beta[i];
+            quad.z[i][c] = f.z[i];
+        }
     }
+    oberheim_quad_run (quad, up.l, up.r, oup.l, oup.r, s);
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < 4; ++i)
+            four[c]->z[i] = quad.z[i][c];
+
+    Lanes lanes (*this, right), other (oL, oR);
     for (int k = s; k < up.size(); ++k)
         narrowed (lanes.tick (widened (up, k)), up, k);
     for (int k = s; k < oup.size(); ++k)

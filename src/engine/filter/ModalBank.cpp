@@ -410,26 +410,43 @@ void ModalBank::ordered_sums (const float* products, int stride, float* sums, in
         const bool has_last = last >= 0 && last < m;
         const __m128 weight = _mm_set1_ps (settled_weight);
         const int rows = has_last ? last + 1 : full;
-        for (; s + 4 <= n; s += 4)
-        {
-            const float* p = products + s * stride;
-            __m128 acc = _mm_setzero_ps();
-            for (int k = 0; 4 * k < rows; ++k)
+        // The rows of the transposed products are the modes in order, lanes the samples.
+        auto groups = [&] (auto vectors) __attribute__ ((always_inline)) {
+            // Vectors > 0: every one of that many vectors' modes in the sum, the last one
+            // weighted, so the sum needs no test per mode.
+            constexpr int Vectors = decltype (vectors)::value;
+            for (; s + 4 <= n; s += 4)
             {
-                __m128 r[4] = { _mm_load_ps (p + 8 * k), _mm_load_ps (p + stride + 8 * k),
-                                _mm_load_ps (p + 2 * stride + 8 * k), _mm_load_ps (p + 3 * stride + 8 * k) };
-                _MM_TRANSPOSE4_PS (r[0], r[1], r[2], r[3]);
-                for (int q = 0; q < 4; ++q)
+                const float* p = products + s * stride;
+                __m128 acc = _mm_setzero_ps();
+#pragma GCC unroll 8
+                for (int k = 0; k < (Vectors > 0 ? Vectors : max_modes / 4); ++k)
                 {
-                    const int i = 4 * k + q;
-                    if (i < full)
-                        acc = _mm_add_ps (acc, r[q]);
-                    else if (i == last && has_last)
-                        acc = _mm_add_ps (acc, _mm_mul_ps (r[q], weight));
+                    if (Vectors == 0 && 4 * k >= rows)
+                        break;
+                    __m128 r[4] = { _mm_load_ps (p + 8 * k), _mm_load_ps (p + stride + 8 * k),
+                                    _mm_load_ps (p + 2 * stride + 8 * k), _mm_load_ps (p + 3 * stride + 8 * k) };
+                    _MM_TRANSPOSE4_PS (r[0], r[1], r[2], r[3]);
+#pragma GCC unroll 4
+                    for (int q = 0; q < 4; ++q)
+                    {
+                        const int i = 4 * k + q;
+                        if (Vectors > 0 ? i < 4 * Vectors - 1 : i < full)
+                            acc = _mm_add_ps (acc, r[q]);
+                        else if (Vectors > 0 || (i == last && has_last))
+                            acc = _mm_add_ps (acc, _mm_mul_ps (r[q], weight));
+                    }
                 }
+                _mm_storeu_ps (sums + s, acc);
             }
-            _mm_storeu_ps (sums + s, acc);
-        }
+        };
+        const bool whole_vectors = has_last && last == full && full == update_lanes() - 1;
+        if (whole_vectors && update_lanes() == 16)
+            groups (std::integral_constant<int, 4> {});
+        else if (whole_vectors)
+            groups (std::integral_constant<int, max_modes / 4> {});
+        else
+            groups (std::integral_constant<int, 0> {});
     }
 
     for (; s < n; ++s)
