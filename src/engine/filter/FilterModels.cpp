@@ -661,18 +661,119 @@ void MoogFilter::process_b_pair (MoogFilter& right, float* left, float* rightCha
     lanes.store();
 }
 
+// Two voices' pairs of second-form ladders, the four models in the four lanes (first voice left
+// and right, second voice left and right), each lane the scalar tick. The inputs' curves take one
+// vector and the feedbacks' another.
+struct MoogFilter::Quad
+{
+    static constexpr float q = (21.0f - D) * 0.05f;
+    MoogFilter* f[4];
+    __m128 st[4], prev[4], tv, feedback_gains;
+    __m128 settled[5];
+    bool gliding = false;
+
+    template <typename Get>
+    static __m128 lanes (Get&& get) noexcept
+    {
+        return _mm_setr_ps (get (0), get (1), get (2), get (3));
+    }
+
+    // The step's factors of the four lanes from each one's pole and resonance.
+    void factors (const float (&p)[4], const float (&e)[4], __m128 (&out)[5]) const noexcept
+    {
+        Step k[4];
+        for (int c = 0; c < 4; ++c)
+            k[c] = f[c]->step_of (p[c], e[c], f[c]->T_B);
+        out[0] = lanes ([&] (int c) { return p[c]; });
+        out[1] = lanes ([&] (int c) { return k[c].drive; });
+        out[2] = lanes ([&] (int c) { return k[c].feedback; });
+        out[3] = lanes ([&] (int c) { return k[c].last; });
+        out[4] = lanes ([&] (int c) { return k[c].next; });
+    }
+
+    Quad (MoogFilter& a, MoogFilter& b, MoogFilter& c, MoogFilter& d) noexcept : f { &a, &b, &c, &d }
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            st[k] = lanes ([&] (int c) { return f[c]->s[k]; });
+            prev[k] = lanes ([&] (int c) { return f[c]->previous_in[k]; });
+        }
+        tv = lanes ([&] (int c) { return f[c]->t; });
+        // Each voice's feedback curve takes its left model's gain, as a pair's does.
+        feedback_gains = _mm_setr_ps (a.F, a.F, c.F, c.F);
+        float p[4], e[4];
+        for (int c = 0; c < 4; ++c)
+        {
+            gliding = gliding || f[c]->pole.is_smoothing() || f[c]->res.is_smoothing();
+            p[c] = f[c]->pole.get_target();
+            e[c] = f[c]->res.get_target();
+        }
+        factors (p, e, settled);
+    }
+
+    void tick (float* const (&io)[4], int i) noexcept
+    {
+        const __m128 oneMinusQ = _mm_set1_ps (1.0f - q), qv = _mm_set1_ps (q);
+        __m128 gliding_step[5];
+        const __m128* k = settled;
+        if (gliding)
+        {
+            // A voice whose smoothers have settled gives its targets, as its pair's settled factors.
+            float p[4], e[4];
+            for (int c = 0; c < 4; ++c)
+            {
+                p[c] = f[c]->pole.next();
+                e[c] = f[c]->res.next();
+            }
+            factors (p, e, gliding_step);
+            k = gliding_step;
+        }
+        const __m128 x = _mm_setr_ps (io[0][i], io[1][i], io[2][i], io[3][i]);
+        auto curve = [&] (__m128 gains, __m128 v) {
+            return soft_clip_cubic_lanes (_mm_add_ps (_mm_mul_ps (fast_tanh_lanes (_mm_mul_ps (gains, v)), oneMinusQ), _mm_mul_ps (qv, v)));
+        };
+        const __m128 a = curve (_mm_set1_ps (D), x), h = curve (feedback_gains, st[3]);
+        tv = _mm_sub_ps (_mm_mul_ps (a, k[1]), _mm_mul_ps (k[2], h));
+
+        __m128 in = tv;
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j)
+        {
+            st[j] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (k[0], st[j]), _mm_mul_ps (k[3], prev[j])), _mm_mul_ps (k[4], in));
+            prev[j] = in;
+            in = st[j];
+        }
+        alignas (16) float out[4];
+        _mm_store_ps (out, _mm_mul_ps (_mm_set1_ps (1.2f), st[1]));
+        for (int c = 0; c < 4; ++c)
+            io[c][i] = out[c];
+    }
+
+    void store() noexcept
+    {
+        alignas (16) float v[4];
+        auto unpack = [&] (__m128 x, auto&& to) {
+            _mm_store_ps (v, x);
+            for (int c = 0; c < 4; ++c)
+                to (*f[c]) = v[c];
+        };
+        unpack (tv, [] (MoogFilter& m) -> float& { return m.t; });
+        for (int k = 0; k < 4; ++k)
+        {
+            unpack (st[k], [k] (MoogFilter& m) -> float& { return m.s[k]; });
+            unpack (prev[k], [k] (MoogFilter& m) -> float& { return m.previous_in[k]; });
+        }
+    }
+};
+
 void MoogFilter::process_b_two (MoogFilter& right, MoogFilter& otherLeft, MoogFilter& otherRight, float* left,
                                 float* rightChannel, float* otherL, float* otherR, int n) noexcept
 {
-    // Both voices' recursions in one loop, each filling the time the other's dependent steps leave.
-    Lanes lanes (*this, right), other (otherLeft, otherRight);
+    Quad quad (*this, right, otherLeft, otherRight);
+    float* const io[4] = { left, rightChannel, otherL, otherR };
     for (int i = 0; i < n; ++i)
-    {
-        lanes.tick (left[i], rightChannel[i]);
-        other.tick (otherL[i], otherR[i]);
-    }
-    lanes.store();
-    other.store();
+        quad.tick (io, i);
+    quad.store();
 }
 
 } // namespace tessaron
