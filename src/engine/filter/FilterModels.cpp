@@ -559,6 +559,24 @@ inline __m128 soft_clip_cubic_lanes (__m128 x) noexcept
     y = select (_mm_cmple_ps (a, _mm_set1_ps (1.0f)), a, y);
     return select (negative, _mm_xor_ps (y, sign), y);
 }
+
+// The second-form ladder's step after its curves, lane by lane: from the curved input a and the
+// curved feedback h with the step's factors k (p, the two drives, the poles' two shares), the
+// drive t and the four poles move on; gives the output.
+[[gnu::always_inline]] inline __m128 ladder_steps (const __m128* k, __m128 a, __m128 h, __m128& t, __m128 (&st)[4],
+                                                   __m128 (&prev)[4]) noexcept
+{
+    t = _mm_sub_ps (_mm_mul_ps (a, k[1]), _mm_mul_ps (k[2], h));
+    __m128 in = t;
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j)
+    {
+        st[j] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (k[0], st[j]), _mm_mul_ps (k[3], prev[j])), _mm_mul_ps (k[4], in));
+        prev[j] = in;
+        in = st[j];
+    }
+    return _mm_mul_ps (_mm_set1_ps (1.2f), st[1]);
+}
 } // namespace
 
 // A pair of second-form ladders (left, right) in lanes 0 and 1, each lane the scalar tick.
@@ -619,19 +637,8 @@ struct MoogFilter::Lanes
         const __m128 both = _mm_movelh_ps (x, st[3]);
         const __m128 curved = soft_clip_cubic_lanes (
             _mm_add_ps (_mm_mul_ps (fast_tanh_lanes (_mm_mul_ps (gains, both)), oneMinusQ), _mm_mul_ps (qv, both)));
-        const __m128 a = curved, h = _mm_movehl_ps (curved, curved);
-        tv = _mm_sub_ps (_mm_mul_ps (a, k[1]), _mm_mul_ps (k[2], h));
-
-        __m128 in = tv;
-#pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j)
-        {
-            st[j] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (k[0], st[j]), _mm_mul_ps (k[3], prev[j])), _mm_mul_ps (k[4], in));
-            prev[j] = in;
-            in = st[j];
-        }
         alignas (16) float out[4];
-        _mm_store_ps (out, _mm_mul_ps (_mm_set1_ps (1.2f), st[1]));
+        _mm_store_ps (out, ladder_steps (k, curved, _mm_movehl_ps (curved, curved), tv, st, prev));
         left = out[0];
         right = out[1];
     }
@@ -732,19 +739,8 @@ struct MoogFilter::Quad
         auto curve = [&] (__m128 gains, __m128 v) {
             return soft_clip_cubic_lanes (_mm_add_ps (_mm_mul_ps (fast_tanh_lanes (_mm_mul_ps (gains, v)), oneMinusQ), _mm_mul_ps (qv, v)));
         };
-        const __m128 a = curve (_mm_set1_ps (D), x), h = curve (feedback_gains, st[3]);
-        tv = _mm_sub_ps (_mm_mul_ps (a, k[1]), _mm_mul_ps (k[2], h));
-
-        __m128 in = tv;
-#pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j)
-        {
-            st[j] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (k[0], st[j]), _mm_mul_ps (k[3], prev[j])), _mm_mul_ps (k[4], in));
-            prev[j] = in;
-            in = st[j];
-        }
         alignas (16) float out[4];
-        _mm_store_ps (out, _mm_mul_ps (_mm_set1_ps (1.2f), st[1]));
+        _mm_store_ps (out, ladder_steps (k, curve (_mm_set1_ps (D), x), curve (feedback_gains, st[3]), tv, st, prev));
         for (int c = 0; c < 4; ++c)
             io[c][i] = out[c];
     }
