@@ -3,6 +3,7 @@
 #include "engine/filter/FilterChain.h"
 #include "engine/filter/FrequencyShifter.h"
 #include "FilterTestSignals.h"
+#include "TwoVoices.h"
 
 #include <gtest/gtest.h>
 
@@ -184,20 +185,17 @@ TEST_P (TwoChains, GiveWhatEachGivesAlone)
         }
 
     const int length = 9600; // past the warm-up and crossfade of a model change at 1600
-    // Per voice and channel: the processed samples, together and alone, from the same noise.
-    std::array<std::array<std::vector<float>, 2>, 2> out;
+    std::vector<float> input[2][2];
     juce::Random rng (5);
-    for (auto& voice : out)
+    for (auto& voice : input)
         for (auto& channel : voice)
         {
             channel.resize ((size_t) length);
             for (auto& x : channel)
                 x = 0.8f * (rng.nextFloat() * 2.0f - 1.0f);
         }
-    auto ref = out;
 
-    for (int i = 0; i < length; i += 32)
-    {
+    expect_two_as_alone (together, alone, input, c.name, [&] (int i) {
         if (i == 1600 && c.second_switches_to >= 0)
             for (auto* chain : { &together[1], &alone[1] })
                 chain->set_model_index (c.second_switches_to);
@@ -207,20 +205,7 @@ TEST_P (TwoChains, GiveWhatEachGivesAlone)
         if (i == 3200 && c.second_switches_back)
             for (auto* chain : { &together[1], &alone[1] })
                 chain->set_model_index (c.second.model);
-        auto a = StereoBuffer::view (out[0][0].data() + i, out[0][1].data() + i, 32);
-        auto b = StereoBuffer::view (out[1][0].data() + i, out[1][1].data() + i, 32);
-        together[0].process_two (together[1], a, b, 32);
-        for (int v = 0; v < 2; ++v)
-        {
-            auto r = StereoBuffer::view (ref[v][0].data() + i, ref[v][1].data() + i, 32);
-            alone[v].process (r, 32);
-        }
-    }
-    for (int v = 0; v < 2; ++v)
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < length; ++i)
-                ASSERT_EQ (out[v][ch][(size_t) i], ref[v][ch][(size_t) i])
-                    << c.name << ": voice " << v << " channel " << ch << " sample " << i;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P (

@@ -1,6 +1,7 @@
 #include "engine/filter/FilterSection.h"
 #include "support/AllocationGuard.h"
 #include "FilterTestSignals.h"
+#include "TwoVoices.h"
 
 #include <gtest/gtest.h>
 
@@ -600,19 +601,14 @@ TEST_P (TwoSections, GiveWhatEachGivesAlone)
     juce::Random rng (c.seed);
     FilterSection together[2], alone[2];
     const float notes[2] = { 110.0f, 277.0f };
-    const int length = 9600;
-    std::vector<float> out[2][2], ref[2][2];
-    for (int v = 0; v < 2; ++v)
-    {
-        for (auto& ch : out[v])
+    std::vector<float> input[2][2];
+    for (auto& voice : input)
+        for (auto& channel : voice)
         {
-            ch.resize ((size_t) length);
-            for (auto& x : ch)
+            channel.resize (9600);
+            for (auto& x : channel)
                 x = 1.5f * (rng.nextFloat() * 2 - 1);
         }
-        ref[v][0] = out[v][0];
-        ref[v][1] = out[v][1];
-    }
 
     auto settle = [&] (int v, int i) {
         auto s = everything_on (rng);
@@ -635,25 +631,11 @@ TEST_P (TwoSections, GiveWhatEachGivesAlone)
         }
     }
 
-    for (int i = 0; i < length; i += 32)
-    {
+    expect_two_as_alone (together, alone, input, c.name, [&] (int i) {
         if (i > 0 && i % 1024 == 0)
             for (int v = 0; v < 2; ++v)
                 settle (v, i);
-        auto a = StereoBuffer::view (out[0][0].data() + i, out[0][1].data() + i, 32);
-        auto b = StereoBuffer::view (out[1][0].data() + i, out[1][1].data() + i, 32);
-        together[0].process_two (together[1], a, b, 32);
-        for (int v = 0; v < 2; ++v)
-        {
-            auto r = StereoBuffer::view (ref[v][0].data() + i, ref[v][1].data() + i, 32);
-            alone[v].process (r, 32);
-        }
-    }
-    for (int v = 0; v < 2; ++v)
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < length; ++i)
-                ASSERT_EQ (out[v][ch][(size_t) i], ref[v][ch][(size_t) i])
-                    << c.name << ": voice " << v << " channel " << ch << " sample " << i;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P (
