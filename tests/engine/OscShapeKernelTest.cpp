@@ -1,11 +1,11 @@
 #include "dsp/BlockLanes.h"
 #include "dsp/VectorDispatch.h"
 #include "engine/osc/OscShapeKernel.h"
+#include "params/FloatMemo.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -14,12 +14,7 @@ using namespace tessaron;
 
 namespace
 {
-uint32_t bits (float x)
-{
-    uint32_t b = 0;
-    std::memcpy (&b, &x, sizeof b);
-    return b;
-}
+uint32_t bits (float x) { return FloatMemo::bits_of (x); }
 
 struct ShapeCase
 {
