@@ -45,6 +45,7 @@ void TheVoice::use_switches (const VoiceSwitches* s) noexcept
 {
     switches = s;
     osc.set_switches (s);
+    stages.set_switches (s);
 }
 
 float TheVoice::gain_target() const noexcept { return gain_of_db.get (voice_value (params.osc_gain, 0.0f), db_to_gain); }

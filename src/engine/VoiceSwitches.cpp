@@ -15,6 +15,9 @@ VoiceSwitches::VoiceSwitches (ParamRegistry* registry, std::shared_ptr<PluginPar
     bit8_on = registry->get_param ("bit8_on");
     sync_sine = registry->get_param ("sync_sine");
     o2_on = registry->get_param ("o2_on");
+    vibe_on = registry->get_param ("vibe_on");
+    bite_on = registry->get_param ("bite_on");
+    phat_on = registry->get_param ("phat_on");
 }
 
 VoiceSwitches::Values VoiceSwitches::read() const noexcept
@@ -27,6 +30,9 @@ VoiceSwitches::Values VoiceSwitches::read() const noexcept
     v.sync_sine = on (sync_sine, v.sync_sine);
     v.o2_on = on (o2_on, v.o2_on);
     v.fx1_on = on (fx1_on, v.fx1_on);
+    v.vibe_on = on (vibe_on, v.vibe_on);
+    v.bite_on = on (bite_on, v.bite_on);
+    v.phat_on = on (phat_on, v.phat_on);
     return v;
 }
 

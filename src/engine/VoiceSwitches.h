@@ -17,6 +17,7 @@ public:
     struct Values
     {
         bool fil_on = false, inharm_on = true, bit8_on = false, sync_sine = false, o2_on = false, fx1_on = false;
+        bool vibe_on = false, bite_on = false, phat_on = false;
     };
 
     // Without a registry every switch stays at its default; without `fx1_on` the effect send is off.
@@ -49,7 +50,7 @@ public:
 private:
     Values read() const noexcept;
 
-    std::shared_ptr<PluginParam> fil_on, inharm_on, bit8_on, sync_sine, o2_on, fx1_on;
+    std::shared_ptr<PluginParam> fil_on, inharm_on, bit8_on, sync_sine, o2_on, fx1_on, vibe_on, bite_on, phat_on;
     Values values;
     int depth = 0;
 };

@@ -576,7 +576,10 @@ INSTANTIATE_TEST_SUITE_P (
                        SwitchCase { "bit8_on", {} },
                        SwitchCase { "sync_sine", {} },
                        SwitchCase { "o2_on", { { "o2_mix", 0.7f } } },
-                       SwitchCase { "fx1_on", { { "fx_wet", 0.5f } } }),
+                       SwitchCase { "fx1_on", { { "fx_wet", 0.5f } } },
+                       SwitchCase { "vibe_on", {} },
+                       SwitchCase { "bite_on", {} },
+                       SwitchCase { "phat_on", {} }),
     [] (const auto& info) { return std::string (info.param.id); });
 
 // A path that moves x from 0 to 0.5 over one second, y staying at 0.
