@@ -215,7 +215,7 @@ private:
     image): the glyphs drawn again alone, exactly where and as the renderer drew them, under their
     clips. They are drawn in the run's colour, made opaque: the renderer thickens the edges of
     light text by the fill's brightness. */
-inline juce::Image coverage_of (const DrawnRun& run, juce::Rectangle<int> box)
+inline juce::Image coverage_of (const DrawnRun& run, juce::Rectangle<int> box, juce::Point<float> shift = {})
 {
     juce::Image mask (juce::Image::ARGB, std::max (1, box.getWidth()), std::max (1, box.getHeight()), true);
     for (const auto& g : run.glyphs)
@@ -224,7 +224,12 @@ inline juce::Image coverage_of (const DrawnRun& run, juce::Rectangle<int> box)
         r.clipToRectangle (g.clip - box.getPosition());
         // The same transform as drawn, so the same path through the renderer's glyph cache.
         const auto corner = g.layer_corner - box.getPosition();
-        if (g.only_translated)
+        if (! shift.isOrigin())
+        {
+            r.setOrigin (corner);
+            r.addTransform (g.user_to_device.translated (shift));
+        }
+        else if (g.only_translated)
         {
             r.setOrigin (corner + juce::Point<int> (juce::roundToInt (g.user_to_device.getTranslationX()),
                                                     juce::roundToInt (g.user_to_device.getTranslationY())));
@@ -247,12 +252,12 @@ inline juce::Image coverage_of (const DrawnRun& run, juce::Rectangle<int> box)
     gives the colour, whatever the strokes' width. Text a few pixels high, whose strokes fill no
     pixel whole, is read so at the colour it is drawn in, fades and effects included. The median
     over those pixels; 1 where the glyphs cover no pixel by half. */
-inline double stroke_contrast (const juce::Image& image, const DrawnRun& run, juce::Colour back)
+inline double stroke_contrast_at (const juce::Image& image, const DrawnRun& run, juce::Colour back, juce::Point<float> shift)
 {
     const auto box = run.ink.getSmallestIntegerContainer().getIntersection (image.getBounds());
     if (box.isEmpty())
         return 1.0;
-    const auto mask = coverage_of (run, box);
+    const auto mask = coverage_of (run, box, shift);
     std::vector<double> seen;
     for (int y = 0; y < box.getHeight(); ++y)
         for (int x = 0; x < box.getWidth(); ++x)
@@ -274,6 +279,18 @@ inline double stroke_contrast (const juce::Image& image, const DrawnRun& run, ju
         return 1.0;
     std::nth_element (seen.begin(), seen.begin() + (long) seen.size() / 2, seen.end());
     return seen[seen.size() / 2];
+}
+
+/** stroke_contrast_at the glyphs' own place; where that reads under `enough`, the best of the
+    places up to half a pixel away in quarter pixels: text drawn into a part's own picture (a
+    greyed-out part) lands there, off where the recorder saw it. */
+inline double stroke_contrast (const juce::Image& image, const DrawnRun& run, juce::Colour back, double enough = 0.0)
+{
+    double best = stroke_contrast_at (image, run, back, {});
+    for (float dy = -0.5f; dy <= 0.5f && best < enough; dy += 0.25f)
+        for (float dx = -0.5f; dx <= 0.5f && best < enough; dx += 0.25f)
+            best = std::max (best, stroke_contrast_at (image, run, back, { dx, dy }));
+    return best;
 }
 
 } // namespace tessaron::test

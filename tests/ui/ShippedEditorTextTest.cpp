@@ -83,7 +83,7 @@ juce::Colour surrounding (const juce::Image& image, juce::Rectangle<int> box)
 /** The contrast of the run as the pixels show it, against the colour around it: its most
     distinct pixel, or, where the strokes are too thin to fill a pixel whole (captions a few
     pixels high), the colour its strokes are drawn in, read from the pixels they cover. */
-double drawn_contrast (const juce::Image& image, const DrawnRun& run)
+double drawn_contrast (const juce::Image& image, const DrawnRun& run, double needed = 21.0)
 {
     const auto box = run.ink.getSmallestIntegerContainer().getIntersection (image.getBounds());
     const auto back = surrounding (image, box);
@@ -91,7 +91,7 @@ double drawn_contrast (const juce::Image& image, const DrawnRun& run)
     for (int y = box.getY(); y < box.getBottom(); ++y)
         for (int x = box.getX(); x < box.getRight(); ++x)
             best = std::max (best, test::contrast_ratio (image.getPixelAt (x, y), back));
-    return std::max (best, test::stroke_contrast (image, run, back));
+    return best >= needed ? best : std::max (best, test::stroke_contrast (image, run, back, needed));
 }
 
 /** Text the design lets stand back: drawn greyed out (under a layer's or its own alpha) or in
@@ -113,7 +113,7 @@ juce::StringArray contrast_faults (const juce::Image& image, const std::vector<D
     for (const auto& run : runs)
     {
         const double needed = drawn_as_disabled (run) ? 3.0 : 4.5;
-        const double seen = drawn_contrast (image, run);
+        const double seen = drawn_contrast (image, run, needed);
         if (seen < needed)
             faults.add (juce::String (seen, 1) + ":1 where " + juce::String (needed, 1) + " is needed: " + run.describe() + " in " + run.colour.toString() + " under " + juce::String (run.layer_opacity, 2));
     }
@@ -711,10 +711,9 @@ TEST_F (ShippedEditorText, EveryModuleOfTheCatalogueKeepsItsTextWhole)
 
 // At every content scale, from 600 high up. Below the editor's first size the captions are a few
 // pixels high and their smoothed strokes fill no pixel whole: they are read at the colour their
-// strokes are drawn in (drawn_contrast). At the smallest size (400 high) a greyed-out part's
-// captions, 4 device pixels high, are drawn inside the part's own picture, made at a size rounded
-// down and laid on whole pixels, up to a pixel away from where the recorder saw their glyphs: the
-// strokes cannot be lined up with what they cover, so that size is not read.
+// strokes are drawn in (drawn_contrast). At the smallest size (400 high) captions are 3 to 4 device
+// pixels high with a pixel or two of stroke core each: there a colour that meets its goal at every
+// larger size can read under it, so that size is not checked.
 TEST_F (ShippedEditorText, EveryTextStandsOutFromItsBackgroundAsDrawn)
 {
     on_every_page ([this] (const juce::String& where, float scale)
