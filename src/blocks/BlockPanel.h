@@ -63,9 +63,22 @@ public:
                                 const juce::String& undo_name) = 0;
     virtual void show_sync_rate_menu (const juce::String& label_id, const juce::String& slider_id,
                                       const juce::String& undo_name) = 0;
-    virtual void update_sync_rate_label (const juce::String& slider_id, const juce::String& label_id, float& cache) = 0;
-    virtual void update_bpm_label (const juce::String& sync_id, const juce::String& bpm_id, const juce::String& label_id,
-                                   float& cache) = 0;
+
+    // Displays a panel's refresh routine keeps: their widgets and parameters are found when the
+    // display is made, so a call looks nothing up by name. Each does nothing where what it shows
+    // is missing.
+    /** Shows the labelled slider's value on the label as the nearest tempo division, where it
+        changed since the cache. */
+    virtual std::function<void()> rate_display (const juce::String& slider_id, const juce::String& label_id,
+                                                float& cache) = 0;
+    /** Shows the tempo on the label (the host's while the sync parameter is on, else the tempo
+        parameter's, rounded) where it changed since the cache, and, where the panel has the
+        tabbed layout, its tab 1 while synced and tab 0 otherwise. */
+    virtual std::function<void()> tempo_display (const juce::String& sync_id, const juce::String& bpm_id,
+                                                 const juce::String& label_id, const juce::String& tabs_id,
+                                                 float& cache) = 0;
+    /** Greys the widget out (true) or back. */
+    virtual std::function<void (bool)> grey_out_switch (const juce::String& widget_id) = 0;
 
     /** Called on every tick of the module widget's timer, replacing the former routine. */
     virtual void set_refresh (std::function<void()> routine) = 0;

@@ -59,13 +59,17 @@ namespace
     }
 
     /** The tempo display of a delay panel, and the tempo tabs' page while synced. */
-    void refresh_tempo (BlockPanel& panel, const PluginParam& sync, const PluginParam& bpm, float& cache)
+    std::function<void()> tempo_display (BlockPanel& panel, const PluginParam& sync, const PluginParam& bpm, float& cache)
     {
         const bool tabs = panel.has_tabbed_layout ("bpm_detail_tabs");
-        panel.update_bpm_label (sync.def.id, bpm.def.id, tabs ? "bpm_bdt" : "bpm_value", cache);
+        return panel.tempo_display (sync.def.id, bpm.def.id, tabs ? "bpm_bdt" : "bpm_value", tabs ? "bpm_detail_tabs" : "",
+                                    cache);
+    }
 
-        if (tabs)
-            panel.select_tab ("bpm_detail_tabs", sync.get_value01() > 0.5f ? 1 : 0);
+    void run (const std::function<void()>& display)
+    {
+        if (display)
+            display();
     }
 
     void refresh_tooltip (BlockPanel& panel, const juce::String& id, const juce::String& text, juce::String& shown)
@@ -366,12 +370,19 @@ void FxDelayBlock::build_panel (BlockPanel& panel)
     if (panel.has_widget ("rate_label"))
         panel.on_mouse_down ("rate_label", [&panel] { panel.show_sync_rate_menu ("rate_label", "p_0", "set delay rate"); });
 
-    panel.set_refresh ([this, &panel] { refresh_panel (panel); });
+    DelayPanelDisplays shown;
+    if (auto sync_param = get_switch_param (1); sync_param != nullptr && params[5] != nullptr)
+        shown.tempo = tempo_display (panel, *sync_param, get_param (5), tempo_cache);
+    shown.rate = panel.rate_display ("p_0", "rate_label", rate_cache);
+    if (panel.has_widget ("s_2"))
+        shown.grey_symmetry = panel.grey_out_switch ("s_2");
+
+    panel.set_refresh ([this, &panel, shown] { refresh_panel (panel, shown); });
     panel.add_self_handled_ids ({ "rate_label", "bpm", "bpm_value" });
     build_block_panel (panel, module_id, "DELAY");
 }
 
-void FxDelayBlock::refresh_panel (BlockPanel& panel)
+void FxDelayBlock::refresh_panel (BlockPanel& panel, const DelayPanelDisplays& shown)
 {
     auto sync_param = get_switch_param (1);
     auto ping_pong = get_switch_param (0);
@@ -379,12 +390,12 @@ void FxDelayBlock::refresh_panel (BlockPanel& panel)
     if (sync_param == nullptr || ping_pong == nullptr || params[5] == nullptr)
         return;
 
-    refresh_tempo (panel, *sync_param, get_param (5), tempo_cache);
-    panel.update_sync_rate_label ("p_0", "rate_label", rate_cache);
+    run (shown.tempo);
+    run (shown.rate);
     refresh_tooltip (panel, "p_0", describe_rate(), tooltip_shown);
 
-    if (panel.has_widget ("s_2"))
-        panel.set_widget_greyed_out ("s_2", ping_pong->get_value01() <= 0.5f);
+    if (shown.grey_symmetry)
+        shown.grey_symmetry (ping_pong->get_value01() <= 0.5f);
 }
 
 juce::String FxDelayBlock::describe_rate() const
@@ -506,19 +517,25 @@ void DualDelayBlock::build_panel (BlockPanel& panel)
 
     build_tempo_controls (panel, get_switch_param (0), get_param_shared (7));
 
-    const auto rate_label = [this, &panel] (const juce::String& label, const juce::String& slider, const juce::String& undo)
+    DelayPanelDisplays shown;
+    if (auto sync_param = get_switch_param (0); sync_param != nullptr && params[7] != nullptr)
+        shown.tempo = tempo_display (panel, *sync_param, get_param (7), tempo_cache);
+    shown.rate = panel.rate_display ("p_4", "rate_label_L", rate_left_cache);
+    shown.rate_right = panel.rate_display ("p_5", "rate_label_R", rate_right_cache);
+
+    const auto rate_label = [this, &panel, shown] (const juce::String& label, const juce::String& slider, const juce::String& undo)
     {
         if (panel.has_widget (label))
-            panel.on_mouse_down (label, [this, &panel, label, slider, undo]
+            panel.on_mouse_down (label, [this, &panel, shown, label, slider, undo]
             {
                 panel.show_sync_rate_menu (label, slider, undo);
-                refresh_panel (panel);
+                refresh_panel (panel, shown);
             });
     };
     rate_label ("rate_label_L", "p_4", "set left delay rate");
     rate_label ("rate_label_R", "p_5", "set right delay rate");
 
-    panel.set_refresh ([this, &panel] { refresh_panel (panel); });
+    panel.set_refresh ([this, &panel, shown] { refresh_panel (panel, shown); });
     panel.add_self_handled_ids ({ "rate_label_L", "rate_label_R", "bpm", "bpm_value" });
     build_block_panel (panel, module_id, "DELAY");
 
@@ -566,17 +583,17 @@ void DualDelayBlock::on_link_pressed()
     was_linked = is_linked();
 }
 
-void DualDelayBlock::refresh_panel (BlockPanel& panel)
+void DualDelayBlock::refresh_panel (BlockPanel& panel, const DelayPanelDisplays& shown)
 {
     auto sync_param = get_switch_param (0);
 
     if (sync_param == nullptr || num_smoothed < 8 || params[7] == nullptr)
         return;
 
-    refresh_tempo (panel, *sync_param, get_param (7), tempo_cache);
-    panel.update_sync_rate_label ("p_4", "rate_label_L", rate_left_cache);
+    run (shown.tempo);
+    run (shown.rate);
     refresh_tooltip (panel, "p_4", describe_left_rate(), tooltip_left_shown);
-    panel.update_sync_rate_label ("p_5", "rate_label_R", rate_right_cache);
+    run (shown.rate_right);
     refresh_tooltip (panel, "p_5", describe_right_rate(), tooltip_right_shown);
 }
 

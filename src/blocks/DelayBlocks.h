@@ -49,6 +49,13 @@ public:
     std::shared_ptr<GrainFx> engine;
 };
 
+/** A delay panel's displays, made when the panel is built: its tick looks nothing up by name. */
+struct DelayPanelDisplays
+{
+    std::function<void()> tempo, rate, rate_right;
+    std::function<void (bool)> grey_symmetry;
+};
+
 /** DELAY: a stereo feedback delay at a rate in repeats per bar, with a low and a high cut in the
     feedback path and a ping-pong mode. */
 class FxDelayBlock final : public VoiceBlock
@@ -74,7 +81,7 @@ public:
     void build_panel (BlockPanel& panel) override;
     /** The module widget's tick: tempo, rate and tooltip when they changed, "SYM" greyed while
         ping-pong is off. */
-    void refresh_panel (BlockPanel& panel);
+    void refresh_panel (BlockPanel& panel, const DelayPanelDisplays& shown);
     void release_buffers() override;
 
     /** The tooltip text of the rate control (message thread). */
@@ -115,7 +122,7 @@ public:
         moves the left feedback; unlinking by the link button leaves the right feedback at the
         left one's value. */
     void build_panel (BlockPanel& panel) override;
-    void refresh_panel (BlockPanel& panel);
+    void refresh_panel (BlockPanel& panel, const DelayPanelDisplays& shown);
     /** The link button's press, after the button switched "Link": copies the left feedback to
         the right one when it unlinked. */
     void on_link_pressed();

@@ -55,6 +55,7 @@ void TheSynth::on_voice_added (Voice* voice)
         v->osc.set_path (&path_data, path_x, path_y);
         v->osc.set_path_playback (path_reader.is_enabled());
         v->osc.set_scan_share (&scan_share);
+        v->use_switches (&switches);
         v->defer_preroll = true;
     }
     the_voices.add (v);
@@ -63,6 +64,7 @@ void TheSynth::on_voice_added (Voice* voice)
 
 void TheSynth::run_pending_prerolls() noexcept
 {
+    const VoiceSwitches::Hold hold (switches);
     TheVoice* waiting = nullptr;
     for (auto* v : the_voices)
     {
@@ -90,6 +92,7 @@ void TheSynth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start, 
 
 void TheSynth::render_voices (juce::AudioBuffer<float>& output, int start, int n)
 {
+    const VoiceSwitches::Hold hold (switches);
     if (mono_state.is_on())
     {
         Synth::render_voices (output, start, n);

@@ -19,14 +19,15 @@ TheVoice::TheVoice (SynthShared& s, int voiceIndex)
     : Voice (s),
       osc (s.params, voiceIndex, s.wavetable != nullptr ? s.wavetable : &own_slot),
       filter (s.params, voiceIndex),
-      stages (s.params)
+      stages (s.params),
+      own_switches (s.params, s.fx1_on)
 {
     index = voiceIndex;
     osc.set_display (s.scan_data);
     if (s.params != nullptr)
     {
         ParamLookup get (*s.params);
-        params = { get ("fil_on"), get ("osc_gain"), get ("osc_trans"), get ("osc_oct"), get ("o2_mix"), get ("o2_on"), get ("bit8_on") };
+        params = { get ("osc_gain"), get ("osc_trans"), get ("osc_oct"), get ("o2_mix") };
     }
     for (auto* m : { &main_left, &main_right, &fx_left, &fx_right })
         m->set_ramp_seconds (0.01f);
@@ -40,7 +41,12 @@ float TheVoice::voice_value (const std::shared_ptr<PluginParam>& p, float fallba
     return p != nullptr ? p->get_voice_modulated_value (index) : fallback;
 }
 
-bool TheVoice::switch_on (const std::shared_ptr<PluginParam>& p) const noexcept { return p != nullptr && p->get_bool(); }
+void TheVoice::use_switches (const VoiceSwitches* s) noexcept
+{
+    switches = s;
+    osc.set_switches (s);
+    stages.set_switches (s);
+}
 
 float TheVoice::gain_target() const noexcept { return gain_of_db.get (voice_value (params.osc_gain, 0.0f), db_to_gain); }
 
@@ -233,7 +239,7 @@ float TheVoice::note_pitch (bool noteStart) noexcept
 
 void TheVoice::update_sends() noexcept
 {
-    const float x = switch_on (shared.fx1_on) ? 1.0f : 0.0f;
+    const float x = switches->get().fx1_on ? 1.0f : 0.0f;
     main_left.set_target (1.0f);
     main_right.set_target (1.0f);
     fx_left.set_target (x);
@@ -254,13 +260,14 @@ bool TheVoice::sources_before_filter (StereoBuffer& buf, int n) noexcept
 
     stages.process (buf, n);
 
-    if (switch_on (params.bit8_on))
+    const auto on = switches->get();
+    if (on.bit8_on)
     {
         crush[0].process (buf.l, n);
         crush[1].process (buf.r, n);
     }
 
-    const bool filterOn = switch_on (params.fil_on);
+    const bool filterOn = on.fil_on;
     filter_fade.set_target (filterOn ? 1.0f : 0.0f);
     block_filtered = filterOn || filter_fade.is_smoothing();
     if (block_filtered)
@@ -407,7 +414,7 @@ void TheVoice::finish_block (int n) noexcept
     }
 
     float v = envelope.get_level() * envelope_amount.get_current() * gain.get_current();
-    if (switch_on (params.o2_on))
+    if (switches->get().o2_on)
         v *= 1.0f - voice_value (params.o2_mix, 0.5f);
     if (shared.scan_data != nullptr)
         shared.scan_data->set_level (index, std::clamp (v, 0.1f, 1.0f));

@@ -43,6 +43,9 @@ public:
     void kill() override;
     void reset();
     void start_note() override;
+    // The synthesiser's switches, read from now on by the voice and its oscillators; they
+    // outlive the voice. Until then the voice reads its own on every call.
+    void use_switches (const VoiceSwitches* s) noexcept;
     int get_note_number (bool noteStart) override;
     void render_block (StereoBuffer& out, int n) override;
 
@@ -100,16 +103,17 @@ public:
 private:
     struct Params
     {
-        std::shared_ptr<PluginParam> fil_on, osc_gain, osc_trans, osc_oct, o2_mix, o2_on, bit8_on;
+        std::shared_ptr<PluginParam> osc_gain, osc_trans, osc_oct, o2_mix;
     };
 
     float voice_value (const std::shared_ptr<PluginParam>& p, float fallback) const noexcept;
-    bool switch_on (const std::shared_ptr<PluginParam>& p) const noexcept;
     float gain_target() const noexcept;
     mutable LastResult gain_of_db; // the gain of the last level read in decibels
 
     WavetableSlot own_slot; // when the synthesiser gives none
     Params params;
+    VoiceSwitches own_switches;
+    const VoiceSwitches* switches = &own_switches;
     std::atomic<bool> killed { false };
     bool mts_filtered = false;
     float base_note = -1.0f;

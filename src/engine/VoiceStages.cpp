@@ -19,7 +19,8 @@ VoiceStages::VoiceStages (ParamRegistry* registry)
           processed.bite = true;
           bite.process (io, n);
       }),
-      phat_switch ([this] (StereoBuffer& io, int n) { phat_process (io, n); })
+      phat_switch ([this] (StereoBuffer& io, int n) { phat_process (io, n); }),
+      own_switches (registry, nullptr)
 {
     vibe.add_step ([] (StereoBuffer&, int) {});
     vibe.add_step ([this] (StereoBuffer& io, int n) { vibe_warm (io, n); });
@@ -39,7 +40,7 @@ VoiceStages::VoiceStages (ParamRegistry* registry)
     if (registry != nullptr)
     {
         ParamLookup get (*registry);
-        params = { get ("vibe_on"), get ("vibe_mode"), get ("vibe_amt"), get ("bite_on"), get ("phat_on") };
+        params = { get ("vibe_mode"), get ("vibe_amt") };
         bound = get.all_found();
         read_parameters();
     }
@@ -49,7 +50,8 @@ void VoiceStages::read_parameters() noexcept
 {
     if (! bound)
         return;
-    settings.vibe_on = params.vibe_on->get_bool();
+    const auto on = switches->get();
+    settings.vibe_on = on.vibe_on;
     // The mode and the amount reach the sound only through a vibe step: with the vibe off and
     // none running (nor fading out), they wait until one is switched on.
     if (settings.vibe_on || vibe.get_current() != none || vibe.get_target() != none)
@@ -58,8 +60,8 @@ void VoiceStages::read_parameters() noexcept
         // The amount follows only the instrument-wide modulation, never a voice's.
         settings.vibe_amt = params.vibe_amt->get_modulated_value();
     }
-    settings.bite_on = params.bite_on->get_bool();
-    settings.phat_on = params.phat_on->get_bool();
+    settings.bite_on = on.bite_on;
+    settings.phat_on = on.phat_on;
 }
 
 void VoiceStages::make (Section (&sections)[2], const Coefficients::Ptr& c) noexcept

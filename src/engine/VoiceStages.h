@@ -7,6 +7,7 @@
 #include "dsp/SwitchableStage.h"
 #include "engine/filter/FrequencyShifter.h"
 #include "engine/filter/StageSelector.h"
+#include "engine/VoiceSwitches.h"
 #include "dsp/Diffuser.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -60,6 +61,9 @@ public:
     void phat_process (StereoBuffer& io, int n) noexcept;
 
     void read_parameters() noexcept;
+    // The switches read from now on (the synthesiser's, held while it renders); they outlive
+    // the stages. Until then the stages read their own on every call.
+    void set_switches (const VoiceSwitches* s) noexcept { switches = s; }
 
     Settings settings;
     float amount = 0.2f;
@@ -93,10 +97,12 @@ private:
 
     struct Params
     {
-        std::shared_ptr<PluginParam> vibe_on, vibe_mode, vibe_amt, bite_on, phat_on;
+        std::shared_ptr<PluginParam> vibe_mode, vibe_amt;
     };
 
     Params params;
+    VoiceSwitches own_switches;
+    const VoiceSwitches* switches = &own_switches;
     bool bound = false;
     double sample_rate = -1.0;
 

@@ -170,7 +170,8 @@ TheModel::TheModel (ModelHost& host_)
     plugin_state->_on_wave_table_changed.connect (this, [this] { on_wave_table_changed(); });
     UiState.preset_folder.set (get_user_patch_save_dir());
 
-    if (auto limiter_on = get_param ("limiter_on"))
+    limiter_on = get_param ("limiter_on");
+    if (limiter_on != nullptr)
         limiter_on->value->_on_value01_changed.connect_async (this, [this] (float) { report_limiter_latency(); });
 
     last_saved_file->reload();
@@ -407,7 +408,6 @@ void TheModel::fill_live_expression_strips()
 
 void TheModel::report_limiter_latency()
 {
-    const auto limiter_on = get_param ("limiter_on");
     limiter_reported01 = limiter_on != nullptr ? limiter_on->get_value01() : 0.0f;
     const bool on = limiter_reported01 > 0.5f;
     host.set_latency_samples (on ? (int) (sample_rate * (double) 0.005f) : 0);
@@ -462,7 +462,7 @@ void TheModel::timerCallback()
     if (recording.reached_end.exchange (false))
         log_static ("reached end of recording buffer");
 
-    if (const auto limiter_on = get_param ("limiter_on"); limiter_on != nullptr && limiter_on->get_value01() != limiter_reported01)
+    if (limiter_on != nullptr && limiter_on->get_value01() != limiter_reported01)
         report_limiter_latency();
 
     if (source_reload_pending && ! jobs.is_running())

@@ -267,6 +267,8 @@ private:
     // The limiter switch as the latency was last reported for (host automation changes it on
     // the audio thread, where nothing is told: the timer compares).
     float limiter_reported01 = -1.0f;
+    // The limiter switch itself, found once: the timer reads it every second.
+    std::shared_ptr<PluginParam> limiter_on;
     void resync_sequencer();
     void give_main_envelope_its_lasting_id();
     void apply_microtuning_mode();

@@ -5,6 +5,7 @@
 #include "state/ModSrcParamId.h"
 #include "modulation/ModSrcRegistry.h"
 #include "modulation/MonoNoteState.h"
+#include "params/ModValueOffsets.h"
 #include "params/PluginParam.h"
 #include "state/StateIds.h"
 
@@ -42,19 +43,42 @@ bool EnvelopeParams::complete() const
         && attack_ratio != nullptr && decay_release_ratio != nullptr && amount != nullptr;
 }
 
+EnvelopeParams::Reading EnvelopeParams::read (int voice) const
+{
+    Reading r;
+    r.amount = amount->get_voice_modulated_value (voice);
+    r.slow = slow != nullptr && (int) slow->get_voice_modulated_value (voice) == 1;
+    r.attack = attack->get_voice_modulated_value (voice);
+    r.decay = decay->get_voice_modulated_value (voice);
+    r.sustain = sustain->get_voice_modulated_value (voice);
+    r.release = release->get_voice_modulated_value (voice);
+    r.attack_ratio = attack_ratio->get_voice_modulated_value (voice);
+    r.decay_release_ratio = decay_release_ratio->get_voice_modulated_value (voice);
+    return r;
+}
+
+void EnvelopeParams::refresh() const
+{
+    // Taken before the parameters' flags: an offset that appears after this reading shows in the
+    // count at the next apply, which then reads again.
+    offsets_seen = ModValueOffsets::first_offsets_seen();
+    shared_varying = false;
+    for (const auto* p : { &attack, &decay, &sustain, &release, &attack_ratio, &decay_release_ratio, &amount, &slow })
+        shared_varying = shared_varying || (*p != nullptr && (*p)->offsets.may_have_voice_offsets());
+    // With every voice's offset at zero any voice reads the same values; voice 0 stands for all.
+    if (! shared_varying)
+        shared = read (0);
+    shared_fresh = true;
+}
+
 void EnvelopeParams::apply (AnalogADSR& env, int voice, int n) const
 {
-    const float amt = amount->get_voice_modulated_value (voice);
-    env.amount = amt;
-    env.slow = slow != nullptr && (int) slow->get_voice_modulated_value (voice) == 1;
-    env.set_params (n,
-                    attack->get_voice_modulated_value (voice),
-                    decay->get_voice_modulated_value (voice),
-                    sustain->get_voice_modulated_value (voice),
-                    release->get_voice_modulated_value (voice),
-                    attack_ratio->get_voice_modulated_value (voice),
-                    decay_release_ratio->get_voice_modulated_value (voice),
-                    amt);
+    if (! shared_fresh || offsets_seen != ModValueOffsets::first_offsets_seen())
+        refresh();
+    const Reading r = shared_varying ? read (voice) : shared;
+    env.amount = r.amount;
+    env.slow = r.slow;
+    env.set_params (n, r.attack, r.decay, r.sustain, r.release, r.attack_ratio, r.decay_release_ratio, r.amount);
 }
 
 juce::StringArray EnvelopeParams::ids() const

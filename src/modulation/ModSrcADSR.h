@@ -19,6 +19,10 @@ struct EnvelopeParams
 {
     std::shared_ptr<PluginParam> attack, decay, sustain, release, attack_ratio, decay_release_ratio, amount, slow;
 
+    /** A piece begins or ends: the next apply reads the parameters again. Within a piece they are
+        read once for all voices while none of them has a voice's own modulation. */
+    void next_piece() const noexcept { shared_fresh = false; }
+
     /** Looks the parameters up as prefix + suffix; the slow switch only when it exists. */
     void fetch (ISynth* synth, const juce::String& prefix, const juce::String& amount_suffix);
     /** Whether the seven required parameters exist. */
@@ -28,6 +32,20 @@ struct EnvelopeParams
     /** The ids of the parameters that exist, in the source's listing order. */
     juce::StringArray ids() const;
     void reset_to_defaults() const;
+
+private:
+    struct Reading
+    {
+        float amount = 0.0f, attack = 0.0f, decay = 0.0f, sustain = 0.0f, release = 0.0f, attack_ratio = 0.0f,
+              decay_release_ratio = 0.0f;
+        bool slow = false;
+    };
+    Reading read (int voice) const;
+    void refresh() const;
+
+    mutable Reading shared;
+    mutable bool shared_fresh = false, shared_varying = false;
+    mutable uint32_t offsets_seen = 0;
 };
 
 /** A per-voice envelope with a generator of its own for every voice and a numbered parameter
@@ -46,6 +64,8 @@ public:
     void kill_voice (int voice) override;
     void process_voice (int voice, int num_samples) override;
     void post_process_voice (int voice, int num_samples) override;
+    void process_global (int) override { params.next_piece(); }
+    void post_process_global (int) override { params.next_piece(); }
     void set_sample_rate (double rate) override;
     float get_voice_value (int voice) override;
     float get_value() override;
@@ -88,6 +108,8 @@ public:
     void kill_voice (int voice) override;
     void process_voice (int voice, int num_samples) override;
     void post_process_voice (int voice, int num_samples) override;
+    void process_global (int) override { params.next_piece(); }
+    void post_process_global (int) override { params.next_piece(); }
     float get_voice_value (int voice) override;
     float get_value() override;
     bool is_bipolar() const override { return false; }

@@ -70,8 +70,16 @@ public:
     void bind_slider_sync (const juce::String&) override {}
     void show_bpm_menu (const juce::String&, const juce::String&, const juce::String&, const juce::String&) override {}
     void show_sync_rate_menu (const juce::String&, const juce::String&, const juce::String&) override {}
-    void update_sync_rate_label (const juce::String&, const juce::String&, float&) override {}
-    void update_bpm_label (const juce::String&, const juce::String&, const juce::String&, float&) override {}
+    std::function<void()> rate_display (const juce::String&, const juce::String&, float&) override { return {}; }
+    std::function<void()> tempo_display (const juce::String&, const juce::String&, const juce::String&, const juce::String&,
+                                         float&) override
+    {
+        return {};
+    }
+    std::function<void (bool)> grey_out_switch (const juce::String& id) override
+    {
+        return [this, id] (bool greyed_out) { greyed[id] = greyed_out; };
+    }
     void set_refresh (std::function<void()> routine) override { refresh = std::move (routine); }
     void add_self_handled_ids (const juce::StringArray& ids) override { self_handled.addArray (ids); }
 

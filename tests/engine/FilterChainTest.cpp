@@ -3,6 +3,7 @@
 #include "engine/filter/FilterChain.h"
 #include "engine/filter/FrequencyShifter.h"
 #include "FilterTestSignals.h"
+#include "TwoVoices.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,8 @@ TEST (FilterChain, ModelChangeKeepsTheOldModelForTheWarmUpThenCrossfades)
 // Two voices' chains run together give, sample for sample, what each gives run alone: with both
 // playing the same model alone (the joint loops), in series or in parallel, at 48 and 96 kHz,
 // and where the joint loops do not apply (different models, one switching models part way,
-// filter B on in one only, filter A fading in). Each voice has its own input and settings.
+// filter B on in one only, filter A fading in), and with one voice's filter B gliding alone.
+// Each voice has its own input and settings.
 struct TwoChainCase
 {
     const char* name;
@@ -150,6 +152,7 @@ struct TwoChainCase
     int second_switches_to = -1; // a model change of the second voice after 1600 samples
     bool second_a_fades_in = false;
     bool second_switches_back = false; // to its first model after 3200 samples, while still switching
+    float second_cutoff_b = 0.0f;      // a new cutoff for the second voice's filter B after 1600 samples (0: none)
 };
 
 void PrintTo (const TwoChainCase& c, std::ostream* os) { *os << c.name; }
@@ -182,40 +185,27 @@ TEST_P (TwoChains, GiveWhatEachGivesAlone)
         }
 
     const int length = 9600; // past the warm-up and crossfade of a model change at 1600
-    // Per voice and channel: the processed samples, together and alone, from the same noise.
-    std::array<std::array<std::vector<float>, 2>, 2> out;
+    std::vector<float> input[2][2];
     juce::Random rng (5);
-    for (auto& voice : out)
+    for (auto& voice : input)
         for (auto& channel : voice)
         {
             channel.resize ((size_t) length);
             for (auto& x : channel)
                 x = 0.8f * (rng.nextFloat() * 2.0f - 1.0f);
         }
-    auto ref = out;
 
-    for (int i = 0; i < length; i += 32)
-    {
+    expect_two_as_alone (together, alone, input, c.name, [&] (int i) {
         if (i == 1600 && c.second_switches_to >= 0)
             for (auto* chain : { &together[1], &alone[1] })
                 chain->set_model_index (c.second_switches_to);
+        if (i == 1600 && c.second_cutoff_b > 0.0f)
+            for (auto* chain : { &together[1], &alone[1] })
+                chain->set_cutoff_b (c.second_cutoff_b);
         if (i == 3200 && c.second_switches_back)
             for (auto* chain : { &together[1], &alone[1] })
                 chain->set_model_index (c.second.model);
-        auto a = StereoBuffer::view (out[0][0].data() + i, out[0][1].data() + i, 32);
-        auto b = StereoBuffer::view (out[1][0].data() + i, out[1][1].data() + i, 32);
-        together[0].process_two (together[1], a, b, 32);
-        for (int v = 0; v < 2; ++v)
-        {
-            auto r = StereoBuffer::view (ref[v][0].data() + i, ref[v][1].data() + i, 32);
-            alone[v].process (r, 32);
-        }
-    }
-    for (int v = 0; v < 2; ++v)
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < length; ++i)
-                ASSERT_EQ (out[v][ch][(size_t) i], ref[v][ch][(size_t) i])
-                    << c.name << ": voice " << v << " channel " << ch << " sample " << i;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -234,7 +224,10 @@ INSTANTIATE_TEST_SUITE_P (
         TwoChainCase { "third_models_96k", { true, false, true, 2, 700, 0.8f }, { true, false, true, 2, 2500, 0.5f }, 96000 },
         TwoChainCase { "fourth_models", { true, true, false, 3, 700, 0.9f }, { true, true, false, 3, 2500, 0.3f } },
         TwoChainCase { "ladders_as_a", { true, true, true, 4, 700, 0.9f }, { true, true, true, 4, 2500, 0.3f } },
-        TwoChainCase { "a_fades_in", { true, true, true, 0 }, { true, true, true, 0 }, 48000, -1, true }),
+        TwoChainCase { "a_fades_in", { true, true, true, 0 }, { true, true, true, 0 }, 48000, -1, true },
+        // Only the second voice's filter B glides to its new cutoff while the first's holds.
+        TwoChainCase { "second_b_glides", { true, true, true, 0, 1200, 0.3f, 800, 0.4f }, { true, true, true, 0, 3000, 0.8f, 400, 0.9f },
+                       48000, -1, false, false, 3000.0f }),
     [] (const ::testing::TestParamInfo<TwoChainCase>& info) { return std::string (info.param.name); });
 
 // A note's history on a chain: runs of noise, each on a model (switching to another part way

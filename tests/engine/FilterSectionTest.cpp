@@ -1,6 +1,7 @@
 #include "engine/filter/FilterSection.h"
 #include "support/AllocationGuard.h"
 #include "FilterTestSignals.h"
+#include "TwoVoices.h"
 
 #include <gtest/gtest.h>
 
@@ -575,6 +576,75 @@ TEST (FilterSection, PublishedBanksReachThePlayerAndNameTheResonator)
     section.set_right_modal_bank (ModalBank::from_arrays ({ 1.0f, 2.5f }, { 1.0f, 0.5f }, "glass"));
     EXPECT_EQ (get_modal_bank_name (section), "glass");
 }
+
+// Two voices' sections run together give, sample for sample, what each gives run alone. Every
+// stage is on with each voice's own random settings (drive types and amounts differ), which move
+// every 1024 samples so the drive amounts ramp; where asked, the drives are switched off and on
+// again as well, so one voice's drive fades while the other's plays alone. Rates with and
+// without oversampled drives.
+struct TwoSectionCase
+{
+    const char* name;
+    double rate;
+    int seed;
+    bool drives_switch = false;
+    bool one_resonator = false; // the second voice's resonator off
+};
+
+void PrintTo (const TwoSectionCase& c, std::ostream* os) { *os << c.name; }
+
+class TwoSections : public ::testing::TestWithParam<TwoSectionCase> {};
+
+TEST_P (TwoSections, GiveWhatEachGivesAlone)
+{
+    const auto& c = GetParam();
+    juce::Random rng (c.seed);
+    FilterSection together[2], alone[2];
+    const float notes[2] = { 110.0f, 277.0f };
+    std::vector<float> input[2][2];
+    for (auto& voice : input)
+        for (auto& channel : voice)
+        {
+            channel.resize (9600);
+            for (auto& x : channel)
+                x = 1.5f * (rng.nextFloat() * 2 - 1);
+        }
+
+    auto settle = [&] (int v, int i) {
+        auto s = everything_on (rng);
+        if (c.drives_switch && i > 0)
+        {
+            s.drive_on = rng.nextBool();
+            s.drive_on_two = rng.nextBool();
+        }
+        s.res_on = ! (c.one_resonator && v == 1);
+        for (auto* section : { &together[v], &alone[v] })
+            section->settings = s;
+    };
+    for (int v = 0; v < 2; ++v)
+    {
+        settle (v, 0);
+        for (auto* section : { &together[v], &alone[v] })
+        {
+            section->prepare (c.rate);
+            section->start_note (notes[v]);
+        }
+    }
+
+    expect_two_as_alone (together, alone, input, c.name, [&] (int i) {
+        if (i > 0 && i % 1024 == 0)
+            for (int v = 0; v < 2; ++v)
+                settle (v, i);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, TwoSections,
+    ::testing::Values (TwoSectionCase { "all_on_44k", 44100.0, 11 }, TwoSectionCase { "all_on_48k", 48000.0, 12 },
+                       TwoSectionCase { "all_on_96k", 96000.0, 13 }, TwoSectionCase { "drives_switch_48k", 48000.0, 14, true },
+                       TwoSectionCase { "drives_switch_96k", 96000.0, 15, true },
+                       TwoSectionCase { "one_resonator_48k", 48000.0, 16, false, true }),
+    [] (const ::testing::TestParamInfo<TwoSectionCase>& info) { return std::string (info.param.name); });
 
 } // namespace
 } // namespace tessaron

@@ -394,11 +394,13 @@ TEST (ModalBank, BlockLoopGivesThePlainLoopsSamples)
 }
 
 // Two banks run as a pair give each one's samples of the plain loop: banks of different sizes on
-// the two sides (one of them a single mode), and one bank on both sides (which runs the channels
-// one after the other).
+// the two sides (one of them a single mode, or one wider than a vector's worth of lanes and the
+// other narrower), equal sizes filling the pair's lanes, and one bank on both sides (which runs the
+// channels one after the other).
 TEST (ModalBank, ThePairGivesEachBanksPlainSamples)
 {
-    for (const auto& [leftCount, rightCount] : { std::pair { 16, 5 }, std::pair { 1, 32 }, std::pair { 16, 0 } })
+    for (const auto& [leftCount, rightCount] : { std::pair { 16, 5 }, std::pair { 1, 32 }, std::pair { 16, 0 }, std::pair { 16, 16 },
+                                                 std::pair { 32, 32 }, std::pair { 17, 3 }, std::pair { 2, 29 }, std::pair { 7, 2 } })
     {
         const bool shared = rightCount == 0;
         auto left = spread_bank (leftCount, 48000.0), right = shared ? left : spread_bank (rightCount, 48000.0);

@@ -515,6 +515,73 @@ INSTANTIATE_TEST_SUITE_P (
         OnsetCase { "ANoteBentAsItStarts", { { "fil_on", 1.0f }, { "fil_res_on", 1.0f } }, { 40, 47, 52, 59 }, 2 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// The instrument-wide switches are read once per piece for all voices: one flipped between two
+// pieces is heard from the very next piece, and not before.
+struct SwitchCase
+{
+    const char* id;
+    std::vector<std::pair<const char*, float>> settings; // what makes the switch audible
+};
+
+class SwitchFlip : public SynthFixture, public ::testing::WithParamInterface<SwitchCase>
+{
+protected:
+    static constexpr int flip_at = 12;
+
+    // A chord of three notes over 24 pieces, the switch flipped before piece `flipAt` (-1: never).
+    std::vector<float> play (int flipAt)
+    {
+        const auto* id = GetParam().id;
+        set (id, 0.0f);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 3; ++i)
+            midi.addEvent (juce::MidiMessage::noteOn (2 + i, 48 + 7 * i, 0.8f), 0);
+        std::vector<float> heard;
+        for (int b = 0; b < 24; ++b)
+        {
+            if (b == flipAt)
+                set (id, 1.0f);
+            synth.render (out, midi, 32);
+            midi.clear();
+            heard.insert (heard.end(), out.l, out.l + 32);
+            heard.insert (heard.end(), out.r, out.r + 32);
+        }
+        synth.reset_voices();
+        set (id, 0.0f);
+        render (48000 / 32);
+        return heard;
+    }
+};
+
+TEST_P (SwitchFlip, IsHeardFromTheNextPiece)
+{
+    set ("osc_phi", 1.0f); // every oscillator starts at phase 0, so that the chord can be played again
+    for (const auto& [id, value] : GetParam().settings)
+        set (id, value);
+    const auto steady = play (-1);
+    const auto flipped = play (flip_at);
+    ASSERT_EQ (steady, play (-1)) << "the rig does not repeat itself";
+    size_t first = steady.size();
+    for (size_t i = 0; i < steady.size() && first == steady.size(); ++i)
+        if (flipped[i] != steady[i])
+            first = i;
+    ASSERT_LT (first, steady.size()) << "the flipped switch is never heard";
+    EXPECT_EQ (first / 64, (size_t) flip_at) << "first heard at sample " << first / 64 * 32 + first % 32;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Switches, SwitchFlip,
+    ::testing::Values (SwitchCase { "fil_on", {} },
+                       SwitchCase { "fil_inharm_on", { { "fil_on", 1.0f }, { "fil_inharm", 5.0f } } },
+                       SwitchCase { "bit8_on", {} },
+                       SwitchCase { "sync_sine", {} },
+                       SwitchCase { "o2_on", { { "o2_mix", 0.7f } } },
+                       SwitchCase { "fx1_on", { { "fx_wet", 0.5f } } },
+                       SwitchCase { "vibe_on", {} },
+                       SwitchCase { "bite_on", {} },
+                       SwitchCase { "phat_on", {} }),
+    [] (const auto& info) { return std::string (info.param.id); });
+
 // A path that moves x from 0 to 0.5 over one second, y staying at 0.
 std::shared_ptr<PathData> sideways_path()
 {

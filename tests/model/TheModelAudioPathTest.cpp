@@ -1,5 +1,6 @@
 #include "plugin/TheProcessor.h"
 #include "model/TheModel.h"
+#include "foundation/NameLookups.h"
 #include "params/HostParameter.h"
 #include "support/StateTestSupport.h"
 #include "support/FactorySet.h"
@@ -130,6 +131,27 @@ TEST_F (AudioPathFixture, AnEngineResetRequestedBetweenBlocksTakesEffectBeforeTh
 
     EXPECT_FALSE (model().engine_reset_requested.load());
     EXPECT_EQ (model().recording.held, 1) << "the count restarted at the reset, then the new note";
+}
+
+// The model's own timer runs every second for the life of the instance: it reads what it
+// watches through handles kept from the start, and still follows a switch the host flips.
+TEST_F (AudioPathFixture, TheModelsTimerFollowsTheLimiterWithoutLookingItUp)
+{
+    auto limiter = model().get_param ("limiter_on");
+    ASSERT_NE (limiter, nullptr);
+    auto* host = dynamic_cast<HostParameter*> (limiter->value.get());
+    ASSERT_NE (host, nullptr);
+    auto& timer = static_cast<juce::Timer&> (model());
+
+    const name_lookups::Counting counting;
+    for (const float on : { 1.0f, 0.0f, 1.0f })
+    {
+        std::thread ([&] { host->parameter->setValueNotifyingHost (on); }).join();
+        const auto before = name_lookups::count();
+        timer.timerCallback();
+        EXPECT_EQ (name_lookups::count() - before, 0u) << "look-ups by name in one tick of the model's timer";
+        EXPECT_EQ (processor._latency_samples.load(), on > 0.5f ? 239 : 0) << "the tick after the host set the limiter to " << on;
+    }
 }
 
 TEST_F (AudioPathFixture, TheLimiterSwitchReportsItsLatencyToTheProcessor)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace tessaron::test
 {
 
@@ -216,6 +219,59 @@ TEST_F (EnvelopeSources, MainEnvelopeDrivesTheVoiceAmplitudeEnvelope)
     source.kill_voice (7);
     EXPECT_TRUE (env.is_idle());
     EXPECT_TRUE (source.get_param_ids().isEmpty());
+}
+
+// The envelope's parameters are read once per piece for all voices: a change between pieces
+// reaches every voice in the next, and a voice's own modulation, also one that appears within a
+// piece after other voices read, still gives that voice its own value.
+TEST_F (EnvelopeSources, MainEnvelopeReadsOncePerPieceAndEachVoiceItsOwnModulation)
+{
+    set ("z00_main_adsr_A", 0.0f);
+    set ("z00_main_adsr_S", 1.0f);
+    set ("z00_main_adsr_amt", 0.8f);
+    ModSrcMainADSR source ({}, "MAIN", &synth);
+    const std::vector<int> voices { 3, 7, 11 };
+    synth.set_active ({ 3, 7, 11 });
+    for (int v : voices)
+        source.start_voice (v);
+    auto piece = [&] (const std::function<void (int)>& between_voices = {}) {
+        source.process_global (32);
+        for (int v : voices)
+        {
+            if (between_voices)
+                between_voices (v);
+            block (source, v);
+        }
+        source.post_process_global (32);
+    };
+    auto amounts = [&] {
+        std::vector<float> a;
+        for (int v : voices)
+            a.push_back (synth.envelopes[(size_t) v].amount);
+        return a;
+    };
+
+    piece();
+    EXPECT_EQ (amounts(), (std::vector<float> { 0.8f, 0.8f, 0.8f }));
+    set ("z00_main_adsr_amt", 0.5f);
+    piece();
+    EXPECT_EQ (amounts(), (std::vector<float> { 0.5f, 0.5f, 0.5f })) << "a change between pieces reaches every voice";
+
+    // Within the next piece, after voice 3 read, voice 11 gains an offset of -0.25.
+    auto amount_source = add_source ("SRC");
+    amount_source->voice_values[11] = -1.0f;
+    piece ([&] (int v) {
+        if (v == 7)
+        {
+            mods->add_modulation ("SRC", "z00_main_adsr_amt", 0.25f);
+            for (int u : voices)
+                params->update_voice_offsets (u);
+        }
+    });
+    const auto a = amounts();
+    EXPECT_EQ (a[0], 0.5f);
+    EXPECT_EQ (a[1], 0.5f);
+    EXPECT_NEAR (a[2], 0.25f, 1e-6f) << "the voice with its own modulation";
 }
 
 TEST_F (EnvelopeSources, PausedMainEnvelopeReportsZeroWhileVoicesKeepTheirEnvelope)

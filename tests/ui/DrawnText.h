@@ -33,6 +33,18 @@ inline double contrast_ratio (juce::Colour a, juce::Colour b)
     return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
 }
 
+/** One glyph as the renderer was asked to draw it, enough to draw it again alone. */
+struct GlyphDraw
+{
+    int number = 0;
+    juce::Font font;
+    juce::AffineTransform placement;       // the glyph's own transform, in the user space
+    juce::AffineTransform user_to_device;  // the renderer's transform then, inside its layer
+    bool only_translated = true;           // the renderer's transform was a whole-pixel move
+    juce::Point<int> layer_corner;         // where that layer's pixels start on the device
+    juce::Rectangle<int> clip;             // device pixels
+};
+
 struct DrawnRun
 {
     juce::String text;
@@ -43,6 +55,7 @@ struct DrawnRun
     float font_height = 0.0f;     // device pixels
     float narrowest_scale = 1.0f; // the font's horizontal scale: below 1 the text was squeezed
     bool ellipsis = false;        // the text was cut short with "…"
+    std::vector<GlyphDraw> glyphs;
 
     juce::String describe() const
     {
@@ -100,6 +113,7 @@ public:
             if (! g.ink.isEmpty())
                 run.ink = run.ink.isEmpty() ? g.ink : run.ink.getUnion (g.ink);
             run.narrowest_scale = std::min (run.narrowest_scale, g.horizontal_scale);
+            run.glyphs.push_back (g.draw);
             run.ellipsis = run.ellipsis || g.character == juce::String::charToString (0x2026);
             previous = &g;
         }
@@ -127,6 +141,7 @@ private:
         juce::Rectangle<int> clip;
         juce::Colour colour;
         float layer_opacity, font_height, horizontal_scale, baseline, x;
+        GlyphDraw draw;
     };
 
     juce::Point<int> layer_offset() const
@@ -187,6 +202,7 @@ private:
         g.horizontal_scale = font.getHorizontalScale();
         g.baseline = origin.getTranslationY() + offset.y;
         g.x = origin.getTranslationX() + offset.x;
+        g.draw = { glyph, font, t, stack->transform.getTransform(), stack->transform.isOnlyTranslated, layer_offset(), g.clip };
         glyphs.push_back (g);
     }
 
@@ -194,5 +210,87 @@ private:
     std::vector<Glyph> glyphs;
     std::map<juce::Typeface*, std::map<int, juce::String>> characters;
 };
+
+/** How much of each pixel of the box the run's glyphs cover (0 to 1, in the alpha of the
+    image): the glyphs drawn again alone, exactly where and as the renderer drew them, under their
+    clips. They are drawn in the run's colour, made opaque: the renderer thickens the edges of
+    light text by the fill's brightness. */
+inline juce::Image coverage_of (const DrawnRun& run, juce::Rectangle<int> box, juce::Point<float> shift = {})
+{
+    juce::Image mask (juce::Image::ARGB, std::max (1, box.getWidth()), std::max (1, box.getHeight()), true);
+    for (const auto& g : run.glyphs)
+    {
+        juce::LowLevelGraphicsSoftwareRenderer r (mask);
+        r.clipToRectangle (g.clip - box.getPosition());
+        // The same transform as drawn, so the same path through the renderer's glyph cache.
+        const auto corner = g.layer_corner - box.getPosition();
+        if (! shift.isOrigin())
+        {
+            r.setOrigin (corner);
+            r.addTransform (g.user_to_device.translated (shift));
+        }
+        else if (g.only_translated)
+        {
+            r.setOrigin (corner + juce::Point<int> (juce::roundToInt (g.user_to_device.getTranslationX()),
+                                                    juce::roundToInt (g.user_to_device.getTranslationY())));
+        }
+        else
+        {
+            r.setOrigin (corner);
+            r.addTransform (g.user_to_device);
+        }
+        r.setFont (g.font);
+        r.setFill (run.colour.withAlpha ((juce::uint8) 255));
+        r.drawGlyph (g.number, g.placement);
+    }
+    return mask;
+}
+
+/** The contrast of the colour a run's strokes are drawn in, against the background, read from
+    the picture where the glyphs cover at least half a pixel: there the pixel is the background
+    moved towards the stroke's colour by the covered part, so the difference divided by that part
+    gives the colour, whatever the strokes' width. Text a few pixels high, whose strokes fill no
+    pixel whole, is read so at the colour it is drawn in, fades and effects included. The median
+    over those pixels; 1 where the glyphs cover no pixel by half. */
+inline double stroke_contrast_at (const juce::Image& image, const DrawnRun& run, juce::Colour back, juce::Point<float> shift)
+{
+    const auto box = run.ink.getSmallestIntegerContainer().getIntersection (image.getBounds());
+    if (box.isEmpty())
+        return 1.0;
+    const auto mask = coverage_of (run, box, shift);
+    std::vector<double> seen;
+    for (int y = 0; y < box.getHeight(); ++y)
+        for (int x = 0; x < box.getWidth(); ++x)
+        {
+            const float covered = mask.getPixelAt (x, y).getFloatAlpha();
+            if (covered < 0.5f)
+                continue;
+            const auto p = image.getPixelAt (box.getX() + x, box.getY() + y);
+            const auto channel = [covered] (juce::uint8 pixel, juce::uint8 ground)
+            {
+                const float v = (float) ground + ((float) pixel - (float) ground) / covered;
+                return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (v));
+            };
+            const juce::Colour stroke (channel (p.getRed(), back.getRed()), channel (p.getGreen(), back.getGreen()),
+                                       channel (p.getBlue(), back.getBlue()));
+            seen.push_back (contrast_ratio (stroke, back));
+        }
+    if (seen.empty())
+        return 1.0;
+    std::nth_element (seen.begin(), seen.begin() + (long) seen.size() / 2, seen.end());
+    return seen[seen.size() / 2];
+}
+
+/** stroke_contrast_at the glyphs' own place; where that reads under `enough`, the best of the
+    places up to half a pixel away in quarter pixels: text drawn into a part's own picture (a
+    greyed-out part) lands there, off where the recorder saw it. */
+inline double stroke_contrast (const juce::Image& image, const DrawnRun& run, juce::Colour back, double enough = 0.0)
+{
+    double best = stroke_contrast_at (image, run, back, {});
+    for (float dy = -0.5f; dy <= 0.5f && best < enough; dy += 0.25f)
+        for (float dx = -0.5f; dx <= 0.5f && best < enough; dx += 0.25f)
+            best = std::max (best, stroke_contrast_at (image, run, back, { dx, dy }));
+    return best;
+}
 
 } // namespace tessaron::test

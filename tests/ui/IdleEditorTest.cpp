@@ -7,12 +7,17 @@
 #include "params/PluginParam.h"
 #include "ui/framework/SharedTicker.h"
 #include "ui/framework/TabbedLayout.h"
+#include "ui/pages/BlockWidget.h"
+#include "blocks/BlockChain.h"
+#include "blocks/BlockStripState.h"
+#include "blocks/VoiceBlock.h"
 #include "ui/pages/ModSrcCfoWidget.h"
 #include "ui/pages/ModSrcRandom2Widget.h"
 #include "ui/pages/TheUi.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace tessaron
@@ -222,6 +227,23 @@ struct IdleEditor : ::testing::Test
         }
     }
 
+    /** The look-ups by name over 90 ticks after 40 to settle. The ticks alone: the messages
+        delivered between them (the model's own timer among them) are not the editor's tick. */
+    std::uint64_t lookups_over_idle_ticks()
+    {
+        const name_lookups::Counting counting;
+        tick (40);
+        std::uint64_t made = 0;
+        for (int i = 0; i < 90; ++i)
+        {
+            const auto before = name_lookups::count();
+            SharedTicker::instance().tick_all();
+            made += name_lookups::count() - before;
+            pump_messages (2);
+        }
+        return made;
+    }
+
     juce::Rectangle<int> in_window (juce::Component& c) { return window.getLocalArea (&c, c.getLocalBounds()); }
 
     /** The id of what the window shows at the middle of the area, for the messages. */
@@ -279,22 +301,7 @@ TEST_F (IdleEditor, LooksNothingUpByNameOverManyTicksOnAnyMainTab)
     auto* tabs = dynamic_cast<TabbedLayout*> (ui->kit->find_component ("main_tabs"));
     ASSERT_NE (tabs, nullptr);
 
-    // The ticks alone: the messages delivered between them (the model's own timer among them)
-    // are not the editor's tick.
-    const name_lookups::Counting counting;
-    const auto idle_lookups = [this]
-    {
-        tick (40);
-        std::uint64_t made = 0;
-        for (int i = 0; i < 90; ++i)
-        {
-            const auto before = name_lookups::count();
-            SharedTicker::instance().tick_all();
-            made += name_lookups::count() - before;
-            pump_messages (2);
-        }
-        return made;
-    };
+    const auto idle_lookups = [this] { return lookups_over_idle_ticks(); };
 
     for (int index = 0; index < tabs->getNumTabs(); ++index)
     {
@@ -308,6 +315,43 @@ TEST_F (IdleEditor, LooksNothingUpByNameOverManyTicksOnAnyMainTab)
     EXPECT_GT (count_of<ModSrcCfoWidget> (*ui), 0) << "no LFO page in the editor";
     EXPECT_GT (count_of<ModSrcRandom2Widget> (*ui), 0) << "no random page in the editor";
     EXPECT_EQ (idle_lookups(), 0u) << "look-ups by name over 90 idle ticks with a source's pages";
+}
+
+// The delay modules' panels show a tempo and rates that follow their parameters on every tick
+// of the module widget: placed and on screen, they find what they show when they are built.
+TEST_F (IdleEditor, PlacedDelayPanelsLookNothingUpByNameOverManyTicks)
+{
+    ASSERT_NE (ui, nullptr);
+    auto& model = *processor.model;
+    model.fx_strip->remove_all_modules();
+    std::vector<juce::String> placed;
+    for (const auto* name : { "DELAY", "DUAL DELAY" })
+        for (const auto& b : model.fx_strip->chain->instances)
+            if (b != nullptr && b->name == name && b->instance == 1)
+            {
+                model.fx_strip->add_module (*b);
+                placed.push_back (b->instance_id);
+            }
+    ASSERT_EQ (placed.size(), 2u);
+    ASSERT_TRUE (ui->show_named ("fx1_tab"));
+    pump_messages (200);
+
+    std::function<BlockWidget* (juce::Component&, const juce::String&)> module_of = [&] (juce::Component& c, const juce::String& id)
+    {
+        if (auto* w = dynamic_cast<BlockWidget*> (&c); w != nullptr && w->block != nullptr && w->block->instance_id == id)
+            return w;
+        for (auto* child : c.getChildren())
+            if (auto* found = module_of (*child, id))
+                return found;
+        return static_cast<BlockWidget*> (nullptr);
+    };
+    for (const auto& id : placed)
+    {
+        auto* module = module_of (*ui, id);
+        ASSERT_NE (module, nullptr) << id << " has no module widget";
+        EXPECT_TRUE (module->isShowing()) << id << " is not on screen";
+    }
+    EXPECT_EQ (lookups_over_idle_ticks(), 0u) << "look-ups by name over 90 idle ticks with DELAY and DUAL DELAY placed";
 }
 
 TEST_F (IdleEditor, TheWindowsBlanksDriveTheTickerUntilTheWindowGoes)

@@ -80,9 +80,10 @@ juce::Colour surrounding (const juce::Image& image, juce::Rectangle<int> box)
     return juce::Colour (best);
 }
 
-/** The contrast of the run as the pixels show it: its most distinct pixel against the colour
-    around it. */
-double drawn_contrast (const juce::Image& image, const DrawnRun& run)
+/** The contrast of the run as the pixels show it, against the colour around it: its most
+    distinct pixel, or, where the strokes are too thin to fill a pixel whole (captions a few
+    pixels high), the colour its strokes are drawn in, read from the pixels they cover. */
+double drawn_contrast (const juce::Image& image, const DrawnRun& run, double needed = 21.0)
 {
     const auto box = run.ink.getSmallestIntegerContainer().getIntersection (image.getBounds());
     const auto back = surrounding (image, box);
@@ -90,7 +91,7 @@ double drawn_contrast (const juce::Image& image, const DrawnRun& run)
     for (int y = box.getY(); y < box.getBottom(); ++y)
         for (int x = box.getX(); x < box.getRight(); ++x)
             best = std::max (best, test::contrast_ratio (image.getPixelAt (x, y), back));
-    return best;
+    return best >= needed ? best : std::max (best, test::stroke_contrast (image, run, back, needed));
 }
 
 /** Text the design lets stand back: drawn greyed out (under a layer's or its own alpha) or in
@@ -112,7 +113,7 @@ juce::StringArray contrast_faults (const juce::Image& image, const std::vector<D
     for (const auto& run : runs)
     {
         const double needed = drawn_as_disabled (run) ? 3.0 : 4.5;
-        const double seen = drawn_contrast (image, run);
+        const double seen = drawn_contrast (image, run, needed);
         if (seen < needed)
             faults.add (juce::String (seen, 1) + ":1 where " + juce::String (needed, 1) + " is needed: " + run.describe() + " in " + run.colour.toString() + " under " + juce::String (run.layer_opacity, 2));
     }
@@ -605,14 +606,17 @@ TEST (DrawnTextTools, TheControlsAreComparedWithTheTextsBesideThemAndTheWindowsE
 
 TEST (DrawnTextTools, TheContrastIsReadFromThePixelsWithTheGreyOutDrawnOverThem)
 {
-    // A grey caption on the oscillator row's ground, once as it is and once inside a part faded
-    // to 0.6: the colour pair alone reads 3.5:1 in both.
+    // A grey caption on the oscillator row's ground, as it is and inside a part faded to 0.6:
+    // the colour pair alone reads 3.5:1 in both. At 14 px its strokes fill whole pixels; at 6 px
+    // (a caption of the editor's smallest size) none does, and the caption is read at the colour
+    // of its strokes.
     struct Caption : juce::Component
     {
+        float size = 14.0f;
         void paint (juce::Graphics& g) override
         {
             g.setColour (juce::Colour (0xff707070));
-            g.setFont (14.0f);
+            g.setFont (size);
             g.drawText ("SPREAD", getLocalBounds(), juce::Justification::centred);
         }
     };
@@ -621,32 +625,35 @@ TEST (DrawnTextTools, TheContrastIsReadFromThePixelsWithTheGreyOutDrawnOverThem)
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff181b1f)); }
     };
 
-    for (const float alpha : { 1.0f, 0.6f })
-    {
-        Ground page;
-        Caption caption;
-        page.setBounds (0, 0, 120, 40);
-        caption.setBounds (10, 10, 100, 20);
-        caption.setAlpha (alpha);
-        page.addAndMakeVisible (caption);
-
-        juce::Image image (juce::Image::ARGB, 120, 40, true);
-        test::TextRecordingRenderer renderer (image);
+    for (const float size : { 14.0f, 6.0f })
+        for (const float alpha : { 1.0f, 0.6f })
         {
-            juce::Graphics g (renderer);
-            page.paintEntireComponent (g, true);
+            SCOPED_TRACE (juce::String (size) + " px, faded to " + juce::String (alpha));
+            Ground page;
+            Caption caption;
+            caption.size = size;
+            page.setBounds (0, 0, 120, 40);
+            caption.setBounds (10, 10, 100, 20);
+            caption.setAlpha (alpha);
+            page.addAndMakeVisible (caption);
+
+            juce::Image image (juce::Image::ARGB, 120, 40, true);
+            test::TextRecordingRenderer renderer (image);
+            {
+                juce::Graphics g (renderer);
+                page.paintEntireComponent (g, true);
+            }
+            const auto runs = renderer.runs();
+            ASSERT_EQ (runs.size(), 1u);
+            EXPECT_EQ (runs[0].text, "SPREAD");
+            if (alpha < 1.0f)
+                EXPECT_TRUE (drawn_as_disabled (runs[0])) << "drawn under a faded layer";
+            const auto seen = drawn_contrast (page.createComponentSnapshot (page.getLocalBounds()), runs[0]);
+            if (alpha < 1.0f)
+                EXPECT_LT (seen, 2.5) << "faded";
+            else
+                EXPECT_GT (seen, 3.2) << "as it is";
         }
-        const auto runs = renderer.runs();
-        ASSERT_EQ (runs.size(), 1u);
-        EXPECT_EQ (runs[0].text, "SPREAD");
-        if (alpha < 1.0f)
-            EXPECT_TRUE (drawn_as_disabled (runs[0])) << "drawn under a faded layer";
-        const auto seen = drawn_contrast (page.createComponentSnapshot (page.getLocalBounds()), runs[0]);
-        if (alpha < 1.0f)
-            EXPECT_LT (seen, 2.5) << "faded";
-        else
-            EXPECT_GT (seen, 3.2) << "as it is";
-    }
 }
 
 TEST_F (ShippedEditorText, EveryTextFitsItsBoxAndKeepsClearOfItsNeighbours)
@@ -702,15 +709,18 @@ TEST_F (ShippedEditorText, EveryModuleOfTheCatalogueKeepsItsTextWhole)
     }
 }
 
-// At the editor's first size and above, at whole content scales: smaller, the captions are a few
-// pixels high and their smoothed edges never reach their colour, whatever it is.
+// At every content scale, from 600 high up. Below the editor's first size the captions are a few
+// pixels high and their smoothed strokes fill no pixel whole: they are read at the colour their
+// strokes are drawn in (drawn_contrast). At the smallest size (400 high) captions are 3 to 4 device
+// pixels high with a pixel or two of stroke core each: there a colour that meets its goal at every
+// larger size can read under it, so that size is not checked.
 TEST_F (ShippedEditorText, EveryTextStandsOutFromItsBackgroundAsDrawn)
 {
     on_every_page ([this] (const juce::String& where, float scale)
     {
         const auto faults = contrast_faults (picture (scale), record (scale));
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
-    }, { 800, 1000 }, { 1.0f, 2.0f });
+    }, { 600, 800, 1000 });
 }
 
 // The preset name beside the patch bar's arrows, burger and dice, at the editor's smallest size,

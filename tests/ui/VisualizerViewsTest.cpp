@@ -5,6 +5,11 @@
 #include "modulation/ScanVisuData.h"
 #include "params/ParamRegistry.h"
 #include "support/MessageLoop.h"
+#include "support/TempFolder.h"
+#include "support/FactorySet.h"
+#include "model/TheModel.h"
+#include "plugin/TheProcessor.h"
+#include "ui/pages/TheUi.h"
 #include "ui/widgets/ClipIndicator.h"
 #include "ui/widgets/TessaronScanDisplay.h"
 #include "ui/widgets/TessaronVisualizer.h"
@@ -598,6 +603,51 @@ TEST_F (EditorFixture, ViewsOfTheSameTableShareOnePicture)
     ASSERT_NE (first.current_picture(), nullptr);
     EXPECT_EQ (first.current_picture()->levels, 7);
     EXPECT_EQ (second.current_picture(), first.current_picture());
+}
+
+/** The table picture an editor of the instance shows, once its view has one (null when the
+    editor has no view or none came within 20 s). */
+std::shared_ptr<const TessaronVisualizer::Picture> shown_picture (juce::Component& editor)
+{
+    auto* ui = dynamic_cast<TheUi*> (&editor);
+    auto* view = ui != nullptr ? ui->visualizer : nullptr;
+    if (view == nullptr)
+        return nullptr;
+    test::pump_until ([view] { return view->current_picture() != nullptr; }, 20000);
+    return view->current_picture();
+}
+
+// The instance's own editors, as a host opens them: one opened, closed and opened again, then a
+// second one beside it. They show one picture of the instance's table, built at most once (none
+// where an earlier editor of this process built it already).
+TEST (TheInstancesEditors, ShowOnePictureOfTheTableBuiltOnce)
+{
+    test::TempFolder user;
+    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    test::InstalledFactorySet factory; // the start patch and its wavetable
+    TheProcessor processor;
+    processor.settings->setValue ("DISABLE_OPEN_GL", true);
+    ASSERT_TRUE (test::pump_until ([&] { return ! processor.model->is_loading(); }, test::load_wait_ms))
+        << "the instance's first patch did not load";
+    const int before = TessaronVisualizer::picture_builds();
+
+    std::unique_ptr<juce::AudioProcessorEditor> first (processor.createEditor());
+    const auto picture = shown_picture (*first);
+    const auto table = processor.model->get_wavetable();
+    ASSERT_NE (picture, nullptr) << "the first editor showed no table picture within 20 s; the instance's table has "
+                                 << (table != nullptr ? table->get_levels() : -1) << " levels";
+    first.reset();
+    test::pump_messages (50);
+
+    std::unique_ptr<juce::AudioProcessorEditor> again (processor.createEditor());
+    EXPECT_EQ (shown_picture (*again), picture) << "the editor opened again";
+    std::unique_ptr<juce::AudioProcessorEditor> beside (processor.createEditor());
+    EXPECT_EQ (shown_picture (*beside), picture) << "a second editor open beside it";
+    EXPECT_EQ (shown_picture (*again), picture) << "the editor opened again, with another beside it";
+    EXPECT_LE (TessaronVisualizer::picture_builds() - before, 1) << "pictures built for one table";
+
+    beside.reset();
+    again.reset();
 }
 
 } // namespace

@@ -147,7 +147,9 @@ void print_usage()
         "  --scale F           the host's content scale (default 1)\n"
         "  --first-frame       grab the screen every 20 ms over the first half of the run and\n"
         "                      report when the window first showed no more black than at the\n"
-        "                      end, and when it first showed the settled frame\n"
+        "                      end, and when it first showed the settled frame; the times\n"
+        "                      count from the host's hasEditor() call, which comes right\n"
+        "                      before its createEditor()\n"
         "  --idle-baseline     after the screenshot, closes the editor (its window stays open)\n"
         "                      and measures the process's idle load again, for the editor's share\n"
         "  --show NAME[,NAME]  one editor after the other, each bringing up the named tab page\n"
@@ -361,7 +363,19 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
     else
         setenv ("TESSARON_UI_DEV_SHOW", name.toRawUTF8(), 1);
 
+    // A host has its desktop (and its windows) before it asks for an editor: making it here
+    // keeps its cost (on Linux, a child process asked about the dark mode) out of the figures.
+    juce::Desktop::getInstance();
+
+    // A host asks whether there is an editor right before it asks for one, as JUCE's plug-in
+    // windows do: with VST3 that builds an editor of its own, which is part of the wait.
     const auto started = juce::Time::getMillisecondCounterHiRes();
+    if (! instance.hasEditor())
+    {
+        std::cerr << "tessaron-render: the plug-in has no editor\n";
+        return 1;
+    }
+    const auto asked_ms = juce::Time::getMillisecondCounterHiRes() - started;
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditor());
     if (editor == nullptr)
     {
@@ -479,6 +493,7 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
             std::cout << "show:    " << name << "\n";
         std::cout << "editor:  first " << first_size.getWidth() << " x " << first_size.getHeight()
                   << ", window " << area.getWidth() << " x " << area.getHeight() << " at content scale " << scale << "\n"
+                  << "asked:   " << juce::String (asked_ms, 1) << " ms in the host's hasEditor() before createEditor()\n"
                   << "shown:   " << juce::String (shown_ms, 1) << " ms after the editor was asked for\n"
                   << "idle:    " << juce::String (idle.percent, 2)
                   << " % of one core over the last " << juce::String (idle.seconds, 2) << " s\n"

@@ -42,6 +42,20 @@ void DriveStage::reset() noexcept
 void DriveStage::process (StereoBuffer& io, int n) noexcept
 {
     auto up = oversampler.process_up (io.l, io.r, n);
+    shape_block (up);
+    oversampler.process_down (io.l, io.r, n);
+}
+
+void DriveStage::process_two (DriveStage& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept
+{
+    auto [up, otherUp] = Oversampler::process_up_two (oversampler, io.l, io.r, other.oversampler, otherIo.l, otherIo.r, n);
+    shape_block (up);
+    other.shape_block (otherUp);
+    Oversampler::process_down_two (oversampler, io.l, io.r, other.oversampler, otherIo.l, otherIo.r, n);
+}
+
+void DriveStage::shape_block (StereoBuffer& up) noexcept
+{
     auto& upL = up.left;
     auto& upR = up.right;
     const int m = up.size();
@@ -83,8 +97,6 @@ void DriveStage::process (StereoBuffer& io, int n) noexcept
             }
         }
     }
-
-    oversampler.process_down (io.l, io.r, n);
 }
 
 int DriveStage::get_latency_samples() const noexcept

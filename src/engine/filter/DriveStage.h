@@ -18,6 +18,9 @@ public:
     void reset() noexcept;
     void set_amount (float amount) noexcept { amount_smoother.set_target (amount); }
     void process (StereoBuffer& io, int n) noexcept;
+    // process on io and other.process on otherIo (another voice's stage), the two oversamplers'
+    // ways up and down in one loop: each voice's samples as process alone gives them.
+    void process_two (DriveStage& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
     int get_latency_samples() const noexcept;
 
     // y = shape(k d x) / shape(k d) for the given type and amount d.
@@ -26,6 +29,9 @@ public:
     int type = subtle;
 
 private:
+    // The curve on the oversampled block, at this stage's type and amount.
+    void shape_block (StereoBuffer& up) noexcept;
+
     double sample_rate = -1.0;
     Oversampler oversampler { 1, true, 2 };
     int requested_order = 1;

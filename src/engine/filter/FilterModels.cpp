@@ -1,4 +1,5 @@
 #include "engine/filter/FilterModels.h"
+#include "engine/filter/OberheimKernel.h"
 
 #include "dsp/Waveshapers.h"
 #include "dsp/SoftClip.h"
@@ -216,18 +217,30 @@ void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLe
     DCBlocker::process_pair (dc_blocker, right.dc_blocker, l, r, n);
     DCBlocker::process_pair (oL.dc_blocker, oR.dc_blocker, ol, orr, n);
     auto [up, oup] = Oversampler::process_up_two (oversampler, l, r, oL.oversampler, ol, orr, n);
-    Lanes lanes (*this, right), other (oL, oR);
-    // Both voices' recursions in one loop: neither waits for the other, so each fills the time
-    // the other's chain of dependent steps leaves.
-    const int both = std::min (up.size(), oup.size());
-    int s = 0;
-    for (; s < both; ++s)
+    // Both voices' recursions in the lanes of one loop: the four models side by side.
+    const int s = std::min (up.size(), oup.size());
+    Oberheim1Filter* four[4] = { this, &right, &oL, &oR };
+    OberheimQuad quad;
+    for (int c = 0; c < 4; ++c)
     {
-        const __m128d y = lanes.tick (widened (up, s));
-        const __m128d oy = other.tick (widened (oup, s));
-        narrowed (y, up, s);
-        narrowed (oy, oup, s);
+        const auto& f = *four[c];
+        quad.g[c] = f.G;
+        quad.m[c] = f.m;
+        quad.keep[c] = f.keep;
+        quad.drive_in[c] = f.drive_in;
+        quad.drive_sum[c] = f.drive_sum;
+        for (int i = 0; i < 4; ++i)
+        {
+            quad.beta[i][c] = f.beta[i];
+            quad.z[i][c] = f.z[i];
+        }
     }
+    oberheim_quad_run (quad, up.l, up.r, oup.l, oup.r, s);
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < 4; ++i)
+            four[c]->z[i] = quad.z[i][c];
+
+    Lanes lanes (*this, right), other (oL, oR);
     for (int k = s; k < up.size(); ++k)
         narrowed (lanes.tick (widened (up, k)), up, k);
     for (int k = s; k < oup.size(); ++k)
@@ -546,6 +559,24 @@ inline __m128 soft_clip_cubic_lanes (__m128 x) noexcept
     y = select (_mm_cmple_ps (a, _mm_set1_ps (1.0f)), a, y);
     return select (negative, _mm_xor_ps (y, sign), y);
 }
+
+// The second-form ladder's step after its curves, lane by lane: from the curved input a and the
+// curved feedback h with the step's factors k (p, the two drives, the poles' two shares), the
+// drive t and the four poles move on; gives the output.
+[[gnu::always_inline]] inline __m128 ladder_steps (const __m128* k, __m128 a, __m128 h, __m128& t, __m128 (&st)[4],
+                                                   __m128 (&prev)[4]) noexcept
+{
+    t = _mm_sub_ps (_mm_mul_ps (a, k[1]), _mm_mul_ps (k[2], h));
+    __m128 in = t;
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j)
+    {
+        st[j] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (k[0], st[j]), _mm_mul_ps (k[3], prev[j])), _mm_mul_ps (k[4], in));
+        prev[j] = in;
+        in = st[j];
+    }
+    return _mm_mul_ps (_mm_set1_ps (1.2f), st[1]);
+}
 } // namespace
 
 // A pair of second-form ladders (left, right) in lanes 0 and 1, each lane the scalar tick.
@@ -606,19 +637,8 @@ struct MoogFilter::Lanes
         const __m128 both = _mm_movelh_ps (x, st[3]);
         const __m128 curved = soft_clip_cubic_lanes (
             _mm_add_ps (_mm_mul_ps (fast_tanh_lanes (_mm_mul_ps (gains, both)), oneMinusQ), _mm_mul_ps (qv, both)));
-        const __m128 a = curved, h = _mm_movehl_ps (curved, curved);
-        tv = _mm_sub_ps (_mm_mul_ps (a, k[1]), _mm_mul_ps (k[2], h));
-
-        __m128 in = tv;
-#pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j)
-        {
-            st[j] = _mm_add_ps (_mm_add_ps (_mm_mul_ps (k[0], st[j]), _mm_mul_ps (k[3], prev[j])), _mm_mul_ps (k[4], in));
-            prev[j] = in;
-            in = st[j];
-        }
         alignas (16) float out[4];
-        _mm_store_ps (out, _mm_mul_ps (_mm_set1_ps (1.2f), st[1]));
+        _mm_store_ps (out, ladder_steps (k, curved, _mm_movehl_ps (curved, curved), tv, st, prev));
         left = out[0];
         right = out[1];
     }
@@ -648,18 +668,108 @@ void MoogFilter::process_b_pair (MoogFilter& right, float* left, float* rightCha
     lanes.store();
 }
 
+// Two voices' pairs of second-form ladders, the four models in the four lanes (first voice left
+// and right, second voice left and right), each lane the scalar tick. The inputs' curves take one
+// vector and the feedbacks' another.
+struct MoogFilter::Quad
+{
+    static constexpr float q = (21.0f - D) * 0.05f;
+    MoogFilter* f[4];
+    __m128 st[4], prev[4], tv, feedback_gains;
+    __m128 settled[5];
+    bool gliding = false;
+
+    template <typename Get>
+    static __m128 lanes (Get&& get) noexcept
+    {
+        return _mm_setr_ps (get (0), get (1), get (2), get (3));
+    }
+
+    // The step's factors of the four lanes from each one's pole and resonance.
+    void factors (const float (&p)[4], const float (&e)[4], __m128 (&out)[5]) const noexcept
+    {
+        Step k[4];
+        for (int c = 0; c < 4; ++c)
+            k[c] = f[c]->step_of (p[c], e[c], f[c]->T_B);
+        out[0] = lanes ([&] (int c) { return p[c]; });
+        out[1] = lanes ([&] (int c) { return k[c].drive; });
+        out[2] = lanes ([&] (int c) { return k[c].feedback; });
+        out[3] = lanes ([&] (int c) { return k[c].last; });
+        out[4] = lanes ([&] (int c) { return k[c].next; });
+    }
+
+    Quad (MoogFilter& a, MoogFilter& b, MoogFilter& c, MoogFilter& d) noexcept : f { &a, &b, &c, &d }
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            st[k] = lanes ([&] (int c) { return f[c]->s[k]; });
+            prev[k] = lanes ([&] (int c) { return f[c]->previous_in[k]; });
+        }
+        tv = lanes ([&] (int c) { return f[c]->t; });
+        // Each voice's feedback curve takes its left model's gain, as a pair's does.
+        feedback_gains = _mm_setr_ps (a.F, a.F, c.F, c.F);
+        float p[4], e[4];
+        for (int c = 0; c < 4; ++c)
+        {
+            gliding = gliding || f[c]->pole.is_smoothing() || f[c]->res.is_smoothing();
+            p[c] = f[c]->pole.get_target();
+            e[c] = f[c]->res.get_target();
+        }
+        factors (p, e, settled);
+    }
+
+    void tick (float* const (&io)[4], int i) noexcept
+    {
+        const __m128 oneMinusQ = _mm_set1_ps (1.0f - q), qv = _mm_set1_ps (q);
+        __m128 gliding_step[5];
+        const __m128* k = settled;
+        if (gliding)
+        {
+            // A voice whose smoothers have settled gives its targets, as its pair's settled factors.
+            float p[4], e[4];
+            for (int c = 0; c < 4; ++c)
+            {
+                p[c] = f[c]->pole.next();
+                e[c] = f[c]->res.next();
+            }
+            factors (p, e, gliding_step);
+            k = gliding_step;
+        }
+        const __m128 x = _mm_setr_ps (io[0][i], io[1][i], io[2][i], io[3][i]);
+        auto curve = [&] (__m128 gains, __m128 v) {
+            return soft_clip_cubic_lanes (_mm_add_ps (_mm_mul_ps (fast_tanh_lanes (_mm_mul_ps (gains, v)), oneMinusQ), _mm_mul_ps (qv, v)));
+        };
+        alignas (16) float out[4];
+        _mm_store_ps (out, ladder_steps (k, curve (_mm_set1_ps (D), x), curve (feedback_gains, st[3]), tv, st, prev));
+        for (int c = 0; c < 4; ++c)
+            io[c][i] = out[c];
+    }
+
+    void store() noexcept
+    {
+        alignas (16) float v[4];
+        auto unpack = [&] (__m128 x, auto&& to) {
+            _mm_store_ps (v, x);
+            for (int c = 0; c < 4; ++c)
+                to (*f[c]) = v[c];
+        };
+        unpack (tv, [] (MoogFilter& m) -> float& { return m.t; });
+        for (int k = 0; k < 4; ++k)
+        {
+            unpack (st[k], [k] (MoogFilter& m) -> float& { return m.s[k]; });
+            unpack (prev[k], [k] (MoogFilter& m) -> float& { return m.previous_in[k]; });
+        }
+    }
+};
+
 void MoogFilter::process_b_two (MoogFilter& right, MoogFilter& otherLeft, MoogFilter& otherRight, float* left,
                                 float* rightChannel, float* otherL, float* otherR, int n) noexcept
 {
-    // Both voices' recursions in one loop, each filling the time the other's dependent steps leave.
-    Lanes lanes (*this, right), other (otherLeft, otherRight);
+    Quad quad (*this, right, otherLeft, otherRight);
+    float* const io[4] = { left, rightChannel, otherL, otherR };
     for (int i = 0; i < n; ++i)
-    {
-        lanes.tick (left[i], rightChannel[i]);
-        other.tick (otherL[i], otherR[i]);
-    }
-    lanes.store();
-    other.store();
+        quad.tick (io, i);
+    quad.store();
 }
 
 } // namespace tessaron

@@ -297,6 +297,7 @@ private:
     }
 
     struct Lanes;
+    struct Quad;
 
     static constexpr float D = 1.2f;
     const float T_A, F, T_B, F_c;

@@ -346,21 +346,44 @@ void FilterSection::cut_step (int channel, int mode, float* x, int n) noexcept
 
 void FilterSection::process (StereoBuffer& io, int n) noexcept
 {
+    begin_block();
+    drive1_switch.process (io, n);
     process_front (io, n);
     chain.process (io, n);
     process_back (io, n);
+    drive2_switch.process (io, n);
+    DCBlocker::process_pair (dc_blockers[0], dc_blockers[1], io.l, io.r, n);
 }
 
 void FilterSection::process_two (FilterSection& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept
 {
+    begin_block();
+    other.begin_block();
+    run_drives (drive1_switch, drive1, other.drive1_switch, other.drive1, io, otherIo, n);
     process_front (io, n);
     other.process_front (otherIo, n);
     chain.process_two (other.chain, io, otherIo, n);
     process_back (io, n);
     other.process_back (otherIo, n);
+    run_drives (drive2_switch, drive2, other.drive2_switch, other.drive2, io, otherIo, n);
+    DCBlocker::process_pair (dc_blockers[0], dc_blockers[1], io.l, io.r, n);
+    DCBlocker::process_pair (other.dc_blockers[0], other.dc_blockers[1], otherIo.l, otherIo.r, n);
 }
 
-void FilterSection::process_front (StereoBuffer& io, int n) noexcept
+void FilterSection::run_drives (SwitchableStage& switchA, DriveStage& a, SwitchableStage& switchB, DriveStage& b,
+                                StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept
+{
+    // Both fully on, the stages run alone (no crossfade), so their oversamplers can share a loop.
+    if (switchA.is_fully_on() && switchB.is_fully_on())
+    {
+        a.process_two (b, io, otherIo, n);
+        return;
+    }
+    switchA.process (io, n);
+    switchB.process (otherIo, n);
+}
+
+void FilterSection::begin_block() noexcept
 {
     if (start_pending)
         finish_start();
@@ -368,11 +391,18 @@ void FilterSection::process_front (StereoBuffer& io, int n) noexcept
     read_parameters();
     const auto& s = settings;
 
-    // 1. Drive 1
+    // 1. Drive 1, and drive 2's settings, which nothing before it changes
     drive1_switch.set_on (s.drive_on);
     drive1.type = s.drive_type;
     drive1.set_amount (s.drive);
-    drive1_switch.process (io, n);
+    drive2_switch.set_on (s.drive_on_two);
+    drive2.type = s.drive_type_two;
+    drive2.set_amount (s.drive_two);
+}
+
+void FilterSection::process_front (StereoBuffer& io, int n) noexcept
+{
+    const auto& s = settings;
 
     // 2. Cut filter
     hpf_cutoff_smoother.set_target (s.hpf_cutoff);
@@ -444,14 +474,7 @@ void FilterSection::process_back (StereoBuffer& io, int n) noexcept
     chainsaw_switch.set_on (s.chainsaw_on);
     chainsaw_switch.process (io, n);
 
-    // 9. Drive 2
-    drive2_switch.set_on (s.drive_on_two);
-    drive2.type = s.drive_type_two;
-    drive2.set_amount (s.drive_two);
-    drive2_switch.process (io, n);
-
-    // 10. DC blockers
-    DCBlocker::process_pair (dc_blockers[0], dc_blockers[1], io.l, io.r, n);
+    // 9. Drive 2 and 10. the DC blockers follow (process, process_two)
 }
 
 int FilterSection::get_latency_samples() const noexcept

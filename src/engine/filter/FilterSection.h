@@ -109,9 +109,14 @@ private:
     void read_reset_parameters() noexcept;
     void reset_now() noexcept;
     void finish_start() noexcept;
-    // process in its parts: up to the filter chain (which it sets), and after it.
+    // process in its parts: the block's settings (both drives set), from after drive 1 up to the
+    // filter chain (which it sets), and after the chain up to drive 2.
+    void begin_block() noexcept;
     void process_front (StereoBuffer& io, int n) noexcept;
     void process_back (StereoBuffer& io, int n) noexcept;
+    // Two voices' drive stages behind their switches: one loop where both play alone.
+    static void run_drives (SwitchableStage& switchA, DriveStage& a, SwitchableStage& switchB, DriveStage& b,
+                            StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
     void cut_step (int channel, int mode, float* x, int n) noexcept;
     // Filter A's cutoff, held below 20 kHz at rates up to 44.1 kHz.
     float limited_cutoff_a() const noexcept;

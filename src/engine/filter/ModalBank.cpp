@@ -1,4 +1,5 @@
 #include "engine/filter/ModalBank.h"
+#include "engine/filter/ModalKernel.h"
 
 #include "dsp/Buffer.h"
 #include "dsp/PairLanes.h"
@@ -310,8 +311,7 @@ void ModalBank::process_pair (ModalBank& left, ModalBank& right, float* l, float
         float* xl = l + done;
         float* xr = r + done;
         float gl[kSubBlockSize], gr[kSubBlockSize];
-        left.modal_sums (xl, xl, len);
-        right.modal_sums (xr, xr, len);
+        modal_sums_pair (left, right, xl, xr, len);
         left.gains_for (gl, len);
         right.gains_for (gr, len);
         int s = 0;
@@ -346,6 +346,164 @@ void ModalBank::process_pair (ModalBank& left, ModalBank& right, float* l, float
     }
 }
 
+namespace
+{
+// The modes a settled count of sounding modes j sums, of m: those below `full` in full, `last`
+// weighted (where has_last), so the first `rows` modes of the transposed products.
+struct SumShape
+{
+    int last, full;
+    bool has_last;
+    int rows;
+
+    SumShape (int j, int m) noexcept
+        : last (j - 1), full (std::min (j - 1, m)), has_last (j - 1 >= 0 && j - 1 < m), rows (has_last ? last + 1 : full)
+    {
+    }
+};
+
+// Four samples' ordered sums side by side in the lanes of one vector, lane t the scalar sum of
+// sample t term by term in the same order. rows (k, r) loads the four samples' products of modes
+// 4k..4k+3 into r. Filled: every one of Bound vectors' modes in the sum, the last one weighted (a
+// bank that fills its vectors, all of it sounding), so the sum needs no test per mode.
+template <int Bound, bool Filled, typename Rows>
+[[gnu::always_inline]] inline __m128 four_ordered_sums (Rows&& rows, const SumShape& shape, __m128 weight) noexcept
+{
+    __m128 acc = _mm_setzero_ps();
+#pragma GCC unroll 8
+    for (int k = 0; k < Bound; ++k)
+    {
+        if (! Filled && 4 * k >= shape.rows)
+            break;
+        __m128 r[4];
+        rows (k, r);
+        // The rows of the transposed products are the modes in order, lanes the samples.
+        _MM_TRANSPOSE4_PS (r[0], r[1], r[2], r[3]);
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q)
+        {
+            const int i = 4 * k + q;
+            if (Filled ? i < 4 * Bound - 1 : i < shape.full)
+                acc = _mm_add_ps (acc, r[q]);
+            else if (Filled || (i == shape.last && shape.has_last))
+                acc = _mm_add_ps (acc, _mm_mul_ps (r[q], weight));
+        }
+    }
+    return acc;
+}
+
+// One sample's ordered sum of its m modes' products (at (i) gives mode i's), j modes sounding
+// with the last one weighted; a single mode sounds alone.
+template <typename At>
+[[gnu::always_inline]] inline float ordered_sum (At&& at, int m, int j, float lastWeight) noexcept
+{
+    float sum = 0.0f;
+    if (m < 2)
+    {
+        for (int i = 0; i < m; ++i)
+            sum += at (i);
+        return sum;
+    }
+    const int full = std::min (j - 1, m);
+    for (int i = 0; i < full; ++i)
+        sum += at (i);
+    if (j - 1 >= 0 && j - 1 < m)
+        sum += at (j - 1) * lastWeight;
+    return sum;
+}
+} // namespace
+
+void ModalBank::modal_sums_pair (ModalBank& left, ModalBank& right, float* l, float* r, int n) noexcept
+{
+    jassert (n <= kSubBlockSize);
+    // Each bank's lanes in chunks of four, the left bank's chunk first; a bank narrower than the
+    // pair fills its other lanes with zeros, whose products no sum reads.
+    const int lanes = 2 * std::max (left.update_lanes(), right.update_lanes());
+    ModalPairLanes pair;
+    const ModalBank* banks[2] = { &left, &right };
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto& b = *banks[c];
+        const int own = b.update_lanes();
+        for (int k = 0; 8 * k < lanes; ++k)
+        {
+            const int at = 8 * k + 4 * c, from = 4 * k;
+            auto copy = [&] (float* to, const Lanes& source) {
+                _mm_store_ps (to + at, from < own ? _mm_load_ps (source.v + from) : _mm_setzero_ps());
+            };
+            copy (pair.b0, b.b0s);
+            copy (pair.nb0, b.nb0s);
+            copy (pair.a1, b.a1s);
+            copy (pair.a2, b.a2s);
+            copy (pair.g, b.gs);
+            copy (pair.s1, b.s1s);
+            copy (pair.s2, b.s2s);
+        }
+    }
+
+    alignas (64) float products[kSubBlockSize * ModalPairLanes::max_lanes];
+    modal_pair_updates (pair, l, r, products, std::min (n, (int) kSubBlockSize), lanes);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& b = c == 0 ? left : right;
+        for (int k = 0; 4 * k < b.update_lanes(); ++k)
+        {
+            _mm_store_ps (b.s1s.v + 4 * k, _mm_load_ps (pair.s1 + 8 * k + 4 * c));
+            _mm_store_ps (b.s2s.v + 4 * k, _mm_load_ps (pair.s2 + 8 * k + 4 * c));
+        }
+    }
+    left.ordered_sums (products, lanes, l, n);
+    right.ordered_sums (products + 4, lanes, r, n);
+}
+
+void ModalBank::ordered_sums (const float* products, int stride, float* sums, int n) noexcept
+{
+    const int m = std::min (get_num_modes(), (int) max_modes);
+    const auto lane = [] (int i) { return 8 * (i >> 2) + (i & 3); };
+
+    // A settled count of sounding modes is its target all block long.
+    const bool gliding = active_modes.is_smoothing();
+    int settled_j;
+    float settled_weight;
+    active (active_modes.get_target(), settled_j, settled_weight);
+
+    int s = 0;
+    if (! gliding && m >= 2)
+    {
+        const SumShape shape (settled_j, m);
+        const __m128 weight = _mm_set1_ps (settled_weight);
+        auto groups = [&] (auto bound, auto filled) __attribute__ ((always_inline)) {
+            for (; s + 4 <= n; s += 4)
+            {
+                const float* p = products + s * stride;
+                auto rows = [p, stride] (int k, __m128 (&r)[4]) __attribute__ ((always_inline)) {
+                    for (int t = 0; t < 4; ++t)
+                        r[t] = _mm_load_ps (p + t * stride + 8 * k);
+                };
+                _mm_storeu_ps (sums + s, four_ordered_sums<decltype (bound)::value, decltype (filled)::value> (rows, shape, weight));
+            }
+        };
+        const bool whole_vectors = shape.has_last && shape.last == shape.full && shape.full == update_lanes() - 1;
+        if (whole_vectors && update_lanes() == 16)
+            groups (std::integral_constant<int, 4> {}, std::true_type {});
+        else if (whole_vectors)
+            groups (std::integral_constant<int, max_modes / 4> {}, std::true_type {});
+        else
+            groups (std::integral_constant<int, max_modes / 4> {}, std::false_type {});
+    }
+
+    for (; s < n; ++s)
+    {
+        int j = settled_j;
+        float lastWeight = settled_weight;
+        if (gliding)
+            active (active_modes.next(), j, lastWeight);
+        const float* p = products + s * stride;
+        sums[s] = ordered_sum ([p, &lane] (int i) { return p[lane (i)]; }, m, j, lastWeight);
+    }
+}
+
 template <int Vectors>
 void ModalBank::run (const float* channel, float* sums, int n) noexcept
 {
@@ -375,23 +533,6 @@ void ModalBank::run (const float* channel, float* sums, int n) noexcept
         }
     };
 
-    // The ordered sum of one sample's products (a single mode sounds alone).
-    auto ordered_sum = [m] (const float* p, int j, float lastWeight) {
-        float sum = 0.0f;
-        if (m < 2)
-        {
-            for (int i = 0; i < m; ++i)
-                sum += p[i];
-            return sum;
-        }
-        const int full = std::min (j - 1, m);
-        for (int i = 0; i < full; ++i)
-            sum += p[i];
-        if (j - 1 >= 0 && j - 1 < m)
-            sum += p[j - 1] * lastWeight;
-        return sum;
-    };
-
     // A settled count of sounding modes is its target all block long.
     const bool gliding = active_modes.is_smoothing();
     int settled_j;
@@ -402,45 +543,22 @@ void ModalBank::run (const float* channel, float* sums, int n) noexcept
     if (! gliding && m >= 2)
     {
         // Four samples at a time: the modes step sample by sample as ever, then the four
-        // samples' ordered sums run side by side in the lanes of one vector (lane t the scalar sum
-        // of sample t, term by term in the same order).
-        const int last = settled_j - 1, full = std::min (last, m);
-        const bool has_last = last >= 0 && last < m;
+        // samples' ordered sums run side by side in the lanes of one vector.
+        const SumShape shape (settled_j, m);
         const __m128 weight = _mm_set1_ps (settled_weight);
-        const int rows = has_last ? last + 1 : full;
-        // Every vector's modes in the sum, the last one weighted (a bank that fills its vectors,
-        // all of it sounding): the sum needs no test per mode.
-        const bool whole_vectors = has_last && last == full && full == 4 * Vectors - 1;
+        const bool whole_vectors = shape.has_last && shape.last == shape.full && shape.full == 4 * Vectors - 1;
         alignas (16) float p4[4][4 * Vectors];
         auto group_sums = [&] (auto filled) __attribute__ ((always_inline)) {
-            constexpr bool Filled = decltype (filled)::value;
+            auto rows = [&p4] (int k, __m128 (&r)[4]) __attribute__ ((always_inline)) {
+                for (int t = 0; t < 4; ++t)
+                    r[t] = _mm_load_ps (p4[t] + 4 * k);
+            };
             for (; s + 4 <= n; s += 4)
             {
 #pragma GCC unroll 4
                 for (int t = 0; t < 4; ++t)
                     update (channel[s + t], p4[t]);
-
-                // The rows of the transposed products are the modes in order, lanes the samples.
-                __m128 acc = _mm_setzero_ps();
-#pragma GCC unroll 8
-                for (int k = 0; k < Vectors; ++k)
-                {
-                    if (! Filled && 4 * k >= rows)
-                        break;
-                    __m128 r[4] = { _mm_load_ps (p4[0] + 4 * k), _mm_load_ps (p4[1] + 4 * k), _mm_load_ps (p4[2] + 4 * k),
-                                    _mm_load_ps (p4[3] + 4 * k) };
-                    _MM_TRANSPOSE4_PS (r[0], r[1], r[2], r[3]);
-#pragma GCC unroll 4
-                    for (int q = 0; q < 4; ++q)
-                    {
-                        const int i = 4 * k + q;
-                        if (Filled ? i < 4 * Vectors - 1 : i < full)
-                            acc = _mm_add_ps (acc, r[q]);
-                        else if (Filled || (i == last && has_last))
-                            acc = _mm_add_ps (acc, _mm_mul_ps (r[q], weight));
-                    }
-                }
-                _mm_storeu_ps (sums + s, acc);
+                _mm_storeu_ps (sums + s, four_ordered_sums<Vectors, decltype (filled)::value> (rows, shape, weight));
             }
         };
         if (whole_vectors)
@@ -457,7 +575,7 @@ void ModalBank::run (const float* channel, float* sums, int n) noexcept
         if (gliding)
             active (active_modes.next(), j, lastWeight);
         update (channel[s], p);
-        sums[s] = ordered_sum (p, j, lastWeight);
+        sums[s] = ordered_sum ([&p] (int i) { return p[i]; }, m, j, lastWeight);
     }
 
     for (int k = 0; k < Vectors; ++k)

@@ -92,6 +92,14 @@ private:
     void run (const float* channel, float* sums, int n) noexcept;
     // The modes' ordered sums for a block, before the gain (sums may be the channel itself).
     void modal_sums (const float* channel, float* sums, int n) noexcept;
+    // Both banks' ordered sums for a block, their mode updates in the lanes of one vector where
+    // the machine's are wide enough (ModalKernel): the sums of each alone.
+    static void modal_sums_pair (ModalBank& left, ModalBank& right, float* l, float* r, int n) noexcept;
+    // The ordered sums from a block's products as modal_pair_updates lays them out: sample s's
+    // product of mode i at products[s * stride + 8 (i / 4) + i % 4].
+    void ordered_sums (const float* products, int stride, float* sums, int n) noexcept;
+    // The lanes this bank's own updates run: four modes to a vector, 4 or 8 vectors.
+    int update_lanes() const noexcept { return get_num_modes() <= 16 ? 16 : max_modes; }
     // The gain of each sample of a block.
     void gains_for (float* gains, int n) noexcept;
     // The number of modes sounding, whole and fractional, for the active-modes value d.

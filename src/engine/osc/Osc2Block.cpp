@@ -299,15 +299,15 @@ void Osc2Unison::render (float* left, float* right, int n, bool audible) noexcep
 }
 
 //==============================================================================
-Osc2Block::Osc2Block (ParamRegistry* registry, int voiceIndex) : voice_index (voiceIndex)
+Osc2Block::Osc2Block (ParamRegistry* registry, int voiceIndex) : voice_index (voiceIndex), own_switches (registry, nullptr)
 {
     if (registry != nullptr)
     {
         ParamLookup get (*registry);
-        params = { get ("o2_on"),       get ("o2_mix"),       get ("o2_detune"),       get ("o2_spread"),
-                   get ("o2_pwm"),      get ("o2_wave"),      get ("o2_unison"),       get ("o2_oct"),
-                   get ("osc_phi"),     get ("fil_inharm"),   get ("fil_inharm_fine"), get ("fil_inharm_on"),
-                   get ("fil_on"),      get ("osc_tune"),     get ("o2_tune"),         get ("o2_trans") };
+        params = { get ("o2_mix"),     get ("o2_detune"),  get ("o2_spread"), get ("o2_pwm"),
+                   get ("o2_wave"),    get ("o2_unison"),  get ("o2_oct"),    get ("osc_phi"),
+                   get ("fil_inharm"), get ("fil_inharm_fine"), get ("osc_tune"), get ("o2_tune"),
+                   get ("o2_trans") };
         bound = get.all_found();
         jassert (bound);
         read_parameters();
@@ -324,7 +324,8 @@ void Osc2Block::read_parameters() noexcept
     auto& s = settings;
     auto voice = [v] (const std::shared_ptr<PluginParam>& x) { return x->get_voice_modulated_value (v); };
 
-    s.on = p.on->get_bool();
+    const auto on = switches->get();
+    s.on = on.o2_on;
     // Switched off, the oscillator is not heard: its mix and stereo spread wait until it is on
     // again (its voices still move on, so the pitch and shape are read).
     if (s.on)
@@ -340,8 +341,8 @@ void Osc2Block::read_parameters() noexcept
     s.tune = voice (p.tune);
     s.trans = voice (p.trans);
     s.osc_tune = voice (p.osc_tune);
-    s.fil_on = p.fil_on->get_bool();
-    s.inharm_on = p.inharm_on->get_bool();
+    s.fil_on = on.fil_on;
+    s.inharm_on = on.inharm_on;
     // The inharmonic shift's amounts count only while both of its switches are on.
     if (s.fil_on && s.inharm_on)
     {

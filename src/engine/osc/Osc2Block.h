@@ -3,6 +3,7 @@
 #include "dsp/Buffer.h"
 #include "dsp/LastResult.h"
 #include "dsp/Smoother.h"
+#include "engine/VoiceSwitches.h"
 #include "engine/wavetable/BandlimitedWaveLookupTables.h"
 
 #include <algorithm>
@@ -160,6 +161,10 @@ public:
 
     explicit Osc2Block (ParamRegistry* registry = nullptr, int voiceIndex = -1);
 
+    // The switches read from now on (the synthesiser's, held while it renders); they outlive
+    // the block. Until then the block reads its own on every call.
+    void set_switches (const VoiceSwitches* s) noexcept { switches = s; }
+
     void set_reference (float a4) noexcept { reference = a4; }
     // Returns the main frequency of the note (without the inharmonic shift).
     float set_pitch (float note) noexcept;
@@ -184,12 +189,14 @@ public:
 private:
     struct Params
     {
-        std::shared_ptr<PluginParam> on, mix, detune, spread, pwm, wave, unison, oct, phi, inharm, inharm_fine,
-            inharm_on, fil_on, osc_tune, tune, trans;
+        std::shared_ptr<PluginParam> mix, detune, spread, pwm, wave, unison, oct, phi, inharm, inharm_fine, osc_tune,
+            tune, trans;
     };
 
     int voice_index;
     Params params;
+    VoiceSwitches own_switches;
+    const VoiceSwitches* switches = &own_switches;
     bool bound = false;
     bool first_block_done = false;
     bool settings_fresh = false;

@@ -1,6 +1,7 @@
 #include "engine/osc/TheOsc.h"
 
 #include "dsp/BlockLanes.h"
+#include "engine/osc/OscShapeKernel.h"
 #include "dsp/Waveshapers.h"
 #include "params/ParamRegistry.h"
 
@@ -11,15 +12,14 @@ namespace tessaron
 {
 
 OscBlock::OscBlock (ParamRegistry* registry, int voiceIndex, float spreadFactor, WavetableSlot* wavetableSlot)
-    : voice_index (voiceIndex), spread_factor (spreadFactor), slot (wavetableSlot),
+    : voice_index (voiceIndex), spread_factor (spreadFactor), slot (wavetableSlot), own_switches (registry, nullptr),
       scan (registry, voiceIndex, spreadFactor)
 {
     if (registry != nullptr)
     {
         ParamLookup get (*registry);
-        params = { get ("osc_pan"),     get ("osc_tune"),   get ("fil_inharm"), get ("fil_inharm_fine"),
-                   get ("fil_inharm_on"), get ("fil_on"),   get ("spread_tune"), get ("spread_pan"),
-                   get ("wt_blur"),     get ("bit8_on"),    get ("wt_contrast"), get ("sync_sine") };
+        params = { get ("osc_pan"),     get ("osc_tune"),    get ("fil_inharm"), get ("fil_inharm_fine"),
+                   get ("spread_tune"), get ("spread_pan"),  get ("wt_blur"),    get ("wt_contrast") };
         bound = get.all_found();
         jassert (bound);
         read_parameters();
@@ -36,12 +36,15 @@ void OscBlock::read_parameters() noexcept
     auto& s = settings;
     auto voice = [v] (const std::shared_ptr<PluginParam>& x) { return x->get_voice_modulated_value (v); };
 
-    // The spread moves this block's modulation offset, so it is scaled like any modulation.
-    s.tune = p.osc_tune->get_voice_modulated_value (v, voice (p.spread_tune) * spread_factor);
-    s.pan = p.osc_pan->get_voice_modulated_value (v, voice (p.spread_pan) * spread_factor);
+    // The spread moves this block's modulation offset, so it is scaled like any modulation; the
+    // centre block's factor is zero, and it reads no spread.
+    const bool spread = spread_factor != 0.0f;
+    s.tune = p.osc_tune->get_voice_modulated_value (v, spread ? voice (p.spread_tune) * spread_factor : 0.0f);
+    s.pan = p.osc_pan->get_voice_modulated_value (v, spread ? voice (p.spread_pan) * spread_factor : 0.0f);
     s.pan_centre = voice (p.osc_pan);
-    s.fil_on = p.fil_on->get_bool();
-    s.inharm_on = p.fil_inharm_on->get_bool();
+    const auto on = switches->get();
+    s.fil_on = on.fil_on;
+    s.inharm_on = on.inharm_on;
     // The inharmonic shift's amounts count only while both of its switches are on.
     if (s.fil_on && s.inharm_on)
     {
@@ -50,8 +53,8 @@ void OscBlock::read_parameters() noexcept
     }
     s.blur = voice (p.wt_blur);
     s.contrast = voice (p.wt_contrast);
-    s.bit8 = p.bit8_on->get_bool();
-    s.sync_sine = p.sync_sine->get_bool();
+    s.bit8 = on.bit8_on;
+    s.sync_sine = on.sync_sine;
 }
 
 float OscBlock::fold (float f, double rate) noexcept
@@ -144,7 +147,7 @@ bool OscBlock::process (StereoBuffer& io, int n, const OscBlock* from) noexcept
     const float D = std::max (0.0f, 2.0f - g);
     const float KE = K * (1.0f - D);
 
-    float levels[kSubBlockSize], read[kSubBlockSize], y[kSubBlockSize];
+    float levels[kSubBlockSize], read[kSubBlockSize];
     n = std::min (n, kSubBlockSize);
     if (level_smoother.is_smoothing())
         for (int i = 0; i < n; ++i)
@@ -153,35 +156,30 @@ bool OscBlock::process (StereoBuffer& io, int n, const OscBlock* from) noexcept
         fill_block (levels, n, std::max (level_smoother.get_target(), clean));
     wt.get_samples (phases.data, frames.data, levels, read, n);
 
-    // Each step over the whole block, four samples to a vector.
-    contrast_curve (read, y, n, g, KE, D);
-
-    if (eight)
-    {
-        if (mask)
-            sine_gate (sine, y, n);
-        else
-            fast_tanh_scaled_in_place (y, n, 3.0f, 1.0f); // dividing by one leaves every value as it is
-    }
-    else
-    {
-        if (mask)
-            multiply_in_place (y, sine, n);
-        if (fadeToSine)
-            crossfade_toward (y, sine, n, fade);
-    }
+    OscShape shape;
+    shape.gain = g;
+    shape.k = KE;
+    shape.d = D;
+    shape.eight = eight;
+    shape.mask = mask;
+    shape.fade_to_sine = fadeToSine;
+    shape.fade = fade;
 
     if (pan_smoother.is_smoothing())
+    {
+        float y[kSubBlockSize];
+        shape_osc_block (shape, read, sine, y, n);
         for (int i = 0; i < n; ++i)
         {
             const float c = pan_smoother.next();
             io.l[i] += std::min (1.0f - c, 1.0f) * y[i];
             io.r[i] += std::min (1.0f + c, 1.0f) * y[i];
         }
+    }
     else
     {
         const float c = pan_smoother.get_target();
-        add_panned (y, io.l, io.r, n, std::min (1.0f - c, 1.0f), std::min (1.0f + c, 1.0f));
+        shape_osc_block_panned (shape, read, sine, io.l, io.r, std::min (1.0f - c, 1.0f), std::min (1.0f + c, 1.0f), n);
     }
 
     contrast_smoother.skip (n);
@@ -195,6 +193,13 @@ TheOsc::TheOsc (ParamRegistry* registry, int voiceIndex, WavetableSlot* slot)
 {
     if (registry != nullptr)
         unison_param = registry->get_param ("unison");
+}
+
+void TheOsc::set_switches (const VoiceSwitches* s) noexcept
+{
+    for (auto* x : { &a, &b, &c })
+        x->set_switches (s);
+    osc2.set_switches (s);
 }
 
 void TheOsc::prepare (double rate)

@@ -6,6 +6,7 @@
 #include "engine/osc/Osc2Block.h"
 #include "engine/osc/ScanGenerator.h"
 #include "engine/osc/ScanDisplayFeed.h"
+#include "engine/VoiceSwitches.h"
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "foundation/LockedSharedPtr.h"
 
@@ -36,6 +37,10 @@ public:
     };
 
     OscBlock (ParamRegistry* registry, int voiceIndex, float spreadFactor, WavetableSlot* slot);
+
+    // The switches read from now on (the synthesiser's, held while it renders); they outlive
+    // the block. Until then the block reads its own on every call.
+    void set_switches (const VoiceSwitches* s) noexcept { switches = s; }
 
     void prepare (double rate) noexcept;
     void set_pitch (float note) noexcept;
@@ -80,13 +85,15 @@ public:
 private:
     struct Params
     {
-        std::shared_ptr<PluginParam> osc_pan, osc_tune, fil_inharm, fil_inharm_fine, fil_inharm_on, fil_on, spread_tune,
-            spread_pan, wt_blur, bit8_on, wt_contrast, sync_sine;
+        std::shared_ptr<PluginParam> osc_pan, osc_tune, fil_inharm, fil_inharm_fine, spread_tune, spread_pan, wt_blur,
+            wt_contrast;
     };
 
     int voice_index;
     float spread_factor;
     WavetableSlot* slot;
+    VoiceSwitches own_switches;
+    const VoiceSwitches* switches = &own_switches;
     std::shared_ptr<TessaronWaveTable> table;
     Params params;
     bool bound = false;
@@ -106,6 +113,9 @@ class TheOsc
 {
 public:
     TheOsc (ParamRegistry* registry, int voiceIndex, WavetableSlot* slot);
+
+    // The switches the blocks read from now on; they outlive this oscillator.
+    void set_switches (const VoiceSwitches* s) noexcept;
 
     // Not on the audio thread: may build the band tables of a new rate.
     void prepare (double rate);

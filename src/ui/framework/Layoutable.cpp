@@ -14,7 +14,12 @@ void DesaturateEffect::applyEffect (juce::Image& image, juce::Graphics& g, float
     if (image.isValid() && (image.getFormat() == juce::Image::RGB || image.getFormat() == juce::Image::ARGB))
         image.desaturate();
 
+    // The image holds the component at the device's own pixels; where the component starts
+    // between two device pixels (a fractional content scale), a smoothing resampler would blur
+    // every stroke across its neighbours and fade thin text. Drawn to the nearest pixel it stays
+    // as sharp as the rest of the window.
     g.setOpacity (alpha);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImageAt (image, 0, 0);
 }
 

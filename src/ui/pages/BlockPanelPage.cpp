@@ -2,6 +2,7 @@
 
 #include "ui/framework/TabbedLayout.h"
 #include "ui/pages/BlockWidget.h"
+#include "ui/pages/ModSrcPageSupport.h"
 #include "ui/widgets/ActionButtons.h"
 
 namespace tessaron
@@ -114,15 +115,29 @@ void BlockPanelPage::show_sync_rate_menu (const juce::String& label_id, const ju
     page.show_sync_rate_menu (label_id, slider_id, undo_name, true);
 }
 
-void BlockPanelPage::update_sync_rate_label (const juce::String& slider_id, const juce::String& label_id, float& cache)
+std::function<void()> BlockPanelPage::rate_display (const juce::String& slider_id, const juce::String& label_id, float& cache)
 {
-    page.update_sync_rate_label (slider_id, label_id, cache);
+    RateDisplay display;
+    display.find (page, slider_id, label_id);
+    return [display, &cache]() mutable { display.update (cache); };
 }
 
-void BlockPanelPage::update_bpm_label (const juce::String& sync_id, const juce::String& bpm_id, const juce::String& label_id,
-                                       float& cache)
+std::function<void()> BlockPanelPage::tempo_display (const juce::String& sync_id, const juce::String& bpm_id,
+                                                     const juce::String& label_id, const juce::String& tabs_id, float& cache)
 {
-    page.update_bpm_label (sync_id, bpm_id, label_id, cache);
+    TempoDisplay display;
+    display.find (page, sync_id, bpm_id, label_id, tabs_id);
+    return [display, &cache, &page = page]() mutable { display.update (page, cache); };
+}
+
+std::function<void (bool)> BlockPanelPage::grey_out_switch (const juce::String& widget_id)
+{
+    juce::Component::SafePointer<juce::Component> widget = page.kit.find_component (widget_id);
+    return [widget] (bool greyed_out)
+    {
+        if (auto* l = widget != nullptr ? as_layoutable (widget.getComponent()) : nullptr)
+            l->set_greyed_out (greyed_out);
+    };
 }
 
 void BlockPanelPage::set_refresh (std::function<void()> routine) { widget.periodic_hook = std::move (routine); }

@@ -48,9 +48,10 @@ public:
                         const juce::String& undo_name) override;
     void show_sync_rate_menu (const juce::String& label_id, const juce::String& slider_id,
                               const juce::String& undo_name) override;
-    void update_sync_rate_label (const juce::String& slider_id, const juce::String& label_id, float& cache) override;
-    void update_bpm_label (const juce::String& sync_id, const juce::String& bpm_id, const juce::String& label_id,
-                           float& cache) override;
+    std::function<void()> rate_display (const juce::String& slider_id, const juce::String& label_id, float& cache) override;
+    std::function<void()> tempo_display (const juce::String& sync_id, const juce::String& bpm_id, const juce::String& label_id,
+                                         const juce::String& tabs_id, float& cache) override;
+    std::function<void (bool)> grey_out_switch (const juce::String& widget_id) override;
 
     void set_refresh (std::function<void()> routine) override;
     void add_self_handled_ids (const juce::StringArray& ids) override;

@@ -71,6 +71,7 @@ BlockWidget::BlockWidget (PluginUi* editor_ui, const juce::String& layout, const
             if (other != nullptr && other != block && other->module_id == block->module_id && other->voice >= 0)
                 voice_instances.push_back (other);
 
+    preset_label = dynamic_cast<TextLabel*> (kit->find_component ("preset_name"));
     if (has_preset_label())
     {
         if (uix->model != nullptr && uix->model->plugin_state != nullptr)
@@ -462,7 +463,7 @@ void BlockWidget::save_preset_as()
 //==============================================================================
 bool BlockWidget::has_preset_label()
 {
-    return dynamic_cast<TextLabel*> (kit->find_component ("preset_name")) != nullptr;
+    return preset_label != nullptr;
 }
 
 void BlockWidget::update_preset_name()
@@ -478,7 +479,7 @@ void BlockWidget::update_preset_name()
     if (! presets.contains (current))
         name << "*";
 
-    uix->set_label_text ("preset_name", name);
+    preset_label->set_text (name);
 }
 
 void BlockWidget::step_preset (bool forward)

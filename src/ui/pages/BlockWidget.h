@@ -6,6 +6,7 @@
 #include "ui/framework/SharedTicker.h"
 #include "ui/framework/Layouts.h"
 #include "ui/framework/Uix.h"
+#include "ui/widgets/TextLabel.h"
 
 #include <juce_events/juce_events.h>
 
@@ -98,6 +99,9 @@ public:
     std::shared_ptr<VoiceBlock> block;
     BlockPresets presets;
     Layoutable* line = nullptr;
+    /** The module preset's name, found when the kit is built: the tick that refreshes it looks
+        nothing up by name. */
+    juce::Component::SafePointer<TextLabel> preset_label;
     juce::String line_clr { "frame_clr" };
     juce::String clip_clr { "block_clip_clr" };
     std::function<void()> periodic_hook;

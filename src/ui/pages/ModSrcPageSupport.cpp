@@ -85,12 +85,20 @@ void link_rate_and_tempo (UixBase& page, std::function<void (const juce::String&
 }
 
 //==============================================================================
-void RateTempoDisplay::find (UixBase& page, const juce::String& sync_id, const juce::String& tempo_id)
+void RateDisplay::find (UixBase& page, const juce::String& slider_id, const juce::String& label_id)
 {
-    rate = page.get_labeled_slider ("rate");
-    rate_label = page.get_typed<TextLabel> ("rate_label");
-    bpm_label = page.get_typed<TextLabel> ("bpm");
-    tabs = dynamic_cast<TabbedLayout*> (page.get_kit().find_component ("bpm_detail_tabs"));
+    rate = page.get_labeled_slider (slider_id);
+    label = page.get_typed<TextLabel> (label_id);
+}
+
+void RateDisplay::update (float& cached) { show_rate_division (rate.getComponent(), label.getComponent(), cached); }
+
+//==============================================================================
+void TempoDisplay::find (UixBase& page, const juce::String& sync_id, const juce::String& tempo_id,
+                         const juce::String& label_id, const juce::String& tabs_id)
+{
+    label = page.get_typed<TextLabel> (label_id);
+    tabs = tabs_id.isNotEmpty() ? dynamic_cast<TabbedLayout*> (page.get_kit().find_component (tabs_id)) : nullptr;
 
     sync = page.get_param (sync_id);
     tempo = page.get_param (tempo_id);
@@ -98,38 +106,20 @@ void RateTempoDisplay::find (UixBase& page, const juce::String& sync_id, const j
         UixBase::report_miss (267, sync_id);
     if (tempo == nullptr)
         UixBase::report_miss (297, tempo_id);
-
-    cached_rate = cached_tempo = -1.0f;
 }
 
-bool RateTempoDisplay::is_synced() const { return sync != nullptr && sync->get_value01() > 0.5f; }
+bool TempoDisplay::is_synced() const { return sync != nullptr && sync->get_value01() > 0.5f; }
 
-void RateTempoDisplay::update (UixBase& page)
-{
-    if (rate != nullptr && rate->param != nullptr)
-    {
-        const auto value = rate->param->value->get_value();
-        if (value != cached_rate)
-        {
-            cached_rate = value;
-            if (rate_label != nullptr)
-                rate_label->set_text (make_bpm_division_table().division_text (value).toUpperCase());
-        }
-    }
-
-    update_tempo (page);
-}
-
-void RateTempoDisplay::update_tempo (UixBase& page)
+void TempoDisplay::update (UixBase& page, float& cached)
 {
     const bool synced = is_synced();
     const auto value = synced && page.model != nullptr ? (float) page.model->get_host_bpm()
                                                        : (tempo != nullptr ? tempo->value->get_value() : 0.0f);
-    if (value != cached_tempo)
+    if (value != cached)
     {
-        cached_tempo = value;
-        if (bpm_label != nullptr)
-            bpm_label->set_text (juce::String (juce::roundToInt (value)));
+        cached = value;
+        if (label != nullptr)
+            label->set_text (juce::String (juce::roundToInt (value)));
     }
 
     if (tabs != nullptr)
@@ -139,5 +129,21 @@ void RateTempoDisplay::update_tempo (UixBase& page)
             tabs->setCurrentTabIndex (wanted);
     }
 }
+
+//==============================================================================
+void RateTempoDisplay::find (UixBase& page, const juce::String& sync_id, const juce::String& tempo_id)
+{
+    rate_display.find (page, "rate", "rate_label");
+    tempo_display.find (page, sync_id, tempo_id, "bpm", "bpm_detail_tabs");
+    cached_rate = cached_tempo = -1.0f;
+}
+
+void RateTempoDisplay::update (UixBase& page)
+{
+    rate_display.update (cached_rate);
+    update_tempo (page);
+}
+
+void RateTempoDisplay::update_tempo (UixBase& page) { tempo_display.update (page, cached_tempo); }
 
 } // namespace tessaron

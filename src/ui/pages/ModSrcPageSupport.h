@@ -43,26 +43,51 @@ void link_rate_and_tempo (UixBase& page, std::function<void (const juce::String&
                           std::function<void()> switch_sync_off,
                           std::function<void (const juce::String& anchor)> show_tempo_menu);
 
-/** The rate and tempo displays of an LFO-like page, found once when the page links its widgets:
-    the labelled "rate" slider with its "rate_label", the "bpm" label, the "bpm_detail_tabs" where
-    the kit has them, and the sync and tempo parameters. The tick then only reads values and
-    touches a widget whose value changed: nothing is looked up by name. */
-struct RateTempoDisplay
+/** A rate shown as the nearest tempo division: the labelled slider and its label, found once.
+    An update reads the slider's value and writes the label only where the value changed since
+    the cache; nothing is looked up by name. */
+struct RateDisplay
 {
-    /** A missing widget or parameter is reported here once. */
-    void find (UixBase& page, const juce::String& sync_id, const juce::String& tempo_id);
+    void find (UixBase& page, const juce::String& slider_id, const juce::String& label_id);
+    void update (float& cached);
 
-    /** Shows the rate's division and the tempo (the host's while synced, else the tempo
-        parameter's, rounded) where they changed, and the tab of the sync mode. */
-    void update (UixBase& page);
-    void update_tempo (UixBase& page);
+    juce::Component::SafePointer<LabeledSlider> rate;
+    juce::Component::SafePointer<TextLabel> label;
+};
+
+/** A tempo display, found once: the label, the tabbed layout whose tab 1 shows while synced
+    (where the kit has one), and the sync and tempo parameters. An update shows the host's tempo
+    while synced, else the tempo parameter's, rounded, where it changed since the cache, and
+    selects the tab of the sync mode; nothing is looked up by name. */
+struct TempoDisplay
+{
+    /** A missing parameter is reported here once; an empty tabs id finds no tabs. */
+    void find (UixBase& page, const juce::String& sync_id, const juce::String& tempo_id, const juce::String& label_id,
+               const juce::String& tabs_id);
+    void update (UixBase& page, float& cached);
 
     bool is_synced() const;
 
-    juce::Component::SafePointer<LabeledSlider> rate;
-    juce::Component::SafePointer<TextLabel> rate_label, bpm_label;
+    juce::Component::SafePointer<TextLabel> label;
     juce::Component::SafePointer<TabbedLayout> tabs;
     std::shared_ptr<PluginParam> sync, tempo;
+};
+
+/** The rate and tempo displays of an LFO-like page, found once when the page links its widgets:
+    the labelled "rate" slider with its "rate_label", the "bpm" label, the "bpm_detail_tabs" where
+    the kit has them, and the sync and tempo parameters. */
+struct RateTempoDisplay
+{
+    void find (UixBase& page, const juce::String& sync_id, const juce::String& tempo_id);
+
+    /** Shows the rate's division and the tempo where they changed, and the tab of the sync mode. */
+    void update (UixBase& page);
+    void update_tempo (UixBase& page);
+
+    bool is_synced() const { return tempo_display.is_synced(); }
+
+    RateDisplay rate_display;
+    TempoDisplay tempo_display;
     float cached_rate = -1.0f;
     float cached_tempo = -1.0f;
 };

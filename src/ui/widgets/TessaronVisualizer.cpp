@@ -409,7 +409,6 @@ void TessaronVisualizer::init_gl (juce::OpenGLContext& gl_context)
 
 void TessaronVisualizer::release_gl()
 {
-    frame_drawn = false;
     scan_lines.reset();
     quad.reset();
     blend_shader.reset();
@@ -460,12 +459,9 @@ void TessaronVisualizer::render_gl()
         scan_lines = std::make_shared<ScanLines> (*context, get_source(), scan_target_width, juce::jmax (1, target_h));
     }
 
-    const bool table_waits = ! frame_drawn && table_dirty.load() && picture != nullptr;
-    frame_drawn = true;
-    if (table_waits)
-        context->triggerRepaint();
-
-    if (! table_waits && table_dirty.load() && picture != nullptr && ! picture->pixels.empty())
+    // The context's first frame takes the table too: the window shows the software frame until
+    // this one, so a frame without the table would flash black where it belongs.
+    if (table_dirty.load() && picture != nullptr && ! picture->pixels.empty())
     {
         // The height comes from the store itself, never from a separate count.
         const int width = juce::jmax (1, picture->level_width);

@@ -143,9 +143,6 @@ private:
     std::atomic<int> picture_generation { 0 };
     SerialJobs builder { "table picture" };
     bool table_failed = false, trajectory_failed = false;
-    /** GL thread: a frame of this context was drawn. The table's upload waits for the frame
-        after the first, so the editor shows without waiting for it. */
-    bool frame_drawn = false;
 
 };
 

@@ -144,12 +144,11 @@ void UixBase::update_sync_rate_label (const juce::String& slider_id, const juce:
     if (slider == nullptr || slider->param == nullptr)
         return;
 
-    const auto value = slider->param->value->get_value();
-    if (value == cached)
-        return;
-
-    cached = value;
-    set_label_text (label_id, make_bpm_division_table().division_text (value).toUpperCase());
+    auto* label = get_typed<TextLabel> (label_id);
+    const float shown = cached;
+    show_rate_division (slider, label, cached);
+    if (label == nullptr && cached != shown)
+        report_miss (598, label_id);
 }
 
 void UixBase::update_bpm_label (const juce::String& sync_id, const juce::String& tempo_id, const juce::String& label_id,

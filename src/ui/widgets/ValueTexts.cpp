@@ -6,6 +6,7 @@
 #include "plugin/PluginProcessor.h"
 #include "ui/framework/PluginUi.h"
 #include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/TextLabel.h"
 
 #include <cmath>
 
@@ -147,6 +148,20 @@ BpmDivisionTable make_bpm_division_table()
     table.add_row (1.0 / 32.0, "32 bars", 10);
     table.add_row (1.0 / 64.0, "64 bars", 11);
     return table;
+}
+
+void show_rate_division (const LabeledSlider* slider, TextLabel* label, float& cached)
+{
+    if (slider == nullptr || slider->param == nullptr)
+        return;
+
+    const auto value = slider->param->value->get_value();
+    if (value == cached)
+        return;
+
+    cached = value;
+    if (label != nullptr)
+        label->set_text (make_bpm_division_table().division_text (value).toUpperCase());
 }
 
 juce::String mark_switch_item (const juce::String& text) { return mark_switch_item (text, true); }

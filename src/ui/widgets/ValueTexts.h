@@ -6,6 +6,7 @@ namespace tessaron
 {
 
 class LabeledSlider;
+class TextLabel;
 
 /** decimals 0: the value rounded half away from zero, as a whole number; else the value with
     that many decimal places. */
@@ -41,6 +42,11 @@ struct BpmDivisionTable
 };
 
 BpmDivisionTable make_bpm_division_table();
+
+/** Shows the slider's plain value on the label as the upper-cased nearest division, when it
+    differs from the cache, which then holds it. Nothing without the slider's parameter; a missing
+    label only misses the text. */
+void show_rate_division (const LabeledSlider* slider, TextLabel* label, float& cached);
 
 /** A popup-menu item text carrying a tick box ("%" "§") that is active ("$"). */
 juce::String mark_switch_item (const juce::String& text);

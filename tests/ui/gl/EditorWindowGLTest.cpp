@@ -124,6 +124,68 @@ TEST (EditorWindowGL, OpenGLModeReachesTheDriverAndSoftwareModeMakesNoContext)
     }
 }
 
+/** Lies over the whole master layout and notes how its first paint was drawn. */
+struct FirstPaintProbe : juce::Component, Layoutable
+{
+    FirstPaintProbe (PluginUi* editor, OGL_Layout& master_) : Layoutable (editor, this, LayoutMargins {}), master (master_)
+    {
+        setInterceptsMouseClicks (false, false);
+    }
+
+    void paint (juce::Graphics&) override
+    {
+        if (paints.fetch_add (1) == 0)
+        {
+            context_attached_at_first = master.context.isAttached();
+            first_on_message_thread = juce::MessageManager::existsAndIsCurrentThread();
+        }
+    }
+
+    OGL_Layout& master;
+    std::atomic<int> paints { 0 };
+    std::atomic<bool> context_attached_at_first { false };
+    std::atomic<bool> first_on_message_thread { false };
+};
+
+TEST (EditorWindowGL, AnEditorOpenedWithOpenGLDrawsItsFirstFrameInSoftwareThenAttaches)
+{
+    if (! display_offers_opengl())
+        GTEST_SKIP() << "the display offers no OpenGL";
+
+    test::GLLogCapture log;
+    GLInstance instance (true);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.processor.createEditor());
+    auto* ui = dynamic_cast<TheUi*> (editor.get());
+    ASSERT_NE (ui, nullptr);
+    ASSERT_NE (ui->master, nullptr);
+
+    FirstPaintProbe probe (ui, *ui->master);
+    ui->master->addAndMakeVisible (probe);
+    probe.setBounds (ui->master->getLocalBounds());
+
+    juce::Component window;
+    window.setOpaque (true);
+    window.addAndMakeVisible (*editor);
+    window.setBounds (40, 40, editor->getWidth(), editor->getHeight());
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    ASSERT_TRUE (pump_until ([&] { return probe.paints.load() > 0; }, 15000)) << "waited 15 s for the first paint";
+    EXPECT_FALSE (probe.context_attached_at_first.load()) << "the first frame waited for the OpenGL context";
+    EXPECT_TRUE (probe.first_on_message_thread.load()) << "the first frame was not painted in software";
+
+    EXPECT_TRUE (pump_until ([&] {
+        ui->master->context.triggerRepaint();
+        return ui->is_opengl_active() && ui->master->configurator.alive.load();
+    }, 15000)) << "waited 15 s for the context to take over after the first frame";
+    EXPECT_EQ (log.count ("[GL] created context"), 1) << log.text();
+
+    ui->master->removeChildComponent (&probe);
+    window.removeChildComponent (editor.get());
+    editor.reset();
+    window.removeFromDesktop();
+}
+
 // The probes read the screen, where another test's window could lie: on a display of its own.
 TEST (EditorWindowGL, TheScreenShowsTheBackgroundInBothModes)
 {

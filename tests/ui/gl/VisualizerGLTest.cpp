@@ -414,8 +414,10 @@ TEST_F (VisualizerWindowTest, ModeSwitchesMoveTheSoftwareViewsAndANewContextRebu
         << "a new context rebuilds the texture from the kept picture";
 }
 
-TEST_F (VisualizerWindowTest, ANewContextsFirstFrameLeavesTheTableToALaterFrame)
+TEST_F (VisualizerWindowTest, ANewContextsFirstFrameAlreadyShowsTheTable)
 {
+    // The window shows the software frame until the context's first one: a first frame without
+    // the table would flash black where the table was.
     // Before the window: the GL thread writes them until the visualizer has gone.
     juce::CriticalSection drawn_lock;
     std::vector<bool> drawn_with_table;
@@ -432,7 +434,6 @@ TEST_F (VisualizerWindowTest, ANewContextsFirstFrameLeavesTheTableToALaterFrame)
         keep();
     };
 
-    // The picture is ready before the context: its upload would hold up the first frame.
     w.layout->set_opengl_enabled (true);
     const auto with_table = [&] {
         const juce::ScopedLock sl (drawn_lock);
@@ -441,7 +442,7 @@ TEST_F (VisualizerWindowTest, ANewContextsFirstFrameLeavesTheTableToALaterFrame)
     ASSERT_TRUE (pump_until (with_table, 20000)) << "no frame with the table came";
 
     const juce::ScopedLock sl (drawn_lock);
-    EXPECT_FALSE (drawn_with_table.front()) << "the first frame waited for the table's upload";
+    EXPECT_TRUE (drawn_with_table.front()) << "the context's first frame left the table out";
 }
 
 TEST_F (VisualizerWindowTest, AHiddenVisualizerClearsToBlackAndFailuresLogOncePerRun)

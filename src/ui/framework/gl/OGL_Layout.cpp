@@ -81,8 +81,33 @@ OGL_Layout::~OGL_Layout()
 
 void OGL_Layout::set_opengl_enabled (bool enabled)
 {
-    configurator.set_enabled (enabled, *this, *this);
+    // Until the first frame is painted in software the context waits: loading the driver,
+    // making the context and painting every component through it take far longer than a
+    // software frame, and the window would show nothing meanwhile.
+    attach_pending = enabled && ! frame_painted.load();
+    if (! attach_pending)
+        configurator.set_enabled (enabled, *this, *this);
     repaint();
+}
+
+void OGL_Layout::paintOverChildren (juce::Graphics&)
+{
+    // Called for every frame, also when opaque children cover this layout and skip its paint.
+    // The first frame always comes here on the message thread: no context is attached before it.
+    if (! frame_painted.exchange (true) && attach_pending)
+        attach_after_first_frame();
+}
+
+void OGL_Layout::attach_after_first_frame()
+{
+    // Posted from the first paint, so it runs once that frame has gone to the window.
+    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<OGL_Layout> (this)] {
+        if (auto* layout = self.getComponent(); layout != nullptr && layout->attach_pending)
+        {
+            layout->attach_pending = false;
+            layout->configurator.set_enabled (true, *layout, *layout);
+        }
+    });
 }
 
 bool OGL_Layout::has_child (OGL_Child* child) const

@@ -51,6 +51,8 @@ public:
     OGL_Layout (PluginUi* editor, LayoutMargins margins);
     ~OGL_Layout() override;
 
+    /** Switching on before the first frame attaches the context only once a frame has been
+        painted in software; afterwards it attaches at once. */
     void set_opengl_enabled (bool enabled);
     bool has_painted() const { return painted_once; }
     bool is_gl_enabled() const { return configurator.is_enabled(); }
@@ -59,6 +61,7 @@ public:
     void register_child (OGL_Child* child);
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
     void newOpenGLContextCreated() override;
@@ -70,6 +73,10 @@ public:
     OGLConfigurator configurator { context };
     std::function<void (juce::Graphics&, OGL_Layout&)> background_painter;
     bool painted_once = false;
+    /** OpenGL is switched on and waits for the first software frame before it attaches. */
+    bool attach_pending = false;
+    /** A frame of this layout and its children has been painted. */
+    std::atomic<bool> frame_painted { false };
     bool was_foreground = false;
     int32_t timer_period_ms = 100;
     NamedColour background_colour { "panel_back_clr", 0xffff0000u };
@@ -86,6 +93,7 @@ public:
 private:
     friend class OGL_Child;
     void unregister_child (OGL_Child* child);
+    void attach_after_first_frame();
     void record_children_geometry();
 
     // Children may join and leave while the context runs: the list is guarded, and every GL
