@@ -586,7 +586,7 @@ TEST_F (OneBlock, APrepareOnTheHostsThreadDuringStripEditsLeavesEveryBlockSizedF
     std::atomic<bool> done { false };
     std::thread host ([&]
     {
-        for (int i = 0; i < 400; ++i)
+        for (int i = 0; i < 1000; ++i)
             fx_chain->prepare (i % 2 == 0 ? 96000.0 : 192000.0);
         done = true;
     });
@@ -600,7 +600,7 @@ TEST_F (OneBlock, APrepareOnTheHostsThreadDuringStripEditsLeavesEveryBlockSizedF
         ++edits;
     }
     host.join();
-    std::printf ("%d edits beside 400 prepares\n", edits);
+    std::printf ("%d edits beside 1000 prepares\n", edits);
 
     // The last prepare was at 192 kHz: a block placed now is sized for it and runs clean.
     fx_chain->insert_block (id, 0);
