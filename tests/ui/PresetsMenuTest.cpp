@@ -156,6 +156,10 @@ TEST_F (PresetsMenu, UseOpenGlSwitchesTheMasterLayoutAtOnce)
     ASSERT_NE (master, nullptr);
     ASSERT_TRUE (master->configurator.is_disabled());
 
+    // The menu is opened from an editor that has shown a frame (before its first frame an editor
+    // keeps the context waiting, so that frame comes quickly).
+    ui->createComponentSnapshot (ui->getLocalBounds());
+
     row (open_menu(), "USE OPENGL").action();
     EXPECT_FALSE (settings().getBoolValue (setting_keys::disable_open_gl, true));
     EXPECT_FALSE (master->configurator.is_disabled());

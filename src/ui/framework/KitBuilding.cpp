@@ -108,29 +108,6 @@ void LayoutReader::build_kit (UiKit& kit)
     context.build_kit (kit);
 }
 
-float LayoutReader::aspect_ratio_of (const juce::String& kit_id, float fallback) const
-{
-    // As build_kit reads it: the last finite ASPECT_RATIO within the kit's definition.
-    bool inside = false;
-    float ratio = fallback;
-
-    for (const auto& line : lines)
-    {
-        if (is_definition (line))
-        {
-            if (inside && line.tokens[3] != kit_id)
-                break;
-            inside = inside || line.tokens[3] == kit_id;
-        }
-
-        if (inside && is_directive (line.tokens, "ASPECT_RATIO"))
-            if (const auto value = (float) line.tokens[2].getDoubleValue(); std::isfinite (value))
-                ratio = value;
-    }
-
-    return ratio;
-}
-
 void LayoutReader::remove_kit (UiKit* kit)
 {
     kits.removeAllInstancesOf (kit);

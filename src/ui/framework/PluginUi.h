@@ -47,10 +47,8 @@ public:
     /** Binds again, sizes, lays out and repaints the whole editor. */
     void rebuild();
 
-    /** Run by the derived editor right after its kit is built: the hooks, then the size. */
+    /** Run by the derived editor right after its kit is built. */
     void finish_construction();
-    /** The reader's rebuild hooks alone, for a kit built after the editor was sized. */
-    void finish_construction_hooks();
 
     // ---- sizing ----
     void set_plugin_dim();

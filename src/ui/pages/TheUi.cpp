@@ -72,37 +72,11 @@ TheUi::TheUi (PluginProcessor& processor)
 {
     log ("TheUi ctor");
 
-    // Through the VST3 wrapper a host's hasEditor() makes a whole editor only to destroy it at
-    // once. There the widgets and pages wait until the editor first goes on a screen; the size
-    // the host reads meanwhile needs only the layout's aspect ratio.
-    if (processor.wrapperType == juce::AudioProcessor::wrapperType_VST3)
-    {
-        kit->aspect_ratio = layout_reader->aspect_ratio_of (kit->id, kit->aspect_ratio);
-        set_plugin_dim();
-        return;
-    }
-
-    build_content();
-}
-
-void TheUi::build_content()
-{
-    if (content_built)
-        return;
-    content_built = true;
-
     register_button_kits();
     build_widgets();
     layout_reader->build_kit (*kit);
-    // Sizes the editor (once: a deferred build keeps the size it has) and hands the reader its
-    // rebuild hooks.
-    if (hierarchy_change_count == 0)
-        finish_construction();
-    else
-    {
-        finish_construction_hooks();
-        resized();
-    }
+    // Sizes the editor and hands the reader its rebuild hooks.
+    finish_construction();
     bind_widgets();
     build_uix_set();
 
@@ -113,14 +87,6 @@ void TheUi::build_content()
     _on_settings_changed.connect (this, [this] { contrast_setting_read = false; });
     ready = true;
     set_constructed();
-}
-
-void TheUi::parentHierarchyChanged()
-{
-    if (! content_built && getPeer() != nullptr)
-        build_content();
-
-    PluginUi::parentHierarchyChanged();
 }
 
 TheUi::~TheUi()
@@ -223,9 +189,6 @@ void TheUi::bind_widgets()
 
 void TheUi::rebind()
 {
-    if (! content_built)
-        return;
-
     bind_widgets();
     if (save_preset_dialog != nullptr)
         save_preset_dialog->relayout();
