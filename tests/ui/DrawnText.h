@@ -282,13 +282,15 @@ inline double stroke_contrast_at (const juce::Image& image, const DrawnRun& run,
 }
 
 /** stroke_contrast_at the glyphs' own place; where that reads under `enough`, the best of the
-    places up to half a pixel away in quarter pixels: text drawn into a part's own picture (a
-    greyed-out part) lands there, off where the recorder saw it. */
+    places up to a pixel away in quarter pixels: text drawn into a part's own picture (a
+    greyed-out part) is drawn there at the picture's own pixels and the picture is set down at the
+    nearest device pixel, up to a pixel off where the recorder saw the glyphs at a fractional
+    content scale. */
 inline double stroke_contrast (const juce::Image& image, const DrawnRun& run, juce::Colour back, double enough = 0.0)
 {
     double best = stroke_contrast_at (image, run, back, {});
-    for (float dy = -0.5f; dy <= 0.5f && best < enough; dy += 0.25f)
-        for (float dx = -0.5f; dx <= 0.5f && best < enough; dx += 0.25f)
+    for (float dy = -1.0f; dy <= 1.0f && best < enough; dy += 0.25f)
+        for (float dx = -1.0f; dx <= 1.0f && best < enough; dx += 0.25f)
             best = std::max (best, stroke_contrast_at (image, run, back, { dx, dy }));
     return best;
 }

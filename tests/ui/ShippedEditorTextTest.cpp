@@ -62,14 +62,26 @@ const std::vector<ShownPage>& shown_pages()
     return pages;
 }
 
-/** The colour most of the pixels on a ring one to three pixels outside the box show. */
-juce::Colour surrounding (const juce::Image& image, juce::Rectangle<int> box)
+/** The colour most of the pixels on a ring one to three pixels outside the box show, inside the
+    text's own clip where the ring has pixels there: a caption a few pixels high in a strip a few
+    pixels high has its neighbours' grounds within three pixels, and it is drawn on its own. */
+juce::Colour surrounding (const juce::Image& image, juce::Rectangle<int> box, juce::Rectangle<int> clip)
 {
     std::map<juce::uint32, int> counts;
     const auto outer = box.expanded (3).getIntersection (image.getBounds());
     const auto inner = box.expanded (1);
-    for (int y = outer.getY(); y < outer.getBottom(); ++y)
-        for (int x = outer.getX(); x < outer.getRight(); ++x)
+    const auto own = outer.getIntersection (clip);
+    const auto ring_has_own_pixels = [&]
+    {
+        for (int y = own.getY(); y < own.getBottom(); ++y)
+            for (int x = own.getX(); x < own.getRight(); ++x)
+                if (! inner.contains (x, y))
+                    return true;
+        return false;
+    };
+    const auto area = ring_has_own_pixels() ? own : outer;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
             if (! inner.contains (x, y))
                 ++counts[image.getPixelAt (x, y).withAlpha ((juce::uint8) 255).getARGB()];
     juce::uint32 best = 0xff000000u;
@@ -86,7 +98,7 @@ juce::Colour surrounding (const juce::Image& image, juce::Rectangle<int> box)
 double drawn_contrast (const juce::Image& image, const DrawnRun& run, double needed = 21.0)
 {
     const auto box = run.ink.getSmallestIntegerContainer().getIntersection (image.getBounds());
-    const auto back = surrounding (image, box);
+    const auto back = surrounding (image, box, run.clip);
     double best = 1.0;
     for (int y = box.getY(); y < box.getBottom(); ++y)
         for (int x = box.getX(); x < box.getRight(); ++x)
@@ -709,18 +721,17 @@ TEST_F (ShippedEditorText, EveryModuleOfTheCatalogueKeepsItsTextWhole)
     }
 }
 
-// At every content scale, from 600 high up. Below the editor's first size the captions are a few
+// At every editor size and content scale. Below the editor's first size the captions are a few
 // pixels high and their smoothed strokes fill no pixel whole: they are read at the colour their
-// strokes are drawn in (drawn_contrast). At the smallest size (400 high) captions are 3 to 4 device
-// pixels high with a pixel or two of stroke core each: there a colour that meets its goal at every
-// larger size can read under it, so that size is not checked.
+// strokes are drawn in (drawn_contrast), against the ground inside their own box. At the smallest
+// size (400 high) captions are 3 to 4 device pixels high.
 TEST_F (ShippedEditorText, EveryTextStandsOutFromItsBackgroundAsDrawn)
 {
     on_every_page ([this] (const juce::String& where, float scale)
     {
         const auto faults = contrast_faults (picture (scale), record (scale));
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
-    }, { 600, 800, 1000 });
+    });
 }
 
 // The preset name beside the patch bar's arrows, burger and dice, at the editor's smallest size,
