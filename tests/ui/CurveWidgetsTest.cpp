@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -481,14 +483,19 @@ TEST (CurveMap, AStillValueCausesNoRepaint)
     test::WindowMouse window (map, { 0, 0, 200, 100 });
 
     EXPECT_TRUE (test::pump_until ([&] { return map.shown_value == 0.0f; }, 2000));
-    test::pump_messages (200);
-    const int settled = map.paints;
+    // The window's own first exposes may reach it late on a busy machine: settled once no paint
+    // came for 300 ms.
+    int settled = map.paints;
+    EXPECT_TRUE (test::pump_until ([&] {
+        test::pump_messages (300);
+        return std::exchange (settled, map.paints) == map.paints;
+    }, 5000)) << "the window kept painting for 5 s";
     test::pump_messages (400);
     EXPECT_EQ (map.paints, settled) << "eight ticks of a still value";
 
     value->v01 = 1.0f;
-    EXPECT_TRUE (test::pump_until ([&] { return map.paints > settled; }, 2000));
-    EXPECT_EQ (map.shown_value, 1.0f);
+    EXPECT_TRUE (test::pump_until ([&] { return map.shown_value == 1.0f && map.paints > settled; }, 2000))
+        << "waited 2 s for the new value to be shown";
 
     CurveMapWidget unbound (&editor, nullptr);
     unbound.setBounds (0, 0, 100, 50);
