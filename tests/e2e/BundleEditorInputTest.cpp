@@ -65,7 +65,6 @@ protected:
             GTEST_SKIP() << "runs on a display of its own";
 
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
-        ASSERT_TRUE ((dev.folder.getChildFile ("Layout.cpp")).replaceWithText (layout_with_one_knob()));
 
         // Software drawing: the input paths are the same, and the frames come sooner.
         ASSERT_TRUE (test::ask_for_software_drawing (folders.user.folder));
@@ -81,10 +80,8 @@ protected:
         ASSERT_NE (editor, nullptr);
         window = std::make_unique<test::HostWindow> (*editor);
 
-        // The development switch reads the layout file within a second of the editor opening:
-        // the shipped top row goes.
-        test::pump_messages (1000);
-        ASSERT_TRUE (test::pump_until ([&] { return ! test::shows_shipped_top_row (input, editor->getWidth()); }, 15000));
+        const auto shown = test::show_development_layout (input, editor->getWidth(), dev.folder, layout_with_one_knob());
+        ASSERT_TRUE (shown.isEmpty()) << shown;
 
         // Mid-range, where a step either way changes the value (the parameter starts at its top).
         param->setValue (0.5f);

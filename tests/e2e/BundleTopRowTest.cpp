@@ -39,7 +39,6 @@ protected:
             GTEST_SKIP() << "runs on a display of its own";
 
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
-        ASSERT_TRUE ((dev.folder.getChildFile ("Layout.cpp")).replaceWithText (layout_with_top_row()));
 
         ASSERT_TRUE (test::ask_for_software_drawing (user.folder));
 
@@ -70,7 +69,8 @@ protected:
         editor.reset (plugin->instance().createEditor());
         ASSERT_NE (editor, nullptr);
         window = std::make_unique<test::HostWindow> (*editor);
-        ASSERT_TRUE (test::wait_for_development_layout (input, editor->getWidth())) << "the screen kept the shipped top row";
+        const auto shown = test::show_development_layout (input, editor->getWidth(), dev.folder, layout_with_top_row());
+        ASSERT_TRUE (shown.isEmpty()) << shown;
     }
 
     void TearDown() override

@@ -163,15 +163,21 @@ int count_colour (XInput& input, int x, int y, int w, int h, juce::uint32 colour
     return n;
 }
 
-bool wait_for_development_layout (XInput& input, int width, int timeout_ms)
+juce::String show_development_layout (XInput& input, int width, const juce::File& dev_folder, const juce::String& layout,
+                                      int timeout_ms)
 {
-    // First the editor as it opens, then the test's layout in its place: the shipped row's white
-    // texts gone, or the top band redrawn for the most part (a test's layout may put texts of its
-    // own there).
+    // The switch looks at the file about once a second. Written only once the shipped row is on
+    // the screen, the file cannot be read before the window's first paint (a slow, instrumented
+    // build), so the test's layout is never the first picture and the order below always holds.
     if (! pump_until ([&] { return shows_shipped_top_row (input, width); }, timeout_ms))
-        return false;
+        return "the shipped top row never showed";
 
     const auto shipped_band = input.grab (0, 0, width, 40);
+    if (! dev_folder.getChildFile ("Layout.cpp").replaceWithText (layout))
+        return "the layout file could not be written";
+
+    // Then the test's layout in its place: the shipped row's white texts gone, or the top band
+    // redrawn for the most part (a test's layout may put texts of its own there).
     const auto replaced = [&]
     {
         if (! shows_shipped_top_row (input, width))
@@ -185,7 +191,9 @@ bool wait_for_development_layout (XInput& input, int width, int timeout_ms)
 
     // The rebuild is done when its picture is on the screen: the pages are connected before
     // the new kit paints, so a press may follow at once.
-    return pump_until (replaced, timeout_ms);
+    if (! pump_until (replaced, timeout_ms))
+        return "the screen kept the shipped top row";
+    return {};
 }
 
 bool shown_within (juce::Component& c, juce::Component& root)

@@ -45,12 +45,14 @@ void keep_screen (XInput& input, int width, int height, const juce::String& name
 // kits replaced, so each case knows where its widgets lie. Each gives an empty text when the
 // embedded one lacks what it looks for.
 
-/** Pumps the message loop until the screen shows the shipped top row, then until the test's
-    layout has replaced it: the row's white texts gone or most of the top band redrawn (the
-    development switch reads the layout text about once a second, later on a busy machine). The
-    editor's kits are then built on the test's text and a press reaches them. False when the
-    shipped row stayed for the time given. */
-bool wait_for_development_layout (XInput& input, int width, int timeout_ms = 30000);
+/** Pumps the message loop until the screen shows the shipped top row, then writes LAYOUT as the
+    development folder's layout text and pumps until it has replaced the row: the row's white
+    texts gone or most of the top band redrawn (the switch reads the text about once a second,
+    later on a busy machine). The editor's kits are then built on the test's text and a press
+    reaches them. Empty when so; otherwise what it waited for when it gave up. The folder must
+    exist, without the file, when the editor is made. */
+juce::String show_development_layout (XInput& input, int width, const juce::File& dev_folder, const juce::String& layout,
+                                      int timeout_ms = 30000);
 
 /** The embedded layout text, as the editor ships it. */
 juce::String shipped_layout();

@@ -87,9 +87,8 @@ protected:
             GTEST_SKIP() << "runs on a display of its own";
 
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
-        const auto layout = layout_with_the_row();
+        layout = layout_with_the_row();
         ASSERT_TRUE (layout.isNotEmpty());
-        ASSERT_TRUE ((dev.folder.getChildFile ("Layout.cpp")).replaceWithText (layout));
 
         ASSERT_TRUE (test::ask_for_software_drawing (folders.user.folder));
 
@@ -105,14 +104,14 @@ protected:
 
     void open_editor()
     {
+        // Each editor opens on the shipped layout and reads the test's once it is written.
+        dev.folder.getChildFile ("Layout.cpp").deleteFile();
         editor.reset (plugin->instance().createEditor());
         ASSERT_NE (editor, nullptr);
         window = std::make_unique<test::HostWindow> (*editor);
 
-        // The development layout replaces the shipped one within a second or so: wait until the
-        // shipped top row has gone.
-        test::pump_messages (1000);
-        ASSERT_TRUE (test::pump_until ([&] { return ! test::shows_shipped_top_row (input, editor->getWidth()); }, 15000));
+        const auto shown = test::show_development_layout (input, editor->getWidth(), dev.folder, layout);
+        ASSERT_TRUE (shown.isEmpty()) << shown;
         test::pump_messages (300);
     }
 
@@ -168,6 +167,7 @@ protected:
     static constexpr int uni_1 = 7;
 
     test::InstrumentFolders folders;
+    juce::String layout;
     test::TempFolder dev;
     test::ScopedEnvironment dev_switch { "TESSARON_UI_DEV_DIR", dev.folder.getFullPathName() };
     test::XInput input;

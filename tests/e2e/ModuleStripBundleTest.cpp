@@ -61,7 +61,6 @@ protected:
             GTEST_SKIP() << "runs on a display of its own";
 
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
-        ASSERT_TRUE (dev.folder.getChildFile ("Layout.cpp").replaceWithText (layout_with_the_row_alone()));
 
         ASSERT_TRUE (test::ask_for_software_drawing (folders.user.folder));
 
@@ -78,7 +77,8 @@ protected:
 
         // Once the development switch has read the layout, the row fills the window and the first
         // module's header lies at its top left.
-        ASSERT_TRUE (test::wait_for_development_layout (input, editor->getWidth())) << "the screen kept the shipped top row";
+        const auto shown = test::show_development_layout (input, editor->getWidth(), dev.folder, layout_with_the_row_alone());
+        ASSERT_TRUE (shown.isEmpty()) << shown;
         keep_screen ("module_strip_bundle_start");
     }
 
