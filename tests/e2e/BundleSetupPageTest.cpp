@@ -138,8 +138,14 @@ TEST_F (BundleSetupPage, ATypedNameReachesTheHostStateAndShowsMarked)
     // The keys go where the plug-in's focus is once it has handled the click, which on a busy
     // machine can take longer than any fixed pause.
     click_at (before[0].centre(), setup_band().getStart() + setup_band().getLength() / 2);
-    ASSERT_TRUE (test::pump_until ([&] { return name_field_has_focus (before[0]); }, 15000))
-        << "waited 15 s for the click on the setup name to open a text field with the keyboard focus";
+    if (! test::pump_until ([&] { return name_field_has_focus (before[0]); }, 15000))
+    {
+        keep_screen ("bundle_setup_no_field");
+        juce::String runs;
+        for (const auto& run : clusters_of (name_colour))
+            runs << run.left << "-" << run.right << " ";
+        FAIL() << "the click on the setup name opened no text field with the keyboard focus; runs in its colour: " << runs;
+    }
     for (const auto* key : { "m", "y", "space", "t", "u", "n", "i", "n", "g", "Return" })
         input.key (key);
     const bool named = test::pump_until ([this] {
