@@ -118,8 +118,10 @@ void click (XInput& input, juce::Point<int> at, int button, int settle_ms)
 {
     input.move (at.x, at.y);
     pump_messages (100);
+    // Down and up at once, as a hand clicks: the framework counts a button held over 300 ms as a
+    // long press (a drag), and a pump between the two takes far longer than its nominal time on a
+    // slow, instrumented build, so a field that opens on a click would stay shut.
     input.button (button, true);
-    pump_messages (100);
     input.button (button, false);
     pump_messages (settle_ms);
 }
