@@ -9,8 +9,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -163,7 +165,8 @@ void print_usage()
         "  --editor-blocks N   with --editor-note: renders N blocks of 256 samples, then no more\n"
         "                      audio while the note stays held, so every run shows the same\n"
         "                      voice; the picture is the window once it stays the same to the\n"
-        "                      pixel over half a second\n"
+        "                      pixel over half a second and three of the longest frame times\n"
+        "                      seen while the note played\n"
         "  --opengl on|off     writes DISABLE_OPEN_GL into the settings of the data folder that\n"
         "                      TESSARON_USER_DATA_DIR names (required then) before loading\n";
 }
@@ -409,10 +412,31 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
         // machine let the playing thread fall behind the clock (bounded: a minute more at most).
         // With a fixed number of blocks the picture shows the note as their last one left it.
         const bool fixed_blocks = sounding != nullptr && run.held_blocks > 0;
+        auto* peer = window.getPeer();
+        const auto area = peer != nullptr ? peer->getBounds() : juce::Rectangle<int>();
+        const auto grab = [&] { return tessaron::render::grab_screen (area.getX(), area.getY(), area.getWidth(), area.getHeight()); };
+        const auto sample = [&] (const std::vector<uint32_t>& p) { return sample_of (p, area.getWidth(), area.getHeight()); };
+
+        // While the note plays, the longest time between two changes of the window is how long
+        // this machine takes to show a new frame (far longer in an instrumented build, or under
+        // load, than on a quiet one): the settled picture below waits out several of them.
+        double longest_frame_ms = 0.0;
         if (fixed_blocks)
         {
+            auto shown = grab();
+            auto changed_at = juce::Time::getMillisecondCounterHiRes();
             for (int waited = 0; sounding->blocks_rendered() < run.held_blocks && waited < 60000; waited += 50)
+            {
                 run_message_loop (50);
+                auto next = grab();
+                if (next != shown)
+                {
+                    const auto now = juce::Time::getMillisecondCounterHiRes();
+                    longest_frame_ms = std::max (longest_frame_ms, now - changed_at);
+                    changed_at = now;
+                    shown = std::move (next);
+                }
+            }
             if (sounding->blocks_rendered() < run.held_blocks)
             {
                 std::cerr << "tessaron-render: gave up after 60 s waiting for the held note's " << run.held_blocks
@@ -427,11 +451,6 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
         if (sounding != nullptr && ! fixed_blocks)
             std::cout << "note:    " << juce::String (sounding->rendered_seconds(), 2) << " s played before the picture\n";
 
-        auto* peer = window.getPeer();
-        const auto area = peer != nullptr ? peer->getBounds() : juce::Rectangle<int>();
-        const auto grab = [&] { return tessaron::render::grab_screen (area.getX(), area.getY(), area.getWidth(), area.getHeight()); };
-        const auto sample = [&] (const std::vector<uint32_t>& p) { return sample_of (p, area.getWidth(), area.getHeight()); };
-
         // The picture is the settled window: two grabs a quarter of a second apart that differ in
         // under 1 % of their sample. A busy machine draws a page late; a part that never stops
         // moving ends the wait after fifteen seconds, and the picture is then the last grab.
@@ -441,21 +460,26 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
         {
             // No audio runs any more, so every frame the editor draws from now on shows the same
             // trail: the picture is the window once it stayed the same to the pixel over half a
-            // second of grabs, in which its frames are redrawn many times over.
+            // second of grabs and over three of the longest frame times seen while the note played,
+            // in which its frames are redrawn several times over.
+            const int needed = std::max (5, (int) std::ceil (3.0 * longest_frame_ms / 100.0));
+            const int attempts = std::max (150, 3 * needed);
             int same = 0;
-            for (int attempt = 0; attempt < 150 && ! pixels.empty() && same < 5; ++attempt)
+            for (int attempt = 0; attempt < attempts && ! pixels.empty() && same < needed; ++attempt)
             {
                 run_message_loop (100);
                 auto next = grab();
                 same = next == pixels ? same + 1 : 0;
                 pixels = std::move (next);
             }
-            if (! pixels.empty() && same < 5)
+            if (! pixels.empty() && same < needed)
             {
-                std::cerr << "tessaron-render: gave up after 15 s waiting for the window to stay the same over half a second"
-                             " after the note's last block\n";
+                std::cerr << "tessaron-render: gave up after " << attempts / 10 << " s waiting for the window to stay the same over "
+                          << needed * 100 << " ms after the note's last block\n";
                 return 1;
             }
+            std::cout << "settled: the same over " << needed * 100 << " ms (the longest frame while playing: "
+                      << juce::roundToInt (longest_frame_ms) << " ms)\n";
             settled = true;
         }
         for (int attempt = 0; attempt < 60 && ! pixels.empty() && ! settled; ++attempt)

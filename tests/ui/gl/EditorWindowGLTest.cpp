@@ -294,8 +294,9 @@ TEST (EditorWindowGL, AnIdleEditorPaintsNothing)
             ASSERT_TRUE (hosted.gl_running());
         }
 
-        // Settle: the first paints, until a second passes without one (later on a busy machine).
-        // A refresh that comes back on its own within the second never settles, and one that comes
+        // Settle: the first paints, until a second passes without one (later on a busy machine;
+        // longer in a sanitizer build, where one OpenGL frame can take more than a second). A
+        // refresh that comes back on its own within that time never settles, and one that comes
         // back later is counted below.
         ASSERT_TRUE (pump_until ([&] { return counter->paints.load() > 0; }, 20000)) << "waited 20 s for the first paint";
         int settled_at = -1;
@@ -304,7 +305,7 @@ TEST (EditorWindowGL, AnIdleEditorPaintsNothing)
             if (now == settled_at)
                 return true;
             settled_at = now;
-            pump_messages (1000);
+            pump_messages (1000 * test::wait_scale);
             return false;
         }, 30000)) << "the first paints did not end within 30 s";
         const int before = counter->paints.load();
