@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -198,6 +199,7 @@ void ScanGenerator::prepare (double rate) noexcept
     for (auto& s : sm)
         s.prepare (rate);
     targets_settled = false;
+    aims_current = false;
     path.prepare (rate);
 }
 
@@ -226,6 +228,7 @@ void ScanGenerator::start_note() noexcept
 void ScanGenerator::restart() noexcept
 {
     restart_pending = false;
+    aims_current = false;
     last_ratio = -1.0f;
     last_petals = -1.0f;
     for (int i = 0; i < s_pwm; ++i)
@@ -358,26 +361,16 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
     scan_geometry (g, phases, rotations, fm_phases, rose_phases, xs, ys, n);
 }
 
-float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const ScanGenerator* from) noexcept
+bool ScanGenerator::aims_unchanged (float hz) const noexcept
 {
-    if (restart_pending)
-        restart();
-    if (settings_kept)
-        settings_kept = false;
-    else if (from != nullptr && bound && from->bound)
-        settings = from->settings;
-    else
-        read_parameters();
+    return aims_current && same_bits (hz, aimed_hz) && same_bits (brute_value, aimed_brute)
+        && std::memcmp (&settings, &aimed_settings, sizeof (Settings)) == 0;
+}
+
+float ScanGenerator::aim_smoothers (float hz) noexcept
+{
     const auto& s = settings;
-    const float hz = (float) frequency;
-
-    double increment = sample_rate > 0.0 ? frequency / sample_rate : 0.0;
-    if (increment > 1.0)
-        increment -= std::floor (increment);
-    if (! (increment > 0.0))
-        increment = 0.0; // unset or negative frequencies hold the phase
-
-    const bool bit8 = s.bit8, grid = s.grid;
+    const bool bit8 = s.bit8, grid = s.grid, inharmonic = s.rose_inharmonic;
 
     // A smoother already holding exactly the value keeps it (set_target would leave it as it is):
     // a block whose targets all stay, after a settled one, is settled with the same values.
@@ -401,7 +394,6 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const Sca
     aim (s_rot_speed, s.rot);
     aim (s_pwm, s.pwm);
     aim (s_rose_shape, s.rose_shape);
-    path.fill ({ s.path_on, s.path_poly, s.path_mode, s.path_rate, s.path_scale }, n);
 
     // What depends on the pitch alone, worked out again only when it changes.
     if (! (pitch_terms_hz == hz))
@@ -418,7 +410,6 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const Sca
         sync = (sync - 1.0f) * pitch_sync_fade + 1.0f;
     aim (s_sync, sync);
 
-    const bool heldPhase = s.phi, inharmonic = s.rose_inharmonic;
     aim (s_rose_amount, s.rose_amount * (bit8 ? 1.0f : pitch_rose_depth));
 
     float v = s.rose;
@@ -454,9 +445,6 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const Sca
     }
     aim (s_fm_freq, hz * ratio);
 
-    const bool smoothX = s.smooth_x, wrapY = s.wrap_y;
-    const float rotFinish = inv_rate;
-
     // With every smoother settled (the usual case) each value is the same for the whole block:
     // the loop reads it as a constant rather than stepping 21 smoothers per sample.
     if (retargeted || ! targets_settled)
@@ -469,6 +457,48 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const Sca
         }
         targets_settled = ! smoothing;
     }
+
+    // Only a block that moved no target and found every smoother settled may be taken again.
+    aims_current = ! retargeted && targets_settled;
+    if (aims_current)
+    {
+        aimed_settings = settings;
+        aimed_hz = hz;
+        aimed_brute = brute_value;
+        aimed_depth = depth;
+    }
+    return depth;
+}
+
+float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const ScanGenerator* from) noexcept
+{
+    if (restart_pending)
+        restart();
+    if (settings_kept)
+        settings_kept = false;
+    else if (from != nullptr && bound && from->bound)
+        settings = from->settings;
+    else
+        read_parameters();
+    const auto& s = settings;
+    const float hz = (float) frequency;
+
+    double increment = sample_rate > 0.0 ? frequency / sample_rate : 0.0;
+    if (increment > 1.0)
+        increment -= std::floor (increment);
+    if (! (increment > 0.0))
+        increment = 0.0; // unset or negative frequencies hold the phase
+
+    const bool grid = s.grid;
+    path.fill ({ s.path_on, s.path_poly, s.path_mode, s.path_rate, s.path_scale }, n);
+
+    // The smoothers' targets follow from the settings, the pitch and the brute angle alone: after
+    // a block that left every target where it was and every smoother settled, the same inputs
+    // (bit for bit) aim them at the same values again, and the block takes the last aim as it is.
+    const float depth = aims_unchanged (hz) ? aimed_depth : aim_smoothers (hz);
+    const bool heldPhase = s.phi, inharmonic = s.rose_inharmonic;
+    const bool smoothX = s.smooth_x, wrapY = s.wrap_y;
+    const float rotFinish = inv_rate;
     const bool settled = targets_settled;
     const float* const fixed = targets;
 
