@@ -258,10 +258,10 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
     double ph = phase;
     float fm = fm_phase, rose = rose_phase;
     uint32_t wraps = 0; // bit i: the phase wrapped at sample i
+    // Four steps to a turn of the loop; the phases are kept in double and narrowed together after.
+    double steps[max_block];
     auto step = [&] (auto keepPhases) noexcept {
-#pragma GCC unroll 4
-        for (int i = 0; i < n; ++i)
-        {
+        auto one = [&] (int i) noexcept {
             double pd = ph + increment;
             if (pd > 1.0)
             {
@@ -269,7 +269,7 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
                 wraps |= 1u << i;
             }
             ph = pd;
-            phases[i] = (float) pd;
+            steps[i] = pd;
             fm += fmStep;
             rose = rose + roseStep;
             if constexpr (decltype (keepPhases)::value)
@@ -277,12 +277,24 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
                 fm_phases[i] = fm;
                 rose_phases[i] = rose;
             }
+        };
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            one (i);
+            one (i + 1);
+            one (i + 2);
+            one (i + 3);
         }
+        for (; i < n; ++i)
+            one (i);
     };
     if (fixed[s_fm_depth] != 0.0f || fixed[s_rose_amount] != 0.0f)
         step (std::true_type {});
     else
         step (std::false_type {});
+    for (int i = 0; i < n; ++i)
+        phases[i] = (float) steps[i];
     phase = ph, fm_phase = fm, rose_phase = rose;
 
     // The held x, taken at each cycle start (and while none is held).
