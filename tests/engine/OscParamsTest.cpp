@@ -212,5 +212,74 @@ TEST_F (OscParams, SharedScanReadingGivesEachVoiceWhatItsOwnReadingGives)
     EXPECT_NE (shared[2]->settings.fm_amount01, shared[0]->settings.fm_amount01);
 }
 
+// Every value the secondary oscillator reads, in one list, so two readings compare as a whole.
+std::vector<float> osc2_values (const Osc2Block::Settings& s)
+{
+    return { (float) s.on, s.mix, s.detune, s.spread, s.pwm, (float) s.wave, (float) s.unison, s.oct, s.tune,
+             s.trans, s.osc_tune, (float) s.fil_on, (float) s.inharm_on, s.inharm, s.inharm_fine };
+}
+
+TEST_F (OscParams, SharedSecondOscillatorReadingGivesEachVoiceWhatItsOwnReadingGives)
+{
+    constexpr int voices = 4;
+    Osc2SettingsShare share (&registry);
+    std::vector<std::unique_ptr<Osc2Block>> own, shared;
+    for (int v = 0; v < voices; ++v)
+    {
+        own.push_back (std::make_unique<Osc2Block> (&registry, v));
+        shared.push_back (std::make_unique<Osc2Block> (&registry, v));
+        shared.back()->set_share (&share);
+    }
+    auto offset = [this] (const char* id, int voice, float value) { registry.get_param (id)->offsets.set_voice_offset (voice, value); };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> before_sub_block; // runs before the share hears of the sub-block
+        std::function<void()> after_first_voice; // runs once voice 0 has read in the sub-block
+    };
+    const Step steps[] {
+        { "plain values of every kind, switched on",
+          [&] {
+              set ("o2_on", 1.0f), set ("fil_on", 1.0f), set ("fil_inharm_on", 1.0f), set ("o2_mix", 0.3f);
+              set ("o2_spread", 0.8f), set ("o2_detune", 0.4f), set ("o2_pwm", 0.7f), set ("o2_wave", 2.0f);
+              set ("o2_unison", 2.0f), set ("o2_oct", 1.0f), set ("o2_tune", 20.0f), set ("o2_trans", 5.0f);
+              set ("osc_tune", -10.0f), set ("fil_inharm", 3.0f), set ("fil_inharm_fine", 0.5f);
+          },
+          {} },
+        { "a host change in the next sub-block", [&] { set ("o2_mix", 0.6f), set ("o2_wave", 1.0f); }, {} },
+        { "switched off: mix and spread keep what they were", [&] { set ("o2_on", 0.0f), set ("o2_mix", 0.9f); }, {} },
+        { "first voice offsets, inside a sub-block after a voice has read",
+          {},
+          [&] {
+              offset ("o2_detune", 2, 0.25f), offset ("o2_oct", 1, 0.5f), offset ("fil_inharm", 3, -0.2f);
+              offset ("o2_wave", 1, 0.3f);
+          } },
+        { "offsets that move in the next sub-block", [&] { offset ("o2_detune", 1, -0.4f), offset ("o2_detune", 2, 0.0f); }, {} },
+        { "an offset that returns to zero", [&] { offset ("fil_inharm", 3, 0.0f); }, {} },
+        { "the inharmonic shift switched off", [&] { set ("fil_inharm_on", 0.0f), set ("fil_inharm", 6.0f); }, {} },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        if (step.before_sub_block)
+            step.before_sub_block();
+        share.next_sub_block();
+        for (int v = 0; v < voices; ++v)
+        {
+            if (v == 1 && step.after_first_voice)
+                step.after_first_voice();
+            own[(size_t) v]->read_parameters();
+            shared[(size_t) v]->read_parameters();
+            EXPECT_EQ (osc2_values (shared[(size_t) v]->settings), osc2_values (own[(size_t) v]->settings)) << "voice " << v;
+        }
+    }
+    // The offsets really reached the voices (else the comparison proves little).
+    EXPECT_NE (shared[1]->settings.detune, shared[0]->settings.detune);
+    EXPECT_NE (shared[1]->settings.oct, shared[0]->settings.oct);
+    EXPECT_NE (shared[1]->settings.wave, shared[0]->settings.wave);
+}
+
 } // namespace
 } // namespace tessaron
