@@ -142,6 +142,46 @@ TEST_F (OscParams, ABlockThatJoinsTheUnisonPlaysTheLatestPitch)
     EXPECT_GT (peak, 0.05f);
 }
 
+// One step of a shared-reading check: changes to the parameters between (or inside) sub-blocks.
+struct ShareStep
+{
+    const char* what;
+    std::function<void()> before_sub_block; // runs before the share hears of the sub-block
+    std::function<void()> after_first_voice; // runs once voice 0 has read in the sub-block
+};
+
+// Per step, every voice reads on its own and through the share; the two readings must match.
+// Returns the blocks that read through the share.
+template <class Block, class Share, class Values>
+std::vector<std::unique_ptr<Block>> compare_shared_readings (ParamRegistry& registry, Share& share,
+                                                             const std::vector<ShareStep>& steps, Values values)
+{
+    constexpr int voices = 4;
+    std::vector<std::unique_ptr<Block>> own, shared;
+    for (int v = 0; v < voices; ++v)
+    {
+        own.push_back (std::make_unique<Block> (&registry, v));
+        shared.push_back (std::make_unique<Block> (&registry, v));
+        shared.back()->set_share (&share);
+    }
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        if (step.before_sub_block)
+            step.before_sub_block();
+        share.next_sub_block();
+        for (int v = 0; v < voices; ++v)
+        {
+            if (v == 1 && step.after_first_voice)
+                step.after_first_voice();
+            own[(size_t) v]->read_parameters();
+            shared[(size_t) v]->read_parameters();
+            EXPECT_EQ (values (shared[(size_t) v]->settings), values (own[(size_t) v]->settings)) << "voice " << v;
+        }
+    }
+    return shared;
+}
+
 // Every value a scanline reads, in one list, so two readings compare as a whole.
 std::vector<float> scan_values (const ScanGenerator::Settings& s)
 {
@@ -154,26 +194,10 @@ std::vector<float> scan_values (const ScanGenerator::Settings& s)
 
 TEST_F (OscParams, SharedScanReadingGivesEachVoiceWhatItsOwnReadingGives)
 {
-    constexpr int voices = 4;
     ScanSettingsShare share (&registry);
-    std::vector<std::unique_ptr<ScanGenerator>> own, shared;
-    for (int v = 0; v < voices; ++v)
-    {
-        own.push_back (std::make_unique<ScanGenerator> (&registry, v));
-        shared.push_back (std::make_unique<ScanGenerator> (&registry, v));
-        shared.back()->set_share (&share);
-    }
     auto offset = [this] (const char* id, int voice, float value) { registry.get_param (id)->offsets.set_voice_offset (voice, value); };
 
-    // Each step changes the parameters in its own way, between (or inside) sub-blocks, then
-    // every voice reads; the shared readings must match the voices' own.
-    struct Step
-    {
-        const char* what;
-        std::function<void()> before_sub_block; // runs before the share hears of the sub-block
-        std::function<void()> after_first_voice; // runs once voice 0 has read in the sub-block
-    };
-    const Step steps[] {
+    const std::vector<ShareStep> steps {
         { "plain values of every kind",
           [&] {
               set ("scan_x", 0.3f), set ("reduce", 0.5f), set ("scan_fm_amt", 2.0f), set ("path_mode", 0.0f);
@@ -190,22 +214,7 @@ TEST_F (OscParams, SharedScanReadingGivesEachVoiceWhatItsOwnReadingGives)
         { "offsets that move in the next sub-block", [&] { offset ("scan_x", 1, -0.4f), offset ("scan_x", 2, 0.0f); }, {} },
         { "an offset that returns to zero", [&] { offset ("reduce", 3, 0.0f); }, {} },
     };
-
-    for (const auto& step : steps)
-    {
-        SCOPED_TRACE (step.what);
-        if (step.before_sub_block)
-            step.before_sub_block();
-        share.next_sub_block();
-        for (int v = 0; v < voices; ++v)
-        {
-            if (v == 1 && step.after_first_voice)
-                step.after_first_voice();
-            own[(size_t) v]->read_parameters();
-            shared[(size_t) v]->read_parameters();
-            EXPECT_EQ (scan_values (shared[(size_t) v]->settings), scan_values (own[(size_t) v]->settings)) << "voice " << v;
-        }
-    }
+    const auto shared = compare_shared_readings<ScanGenerator> (registry, share, steps, scan_values);
     // The offsets really reached the voices (else the comparison proves little).
     EXPECT_NE (shared[1]->settings.scan_x, shared[0]->settings.scan_x);
     EXPECT_NE (shared[1]->settings.path_mode, shared[0]->settings.path_mode);
@@ -221,24 +230,10 @@ std::vector<float> osc2_values (const Osc2Block::Settings& s)
 
 TEST_F (OscParams, SharedSecondOscillatorReadingGivesEachVoiceWhatItsOwnReadingGives)
 {
-    constexpr int voices = 4;
     Osc2SettingsShare share (&registry);
-    std::vector<std::unique_ptr<Osc2Block>> own, shared;
-    for (int v = 0; v < voices; ++v)
-    {
-        own.push_back (std::make_unique<Osc2Block> (&registry, v));
-        shared.push_back (std::make_unique<Osc2Block> (&registry, v));
-        shared.back()->set_share (&share);
-    }
     auto offset = [this] (const char* id, int voice, float value) { registry.get_param (id)->offsets.set_voice_offset (voice, value); };
 
-    struct Step
-    {
-        const char* what;
-        std::function<void()> before_sub_block; // runs before the share hears of the sub-block
-        std::function<void()> after_first_voice; // runs once voice 0 has read in the sub-block
-    };
-    const Step steps[] {
+    const std::vector<ShareStep> steps {
         { "plain values of every kind, switched on",
           [&] {
               set ("o2_on", 1.0f), set ("fil_on", 1.0f), set ("fil_inharm_on", 1.0f), set ("o2_mix", 0.3f);
@@ -259,22 +254,7 @@ TEST_F (OscParams, SharedSecondOscillatorReadingGivesEachVoiceWhatItsOwnReadingG
         { "an offset that returns to zero", [&] { offset ("fil_inharm", 3, 0.0f); }, {} },
         { "the inharmonic shift switched off", [&] { set ("fil_inharm_on", 0.0f), set ("fil_inharm", 6.0f); }, {} },
     };
-
-    for (const auto& step : steps)
-    {
-        SCOPED_TRACE (step.what);
-        if (step.before_sub_block)
-            step.before_sub_block();
-        share.next_sub_block();
-        for (int v = 0; v < voices; ++v)
-        {
-            if (v == 1 && step.after_first_voice)
-                step.after_first_voice();
-            own[(size_t) v]->read_parameters();
-            shared[(size_t) v]->read_parameters();
-            EXPECT_EQ (osc2_values (shared[(size_t) v]->settings), osc2_values (own[(size_t) v]->settings)) << "voice " << v;
-        }
-    }
+    const auto shared = compare_shared_readings<Osc2Block> (registry, share, steps, osc2_values);
     // The offsets really reached the voices (else the comparison proves little).
     EXPECT_NE (shared[1]->settings.detune, shared[0]->settings.detune);
     EXPECT_NE (shared[1]->settings.oct, shared[0]->settings.oct);
