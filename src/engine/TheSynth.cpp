@@ -55,6 +55,7 @@ void TheSynth::on_voice_added (Voice* voice)
         v->osc.set_path (&path_data, path_x, path_y);
         v->osc.set_path_playback (path_reader.is_enabled());
         v->osc.set_scan_share (&scan_share);
+        v->osc.osc2.set_share (&osc2_share);
         v->use_switches (&switches);
         v->defer_preroll = true;
     }
@@ -208,6 +209,7 @@ void TheSynth::render_global_path (int n) noexcept
 void TheSynth::prepare_sub_block (StereoBuffer&, const juce::MidiBuffer&, int)
 {
     scan_share.next_sub_block();
+    osc2_share.next_sub_block();
     const bool mono = mono_mode != nullptr && mono_mode->get_value01() > 0.5f;
 
     // A change of mode never lets a phrase cross it: every voice goes first.

@@ -88,6 +88,8 @@ public:
     PathReader path_reader { &path_data };
     /** The scan settings the voices share, read once per sub-block. */
     ScanSettingsShare scan_share { params.get() };
+    /** The secondary oscillator's values the voices share, read once per sub-block. */
+    Osc2SettingsShare osc2_share { params.get() };
     /** The on/off switches every voice reads, held for all voices while a piece renders. */
     VoiceSwitches switches { params.get(), params != nullptr ? params->get_param ("fx1_on") : nullptr };
     float path_x[kSubBlockSize] {}, path_y[kSubBlockSize] {};

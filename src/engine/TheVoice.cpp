@@ -369,6 +369,13 @@ void TheVoice::finish_block (int n) noexcept
         const float a = envelope_amount.get_target();
         const float ml = main_left.get_target(), mr = main_right.get_target();
         const float fl = fx_left.get_target(), fr = fx_right.get_target();
+        // The buses' pointers as locals: the stores through them cannot then move them.
+        const float* const vl = buffer.l;
+        const float* const vr = buffer.r;
+        float* const mainL = main.l;
+        float* const mainR = main.r;
+        float* const fxL = fx.l;
+        float* const fxR = fx.r;
         int i = 0;
 #if defined(__SSE2__)
         const __m128 av = _mm_set1_ps (a), scale = _mm_set1_ps (bus_scale), mlv = _mm_set1_ps (ml),
@@ -376,23 +383,23 @@ void TheVoice::finish_block (int n) noexcept
         for (; i + 4 <= n; i += 4)
         {
             const __m128 g = _mm_mul_ps (_mm_loadu_ps (e + i), av);
-            const __m128 L = _mm_mul_ps (_mm_mul_ps (g, _mm_loadu_ps (buffer.l + i)), scale);
-            const __m128 R = _mm_mul_ps (_mm_mul_ps (g, _mm_loadu_ps (buffer.r + i)), scale);
-            _mm_storeu_ps (main.l + i, _mm_add_ps (_mm_loadu_ps (main.l + i), _mm_mul_ps (mlv, L)));
-            _mm_storeu_ps (main.r + i, _mm_add_ps (_mm_loadu_ps (main.r + i), _mm_mul_ps (mrv, R)));
-            _mm_storeu_ps (fx.l + i, _mm_add_ps (_mm_loadu_ps (fx.l + i), _mm_mul_ps (flv, L)));
-            _mm_storeu_ps (fx.r + i, _mm_add_ps (_mm_loadu_ps (fx.r + i), _mm_mul_ps (frv, R)));
+            const __m128 L = _mm_mul_ps (_mm_mul_ps (g, _mm_loadu_ps (vl + i)), scale);
+            const __m128 R = _mm_mul_ps (_mm_mul_ps (g, _mm_loadu_ps (vr + i)), scale);
+            _mm_storeu_ps (mainL + i, _mm_add_ps (_mm_loadu_ps (mainL + i), _mm_mul_ps (mlv, L)));
+            _mm_storeu_ps (mainR + i, _mm_add_ps (_mm_loadu_ps (mainR + i), _mm_mul_ps (mrv, R)));
+            _mm_storeu_ps (fxL + i, _mm_add_ps (_mm_loadu_ps (fxL + i), _mm_mul_ps (flv, L)));
+            _mm_storeu_ps (fxR + i, _mm_add_ps (_mm_loadu_ps (fxR + i), _mm_mul_ps (frv, R)));
         }
 #endif
         for (; i < n; ++i)
         {
             const float g = e[i] * a;
-            const float L = g * buffer.l[i] * bus_scale;
-            const float R = g * buffer.r[i] * bus_scale;
-            main.l[i] += ml * L;
-            main.r[i] += mr * R;
-            fx.l[i] += fl * L;
-            fx.r[i] += fr * R;
+            const float L = g * vl[i] * bus_scale;
+            const float R = g * vr[i] * bus_scale;
+            mainL[i] += ml * L;
+            mainR[i] += mr * R;
+            fxL[i] += fl * L;
+            fxR[i] += fr * R;
         }
     }
     else

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tessaron
 {
@@ -53,6 +54,7 @@ double AnalogADSR::calc_coef (double n, double ratio)
 
 void AnalogADSR::set_attack_samples (double n)
 {
+    applied.valid = false;
     attack_samples = safe_length (n);
     attack_coef = calc_coef (attack_samples, attack_ratio);
     attack_base = (1.0 + attack_ratio) * (1.0 - attack_coef);
@@ -61,6 +63,7 @@ void AnalogADSR::set_attack_samples (double n)
 
 void AnalogADSR::set_decay_samples (double n)
 {
+    applied.valid = false;
     decay_samples = safe_length (n);
     decay_coef = calc_coef (decay_samples, decay_release_ratio);
     decay_base = (sustain - decay_release_ratio) * (1.0 - decay_coef);
@@ -69,6 +72,7 @@ void AnalogADSR::set_decay_samples (double n)
 
 void AnalogADSR::set_release_samples (double n)
 {
+    applied.valid = false;
     release_samples = safe_length (n);
     release_coef = calc_coef (release_samples, decay_release_ratio);
     release_base = -decay_release_ratio * (1.0 - release_coef);
@@ -77,18 +81,21 @@ void AnalogADSR::set_release_samples (double n)
 
 void AnalogADSR::set_sustain (double s)
 {
+    applied.valid = false;
     sustain = std::isfinite (s) ? std::clamp (s, 0.0, 1.0) : 0.0;
     decay_base = (sustain - decay_release_ratio) * (1.0 - decay_coef);
 }
 
 void AnalogADSR::set_attack_ratio (double r)
 {
+    applied.valid = false;
     attack_ratio = safe_ratio (r);
     set_attack_samples (attack_samples);
 }
 
 void AnalogADSR::set_decay_release_ratio (double r)
 {
+    applied.valid = false;
     decay_release_ratio = safe_ratio (r);
     set_decay_samples (decay_samples);
     set_release_samples (release_samples);
@@ -98,6 +105,14 @@ void AnalogADSR::set_params (int, float attack_s, float decay_s, float sustain_l
                              float attack_ratio_value, float decay_release_ratio_value, float amount_value)
 {
     amount = std::isfinite (amount_value) ? amount_value : 0.0f;
+
+    // Applying the same values again, with the same switches and rate, changes nothing: a held
+    // note's blocks only compare.
+    const float inputs[6] { attack_s, decay_s, sustain_level, release_s, attack_ratio_value, decay_release_ratio_value };
+    if (applied.valid && std::memcmp (applied.inputs, inputs, sizeof inputs) == 0
+        && std::memcmp (&applied.rate, &sample_rate, sizeof sample_rate) == 0 && applied.slow == slow
+        && applied.fast_release == fast_release_set && applied.attack_locked == attack_locked)
+        return;
 
     double a = safe_time (attack_s);
     double d = safe_time (decay_s);
@@ -130,6 +145,13 @@ void AnalogADSR::set_params (int, float attack_s, float decay_s, float sustain_l
 
     if (safe_ratio (decay_release_ratio_value) != decay_release_ratio)
         set_decay_release_ratio (decay_release_ratio_value);
+
+    std::memcpy (applied.inputs, inputs, sizeof inputs);
+    applied.rate = sample_rate;
+    applied.slow = slow;
+    applied.fast_release = fast_release_set;
+    applied.attack_locked = attack_locked;
+    applied.valid = true;
 }
 
 void AnalogADSR::start()

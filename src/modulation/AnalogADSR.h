@@ -116,6 +116,16 @@ public:
     double release_edge = edge_tolerance;
 
 private:
+    // What set_params last applied, and the switches and rate it applied them with; any setter
+    // forgets it.
+    struct Applied
+    {
+        float inputs[6] {};
+        double rate = 0.0;
+        bool slow = false, fast_release = false, attack_locked = false, valid = false;
+    };
+    Applied applied;
+
     void step();
     template <bool write>
     void run (float* out, int n);

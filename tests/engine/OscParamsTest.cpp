@@ -142,6 +142,46 @@ TEST_F (OscParams, ABlockThatJoinsTheUnisonPlaysTheLatestPitch)
     EXPECT_GT (peak, 0.05f);
 }
 
+// One step of a shared-reading check: changes to the parameters between (or inside) sub-blocks.
+struct ShareStep
+{
+    const char* what;
+    std::function<void()> before_sub_block; // runs before the share hears of the sub-block
+    std::function<void()> after_first_voice; // runs once voice 0 has read in the sub-block
+};
+
+// Per step, every voice reads on its own and through the share; the two readings must match.
+// Returns the blocks that read through the share.
+template <class Block, class Share, class Values>
+std::vector<std::unique_ptr<Block>> compare_shared_readings (ParamRegistry& registry, Share& share,
+                                                             const std::vector<ShareStep>& steps, Values values)
+{
+    constexpr int voices = 4;
+    std::vector<std::unique_ptr<Block>> own, shared;
+    for (int v = 0; v < voices; ++v)
+    {
+        own.push_back (std::make_unique<Block> (&registry, v));
+        shared.push_back (std::make_unique<Block> (&registry, v));
+        shared.back()->set_share (&share);
+    }
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        if (step.before_sub_block)
+            step.before_sub_block();
+        share.next_sub_block();
+        for (int v = 0; v < voices; ++v)
+        {
+            if (v == 1 && step.after_first_voice)
+                step.after_first_voice();
+            own[(size_t) v]->read_parameters();
+            shared[(size_t) v]->read_parameters();
+            EXPECT_EQ (values (shared[(size_t) v]->settings), values (own[(size_t) v]->settings)) << "voice " << v;
+        }
+    }
+    return shared;
+}
+
 // Every value a scanline reads, in one list, so two readings compare as a whole.
 std::vector<float> scan_values (const ScanGenerator::Settings& s)
 {
@@ -154,26 +194,10 @@ std::vector<float> scan_values (const ScanGenerator::Settings& s)
 
 TEST_F (OscParams, SharedScanReadingGivesEachVoiceWhatItsOwnReadingGives)
 {
-    constexpr int voices = 4;
     ScanSettingsShare share (&registry);
-    std::vector<std::unique_ptr<ScanGenerator>> own, shared;
-    for (int v = 0; v < voices; ++v)
-    {
-        own.push_back (std::make_unique<ScanGenerator> (&registry, v));
-        shared.push_back (std::make_unique<ScanGenerator> (&registry, v));
-        shared.back()->set_share (&share);
-    }
     auto offset = [this] (const char* id, int voice, float value) { registry.get_param (id)->offsets.set_voice_offset (voice, value); };
 
-    // Each step changes the parameters in its own way, between (or inside) sub-blocks, then
-    // every voice reads; the shared readings must match the voices' own.
-    struct Step
-    {
-        const char* what;
-        std::function<void()> before_sub_block; // runs before the share hears of the sub-block
-        std::function<void()> after_first_voice; // runs once voice 0 has read in the sub-block
-    };
-    const Step steps[] {
+    const std::vector<ShareStep> steps {
         { "plain values of every kind",
           [&] {
               set ("scan_x", 0.3f), set ("reduce", 0.5f), set ("scan_fm_amt", 2.0f), set ("path_mode", 0.0f);
@@ -190,26 +214,51 @@ TEST_F (OscParams, SharedScanReadingGivesEachVoiceWhatItsOwnReadingGives)
         { "offsets that move in the next sub-block", [&] { offset ("scan_x", 1, -0.4f), offset ("scan_x", 2, 0.0f); }, {} },
         { "an offset that returns to zero", [&] { offset ("reduce", 3, 0.0f); }, {} },
     };
-
-    for (const auto& step : steps)
-    {
-        SCOPED_TRACE (step.what);
-        if (step.before_sub_block)
-            step.before_sub_block();
-        share.next_sub_block();
-        for (int v = 0; v < voices; ++v)
-        {
-            if (v == 1 && step.after_first_voice)
-                step.after_first_voice();
-            own[(size_t) v]->read_parameters();
-            shared[(size_t) v]->read_parameters();
-            EXPECT_EQ (scan_values (shared[(size_t) v]->settings), scan_values (own[(size_t) v]->settings)) << "voice " << v;
-        }
-    }
+    const auto shared = compare_shared_readings<ScanGenerator> (registry, share, steps, scan_values);
     // The offsets really reached the voices (else the comparison proves little).
     EXPECT_NE (shared[1]->settings.scan_x, shared[0]->settings.scan_x);
     EXPECT_NE (shared[1]->settings.path_mode, shared[0]->settings.path_mode);
     EXPECT_NE (shared[2]->settings.fm_amount01, shared[0]->settings.fm_amount01);
+}
+
+// Every value the secondary oscillator reads, in one list, so two readings compare as a whole.
+std::vector<float> osc2_values (const Osc2Block::Settings& s)
+{
+    return { (float) s.on, s.mix, s.detune, s.spread, s.pwm, (float) s.wave, (float) s.unison, s.oct, s.tune,
+             s.trans, s.osc_tune, (float) s.fil_on, (float) s.inharm_on, s.inharm, s.inharm_fine };
+}
+
+TEST_F (OscParams, SharedSecondOscillatorReadingGivesEachVoiceWhatItsOwnReadingGives)
+{
+    Osc2SettingsShare share (&registry);
+    auto offset = [this] (const char* id, int voice, float value) { registry.get_param (id)->offsets.set_voice_offset (voice, value); };
+
+    const std::vector<ShareStep> steps {
+        { "plain values of every kind, switched on",
+          [&] {
+              set ("o2_on", 1.0f), set ("fil_on", 1.0f), set ("fil_inharm_on", 1.0f), set ("o2_mix", 0.3f);
+              set ("o2_spread", 0.8f), set ("o2_detune", 0.4f), set ("o2_pwm", 0.7f), set ("o2_wave", 2.0f);
+              set ("o2_unison", 2.0f), set ("o2_oct", 1.0f), set ("o2_tune", 20.0f), set ("o2_trans", 5.0f);
+              set ("osc_tune", -10.0f), set ("fil_inharm", 3.0f), set ("fil_inharm_fine", 0.5f);
+          },
+          {} },
+        { "a host change in the next sub-block", [&] { set ("o2_mix", 0.6f), set ("o2_wave", 1.0f); }, {} },
+        { "switched off: mix and spread keep what they were", [&] { set ("o2_on", 0.0f), set ("o2_mix", 0.9f); }, {} },
+        { "first voice offsets, inside a sub-block after a voice has read",
+          {},
+          [&] {
+              offset ("o2_detune", 2, 0.25f), offset ("o2_oct", 1, 0.5f), offset ("fil_inharm", 3, -0.2f);
+              offset ("o2_wave", 1, 0.3f);
+          } },
+        { "offsets that move in the next sub-block", [&] { offset ("o2_detune", 1, -0.4f), offset ("o2_detune", 2, 0.0f); }, {} },
+        { "an offset that returns to zero", [&] { offset ("fil_inharm", 3, 0.0f); }, {} },
+        { "the inharmonic shift switched off", [&] { set ("fil_inharm_on", 0.0f), set ("fil_inharm", 6.0f); }, {} },
+    };
+    const auto shared = compare_shared_readings<Osc2Block> (registry, share, steps, osc2_values);
+    // The offsets really reached the voices (else the comparison proves little).
+    EXPECT_NE (shared[1]->settings.detune, shared[0]->settings.detune);
+    EXPECT_NE (shared[1]->settings.oct, shared[0]->settings.oct);
+    EXPECT_NE (shared[1]->settings.wave, shared[0]->settings.wave);
 }
 
 } // namespace

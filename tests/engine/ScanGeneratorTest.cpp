@@ -285,6 +285,109 @@ TEST (ScanGenerator, SettledBlocksGiveTheSamplesOfTheSampleBySampleLoop)
     }
 }
 
+// A settled scanline takes its last aim again while its inputs stay the same. The reference below
+// never does: two of its settings flip every block in ways that change nothing it plays.
+// Every input changed on its own, after a long settled stretch, must be heard as the reference
+// hears it, from the same block on.
+TEST (ScanGenerator, AnInputChangedAfterASettledStretchIsHeardAsWithAFreshAim)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change) (ScanGenerator::Settings&);
+        double hz = 0.0; // a new pitch at the change, or none
+    };
+    const Case cases[] {
+        { "scan x", [] (auto& s) { s.scan_x = 0.3f; } },
+        { "scan y", [] (auto& s) { s.scan_y = -0.2f; } },
+        { "circle", [] (auto& s) { s.circle = 0.7f; } },
+        { "angle", [] (auto& s) { s.angle = 0.1f; } },
+        { "noise amount", [] (auto& s) { s.noise_amount = 0.9f; } },
+        { "noise density", [] (auto& s) { s.noise_density = 0.2f; } },
+        { "bio", [] (auto& s) { s.bio = 0.8f; } },
+        { "rotation", [] (auto& s) { s.rot = 1.5f; } },
+        { "pulse width", [] (auto& s) { s.pwm = 0.4f; } },
+        { "rose shape", [] (auto& s) { s.rose_shape = 3.0f; } },
+        { "rose amount", [] (auto& s) { s.rose_amount = 0.7f; } },
+        { "petals", [] (auto& s) { s.rose = 5.0f; } },
+        { "petals unstabilised", [] (auto& s) { s.rose_stabilize = false; } },
+        { "sync", [] (auto& s) { s.sync = 2.0f; } },
+        { "size", [] (auto& s) { s.size = 0.5f; } },
+        { "form", [] (auto& s) { s.form = 0.6f; } },
+        { "square", [] (auto& s) { s.square = 0.7f; } },
+        { "phase modulation amount", [] (auto& s) { s.fm_amount01 = 0.6f; } },
+        { "phase modulation ratio", [] (auto& s) { s.fm_semi = -5.0f; } },
+        { "phase modulation unstabilised", [] (auto& s) { s.fm_stabilize = false; s.fm_semi = 7.3f; } },
+        { "crush", [] (auto& s) { s.reduce = 0.2f; } },
+        { "grid crush", [] (auto& s) { s.grid = true; s.reduce01 = 0.5f; } },
+        { "eight-bit mode", [] (auto& s) { s.bit8 = true; } },
+        { "a step within the smoother's tolerance", [] (auto& s) { s.scan_x = std::nextafter (0.1f, 1.0f); } },
+        { "pitch", [] (auto&) {}, 523.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScanGenerator taken, reference;
+        for (auto* g : { &taken, &reference })
+        {
+            auto& s = g->settings;
+            s.phi = true;
+            s.scan_x = 0.1f, s.circle = 0.3f, s.noise_amount = 0.2f, s.bio = 0.25f, s.rose_amount = 0.3f;
+            s.rose = 3.0f, s.rose_shape = 8.0f, s.fm_amount01 = 0.2f, s.fm_semi = 7.0f, s.square = 0.2f;
+            s.sync = 1.5f, s.pwm = 0.1f;
+            g->prepare (48000.0);
+            g->set_frequency (331.0);
+            g->start_note();
+        }
+
+        float pt[32], ft[32], pr[32], fr[32];
+        for (int block = 0; block < 900; ++block)
+        {
+            if (block == 300)
+                for (auto* g : { &taken, &reference })
+                {
+                    c.change (g->settings);
+                    if (c.hz > 0.0)
+                        g->set_frequency (c.hz);
+                }
+            // Flips that change nothing heard: the start-only switch, and the sign of a zero form.
+            auto& r = reference.settings;
+            r.rot_retrig = ! r.rot_retrig;
+            if (r.form == 0.0f)
+                r.form = std::signbit (r.form) ? 0.0f : -0.0f;
+            const float bt = taken.process (pt, ft, 32), br = reference.process (pr, fr, 32);
+            ASSERT_EQ (bt, br) << c.name << " block " << block;
+            for (int i = 0; i < 32; ++i)
+            {
+                ASSERT_EQ (pt[i], pr[i]) << c.name << " block " << block << " sample " << i;
+                ASSERT_EQ (ft[i], fr[i]) << c.name << " block " << block << " sample " << i;
+            }
+        }
+    }
+}
+
+// The brute angle draws a new angle at every interval (about 41 a second). With the pitch at an
+// exact power-of-two fraction of the rate, the scanline repeats every 128 samples but for that
+// angle: it must keep moving while everything else stays settled.
+TEST (ScanGenerator, TheBruteAngleKeepsMovingASettledScanline)
+{
+    ScanRun s (375.0); // 2^-7 of the rate: the phase steps exactly
+    s.gen.settings.circle = 0.3f;
+    s.gen.settings.angle_brute = 0.5f;
+    s.run (128 * 200);
+    int changes = 0;
+    for (size_t period = 1; period < 200; ++period)
+        for (size_t i = 0; i < 128; ++i)
+            if (s.frame[period * 128 + i] != s.frame[(period - 1) * 128 + i])
+            {
+                ++changes;
+                break;
+            }
+    // 200 periods last 0.53 s: about 22 new angles, each heard in the period it lands in and,
+    // while the angle glides, in the ones after.
+    EXPECT_GE (changes, 20);
+}
+
 TEST (ScanGenerator, RangeEndsNeverProduceNonFiniteCoordinates)
 {
     juce::Random r (7);

@@ -67,6 +67,56 @@ TEST (ScanKernel, VectorLanesGiveTheScalarPointsBitForBit)
     }
 }
 
+// A straight scanline (no bend) takes a shorter way to the angle and radius in vector lanes; at the
+// edges of its arithmetic it must still give the one-sample points bit for bit: a point on the
+// origin, a NaN from a pulse width of 1, lengths along that are zero, infinite or whose square
+// overflows or underflows, a scale across that is zero, negative, infinite or NaN.
+TEST (ScanKernel, StraightLinesGiveTheScalarPointsBitForBitAtTheirEdges)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        float pwm, size_bend, size_line;
+    };
+    const Case cases[] {
+        { "plain", 0.0f, 1.0f, 1.0f },
+        { "pulse width 1", 1.0f, 1.0f, 1.0f },
+        { "no length along", 0.0f, 1.0f, 0.0f },
+        { "infinite along", 0.0f, 1.0f, inf },
+        { "an along whose square overflows", 0.0f, 1.0f, 1.0e30f },
+        { "an along whose square underflows", 0.0f, 1.0f, 1.0e-30f },
+        { "NaN along", 0.0f, 1.0f, nan },
+        { "no scale across", 0.0f, 0.0f, 1.0f },
+        { "negative scale across", 0.0f, -1.0f, 1.0f },
+        { "infinite scale across", 0.0f, inf, 1.0f },
+        { "NaN scale across", 0.0f, nan, 1.0f },
+    };
+    // Phases at the start, at the middle (where the line crosses the origin) and between.
+    const float phases[] { 0.0f, 0.5f, 0.25f, 0.75f, 1.0f, 0.1f, 0.9f, 0.5f };
+    const float zeros[8] {};
+    for (const auto& c : cases)
+        for (const float circle : { 0.0f, -0.0f })
+        {
+            ScanGeometry g;
+            g.pwm = c.pwm;
+            g.circle = circle;
+            g.size_bend = c.size_bend;
+            g.size_line = c.size_line;
+            g.noise_shape = ScanGenerator::noise_shape_values;
+            float xv[8], yv[8], xs[8], ys[8];
+            scan_geometry (g, phases, zeros, zeros, zeros, xv, yv, 8);
+            scan_geometry_scalar (g, phases, zeros, zeros, zeros, xs, ys, 8);
+            for (int i = 0; i < 8; ++i)
+            {
+                EXPECT_EQ (std::memcmp (&xv[i], &xs[i], sizeof (float)), 0)
+                    << c.name << " sample " << i << ": " << xv[i] << " vs " << xs[i] << " (" << vector_level_name() << ")";
+                EXPECT_EQ (std::memcmp (&yv[i], &ys[i], sizeof (float)), 0)
+                    << c.name << " sample " << i << ": " << yv[i] << " vs " << ys[i];
+            }
+        }
+}
+
 // The coordinates in vector lanes give the one-sample arithmetic's bit for bit: bio and crush per
 // sample or one for the block, with and without the wrap and the grid, over points that land
 // inside, outside and exactly on the edges of 0..1 (and a NaN, which the clamp lets through),

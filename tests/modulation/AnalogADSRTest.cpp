@@ -137,6 +137,47 @@ TEST (AnalogADSR, StartAndRetriggerClearTheFastRelease)
     }
 }
 
+// The same values applied again change nothing, so a second call may return at once; but not after
+// the switches or the rate they were applied with changed, or a setter moved the envelope: each
+// case's envelope must then hold what a fresh one holds after one call in the new situation.
+TEST (AnalogADSR, ValuesAppliedAgainFollowWhatChangedSinceTheLastCall)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change) (AnalogADSR&);
+    };
+    const Case cases[] {
+        { "slow switched on", [] (AnalogADSR& e) { e.slow = true; } },
+        { "a new rate", [] (AnalogADSR& e) { e.sample_rate = 96000.0; } },
+        { "a sustain set directly", [] (AnalogADSR& e) { e.set_sustain (0.2); } },
+        { "an attack set directly", [] (AnalogADSR& e) { e.set_attack_samples (10.0); } },
+        { "a decay set directly", [] (AnalogADSR& e) { e.set_decay_samples (10.0); } },
+        { "a release set directly", [] (AnalogADSR& e) { e.set_release_samples (10.0); } },
+        { "an attack curve set directly", [] (AnalogADSR& e) { e.set_attack_ratio (2.0); } },
+        { "a decay curve set directly", [] (AnalogADSR& e) { e.set_decay_release_ratio (0.5); } },
+    };
+    auto apply = [] (AnalogADSR& e) { e.set_params (32, 0.05f, 0.2f, 0.5f, 0.3f, 0.3f, 0.0001f, 1.0f); };
+    for (const auto& c : cases)
+    {
+        AnalogADSR again, fresh;
+        for (auto* e : { &again, &fresh })
+            e->sample_rate = 48000.0;
+        apply (again);
+        c.change (again);
+        c.change (fresh);
+        apply (again);
+        apply (fresh);
+        EXPECT_EQ (again.attack_samples, fresh.attack_samples) << c.name;
+        EXPECT_EQ (again.decay_samples, fresh.decay_samples) << c.name;
+        EXPECT_EQ (again.release_samples, fresh.release_samples) << c.name;
+        EXPECT_EQ (again.sustain, fresh.sustain) << c.name;
+        EXPECT_EQ (again.attack_coef, fresh.attack_coef) << c.name;
+        EXPECT_EQ (again.decay_base, fresh.decay_base) << c.name;
+        EXPECT_EQ (again.release_coef, fresh.release_coef) << c.name;
+    }
+}
+
 TEST (AnalogADSR, FastReleaseOfAnIdleEnvelopeDoesNothing)
 {
     AnalogADSR env;

@@ -325,6 +325,34 @@ void Osc2Block::read_parameters() noexcept
     auto voice = [v] (const std::shared_ptr<PluginParam>& x) { return x->get_voice_modulated_value (v); };
 
     const auto on = switches->get();
+    float shared[Osc2SettingsShare::field_count];
+    if (share != nullptr && share->read (v, shared))
+    {
+        using F = Osc2SettingsShare;
+        s.on = on.o2_on;
+        if (s.on)
+        {
+            s.mix = shared[F::mix];
+            s.spread = shared[F::spread];
+        }
+        s.detune = shared[F::detune];
+        s.pwm = shared[F::pwm];
+        s.wave = (int) shared[F::wave];
+        s.unison = (int) shared[F::unison];
+        s.oct = shared[F::oct];
+        s.tune = shared[F::tune];
+        s.trans = shared[F::trans];
+        s.osc_tune = shared[F::osc_tune];
+        s.fil_on = on.fil_on;
+        s.inharm_on = on.inharm_on;
+        if (s.fil_on && s.inharm_on)
+        {
+            s.inharm = shared[F::inharm];
+            s.inharm_fine = shared[F::inharm_fine];
+        }
+        return;
+    }
+
     s.on = on.o2_on;
     // Switched off, the oscillator is not heard: its mix and stereo spread wait until it is on
     // again (its voices still move on, so the pitch and shape are read).
@@ -438,6 +466,50 @@ void Osc2Block::process (StereoBuffer& io, int n) noexcept
         io.l[i] = (1.0f - m) * io.l[i] + 8.0f * m * work.l[i];
         io.r[i] = (1.0f - m) * io.r[i] + 8.0f * m * work.r[i];
     }
+}
+
+//==============================================================================
+Osc2SettingsShare::Osc2SettingsShare (ParamRegistry* registry)
+{
+    if (registry == nullptr)
+        return;
+    ParamLookup get (*registry);
+    const char* ids[field_count] { "o2_mix", "o2_spread", "o2_detune", "o2_pwm", "o2_wave", "o2_unison",
+                                   "o2_oct", "o2_tune", "o2_trans", "osc_tune", "fil_inharm", "fil_inharm_fine" };
+    for (int i = 0; i < field_count; ++i)
+        params[i] = get (ids[i]);
+    bound = get.all_found();
+}
+
+void Osc2SettingsShare::read_common() noexcept
+{
+    // Taken before the parameters' flags: an offset that appears after this reading shows in
+    // the count at the next voice's reading, which then reads everything again.
+    offsets_seen = ModValueOffsets::first_offsets_seen();
+    varying = 0;
+    for (int i = 0; i < field_count; ++i)
+    {
+        if (params[i]->offsets.may_have_voice_offsets())
+            varying |= 1u << i;
+        // With every voice's offset at zero any voice reads the same value; voice 0 stands for all.
+        common[i] = params[i]->get_voice_modulated_value (0);
+    }
+    fresh = true;
+}
+
+bool Osc2SettingsShare::read (int voice, float (&out)[field_count]) noexcept
+{
+    if (! bound)
+        return false;
+    if (! fresh || offsets_seen != ModValueOffsets::first_offsets_seen())
+        read_common();
+    std::copy (common, common + field_count, out);
+    for (uint32_t rest = varying; rest != 0; rest &= rest - 1)
+    {
+        const int i = __builtin_ctz (rest);
+        out[i] = params[i]->get_voice_modulated_value (voice);
+    }
+    return true;
 }
 
 } // namespace tessaron

@@ -140,6 +140,32 @@ public:
     int wave = -1;
 };
 
+// The secondary oscillator's parameter values of one sub-block, read once for all the voices of
+// a synthesiser: the first voice that reads in a sub-block reads every parameter, the others copy
+// that reading and read for themselves only the parameters that a voice's modulation may move (a
+// parameter whose voice offsets are all zero gives every voice the same value).
+class Osc2SettingsShare
+{
+public:
+    enum Field { mix, spread, detune, pwm, wave, unison, oct, tune, trans, osc_tune, inharm, inharm_fine, field_count };
+
+    explicit Osc2SettingsShare (ParamRegistry* registry);
+
+    // A new sub-block: the values read before may have changed.
+    void next_sub_block() noexcept { fresh = false; }
+    // The voice's value of every field; false without the parameters, and the block reads them.
+    bool read (int voice, float (&out)[field_count]) noexcept;
+
+private:
+    void read_common() noexcept;
+
+    std::shared_ptr<PluginParam> params[field_count];
+    bool bound = false, fresh = false;
+    uint32_t offsets_seen = 0;
+    uint32_t varying = 0; // bit i: params[i] may differ between voices
+    float common[field_count] {};
+};
+
 // The voice's secondary oscillator: classic waves with octave, semitone and cent offsets,
 // unison, and a mix that crossfades the voice's wavetable sound towards it.
 class Osc2Block
@@ -164,6 +190,8 @@ public:
     // The switches read from now on (the synthesiser's, held while it renders); they outlive
     // the block. Until then the block reads its own on every call.
     void set_switches (const VoiceSwitches* s) noexcept { switches = s; }
+    // The synthesiser's reading of the values its voices share; none: the block reads alone.
+    void set_share (Osc2SettingsShare* s) noexcept { share = s; }
 
     void set_reference (float a4) noexcept { reference = a4; }
     // Returns the main frequency of the note (without the inharmonic shift).
@@ -197,6 +225,7 @@ private:
     Params params;
     VoiceSwitches own_switches;
     const VoiceSwitches* switches = &own_switches;
+    Osc2SettingsShare* share = nullptr;
     bool bound = false;
     bool first_block_done = false;
     bool settings_fresh = false;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -198,6 +199,7 @@ void ScanGenerator::prepare (double rate) noexcept
     for (auto& s : sm)
         s.prepare (rate);
     targets_settled = false;
+    aims_current = false;
     path.prepare (rate);
 }
 
@@ -226,6 +228,7 @@ void ScanGenerator::start_note() noexcept
 void ScanGenerator::restart() noexcept
 {
     restart_pending = false;
+    aims_current = false;
     last_ratio = -1.0f;
     last_petals = -1.0f;
     for (int i = 0; i < s_pwm; ++i)
@@ -255,10 +258,10 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
     double ph = phase;
     float fm = fm_phase, rose = rose_phase;
     uint32_t wraps = 0; // bit i: the phase wrapped at sample i
+    // Four steps to a turn of the loop; the phases are kept in double and narrowed together after.
+    double steps[max_block];
     auto step = [&] (auto keepPhases) noexcept {
-#pragma GCC unroll 4
-        for (int i = 0; i < n; ++i)
-        {
+        auto one = [&] (int i) noexcept {
             double pd = ph + increment;
             if (pd > 1.0)
             {
@@ -266,7 +269,7 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
                 wraps |= 1u << i;
             }
             ph = pd;
-            phases[i] = (float) pd;
+            steps[i] = pd;
             fm += fmStep;
             rose = rose + roseStep;
             if constexpr (decltype (keepPhases)::value)
@@ -274,12 +277,24 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
                 fm_phases[i] = fm;
                 rose_phases[i] = rose;
             }
+        };
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            one (i);
+            one (i + 1);
+            one (i + 2);
+            one (i + 3);
         }
+        for (; i < n; ++i)
+            one (i);
     };
     if (fixed[s_fm_depth] != 0.0f || fixed[s_rose_amount] != 0.0f)
         step (std::true_type {});
     else
         step (std::false_type {});
+    for (int i = 0; i < n; ++i)
+        phases[i] = (float) steps[i];
     phase = ph, fm_phase = fm, rose_phase = rose;
 
     // The held x, taken at each cycle start (and while none is held).
@@ -358,26 +373,16 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
     scan_geometry (g, phases, rotations, fm_phases, rose_phases, xs, ys, n);
 }
 
-float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const ScanGenerator* from) noexcept
+bool ScanGenerator::aims_unchanged (float hz) const noexcept
 {
-    if (restart_pending)
-        restart();
-    if (settings_kept)
-        settings_kept = false;
-    else if (from != nullptr && bound && from->bound)
-        settings = from->settings;
-    else
-        read_parameters();
+    return aims_current && same_bits (hz, aimed_hz) && same_bits (brute_value, aimed_brute)
+        && std::memcmp (&settings, &aimed_settings, sizeof (Settings)) == 0;
+}
+
+float ScanGenerator::aim_smoothers (float hz) noexcept
+{
     const auto& s = settings;
-    const float hz = (float) frequency;
-
-    double increment = sample_rate > 0.0 ? frequency / sample_rate : 0.0;
-    if (increment > 1.0)
-        increment -= std::floor (increment);
-    if (! (increment > 0.0))
-        increment = 0.0; // unset or negative frequencies hold the phase
-
-    const bool bit8 = s.bit8, grid = s.grid;
+    const bool bit8 = s.bit8, grid = s.grid, inharmonic = s.rose_inharmonic;
 
     // A smoother already holding exactly the value keeps it (set_target would leave it as it is):
     // a block whose targets all stay, after a settled one, is settled with the same values.
@@ -401,7 +406,6 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const Sca
     aim (s_rot_speed, s.rot);
     aim (s_pwm, s.pwm);
     aim (s_rose_shape, s.rose_shape);
-    path.fill ({ s.path_on, s.path_poly, s.path_mode, s.path_rate, s.path_scale }, n);
 
     // What depends on the pitch alone, worked out again only when it changes.
     if (! (pitch_terms_hz == hz))
@@ -418,7 +422,6 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const Sca
         sync = (sync - 1.0f) * pitch_sync_fade + 1.0f;
     aim (s_sync, sync);
 
-    const bool heldPhase = s.phi, inharmonic = s.rose_inharmonic;
     aim (s_rose_amount, s.rose_amount * (bit8 ? 1.0f : pitch_rose_depth));
 
     float v = s.rose;
@@ -454,9 +457,6 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const Sca
     }
     aim (s_fm_freq, hz * ratio);
 
-    const bool smoothX = s.smooth_x, wrapY = s.wrap_y;
-    const float rotFinish = inv_rate;
-
     // With every smoother settled (the usual case) each value is the same for the whole block:
     // the loop reads it as a constant rather than stepping 21 smoothers per sample.
     if (retargeted || ! targets_settled)
@@ -469,6 +469,48 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const Sca
         }
         targets_settled = ! smoothing;
     }
+
+    // Only a block that moved no target and found every smoother settled may be taken again.
+    aims_current = ! retargeted && targets_settled;
+    if (aims_current)
+    {
+        aimed_settings = settings;
+        aimed_hz = hz;
+        aimed_brute = brute_value;
+        aimed_depth = depth;
+    }
+    return depth;
+}
+
+float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const ScanGenerator* from) noexcept
+{
+    if (restart_pending)
+        restart();
+    if (settings_kept)
+        settings_kept = false;
+    else if (from != nullptr && bound && from->bound)
+        settings = from->settings;
+    else
+        read_parameters();
+    const auto& s = settings;
+    const float hz = (float) frequency;
+
+    double increment = sample_rate > 0.0 ? frequency / sample_rate : 0.0;
+    if (increment > 1.0)
+        increment -= std::floor (increment);
+    if (! (increment > 0.0))
+        increment = 0.0; // unset or negative frequencies hold the phase
+
+    const bool grid = s.grid;
+    path.fill ({ s.path_on, s.path_poly, s.path_mode, s.path_rate, s.path_scale }, n);
+
+    // The smoothers' targets follow from the settings, the pitch and the brute angle alone: after
+    // a block that left every target where it was and every smoother settled, the same inputs
+    // (bit for bit) aim them at the same values again, and the block takes the last aim as it is.
+    const float depth = aims_unchanged (hz) ? aimed_depth : aim_smoothers (hz);
+    const bool heldPhase = s.phi, inharmonic = s.rose_inharmonic;
+    const bool smoothX = s.smooth_x, wrapY = s.wrap_y;
+    const float rotFinish = inv_rate;
     const bool settled = targets_settled;
     const float* const fixed = targets;
 

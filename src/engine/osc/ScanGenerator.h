@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace tessaron
 {
@@ -52,6 +55,8 @@ public:
         int path_mode = 1;
         float path_rate = 0.0f, path_scale = 0.0f;
     };
+
+    static_assert (std::is_trivially_copyable_v<Settings>, "settings are compared byte for byte");
 
     ScanGenerator (ParamRegistry* registry = nullptr, int voiceIndex = -1, float spreadFactor = 0.0f);
 
@@ -143,6 +148,17 @@ private:
     };
 
     float fm_amount_to_plain (float v01) const noexcept;
+    // Aims the smoothers at the block's settings and pitch; returns the phase-modulation depth.
+    float aim_smoothers (float hz) noexcept;
+    // Whether the last aim was at exactly these inputs and left every smoother settled.
+    bool aims_unchanged (float hz) const noexcept;
+    static bool same_bits (float a, float b) noexcept
+    {
+        uint32_t x, y;
+        std::memcpy (&x, &a, sizeof x);
+        std::memcpy (&y, &b, sizeof y);
+        return x == y;
+    }
     // A block whose controls are all settled, its geometry computed in vector lanes: fills the
     // noisy points (xs, ys) and what the coordinates add to them.
     void run_settled_in_lanes (int n, double increment, bool smoothX, const float* fixed, float* xs, float* ys,
@@ -176,6 +192,10 @@ private:
     // The smoothers' targets as the last block took them, and whether none was ramping then.
     float targets[smoother_count] {};
     bool targets_settled = false;
+    // The inputs of the last aim that changed nothing, and its phase-modulation depth.
+    bool aims_current = false;
+    Settings aimed_settings;
+    float aimed_hz = 0.0f, aimed_brute = 0.0f, aimed_depth = 0.0f;
 
     // Per-block conversions kept while their inputs hold.
     float pitch_terms_hz = -1.0f, pitch_sync_fade = 1.0f, pitch_rose_depth = 1.0f, pitch_fm_depth = 1.0f,

@@ -182,6 +182,10 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
     const V sync = hn::Set (d, g.sync), width = hn::Sub (one, hn::Set (d, g.pwm));
     const V b = hn::Set (d, g.circle), Q = hn::Set (d, Qs), bPlusOne = hn::Add (b, one);
     const bool bent = g.circle != 0.0f;
+    // A straight line scaled by a finite factor: across is a zero in every lane, so the angle is
+    // none or a half turn and the radius the length along (what turn_angle and the square root of
+    // the sum give for such a point, NaN for NaN).
+    const bool flat = ! bent && std::isfinite (g.size_bend);
     const V twoOneMinusB = hn::Mul (hn::Set (d, 2.0f), hn::Sub (one, b));
     const V sizeBend = hn::Set (d, g.size_bend), sizeLine = hn::Mul (hn::Set (d, g.size_line), hn::Set (d, 1.0019f));
     const V angle = hn::Set (d, g.angle), fmDepth = hn::Set (d, g.fm_depth);
@@ -214,8 +218,17 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
         across = hn::Mul (across, sizeBend);
         along = hn::Mul (along, sizeLine);
 
-        const V angle0 = turn_angle (along, across);
-        const V radius = hn::Sqrt (hn::Add (hn::Mul (along, along), hn::Mul (across, across)));
+        V angle0, radius;
+        if (flat)
+        {
+            angle0 = hn::IfThenElse (hn::Lt (along, zero), half, hn::IfThenElse (hn::Eq (along, along), zero, hn::Abs (along)));
+            radius = hn::Sqrt (hn::Mul (along, along));
+        }
+        else
+        {
+            angle0 = turn_angle (along, across);
+            radius = hn::Sqrt (hn::Add (hn::Mul (along, along), hn::Mul (across, across)));
+        }
 
         V theta = hn::Add (hn::Add (angle0, hn::LoadU (d, rotation + i)), angle);
         if (g.fm_depth != 0.0f)
@@ -263,23 +276,26 @@ void ScanCoordinatesBlock (const ScanCoordinates& c, float* phase_out, float* fr
     auto clamp01 = [&] (V v) { return hn::IfThenElse (hn::Lt (v, zero), zero, hn::IfThenElse (hn::Lt (one, v), one, v)); };
     auto round_away = [&] (V v) { return round_half_away (d, v); };
 
-    const bool fixed = c.fixed_controls;
-    const V fixedBio = hn::Set (d, fixed ? c.bio[0] : 0.0f), fixedCrush = hn::Set (d, fixed && c.grid ? c.crush[0] : 0.0f);
+    const bool fixed = c.fixed_controls, wrap = c.wrap_y, grid = c.grid;
+    const V fixedBio = hn::Set (d, fixed ? c.bio[0] : 0.0f), fixedCrush = hn::Set (d, fixed && grid ? c.crush[0] : 0.0f);
+    // The inputs as locals: the stores below could otherwise move them for all the compiler knows.
+    const float *const xs = c.x, *const ys = c.y, *const as = c.a, *const bs = c.b, *const bios = c.bio,
+                      *const crushes = c.crush, *const verticals = c.vertical, *const horizontals = c.horizontal;
 
     int i = 0;
     for (; i + lanes <= n; i += lanes)
     {
-        const V b2 = fixed ? fixedBio : hn::LoadU (d, c.bio + i);
+        const V b2 = fixed ? fixedBio : hn::LoadU (d, bios + i);
         const V keep = hn::Sub (one, b2);
-        const V X = hn::Add (hn::Mul (keep, hn::LoadU (d, c.x + i)), hn::Mul (b2, hn::LoadU (d, c.a + i)));
-        const V Y = hn::Add (hn::Mul (keep, hn::LoadU (d, c.y + i)), hn::Mul (b2, hn::LoadU (d, c.b + i)));
-        V v = hn::Add (hn::Add (hn::LoadU (d, c.vertical + i), X), half);
-        V h = hn::Add (hn::Add (hn::Mul (Y, frameScale), half), hn::LoadU (d, c.horizontal + i));
-        if (c.wrap_y)
+        const V X = hn::Add (hn::Mul (keep, hn::LoadU (d, xs + i)), hn::Mul (b2, hn::LoadU (d, as + i)));
+        const V Y = hn::Add (hn::Mul (keep, hn::LoadU (d, ys + i)), hn::Mul (b2, hn::LoadU (d, bs + i)));
+        V v = hn::Add (hn::Add (hn::LoadU (d, verticals + i), X), half);
+        V h = hn::Add (hn::Add (hn::Mul (Y, frameScale), half), hn::LoadU (d, horizontals + i));
+        if (wrap)
             v = hn::Sub (v, hn::Floor (v));
-        if (c.grid)
+        if (grid)
         {
-            const V k = fixed ? fixedCrush : hn::LoadU (d, c.crush + i);
+            const V k = fixed ? fixedCrush : hn::LoadU (d, crushes + i);
             const auto on = hn::Gt (k, zero);
             v = hn::IfThenElse (on, hn::Mul (round_away (hn::Div (v, k)), k), v);
             h = hn::IfThenElse (on, hn::Div (hn::Mul (round_away (hn::Div (hn::Mul (h, gridRatio), k)), k), gridRatio), h);

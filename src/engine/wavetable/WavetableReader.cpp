@@ -61,6 +61,22 @@ namespace tessaron::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
+// Truncation of values known to lie in 0..2^31 (the index positions below): the conversion
+// instruction alone, without the fix-up ConvertTo adds for values past the int range.
+template <class DI, class VF>
+HWY_INLINE hn::Vec<DI> truncate_in_range (DI di, VF v)
+{
+#if HWY_TARGET == HWY_AVX2
+    (void) di;
+    return hn::Vec<DI> { _mm256_cvttps_epi32 (v.raw) };
+#elif HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+    (void) di;
+    return hn::Vec<DI> { _mm_cvttps_epi32 (v.raw) };
+#else
+    return hn::ConvertTo (di, v);
+#endif
+}
+
 void ReadPoints (const float* HWY_RESTRICT data, int frame_length, int frames, int levels, const float* phase,
                  const float* frame_position, const float* level, float* out, int n)
 {
@@ -83,7 +99,7 @@ void ReadPoints (const float* HWY_RESTRICT data, int frame_length, int frames, i
             return AxisV { hn::Zero (di), hn::Zero (di), zero };
         const VF last = hn::Set (df, (float) (count - 1));
         const VF x = hn::IfThenElse (hn::Lt (scaled, zero), zero, hn::IfThenElse (hn::Lt (last, scaled), last, scaled));
-        VI i = hn::ConvertTo (di, x);
+        VI i = truncate_in_range (di, x);
         i = hn::Min (i, hn::Set (di, count - 2));
         return AxisV { i, hn::Add (i, hn::Set (di, 1)), hn::Sub (x, hn::ConvertTo (df, i)) };
     };
