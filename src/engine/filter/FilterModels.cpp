@@ -216,9 +216,7 @@ void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLe
     auto& oR = static_cast<Oberheim1Filter&> (otherRight);
     DCBlocker::process_pair (dc_blocker, right.dc_blocker, l, r, n);
     DCBlocker::process_pair (oL.dc_blocker, oR.dc_blocker, ol, orr, n);
-    auto [up, oup] = Oversampler::process_up_two (oversampler, l, r, oL.oversampler, ol, orr, n);
     // Both voices' recursions in the lanes of one loop: the four models side by side.
-    const int s = std::min (up.size(), oup.size());
     Oberheim1Filter* four[4] = { this, &right, &oL, &oR };
     OberheimQuad quad;
     for (int c = 0; c < 4; ++c)
@@ -235,10 +233,25 @@ void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLe
             quad.z[i][c] = f.z[i];
         }
     }
+    auto keepMemories = [&] {
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 4; ++i)
+                four[c]->z[i] = quad.z[i][c];
+    };
+
+    if (float* frames = Oversampler::process_up_frames (oversampler, l, r, oL.oversampler, ol, orr, n))
+    {
+        oberheim_quad_run_frames (quad, frames, 2 * std::min (n, kSubBlockSize));
+        keepMemories();
+        Oversampler::process_down_frames (oversampler, l, r, oL.oversampler, ol, orr, n);
+        return;
+    }
+
+    auto up = oversampler.process_up (l, r, n);
+    auto oup = oL.oversampler.process_up (ol, orr, n);
+    const int s = std::min (up.size(), oup.size());
     oberheim_quad_run (quad, up.l, up.r, oup.l, oup.r, s);
-    for (int c = 0; c < 4; ++c)
-        for (int i = 0; i < 4; ++i)
-            four[c]->z[i] = quad.z[i][c];
+    keepMemories();
 
     Lanes lanes (*this, right), other (oL, oR);
     for (int k = s; k < up.size(); ++k)
@@ -247,7 +260,8 @@ void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLe
         narrowed (other.tick (widened (oup, k)), oup, k);
     lanes.store (*this, right);
     other.store (oL, oR);
-    Oversampler::process_down_two (oversampler, l, r, oL.oversampler, ol, orr, n);
+    oversampler.process_down (l, r, n);
+    oL.oversampler.process_down (ol, orr, n);
 }
 
 void Oberheim1Filter::clear() noexcept

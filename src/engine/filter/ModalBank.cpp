@@ -184,6 +184,22 @@ void ModalBank::recompute() noexcept
     gain_smoother.set_target (G <= -100.0f ? 0.0f : std::max ((float) n - gain_sum, 1.0f) * std::pow (10.0f, G / 20.0f));
 }
 
+ModalBank::Sounding ModalBank::sounding() const noexcept
+{
+    Sounding c;
+    c.gliding = active_modes.is_smoothing();
+    active (active_modes.get_target(), c.j, c.weight);
+    return c;
+}
+
+void ModalBank::next_sounding (const Sounding& settled, int& j, float& lastWeight) noexcept
+{
+    j = settled.j;
+    lastWeight = settled.weight;
+    if (settled.gliding)
+        active (active_modes.next(), j, lastWeight);
+}
+
 void ModalBank::active (float d, int& j, float& lastWeight) const noexcept
 {
     // Modes below j - 1 sound in full, mode j - 1 with the squared fraction.
@@ -462,17 +478,13 @@ void ModalBank::ordered_sums (const float* products, int stride, float* sums, in
     const int m = std::min (get_num_modes(), (int) max_modes);
     const auto lane = [] (int i) { return 8 * (i >> 2) + (i & 3); };
 
-    // A settled count of sounding modes is its target all block long.
-    const bool gliding = active_modes.is_smoothing();
-    int settled_j;
-    float settled_weight;
-    active (active_modes.get_target(), settled_j, settled_weight);
+    const Sounding settled = sounding();
 
     int s = 0;
-    if (! gliding && m >= 2)
+    if (! settled.gliding && m >= 2)
     {
-        const SumShape shape (settled_j, m);
-        const __m128 weight = _mm_set1_ps (settled_weight);
+        const SumShape shape (settled.j, m);
+        const __m128 weight = _mm_set1_ps (settled.weight);
         auto groups = [&] (auto bound, auto filled) __attribute__ ((always_inline)) {
             for (; s + 4 <= n; s += 4)
             {
@@ -495,10 +507,9 @@ void ModalBank::ordered_sums (const float* products, int stride, float* sums, in
 
     for (; s < n; ++s)
     {
-        int j = settled_j;
-        float lastWeight = settled_weight;
-        if (gliding)
-            active (active_modes.next(), j, lastWeight);
+        int j;
+        float lastWeight;
+        next_sounding (settled, j, lastWeight);
         const float* p = products + s * stride;
         sums[s] = ordered_sum ([p, &lane] (int i) { return p[lane (i)]; }, m, j, lastWeight);
     }
@@ -533,19 +544,15 @@ void ModalBank::run (const float* channel, float* sums, int n) noexcept
         }
     };
 
-    // A settled count of sounding modes is its target all block long.
-    const bool gliding = active_modes.is_smoothing();
-    int settled_j;
-    float settled_weight;
-    active (active_modes.get_target(), settled_j, settled_weight);
+    const Sounding settled = sounding();
 
     int s = 0;
-    if (! gliding && m >= 2)
+    if (! settled.gliding && m >= 2)
     {
         // Four samples at a time: the modes step sample by sample as ever, then the four
         // samples' ordered sums run side by side in the lanes of one vector.
-        const SumShape shape (settled_j, m);
-        const __m128 weight = _mm_set1_ps (settled_weight);
+        const SumShape shape (settled.j, m);
+        const __m128 weight = _mm_set1_ps (settled.weight);
         const bool whole_vectors = shape.has_last && shape.last == shape.full && shape.full == 4 * Vectors - 1;
         alignas (16) float p4[4][4 * Vectors];
         auto group_sums = [&] (auto filled) __attribute__ ((always_inline)) {
@@ -570,10 +577,9 @@ void ModalBank::run (const float* channel, float* sums, int n) noexcept
     alignas (16) float p[4 * Vectors];
     for (; s < n; ++s)
     {
-        int j = settled_j;
-        float lastWeight = settled_weight;
-        if (gliding)
-            active (active_modes.next(), j, lastWeight);
+        int j;
+        float lastWeight;
+        next_sounding (settled, j, lastWeight);
         update (channel[s], p);
         sums[s] = ordered_sum ([&p] (int i) { return p[i]; }, m, j, lastWeight);
     }
