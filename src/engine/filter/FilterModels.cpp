@@ -1,4 +1,5 @@
 #include "engine/filter/FilterModels.h"
+#include "engine/filter/MoogKernel.h"
 #include "engine/filter/OberheimKernel.h"
 
 #include "dsp/Waveshapers.h"
@@ -781,8 +782,39 @@ void MoogFilter::process_b_two (MoogFilter& right, MoogFilter& otherLeft, MoogFi
 {
     Quad quad (*this, right, otherLeft, otherRight);
     float* const io[4] = { left, rightChannel, otherL, otherR };
-    for (int i = 0; i < n; ++i)
-        quad.tick (io, i);
+    if (quad.gliding)
+    {
+        for (int i = 0; i < n; ++i)
+            quad.tick (io, i);
+    }
+    else
+    {
+        // Settled factors all block long: the vector kernel, its input curves over the block first.
+        MoogQuadLanes lanes;
+        for (int j = 0; j < 5; ++j)
+            _mm_store_ps (lanes.k[j], quad.settled[j]);
+        _mm_store_ps (lanes.feedback_gain, quad.feedback_gains);
+        for (int j = 0; j < 4; ++j)
+        {
+            _mm_store_ps (lanes.st[j], quad.st[j]);
+            _mm_store_ps (lanes.prev[j], quad.prev[j]);
+        }
+        _mm_store_ps (lanes.t, quad.tv);
+        lanes.input_gain = D;
+        lanes.mix = Quad::q;
+        lanes.rest = 1.0f - Quad::q;
+        for (int done = 0; done < n; done += kSubBlockSize)
+        {
+            float* const part[4] = { left + done, rightChannel + done, otherL + done, otherR + done };
+            moog_quad_run (lanes, part, std::min (kSubBlockSize, n - done));
+        }
+        for (int j = 0; j < 4; ++j)
+        {
+            quad.st[j] = _mm_load_ps (lanes.st[j]);
+            quad.prev[j] = _mm_load_ps (lanes.prev[j]);
+        }
+        quad.tv = _mm_load_ps (lanes.t);
+    }
     quad.store();
 }
 
