@@ -2,7 +2,6 @@
 #include "engine/filter/ModalKernel.h"
 
 #include "dsp/Buffer.h"
-#include "dsp/PairLanes.h"
 #include "dsp/Waveshapers.h"
 #include "engine/wavetable/LoadedAudio.h"
 #include "engine/wavetable/WavetableImport.h"
@@ -296,22 +295,6 @@ void ModalBank::process (float* channel, int n) noexcept
     }
 }
 
-namespace
-{
-// soft_clip_parabolic lane by lane: the same operations, the branches taken as masks (NaN takes
-// the branches it takes in the scalar form).
-inline __m128 soft_clip_parabolic_lanes (__m128 x) noexcept
-{
-    auto select = [] (__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no)); };
-    const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
-    const __m128 s = select (_mm_cmpgt_ps (x, _mm_setzero_ps()), one, minusOne);
-    const __m128 t = _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (1.5f), x), s);
-    __m128 y = _mm_mul_ps (s, _mm_sub_ps (one, _mm_mul_ps (t, t)));
-    y = select (_mm_cmple_ps (x, _mm_set1_ps (-2.0f / 3.0f)), minusOne, y);
-    return select (_mm_cmpge_ps (x, _mm_set1_ps (2.0f / 3.0f)), one, y);
-}
-} // namespace
-
 void ModalBank::process_pair (ModalBank& left, ModalBank& right, float* l, float* r, int n) noexcept
 {
     if (&left == &right)
@@ -330,35 +313,28 @@ void ModalBank::process_pair (ModalBank& left, ModalBank& right, float* l, float
         modal_sums_pair (left, right, xl, xr, len);
         left.gains_for (gl, len);
         right.gains_for (gr, len);
-        int s = 0;
-        for (; s + 4 <= len; s += 4)
-        {
-            _mm_storeu_ps (xl + s, _mm_mul_ps (_mm_loadu_ps (xl + s), _mm_loadu_ps (gl + s)));
-            _mm_storeu_ps (xr + s, _mm_mul_ps (_mm_loadu_ps (xr + s), _mm_loadu_ps (gr + s)));
-        }
-        for (; s < len; ++s)
-        {
-            xl[s] *= gl[s];
-            xr[s] *= gr[s];
-        }
-
-        // The two high-passes and clippers in the lanes of one vector: each lane finish_sample's
-        // operations on the gained sum.
+        // The gains, the two high-passes and clippers side by side: each channel finish_sample's
+        // operations on its sum.
         auto& hl = left.highpass;
         auto& hr = right.highpass;
-        const __m128 b0 = pair_lanes (hl.b0, hr.b0), b1 = pair_lanes (hl.b1, hr.b1), b2 = pair_lanes (hl.b2, hr.b2);
-        const __m128 a1 = pair_lanes (hl.a1, hr.a1), a2 = pair_lanes (hl.a2, hr.a2);
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), floor = _mm_set1_ps (1.0e-8f);
-        __m128 s1 = pair_lanes (hl.s1, hr.s1), s2 = pair_lanes (hl.s2, hr.s2);
-        run_pair_lanes (xl, xr, len, [&] (__m128 x) {
-            __m128 B = _mm_add_ps (_mm_mul_ps (b0, x), s1);
-            B = _mm_andnot_ps (_mm_cmple_ps (_mm_and_ps (B, magnitude), floor), B);
-            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, B)), s2);
-            s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, B));
-            return soft_clip_parabolic_lanes (B);
-        });
-        split_pair_lanes (s1, hl.s1, hr.s1);
-        split_pair_lanes (s2, hl.s2, hr.s2);
+        ModalFinishLanes finish;
+        const Biquad* both[2] = { &hl, &hr };
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& h = *both[c];
+            finish.b0[c] = h.b0;
+            finish.b1[c] = h.b1;
+            finish.b2[c] = h.b2;
+            finish.a1[c] = h.a1;
+            finish.a2[c] = h.a2;
+            finish.s1[c] = h.s1;
+            finish.s2[c] = h.s2;
+        }
+        modal_finish_pair (finish, xl, xr, gl, gr, len);
+        hl.s1 = finish.s1[0];
+        hl.s2 = finish.s2[0];
+        hr.s1 = finish.s1[1];
+        hr.s2 = finish.s2[1];
     }
 }
 
