@@ -215,8 +215,9 @@ void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLe
     auto& right = static_cast<Oberheim1Filter&> (rightModel);
     auto& oL = static_cast<Oberheim1Filter&> (otherLeft);
     auto& oR = static_cast<Oberheim1Filter&> (otherRight);
-    DCBlocker::process_pair (dc_blocker, right.dc_blocker, l, r, n);
-    DCBlocker::process_pair (oL.dc_blocker, oR.dc_blocker, ol, orr, n);
+    DCBlocker* const blockers[4] = { &dc_blocker, &right.dc_blocker, &oL.dc_blocker, &oR.dc_blocker };
+    float* const channels[4] = { l, r, ol, orr };
+    DCBlocker::process_four (blockers, channels, n);
     // Both voices' recursions in the lanes of one loop: the four models side by side.
     Oberheim1Filter* four[4] = { this, &right, &oL, &oR };
     OberheimQuad quad;
