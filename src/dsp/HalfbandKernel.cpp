@@ -10,6 +10,7 @@
 #include <hwy/highway.h>
 
 #include "dsp/Buffer.h"
+#include "dsp/FrameLanes-inl.h"
 #include "dsp/HalfbandKernel.h"
 
 #include <type_traits>
@@ -321,41 +322,6 @@ void down_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first
     path.store();
 }
 
-// Four channels' samples into frames of four (in[c][i] to frames[4 i + c]), and back.
-template <class DD = D4>
-HWY_INLINE void interleave (const float* const (&in)[4], float* frames, int n) noexcept
-{
-    const DD d;
-    int i = 0;
-    if constexpr (hn::MaxLanes (DD()) == 4)
-        for (; i + 4 <= n; i += 4)
-            hn::StoreInterleaved4 (hn::LoadU (d, in[0] + i), hn::LoadU (d, in[1] + i), hn::LoadU (d, in[2] + i),
-                                   hn::LoadU (d, in[3] + i), d, frames + 4 * i);
-    for (; i < n; ++i)
-        for (int c = 0; c < 4; ++c)
-            frames[4 * i + c] = in[c][i];
-}
-
-template <class DD = D4>
-HWY_INLINE void deinterleave (const float* frames, float* const (&out)[4], int n) noexcept
-{
-    const DD d;
-    int i = 0;
-    if constexpr (hn::MaxLanes (DD()) == 4)
-        for (; i + 4 <= n; i += 4)
-        {
-            hn::Vec<DD> c0, c1, c2, c3;
-            hn::LoadInterleaved4 (d, frames + 4 * i, c0, c1, c2, c3);
-            hn::StoreU (c0, d, out[0] + i);
-            hn::StoreU (c1, d, out[1] + i);
-            hn::StoreU (c2, d, out[2] + i);
-            hn::StoreU (c3, d, out[3] + i);
-        }
-    for (; i < n; ++i)
-        for (int c = 0; c < 4; ++c)
-            out[c][i] = frames[4 * i + c];
-}
-
 // Calls run (stages, full) with the shape as constants where a block form is built for it.
 template <typename Run>
 void with_shape (const HalfbandPairLanes& p, Run&& run) noexcept
@@ -385,7 +351,7 @@ void HalfbandPairUp (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& f
 {
     HWY_ALIGN float interleaved[4 * kSubBlockSize];
     n = n < kSubBlockSize ? n : kSubBlockSize;
-    interleave (in, interleaved, n);
+    to_frames (in, interleaved, n);
     with_shape (lanes, [&] (auto stages, auto full) {
         up_block<decltype (stages)::value, decltype (full)::value> (lanes, first, second, interleaved, frames, n);
     });
@@ -407,7 +373,7 @@ void HalfbandPairDown (const HalfbandPairLanes& lanes, HalfbandPairLanes::State&
         else
             down_block<S, F, false, false> (lanes, first, second, frames, delayed, delay, y, n);
     });
-    deinterleave (y, out, n);
+    from_frames (y, out, n);
 }
 
 void TanhScaledFrames (float* frames, int m, const float (&gain)[4], const float (&divisor)[4])

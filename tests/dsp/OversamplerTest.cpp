@@ -253,6 +253,11 @@ TEST_P (OversamplerTwo, GivesEachOnesSamplesAsAlone)
             r[stride * i] = std::tanh (0.5f * drive * r[stride * i]);
         }
     };
+    auto alone = [&shape] (Oversampler& o, float* l, float* r, int n, float drive) {
+        auto up = o.process_up (l, r, n);
+        shape (up.l, up.r, 1, up.size(), drive);
+        o.process_down (l, r, n);
+    };
     for (int start = 0, k = 0; start < length; ++k)
     {
         const int n = std::min (1 + (k * 7) % kSubBlockSize, length - start);
@@ -271,20 +276,11 @@ TEST_P (OversamplerTwo, GivesEachOnesSamplesAsAlone)
         }
         else
         {
-            auto upA = a.process_up (p[0], p[1], n);
-            shape (upA.l, upA.r, 1, upA.size(), 2.0f);
-            a.process_down (p[0], p[1], n);
-            auto upB = b.process_up (p[2], p[3], n);
-            shape (upB.l, upB.r, 1, upB.size(), 3.0f);
-            b.process_down (p[2], p[3], n);
+            alone (a, p[0], p[1], n, 2.0f);
+            alone (b, p[2], p[3], n, 3.0f);
         }
-
-        auto oneA = aloneA.process_up (q[0], q[1], n);
-        shape (oneA.l, oneA.r, 1, oneA.size(), 2.0f);
-        aloneA.process_down (q[0], q[1], n);
-        auto oneB = aloneB.process_up (q[2], q[3], n);
-        shape (oneB.l, oneB.r, 1, oneB.size(), 3.0f);
-        aloneB.process_down (q[2], q[3], n);
+        alone (aloneA, q[0], q[1], n, 2.0f);
+        alone (aloneB, q[2], q[3], n, 3.0f);
         start += n;
     }
     for (size_t ch = 0; ch < 4; ++ch)

@@ -11,6 +11,7 @@
 #include <hwy/highway.h>
 
 #include "dsp/Buffer.h"
+#include "dsp/FrameLanes-inl.h"
 #include "engine/filter/MoogKernel.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -67,14 +68,7 @@ void MoogQuadRun (MoogQuadLanes& q, float* const (&io)[4], int n)
 
     // The four channels side by side, sample s at frames[4 s + c].
     HWY_ALIGN float frames[4 * kSubBlockSize];
-    int s = 0;
-    if constexpr (N4 == 4)
-        for (; s + 4 <= n; s += 4)
-            hn::StoreInterleaved4 (hn::LoadU (d4, io[0] + s), hn::LoadU (d4, io[1] + s), hn::LoadU (d4, io[2] + s),
-                                   hn::LoadU (d4, io[3] + s), d4, frames + 4 * s);
-    for (; s < n; ++s)
-        for (int c = 0; c < 4; ++c)
-            frames[4 * s + c] = io[c][s];
+    to_frames (io, frames, n);
 
     // The input's curve of every sample.
     int i = 0;
@@ -97,7 +91,7 @@ void MoogQuadRun (MoogQuadLanes& q, float* const (&io)[4], int n)
         }
         V4 t = hn::Load (d4, q.t + c);
         const V4 feedbackGain = hn::Load (d4, q.feedback_gain + c), out = hn::Set (d4, 1.2f);
-        for (s = 0; s < n; ++s)
+        for (int s = 0; s < n; ++s)
         {
             const V4 h = ladder_curve (d4, feedbackGain, st[3], q);
             t = hn::Sub (hn::Mul (hn::Load (d4, frames + 4 * s + c), k[1]), hn::Mul (k[2], h));
@@ -119,20 +113,7 @@ void MoogQuadRun (MoogQuadLanes& q, float* const (&io)[4], int n)
         hn::Store (t, d4, q.t + c);
     }
 
-    s = 0;
-    if constexpr (N4 == 4)
-        for (; s + 4 <= n; s += 4)
-        {
-            V4 c0, c1, c2, c3;
-            hn::LoadInterleaved4 (d4, frames + 4 * s, c0, c1, c2, c3);
-            hn::StoreU (c0, d4, io[0] + s);
-            hn::StoreU (c1, d4, io[1] + s);
-            hn::StoreU (c2, d4, io[2] + s);
-            hn::StoreU (c3, d4, io[3] + s);
-        }
-    for (; s < n; ++s)
-        for (int c = 0; c < 4; ++c)
-            io[c][s] = frames[4 * s + c];
+    from_frames (frames, io, n);
 }
 
 } // namespace tessaron::HWY_NAMESPACE
