@@ -322,27 +322,12 @@ void down_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first
     path.store();
 }
 
-// Calls run (stages, full) with the shape as constants where a block form is built for it.
+// with_halfband_shape, or the path's own counts (-1) for a shape no block form is built for.
 template <typename Run>
 void with_shape (const HalfbandPairLanes& p, Run&& run) noexcept
 {
-    const bool even = p.full == p.stages;
-    auto shape = [&] (auto stages) {
-        constexpr int S = decltype (stages)::value;
-        if (even)
-            run (std::integral_constant<int, S> {}, std::integral_constant<int, S> {});
-        else if (p.full == S - 1)
-            run (std::integral_constant<int, S> {}, std::integral_constant<int, S - 1> {});
-        else
-            run (std::integral_constant<int, -1> {}, std::integral_constant<int, -1> {});
-    };
-    switch (p.stages)
-    {
-        case 3: shape (std::integral_constant<int, 3> {}); break;
-        case 4: shape (std::integral_constant<int, 4> {}); break;
-        case 5: shape (std::integral_constant<int, 5> {}); break;
-        default: run (std::integral_constant<int, -1> {}, std::integral_constant<int, -1> {}); break;
-    }
+    if (! with_halfband_shape (p.stages, p.full, run))
+        run (std::integral_constant<int, -1> {}, std::integral_constant<int, -1> {});
 }
 } // namespace
 

@@ -1,7 +1,37 @@
 #pragma once
 
+#include <type_traits>
+
 namespace tessaron
 {
+
+// Calls run (stages, full) with a half-band path's shape as two integral constants where block
+// forms are built for it (the framework's designs: 2 to 7 vector stages, the delayed path as long
+// or one stage shorter); false (nothing run) otherwise.
+template <typename Run>
+bool with_halfband_shape (int stages, int full, Run&& run) noexcept
+{
+    auto shape = [&] (auto constant) {
+        constexpr int S = decltype (constant)::value;
+        if (full == S)
+            run (std::integral_constant<int, S> {}, std::integral_constant<int, S> {});
+        else if (full == S - 1)
+            run (std::integral_constant<int, S> {}, std::integral_constant<int, S - 1> {});
+        else
+            return false;
+        return true;
+    };
+    switch (stages)
+    {
+        case 2: return shape (std::integral_constant<int, 2> {});
+        case 3: return shape (std::integral_constant<int, 3> {});
+        case 4: return shape (std::integral_constant<int, 4> {});
+        case 5: return shape (std::integral_constant<int, 5> {});
+        case 6: return shape (std::integral_constant<int, 6> {});
+        case 7: return shape (std::integral_constant<int, 7> {});
+        default: return false;
+    }
+}
 
 // One twice-the-rate half-band design laid out for two stereo oversamplers side by side in eight
 // lanes: 0-3 the direct path of first left, first right, second left, second right; 4-7 the

@@ -395,37 +395,11 @@ void run_block (Path& p, int n, Load&& load, Store&& store) noexcept
         _mm_store_ps (p.state[k], state[k]);
 }
 
-// Calls run (stages, full) with the path's shape as two integral constants where a block form is
-// built for it (the shapes the framework's designs give); false otherwise.
-template <typename Run>
-bool with_block_shape (const Path& p, Run&& run) noexcept
-{
-    const bool even = p.full == p.stages;
-    auto shape = [&] (auto stages) {
-        constexpr int S = decltype (stages)::value;
-        if (even)
-            run (std::integral_constant<int, S> {}, std::integral_constant<int, S> {});
-        else
-            run (std::integral_constant<int, S> {}, std::integral_constant<int, S - 1> {});
-        return true;
-    };
-    switch (p.stages)
-    {
-        case 2: return shape (std::integral_constant<int, 2> {});
-        case 3: return shape (std::integral_constant<int, 3> {});
-        case 4: return shape (std::integral_constant<int, 4> {});
-        case 5: return shape (std::integral_constant<int, 5> {});
-        case 6: return shape (std::integral_constant<int, 6> {});
-        case 7: return shape (std::integral_constant<int, 7> {});
-        default: return false;
-    }
-}
-
 // The block form for the path's shape where one is built, otherwise the path one sample at a time.
 template <typename Load, typename Store>
 void run_path (Path& p, int n, Load&& load, Store&& store) noexcept
 {
-    const bool built = with_block_shape (p, [&] (auto stages, auto full) {
+    const bool built = with_halfband_shape (p.stages, p.full, [&] (auto stages, auto full) {
         run_block<decltype (stages)::value, decltype (full)::value> (p, n, load, store);
     });
     if (! built)
