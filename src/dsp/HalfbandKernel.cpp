@@ -164,7 +164,7 @@ HWY_INLINE hn::Vec<DD> both_paths_input (const float* frame, int c) noexcept
 }
 
 template <int Stages, int Full>
-void up_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second, const float* in,
+HWY_INLINE void up_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second, const float* in,
                float* frames, int n) noexcept
 {
     const D d;
@@ -272,7 +272,7 @@ struct Tail
 // The way down over a block into frames of four at `out`, then the delay (Delay) and the flush
 // (Flush); in the same loop where the lanes hold a frame.
 template <int Stages, int Full, bool Delay, bool Flush>
-void down_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
+HWY_INLINE void down_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
                  const float* frames, float* delayed, HalfbandPairDelay* delay, float* out, int n) noexcept
 {
     const D4 d4;
