@@ -170,8 +170,8 @@ void BM_OversamplerTwoVoices (benchmark::State& state)
         noise.next_block (ol, orr);
         if (together)
         {
-            Oversampler::process_up_two (a, l, r, b, ol, orr, kSubBlockSize);
-            Oversampler::process_down_two (a, l, r, b, ol, orr, kSubBlockSize);
+            Oversampler::process_up_frames (a, l, r, b, ol, orr, kSubBlockSize);
+            Oversampler::process_down_frames (a, l, r, b, ol, orr, kSubBlockSize);
         }
         else
         {

@@ -54,6 +54,57 @@ public:
 #endif
     }
 
+    // process_in_place of four blockers (two voices' pairs) on their channels, the four in the
+    // lanes of one vector: the samples of each alone.
+    static void process_four (DCBlocker* const (&four)[4], float* const (&io)[4], int n) noexcept
+    {
+#if defined(__SSE2__)
+        const __m128 R = _mm_setr_ps (four[0]->R, four[1]->R, four[2]->R, four[3]->R);
+        __m128 x1 = _mm_setr_ps (four[0]->x1, four[1]->x1, four[2]->x1, four[3]->x1);
+        __m128 y1 = _mm_setr_ps (four[0]->y1, four[1]->y1, four[2]->y1, four[3]->y1);
+        auto step = [&] (__m128 x) {
+            const __m128 y = _mm_add_ps (_mm_sub_ps (x, x1), _mm_mul_ps (R, y1));
+            x1 = x;
+            y1 = y;
+            return y;
+        };
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            // Four samples of the four channels, turned so that each vector holds one sample.
+            __m128 a = _mm_loadu_ps (io[0] + i), b = _mm_loadu_ps (io[1] + i), c = _mm_loadu_ps (io[2] + i), d = _mm_loadu_ps (io[3] + i);
+            _MM_TRANSPOSE4_PS (a, b, c, d);
+            a = step (a);
+            b = step (b);
+            c = step (c);
+            d = step (d);
+            _MM_TRANSPOSE4_PS (a, b, c, d);
+            _mm_storeu_ps (io[0] + i, a);
+            _mm_storeu_ps (io[1] + i, b);
+            _mm_storeu_ps (io[2] + i, c);
+            _mm_storeu_ps (io[3] + i, d);
+        }
+        alignas (16) float lanes[4];
+        for (; i < n; ++i)
+        {
+            _mm_store_ps (lanes, step (_mm_setr_ps (io[0][i], io[1][i], io[2][i], io[3][i])));
+            for (int k = 0; k < 4; ++k)
+                io[k][i] = lanes[k];
+        }
+        alignas (16) float xs[4], ys[4];
+        _mm_store_ps (xs, x1);
+        _mm_store_ps (ys, y1);
+        for (int k = 0; k < 4; ++k)
+        {
+            four[k]->x1 = xs[k];
+            four[k]->y1 = ys[k] < 1.0e-20f && ys[k] > -1.0e-20f ? 0.0f : ys[k];
+        }
+#else
+        for (int k = 0; k < 4; ++k)
+            four[k]->process_in_place (io[k], n);
+#endif
+    }
+
     float R;
     float x1 = 0.0f, y1 = 0.0f;
 };

@@ -1,5 +1,6 @@
 #include "dsp/Oversampler.h"
 
+#include "dsp/HalfbandKernel.h"
 #include "dsp/PairLanes.h"
 
 #include <emmintrin.h>
@@ -28,6 +29,7 @@ struct Oversampler::Halfband
         alignas (16) float alpha[max_stages][4] {};
         alignas (16) float keep[max_stages][4] {}; // all bits set on lanes that run the stage
         alignas (16) float state[max_stages][4] {};
+        HalfbandPairLanes pair; // the same design for two oversamplers side by side
 
         void set (const std::vector<float>& coefficients)
         {
@@ -50,6 +52,15 @@ struct Oversampler::Halfband
                     alpha[k][lane] = runs ? coefficients[(size_t) (isDirect ? k : direct + k)] : 0.0f;
                     keep[k][lane] = runs ? on : 0.0f;
                 }
+            pair.stages = stages;
+            pair.full = full;
+            for (int k = 0; k < max_stages; ++k)
+                for (int lane = 0; lane < 8; ++lane)
+                {
+                    const int own = pair_to_own (lane);
+                    pair.alpha[k][lane] = alpha[k][own];
+                    pair.keep[k][lane] = keep[k][own];
+                }
             clear();
         }
 
@@ -58,6 +69,10 @@ struct Oversampler::Halfband
             for (auto& s : state)
                 std::fill (std::begin (s), std::end (s), 0.0f);
         }
+
+        // A pair lane's lane of one oversampler's own vector: the direct path's left and right
+        // are lanes 0 and 1, the delayed path's 2 and 3, whichever oversampler the lane is of.
+        static int pair_to_own (int lane) noexcept { return (lane & 1) + (lane >= 4 ? 2 : 0); }
 
         __m128 run (__m128 x) noexcept
         {
@@ -95,6 +110,8 @@ struct Oversampler::Halfband
     Path up, down;
     float delay_down[2] {};
     alignas (16) float buffer[2][2 * kSubBlockSize] {};
+    // Two oversamplers' way up in frames of four channels (process_up_frames), in the first one's.
+    alignas (32) float frames[8 * kSubBlockSize] {};
 
     void clear() noexcept
     {
@@ -378,37 +395,11 @@ void run_block (Path& p, int n, Load&& load, Store&& store) noexcept
         _mm_store_ps (p.state[k], state[k]);
 }
 
-// Calls run (stages, full) with the path's shape as two integral constants where a block form is
-// built for it (the shapes the framework's designs give); false otherwise.
-template <typename Run>
-bool with_block_shape (const Path& p, Run&& run) noexcept
-{
-    const bool even = p.full == p.stages;
-    auto shape = [&] (auto stages) {
-        constexpr int S = decltype (stages)::value;
-        if (even)
-            run (std::integral_constant<int, S> {}, std::integral_constant<int, S> {});
-        else
-            run (std::integral_constant<int, S> {}, std::integral_constant<int, S - 1> {});
-        return true;
-    };
-    switch (p.stages)
-    {
-        case 2: return shape (std::integral_constant<int, 2> {});
-        case 3: return shape (std::integral_constant<int, 3> {});
-        case 4: return shape (std::integral_constant<int, 4> {});
-        case 5: return shape (std::integral_constant<int, 5> {});
-        case 6: return shape (std::integral_constant<int, 6> {});
-        case 7: return shape (std::integral_constant<int, 7> {});
-        default: return false;
-    }
-}
-
 // The block form for the path's shape where one is built, otherwise the path one sample at a time.
 template <typename Load, typename Store>
 void run_path (Path& p, int n, Load&& load, Store&& store) noexcept
 {
-    const bool built = with_block_shape (p, [&] (auto stages, auto full) {
+    const bool built = with_halfband_shape (p.stages, p.full, [&] (auto stages, auto full) {
         run_block<decltype (stages)::value, decltype (full)::value> (p, n, load, store);
     });
     if (! built)
@@ -419,63 +410,6 @@ void run_path (Path& p, int n, Load&& load, Store&& store) noexcept
 
 namespace
 {
-// Two paths of the same shape (two oversamplers of one order at one rate) in one loop, each with
-// its own memories: the same arithmetic, lane for lane, as run_block on each alone, their chains
-// of dependent steps overlapping.
-template <int Stages, int Full, typename IoA, typename IoB>
-void run_block_two (Path& p, Path& q, int n, IoA& a, IoB& b) noexcept
-{
-    __m128 ap[Stages], sp[Stages], kp[Stages], aq[Stages], sq[Stages], kq[Stages];
-#pragma GCC unroll 8
-    for (int k = 0; k < Stages; ++k)
-    {
-        ap[k] = _mm_load_ps (p.alpha[k]);
-        sp[k] = _mm_load_ps (p.state[k]);
-        kp[k] = _mm_load_ps (p.keep[k]);
-        aq[k] = _mm_load_ps (q.alpha[k]);
-        sq[k] = _mm_load_ps (q.state[k]);
-        kq[k] = _mm_load_ps (q.keep[k]);
-    }
-    // The lanes' pointers and carried values as locals the loop keeps in registers.
-    IoA la = a;
-    IoB lb = b;
-    for (int i = 0; i < n; ++i)
-    {
-        __m128 x = la.load (i), y = lb.load (i);
-#pragma GCC unroll 8
-        for (int k = 0; k < Stages; ++k)
-        {
-            const __m128 outX = _mm_add_ps (_mm_mul_ps (ap[k], x), sp[k]);
-            const __m128 outY = _mm_add_ps (_mm_mul_ps (aq[k], y), sq[k]);
-            sp[k] = _mm_sub_ps (x, _mm_mul_ps (ap[k], outX));
-            sq[k] = _mm_sub_ps (y, _mm_mul_ps (aq[k], outY));
-            x = k < Full ? outX : _mm_or_ps (_mm_and_ps (kp[k], outX), _mm_andnot_ps (kp[k], x));
-            y = k < Full ? outY : _mm_or_ps (_mm_and_ps (kq[k], outY), _mm_andnot_ps (kq[k], y));
-        }
-        la.store (i, x);
-        lb.store (i, y);
-    }
-    a = la;
-    b = lb;
-#pragma GCC unroll 8
-    for (int k = 0; k < Stages; ++k)
-    {
-        _mm_store_ps (p.state[k], sp[k]);
-        _mm_store_ps (q.state[k], sq[k]);
-    }
-}
-
-// run_block_two for the paths' shape where one is built; false (nothing run) otherwise.
-template <typename IoA, typename IoB>
-bool run_path_two (Path& p, Path& q, int n, IoA& a, IoB& b) noexcept
-{
-    if (p.stages != q.stages || p.full != q.full)
-        return false;
-    return with_block_shape (p, [&] (auto stages, auto full) {
-        run_block_two<decltype (stages)::value, decltype (full)::value> (p, q, n, a, b);
-    });
-}
-
 // The way up's lanes: (l, r, l, r) in; (l even, r even, l odd, r odd) out.
 struct UpLanes
 {
@@ -528,13 +462,6 @@ struct DownLanes
     void store (int i, __m128 v) noexcept { store (delayed, _mm_set1_ps (0.5f), left, right, i, v); }
 };
 
-template <typename Io>
-void run_path (Path& p, int n, Io& io) noexcept
-{
-    Io local = io;
-    run_path (p, n, [&local] (int i) { return local.load (i); }, [&local] (int i, __m128 v) { local.store (i, v); });
-    io = local;
-}
 } // namespace
 
 void Oversampler::up (float* left, float* right, int n) noexcept
@@ -576,52 +503,91 @@ void Oversampler::end_down (__m128 delayed, float* left, float* right, int n) no
     }
 }
 
+
+namespace
+{
+// The fractional delays of two oversamplers as the pair's four lanes, where both run the same
+// fractional delay (the lanes can then carry it); false otherwise.
+bool delays_in_lanes (const Oversampler::ThiranDelay& a, const Oversampler::ThiranDelay& b, HalfbandPairDelay& lanes) noexcept
+{
+    auto fractional = [] (const Oversampler::ThiranDelay& t) { return t.on && t.whole == 0 && t.fraction != 0; };
+    if (! fractional (a) || ! fractional (b) || a.alpha != b.alpha)
+        return false;
+    lanes.alpha = a.alpha;
+    const Oversampler::ThiranDelay* both[2] = { &a, &b };
+    for (int c = 0; c < 4; ++c)
+    {
+        const auto& t = *both[c / 2];
+        lanes.h0[c] = t.history[c % 2][0];
+        lanes.h1[c] = t.history[c % 2][1];
+        lanes.h2[c] = t.history[c % 2][2];
+        lanes.v[c] = t.previous[c % 2];
+    }
+    return true;
+}
+
+void delays_from_lanes (const HalfbandPairDelay& lanes, Oversampler::ThiranDelay& a, Oversampler::ThiranDelay& b) noexcept
+{
+    Oversampler::ThiranDelay* both[2] = { &a, &b };
+    for (int c = 0; c < 4; ++c)
+    {
+        auto& t = *both[c / 2];
+        t.history[c % 2][0] = lanes.h0[c];
+        t.history[c % 2][1] = lanes.h1[c];
+        t.history[c % 2][2] = lanes.h2[c];
+        t.previous[c % 2] = lanes.v[c];
+    }
+}
+} // namespace
+
 bool Oversampler::pairs_with (const Oversampler& other) const noexcept
 {
-    return halfband != nullptr && other.halfband != nullptr && num_channels == 2 && other.num_channels == 2;
+    // One design at twice the rate whatever the rate, so two such oversamplers share coefficients.
+    return halfband != nullptr && other.halfband != nullptr && num_channels == 2 && other.num_channels == 2
+           && halfband->up.stages == other.halfband->up.stages && halfband->up.full == other.halfband->up.full
+           && halfband->down.stages == other.halfband->down.stages && halfband->down.full == other.halfband->down.full;
 }
 
-std::pair<StereoBuffer, StereoBuffer> Oversampler::process_up_two (Oversampler& a, float* l, float* r, Oversampler& b,
-                                                                   float* ol, float* orr, int n) noexcept
+float* Oversampler::process_up_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n) noexcept
 {
     if (! a.pairs_with (b))
-        return { a.process_up (l, r, n), b.process_up (ol, orr, n) };
+        return nullptr;
     n = juce::jmin (n, kSubBlockSize);
     auto& ha = *a.halfband;
     auto& hb = *b.halfband;
-    UpLanes ioA { l, r, ha.buffer[0], ha.buffer[1] }, ioB { ol, orr, hb.buffer[0], hb.buffer[1] };
-    if (! run_path_two (ha.up, hb.up, n, ioA, ioB))
-    {
-        run_path (ha.up, n, ioA);
-        run_path (hb.up, n, ioB);
-    }
-    ha.up.snap_to_zero();
-    hb.up.snap_to_zero();
-    return { StereoBuffer::view (ha.buffer[0], ha.buffer[1], 2 * n), StereoBuffer::view (hb.buffer[0], hb.buffer[1], 2 * n) };
+    const float* const in[4] = { l, r, ol, orr };
+    halfband_pair_up (ha.up.pair, ha.up.state, hb.up.state, in, ha.frames, n);
+    return ha.frames;
 }
 
-void Oversampler::process_down_two (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n) noexcept
+void Oversampler::process_down_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n) noexcept
 {
-    if (! a.pairs_with (b))
-    {
-        a.process_down (l, r, n);
-        b.process_down (ol, orr, n);
-        return;
-    }
+    jassert (a.pairs_with (b));
     n = juce::jmin (n, kSubBlockSize);
     auto& ha = *a.halfband;
     auto& hb = *b.halfband;
-    DownLanes ioA { ha.buffer[0], ha.buffer[1], l, r, _mm_setr_ps (ha.delay_down[0], ha.delay_down[1], 0.0f, 0.0f) };
-    DownLanes ioB { hb.buffer[0], hb.buffer[1], ol, orr, _mm_setr_ps (hb.delay_down[0], hb.delay_down[1], 0.0f, 0.0f) };
-    if (! run_path_two (ha.down, hb.down, n, ioA, ioB))
+    float delayed[4] = { ha.delay_down[0], ha.delay_down[1], hb.delay_down[0], hb.delay_down[1] };
+    HalfbandPairDelay delays;
+    const bool inLanes = delays_in_lanes (a.delay, b.delay, delays);
+    const bool alone = ! inLanes && (a.delay.on || b.delay.on);
+    float* const out[4] = { l, r, ol, orr };
+    halfband_pair_down (ha.down.pair, ha.down.state, hb.down.state, ha.frames, delayed, inLanes ? &delays : nullptr, ! alone, out, n);
+    ha.delay_down[0] = delayed[0];
+    ha.delay_down[1] = delayed[1];
+    hb.delay_down[0] = delayed[2];
+    hb.delay_down[1] = delayed[3];
+    if (inLanes)
+        delays_from_lanes (delays, a.delay, b.delay);
+    else if (alone)
     {
-        run_path (ha.down, n, ioA);
-        run_path (hb.down, n, ioB);
+        // Each one's own delay, then the flush the kernel left out.
+        if (a.delay.on)
+            a.delay.process_pair (l, r, n);
+        if (b.delay.on)
+            b.delay.process_pair (ol, orr, n);
+        for (auto* channel : out)
+            flush_tail (channel, n);
     }
-    a.end_down (ioA.delayed, l, r, n);
-    b.end_down (ioB.delayed, ol, orr, n);
-    for (auto* channel : { l, r, ol, orr })
-        flush_tail (channel, n);
 }
 
 Buffer Oversampler::process_up (float* channel, int n) noexcept

@@ -44,11 +44,15 @@ public:
     StereoBuffer process_up (float* left, float* right, int n) noexcept;
     void process_down (float* left, float* right, int n) noexcept;
 
-    // Two oversamplers made for two channels (two voices' filters), their ways up and down in one
-    // loop where both run the twice-the-rate design: each one's samples as alone.
-    static std::pair<StereoBuffer, StereoBuffer> process_up_two (Oversampler& a, float* l, float* r, Oversampler& b,
-                                                                 float* ol, float* orr, int n) noexcept;
-    static void process_down_two (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n) noexcept;
+    // Two oversamplers made for two channels (two voices' filters), where both run the
+    // twice-the-rate design: their ways up in one loop, into 2 n frames of four channels (a's
+    // left, a's right, b's left, b's right) that lie in a; the way down reads them back. Each
+    // one's samples as alone. Without a pair, nullptr and nothing run.
+    static float* process_up_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr,
+                                     int n) noexcept;
+    // Only after process_up_frames gave frames for the same two.
+    static void process_down_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr,
+                                     int n) noexcept;
 
     static int effective_order (int requestedOrder, double rate) noexcept;
 

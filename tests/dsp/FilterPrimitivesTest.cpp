@@ -67,6 +67,33 @@ TEST (DCBlocker, ThePairGivesEachBlockersSamples)
     }
 }
 
+// Four DC blockers (two voices' pairs) run in four lanes give each one's samples, each its own
+// pole and signal, blocks of every length, into a decaying tail.
+TEST (DCBlocker, FourGiveEachBlockersSamples)
+{
+    const float poles[4] = { 0.995f, 0.9f, 0.99f, 0.5f };
+    DCBlocker together[4] = { DCBlocker (poles[0]), DCBlocker (poles[1]), DCBlocker (poles[2]), DCBlocker (poles[3]) };
+    DCBlocker alone[4] = { DCBlocker (poles[0]), DCBlocker (poles[1]), DCBlocker (poles[2]), DCBlocker (poles[3]) };
+    std::vector<float> x[4], y[4];
+    for (int c = 0; c < 4; ++c)
+        y[c] = x[c] = pair_signal (2 + c, 30000, 3000 + 500 * c);
+    for (int start = 0, k = 0; start < 30000; ++k)
+    {
+        const int n = std::min (1 + (k * 5) % 32, 30000 - start);
+        DCBlocker* const four[4] = { &together[0], &together[1], &together[2], &together[3] };
+        float* const io[4] = { x[0].data() + start, x[1].data() + start, x[2].data() + start, x[3].data() + start };
+        DCBlocker::process_four (four, io, n);
+        for (int c = 0; c < 4; ++c)
+            alone[c].process_in_place (y[c].data() + start, n);
+        start += n;
+    }
+    for (int c = 0; c < 4; ++c)
+    {
+        ASSERT_EQ (std::memcmp (x[c].data(), y[c].data(), x[c].size() * sizeof (float)), 0) << "channel " << c;
+        EXPECT_EQ (together[c].y1, alone[c].y1) << "channel " << c;
+    }
+}
+
 // Two biquads run as a pair give each one's samples: cutoffs alike and apart, and with the clip
 // flag on either side (where the pair runs each alone).
 TEST (Biquad, ThePairGivesEachBiquadsSamples)

@@ -218,15 +218,16 @@ INSTANTIATE_TEST_SUITE_P (Kinds, OversamplerSameAsFramework,
                                              SameAsFrameworkCase { 2, 1, false, 48000.0 }, SameAsFrameworkCase { 2, 2, true, 48000.0 }));
 
 // Two oversamplers run together (two voices' filters) give each one's samples of running alone:
-// the twice-the-rate design in one loop, plain and with the whole-sample delay, and the cases
-// that run each alone (a higher order, a rate that needs none). Each way up is shaped on its own
-// between, blocks of every length.
+// the twice-the-rate design in one loop, plain and with the whole-sample delay; a higher order and
+// a rate that needs none give no frames, and their callers run each alone. Each channel of the
+// frames is shaped on its own between, blocks of every length.
 struct TwoCase
 {
     const char* name;
     int order;
     bool integerLatency;
     double rate;
+    bool pairs;
 };
 
 class OversamplerTwo : public ::testing::TestWithParam<TwoCase> {};
@@ -245,12 +246,17 @@ TEST_P (OversamplerTwo, GivesEachOnesSamplesAsAlone)
         x.push_back (make_signal (SignalKind::noise, length, seed));
     auto y = x;
 
-    auto shape = [] (StereoBuffer& up, float drive) {
-        for (int i = 0; i < up.size(); ++i)
+    auto shape = [] (float* l, float* r, int stride, int m, float drive) {
+        for (int i = 0; i < m; ++i)
         {
-            up.l[i] = std::tanh (drive * up.l[i]);
-            up.r[i] = std::tanh (0.5f * drive * up.r[i]);
+            l[stride * i] = std::tanh (drive * l[stride * i]);
+            r[stride * i] = std::tanh (0.5f * drive * r[stride * i]);
         }
+    };
+    auto alone = [&shape] (Oversampler& o, float* l, float* r, int n, float drive) {
+        auto up = o.process_up (l, r, n);
+        shape (up.l, up.r, 1, up.size(), drive);
+        o.process_down (l, r, n);
     };
     for (int start = 0, k = 0; start < length; ++k)
     {
@@ -260,17 +266,21 @@ TEST_P (OversamplerTwo, GivesEachOnesSamplesAsAlone)
         for (size_t ch = 0; ch < 4; ++ch)
             p[ch] = x[ch].data() + start, q[ch] = y[ch].data() + start;
 
-        auto [upA, upB] = Oversampler::process_up_two (a, p[0], p[1], b, p[2], p[3], n);
-        shape (upA, 2.0f);
-        shape (upB, 3.0f);
-        Oversampler::process_down_two (a, p[0], p[1], b, p[2], p[3], n);
-
-        auto oneA = aloneA.process_up (q[0], q[1], n);
-        shape (oneA, 2.0f);
-        aloneA.process_down (q[0], q[1], n);
-        auto oneB = aloneB.process_up (q[2], q[3], n);
-        shape (oneB, 3.0f);
-        aloneB.process_down (q[2], q[3], n);
+        float* frames = Oversampler::process_up_frames (a, p[0], p[1], b, p[2], p[3], n);
+        ASSERT_EQ (frames != nullptr, c.pairs);
+        if (frames != nullptr)
+        {
+            shape (frames, frames + 1, 4, 2 * n, 2.0f);
+            shape (frames + 2, frames + 3, 4, 2 * n, 3.0f);
+            Oversampler::process_down_frames (a, p[0], p[1], b, p[2], p[3], n);
+        }
+        else
+        {
+            alone (a, p[0], p[1], n, 2.0f);
+            alone (b, p[2], p[3], n, 3.0f);
+        }
+        alone (aloneA, q[0], q[1], n, 2.0f);
+        alone (aloneB, q[2], q[3], n, 3.0f);
         start += n;
     }
     for (size_t ch = 0; ch < 4; ++ch)
@@ -280,10 +290,10 @@ TEST_P (OversamplerTwo, GivesEachOnesSamplesAsAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P (Kinds, OversamplerTwo,
-                          ::testing::Values (TwoCase { "TwiceAt48k", 1, false, 48000.0 },
-                                             TwoCase { "TwiceWithWholeDelayAt44k", 1, true, 44100.0 },
-                                             TwoCase { "FourTimes", 2, false, 48000.0 },
-                                             TwoCase { "NoneAt96k", 1, false, 96000.0 }),
+                          ::testing::Values (TwoCase { "TwiceAt48k", 1, false, 48000.0, true },
+                                             TwoCase { "TwiceWithWholeDelayAt44k", 1, true, 44100.0, true },
+                                             TwoCase { "FourTimes", 2, false, 48000.0, false },
+                                             TwoCase { "NoneAt96k", 1, false, 96000.0, false }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace

@@ -283,6 +283,70 @@ TEST (FilterModels, TheSecondFiltersPairGivesWhatEachChannelGivesAlone)
     }
 }
 
+// Two voices' filter B pairs run as four lanes (held factors through the vector kernel, gliding
+// ones sample by sample): each channel must give what its own filter gives alone, with blocks of
+// every length, each voice its own cutoff and resonance, a reset and the curves' every branch.
+TEST (FilterModels, TwoVoicesOfTheSecondFilterGiveWhatEachChannelGivesAlone)
+{
+    for (double rate : { 48000.0, 96000.0 })
+    {
+        MoogFilter together[4], alone[4];
+        for (int c = 0; c < 4; ++c)
+            for (auto* m : { &together[c], &alone[c] })
+            {
+                m->prepare (rate);
+                m->reset_to (800.0f, 0.3f);
+            }
+        std::mt19937 rng (11);
+        std::uniform_real_distribution<float> noise (-6.0f, 6.0f);
+        std::vector<float> x[4];
+        for (int c = 0; c < 4; ++c)
+        {
+            x[c].resize (6000);
+            for (size_t i = 0; i < x[c].size(); ++i)
+                x[c][i] = c % 2 == 0 ? noise (rng) * (i % 1500 < 750 ? 1.0f : 0.01f)
+                                     : (1.0f + (float) c) * std::sin (0.01f * (float) (i + 100 * (size_t) c)) + 0.1f * noise (rng);
+        }
+        x[0][100] = -0.0f;
+        x[3][4000] = 1.0e30f;
+        x[2][4500] = -1.0e30f;
+        std::vector<float> y[4];
+        for (int c = 0; c < 4; ++c)
+            y[c] = x[c];
+        for (int start = 0, k = 0; start < 6000; ++k)
+        {
+            const int n = std::min (1 + (k * 5) % 32, 6000 - start);
+            if (k == 150)
+                for (int c = 0; c < 4; ++c)
+                    for (auto* m : { &together[c], &alone[c] })
+                        m->reset();
+            // Stretches of 40 blocks in turn: the first voice glides (new values every block),
+            // both hold (the smoothers settle), the second glides.
+            for (int v = 0; v < 2; ++v)
+            {
+                const int held = (k / 40 + v) % 3 == 0 ? k : k / 40 * 40;
+                const float cutoff = (200.0f + 60.0f * (float) (held % 200)) * (v == 0 ? 1.0f : 1.7f);
+                const float reso = (float) ((held + 3 * v) % 7) / 6.0f;
+                for (int c = 2 * v; c < 2 * v + 2; ++c)
+                    for (auto* m : { &together[c], &alone[c] })
+                    {
+                        m->set_cutoff (cutoff);
+                        m->set_resonance (reso);
+                    }
+            }
+            together[0].process_b_two (together[1], together[2], together[3], x[0].data() + start, x[1].data() + start,
+                                       x[2].data() + start, x[3].data() + start, n);
+            for (int c = 0; c < 4; ++c)
+                alone[c].process_b (y[c].data() + start, y[c].data() + start, n);
+            start += n;
+        }
+        for (int c = 0; c < 4; ++c)
+            for (size_t i = 0; i < x[c].size(); ++i)
+                ASSERT_EQ (x[c][i], y[c][i]) << "voice " << c / 2 << (c % 2 == 0 ? " left " : " right ") << i << " at " << rate;
+        EXPECT_NE (x[0], x[2]);
+    }
+}
+
 TEST (FilterModels, LadderIgnoresACutoffOfZeroOrBelow)
 {
     MoogFilter a, b;

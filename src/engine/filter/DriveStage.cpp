@@ -1,5 +1,6 @@
 #include "engine/filter/DriveStage.h"
 
+#include "dsp/HalfbandKernel.h"
 #include "dsp/SaturationCurves.h"
 
 #include <algorithm>
@@ -48,54 +49,85 @@ void DriveStage::process (StereoBuffer& io, int n) noexcept
 
 void DriveStage::process_two (DriveStage& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept
 {
-    auto [up, otherUp] = Oversampler::process_up_two (oversampler, io.l, io.r, other.oversampler, otherIo.l, otherIo.r, n);
-    shape_block (up);
-    other.shape_block (otherUp);
-    Oversampler::process_down_two (oversampler, io.l, io.r, other.oversampler, otherIo.l, otherIo.r, n);
+    float* frames = Oversampler::process_up_frames (oversampler, io.l, io.r, other.oversampler, otherIo.l, otherIo.r, n);
+    if (frames == nullptr)
+    {
+        process (io, n);
+        other.process (otherIo, n);
+        return;
+    }
+    const int m = 2 * std::min (n, kSubBlockSize);
+    if (! shape_frames_settled (other, frames, m))
+    {
+        shape_pair (frames, frames + 1, 4, m);
+        other.shape_pair (frames + 2, frames + 3, 4, m);
+    }
+    Oversampler::process_down_frames (oversampler, io.l, io.r, other.oversampler, otherIo.l, otherIo.r, n);
+}
+
+bool DriveStage::shape_frames_settled (const DriveStage& other, float* frames, int m) const noexcept
+{
+    // Both amounts settled on a tanh curve: each lane the settled block's three steps with its
+    // own voice's scale, so the same values.
+    const int t = std::clamp (type, 0, 4), u = std::clamp (other.type, 0, 4);
+    if (amount_smoother.is_smoothing() || other.amount_smoother.is_smoothing() || t > warm || u > warm)
+        return false;
+    const float kd = curve_factor (t, false) * amount_smoother.get_target();
+    const float otherKd = curve_factor (u, false) * other.amount_smoother.get_target();
+    const float norm = curve (t, kd), otherNorm = curve (u, otherKd);
+    if (std::abs (norm) < 1.0e-6f || std::abs (otherNorm) < 1.0e-6f)
+        return false;
+    const float gain[4] = { kd, kd, otherKd, otherKd }, divisor[4] = { norm, norm, otherNorm, otherNorm };
+    tanh_scaled_frames (frames, m, gain, divisor);
+    return true;
 }
 
 void DriveStage::shape_block (StereoBuffer& up) noexcept
 {
-    auto& upL = up.left;
-    auto& upR = up.right;
-    const int m = up.size();
+    shape_pair (up.left.data, up.right.data, 1, up.size());
+}
 
+void DriveStage::shape_pair (float* left, float* right, int stride, int m) noexcept
+{
     if (amount_smoother.is_smoothing())
     {
         for (int i = 0; i < m; ++i)
         {
             const float d = amount_smoother.next();
             const bool ramping = amount_smoother.is_smoothing();
-            upL.data[i] = shape (type, d, upL.data[i], ramping);
-            upR.data[i] = shape (type, d, upR.data[i], ramping);
+            left[stride * i] = shape (type, d, left[stride * i], ramping);
+            right[stride * i] = shape (type, d, right[stride * i], ramping);
         }
+        return;
     }
-    else
-    {
-        // A settled amount: the curve's scale is found once, and the curve is chosen once per block.
-        const int t = std::clamp (type, 0, 4);
-        const float kd = curve_factor (t, false) * amount_smoother.get_target();
-        const float norm = curve (t, kd);
-        if (std::abs (norm) >= 1.0e-6f)
+
+    // A settled amount: the curve's scale is found once, and the curve is chosen once per block.
+    const int t = std::clamp (type, 0, 4);
+    const float kd = curve_factor (t, false) * amount_smoother.get_target();
+    const float norm = curve (t, kd);
+    if (std::abs (norm) < 1.0e-6f)
+        return;
+    auto run = [&] (auto shaper) {
+        for (int i = 0; i < m; ++i)
         {
-            auto run = [&] (auto shaper) {
-                for (int i = 0; i < m; ++i)
-                {
-                    upL.data[i] = shaper (kd * upL.data[i]) / norm;
-                    upR.data[i] = shaper (kd * upR.data[i]) / norm;
-                }
-            };
-            switch (t)
-            {
-                case subtle:
-                case warm:
-                    fast_tanh_scaled_in_place (upL.data, m, kd, norm);
-                    fast_tanh_scaled_in_place (upR.data, m, kd, norm);
-                    break;
-                case strong: run ([] (float u) { return soft_clip_parabolic (u); }); break;
-                default: run ([t] (float u) { return curve (t, u); }); break;
-            }
+            left[stride * i] = shaper (kd * left[stride * i]) / norm;
+            right[stride * i] = shaper (kd * right[stride * i]) / norm;
         }
+    };
+    switch (t)
+    {
+        case subtle:
+        case warm:
+            if (stride == 1)
+            {
+                fast_tanh_scaled_in_place (left, m, kd, norm);
+                fast_tanh_scaled_in_place (right, m, kd, norm);
+            }
+            else
+                run ([] (float u) { return fast_tanh (u); });
+            break;
+        case strong: run ([] (float u) { return soft_clip_parabolic (u); }); break;
+        default: run ([t] (float u) { return curve (t, u); }); break;
     }
 }
 

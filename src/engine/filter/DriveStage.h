@@ -31,6 +31,11 @@ public:
 private:
     // The curve on the oversampled block, at this stage's type and amount.
     void shape_block (StereoBuffer& up) noexcept;
+    // The same on m samples of a pair at left[stride i] and right[stride i].
+    void shape_pair (float* left, float* right, int stride, int m) noexcept;
+    // Both stages' curves on frames of four (this stage's left and right, the other's) where both
+    // amounts have settled on a tanh curve; false (nothing done) otherwise.
+    bool shape_frames_settled (const DriveStage& other, float* frames, int m) const noexcept;
 
     double sample_rate = -1.0;
     Oversampler oversampler { 1, true, 2 };

@@ -1,4 +1,5 @@
 #include "engine/filter/FilterModels.h"
+#include "engine/filter/MoogKernel.h"
 #include "engine/filter/OberheimKernel.h"
 
 #include "dsp/Waveshapers.h"
@@ -214,11 +215,10 @@ void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLe
     auto& right = static_cast<Oberheim1Filter&> (rightModel);
     auto& oL = static_cast<Oberheim1Filter&> (otherLeft);
     auto& oR = static_cast<Oberheim1Filter&> (otherRight);
-    DCBlocker::process_pair (dc_blocker, right.dc_blocker, l, r, n);
-    DCBlocker::process_pair (oL.dc_blocker, oR.dc_blocker, ol, orr, n);
-    auto [up, oup] = Oversampler::process_up_two (oversampler, l, r, oL.oversampler, ol, orr, n);
+    DCBlocker* const blockers[4] = { &dc_blocker, &right.dc_blocker, &oL.dc_blocker, &oR.dc_blocker };
+    float* const channels[4] = { l, r, ol, orr };
+    DCBlocker::process_four (blockers, channels, n);
     // Both voices' recursions in the lanes of one loop: the four models side by side.
-    const int s = std::min (up.size(), oup.size());
     Oberheim1Filter* four[4] = { this, &right, &oL, &oR };
     OberheimQuad quad;
     for (int c = 0; c < 4; ++c)
@@ -235,10 +235,25 @@ void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLe
             quad.z[i][c] = f.z[i];
         }
     }
+    auto keepMemories = [&] {
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 4; ++i)
+                four[c]->z[i] = quad.z[i][c];
+    };
+
+    if (float* frames = Oversampler::process_up_frames (oversampler, l, r, oL.oversampler, ol, orr, n))
+    {
+        oberheim_quad_run_frames (quad, frames, 2 * std::min (n, kSubBlockSize));
+        keepMemories();
+        Oversampler::process_down_frames (oversampler, l, r, oL.oversampler, ol, orr, n);
+        return;
+    }
+
+    auto up = oversampler.process_up (l, r, n);
+    auto oup = oL.oversampler.process_up (ol, orr, n);
+    const int s = std::min (up.size(), oup.size());
     oberheim_quad_run (quad, up.l, up.r, oup.l, oup.r, s);
-    for (int c = 0; c < 4; ++c)
-        for (int i = 0; i < 4; ++i)
-            four[c]->z[i] = quad.z[i][c];
+    keepMemories();
 
     Lanes lanes (*this, right), other (oL, oR);
     for (int k = s; k < up.size(); ++k)
@@ -247,7 +262,8 @@ void Oberheim1Filter::process_two (FilterModel& rightModel, FilterModel& otherLe
         narrowed (other.tick (widened (oup, k)), oup, k);
     lanes.store (*this, right);
     other.store (oL, oR);
-    Oversampler::process_down_two (oversampler, l, r, oL.oversampler, ol, orr, n);
+    oversampler.process_down (l, r, n);
+    oL.oversampler.process_down (ol, orr, n);
 }
 
 void Oberheim1Filter::clear() noexcept
@@ -767,8 +783,39 @@ void MoogFilter::process_b_two (MoogFilter& right, MoogFilter& otherLeft, MoogFi
 {
     Quad quad (*this, right, otherLeft, otherRight);
     float* const io[4] = { left, rightChannel, otherL, otherR };
-    for (int i = 0; i < n; ++i)
-        quad.tick (io, i);
+    if (quad.gliding)
+    {
+        for (int i = 0; i < n; ++i)
+            quad.tick (io, i);
+    }
+    else
+    {
+        // Settled factors all block long: the vector kernel, its input curves over the block first.
+        MoogQuadLanes lanes;
+        for (int j = 0; j < 5; ++j)
+            _mm_store_ps (lanes.k[j], quad.settled[j]);
+        _mm_store_ps (lanes.feedback_gain, quad.feedback_gains);
+        for (int j = 0; j < 4; ++j)
+        {
+            _mm_store_ps (lanes.st[j], quad.st[j]);
+            _mm_store_ps (lanes.prev[j], quad.prev[j]);
+        }
+        _mm_store_ps (lanes.t, quad.tv);
+        lanes.input_gain = D;
+        lanes.mix = Quad::q;
+        lanes.rest = 1.0f - Quad::q;
+        for (int done = 0; done < n; done += kSubBlockSize)
+        {
+            float* const part[4] = { left + done, rightChannel + done, otherL + done, otherR + done };
+            moog_quad_run (lanes, part, std::min (kSubBlockSize, n - done));
+        }
+        for (int j = 0; j < 4; ++j)
+        {
+            quad.st[j] = _mm_load_ps (lanes.st[j]);
+            quad.prev[j] = _mm_load_ps (lanes.prev[j]);
+        }
+        quad.tv = _mm_load_ps (lanes.t);
+    }
     quad.store();
 }
 

@@ -89,8 +89,9 @@ protected:
     static void run_two (Model& left, Model& right, Model& otherLeft, Model& otherRight, float* l, float* r, float* ol,
                          float* orr, int n) noexcept
     {
-        DCBlocker::process_pair (left.dc_blocker, right.dc_blocker, l, r, n);
-        DCBlocker::process_pair (otherLeft.dc_blocker, otherRight.dc_blocker, ol, orr, n);
+        DCBlocker* const blockers[4] = { &left.dc_blocker, &right.dc_blocker, &otherLeft.dc_blocker, &otherRight.dc_blocker };
+        float* const channels[4] = { l, r, ol, orr };
+        DCBlocker::process_four (blockers, channels, n);
         auto up = left.oversampler.process_up (l, r, n);
         auto oup = otherLeft.oversampler.process_up (ol, orr, n);
         const int both = std::min (up.size(), oup.size());

@@ -366,8 +366,9 @@ void FilterSection::process_two (FilterSection& other, StereoBuffer& io, StereoB
     process_back (io, n);
     other.process_back (otherIo, n);
     run_drives (drive2_switch, drive2, other.drive2_switch, other.drive2, io, otherIo, n);
-    DCBlocker::process_pair (dc_blockers[0], dc_blockers[1], io.l, io.r, n);
-    DCBlocker::process_pair (other.dc_blockers[0], other.dc_blockers[1], otherIo.l, otherIo.r, n);
+    DCBlocker* const blockers[4] = { &dc_blockers[0], &dc_blockers[1], &other.dc_blockers[0], &other.dc_blockers[1] };
+    float* const channels[4] = { io.l, io.r, otherIo.l, otherIo.r };
+    DCBlocker::process_four (blockers, channels, n);
 }
 
 void FilterSection::run_drives (SwitchableStage& switchA, DriveStage& a, SwitchableStage& switchB, DriveStage& b,

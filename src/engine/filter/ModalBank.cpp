@@ -2,7 +2,6 @@
 #include "engine/filter/ModalKernel.h"
 
 #include "dsp/Buffer.h"
-#include "dsp/PairLanes.h"
 #include "dsp/Waveshapers.h"
 #include "engine/wavetable/LoadedAudio.h"
 #include "engine/wavetable/WavetableImport.h"
@@ -184,6 +183,22 @@ void ModalBank::recompute() noexcept
     gain_smoother.set_target (G <= -100.0f ? 0.0f : std::max ((float) n - gain_sum, 1.0f) * std::pow (10.0f, G / 20.0f));
 }
 
+ModalBank::Sounding ModalBank::sounding() const noexcept
+{
+    Sounding c;
+    c.gliding = active_modes.is_smoothing();
+    active (active_modes.get_target(), c.j, c.weight);
+    return c;
+}
+
+void ModalBank::next_sounding (const Sounding& settled, int& j, float& lastWeight) noexcept
+{
+    j = settled.j;
+    lastWeight = settled.weight;
+    if (settled.gliding)
+        active (active_modes.next(), j, lastWeight);
+}
+
 void ModalBank::active (float d, int& j, float& lastWeight) const noexcept
 {
     // Modes below j - 1 sound in full, mode j - 1 with the squared fraction.
@@ -280,22 +295,6 @@ void ModalBank::process (float* channel, int n) noexcept
     }
 }
 
-namespace
-{
-// soft_clip_parabolic lane by lane: the same operations, the branches taken as masks (NaN takes
-// the branches it takes in the scalar form).
-inline __m128 soft_clip_parabolic_lanes (__m128 x) noexcept
-{
-    auto select = [] (__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no)); };
-    const __m128 one = _mm_set1_ps (1.0f), minusOne = _mm_set1_ps (-1.0f);
-    const __m128 s = select (_mm_cmpgt_ps (x, _mm_setzero_ps()), one, minusOne);
-    const __m128 t = _mm_sub_ps (_mm_mul_ps (_mm_set1_ps (1.5f), x), s);
-    __m128 y = _mm_mul_ps (s, _mm_sub_ps (one, _mm_mul_ps (t, t)));
-    y = select (_mm_cmple_ps (x, _mm_set1_ps (-2.0f / 3.0f)), minusOne, y);
-    return select (_mm_cmpge_ps (x, _mm_set1_ps (2.0f / 3.0f)), one, y);
-}
-} // namespace
-
 void ModalBank::process_pair (ModalBank& left, ModalBank& right, float* l, float* r, int n) noexcept
 {
     if (&left == &right)
@@ -314,35 +313,28 @@ void ModalBank::process_pair (ModalBank& left, ModalBank& right, float* l, float
         modal_sums_pair (left, right, xl, xr, len);
         left.gains_for (gl, len);
         right.gains_for (gr, len);
-        int s = 0;
-        for (; s + 4 <= len; s += 4)
-        {
-            _mm_storeu_ps (xl + s, _mm_mul_ps (_mm_loadu_ps (xl + s), _mm_loadu_ps (gl + s)));
-            _mm_storeu_ps (xr + s, _mm_mul_ps (_mm_loadu_ps (xr + s), _mm_loadu_ps (gr + s)));
-        }
-        for (; s < len; ++s)
-        {
-            xl[s] *= gl[s];
-            xr[s] *= gr[s];
-        }
-
-        // The two high-passes and clippers in the lanes of one vector: each lane finish_sample's
-        // operations on the gained sum.
+        // The gains, the two high-passes and clippers side by side: each channel finish_sample's
+        // operations on its sum.
         auto& hl = left.highpass;
         auto& hr = right.highpass;
-        const __m128 b0 = pair_lanes (hl.b0, hr.b0), b1 = pair_lanes (hl.b1, hr.b1), b2 = pair_lanes (hl.b2, hr.b2);
-        const __m128 a1 = pair_lanes (hl.a1, hr.a1), a2 = pair_lanes (hl.a2, hr.a2);
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), floor = _mm_set1_ps (1.0e-8f);
-        __m128 s1 = pair_lanes (hl.s1, hr.s1), s2 = pair_lanes (hl.s2, hr.s2);
-        run_pair_lanes (xl, xr, len, [&] (__m128 x) {
-            __m128 B = _mm_add_ps (_mm_mul_ps (b0, x), s1);
-            B = _mm_andnot_ps (_mm_cmple_ps (_mm_and_ps (B, magnitude), floor), B);
-            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, B)), s2);
-            s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, B));
-            return soft_clip_parabolic_lanes (B);
-        });
-        split_pair_lanes (s1, hl.s1, hr.s1);
-        split_pair_lanes (s2, hl.s2, hr.s2);
+        ModalFinishLanes finish;
+        const Biquad* both[2] = { &hl, &hr };
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto& h = *both[c];
+            finish.b0[c] = h.b0;
+            finish.b1[c] = h.b1;
+            finish.b2[c] = h.b2;
+            finish.a1[c] = h.a1;
+            finish.a2[c] = h.a2;
+            finish.s1[c] = h.s1;
+            finish.s2[c] = h.s2;
+        }
+        modal_finish_pair (finish, xl, xr, gl, gr, len);
+        hl.s1 = finish.s1[0];
+        hl.s2 = finish.s2[0];
+        hr.s1 = finish.s1[1];
+        hr.s2 = finish.s2[1];
     }
 }
 
@@ -462,17 +454,13 @@ void ModalBank::ordered_sums (const float* products, int stride, float* sums, in
     const int m = std::min (get_num_modes(), (int) max_modes);
     const auto lane = [] (int i) { return 8 * (i >> 2) + (i & 3); };
 
-    // A settled count of sounding modes is its target all block long.
-    const bool gliding = active_modes.is_smoothing();
-    int settled_j;
-    float settled_weight;
-    active (active_modes.get_target(), settled_j, settled_weight);
+    const Sounding settled = sounding();
 
     int s = 0;
-    if (! gliding && m >= 2)
+    if (! settled.gliding && m >= 2)
     {
-        const SumShape shape (settled_j, m);
-        const __m128 weight = _mm_set1_ps (settled_weight);
+        const SumShape shape (settled.j, m);
+        const __m128 weight = _mm_set1_ps (settled.weight);
         auto groups = [&] (auto bound, auto filled) __attribute__ ((always_inline)) {
             for (; s + 4 <= n; s += 4)
             {
@@ -495,10 +483,9 @@ void ModalBank::ordered_sums (const float* products, int stride, float* sums, in
 
     for (; s < n; ++s)
     {
-        int j = settled_j;
-        float lastWeight = settled_weight;
-        if (gliding)
-            active (active_modes.next(), j, lastWeight);
+        int j;
+        float lastWeight;
+        next_sounding (settled, j, lastWeight);
         const float* p = products + s * stride;
         sums[s] = ordered_sum ([p, &lane] (int i) { return p[lane (i)]; }, m, j, lastWeight);
     }
@@ -533,19 +520,15 @@ void ModalBank::run (const float* channel, float* sums, int n) noexcept
         }
     };
 
-    // A settled count of sounding modes is its target all block long.
-    const bool gliding = active_modes.is_smoothing();
-    int settled_j;
-    float settled_weight;
-    active (active_modes.get_target(), settled_j, settled_weight);
+    const Sounding settled = sounding();
 
     int s = 0;
-    if (! gliding && m >= 2)
+    if (! settled.gliding && m >= 2)
     {
         // Four samples at a time: the modes step sample by sample as ever, then the four
         // samples' ordered sums run side by side in the lanes of one vector.
-        const SumShape shape (settled_j, m);
-        const __m128 weight = _mm_set1_ps (settled_weight);
+        const SumShape shape (settled.j, m);
+        const __m128 weight = _mm_set1_ps (settled.weight);
         const bool whole_vectors = shape.has_last && shape.last == shape.full && shape.full == 4 * Vectors - 1;
         alignas (16) float p4[4][4 * Vectors];
         auto group_sums = [&] (auto filled) __attribute__ ((always_inline)) {
@@ -570,10 +553,9 @@ void ModalBank::run (const float* channel, float* sums, int n) noexcept
     alignas (16) float p[4 * Vectors];
     for (; s < n; ++s)
     {
-        int j = settled_j;
-        float lastWeight = settled_weight;
-        if (gliding)
-            active (active_modes.next(), j, lastWeight);
+        int j;
+        float lastWeight;
+        next_sounding (settled, j, lastWeight);
         update (channel[s], p);
         sums[s] = ordered_sum ([&p] (int i) { return p[i]; }, m, j, lastWeight);
     }

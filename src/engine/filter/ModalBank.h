@@ -104,6 +104,16 @@ private:
     void gains_for (float* gains, int n) noexcept;
     // The number of modes sounding, whole and fractional, for the active-modes value d.
     void active (float d, int& j, float& lastWeight) const noexcept;
+    // The count of sounding modes for a block: a settled count is its target all block long.
+    struct Sounding
+    {
+        bool gliding = false;
+        int j = 0;
+        float weight = 0.0f;
+    };
+    Sounding sounding() const noexcept;
+    // The next sample's count: the settled one, or the gliding count's next step.
+    void next_sounding (const Sounding& settled, int& j, float& lastWeight) noexcept;
 
     double sample_rate = -1.0;
     float max_frequency = -1.0f;

@@ -8,6 +8,7 @@
 
 #include <hwy/highway.h>
 
+#include "dsp/Buffer.h"
 #include "engine/filter/ModalKernel.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -70,6 +71,74 @@ void ModalPairUpdates (ModalPairLanes& pair, const float* left, const float* rig
         updates<32> (pair, left, right, products, n);
 }
 
+void ModalFinishPair (ModalFinishLanes& q, float* left, float* right, const float* leftGains, const float* rightGains, int n)
+{
+    const hn::CappedTag<float, 8> d;
+    const hn::CappedTag<float, 2> d2;
+    using V2 = hn::Vec<decltype (d2)>;
+    constexpr int N = (int) hn::MaxLanes (d), N2 = (int) hn::MaxLanes (d2);
+    n = n < kSubBlockSize ? n : kSubBlockSize;
+
+    // The gained sums side by side: sample s's left at pairs[2 s], its right at pairs[2 s + 1].
+    HWY_ALIGN float pairs[2 * kSubBlockSize];
+    int s = 0;
+    for (; s + N <= n; s += N)
+        hn::StoreInterleaved2 (hn::Mul (hn::LoadU (d, left + s), hn::LoadU (d, leftGains + s)),
+                               hn::Mul (hn::LoadU (d, right + s), hn::LoadU (d, rightGains + s)), d, pairs + 2 * s);
+    for (; s < n; ++s)
+    {
+        pairs[2 * s] = left[s] * leftGains[s];
+        pairs[2 * s + 1] = right[s] * rightGains[s];
+    }
+
+    for (int c = 0; c < 2; c += N2)
+    {
+        const V2 b0 = hn::Load (d2, q.b0 + c), b1 = hn::Load (d2, q.b1 + c), b2 = hn::Load (d2, q.b2 + c);
+        const V2 a1 = hn::Load (d2, q.a1 + c), a2 = hn::Load (d2, q.a2 + c), floor = hn::Set (d2, 1.0e-8f);
+        V2 s1 = hn::Load (d2, q.s1 + c), s2 = hn::Load (d2, q.s2 + c);
+        for (s = 0; s < n; ++s)
+        {
+            const V2 x = hn::Load (d2, pairs + 2 * s + c);
+            V2 B = hn::Add (hn::Mul (b0, x), s1);
+            B = hn::IfThenZeroElse (hn::Le (hn::Abs (B), floor), B);
+            s1 = hn::Add (hn::Sub (hn::Mul (b1, x), hn::Mul (a1, B)), s2);
+            s2 = hn::Sub (hn::Mul (b2, x), hn::Mul (a2, B));
+            hn::Store (B, d2, pairs + 2 * s + c);
+        }
+        hn::Store (s1, d2, q.s1 + c);
+        hn::Store (s2, d2, q.s2 + c);
+    }
+
+    // soft_clip_parabolic, its branches as masks (NaN takes the branches it takes there).
+    const auto clip = [] (auto dd, auto x) {
+        const auto one = hn::Set (dd, 1.0f), minusOne = hn::Set (dd, -1.0f);
+        const auto sign = hn::IfThenElse (hn::Gt (x, hn::Zero (dd)), one, minusOne);
+        const auto t = hn::Sub (hn::Mul (hn::Set (dd, 1.5f), x), sign);
+        auto y = hn::Mul (sign, hn::Sub (one, hn::Mul (t, t)));
+        y = hn::IfThenElse (hn::Le (x, hn::Set (dd, -2.0f / 3.0f)), minusOne, y);
+        return hn::IfThenElse (hn::Ge (x, hn::Set (dd, 2.0f / 3.0f)), one, y);
+    };
+    int i = 0;
+    for (; i + N <= 2 * n; i += N)
+        hn::Store (clip (d, hn::Load (d, pairs + i)), d, pairs + i);
+    for (; i < 2 * n; i += N2)
+        hn::Store (clip (d2, hn::Load (d2, pairs + i)), d2, pairs + i);
+
+    s = 0;
+    for (; s + N <= n; s += N)
+    {
+        hn::Vec<decltype (d)> l, r;
+        hn::LoadInterleaved2 (d, pairs + 2 * s, l, r);
+        hn::StoreU (l, d, left + s);
+        hn::StoreU (r, d, right + s);
+    }
+    for (; s < n; ++s)
+    {
+        left[s] = pairs[2 * s];
+        right[s] = pairs[2 * s + 1];
+    }
+}
+
 } // namespace tessaron::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -82,12 +151,19 @@ namespace
 {
 // Chosen when the library loads, never on the audio thread.
 const auto pair_updates = TESSARON_VECTOR_CHOICE (ModalPairUpdates);
+const auto finish_pair = TESSARON_VECTOR_CHOICE (ModalFinishPair);
 } // namespace
 
 void modal_pair_updates (ModalPairLanes& pair, const float* left, const float* right, float* products, int n,
                          int lanes) noexcept
 {
     pair_updates (pair, left, right, products, n, lanes);
+}
+
+void modal_finish_pair (ModalFinishLanes& lanes, float* left, float* right, const float* leftGains, const float* rightGains,
+                        int n) noexcept
+{
+    finish_pair (lanes, left, right, leftGains, rightGains, n);
 }
 
 } // namespace tessaron

@@ -27,4 +27,17 @@ struct ModalPairLanes
 void modal_pair_updates (ModalPairLanes& pair, const float* left, const float* right, float* products, int n,
                          int lanes) noexcept;
 
+// The banks' last steps for a block, left and right side by side: each sum times its gain, the
+// high-pass (b0, b1, b2, a1, a2 and memories s1, s2 per channel, its output within 1e-8 of zero
+// flushed) and the parabolic clipper, in place. Each lane does the plain form's operations in its
+// order, so the same samples on every machine.
+struct ModalFinishLanes
+{
+    alignas (8) float b0[2] {}, b1[2] {}, b2[2] {}, a1[2] {}, a2[2] {};
+    alignas (8) float s1[2] {}, s2[2] {};
+};
+
+void modal_finish_pair (ModalFinishLanes& lanes, float* left, float* right, const float* leftGains,
+                        const float* rightGains, int n) noexcept;
+
 } // namespace tessaron

@@ -15,7 +15,10 @@ namespace tessaron::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-void OberheimQuadRun (OberheimQuad& q, float* l0, float* r0, float* l1, float* r1, int n)
+// Frames: the four channels' samples side by side at frames[4 s + c] (channels[0] is `frames`);
+// otherwise each channel in its own array.
+template <bool Frames>
+HWY_INLINE void quad_run (OberheimQuad& q, float* const (&channels)[4], int n)
 {
     const hn::CappedTag<double, 4> d;
     const hn::Rebind<float, decltype (d)> df;
@@ -57,15 +60,19 @@ void OberheimQuadRun (OberheimQuad& q, float* l0, float* r0, float* l1, float* r
         return hn::PromoteTo (d, y);
     };
 
-    float* channels[4] = { l0, r0, l1, r1 };
     for (int s = 0; s < n; ++s)
     {
-        HWY_ALIGN float in[4] = { l0[s], r0[s], l1[s], r1[s] };
-        HWY_ALIGN float out[4];
+        HWY_ALIGN float in[4], out[4];
+        float* frame = channels[0] + 4 * s;
+        if constexpr (! Frames)
+            for (int c = 0; c < 4; ++c)
+                in[c] = channels[c][s];
+        const float* from = Frames ? frame : in;
+        float* to = Frames ? frame : out;
         HWY_UNROLL (4)
         for (int k = 0; k < Vectors; ++k)
         {
-            const V x = hn::PromoteTo (d, hn::Load (df, in + k * N));
+            const V x = hn::PromoteTo (d, hn::LoadU (df, from + k * N));
             V S = hn::Zero (d);
             HWY_UNROLL (4)
             for (int i = 0; i < 4; ++i)
@@ -81,15 +88,28 @@ void OberheimQuadRun (OberheimQuad& q, float* l0, float* r0, float* l1, float* r
                 if (i < 3)
                     stageIn = hn::Add (y, hn::Mul (mm[k], clamp2 (hn::Mul (b[i + 1][k], z[i + 1][k]))));
             }
-            hn::Store (hn::DemoteTo (df, y), df, out + k * N);
+            hn::StoreU (hn::DemoteTo (df, y), df, to + k * N);
         }
-        for (int c = 0; c < 4; ++c)
-            channels[c][s] = out[c];
+        if constexpr (! Frames)
+            for (int c = 0; c < 4; ++c)
+                channels[c][s] = out[c];
     }
 
     for (int k = 0; k < Vectors; ++k)
         for (int i = 0; i < 4; ++i)
             hn::Store (z[i][k], d, q.z[i] + k * N);
+}
+
+void OberheimQuadRun (OberheimQuad& q, float* l0, float* r0, float* l1, float* r1, int n)
+{
+    float* const channels[4] = { l0, r0, l1, r1 };
+    quad_run<false> (q, channels, n);
+}
+
+void OberheimQuadRunFrames (OberheimQuad& q, float* frames, int n)
+{
+    float* const channels[4] = { frames, nullptr, nullptr, nullptr };
+    quad_run<true> (q, channels, n);
 }
 
 } // namespace tessaron::HWY_NAMESPACE
@@ -104,12 +124,18 @@ namespace
 {
 // Chosen when the library loads, never on the audio thread.
 const auto quad_run = TESSARON_VECTOR_CHOICE (OberheimQuadRun);
+const auto quad_run_frames = TESSARON_VECTOR_CHOICE (OberheimQuadRunFrames);
 } // namespace
 
 void oberheim_quad_run (OberheimQuad& quad, float* firstLeft, float* firstRight, float* secondLeft, float* secondRight,
                         int n) noexcept
 {
     quad_run (quad, firstLeft, firstRight, secondLeft, secondRight, n);
+}
+
+void oberheim_quad_run_frames (OberheimQuad& quad, float* frames, int n) noexcept
+{
+    quad_run_frames (quad, frames, n);
 }
 
 } // namespace tessaron

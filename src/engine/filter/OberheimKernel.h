@@ -22,5 +22,7 @@ struct OberheimQuad
 // n oversampled samples of the four channels through their recursions, in place.
 void oberheim_quad_run (OberheimQuad& quad, float* firstLeft, float* firstRight, float* secondLeft, float* secondRight,
                         int n) noexcept;
+// The same on n frames of the four channels side by side (frames[4 s + c]), in place.
+void oberheim_quad_run_frames (OberheimQuad& quad, float* frames, int n) noexcept;
 
 } // namespace tessaron
