@@ -84,6 +84,16 @@ void PluginProcessor::prepareToPlay (double sample_rate, int max_samples_per_blo
     prepared = true;
 }
 
+void PluginProcessor::releaseResources()
+{
+    // A host deactivates the instance before it tears it down, and the teardown empties the
+    // processor's listener list from the host's thread. On Linux the wrapper's own message thread
+    // runs our timer until the host's run loop takes over, so a latency report there could walk
+    // that list while it changes: once this returns, none is under way and none starts.
+    const juce::ScopedLock held (latency_report_lock);
+    prepared = false;
+}
+
 void PluginProcessor::reset()
 {
     if (auto model = get_model())
@@ -199,6 +209,7 @@ void PluginProcessor::report_latency_from_timer()
 
     auto report = [this]
     {
+        const juce::ScopedLock held (latency_report_lock);
         report_latency();
         log_static ("Report latency _latency_samples.get_value()=" + juce::String (_latency_samples.load()));
     };

@@ -41,7 +41,7 @@ public:
 
     const juce::String getName() const override { return "Tessaron"; }
     void prepareToPlay (double sample_rate, int max_samples_per_block) override;
-    void releaseResources() override {}
+    void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     // Bypass is handled inside processBlock through the bypass parameter.
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
@@ -108,6 +108,9 @@ public:
     int reported_latency = 0;
     bool report_while_processing = false;
     std::atomic<bool> prepared { false };
+    // Held while the message thread reports a latency to the host's wrapper, and while the host
+    // deactivates the instance: see releaseResources().
+    juce::CriticalSection latency_report_lock;
 
 private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace tessaron;
@@ -225,6 +227,69 @@ TEST_F (PluginProcessorTest, LatencyReachesTheHostFromTheTimerOnlyOncePrepared)
     if (! processor.report_while_processing)
         processor.timerCallback();
     EXPECT_EQ (processor.getLatencySamples(), 17);
+}
+
+// The host deactivates before it removes its listener from its own thread; the timer's report
+// runs on the wrapper's message thread. A deactivated instance reports nothing, and deactivating
+// waits for a report that is under way.
+TEST_F (PluginProcessorTest, AHostDeactivatingTheInstanceWaitsForALatencyReportAndStopsTheNext)
+{
+    if (processor.report_while_processing)
+        GTEST_SKIP() << "this host takes the latency from the audio callback";
+
+    struct BlockingListener final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override
+        {
+            ++reports;
+            if (deactivated == nullptr)
+                return;
+            // The host's thread is asked to deactivate while the report is still in here.
+            deactivating = std::thread ([this] { owner->releaseResources(); *deactivated = true; });
+            juce::Thread::sleep (200);
+            deactivated_during_report = deactivated->load();
+        }
+
+        PluginProcessor* owner = nullptr;
+        std::atomic<bool>* deactivated = nullptr;
+        std::thread deactivating;
+        bool deactivated_during_report = false;
+        int reports = 0;
+    };
+
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    std::atomic<bool> deactivated { false };
+    BlockingListener listener;
+    listener.owner = &processor;
+    listener.deactivated = &deactivated;
+    processor.addListener (&listener);
+
+    processor.prepareToPlay (48000.0, 512);
+    processor.model->latency = 17;
+    processor.processBlock (buffer, midi);
+    processor.timerCallback();
+    ASSERT_TRUE (listener.deactivating.joinable());
+    listener.deactivating.join();
+    EXPECT_EQ (listener.reports, 1);
+    EXPECT_FALSE (listener.deactivated_during_report);
+    EXPECT_TRUE (deactivated.load());
+    EXPECT_EQ (processor.getLatencySamples(), 17);
+
+    // Deactivated: a new latency waits for the next activation.
+    listener.deactivated = nullptr;
+    processor.model->latency = 40;
+    processor.processBlock (buffer, midi);
+    processor.timerCallback();
+    EXPECT_EQ (listener.reports, 1);
+    EXPECT_EQ (processor.getLatencySamples(), 17);
+
+    processor.prepareToPlay (48000.0, 512);
+    processor.timerCallback();
+    EXPECT_EQ (listener.reports, 2);
+    EXPECT_EQ (processor.getLatencySamples(), 40);
+    processor.removeListener (&listener);
 }
 
 TEST_F (PluginProcessorTest, ModelBaseStartsSilentWithTheHostParametersAndNoValueTexts)

@@ -285,6 +285,34 @@ TEST_F (TheUiWindow, ANewContentScaleSizesThePlacedEditorAgainFromTheMonitor)
     EXPECT_EQ (editor->getHeight(), 576);
 }
 
+// Before a host shows its wrapper, the host's thread may read the editor's size while the
+// wrapper's own thread runs the message loop: a new scale sizes the editor only once the wrapper
+// is on the screen.
+TEST_F (TheUiWindow, ANewScaleInAWrapperOffTheScreenSizesTheEditorOnceTheWrapperIsShown)
+{
+    auto editor = open();
+    auto& ui = dynamic_cast<TheUi&> (*editor);
+    ui.monitor_area = [] { return juce::Rectangle<int> (0, 0, 2560, 1440); };
+
+    juce::Component wrapper;
+    wrapper.setSize (1080, 800);
+    wrapper.addAndMakeVisible (*editor);
+    const auto placed = editor->getBounds();
+
+    ui.setScaleFactor (2.0f);
+    editor->setBounds (placed);
+    test::pump_messages (50);
+    EXPECT_EQ (editor->getBounds(), placed);
+
+    wrapper.addToDesktop (0);
+    test::pump_messages (50);
+    EXPECT_EQ (editor->getHeight(), 576);
+    EXPECT_EQ (editor->getWidth(), 777);
+
+    wrapper.removeFromDesktop();
+    wrapper.removeChildComponent (editor.get());
+}
+
 TEST_F (TheUiWindow, AnEmptyMonitorAreaStillGivesAnEditorOfSize)
 {
     auto editor = open();

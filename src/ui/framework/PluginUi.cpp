@@ -314,6 +314,20 @@ void PluginUi::setScaleFactor (float new_scale)
 
     log ("set_plugin_dim: content scale " + juce::String (old_scale) + " -> " + juce::String (content_scale()));
 
+    // In a host's wrapper that is not on the screen yet, the message loop may still be the
+    // wrapper's own thread while the host reads the editor's size from its thread: the sizing
+    // waits until the wrapper is shown, when the host's loop runs it.
+    if (getParentComponent() != nullptr && getPeer() == nullptr)
+    {
+        size_for_scale_when_shown = true;
+        return;
+    }
+
+    post_sizing_for_scale();
+}
+
+void PluginUi::post_sizing_for_scale()
+{
     // Posted: a host's wrapper puts back the bounds it had right after setting the scale.
     juce::Component::SafePointer<PluginUi> self (this);
     juce::MessageManager::callAsync ([self] {
@@ -534,6 +548,11 @@ void PluginUi::parentHierarchyChanged()
     {
         first_sizing = false;
         set_plugin_dim();
+    }
+    else if (size_for_scale_when_shown && getPeer() != nullptr)
+    {
+        size_for_scale_when_shown = false;
+        post_sizing_for_scale();
     }
 }
 

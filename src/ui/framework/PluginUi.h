@@ -65,6 +65,8 @@ public:
     /** The host's content scale. Once the editor is placed, a new scale sizes it again from the
         monitor (step III): a height kept from another scale is in other units and may not fit. */
     void setScaleFactor (float new_scale) override;
+    /** Sizes the editor again from its monitor once the wrapper has applied a new content scale. */
+    void post_sizing_for_scale();
 
     /** The monitor area the sizing uses; the display of the editor unless a test replaces it. */
     std::function<juce::Rectangle<int>()> monitor_area;
@@ -92,6 +94,8 @@ public:
     int hierarchy_change_count = 0;
     bool no_stored_height = true;
     bool first_sizing = true;
+    // A new content scale arrived while a host's wrapper held the editor off the screen.
+    bool size_for_scale_when_shown = false;
     int stored_height = -1;
     int reference_height = -1;
     int dev_tick_count = 0;
