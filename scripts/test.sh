@@ -16,7 +16,11 @@ fi
 if [ "${ASAN:-0}" = "1" ]; then
     BUILD="$ROOT/build/asan"
     EXTRA=(-DASAN=ON)
-    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+    # intercept_tls_get_addr=0: this compiler's runtime takes a dynamic TLS block that happens to
+    # start 16 bytes into a page for an old C library's block with a header, reads a range out of
+    # the two words before it, and the leak check's thread walk then dies on it ("Tracer caught
+    # signal 11"). The plug-in's thread-locals are dynamic TLS, so a long run meets it sooner or later.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$ROOT/tests/sanitizers/ubsan.supp}"
     export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/tests/sanitizers/lsan.supp}"
 elif [ "${TSAN:-0}" = "1" ]; then
