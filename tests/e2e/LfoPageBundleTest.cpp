@@ -196,25 +196,29 @@ TEST_F (LfoPageBundle, WithANoteHeldTheDotMovesAlongTheCurve)
     start_rendering (60);
     ASSERT_TRUE (test::pump_until ([&] { return red_centre().x >= 0.0f; }, 3000)) << "the held note's dot shows";
 
-    std::vector<juce::Point<float>> seen;
-    for (int shot = 0; shot < 4; ++shot)
+    // Each next picture is awaited by its event, the dot in another place: a slow build may
+    // take longer than the dot's own pace between two frames.
+    std::vector<juce::Point<float>> seen { red_centre() };
+    for (int shot = 0; shot < 3; ++shot)
     {
-        test::pump_messages (250);
+        const auto last = seen.back();
+        const bool moved = test::pump_until ([&]
+        {
+            const auto now = red_centre();
+            return now.x >= 0.0f && std::abs (now.x - last.x) > 0.02f;
+        }, 3000);
         seen.push_back (red_centre());
         keep_screen ("lfo_page_dot_" + juce::String (shot));
+        EXPECT_TRUE (moved) << "picture " << shot + 1 << ": the dot stayed at x = " << last.x;
     }
     host.stop();
 
-    int moved = 0;
     for (size_t i = 0; i < seen.size(); ++i)
     {
         ASSERT_GE (seen[i].x, 0.0f) << i;
         // On the ramp the dot's height is its place in the cycle (a dot's size off at most).
         EXPECT_NEAR (seen[i].y, seen[i].x, 0.08f) << i;
-        if (i > 0 && std::abs (seen[i].x - seen[i - 1].x) > 0.02f)
-            ++moved;
     }
-    EXPECT_GE (moved, 2) << "consecutive pictures show the dot in different places";
 }
 
 TEST_F (LfoPageBundle, AStateFromTheHostRedrawsTheCurveAndTheGrid)
