@@ -4,12 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
 
 using namespace tessaron;
+
+namespace
+{
+
+/** The same value: the same bits, or NaN in both. Which NaN an operation on two NaNs gives follows
+    the order of its operands, and that order is the compiler's to choose (an instrumented build
+    chooses otherwise than a plain one). */
+bool same_value (float a, float b)
+{
+    return std::isnan (a) ? std::isnan (b) : std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+} // namespace
 
 // The scanline's geometry in vector lanes gives the one-sample arithmetic's points bit for bit,
 // over random controls that switch every stage in and out (bend, crush and grid, rotation, phase
@@ -68,9 +82,9 @@ TEST (ScanKernel, VectorLanesGiveTheScalarPointsBitForBit)
 }
 
 // A straight scanline (no bend) takes a shorter way to the angle and radius in vector lanes; at the
-// edges of its arithmetic it must still give the one-sample points bit for bit: a point on the
-// origin, a NaN from a pulse width of 1, lengths along that are zero, infinite or whose square
-// overflows or underflows, a scale across that is zero, negative, infinite or NaN.
+// edges of its arithmetic it must still give the one-sample points bit for bit (a NaN as a NaN):
+// a point on the origin, a NaN from a pulse width of 1, lengths along that are zero, infinite or
+// whose square overflows or underflows, a scale across that is zero, negative, infinite or NaN.
 TEST (ScanKernel, StraightLinesGiveTheScalarPointsBitForBitAtTheirEdges)
 {
     constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
@@ -109,9 +123,9 @@ TEST (ScanKernel, StraightLinesGiveTheScalarPointsBitForBitAtTheirEdges)
             scan_geometry_scalar (g, phases, zeros, zeros, zeros, xs, ys, 8);
             for (int i = 0; i < 8; ++i)
             {
-                EXPECT_EQ (std::memcmp (&xv[i], &xs[i], sizeof (float)), 0)
+                EXPECT_TRUE (same_value (xv[i], xs[i]))
                     << c.name << " sample " << i << ": " << xv[i] << " vs " << xs[i] << " (" << vector_level_name() << ")";
-                EXPECT_EQ (std::memcmp (&yv[i], &ys[i], sizeof (float)), 0)
+                EXPECT_TRUE (same_value (yv[i], ys[i]))
                     << c.name << " sample " << i << ": " << yv[i] << " vs " << ys[i];
             }
         }
