@@ -80,19 +80,7 @@ bool HilbertPipelineWide (float (&state)[4][8], const float* x, float* out_a, fl
     fixed_step (none, pairs + 2 * (n + 3), i0, i1, o1, o0);
 
     // Sample i's pair: chain 1 of sample i - 1 (step i + 3), chain 2 of sample i (step i + 4).
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        const __m128 a0 = _mm_loadu_ps (pairs + 2 * (i + 3)), a1 = _mm_loadu_ps (pairs + 2 * (i + 5));
-        const __m128 b0 = _mm_loadu_ps (pairs + 2 * (i + 4)), b1 = _mm_loadu_ps (pairs + 2 * (i + 6));
-        _mm_storeu_ps (out_a + i, _mm_shuffle_ps (a0, a1, _MM_SHUFFLE (2, 0, 2, 0)));
-        _mm_storeu_ps (out_b + i, _mm_shuffle_ps (b0, b1, _MM_SHUFFLE (3, 1, 3, 1)));
-    }
-    for (; i < n; ++i)
-    {
-        out_a[i] = pairs[2 * (i + 3)];
-        out_b[i] = pairs[2 * (i + 4) + 1];
-    }
+    hilbert_unpack_pairs (pairs, 3, out_a, out_b, n);
     return true;
 #else
     (void) state, (void) x, (void) out_a, (void) out_b, (void) n;

@@ -12,4 +12,9 @@ namespace tessaron
 // register.
 bool hilbert_pipeline_wide (float (&state)[4][8], const float* x, float* out_a, float* out_b, int n) noexcept;
 
+// The pipelines' outputs from the pairs their last section gave, one pair (chain 1, chain 2) per
+// step: sample i takes chain 1 of step i + lag (the sample before it) and chain 2 of step
+// i + lag + 1. Reads the pairs of steps lag to n + lag.
+void hilbert_unpack_pairs (const float* pairs, int lag, float* out_a, float* out_b, int n) noexcept;
+
 } // namespace tessaron
