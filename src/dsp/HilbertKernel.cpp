@@ -80,7 +80,7 @@ bool HilbertPipelineWide (float (&state)[4][8], const float* x, float* out_a, fl
     fixed_step (none, pairs + 2 * (n + 3), i0, i1, o1, o0);
 
     // Sample i's pair: chain 1 of sample i - 1 (step i + 3), chain 2 of sample i (step i + 4).
-    hilbert_unpack_pairs (pairs, 3, out_a, out_b, n);
+    hilbert_unpack_pairs<3> (pairs, out_a, out_b, n);
     return true;
 #else
     (void) state, (void) x, (void) out_a, (void) out_b, (void) n;

@@ -43,27 +43,6 @@ void HilbertTransformer::snap_to_zero() noexcept
 }
 
 //==============================================================================
-#if defined(__SSE2__)
-void hilbert_unpack_pairs (const float* pairs, int lag, float* out_a, float* out_b, int n) noexcept
-{
-    const float* a = pairs + 2 * lag;
-    const float* b = pairs + 2 * (lag + 1);
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        const __m128 a0 = _mm_loadu_ps (a + 2 * i), a1 = _mm_loadu_ps (a + 2 * (i + 2));
-        const __m128 b0 = _mm_loadu_ps (b + 2 * i), b1 = _mm_loadu_ps (b + 2 * (i + 2));
-        _mm_storeu_ps (out_a + i, _mm_shuffle_ps (a0, a1, _MM_SHUFFLE (2, 0, 2, 0)));
-        _mm_storeu_ps (out_b + i, _mm_shuffle_ps (b0, b1, _MM_SHUFFLE (3, 1, 3, 1)));
-    }
-    for (; i < n; ++i)
-    {
-        out_a[i] = a[2 * i];
-        out_b[i] = b[2 * i + 1];
-    }
-}
-#endif
-
 void PipelinedHilbert::reset() noexcept
 {
 #if defined(__SSE2__)
@@ -153,7 +132,7 @@ void PipelinedHilbert::run (const float* x, float* out_a, float* out_b, int n) n
     fixed_step (none, pairs + 2 * (n + 2), inA2, inA0, yA0, yA1, inB2, inB0, yB0, yB1);
 
     // Sample i's pair: chain 1 of sample i - 1 (step i + 2), chain 2 of sample i (step i + 3).
-    hilbert_unpack_pairs (pairs, 2, out_a, out_b, n);
+    hilbert_unpack_pairs<2> (pairs, out_a, out_b, n);
 #else
     plain.process_block (x, out_a, out_b, n);
 #endif
