@@ -4,6 +4,7 @@
 #include "dsp/MultibandDynamics.h"
 #include "dsp/Compressor.h"
 #include "dsp/GainModulator.h"
+#include "dsp/HilbertTransformer.h"
 #include "dsp/OTT2.h"
 #include "dsp/Oversampler.h"
 
@@ -125,6 +126,25 @@ void BM_BiquadHighpass (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * kSubBlockSize);
 }
 BENCHMARK (BM_BiquadHighpass);
+
+// The scanline's analytic pair: the pipelined network over one sub-block of noise.
+void BM_PipelinedHilbert (benchmark::State& state)
+{
+    PipelinedHilbert h;
+    NoiseSource noise;
+    StereoBuffer io (kSubBlockSize);
+    float a[kSubBlockSize], b[kSubBlockSize];
+    const juce::ScopedNoDenormals noDenormals; // as in the processor's block
+    for (auto _ : state)
+    {
+        noise.next_block (io.l, io.r);
+        h.process_block (io.l, a, b, kSubBlockSize);
+        benchmark::DoNotOptimize (a[0]);
+        benchmark::DoNotOptimize (b[0]);
+    }
+    state.SetItemsProcessed (state.iterations() * kSubBlockSize);
+}
+BENCHMARK (BM_PipelinedHilbert);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "dsp/HilbertTransformer.h"
 
+#include "dsp/HilbertKernel.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -44,10 +46,9 @@ void HilbertTransformer::snap_to_zero() noexcept
 void PipelinedHilbert::reset() noexcept
 {
 #if defined(__SSE2__)
-    for (int k = 0; k < 2; ++k)
-        for (auto* lanes : { &x1s[k], &x2s[k], &y1s[k], &y2s[k] })
-            for (auto& v : lanes->v)
-                v = 0.0f;
+    for (auto& lanes : state)
+        for (auto& v : lanes)
+            v = 0.0f;
 #else
     plain.reset();
 #endif
@@ -65,13 +66,17 @@ void PipelinedHilbert::process_block (const float* x, float* out_a, float* out_b
 void PipelinedHilbert::run (const float* x, float* out_a, float* out_b, int n) noexcept
 {
 #if defined(__SSE2__)
+    if (hilbert_pipeline_wide (state, x, out_a, out_b, n))
+        return;
+
     using C = HilbertTransformer;
     const __m128 cA = _mm_setr_ps (C::c1[0], C::c2[0], C::c1[1], C::c2[1]);
     const __m128 cB = _mm_setr_ps (C::c1[2], C::c2[2], C::c1[3], C::c2[3]);
-    __m128 x1A = _mm_load_ps (x1s[0].v), x2A = _mm_load_ps (x2s[0].v), y1A = _mm_load_ps (y1s[0].v),
-           y2A = _mm_load_ps (y2s[0].v);
-    __m128 x1B = _mm_load_ps (x1s[1].v), x2B = _mm_load_ps (x2s[1].v), y1B = _mm_load_ps (y1s[1].v),
-           y2B = _mm_load_ps (y2s[1].v);
+    // Sections 0 and 1 (A), then 2 and 3 (B).
+    __m128 x1A = _mm_load_ps (state[0]), x2A = _mm_load_ps (state[1]), y1A = _mm_load_ps (state[2]),
+           y2A = _mm_load_ps (state[3]);
+    __m128 x1B = _mm_load_ps (state[0] + 4), x2B = _mm_load_ps (state[1] + 4), y1B = _mm_load_ps (state[2] + 4),
+           y2B = _mm_load_ps (state[3] + 4);
 
     // Step t: section 0 takes x[t], section s the output section s - 1 gave in step t - 1, and
     // section 3's pair (of sample t - 3) goes to pairs[t].
@@ -115,8 +120,9 @@ void PipelinedHilbert::run (const float* x, float* out_a, float* out_b, int n) n
         fixed_step (_mm_load_ss (x + t + 5), pairs + 2 * (t + 5), inA2, inA0, yA1, yA0, inB2, inB0, yB1, yB0);
     }
 
-    _mm_store_ps (x1s[0].v, inA2), _mm_store_ps (x2s[0].v, inA1), _mm_store_ps (y1s[0].v, yA1), _mm_store_ps (y2s[0].v, yA0);
-    _mm_store_ps (x1s[1].v, inB2), _mm_store_ps (x2s[1].v, inB1), _mm_store_ps (y1s[1].v, yB1), _mm_store_ps (y2s[1].v, yB0);
+    _mm_store_ps (state[0], inA2), _mm_store_ps (state[1], inA1), _mm_store_ps (state[2], yA1), _mm_store_ps (state[3], yA0);
+    _mm_store_ps (state[0] + 4, inB2), _mm_store_ps (state[1] + 4, inB1), _mm_store_ps (state[2] + 4, yB1),
+        _mm_store_ps (state[3] + 4, yB0);
 
     // Three more steps, not kept, bring the block's last samples out of section 3; what section 0
     // takes in them reaches no output of this block.
@@ -126,19 +132,7 @@ void PipelinedHilbert::run (const float* x, float* out_a, float* out_b, int n) n
     fixed_step (none, pairs + 2 * (n + 2), inA2, inA0, yA0, yA1, inB2, inB0, yB0, yB1);
 
     // Sample i's pair: chain 1 of sample i - 1 (step i + 2), chain 2 of sample i (step i + 3).
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-    {
-        const __m128 a0 = _mm_load_ps (pairs + 2 * (i + 2)), a1 = _mm_load_ps (pairs + 2 * (i + 4));
-        const __m128 b0 = _mm_loadu_ps (pairs + 2 * (i + 3)), b1 = _mm_loadu_ps (pairs + 2 * (i + 5));
-        _mm_storeu_ps (out_a + i, _mm_shuffle_ps (a0, a1, _MM_SHUFFLE (2, 0, 2, 0)));
-        _mm_storeu_ps (out_b + i, _mm_shuffle_ps (b0, b1, _MM_SHUFFLE (3, 1, 3, 1)));
-    }
-    for (; i < n; ++i)
-    {
-        out_a[i] = pairs[2 * (i + 2)];
-        out_b[i] = pairs[2 * (i + 3) + 1];
-    }
+    hilbert_unpack_pairs<2> (pairs, out_a, out_b, n);
 #else
     plain.process_block (x, out_a, out_b, n);
 #endif

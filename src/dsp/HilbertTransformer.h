@@ -250,13 +250,10 @@ private:
     void run (const float* x, float* out_a, float* out_b, int n) noexcept;
 
 #if defined(__SSE2__)
-    struct alignas (16) Lanes
-    {
-        float v[4];
-    };
-    // Sections 0 and 1, then 2 and 3 (chain 1 in the even lanes): the inputs of one and two steps
-    // ago, the outputs of one and two steps ago.
-    Lanes x1s[2] {}, x2s[2] {}, y1s[2] {}, y2s[2] {};
+    // The inputs of one and two steps ago, the outputs of one and two steps ago, each for
+    // sections 0 to 3 (chain 1 in the even lanes). Where an eight-lane register runs the chunk
+    // its sections 2 and 3 lag one step more (hilbert_pipeline_wide).
+    alignas (32) float state[4][8] {};
 #else
     HilbertTransformer plain;
 #endif

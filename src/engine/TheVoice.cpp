@@ -1,13 +1,10 @@
 #include "engine/TheVoice.h"
 
+#include "dsp/BusMixKernel.h"
 #include "dsp/Decibels.h"
 #include "engine/MtsEsp.h"
 #include "modulation/MonoNoteState.h"
 #include "params/ParamRegistry.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -366,41 +363,14 @@ void TheVoice::finish_block (int n) noexcept
         // lanes with the settled amounts (the same products as below).
         float e[kSubBlockSize];
         envelope.next_block (e, n);
-        const float a = envelope_amount.get_target();
-        const float ml = main_left.get_target(), mr = main_right.get_target();
-        const float fl = fx_left.get_target(), fr = fx_right.get_target();
-        // The buses' pointers as locals: the stores through them cannot then move them.
-        const float* const vl = buffer.l;
-        const float* const vr = buffer.r;
-        float* const mainL = main.l;
-        float* const mainR = main.r;
-        float* const fxL = fx.l;
-        float* const fxR = fx.r;
-        int i = 0;
-#if defined(__SSE2__)
-        const __m128 av = _mm_set1_ps (a), scale = _mm_set1_ps (bus_scale), mlv = _mm_set1_ps (ml),
-                     mrv = _mm_set1_ps (mr), flv = _mm_set1_ps (fl), frv = _mm_set1_ps (fr);
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128 g = _mm_mul_ps (_mm_loadu_ps (e + i), av);
-            const __m128 L = _mm_mul_ps (_mm_mul_ps (g, _mm_loadu_ps (vl + i)), scale);
-            const __m128 R = _mm_mul_ps (_mm_mul_ps (g, _mm_loadu_ps (vr + i)), scale);
-            _mm_storeu_ps (mainL + i, _mm_add_ps (_mm_loadu_ps (mainL + i), _mm_mul_ps (mlv, L)));
-            _mm_storeu_ps (mainR + i, _mm_add_ps (_mm_loadu_ps (mainR + i), _mm_mul_ps (mrv, R)));
-            _mm_storeu_ps (fxL + i, _mm_add_ps (_mm_loadu_ps (fxL + i), _mm_mul_ps (flv, L)));
-            _mm_storeu_ps (fxR + i, _mm_add_ps (_mm_loadu_ps (fxR + i), _mm_mul_ps (frv, R)));
-        }
-#endif
-        for (; i < n; ++i)
-        {
-            const float g = e[i] * a;
-            const float L = g * vl[i] * bus_scale;
-            const float R = g * vr[i] * bus_scale;
-            mainL[i] += ml * L;
-            mainR[i] += mr * R;
-            fxL[i] += fl * L;
-            fxR[i] += fr * R;
-        }
+        BusSends sends;
+        sends.amount = envelope_amount.get_target();
+        sends.scale = bus_scale;
+        sends.main_left = main_left.get_target();
+        sends.main_right = main_right.get_target();
+        sends.fx_left = fx_left.get_target();
+        sends.fx_right = fx_right.get_target();
+        mix_into_buses (sends, e, buffer.l, buffer.r, { main.l, main.r, fx.l, fx.r }, n);
     }
     else
     {

@@ -244,22 +244,58 @@ float AnalogADSR::next()
 // step() n times, a stage at a time: each segment runs its recursion in a loop of its own with
 // its constants in registers, until it crosses its end or the block ends. The same arithmetic
 // and comparisons as step(), so the same values.
+namespace
+{
+// v = v * coef + base from sample i on, each value written while `stays` holds for it; returns the
+// sample of the first value that does not (v is then that value), or n. Four steps to a turn of
+// the loop, each checked on its own.
+template <bool write, typename Stays>
+int run_segment (float* out, int i, int n, double coef, double base, double& value, Stays stays)
+{
+    double v = value;
+    for (; i + 4 <= n; i += 4)
+    {
+        const double a = v * coef + base;
+        if (! stays (a))
+            return value = a, i;
+        if (write)
+            out[i] = (float) a;
+        const double b = a * coef + base;
+        if (! stays (b))
+            return value = b, i + 1;
+        if (write)
+            out[i + 1] = (float) b;
+        const double c = b * coef + base;
+        if (! stays (c))
+            return value = c, i + 2;
+        if (write)
+            out[i + 2] = (float) c;
+        v = c * coef + base;
+        if (! stays (v))
+            return value = v, i + 3;
+        if (write)
+            out[i + 3] = (float) v;
+    }
+    for (; i < n; ++i)
+    {
+        v = v * coef + base;
+        if (! stays (v))
+            break;
+        if (write)
+            out[i] = (float) v;
+    }
+    value = v;
+    return i;
+}
+} // namespace
+
 // A falling segment from sample i: v = v * coef + base while v stays above end; at the sample
 // it does not, the value lands on `landing` and the stage becomes `next`.
 template <bool write>
 void AnalogADSR::fall (float* out, int& i, int n, double coef, double base, double end, double landing,
                        std::int32_t next)
 {
-    double v = value;
-    for (; i < n; ++i)
-    {
-        v = v * coef + base;
-        if (! (v > end))
-            break;
-        if (write)
-            out[i] = (float) v;
-    }
-    value = v;
+    i = run_segment<write> (out, i, n, coef, base, value, [end] (double v) { return v > end; });
     if (i < n)
     {
         value = landing;
@@ -281,17 +317,8 @@ void AnalogADSR::run (float* out, int n)
         {
             case EnvelopeStage::attack:
             {
-                const double coef = attack_coef, base = attack_base, end = 1.0 - attack_edge;
-                double v = value;
-                for (; i < n; ++i)
-                {
-                    v = v * coef + base;
-                    if (! (v < end))
-                        break;
-                    if (write)
-                        out[i] = (float) v;
-                }
-                value = v;
+                const double end = 1.0 - attack_edge;
+                i = run_segment<write> (out, i, n, attack_coef, attack_base, value, [end] (double v) { return v < end; });
                 if (i < n)
                 {
                     value = 1.0;

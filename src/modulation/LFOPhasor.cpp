@@ -57,7 +57,9 @@ void LFOPhasor::process_global (int n)
 {
     auto& slot = slots[(size_t) global_slot];
 
-    if (is_polyphonic())
+    // Read once for the piece: every voice's process_voice in it takes this reading.
+    polyphonic_reading = is_polyphonic();
+    if (polyphonic_reading)
     {
         slot.running = false;
         return;
@@ -70,7 +72,7 @@ void LFOPhasor::process_global (int n)
 
 int LFOPhasor::process_voice (int voice, int n)
 {
-    if (! is_polyphonic())
+    if (! polyphonic_reading)
         return global_slot;
 
     const int s = voice >= 0 && voice < global_slot ? voice : global_slot;
@@ -106,6 +108,8 @@ void LFOPhasor::advance (int s, int n)
 int LFOPhasor::start_voice (int voice)
 {
     const bool polyphonic = is_polyphonic();
+    // The start's own process_voice (and the rest of the piece) follow the switches as read here.
+    polyphonic_reading = polyphonic;
     const int s = polyphonic && voice >= 0 && voice < global_slot ? voice : global_slot;
     auto& slot = slots[(size_t) s];
 

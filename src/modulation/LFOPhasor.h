@@ -50,9 +50,11 @@ public:
     /** The slot a voice's phase lives in: its index when running per voice, else the global one. */
     int slot_of (int voice) const;
 
+    /** Also reads the switches for the voices' process_voice calls until the next
+        process_global or start_voice. */
     void process_global (int num_samples);
     /** Advances the voice's phase when running per voice; the slot of the voice's phase
-        (slot_of, from the same reading of the switches). */
+        (slot_of, as the last process_global or start_voice read the switches). */
     int process_voice (int voice, int num_samples);
     void advance (int slot, int num_samples);
     /** A note start (also a retrigger): restarts the phase as RETRIG, LOOPS and the predicate say.
@@ -77,6 +79,7 @@ private:
     double increment_for (int voice) const;
 
     double sample_rate = -1.0;
+    bool polyphonic_reading = false;
     std::array<PhaseSlot, slot_count> slots {};
     RetriggerPredicate retrigger_predicate;
 };

@@ -228,6 +228,7 @@ TEST (ScanGenerator, SettledBlocksGiveTheSamplesOfTheSampleBySampleLoop)
         const char* name;
         void (*set) (ScanGenerator::Settings&);
         void (*change) (ScanGenerator::Settings&); // halfway through
+        void (*later) (ScanGenerator::Settings&) = nullptr;
     };
     const Case cases[] {
         { "at rest", [] (auto&) {}, [] (auto&) {} },
@@ -241,6 +242,11 @@ TEST (ScanGenerator, SettledBlocksGiveTheSamplesOfTheSampleBySampleLoop)
         // The x taken at each cycle start while x moves smoothly is the one held once it stops.
         { "held x taken while smooth", [] (auto& s) { s.scan_x = 0.2f; s.scan_y = -0.15f; },
           [] (auto& s) { s.smooth_x = false; s.scan_x = -0.3f; } },
+        // ... also where x moved while smooth, by a step that leaves every block settled: the held
+        // x is the one the last cycle start took.
+        { "held x taken after x moved while smooth", [] (auto& s) { s.scan_x = -0.25f; },
+          [] (auto& s) { s.scan_x = std::nextafter (std::nextafter (-0.25f, 0.0f), 0.0f); },
+          [] (auto& s) { s.smooth_x = false; } },
         { "phase modulation", [] (auto& s) { s.fm_amount01 = 0.4f; s.fm_semi = 7.0f; s.fm_stabilize = false; },
           [] (auto& s) { s.fm_semi = -5.0f; } },
         { "rose", [] (auto& s) { s.rose_amount = 0.6f; s.rose = 3.3f; s.rose_stabilize = false; },
@@ -270,6 +276,9 @@ TEST (ScanGenerator, SettledBlocksGiveTheSamplesOfTheSampleBySampleLoop)
             if (block == 100)
                 for (auto* g : { &lanes, &samples })
                     c.change (g->settings);
+            if (block == 1203 && c.later != nullptr)
+                for (auto* g : { &lanes, &samples })
+                    c.later (g->settings);
             const int n = sizes[block % 8];
             const float bl = lanes.process (pl, fl, n), bs = samples.process (ps, fs, n);
             ASSERT_EQ (bl, bs) << c.name << " block " << block;

@@ -283,6 +283,50 @@ TEST_F (LFOSource, ANoteOnAUsedSourceRunsAsOnAFreshOne)
     }
 }
 
+// A voice's own phase moves only while the phase runs per voice: switched to the shared phase
+// for a while and back, the voice goes on from where it stood, as a voice that never left it.
+TEST_F (LFOSource, AVoiceFollowsASwitchToOrFromItsOwnPhaseFromTheNextPieceOrNoteStart)
+{
+    synth.set_active ({ 0 });
+    set ("cfo1_POLY", 1.0f);
+    const auto left = make_lfo();
+    left->start_voice (0);
+    for (int b = 0; b < 100; ++b)
+        run_block (*left, { 0 });
+    set ("cfo1_POLY", 0.0f);
+    for (int b = 0; b < 300; ++b)
+        run_block (*left, { 0 });
+    set ("cfo1_POLY", 1.0f);
+    run_block (*left, { 0 });
+    const float leftValue = left->get_voice_value (0);
+
+    const auto stayed = make_lfo();
+    stayed->start_voice (0);
+    for (int b = 0; b < 101; ++b)
+        run_block (*stayed, { 0 });
+    EXPECT_GT (stayed->get_voice_value (0), 0.0f);
+    EXPECT_EQ (leftValue, stayed->get_voice_value (0));
+
+    // Switched to run per voice just before a note starts, between two pieces: the start's own
+    // steps move the new voice's phase, as on a source that ran per voice all along.
+    set ("cfo1_POLY", 0.0f);
+    const auto switched = make_lfo();
+    for (int b = 0; b < 5; ++b)
+        run_block (*switched);
+    set ("cfo1_POLY", 1.0f);
+    const auto always = make_lfo();
+    for (int b = 0; b < 5; ++b)
+        run_block (*always);
+    for (auto* lfo : { switched.get(), always.get() })
+    {
+        lfo->start_voice (0);
+        lfo->process_voice (0, 10);
+        lfo->post_process_voice (0, 10);
+    }
+    EXPECT_GT (always->get_play_position (0), 0.0);
+    EXPECT_EQ (switched->get_play_position (0), always->get_play_position (0));
+}
+
 TEST_F (LFOSource, AShapeEditReachesTheAudioSideAtItsNextFreeHandOver)
 {
     const auto lfo = make_lfo();

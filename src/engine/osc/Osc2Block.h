@@ -82,21 +82,19 @@ private:
     void move_on (float inc, int n) noexcept
     {
         float p = phase;
-        // A forward step never lowers the phase, so when the last of four plain steps stays below
-        // 1 none of them wrapped: their sum is the phase, with one test for the four. Four steps
-        // that reach 1 run again one by one from where they began.
+        // A forward step never lowers the phase, so when the last of eight plain steps stays below
+        // 1 none of them wrapped: their sum is the phase, with one test for the eight. Steps that
+        // reach 1 run again one by one (four of them) from where they began.
         const bool forward = inc >= 0.0f;
         int i = 0;
         while (i < n)
         {
             if (forward && p >= 0.0f)
-                for (; i + 4 <= n; i += 4)
+                for (; i + 8 <= n; i += 8)
                 {
                     float q = p;
-                    q += inc;
-                    q += inc;
-                    q += inc;
-                    q += inc;
+                    for (int k = 0; k < 8; ++k)
+                        q += inc;
                     if (! (q < 1.0f))
                         break;
                     p = q;

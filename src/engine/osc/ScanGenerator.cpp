@@ -258,8 +258,7 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
     double ph = phase;
     float fm = fm_phase, rose = rose_phase;
     uint32_t wraps = 0; // bit i: the phase wrapped at sample i
-    // Four steps to a turn of the loop; the phases are kept in double and narrowed together after.
-    double steps[max_block];
+    // Four steps to a turn of the loop; the phase is kept in double and narrowed as it is stored.
     auto step = [&] (auto keepPhases) noexcept {
         auto one = [&] (int i) noexcept {
             double pd = ph + increment;
@@ -269,7 +268,7 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
                 wraps |= 1u << i;
             }
             ph = pd;
-            steps[i] = pd;
+            phases[i] = (float) pd;
             fm += fmStep;
             rose = rose + roseStep;
             if constexpr (decltype (keepPhases)::value)
@@ -293,19 +292,25 @@ void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX,
         step (std::true_type {});
     else
         step (std::false_type {});
-    for (int i = 0; i < n; ++i)
-        phases[i] = (float) steps[i];
     phase = ph, fm_phase = fm, rose_phase = rose;
 
     // The held x, taken at each cycle start (and while none is held).
-    if (! smoothX || held_x == -1.0f || wraps != 0)
+    if (! smoothX)
         for (int i = 0; i < n; ++i)
         {
             if (held_x == -1.0f || (wraps >> i & 1u) != 0)
                 held_x = s.scan_x + path.x[i];
-            if (! smoothX)
-                horizontals[i] = held_x;
+            horizontals[i] = held_x;
         }
+    else if (n > 0 && (held_x == -1.0f || wraps != 0))
+    {
+        // Nothing reads it within the block: only the last taking counts, from the last cycle
+        // start on (or the first sample, without one) while what it takes is no held x.
+        int i = wraps != 0 ? 31 - __builtin_clz (wraps) : 0;
+        held_x = s.scan_x + path.x[i];
+        for (++i; i < n && held_x == -1.0f; ++i)
+            held_x = s.scan_x + path.x[i];
+    }
     if (sine_needed)
         for (int i = 0; i < n; ++i)
             sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * phases[i]);
