@@ -72,8 +72,28 @@ void FrequencyShifter::cosines (const double* phases, float* out, int n) noexcep
         out[i] = poly_cos_cycles (phases[i]);
 }
 
+void FrequencyShifter::fill_mix (float* mix, int m) noexcept
+{
+    // A settled mix is its target all piece long.
+    if (mix_smoother.is_smoothing())
+        for (int i = 0; i < m; ++i)
+            mix[i] = mix_smoother.next();
+    else
+        std::fill (mix, mix + m, mix_smoother.get_target());
+}
+
 void FrequencyShifter::oscillate (float* C, float* S, float* mix, int m) noexcept
 {
+    // A phase that does not move (no shift) and needs no wrap gives one cosine and one sine for
+    // the whole piece: phase + 0 is the phase itself from the first step on.
+    if (increment == 0.0 && ! (phase + increment > 1.0) && ! (phase + increment < -1.0))
+    {
+        phase += increment;
+        std::fill (C, C + m, poly_cos_cycles (phase));
+        std::fill (S, S + m, poly_cos_cycles (phase - 0.25));
+        fill_mix (mix, m);
+        return;
+    }
     double phases[2 * piece];
     double p = phase;
     for (int i = 0; i < m; ++i)
@@ -87,12 +107,7 @@ void FrequencyShifter::oscillate (float* C, float* S, float* mix, int m) noexcep
         phases[piece + i] = p - 0.25;
     }
     phase = p;
-    // A settled mix is its target all piece long.
-    if (mix_smoother.is_smoothing())
-        for (int i = 0; i < m; ++i)
-            mix[i] = mix_smoother.next();
-    else
-        std::fill (mix, mix + m, mix_smoother.get_target());
+    fill_mix (mix, m);
     cosines (phases, C, m);
     cosines (phases + piece, S, m);
 }

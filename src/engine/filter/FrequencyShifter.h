@@ -30,6 +30,7 @@ private:
     static constexpr int piece = 32;
     // The quadrature oscillator's cosine and sine and the mix for the next m samples.
     void oscillate (float* C, float* S, float* mix, int m) noexcept;
+    void fill_mix (float* mix, int m) noexcept;
     // Whether this oscillator and its mix are in the very state of other's, so that they give
     // the same values; oscillate_as moves this one on as other's oscillate moved other.
     bool oscillates_as (const FrequencyShifter& other) const noexcept;
