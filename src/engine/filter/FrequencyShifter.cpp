@@ -163,6 +163,25 @@ void FrequencyShifter::process (float* channel, int n) noexcept
     hilbert.snap_to_zero();
 }
 
+void FrequencyShifter::oscillate_pair (FrequencyShifter& left, FrequencyShifter& right, Waves& l, Waves& r, int m) noexcept
+{
+    // Shifters set alike from the same start oscillate alike: the right one takes the left one's
+    // oscillator and moves on as it did.
+    const bool shared = right.oscillates_as (left);
+    left.oscillate (l.C, l.S, l.mix, m);
+    if (shared)
+    {
+        right.oscillate_as (left);
+        r.use = &l;
+    }
+    else
+    {
+        right.oscillate (r.C, r.S, r.mix, m);
+        r.use = &r;
+    }
+    l.use = &l;
+}
+
 void FrequencyShifter::process_pair (FrequencyShifter& left, FrequencyShifter& right, float* l, float* r, int n) noexcept
 {
     left.processed = right.processed = true;
@@ -171,25 +190,37 @@ void FrequencyShifter::process_pair (FrequencyShifter& left, FrequencyShifter& r
         const int m = std::min (piece, n - done);
         float* xl = l + done;
         float* xr = r + done;
-        float Il[piece], Ql[piece], Cl[piece], Sl[piece], mixl[piece];
-        float Ir[piece], Qr[piece], Cr[piece], Sr[piece], mixr[piece];
-        // Shifters set alike from the same start oscillate alike: the right one takes the left
-        // one's oscillator and moves on as it did.
-        const bool shared = right.oscillates_as (left);
-        left.oscillate (Cl, Sl, mixl, m);
-        if (shared)
-            right.oscillate_as (left);
-        else
-            right.oscillate (Cr, Sr, mixr, m);
+        float Il[piece], Ql[piece], Ir[piece], Qr[piece];
+        Waves wl, wr;
+        oscillate_pair (left, right, wl, wr, m);
         HilbertTransformer::process_block_pair (left.hilbert, right.hilbert, xl, xr, Il, Ql, Ir, Qr, m);
-        shift_mix (xl, Il, Ql, Cl, Sl, mixl, m);
-        if (shared)
-            shift_mix (xr, Ir, Qr, Cl, Sl, mixl, m);
-        else
-            shift_mix (xr, Ir, Qr, Cr, Sr, mixr, m);
+        shift_mix (xl, Il, Ql, wl.use->C, wl.use->S, wl.use->mix, m);
+        shift_mix (xr, Ir, Qr, wr.use->C, wr.use->S, wr.use->mix, m);
     }
     left.hilbert.snap_to_zero();
     right.hilbert.snap_to_zero();
+}
+
+void FrequencyShifter::process_four (FrequencyShifter* const (&shifters)[4], float* const (&channels)[4], int n) noexcept
+{
+    for (auto* s : shifters)
+        s->processed = true;
+    HilbertTransformer* const networks[4] = { &shifters[0]->hilbert, &shifters[1]->hilbert, &shifters[2]->hilbert,
+                                              &shifters[3]->hilbert };
+    for (int done = 0; done < n; done += piece)
+    {
+        const int m = std::min (piece, n - done);
+        float* const x[4] = { channels[0] + done, channels[1] + done, channels[2] + done, channels[3] + done };
+        float I[4][piece], Q[4][piece];
+        Waves waves[4];
+        oscillate_pair (*shifters[0], *shifters[1], waves[0], waves[1], m);
+        oscillate_pair (*shifters[2], *shifters[3], waves[2], waves[3], m);
+        HilbertTransformer::process_block_four (networks, x, { I[0], I[1], I[2], I[3] }, { Q[0], Q[1], Q[2], Q[3] }, m);
+        for (int c = 0; c < 4; ++c)
+            shift_mix (x[c], I[c], Q[c], waves[c].use->C, waves[c].use->S, waves[c].use->mix, m);
+    }
+    for (auto* h : networks)
+        h->snap_to_zero();
 }
 
 } // namespace tessaron
