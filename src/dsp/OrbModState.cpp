@@ -93,8 +93,8 @@ void OrbModState::process_two (OrbModState& other, StereoBuffer& io, StereoBuffe
     }
     for (auto* h : networks)
         h->snap_to_zero();
-    Biquad::process_pair (hp_left, hp_right, io.l, io.r, n);
-    Biquad::process_pair (other.hp_left, other.hp_right, otherIo.l, otherIo.r, n);
+    Biquad* const highPasses[4] = { &hp_left, &hp_right, &other.hp_left, &other.hp_right };
+    Biquad::process_four (highPasses, channels, n);
 }
 
 void OrbModState::process (StereoBuffer& io, int n) noexcept
