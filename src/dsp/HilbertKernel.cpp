@@ -11,6 +11,7 @@
 #include "dsp/HilbertKernel.h"
 #include "dsp/HilbertTransformer.h"
 
+#include <cmath>
 #include <cstring>
 
 HWY_BEFORE_NAMESPACE();
@@ -28,7 +29,7 @@ using H = HilbertTransformer;
 // and G vectors the two.
 template <class D>
 HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)[4], float* const (&a)[4],
-                          float* const (&b)[4], int n) noexcept
+                          float* const (&b)[4], int n, bool snap) noexcept
 {
     using V = hn::Vec<D>;
     const D d;
@@ -194,8 +195,24 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
         }
     }
     for (int ch = 0; ch < 4; ++ch)
-        *mem[ch].delayed = delayed[ch];
+        *mem[ch].delayed = snap && std::abs (delayed[ch]) < 1.0e-15f ? 0.0f : delayed[ch];
 
+    if (snap)
+    {
+        // |v| < 1e-15 becomes 0 (a NaN compares false and stays), as snap_to_zero does.
+        const V limit = hn::Set (d, 1.0e-15f);
+        auto flush = [&] (V& v) { v = hn::IfThenZeroElse (hn::Lt (hn::Abs (v), limit), v); };
+        for (int g = 0; g < G; ++g)
+        {
+            for (int s = 0; s < S; ++s)
+            {
+                flush (y1[s][g]);
+                flush (y2[s][g]);
+            }
+            flush (x1[g]);
+            flush (x2[g]);
+        }
+    }
     for (int s = 0; s < S; ++s)
     {
         scatter (y1[s], &HilbertMemory::y1, s);
@@ -211,7 +228,7 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
 }
 #else
 // Sample by sample, section after section: the form the lanes reproduce.
-void plain_block (const HilbertMemory& m, const float* x, float* a, float* b, int n) noexcept
+void plain_block (const HilbertMemory& m, const float* x, float* a, float* b, int n, bool snap) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -231,21 +248,29 @@ void plain_block (const HilbertMemory& m, const float* x, float* a, float* b, in
         *m.delayed = in[0];
         b[i] = in[1];
     }
+    if (snap)
+    {
+        auto flush = [] (float& v) { v = std::abs (v) < 1.0e-15f ? 0.0f : v; };
+        for (int s = 0; s < H::sections; ++s)
+            for (int lane = 0; lane < 4; ++lane)
+                flush (m.x1[s][lane]), flush (m.x2[s][lane]), flush (m.y1[s][lane]), flush (m.y2[s][lane]);
+        flush (*m.delayed);
+    }
 }
 #endif
 } // namespace
 
 void HilbertFourBlock (const HilbertMemory (&memory)[4], const float* const (&x)[4], float* const (&a)[4],
-                       float* const (&b)[4], int n)
+                       float* const (&b)[4], int n, bool snap)
 {
 #if HWY_TARGET != HWY_SCALAR
     if constexpr (hn::MaxLanes (hn::CappedTag<float, 8>()) == 8)
-        run_four<hn::CappedTag<float, 8>> (memory, x, a, b, n);
+        run_four<hn::CappedTag<float, 8>> (memory, x, a, b, n, snap);
     else
-        run_four<hn::CappedTag<float, 4>> (memory, x, a, b, n);
+        run_four<hn::CappedTag<float, 4>> (memory, x, a, b, n, snap);
 #else
     for (int c = 0; c < 4; ++c)
-        plain_block (memory[c], x[c], a[c], b[c], n);
+        plain_block (memory[c], x[c], a[c], b[c], n, snap);
 #endif
 }
 
@@ -264,9 +289,9 @@ const auto four_block = TESSARON_VECTOR_CHOICE (HilbertFourBlock);
 } // namespace
 
 void hilbert_four_block (const HilbertMemory (&memory)[4], const float* const (&x)[4], float* const (&a)[4],
-                         float* const (&b)[4], int n) noexcept
+                         float* const (&b)[4], int n, bool snap) noexcept
 {
-    four_block (memory, x, a, b, n);
+    four_block (memory, x, a, b, n, snap);
 }
 
 } // namespace tessaron

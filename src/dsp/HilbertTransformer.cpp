@@ -43,12 +43,12 @@ void HilbertTransformer::snap_to_zero() noexcept
 }
 
 void HilbertTransformer::process_block_four (HilbertTransformer* const (&h)[4], const float* const (&x)[4],
-                                             float* const (&a)[4], float* const (&b)[4], int n) noexcept
+                                             float* const (&a)[4], float* const (&b)[4], int n, bool snap) noexcept
 {
     HilbertMemory memory[4];
     for (int c = 0; c < 4; ++c)
         memory[c] = { h[c]->x1s, h[c]->x2s, h[c]->y1s, h[c]->y2s, &h[c]->delayed };
-    hilbert_four_block (memory, x, a, b, n);
+    hilbert_four_block (memory, x, a, b, n, snap);
 }
 
 //==============================================================================

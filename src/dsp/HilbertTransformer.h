@@ -170,10 +170,10 @@ public:
     }
 
     // process_block of four transformers on four channels at once (two stereo pairs side by side
-    // in the widest vectors, hilbert_four_block): the samples and memories of each alone. The
-    // outputs may be the inputs.
+    // in the widest vectors, hilbert_four_block): the samples and memories of each alone, then,
+    // with `snap`, snap_to_zero of each. The outputs may be the inputs.
     static void process_block_four (HilbertTransformer* const (&h)[4], const float* const (&x)[4], float* const (&a)[4],
-                                    float* const (&b)[4], int n) noexcept;
+                                    float* const (&b)[4], int n, bool snap = false) noexcept;
 
     void reset() noexcept;
     // Flushes tiny histories to zero, so a decaying tail never turns into denormals.

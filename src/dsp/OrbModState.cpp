@@ -89,10 +89,10 @@ void OrbModState::process_two (OrbModState& other, StereoBuffer& io, StereoBuffe
     {
         const int m = std::min (kSubBlockSize, n - done);
         float* const x[4] = { channels[0] + done, channels[1] + done, channels[2] + done, channels[3] + done };
-        HilbertTransformer::process_block_four (networks, x, x, { unused[0], unused[1], unused[2], unused[3] }, m);
+        // The networks' tiny memories flushed after the last piece, as process does.
+        HilbertTransformer::process_block_four (networks, x, x, { unused[0], unused[1], unused[2], unused[3] }, m,
+                                                done + m >= n);
     }
-    for (auto* h : networks)
-        h->snap_to_zero();
     Biquad* const highPasses[4] = { &hp_left, &hp_right, &other.hp_left, &other.hp_right };
     Biquad::process_four (highPasses, channels, n);
 }

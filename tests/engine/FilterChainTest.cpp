@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace tessaron
@@ -529,6 +530,39 @@ INSTANTIATE_TEST_SUITE_P (Changes, FrequencyShifterSamples,
                                              ShiftChange { "stopped_at_minus_zero", -130.0f, -0.0f },
                                              ShiftChange { "started_from_none", 0.0f, -55.5f }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// Four shifters (two stereo pairs, each pair set alike so that it shares its oscillator, the
+// pairs apart) run together give each one's samples over blocks longer and shorter than a
+// piece, into a fade where the networks' memories are flushed.
+TEST (FrequencyShifter, FourTogetherGiveEachShiftersSamples)
+{
+    FrequencyShifter together[4], alone[4];
+    std::vector<float> x[4], expected[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        for (auto* s : { &together[c], &alone[c] })
+        {
+            s->prepare (kRate);
+            s->set (c < 2 ? -130.0f : 0.0f, 1.0f);
+        }
+        x[c] = sine (97.0 + 150.0 * c, kRate, 2000, 0.5f);
+        for (int k = 0; k < 40000; ++k)
+            x[c].push_back (0.3f * (float) std::pow (0.996, k));
+        expected[c] = x[c];
+    }
+    FrequencyShifter* const four[4] = { &together[0], &together[1], &together[2], &together[3] };
+    for (int start = 0, k = 0; start < (int) x[0].size(); ++k)
+    {
+        const int n = std::min (1 + (k * 11) % 70, (int) x[0].size() - start);
+        FrequencyShifter::process_four (four, { x[0].data() + start, x[1].data() + start, x[2].data() + start,
+                                                x[3].data() + start }, n);
+        for (int c = 0; c < 4; ++c)
+            alone[c].process (expected[c].data() + start, n);
+        start += n;
+    }
+    for (int c = 0; c < 4; ++c)
+        ASSERT_EQ (x[c], expected[c]) << "channel " << c;
+}
 
 class DriveShapes : public ::testing::TestWithParam<int> {};
 

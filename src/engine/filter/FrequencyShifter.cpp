@@ -215,12 +215,12 @@ void FrequencyShifter::process_four (FrequencyShifter* const (&shifters)[4], flo
         Waves waves[4];
         oscillate_pair (*shifters[0], *shifters[1], waves[0], waves[1], m);
         oscillate_pair (*shifters[2], *shifters[3], waves[2], waves[3], m);
-        HilbertTransformer::process_block_four (networks, x, { I[0], I[1], I[2], I[3] }, { Q[0], Q[1], Q[2], Q[3] }, m);
+        // The networks' tiny memories flushed after the last piece, as process does.
+        HilbertTransformer::process_block_four (networks, x, { I[0], I[1], I[2], I[3] }, { Q[0], Q[1], Q[2], Q[3] }, m,
+                                                done + m >= n);
         for (int c = 0; c < 4; ++c)
             shift_mix (x[c], I[c], Q[c], waves[c].use->C, waves[c].use->S, waves[c].use->mix, m);
     }
-    for (auto* h : networks)
-        h->snap_to_zero();
 }
 
 } // namespace tessaron
