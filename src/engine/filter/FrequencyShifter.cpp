@@ -1,6 +1,7 @@
 #include "engine/filter/FrequencyShifter.h"
 
 #include "dsp/ChainsawOscillator.h"
+#include "engine/filter/ShifterKernel.h"
 
 #include <emmintrin.h>
 
@@ -128,23 +129,6 @@ void FrequencyShifter::oscillate_as (const FrequencyShifter& other) noexcept
     mix_smoother.steps_left = other.mix_smoother.steps_left;
 }
 
-namespace
-{
-void shift_mix (float* x, const float* I, const float* Q, const float* C, const float* S, const float* mix, int m) noexcept
-{
-    int i = 0;
-    // Four samples to a vector, each lane the scalar expression's operations in its order.
-    const __m128 one = _mm_set1_ps (1.0f);
-    for (; i + 4 <= m; i += 4)
-    {
-        const __m128 a = _mm_loadu_ps (mix + i), in = _mm_loadu_ps (I + i);
-        const __m128 shifted = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (C + i), in), _mm_mul_ps (_mm_loadu_ps (S + i), _mm_loadu_ps (Q + i)));
-        _mm_storeu_ps (x + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, a), in), _mm_mul_ps (a, shifted)));
-    }
-    for (; i < m; ++i)
-        x[i] = (1.0f - mix[i]) * I[i] + mix[i] * (C[i] * I[i] + S[i] * Q[i]);
-}
-} // namespace
 
 void FrequencyShifter::process (float* channel, int n) noexcept
 {
@@ -158,7 +142,7 @@ void FrequencyShifter::process (float* channel, int n) noexcept
         float I[piece], Q[piece], C[piece], S[piece], mix[piece];
         oscillate (C, S, mix, m);
         hilbert.process_block (x, I, Q, m);
-        shift_mix (x, I, Q, C, S, mix, m);
+        shift_mix_block (x, I, Q, C, S, mix, m);
     }
     hilbert.snap_to_zero();
 }
@@ -194,8 +178,8 @@ void FrequencyShifter::process_pair (FrequencyShifter& left, FrequencyShifter& r
         Waves wl, wr;
         oscillate_pair (left, right, wl, wr, m);
         HilbertTransformer::process_block_pair (left.hilbert, right.hilbert, xl, xr, Il, Ql, Ir, Qr, m);
-        shift_mix (xl, Il, Ql, wl.use->C, wl.use->S, wl.use->mix, m);
-        shift_mix (xr, Ir, Qr, wr.use->C, wr.use->S, wr.use->mix, m);
+        shift_mix_block (xl, Il, Ql, wl.use->C, wl.use->S, wl.use->mix, m);
+        shift_mix_block (xr, Ir, Qr, wr.use->C, wr.use->S, wr.use->mix, m);
     }
     left.hilbert.snap_to_zero();
     right.hilbert.snap_to_zero();
@@ -219,7 +203,7 @@ void FrequencyShifter::process_four (FrequencyShifter* const (&shifters)[4], flo
         HilbertTransformer::process_block_four (networks, x, { I[0], I[1], I[2], I[3] }, { Q[0], Q[1], Q[2], Q[3] }, m,
                                                 done + m >= n);
         for (int c = 0; c < 4; ++c)
-            shift_mix (x[c], I[c], Q[c], waves[c].use->C, waves[c].use->S, waves[c].use->mix, m);
+            shift_mix_block (x[c], I[c], Q[c], waves[c].use->C, waves[c].use->S, waves[c].use->mix, m);
     }
 }
 
