@@ -89,30 +89,7 @@ void Biquad::process_four (Biquad* const (&four)[4], float* const (&io)[4], int 
             z2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
             return y;
         };
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            // Four samples of the four channels, turned so that each vector holds one sample.
-            __m128 a = _mm_loadu_ps (io[0] + i), b = _mm_loadu_ps (io[1] + i), c = _mm_loadu_ps (io[2] + i),
-                   d = _mm_loadu_ps (io[3] + i);
-            _MM_TRANSPOSE4_PS (a, b, c, d);
-            a = step (a);
-            b = step (b);
-            c = step (c);
-            d = step (d);
-            _MM_TRANSPOSE4_PS (a, b, c, d);
-            _mm_storeu_ps (io[0] + i, a);
-            _mm_storeu_ps (io[1] + i, b);
-            _mm_storeu_ps (io[2] + i, c);
-            _mm_storeu_ps (io[3] + i, d);
-        }
-        alignas (16) float out[4];
-        for (; i < n; ++i)
-        {
-            _mm_store_ps (out, step (_mm_setr_ps (io[0][i], io[1][i], io[2][i], io[3][i])));
-            for (int k = 0; k < 4; ++k)
-                io[k][i] = out[k];
-        }
+        run_four_lanes (io, n, step);
         alignas (16) float s1[4], s2[4];
         _mm_store_ps (s1, z1);
         _mm_store_ps (s2, z2);
