@@ -72,4 +72,37 @@ void Biquad::process_pair (Biquad& left, Biquad& right, float* l, float* r, int 
     right.process_in_place (r, n);
 }
 
+void Biquad::process_four (Biquad* const (&four)[4], float* const (&io)[4], int n) noexcept
+{
+#if defined(__SSE2__)
+    if (! four[0]->clip && ! four[1]->clip && ! four[2]->clip && ! four[3]->clip)
+    {
+        auto lanes = [&] (float Biquad::*field) {
+            return _mm_setr_ps (four[0]->*field, four[1]->*field, four[2]->*field, four[3]->*field);
+        };
+        const __m128 b0 = lanes (&Biquad::b0), b1 = lanes (&Biquad::b1), b2 = lanes (&Biquad::b2);
+        const __m128 a1 = lanes (&Biquad::a1), a2 = lanes (&Biquad::a2);
+        __m128 z1 = lanes (&Biquad::s1), z2 = lanes (&Biquad::s2);
+        auto step = [&] (__m128 x) {
+            const __m128 y = _mm_add_ps (_mm_mul_ps (b0, x), z1);
+            z1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), z2);
+            z2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+            return y;
+        };
+        run_four_lanes (io, n, step);
+        alignas (16) float s1[4], s2[4];
+        _mm_store_ps (s1, z1);
+        _mm_store_ps (s2, z2);
+        for (int k = 0; k < 4; ++k)
+        {
+            four[k]->s1 = std::abs (s1[k]) <= 1.0e-8f ? 0.0f : s1[k];
+            four[k]->s2 = std::abs (s2[k]) <= 1.0e-8f ? 0.0f : s2[k];
+        }
+        return;
+    }
+#endif
+    for (int k = 0; k < 4; ++k)
+        four[k]->process_in_place (io[k], n);
+}
+
 } // namespace tessaron

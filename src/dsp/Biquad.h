@@ -17,6 +17,9 @@ public:
     // process_in_place of `left` on l and of `right` on r, the two in the lanes of one vector
     // where neither clips: the samples of each alone.
     static void process_pair (Biquad& left, Biquad& right, float* l, float* r, int n) noexcept;
+    // process_in_place of four filters (two stereo pairs) on their channels, the four in the lanes
+    // of one vector: the samples of each alone.
+    static void process_four (Biquad* const (&four)[4], float* const (&io)[4], int n) noexcept;
 
     float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     float s1 = 0.0f, s2 = 0.0f;

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessaron
 {
 
@@ -30,7 +34,18 @@ void ChainsawOscillator::set (float control, float octaveOffset, float baseHz, f
 
 void ChainsawOscillator::recompute (float control) noexcept
 {
-    octave = (int) std::floor (control);
+    // The increments follow from the octave, the offsets, the base and the rate alone: the same
+    // inputs again (every block of a held note) need no new power.
+    const int o = (int) std::floor (control);
+    if (computed && o == octave && computed_for[0] == octave_offset && computed_for[1] == base && computed_for[2] == offset
+        && computed_rate == sample_rate)
+        return;
+    computed = true;
+    computed_for[0] = octave_offset;
+    computed_for[1] = base;
+    computed_for[2] = offset;
+    computed_rate = sample_rate;
+    octave = o;
     inc_slow = std::pow (2.0, (double) octave + octave_offset) * base / sample_rate + offset / sample_rate;
     inc_fast = 2.0 * inc_slow;
     a_is_slow = (octave & 1) == 0;
@@ -78,6 +93,24 @@ void ChainsawOscillator::skip (int n) noexcept
         recompute (control);
     const double inc_a = a_is_slow ? inc_slow : inc_fast, inc_b = a_is_slow ? inc_fast : inc_slow;
     double a = phase_a, b = phase_b;
+#if defined(__SSE2__)
+    // Both phases in one vector. They stay within an increment of [0, 1), so truncation to 32 bits
+    // is truncation to 64 while the increments (and the phases) are below 2^30 in magnitude.
+    constexpr double limit = 1073741824.0;
+    if (std::abs (inc_a) < limit && std::abs (inc_b) < limit && std::abs (a) < limit && std::abs (b) < limit)
+    {
+        const __m128d inc = _mm_set_pd (inc_b, inc_a);
+        __m128d p = _mm_set_pd (b, a);
+        for (int i = 0; i < n; ++i)
+        {
+            p = _mm_add_pd (p, inc);
+            p = _mm_sub_pd (p, _mm_cvtepi32_pd (_mm_cvttpd_epi32 (p)));
+        }
+        phase_a = _mm_cvtsd_f64 (p);
+        phase_b = _mm_cvtsd_f64 (_mm_unpackhi_pd (p, p));
+        return;
+    }
+#endif
     for (int i = 0; i < n; ++i)
     {
         a += inc_a;

@@ -42,6 +42,10 @@ private:
     double phase_a = 0.0, phase_b = 0.0;
     double inc_slow = 0.0, inc_fast = 0.0;
     bool a_is_slow = true;
+    // The inputs the increments were last found for.
+    bool computed = false;
+    float computed_for[3] {};
+    double computed_rate = 0.0;
 };
 
 } // namespace tessaron

@@ -68,29 +68,7 @@ public:
             y1 = y;
             return y;
         };
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            // Four samples of the four channels, turned so that each vector holds one sample.
-            __m128 a = _mm_loadu_ps (io[0] + i), b = _mm_loadu_ps (io[1] + i), c = _mm_loadu_ps (io[2] + i), d = _mm_loadu_ps (io[3] + i);
-            _MM_TRANSPOSE4_PS (a, b, c, d);
-            a = step (a);
-            b = step (b);
-            c = step (c);
-            d = step (d);
-            _MM_TRANSPOSE4_PS (a, b, c, d);
-            _mm_storeu_ps (io[0] + i, a);
-            _mm_storeu_ps (io[1] + i, b);
-            _mm_storeu_ps (io[2] + i, c);
-            _mm_storeu_ps (io[3] + i, d);
-        }
-        alignas (16) float lanes[4];
-        for (; i < n; ++i)
-        {
-            _mm_store_ps (lanes, step (_mm_setr_ps (io[0][i], io[1][i], io[2][i], io[3][i])));
-            for (int k = 0; k < 4; ++k)
-                io[k][i] = lanes[k];
-        }
+        run_four_lanes (io, n, step);
         alignas (16) float xs[4], ys[4];
         _mm_store_ps (xs, x1);
         _mm_store_ps (ys, y1);

@@ -1,6 +1,7 @@
 #include "dsp/HilbertTransformer.h"
 
 #include "dsp/HilbertKernel.h"
+#include "dsp/HilbertFourKernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +12,9 @@ namespace tessaron
 void HilbertTransformer::reset() noexcept
 {
     for (int s = 0; s < sections; ++s)
-        for (auto* lanes : { &x1s[s], &x2s[s], &y1s[s], &y2s[s] })
-            for (auto& v : lanes->v)
-                v = 0.0f;
+        for (auto* lanes : { x1s[s], x2s[s], y1s[s], y2s[s] })
+            for (int k = 0; k < 4; ++k)
+                lanes[k] = 0.0f;
     delayed = 0.0f;
 }
 
@@ -22,24 +23,33 @@ void HilbertTransformer::snap_to_zero() noexcept
 #if defined(__SSE2__)
     // |v| < 1e-15 becomes 0, four lanes at a time (NaN compares false and stays).
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), limit = _mm_set1_ps (1.0e-15f);
-    auto snap4 = [&] (Lanes& lanes) {
-        const __m128 v = _mm_load_ps (lanes.v);
+    auto snap4 = [&] (float* lanes) {
+        const __m128 v = _mm_load_ps (lanes);
         const __m128 tiny = _mm_cmplt_ps (_mm_and_ps (v, magnitude), limit);
-        _mm_store_ps (lanes.v, _mm_andnot_ps (tiny, v));
+        _mm_store_ps (lanes, _mm_andnot_ps (tiny, v));
     };
     for (int s = 0; s < sections; ++s)
-        for (auto* lanes : { &x1s[s], &x2s[s], &y1s[s], &y2s[s] })
-            snap4 (*lanes);
+        for (auto* lanes : { x1s[s], x2s[s], y1s[s], y2s[s] })
+            snap4 (lanes);
     if (std::abs (delayed) < 1.0e-15f)
         delayed = 0.0f;
 #else
     auto snap = [] (float& v) { if (std::abs (v) < 1.0e-15f) v = 0.0f; };
     for (int s = 0; s < sections; ++s)
-        for (auto* lanes : { &x1s[s], &x2s[s], &y1s[s], &y2s[s] })
-            for (auto& v : lanes->v)
-                snap (v);
+        for (auto* lanes : { x1s[s], x2s[s], y1s[s], y2s[s] })
+            for (int k = 0; k < 4; ++k)
+                snap (lanes[k]);
     snap (delayed);
 #endif
+}
+
+void HilbertTransformer::process_block_four (HilbertTransformer* const (&h)[4], const float* const (&x)[4],
+                                             float* const (&a)[4], float* const (&b)[4], int n, bool snap) noexcept
+{
+    HilbertMemory memory[4];
+    for (int c = 0; c < 4; ++c)
+        memory[c] = { h[c]->x1s, h[c]->x2s, h[c]->y1s, h[c]->y2s, &h[c]->delayed };
+    hilbert_four_block (memory, x, a, b, n, snap);
 }
 
 //==============================================================================

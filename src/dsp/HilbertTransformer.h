@@ -37,10 +37,10 @@ public:
         for (int s = 0; s < sections; ++s)
         {
             c[s] = _mm_load_ps (coefficient[s].v);
-            y1[s] = _mm_load_ps (y1s[s].v);
-            y2[s] = _mm_load_ps (y2s[s].v);
+            y1[s] = _mm_load_ps (y1s[s]);
+            y2[s] = _mm_load_ps (y2s[s]);
         }
-        __m128 x1 = _mm_load_ps (x1s[0].v), x2 = _mm_load_ps (x2s[0].v);
+        __m128 x1 = _mm_load_ps (x1s[0]), x2 = _mm_load_ps (x2s[0]);
         float d = delayed;
         for (int i = 0; i < n; ++i)
         {
@@ -61,17 +61,17 @@ public:
             out_b[i] = _mm_cvtss_f32 (_mm_shuffle_ps (section_in, section_in, _MM_SHUFFLE (1, 1, 1, 1)));
         }
         delayed = d;
-        _mm_store_ps (x1s[0].v, x1);
-        _mm_store_ps (x2s[0].v, x2);
+        _mm_store_ps (x1s[0], x1);
+        _mm_store_ps (x2s[0], x2);
         for (int s = 0; s < sections; ++s)
         {
             if (s + 1 < sections)
             {
-                _mm_store_ps (x1s[s + 1].v, y1[s]);
-                _mm_store_ps (x2s[s + 1].v, y2[s]);
+                _mm_store_ps (x1s[s + 1], y1[s]);
+                _mm_store_ps (x2s[s + 1], y2[s]);
             }
-            _mm_store_ps (y1s[s].v, y1[s]);
-            _mm_store_ps (y2s[s].v, y2[s]);
+            _mm_store_ps (y1s[s], y1[s]);
+            _mm_store_ps (y2s[s], y2[s]);
         }
 #else
         for (int i = 0; i < n; ++i)
@@ -90,17 +90,15 @@ public:
                                     const float* xr, float* al, float* bl, float* ar, float* br, int n) noexcept
     {
 #if defined(__SSE2__)
-        auto both = [] (const Lanes& a, const Lanes& b) {
-            return _mm_movelh_ps (_mm_load_ps (a.v), _mm_load_ps (b.v));
-        };
-        auto split = [] (__m128 v, Lanes& a, Lanes& b) {
-            _mm_storel_pi (reinterpret_cast<__m64*> (a.v), v);
-            _mm_storeh_pi (reinterpret_cast<__m64*> (b.v), v);
+        auto both = [] (const float* a, const float* b) { return _mm_movelh_ps (_mm_load_ps (a), _mm_load_ps (b)); };
+        auto split = [] (__m128 v, float* a, float* b) {
+            _mm_storel_pi (reinterpret_cast<__m64*> (a), v);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (b), v);
         };
         __m128 c[sections], y1[sections], y2[sections];
         for (int s = 0; s < sections; ++s)
         {
-            c[s] = both (left.coefficient[s], right.coefficient[s]);
+            c[s] = both (left.coefficient[s].v, right.coefficient[s].v);
             y1[s] = both (left.y1s[s], right.y1s[s]);
             y2[s] = both (left.y2s[s], right.y2s[s]);
         }
@@ -171,6 +169,12 @@ public:
 #endif
     }
 
+    // process_block of four transformers on four channels at once (two stereo pairs side by side
+    // in the widest vectors, hilbert_four_block): the samples and memories of each alone, then,
+    // with `snap`, snap_to_zero of each. The outputs may be the inputs.
+    static void process_block_four (HilbertTransformer* const (&h)[4], const float* const (&x)[4], float* const (&a)[4],
+                                    float* const (&b)[4], int n, bool snap = false) noexcept;
+
     void reset() noexcept;
     // Flushes tiny histories to zero, so a decaying tail never turns into denormals.
     void snap_to_zero() noexcept;
@@ -195,13 +199,13 @@ private:
         for (int s = 0; s < sections; ++s)
         {
             const __m128 c = _mm_load_ps (coefficient[s].v);
-            const __m128 x1 = _mm_load_ps (x1s[s].v), x2 = _mm_load_ps (x2s[s].v);
-            const __m128 y1 = _mm_load_ps (y1s[s].v), y2 = _mm_load_ps (y2s[s].v);
+            const __m128 x1 = _mm_load_ps (x1s[s]), x2 = _mm_load_ps (x2s[s]);
+            const __m128 y1 = _mm_load_ps (y1s[s]), y2 = _mm_load_ps (y2s[s]);
             const __m128 y = _mm_sub_ps (_mm_mul_ps (c, _mm_add_ps (in, y2)), x2);
-            _mm_store_ps (x2s[s].v, x1);
-            _mm_store_ps (x1s[s].v, in);
-            _mm_store_ps (y2s[s].v, y1);
-            _mm_store_ps (y1s[s].v, y);
+            _mm_store_ps (x2s[s], x1);
+            _mm_store_ps (x1s[s], in);
+            _mm_store_ps (y2s[s], y1);
+            _mm_store_ps (y1s[s], y);
             in = y;
         }
         alignas (16) float out[4];
@@ -213,11 +217,11 @@ private:
         for (int s = 0; s < sections; ++s)
             for (int lane = 0; lane < 2; ++lane)
             {
-                const float y = coefficient[s].v[lane] * (in[lane] + y2s[s].v[lane]) - x2s[s].v[lane];
-                x2s[s].v[lane] = x1s[s].v[lane];
-                x1s[s].v[lane] = in[lane];
-                y2s[s].v[lane] = y1s[s].v[lane];
-                y1s[s].v[lane] = y;
+                const float y = coefficient[s].v[lane] * (in[lane] + y2s[s][lane]) - x2s[s][lane];
+                x2s[s][lane] = x1s[s][lane];
+                x1s[s][lane] = in[lane];
+                y2s[s][lane] = y1s[s][lane];
+                y1s[s][lane] = y;
                 in[lane] = y;
             }
         a = in[0];
@@ -227,7 +231,8 @@ private:
 
     Lanes coefficient[sections] { { { c1[0], c2[0], 0, 0 } }, { { c1[1], c2[1], 0, 0 } }, { { c1[2], c2[2], 0, 0 } },
                                   { { c1[3], c2[3], 0, 0 } } };
-    Lanes x1s[sections] {}, x2s[sections] {}, y1s[sections] {}, y2s[sections] {};
+    // Per section, as the coefficients' lanes.
+    alignas (16) float x1s[sections][4] {}, x2s[sections][4] {}, y1s[sections][4] {}, y2s[sections][4] {};
     float delayed = 0.0f;
 };
 

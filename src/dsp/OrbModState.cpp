@@ -62,6 +62,41 @@ void OrbModState::set (float amt, float control, float baseHz, float octaveOffse
     mix_smoother.set_target (mix);
 }
 
+bool OrbModState::gives_shifted_input() const noexcept
+{
+    // Mixed out with a modulator that is not heard: the output is the shifted input itself.
+    return ! mix_smoother.is_smoothing() && mix_smoother.get_target() == 0.0f && modulator_from_chainsaw
+        && ! modulator_through_hilbert;
+}
+
+void OrbModState::process_two (OrbModState& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept
+{
+    if (! (gives_shifted_input() && other.gives_shifted_input()))
+    {
+        process (io, n);
+        other.process (otherIo, n);
+        return;
+    }
+    // process's mixed-out path for both, the four channels' blockers and networks side by side.
+    float* const channels[4] = { io.l, io.r, otherIo.l, otherIo.r };
+    DCBlocker* const blockers[4] = { &dc_left, &dc_right, &other.dc_left, &other.dc_right };
+    DCBlocker::process_four (blockers, channels, n);
+    chainsaw.skip (n);
+    other.chainsaw.skip (n);
+    HilbertTransformer* const networks[4] = { &hilbert_left, &hilbert_right, &other.hilbert_left, &other.hilbert_right };
+    float unused[4][kSubBlockSize];
+    for (int done = 0; done < n; done += kSubBlockSize)
+    {
+        const int m = std::min (kSubBlockSize, n - done);
+        float* const x[4] = { channels[0] + done, channels[1] + done, channels[2] + done, channels[3] + done };
+        // The networks' tiny memories flushed after the last piece, as process does.
+        HilbertTransformer::process_block_four (networks, x, x, { unused[0], unused[1], unused[2], unused[3] }, m,
+                                                done + m >= n);
+    }
+    Biquad* const highPasses[4] = { &hp_left, &hp_right, &other.hp_left, &other.hp_right };
+    Biquad::process_four (highPasses, channels, n);
+}
+
 void OrbModState::process (StereoBuffer& io, int n) noexcept
 {
     DCBlocker::process_pair (dc_left, dc_right, io.l, io.r, n);
@@ -73,8 +108,7 @@ void OrbModState::process (StereoBuffer& io, int n) noexcept
     // A mix settled at 0 leaves the processed signal unheard for the whole block.
     const bool silent = ! mix_smoother.is_smoothing() && mix_smoother.get_target() == 0.0f;
 
-    // Mixed out with a modulator that is not heard: the output is the shifted input itself.
-    const bool shifted_only = silent && modulator_from_chainsaw && ! modulator_through_hilbert;
+    const bool shifted_only = gives_shifted_input();
     if (shifted_only)
     {
         // (1 - 0) I + 0 x processed; the modulator only moves on (the mix has settled).

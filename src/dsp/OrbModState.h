@@ -29,11 +29,17 @@ public:
         set (character, ratio, noteHz, inharm, flux, wet);
     }
     void process (StereoBuffer& io, int n) noexcept;
+    // process of this state on io and of `other` on otherIo: the samples of each alone.
+    void process_two (OrbModState& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
 
     bool modulator_through_hilbert = false;
     bool modulator_from_chainsaw = true;
 
 private:
+    // Whether process passes on only the phase-shifted input (the mix settled at 0 and the
+    // modulator unheard).
+    bool gives_shifted_input() const noexcept;
+
     DCBlocker dc_left { 0.995f }, dc_right { 0.995f };
     Biquad hp_left, hp_right;
     ChainsawOscillator chainsaw;

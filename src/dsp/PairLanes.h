@@ -38,6 +38,37 @@ template <typename Step>
     }
 }
 
+// Runs a four-channel recursion over a block in place, channel c's state in lane c of every
+// vector. `step` takes the four inputs of one sample and gives the four outputs, one sample at a
+// time in order; the samples reach it four at a time, turned so that each vector holds one.
+template <typename Step>
+[[gnu::always_inline]] inline void run_four_lanes (float* const (&io)[4], int n, Step&& step) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 a = _mm_loadu_ps (io[0] + i), b = _mm_loadu_ps (io[1] + i), c = _mm_loadu_ps (io[2] + i),
+               d = _mm_loadu_ps (io[3] + i);
+        _MM_TRANSPOSE4_PS (a, b, c, d);
+        a = step (a);
+        b = step (b);
+        c = step (c);
+        d = step (d);
+        _MM_TRANSPOSE4_PS (a, b, c, d);
+        _mm_storeu_ps (io[0] + i, a);
+        _mm_storeu_ps (io[1] + i, b);
+        _mm_storeu_ps (io[2] + i, c);
+        _mm_storeu_ps (io[3] + i, d);
+    }
+    alignas (16) float out[4];
+    for (; i < n; ++i)
+    {
+        _mm_store_ps (out, step (_mm_setr_ps (io[0][i], io[1][i], io[2][i], io[3][i])));
+        for (int k = 0; k < 4; ++k)
+            io[k][i] = out[k];
+    }
+}
+
 // Two floats in lanes 0 and 1, zeros above.
 inline __m128 pair_lanes (float left, float right) noexcept
 {

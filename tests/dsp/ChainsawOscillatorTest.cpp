@@ -67,28 +67,69 @@ TEST (ChainsawPhase, StaysExactAfterLongPlay)
 }
 
 // Skipping samples moves the oscillator on exactly as playing them does, while the control glides
-// across octaves and once it has settled (in an even and in an odd octave).
+// across octaves and once it has settled (in an even and in an odd octave); at an everyday base
+// frequency and at one whose increments pass what 32-bit truncation can hold.
 TEST (ChainsawPhase, SkippingIsPlayingUnheard)
 {
-    ChainsawOscillator played, skipped;
-    for (auto* o : { &played, &skipped })
+    for (const float base : { 311.0f, 1.0e14f })
     {
-        o->prepare (48000.0);
-        o->reset();
-        o->set (0.2f, 0.0f, 311.0f, 3.0f);
+        SCOPED_TRACE (base);
+        ChainsawOscillator played, skipped;
+        for (auto* o : { &played, &skipped })
+        {
+            o->prepare (48000.0);
+            o->reset();
+            o->set (0.2f, 0.0f, base, 3.0f);
+        }
+        for (int block = 0; block < 400; ++block)
+        {
+            // A new control every block at first, then one every 100 blocks (long enough to settle).
+            const int which = block < 40 ? block % 3 : (block / 100) % 3;
+            const float control = which == 0 ? 0.2f : (which == 1 ? 2.7f : 1.1f);
+            played.set (control, 0.5f, base, 3.0f);
+            skipped.set (control, 0.5f, base, 3.0f);
+            const int n = 1 + (block * 13) % 64;
+            for (int i = 0; i < n; ++i)
+                played.next();
+            skipped.skip (n);
+            ASSERT_EQ (played.next(), skipped.next()) << block;
+        }
     }
-    for (int block = 0; block < 400; ++block)
+}
+
+// An oscillator that has played with other settings, once reset and given new ones, plays what a
+// fresh one with those settings plays: each of the inputs its increments follow from changes in
+// turn (the octave offset, the base, the offset in hertz, the rate), and the control's octave.
+TEST (ChainsawPhase, NewSettingsAfterAResetPlayAsOnAFreshOscillator)
+{
+    struct Settings
     {
-        // A new control every block at first, then one every 100 blocks (long enough to settle).
-        const int which = block < 40 ? block % 3 : (block / 100) % 3;
-        const float control = which == 0 ? 0.2f : (which == 1 ? 2.7f : 1.1f);
-        played.set (control, 0.5f, 311.0f, 3.0f);
-        skipped.set (control, 0.5f, 311.0f, 3.0f);
-        const int n = 1 + (block * 13) % 64;
-        for (int i = 0; i < n; ++i)
-            played.next();
-        skipped.skip (n);
-        ASSERT_EQ (played.next(), skipped.next()) << block;
+        const char* name;
+        double rate;
+        float control, octave_offset, base, offset;
+    };
+    const Settings first { "first", 48000.0, 0.2f, 0.0f, 311.0f, 3.0f };
+    for (const auto& then : { Settings { "octave_offset", 48000.0, 0.2f, 1.0f, 311.0f, 3.0f },
+                              Settings { "base", 48000.0, 0.2f, 0.0f, 440.0f, 3.0f },
+                              Settings { "offset", 48000.0, 0.2f, 0.0f, 311.0f, 0.227f },
+                              Settings { "rate", 96000.0, 0.2f, 0.0f, 311.0f, 3.0f },
+                              Settings { "octave", 48000.0, 1.2f, 0.0f, 311.0f, 3.0f } })
+    {
+        SCOPED_TRACE (then.name);
+        ChainsawOscillator used, fresh;
+        used.prepare (first.rate);
+        used.reset();
+        used.set (first.control, first.octave_offset, first.base, first.offset);
+        for (int i = 0; i < 300; ++i)
+            used.next();
+        used.prepare (then.rate);
+        used.reset();
+        fresh.prepare (then.rate);
+        fresh.reset();
+        for (auto* o : { &used, &fresh })
+            o->set (then.control, then.octave_offset, then.base, then.offset);
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ (used.next(), fresh.next()) << i;
     }
 }
 

@@ -124,6 +124,47 @@ TEST (Biquad, ThePairGivesEachBiquadsSamples)
     }
 }
 
+// Four biquads (two stereo pairs) run together give each one's samples and leave each its own
+// memories: cutoffs apart, and with the clip flag on one of them (where each runs alone), into
+// a decaying tail where the memories snap to zero.
+TEST (Biquad, TheFourGiveEachBiquadsSamples)
+{
+    for (const int clipped : { -1, 2 })
+    {
+        SCOPED_TRACE (clipped);
+        const float cutoffs[4] = { 10.0f, 2000.0f, 40.0f, 300.0f };
+        Biquad together[4], alone[4];
+        std::vector<float> x[4], expected[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            for (auto* f : { &together[k], &alone[k] })
+            {
+                f->cutoff = cutoffs[k];
+                f->clip = k == clipped;
+                f->make_butterworth_highpass (48000.0);
+            }
+            x[k] = pair_signal (2 + k, 30000, 3000 + 500 * k);
+            expected[k] = x[k];
+        }
+        Biquad* const four[4] = { &together[0], &together[1], &together[2], &together[3] };
+        for (int start = 0, b = 0; start < (int) x[0].size(); ++b)
+        {
+            const int n = std::min (1 + (b * 5) % 32, (int) x[0].size() - start);
+            float* const io[4] = { x[0].data() + start, x[1].data() + start, x[2].data() + start, x[3].data() + start };
+            Biquad::process_four (four, io, n);
+            for (int k = 0; k < 4; ++k)
+                alone[k].process_in_place (expected[k].data() + start, n);
+            start += n;
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            ASSERT_EQ (std::memcmp (x[k].data(), expected[k].data(), x[k].size() * sizeof (float)), 0) << "channel " << k;
+            EXPECT_EQ (together[k].s1, alone[k].s1) << k;
+            EXPECT_EQ (together[k].s2, alone[k].s2) << k;
+        }
+    }
+}
+
 // The gain over a block, in vector lanes and tail, is the product of each sample alone.
 TEST (Buffer, GainOverABlockIsEachSamplesProduct)
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <vector>
 
@@ -131,6 +133,65 @@ TEST (HilbertTransformer, ThePairFormGivesTheSamplesOfEachAlone)
     {
         ASSERT_EQ (left.process (0.5f), leftAlone.process (0.5f)) << i;
         ASSERT_EQ (right.process (-0.25f), rightAlone.process (-0.25f)) << i;
+    }
+}
+
+// Four transformers stepped together (two stereo pairs side by side) give each one's samples over
+// blocks of every length, in place or not, and leave each the state its own block form leaves;
+// asked to, they flush their memories as snap_to_zero does, into a long fade where the memories
+// fall below the flush's floor.
+TEST (HilbertTransformer, TheFourFormGivesTheSamplesOfEachAlone)
+{
+    for (const bool snap : { false, true })
+    {
+        SCOPED_TRACE (snap ? "snapped" : "unsnapped");
+        HilbertTransformer together[4], alone[4];
+        std::vector<float> x[4], a[4], b[4], a2[4], b2[4];
+        for (int c = 0; c < 4; ++c)
+        {
+            x[c] = make_signal (SignalKind::noise, 1000, 4 + 5 * c);
+            // A fading input, so that the inputs' memories too fall below the floor.
+            for (int k = 0; snap && k < 39000; ++k)
+                x[c].push_back (0.3f * (float) std::pow (0.996, k));
+            a[c] = x[c];
+            for (auto* v : { &b[c], &a2[c], &b2[c] })
+                v->resize (x[c].size());
+        }
+        HilbertTransformer* const four[4] = { &together[0], &together[1], &together[2], &together[3] };
+        // Blocks of every length up to 32 first, then whole ones.
+        std::vector<int> blocks { 1, 32, 7, 0, 31, 4, 3, 30, 2, 5, 8, 29, 6 };
+        for (size_t total = 158; total < x[0].size(); total += 32)
+            blocks.push_back ((int) std::min<size_t> (32, x[0].size() - total));
+        size_t done = 0;
+        for (int n : blocks)
+        {
+            // Channels 0 and 2 in place (their first outputs overwrite the inputs), 1 and 3 not.
+            const float* const in[4] = { a[0].data() + done, x[1].data() + done, a[2].data() + done, x[3].data() + done };
+            float* const first[4] = { a[0].data() + done, a[1].data() + done, a[2].data() + done, a[3].data() + done };
+            float* const second[4] = { b[0].data() + done, b[1].data() + done, b[2].data() + done, b[3].data() + done };
+            HilbertTransformer::process_block_four (four, in, first, second, n, snap);
+            for (int c = 0; c < 4; ++c)
+            {
+                alone[c].process_block (x[c].data() + done, a2[c].data() + done, b2[c].data() + done, n);
+                if (snap)
+                    alone[c].snap_to_zero();
+            }
+            done += (size_t) n;
+        }
+        ASSERT_EQ (done, x[0].size());
+        for (int c = 0; c < 4; ++c)
+        {
+            SCOPED_TRACE (c);
+            for (size_t i = 0; i < done; ++i)
+            {
+                ASSERT_EQ (a[c][i], a2[c][i]) << i;
+                ASSERT_EQ (b[c][i], b2[c][i]) << i;
+            }
+            if (snap)
+                EXPECT_EQ (a[c].back(), 0.0f) << "the memories reached the floor";
+            for (int i = 0; i < 50; ++i)
+                ASSERT_EQ (together[c].process (0.5f - 0.2f * (float) c), alone[c].process (0.5f - 0.2f * (float) c)) << i;
+        }
     }
 }
 

@@ -76,3 +76,63 @@ TEST (OrbModState, MixedOutTheModulatorMovesOnAsIfItWereHeard)
         EXPECT_GT (level, 0.05) << "block " << block;
     }
 }
+
+// Two states run together give each one's samples and leave each as it would be alone: both
+// mixed out (the short way, shared), one mixed out and one heard, and a mix gliding to 0.
+TEST (OrbModState, TwoTogetherGiveTheSamplesOfEachAlone)
+{
+    struct Case
+    {
+        const char* name;
+        float first_mix, second_early, second_late;
+    };
+    for (const auto& c : { Case { "both_mixed_out", 0.0f, 0.0f, 0.0f }, Case { "one_heard", 0.0f, 0.6f, 0.6f },
+                           Case { "gliding_out", 0.0f, 1.0f, 0.0f } })
+    {
+        SCOPED_TRACE (c.name);
+        OrbModState together[2], alone[2];
+        for (auto* s : { &together[0], &together[1], &alone[0], &alone[1] })
+        {
+            s->prepare (48000.0);
+            s->reset();
+        }
+        std::vector<float> channels[2][2], expected[2][2];
+        for (int v = 0; v < 2; ++v)
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                channels[v][ch].resize (4000);
+                for (size_t i = 0; i < channels[v][ch].size(); ++i)
+                    channels[v][ch][i] = (float) (0.4 * std::sin (0.01 * (double) (i * (size_t) (3 + v + 2 * ch))));
+                expected[v][ch] = channels[v][ch];
+            }
+        int done = 0;
+        for (int k = 0; done < 4000; ++k)
+        {
+            const int n = std::min (1 + (k * 13) % 32, 4000 - done);
+            // The second state's mix goes to 0 part-way (its smoother glides down to it).
+            const float mixes[2] = { c.first_mix, done < 1500 ? c.second_early : c.second_late };
+            for (int v = 0; v < 2; ++v)
+                for (auto* s : { &together[v], &alone[v] })
+                    s->set (0.0f, v == 0 ? 0.0f : 0.93f, 110.0f * (float) (v + 1), 0.0f, v == 0 ? 0.0f : 0.227f, mixes[v]);
+            auto io0 = StereoBuffer::view (channels[0][0].data() + done, channels[0][1].data() + done, n);
+            auto io1 = StereoBuffer::view (channels[1][0].data() + done, channels[1][1].data() + done, n);
+            together[0].process_two (together[1], io0, io1, n);
+            for (int v = 0; v < 2; ++v)
+            {
+                auto io = StereoBuffer::view (expected[v][0].data() + done, expected[v][1].data() + done, n);
+                alone[v].process (io, n);
+            }
+            done += n;
+        }
+        for (int v = 0; v < 2; ++v)
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (channels[v][ch], expected[v][ch]) << "voice " << v << " channel " << ch;
+        // Heard afterwards, each state carries on from where its own run left it.
+        for (int v = 0; v < 2; ++v)
+        {
+            together[v].set (0.8f, 0.5f, 220.0f, 0.0f, 3.0f, 1.0f);
+            alone[v].set (0.8f, 0.5f, 220.0f, 0.0f, 3.0f, 1.0f);
+            EXPECT_EQ (play (together[v], 4000, 2000, 32), play (alone[v], 4000, 2000, 32)) << "voice " << v;
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace tessaron
@@ -445,6 +446,123 @@ INSTANTIATE_TEST_SUITE_P (Cases, FrequencyShifterPair,
                                              ShifterPairCase { "same_shift_other_mix", -130.0f, -130.0f, -130.0f, -130.0f, 0.5f },
                                              ShifterPairCase { "same_after_different", -130.0f, -55.5f, -130.0f, -130.0f, 1.0f }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// A shifter's samples against the shift written out sample by sample: the phase steps and wraps,
+// the network gives (I, Q), the polynomial gives the oscillator's cosine and sine, and the mix
+// glides. Each case changes the shift part-way (from `early` to `late`) and the mix a little
+// later; a shift of zero leaves the phase standing wherever the earlier shift left it.
+struct ReferenceShifter
+{
+    HilbertTransformer network;
+    Smoother mix { 0.02f };
+    double phase = 0.0, increment = 0.0;
+    float shift = -666.0f;
+
+    ReferenceShifter()
+    {
+        mix.prepare (kRate);
+        mix.set_jump();
+    }
+    void set (float s, float m)
+    {
+        if (s != shift)
+            shift = s, increment = s / kRate;
+        mix.set_target (m);
+    }
+    float tick (float x)
+    {
+        phase += increment;
+        if (phase > 1.0)
+            phase -= 1.0;
+        else if (phase < -1.0)
+            phase += 1.0;
+        const auto [I, Q] = network.process (x);
+        const float C = poly_cos_cycles (phase), S = poly_cos_cycles (phase - 0.25), m = mix.next();
+        return (1.0f - m) * I + m * (C * I + S * Q);
+    }
+};
+
+struct ShiftChange
+{
+    const char* name;
+    float early, late;
+};
+
+class FrequencyShifterSamples : public ::testing::TestWithParam<ShiftChange> {};
+
+TEST_P (FrequencyShifterSamples, AreTheShiftWrittenOutSampleBySample)
+{
+    const auto c = GetParam();
+    for (const bool paired : { false, true })
+    {
+        SCOPED_TRACE (paired ? "paired" : "alone");
+        FrequencyShifter shifter, other;
+        shifter.prepare (kRate);
+        other.prepare (kRate);
+        ReferenceShifter reference;
+        auto x = sine (440, kRate, 8000, 0.8f);
+        auto y = sine (97, kRate, 8000, 0.5f);
+        std::vector<float> expected (x.size());
+        for (int start = 0, k = 0; start < (int) x.size(); ++k)
+        {
+            const int n = std::min (1 + (k * 11) % 32, (int) x.size() - start);
+            const float shift = start < 2500 ? c.early : c.late, mix = start < 4000 ? 1.0f : 0.4f;
+            shifter.set (shift, mix);
+            other.set (shift, mix); // the pair's side that shares the oscillator
+            reference.set (shift, mix);
+            for (int i = start; i < start + n; ++i)
+                expected[(size_t) i] = reference.tick (x[(size_t) i]);
+            if (paired)
+                FrequencyShifter::process_pair (shifter, other, x.data() + start, y.data() + start, n);
+            else
+                shifter.process (x.data() + start, n);
+            start += n;
+        }
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ (x[i], expected[i]) << "sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Changes, FrequencyShifterSamples,
+                          ::testing::Values (ShiftChange { "moving", 310.0f, 125.0f }, ShiftChange { "none", 0.0f, 0.0f },
+                                             ShiftChange { "stopped_after_rising", 310.0f, 0.0f },
+                                             ShiftChange { "stopped_after_falling", -130.0f, 0.0f },
+                                             ShiftChange { "stopped_at_minus_zero", -130.0f, -0.0f },
+                                             ShiftChange { "started_from_none", 0.0f, -55.5f }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// Four shifters (two stereo pairs, each pair set alike so that it shares its oscillator, the
+// pairs apart) run together give each one's samples over blocks longer and shorter than a
+// piece, into a fade where the networks' memories are flushed.
+TEST (FrequencyShifter, FourTogetherGiveEachShiftersSamples)
+{
+    FrequencyShifter together[4], alone[4];
+    std::vector<float> x[4], expected[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        for (auto* s : { &together[c], &alone[c] })
+        {
+            s->prepare (kRate);
+            s->set (c < 2 ? -130.0f : 0.0f, 1.0f);
+        }
+        x[c] = sine (97.0 + 150.0 * c, kRate, 2000, 0.5f);
+        for (int k = 0; k < 40000; ++k)
+            x[c].push_back (0.3f * (float) std::pow (0.996, k));
+        expected[c] = x[c];
+    }
+    FrequencyShifter* const four[4] = { &together[0], &together[1], &together[2], &together[3] };
+    for (int start = 0, k = 0; start < (int) x[0].size(); ++k)
+    {
+        const int n = std::min (1 + (k * 11) % 70, (int) x[0].size() - start);
+        FrequencyShifter::process_four (four, { x[0].data() + start, x[1].data() + start, x[2].data() + start,
+                                                x[3].data() + start }, n);
+        for (int c = 0; c < 4; ++c)
+            alone[c].process (expected[c].data() + start, n);
+        start += n;
+    }
+    for (int c = 0; c < 4; ++c)
+        ASSERT_EQ (x[c], expected[c]) << "channel " << c;
+}
 
 class DriveShapes : public ::testing::TestWithParam<int> {};
 

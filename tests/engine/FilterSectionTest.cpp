@@ -589,6 +589,9 @@ struct TwoSectionCase
     int seed;
     bool drives_switch = false;
     bool one_resonator = false; // the second voice's resonator off
+    // Both chainsaws at 0 (mixed out); later the first voice's inharm and then the second one's
+    // chainsaw switched off.
+    bool chainsaw_silent = false;
 };
 
 void PrintTo (const TwoSectionCase& c, std::ostream* os) { *os << c.name; }
@@ -618,6 +621,12 @@ TEST_P (TwoSections, GiveWhatEachGivesAlone)
             s.drive_on_two = rng.nextBool();
         }
         s.res_on = ! (c.one_resonator && v == 1);
+        if (c.chainsaw_silent)
+        {
+            s.chainsaw = 0.0f;
+            s.inharm_on = ! (v == 0 && i >= 4096);
+            s.chainsaw_on = ! (v == 1 && i >= 6144);
+        }
         for (auto* section : { &together[v], &alone[v] })
             section->settings = s;
     };
@@ -643,7 +652,9 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (TwoSectionCase { "all_on_44k", 44100.0, 11 }, TwoSectionCase { "all_on_48k", 48000.0, 12 },
                        TwoSectionCase { "all_on_96k", 96000.0, 13 }, TwoSectionCase { "drives_switch_48k", 48000.0, 14, true },
                        TwoSectionCase { "drives_switch_96k", 96000.0, 15, true },
-                       TwoSectionCase { "one_resonator_48k", 48000.0, 16, false, true }),
+                       TwoSectionCase { "one_resonator_48k", 48000.0, 16, false, true },
+                       TwoSectionCase { "chainsaw_silent_48k", 48000.0, 17, false, false, true },
+                       TwoSectionCase { "chainsaw_silent_96k", 96000.0, 18, false, false, true }),
     [] (const ::testing::TestParamInfo<TwoSectionCase>& info) { return std::string (info.param.name); });
 
 } // namespace

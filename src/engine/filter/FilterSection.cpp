@@ -363,8 +363,7 @@ void FilterSection::process_two (FilterSection& other, StereoBuffer& io, StereoB
     process_front (io, n);
     other.process_front (otherIo, n);
     chain.process_two (other.chain, io, otherIo, n);
-    process_back (io, n);
-    other.process_back (otherIo, n);
+    process_back_two (other, io, otherIo, n);
     run_drives (drive2_switch, drive2, other.drive2_switch, other.drive2, io, otherIo, n);
     DCBlocker* const blockers[4] = { &dc_blockers[0], &dc_blockers[1], &other.dc_blockers[0], &other.dc_blockers[1] };
     float* const channels[4] = { io.l, io.r, otherIo.l, otherIo.r };
@@ -426,7 +425,7 @@ void FilterSection::process_front (StereoBuffer& io, int n) noexcept
     chain.set_linked (s.linked);
 }
 
-void FilterSection::process_back (StereoBuffer& io, int n) noexcept
+void FilterSection::process_resonator (StereoBuffer& io, int n) noexcept
 {
     const auto& s = settings;
     chain_latency.store (chain.get_latency_samples(), std::memory_order_relaxed);
@@ -460,22 +459,65 @@ void FilterSection::process_back (StereoBuffer& io, int n) noexcept
         Buffer::mix (io.r, dry_right.data, io.r, 1.0f - a, a, n);
     }
 
-    // 7. Inharm
+}
+
+void FilterSection::set_inharm() noexcept
+{
+    const auto& s = settings;
     // inharm_shift's arithmetic, its power found again only when its exponent changes.
     const float exponent = inharm_exponent (s.inharm, s.inharm_fine);
     const float shift = note_frequency * (inharm_power.get (exponent, [] (float e) { return std::pow (2.0f, e); }) - 1.0f);
     for (auto& sh : shifters)
         sh.set (shift, 1.0f);
     inharm_switch.set_on (s.inharm_on);
-    inharm_switch.process (io, n);
+}
 
-    // 8. Chainsaw
+void FilterSection::set_chainsaw() noexcept
+{
+    const auto& s = settings;
     const bool sawB = s.chainsaw_mode == 1;
     chainsaw_state.set (s.chainsaw * 0.5f, sawB ? 0.93f : 0.0f, note_frequency, 0.0f, sawB ? 0.227f : 0.0f, s.chainsaw);
     chainsaw_switch.set_on (s.chainsaw_on);
-    chainsaw_switch.process (io, n);
+}
 
+void FilterSection::process_back (StereoBuffer& io, int n) noexcept
+{
+    process_resonator (io, n);
+    // 7. Inharm
+    set_inharm();
+    inharm_switch.process (io, n);
+    // 8. Chainsaw
+    set_chainsaw();
+    chainsaw_switch.process (io, n);
     // 9. Drive 2 and 10. the DC blockers follow (process, process_two)
+}
+
+void FilterSection::process_back_two (FilterSection& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept
+{
+    process_resonator (io, n);
+    other.process_resonator (otherIo, n);
+    float* const channels[4] = { io.l, io.r, otherIo.l, otherIo.r };
+
+    // Both stages fully on run alone (no crossfade), so the two voices can share their loops.
+    set_inharm();
+    other.set_inharm();
+    if (inharm_switch.is_fully_on() && other.inharm_switch.is_fully_on())
+        FrequencyShifter::process_four ({ &shifters[0], &shifters[1], &other.shifters[0], &other.shifters[1] }, channels, n);
+    else
+    {
+        inharm_switch.process (io, n);
+        other.inharm_switch.process (otherIo, n);
+    }
+
+    set_chainsaw();
+    other.set_chainsaw();
+    if (chainsaw_switch.is_fully_on() && other.chainsaw_switch.is_fully_on())
+        chainsaw_state.process_two (other.chainsaw_state, io, otherIo, n);
+    else
+    {
+        chainsaw_switch.process (io, n);
+        other.chainsaw_switch.process (otherIo, n);
+    }
 }
 
 int FilterSection::get_latency_samples() const noexcept

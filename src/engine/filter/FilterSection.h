@@ -114,6 +114,12 @@ private:
     void begin_block() noexcept;
     void process_front (StereoBuffer& io, int n) noexcept;
     void process_back (StereoBuffer& io, int n) noexcept;
+    // process_back of this section and `other`, each voice's samples as alone.
+    void process_back_two (FilterSection& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
+    // Steps 4 to 6: the dry copy, the resonator and its amount.
+    void process_resonator (StereoBuffer& io, int n) noexcept;
+    void set_inharm() noexcept;
+    void set_chainsaw() noexcept;
     // Two voices' drive stages behind their switches: one loop where both play alone.
     static void run_drives (SwitchableStage& switchA, DriveStage& a, SwitchableStage& switchB, DriveStage& b,
                             StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;

@@ -1,6 +1,7 @@
 #include "engine/filter/FrequencyShifter.h"
 
 #include "dsp/ChainsawOscillator.h"
+#include "engine/filter/ShifterKernel.h"
 
 #include <emmintrin.h>
 
@@ -72,8 +73,28 @@ void FrequencyShifter::cosines (const double* phases, float* out, int n) noexcep
         out[i] = poly_cos_cycles (phases[i]);
 }
 
+void FrequencyShifter::fill_mix (float* mix, int m) noexcept
+{
+    // A settled mix is its target all piece long.
+    if (mix_smoother.is_smoothing())
+        for (int i = 0; i < m; ++i)
+            mix[i] = mix_smoother.next();
+    else
+        std::fill (mix, mix + m, mix_smoother.get_target());
+}
+
 void FrequencyShifter::oscillate (float* C, float* S, float* mix, int m) noexcept
 {
+    // A phase that does not move (no shift) and needs no wrap gives one cosine and one sine for
+    // the whole piece: phase + 0 is the phase itself from the first step on.
+    if (increment == 0.0 && ! (phase + increment > 1.0) && ! (phase + increment < -1.0))
+    {
+        phase += increment;
+        std::fill (C, C + m, poly_cos_cycles (phase));
+        std::fill (S, S + m, poly_cos_cycles (phase - 0.25));
+        fill_mix (mix, m);
+        return;
+    }
     double phases[2 * piece];
     double p = phase;
     for (int i = 0; i < m; ++i)
@@ -87,12 +108,7 @@ void FrequencyShifter::oscillate (float* C, float* S, float* mix, int m) noexcep
         phases[piece + i] = p - 0.25;
     }
     phase = p;
-    // A settled mix is its target all piece long.
-    if (mix_smoother.is_smoothing())
-        for (int i = 0; i < m; ++i)
-            mix[i] = mix_smoother.next();
-    else
-        std::fill (mix, mix + m, mix_smoother.get_target());
+    fill_mix (mix, m);
     cosines (phases, C, m);
     cosines (phases + piece, S, m);
 }
@@ -113,23 +129,6 @@ void FrequencyShifter::oscillate_as (const FrequencyShifter& other) noexcept
     mix_smoother.steps_left = other.mix_smoother.steps_left;
 }
 
-namespace
-{
-void shift_mix (float* x, const float* I, const float* Q, const float* C, const float* S, const float* mix, int m) noexcept
-{
-    int i = 0;
-    // Four samples to a vector, each lane the scalar expression's operations in its order.
-    const __m128 one = _mm_set1_ps (1.0f);
-    for (; i + 4 <= m; i += 4)
-    {
-        const __m128 a = _mm_loadu_ps (mix + i), in = _mm_loadu_ps (I + i);
-        const __m128 shifted = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (C + i), in), _mm_mul_ps (_mm_loadu_ps (S + i), _mm_loadu_ps (Q + i)));
-        _mm_storeu_ps (x + i, _mm_add_ps (_mm_mul_ps (_mm_sub_ps (one, a), in), _mm_mul_ps (a, shifted)));
-    }
-    for (; i < m; ++i)
-        x[i] = (1.0f - mix[i]) * I[i] + mix[i] * (C[i] * I[i] + S[i] * Q[i]);
-}
-} // namespace
 
 void FrequencyShifter::process (float* channel, int n) noexcept
 {
@@ -143,9 +142,28 @@ void FrequencyShifter::process (float* channel, int n) noexcept
         float I[piece], Q[piece], C[piece], S[piece], mix[piece];
         oscillate (C, S, mix, m);
         hilbert.process_block (x, I, Q, m);
-        shift_mix (x, I, Q, C, S, mix, m);
+        shift_mix_block (x, I, Q, C, S, mix, m);
     }
     hilbert.snap_to_zero();
+}
+
+void FrequencyShifter::oscillate_pair (FrequencyShifter& left, FrequencyShifter& right, Waves& l, Waves& r, int m) noexcept
+{
+    // Shifters set alike from the same start oscillate alike: the right one takes the left one's
+    // oscillator and moves on as it did.
+    const bool shared = right.oscillates_as (left);
+    left.oscillate (l.C, l.S, l.mix, m);
+    if (shared)
+    {
+        right.oscillate_as (left);
+        r.use = &l;
+    }
+    else
+    {
+        right.oscillate (r.C, r.S, r.mix, m);
+        r.use = &r;
+    }
+    l.use = &l;
 }
 
 void FrequencyShifter::process_pair (FrequencyShifter& left, FrequencyShifter& right, float* l, float* r, int n) noexcept
@@ -156,25 +174,37 @@ void FrequencyShifter::process_pair (FrequencyShifter& left, FrequencyShifter& r
         const int m = std::min (piece, n - done);
         float* xl = l + done;
         float* xr = r + done;
-        float Il[piece], Ql[piece], Cl[piece], Sl[piece], mixl[piece];
-        float Ir[piece], Qr[piece], Cr[piece], Sr[piece], mixr[piece];
-        // Shifters set alike from the same start oscillate alike: the right one takes the left
-        // one's oscillator and moves on as it did.
-        const bool shared = right.oscillates_as (left);
-        left.oscillate (Cl, Sl, mixl, m);
-        if (shared)
-            right.oscillate_as (left);
-        else
-            right.oscillate (Cr, Sr, mixr, m);
+        float Il[piece], Ql[piece], Ir[piece], Qr[piece];
+        Waves wl, wr;
+        oscillate_pair (left, right, wl, wr, m);
         HilbertTransformer::process_block_pair (left.hilbert, right.hilbert, xl, xr, Il, Ql, Ir, Qr, m);
-        shift_mix (xl, Il, Ql, Cl, Sl, mixl, m);
-        if (shared)
-            shift_mix (xr, Ir, Qr, Cl, Sl, mixl, m);
-        else
-            shift_mix (xr, Ir, Qr, Cr, Sr, mixr, m);
+        shift_mix_block (xl, Il, Ql, wl.use->C, wl.use->S, wl.use->mix, m);
+        shift_mix_block (xr, Ir, Qr, wr.use->C, wr.use->S, wr.use->mix, m);
     }
     left.hilbert.snap_to_zero();
     right.hilbert.snap_to_zero();
+}
+
+void FrequencyShifter::process_four (FrequencyShifter* const (&shifters)[4], float* const (&channels)[4], int n) noexcept
+{
+    for (auto* s : shifters)
+        s->processed = true;
+    HilbertTransformer* const networks[4] = { &shifters[0]->hilbert, &shifters[1]->hilbert, &shifters[2]->hilbert,
+                                              &shifters[3]->hilbert };
+    for (int done = 0; done < n; done += piece)
+    {
+        const int m = std::min (piece, n - done);
+        float* const x[4] = { channels[0] + done, channels[1] + done, channels[2] + done, channels[3] + done };
+        float I[4][piece], Q[4][piece];
+        Waves waves[4];
+        oscillate_pair (*shifters[0], *shifters[1], waves[0], waves[1], m);
+        oscillate_pair (*shifters[2], *shifters[3], waves[2], waves[3], m);
+        // The networks' tiny memories flushed after the last piece, as process does.
+        HilbertTransformer::process_block_four (networks, x, { I[0], I[1], I[2], I[3] }, { Q[0], Q[1], Q[2], Q[3] }, m,
+                                                done + m >= n);
+        for (int c = 0; c < 4; ++c)
+            shift_mix_block (x[c], I[c], Q[c], waves[c].use->C, waves[c].use->S, waves[c].use->mix, m);
+    }
 }
 
 } // namespace tessaron

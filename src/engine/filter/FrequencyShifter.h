@@ -20,6 +20,9 @@ public:
     // process of `left` on l and of `right` on r, the two Hilbert pairs in one vector: the
     // samples of each alone.
     static void process_pair (FrequencyShifter& left, FrequencyShifter& right, float* l, float* r, int n) noexcept;
+    // process of shifters[c] on channels[c] for two stereo pairs (0 and 1, 2 and 3), the four
+    // Hilbert pairs in one vector: the samples of each alone.
+    static void process_four (FrequencyShifter* const (&shifters)[4], float* const (&channels)[4], int n) noexcept;
 
     float get_shift() const noexcept { return shift; }
 
@@ -30,6 +33,15 @@ private:
     static constexpr int piece = 32;
     // The quadrature oscillator's cosine and sine and the mix for the next m samples.
     void oscillate (float* C, float* S, float* mix, int m) noexcept;
+    void fill_mix (float* mix, int m) noexcept;
+    // A stereo pair's oscillators for the next m samples; `use` of each points at the values the
+    // side takes (the right side takes the left's when they oscillate alike).
+    struct Waves
+    {
+        float C[piece], S[piece], mix[piece];
+        const Waves* use = nullptr;
+    };
+    static void oscillate_pair (FrequencyShifter& left, FrequencyShifter& right, Waves& l, Waves& r, int m) noexcept;
     // Whether this oscillator and its mix are in the very state of other's, so that they give
     // the same values; oscillate_as moves this one on as other's oscillate moved other.
     bool oscillates_as (const FrequencyShifter& other) const noexcept;
