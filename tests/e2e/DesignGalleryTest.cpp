@@ -100,6 +100,12 @@ struct GalleryRun
 /** tessaron-render's editor mode over the pages of one state, on a virtual screen of its own, in
     a data folder of its own with the factory set; each picture goes to the gallery as
     <file>@<scale>x.png (or <file>_opengl@<scale>x.png). */
+/** How long one run of the tool may take before it counts as hung (stretched in sanitizer builds).
+    A run takes 10 to 40 s on a busy machine; the whole gallery is about twenty runs, so a bound on
+    each run, which names the run that hung, is what catches a hang, and the CTest bound of the
+    group is only a backstop above the sum. */
+constexpr int render_bound_seconds = 300 * test::wait_scale;
+
 GalleryRun render (const juce::File& state_file, const std::vector<Page>& pages, float scale, bool opengl)
 {
     test::InstrumentFolders folders;
@@ -112,7 +118,9 @@ GalleryRun render (const juce::File& state_file, const std::vector<Page>& pages,
         names.add (page.show);
 
     const auto screen = scale > 1.5f ? juce::String ("3840x2160") : juce::String ("1920x1080");
-    juce::StringArray args;
+    // `timeout` runs the tool and its X server in a process group of their own and ends the whole
+    // group when the bound passes, so the pipe closes and the case goes on to say which run hung.
+    juce::StringArray args { "timeout", "--kill-after=10", juce::String (render_bound_seconds) };
     for (const auto& arg : { juce::String ("xvfb-run"), juce::String ("-a"), juce::String ("-s"), "-screen 0 " + screen + "x24",
                              tessaron::test::render_tool().getFullPathName(), test::built_bundle().getFullPathName(), juce::String ("--editor"),
                              shots.getChildFile ("shot.png").getFullPathName(), juce::String ("--show"), names.joinIntoString (","),
@@ -129,8 +137,10 @@ GalleryRun render (const juce::File& state_file, const std::vector<Page>& pages,
         return run;
 
     run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (300000);
+    process.waitForProcessToFinish (60000);
     run.exit_code = (int) process.getExitCode();
+    if (run.exit_code == 124 || run.exit_code == 137)
+        run.output = "the run did not end within " + juce::String (render_bound_seconds) + " s and was stopped\n" + run.output;
     run.seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     run.log = (folders.user / "Quorvale/Tessaron_logfile.txt").loadFileAsString();
 
@@ -328,6 +338,8 @@ TEST_F (DesignGallery, EveryPageAtScalesOneAndTwoWithoutDesignFaultsAndWithTheSa
     const auto check_run = [&] (const GalleryRun& run, const std::vector<Page>& shown, const juce::String& what)
     {
         timings << what << " " << juce::String (run.seconds, 1) << " s; ";
+        // Each run as it ends, so that a case stopped from outside still shows how far it came.
+        std::cout << "gallery run " << what << ": exit " << run.exit_code << " after " << juce::String (run.seconds, 1) << " s" << std::endl;
         EXPECT_EQ (run.exit_code, 0) << what << "\n" << run.output;
         for (const auto& line : test::design_fault_lines (run.log))
             faults.addIfNotAlreadyThere (line);
