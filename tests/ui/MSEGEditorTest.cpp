@@ -487,9 +487,13 @@ TEST_F (MSEGEditor, InAnIdleEditorNothingIsPaintedAgainAndMovingDotsRebuildNoCur
     test::pump_messages (500);
     ASSERT_TRUE (page.mseg->isShowing());
 
-    const int before = page.mseg->paint_count;
+    // Counted as the repaints the curve asks for: the X server may still expose the new window
+    // after its first paints on a busy machine, which paints the curve without its asking.
+    auto* asked = new test::RepaintCounter (*page.mseg);
+    page.mseg->setCachedComponentImage (asked);
+    asked->repaints = 0; // setting the counter asks for one itself
     test::pump_messages (2000);
-    EXPECT_EQ (page.mseg->paint_count, before) << "an idle editor paints nothing again";
+    EXPECT_EQ (asked->repaints, 0) << "an idle editor asks for no paint";
 
     // With the LFO running the dots move; the curve keeps its prepared paths.
     auto lfo = lfo_of (1);
@@ -502,6 +506,7 @@ TEST_F (MSEGEditor, InAnIdleEditorNothingIsPaintedAgainAndMovingDotsRebuildNoCur
     test::pump_messages (200);
     EXPECT_NE (page.mseg->dots[MSEGDisplay::global_dot]->getBounds(), start);
     EXPECT_TRUE (page.mseg->curve_path == curve);
+    page.mseg->setCachedComponentImage (nullptr);
     window.removeChildComponent (switchers.back().get());
 }
 

@@ -421,19 +421,27 @@ TEST_F (MpeDisplay, OverASilentInstrumentTheDisplaysRepaintNothingForTwoSeconds)
     ASSERT_TRUE (test::pump_until ([&] { return keys.paints > 0 && grip.paints > 0; }));
     test::pump_messages (300);
 
-    keys.paints = voices.paints = tips.paints = message.paints = record.paints = grip.paints = 0;
+    // What is counted is the repaints the displays ask for. The X server may still expose the
+    // new window after its first paints on a busy machine, which paints every display once
+    // without any of them asking.
+    std::vector<test::RepaintCounter*> asked;
+    for (auto* c : all)
+    {
+        asked.push_back (new test::RepaintCounter (*c));
+        c->setCachedComponentImage (asked.back());
+        asked.back()->repaints = 0; // setting the counter asks for one itself
+    }
     test::pump_messages (2000);
 
-    EXPECT_EQ (keys.paints, 0);
-    EXPECT_EQ (voices.paints, 0);
-    EXPECT_EQ (tips.paints, 0);
-    EXPECT_EQ (message.paints, 0);
-    EXPECT_EQ (record.paints, 0);
-    EXPECT_EQ (grip.paints, 0);
+    const char* names[] { "keys", "voices", "tips", "message", "record", "grip" };
+    for (size_t i = 0; i < asked.size(); ++i)
+        EXPECT_EQ (asked[i]->repaints, 0) << names[i] << " asked for repaints over a silent instrument";
 
-    // The same window repaints the keyboard once a note arrives: the count can see a paint.
+    // The same keyboard asks for a repaint once a note arrives, and paints it: the count can see one.
+    keys.paints = 0;
     feed.push (MpeNoteEvent::added, held_note (1, 60));
-    EXPECT_TRUE (test::pump_until ([&] { return keys.paints > 0; }, 2000));
+    EXPECT_TRUE (test::pump_until ([&] { return asked[0]->repaints > 0 && keys.paints > 0; }, 2000))
+        << "waited 2 s for the keyboard to show the note";
     window.removeFromDesktop();
 }
 
