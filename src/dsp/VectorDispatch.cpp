@@ -1,5 +1,8 @@
 #include "dsp/VectorDispatch.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace tessaron
 {
 
@@ -20,13 +23,23 @@ int detect() noexcept
 #endif
     return 0;
 }
+
+// TESSARON_VECTOR_LEVEL (0 to 3) lowers the choice, never raises it past what the machine runs:
+// the tests run every kernel's narrower builds this way on a machine that would pick the widest.
+int capped (int level) noexcept
+{
+    const char* cap = std::getenv ("TESSARON_VECTOR_LEVEL");
+    if (cap == nullptr || cap[0] < '0' || cap[0] > '3' || cap[1] != '\0')
+        return level;
+    return std::min (level, cap[0] - '0');
+}
 } // namespace
 
 // Asked afresh on every call (a few reads once the CPU model is filled in), so that kernels may
 // choose while the library's static objects are still being made.
 int vector_level() noexcept
 {
-    return detect();
+    return capped (detect());
 }
 
 const char* vector_level_name() noexcept

@@ -7,6 +7,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -424,6 +426,36 @@ TEST (ModalBank, ThePairGivesEachBanksPlainSamples)
         ASSERT_EQ (std::memcmp (l.data(), l2.data(), l.size() * sizeof (float)), 0) << leftCount << "/" << rightCount << ", left";
         ASSERT_EQ (std::memcmp (r.data(), r2.data(), r.size() * sizeof (float)), 0) << leftCount << "/" << rightCount << ", right";
     }
+}
+
+// A NaN reaching one side of the pair (a corrupt input) runs through that bank's modes as it runs
+// through the plain loop, whatever vector unit the machine picks: the same samples after it, a
+// NaN where the plain loop gives one, and the other side untouched.
+TEST (ModalBank, ANaNThroughThePairGivesThePlainLoopsSamples)
+{
+    auto left = spread_bank (16, 48000.0), right = spread_bank (5, 48000.0);
+    auto plainLeft = spread_bank (16, 48000.0), plainRight = spread_bank (5, 48000.0);
+    auto l = bank_input (5, 3000), r = bank_input (6, 3000);
+    l[700] = std::numeric_limits<float>::quiet_NaN();
+    auto l2 = l, r2 = r;
+    for (int start = 0; start < (int) l.size(); start += 32)
+    {
+        const int n = std::min (32, (int) l.size() - start);
+        ModalBank::process_pair (*left, *right, l.data() + start, r.data() + start, n);
+        plainLeft->process_per_sample (l2.data() + start, n);
+        plainRight->process_per_sample (r2.data() + start, n);
+    }
+    int nans = 0;
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        nans += std::isnan (l2[i]) ? 1 : 0;
+        if (std::isnan (l2[i]))
+            ASSERT_TRUE (std::isnan (l[i])) << "left " << i << ": " << l[i];
+        else
+            ASSERT_EQ (std::memcmp (&l[i], &l2[i], sizeof (float)), 0) << "left " << i << ": " << l[i] << " vs " << l2[i];
+        ASSERT_EQ (std::memcmp (&r[i], &r2[i], sizeof (float)), 0) << "right " << i;
+    }
+    EXPECT_GT (nans, 0) << "the NaN reached the plain loop's output";
 }
 
 } // namespace

@@ -48,8 +48,10 @@ HWY_INLINE void updates (ModalPairLanes& pair, const float* left, const float* r
         {
             const V x = hn::IfThenElse (right_lanes[k], xr, xl);
             const V v = hn::Add (hn::Mul (hn::Load (d, pair.b0 + k * N), x), S1[k]);
-            // max (-1, v) is "-1 > v ? -1 : v", min (1, t) is "1 < t ? 1 : t", NaN included.
-            const V y = hn::Min (one, hn::Max (minusOne, v));
+            // "-1 > v ? -1 : v", then "1 < t ? 1 : t": a NaN passes. (Highway's Min and Max keep
+            // the other operand of a NaN on some targets.)
+            const V t = hn::IfThenElse (hn::Gt (minusOne, v), minusOne, v);
+            const V y = hn::IfThenElse (hn::Lt (one, t), one, t);
             S1[k] = hn::Sub (S2[k], hn::Mul (hn::Load (d, pair.a1 + k * N), y));
             S2[k] = hn::Sub (hn::Mul (hn::Load (d, pair.nb0 + k * N), x), hn::Mul (hn::Load (d, pair.a2 + k * N), y));
             hn::Store (hn::Mul (hn::Load (d, pair.g + k * N), y), d, out + k * N);
