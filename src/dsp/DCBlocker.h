@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DCBlockerKernel.h"
 #include "dsp/PairLanes.h"
 
 namespace tessaron
@@ -59,16 +60,21 @@ public:
     static void process_four (DCBlocker* const (&four)[4], float* const (&io)[4], int n) noexcept
     {
 #if defined(__SSE2__)
-        const __m128 R = _mm_setr_ps (four[0]->R, four[1]->R, four[2]->R, four[3]->R);
-        __m128 x1 = _mm_setr_ps (four[0]->x1, four[1]->x1, four[2]->x1, four[3]->x1);
-        __m128 y1 = _mm_setr_ps (four[0]->y1, four[1]->y1, four[2]->y1, four[3]->y1);
+        // Eight samples at a time where the machine's registers hold them, the rest four at a time.
+        alignas (16) float state[3][4] = { { four[0]->R, four[1]->R, four[2]->R, four[3]->R },
+                                           { four[0]->x1, four[1]->x1, four[2]->x1, four[3]->x1 },
+                                           { four[0]->y1, four[1]->y1, four[2]->y1, four[3]->y1 } };
+        const int done = dc_block_four_wide (state, io, n);
+        const __m128 R = _mm_load_ps (state[0]);
+        __m128 x1 = _mm_load_ps (state[1]), y1 = _mm_load_ps (state[2]);
         auto step = [&] (__m128 x) {
             const __m128 y = _mm_add_ps (_mm_sub_ps (x, x1), _mm_mul_ps (R, y1));
             x1 = x;
             y1 = y;
             return y;
         };
-        run_four_lanes (io, n, step);
+        float* const rest[4] = { io[0] + done, io[1] + done, io[2] + done, io[3] + done };
+        run_four_lanes (rest, n - done, step);
         alignas (16) float xs[4], ys[4];
         _mm_store_ps (xs, x1);
         _mm_store_ps (ys, y1);

@@ -56,6 +56,7 @@ void TheSynth::on_voice_added (Voice* voice)
         v->osc.set_path_playback (path_reader.is_enabled());
         v->osc.set_scan_share (&scan_share);
         v->osc.osc2.set_share (&osc2_share);
+        v->filter.set_share (&filter_share);
         v->use_switches (&switches);
         v->defer_preroll = true;
     }
@@ -210,6 +211,7 @@ void TheSynth::prepare_sub_block (StereoBuffer&, const juce::MidiBuffer&, int)
 {
     scan_share.next_sub_block();
     osc2_share.next_sub_block();
+    filter_share.next_sub_block();
     const bool mono = mono_mode != nullptr && mono_mode->get_value01() > 0.5f;
 
     // A change of mode never lets a phrase cross it: every voice goes first.

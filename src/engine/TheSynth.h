@@ -3,6 +3,7 @@
 #include "engine/Synth.h"
 #include "dsp/RingBuffer.h"
 #include "dsp/Smoother.h"
+#include "engine/filter/FilterSection.h"
 #include "engine/osc/TheOsc.h"
 #include "modulation/ScanVisuData.h"
 #include "modulation/PathReader.h"
@@ -90,6 +91,8 @@ public:
     ScanSettingsShare scan_share { params.get() };
     /** The secondary oscillator's values the voices share, read once per sub-block. */
     Osc2SettingsShare osc2_share { params.get() };
+    /** The filter section's values the voices share, read once per sub-block. */
+    FilterSettingsShare filter_share { params.get() };
     /** The on/off switches every voice reads, held for all voices while a piece renders. */
     VoiceSwitches switches { params.get(), params != nullptr ? params->get_param ("fx1_on") : nullptr };
     float path_x[kSubBlockSize] {}, path_y[kSubBlockSize] {};

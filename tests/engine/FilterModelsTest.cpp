@@ -192,6 +192,34 @@ TEST (FilterModels, CutoffBelowTenHertzActsAsTenHertz)
     }
 }
 
+// A model that played at one rate and is prepared at another sounds, from its reset on, as one
+// prepared there fresh: its coefficients follow the new rate though the cutoff stays the same.
+TEST (FilterModels, PreparedAtANewRateSoundsAsAFreshModelThere)
+{
+    for (const auto& [first, second] : { std::pair { 44100.0, 48000.0 }, std::pair { 48000.0, 96000.0 } })
+    {
+        for (int model = 0; model < 4; ++model)
+        {
+            auto moved = make_model (model), fresh = make_model (model);
+            moved->prepare (first);
+            auto x = sine (440, first, 4800, 0.5f);
+            render (*moved, x, 1500.0f, 0.4f);
+
+            moved->prepare (second);
+            fresh->prepare (second);
+            for (auto* m : { moved.get(), fresh.get() })
+            {
+                m->set (1500.0f, 0.4f);
+                m->reset();
+            }
+            auto y = sine (440, second, 4800, 0.5f), z = y;
+            render (*moved, y, 1500.0f, 0.4f);
+            render (*fresh, z, 1500.0f, 0.4f);
+            EXPECT_EQ (y, z) << kNames[model] << ", " << first << " then " << second << " Hz";
+        }
+    }
+}
+
 // Two channels through a pair of models give, sample for sample, what each channel gives
 // through a model of its own: every model, both rates (2x and no oversampling), a loud signal
 // that drives the saturation and the clamps, a gliding cutoff, blocks of changing length and a

@@ -1,4 +1,5 @@
 #include "support/SilentProcessor.h"
+#include "engine/SharedReadingCheck.h"
 #include "engine/filter/FilterSection.h"
 #include "params/HostParameterLayout.h"
 #include "params/ParamRegistry.h"
@@ -134,6 +135,99 @@ TEST_F (FilterSectionParams, AStartTakesTheParametersItResetsFromAfresh)
         }
     }
     EXPECT_EQ (outs[0], outs[1]);
+}
+
+// Every value the section reads, in one list, so two readings compare as a whole.
+std::vector<float> filter_values (const FilterSection::Settings& s)
+{
+    return { (float) s.on, s.inharm, s.inharm_fine, (float) s.inharm_on, s.drive, (float) s.drive_on,
+             (float) s.drive_type, s.hpf_cutoff, (float) s.hpf_tracking, (float) s.hpf_on, (float) s.cut_mode,
+             s.notch_cutoff, (float) s.a_on, s.cutoff_a, s.resonance_a, (float) s.type_a, s.tracking, s.cutoff_b,
+             s.resonance_b, (float) s.b_on, (float) s.serial, (float) s.linked, (float) s.res_on, s.res_trans,
+             s.res_reso, s.res_amount, s.res_gain, s.chainsaw, (float) s.chainsaw_mode, (float) s.chainsaw_on,
+             s.drive_two, (float) s.drive_on_two, (float) s.drive_type_two };
+}
+
+// The voice's values read straight from the parameters, each as its kind is read.
+FilterSection::Settings read_directly (ParamRegistry& registry, int voice)
+{
+    auto value = [&] (const char* id) { return registry.get_param (id)->get_voice_modulated_value (voice); };
+    auto truncated = [&] (const char* id) { return (int) value (id); };
+    auto on = [&] (const char* id) { return registry.get_param (id)->get_bool(); };
+    auto index = [&] (const char* id) {
+        const auto& p = *registry.get_param (id);
+        return (int) std::lround (p.to_real (p.get_value01()));
+    };
+    FilterSection::Settings s;
+    s.on = on ("fil_on"), s.inharm = value ("fil_inharm"), s.inharm_on = on ("fil_inharm_on");
+    s.inharm_fine = value ("fil_inharm_fine"), s.drive = value ("fil_drive"), s.drive_on = on ("fil_drive_on");
+    s.drive_type = truncated ("fil_drive_type"), s.hpf_cutoff = value ("fil_hpf_cutoff");
+    s.hpf_tracking = on ("fil_hpf_tracking"), s.hpf_on = on ("fil_hpf_on"), s.cut_mode = index ("fil_cut_mode");
+    s.notch_cutoff = value ("fil_notch_cutoff"), s.a_on = on ("fil_first_fil_on"), s.cutoff_a = value ("fil_cutoff_a");
+    s.resonance_a = value ("fil_resonance_a"), s.type_a = index ("fil_type_a"), s.tracking = value ("fil_tracking");
+    s.cutoff_b = value ("fil_cutoff_b"), s.resonance_b = value ("fil_resonance_b"), s.b_on = on ("fil_second_fil_on");
+    s.serial = on ("fil_is_serial"), s.linked = on ("fil_is_linked"), s.res_on = on ("fil_res_on");
+    s.res_trans = value ("fil_res_trans"), s.res_reso = value ("fil_res_reso"), s.res_amount = value ("fil_res_amount");
+    s.res_gain = registry.get_param ("fil_res_gain")->get_modulated_value(), s.chainsaw = value ("fil_chainsaw");
+    s.chainsaw_mode = truncated ("fil_chainsaw_mode"), s.chainsaw_on = on ("fil_chainsaw_on");
+    s.drive_two = value ("fil_drive_two"), s.drive_on_two = on ("fil_drive_on_two");
+    s.drive_type_two = truncated ("fil_drive_type_two");
+    return s;
+}
+
+TEST_F (FilterSectionParams, SharedReadingGivesEachVoiceWhatItsOwnReadingGives)
+{
+    FilterSettingsShare share (&registry);
+    auto offset = [this] (const char* id, int voice, float value) { registry.get_param (id)->offsets.set_voice_offset (voice, value); };
+    auto global = [this] (const char* id, float value) { registry.get_param (id)->offsets.mono.store (value); };
+
+    const std::vector<test::ShareStep> steps {
+        { "plain values of every kind",
+          [&] {
+              set ("fil_on", 1), set ("fil_inharm", 5), set ("fil_inharm_fine", 0.3f), set ("fil_drive", 3);
+              set ("fil_drive_type", 2), set ("fil_hpf_cutoff", 300), set ("fil_hpf_tracking", 1), set ("fil_hpf_on", 1);
+              set ("fil_cut_mode", 1), set ("fil_notch_cutoff", 2000), set ("fil_cutoff_a", 3000);
+              set ("fil_resonance_a", 0.4f), set ("fil_type_a", 2), set ("fil_tracking", 1), set ("fil_cutoff_b", 900);
+              set ("fil_resonance_b", 0.3f), set ("fil_second_fil_on", 1), set ("fil_is_serial", 1);
+              set ("fil_is_linked", 1), set ("fil_res_on", 1), set ("fil_res_trans", 7), set ("fil_res_reso", 0.6f);
+              set ("fil_res_amount", 0.7f), set ("fil_res_gain", -6), set ("fil_chainsaw", 0.5f);
+              set ("fil_chainsaw_mode", 1), set ("fil_drive_two", 2), set ("fil_drive_type_two", 4);
+              set ("fil_first_fil_on", 0), set ("fil_inharm_on", 0), set ("fil_chainsaw_on", 0), set ("fil_drive_on", 0);
+              set ("fil_drive_on_two", 0);
+          },
+          {} },
+        { "a host change in the next sub-block",
+          [&] { set ("fil_cutoff_a", 500), set ("fil_type_a", 4), set ("fil_is_serial", 0), set ("fil_drive_type", 1); },
+          {} },
+        { "first voice offsets, inside a sub-block after a voice has read",
+          {},
+          [&] {
+              offset ("fil_cutoff_a", 2, 0.25f), offset ("fil_drive_type", 1, 0.5f), offset ("fil_res_amount", 3, -0.3f);
+              offset ("fil_tracking", 1, -1.0f), offset ("fil_chainsaw_mode", 3, -0.6f);
+          } },
+        { "offsets that move in the next sub-block", [&] { offset ("fil_cutoff_a", 1, -0.4f), offset ("fil_cutoff_a", 2, 0.0f); }, {} },
+        { "an offset that returns to zero", [&] { offset ("fil_res_amount", 3, 0.0f); }, {} },
+        { "the global modulation of the input gain moves inside a sub-block", {}, [&] { global ("fil_res_gain", 0.2f); } },
+    };
+    const auto shared = test::compare_shared_readings_with<FilterSection> (
+        registry, share, steps, filter_values, [this] (int v) { return filter_values (read_directly (registry, v)); });
+    // The offsets really reached the voices (else the comparison proves little).
+    EXPECT_NE (shared[1]->settings.cutoff_a, shared[0]->settings.cutoff_a);
+    EXPECT_NE (shared[1]->settings.drive_type, shared[0]->settings.drive_type);
+    EXPECT_NE (shared[1]->settings.tracking, shared[0]->settings.tracking);
+    EXPECT_NE (shared[3]->settings.chainsaw_mode, shared[0]->settings.chainsaw_mode);
+
+    // A section without a voice reads the global form of every value, not voice 0's.
+    global ("fil_cutoff_b", 0.3f);
+    FilterSection alone (&registry, -1), sharing (&registry, -1);
+    sharing.set_share (&share);
+    share.next_sub_block();
+    shared[0]->read_parameters();
+    sharing.read_parameters();
+    alone.read_parameters();
+    EXPECT_EQ (filter_values (sharing.settings), filter_values (read_directly (registry, -1)));
+    EXPECT_EQ (filter_values (alone.settings), filter_values (read_directly (registry, -1)));
+    EXPECT_NE (sharing.settings.cutoff_b, shared[0]->settings.cutoff_b);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "engine/filter/ModalBank.h"
+#include "engine/filter/ModalBankPlayer.h"
 #include "FilterTestSignals.h"
 #include "WavetableTestSupport.h"
 #include "support/AllocationGuard.h"
@@ -456,6 +457,30 @@ TEST (ModalBank, ANaNThroughThePairGivesThePlainLoopsSamples)
         ASSERT_EQ (std::memcmp (&r[i], &r2[i], sizeof (float)), 0) << "right " << i;
     }
     EXPECT_GT (nans, 0) << "the NaN reached the plain loop's output";
+}
+
+// The player tunes both banks to the note transposed by whole semitones, and follows a new
+// transposition from the next block on.
+TEST (ModalBankPlayer, TunesTheBanksToTheNoteTransposedByWholeSemitonesEveryBlock)
+{
+    LockedSharedPtr<ModalBank> left, right;
+    left.publish_to_both (ModalBank::make_default());
+    right.publish_to_both (ModalBank::make_default());
+    ModalBankPlayer player (left, right);
+    player.prepare (48000.0);
+    player.set_note_frequency (220.0f);
+    std::vector<float> l (32, 0.0f), r (32, 0.0f);
+    auto io = StereoBuffer::view (l.data(), r.data(), 32);
+
+    for (const auto& [transpose, semitones] : { std::pair { 0.0f, 0 }, std::pair { 11.6f, 12 }, std::pair { 12.2f, 12 },
+                                                std::pair { -7.4f, -7 }, std::pair { 0.3f, 0 } })
+    {
+        player.transpose = transpose;
+        player.process (io, 32);
+        const float expected = 220.0f * std::pow (2.0f, (float) semitones / 12.0f);
+        EXPECT_FLOAT_EQ (left.load()->get_mode_frequency (0), expected) << "transpose " << transpose;
+        EXPECT_FLOAT_EQ (right.load()->get_mode_frequency (0), expected) << "transpose " << transpose;
+    }
 }
 
 } // namespace

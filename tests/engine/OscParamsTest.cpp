@@ -1,4 +1,5 @@
 #include "support/SilentProcessor.h"
+#include "engine/SharedReadingCheck.h"
 #include "engine/osc/TheOsc.h"
 #include "params/HostParameterLayout.h"
 #include "params/ParamRegistry.h"
@@ -142,45 +143,8 @@ TEST_F (OscParams, ABlockThatJoinsTheUnisonPlaysTheLatestPitch)
     EXPECT_GT (peak, 0.05f);
 }
 
-// One step of a shared-reading check: changes to the parameters between (or inside) sub-blocks.
-struct ShareStep
-{
-    const char* what;
-    std::function<void()> before_sub_block; // runs before the share hears of the sub-block
-    std::function<void()> after_first_voice; // runs once voice 0 has read in the sub-block
-};
-
-// Per step, every voice reads on its own and through the share; the two readings must match.
-// Returns the blocks that read through the share.
-template <class Block, class Share, class Values>
-std::vector<std::unique_ptr<Block>> compare_shared_readings (ParamRegistry& registry, Share& share,
-                                                             const std::vector<ShareStep>& steps, Values values)
-{
-    constexpr int voices = 4;
-    std::vector<std::unique_ptr<Block>> own, shared;
-    for (int v = 0; v < voices; ++v)
-    {
-        own.push_back (std::make_unique<Block> (&registry, v));
-        shared.push_back (std::make_unique<Block> (&registry, v));
-        shared.back()->set_share (&share);
-    }
-    for (const auto& step : steps)
-    {
-        SCOPED_TRACE (step.what);
-        if (step.before_sub_block)
-            step.before_sub_block();
-        share.next_sub_block();
-        for (int v = 0; v < voices; ++v)
-        {
-            if (v == 1 && step.after_first_voice)
-                step.after_first_voice();
-            own[(size_t) v]->read_parameters();
-            shared[(size_t) v]->read_parameters();
-            EXPECT_EQ (values (shared[(size_t) v]->settings), values (own[(size_t) v]->settings)) << "voice " << v;
-        }
-    }
-    return shared;
-}
+using test::ShareStep;
+using test::compare_shared_readings;
 
 // Every value a scanline reads, in one list, so two readings compare as a whole.
 std::vector<float> scan_values (const ScanGenerator::Settings& s)

@@ -396,6 +396,33 @@ TEST_F (SynthFixture, SoundingVoicesReachTheOutputAndEndAfterTheirRelease)
     EXPECT_EQ (synth.get_held_notes(), 0);
 }
 
+// The voices' filter sections read their parameters once per sub-block for all: a host change
+// between sub-blocks reaches every sounding voice's section in the next one.
+TEST_F (SynthFixture, AHostChangeReachesEverySoundingVoicesFilterSectionInTheNextSubBlock)
+{
+    set ("fil_on", 1);
+    juce::MidiBuffer midi;
+    for (int k = 0; k < 3; ++k)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60 + 4 * k, 0.9f), 0);
+    render (2, midi);
+    for (const auto& [cutoff, model] : { std::pair { 700.0f, 4 }, std::pair { 2500.0f, 1 } })
+    {
+        set ("fil_cutoff_a", cutoff);
+        set ("fil_type_a", (float) model);
+        render (1);
+        int sounding = 0;
+        for (auto* v : synth.the_voices)
+        {
+            if (! v->is_active())
+                continue;
+            ++sounding;
+            EXPECT_NEAR (v->filter.settings.cutoff_a, cutoff, cutoff * 1.0e-3f) << "voice " << v->get_index();
+            EXPECT_EQ (v->filter.settings.type_a, model) << "voice " << v->get_index();
+        }
+        EXPECT_EQ (sounding, 3);
+    }
+}
+
 TEST_F (SynthFixture, ANewReferenceTuningRetunesEveryVoice)
 {
     synth.set_tuning (432.0f);

@@ -29,7 +29,14 @@ void OversampledFilterModel::set (float cutoffHz, float r) noexcept
         return;
 
     const double fc = std::clamp ((double) cutoffHz, 10.0, upper_cutoff_ratio() * fs);
-    compute ((double) cutoffHz, std::tan (kPi * fc / fs), (double) r);
+    // Set every block: the tangent is found again only for a new argument.
+    const double w = kPi * fc / fs;
+    if (! (w == tan_argument))
+    {
+        tan_argument = w;
+        tan_value = std::tan (w);
+    }
+    compute ((double) cutoffHz, tan_value, (double) r);
 }
 
 void OversampledFilterModel::reset() noexcept

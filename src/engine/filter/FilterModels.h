@@ -5,6 +5,7 @@
 #include "dsp/Oversampler.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace tessaron
@@ -135,6 +136,8 @@ protected:
     float cutoff = 350.0f;
     float resonance = 0.0f;
     double fs = -1.0;
+    // set's last tangent and its argument (none yet: not a number).
+    double tan_argument = std::numeric_limits<double>::quiet_NaN(), tan_value = 0.0;
 };
 
 class Oberheim1Filter final : public OversampledFilterModel

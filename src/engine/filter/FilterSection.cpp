@@ -29,6 +29,7 @@ std::shared_ptr<ModalBank> publishable (std::shared_ptr<ModalBank> bank)
 
 FilterSection::FilterSection (ParamRegistry* registry, int voiceIndex)
     : voice_index (voiceIndex),
+      own_reading (registry),
       inharm_switch ([this] (StereoBuffer& io, int n) { FrequencyShifter::process_pair (shifters[0], shifters[1], io.l, io.r, n); }),
       drive1_switch ([this] (StereoBuffer& io, int n) { drive1.process (io, n); }),
       cut_switch ([this] (StereoBuffer& io, int n) {
@@ -64,27 +65,20 @@ FilterSection::FilterSection (ParamRegistry* registry, int voiceIndex)
     if (registry != nullptr)
     {
         ParamLookup get (*registry);
-        params = { get ("fil_on"), get ("fil_inharm"), get ("fil_inharm_on"), get ("fil_inharm_fine"), get ("fil_drive"),
-                   get ("fil_drive_on"), get ("fil_drive_type"), get ("fil_hpf_cutoff"), get ("fil_hpf_tracking"),
-                   get ("fil_hpf_on"), get ("fil_cut_mode"), get ("fil_notch_cutoff"), get ("fil_first_fil_on"),
-                   get ("fil_cutoff_a"), get ("fil_resonance_a"), get ("fil_type_a"), get ("fil_tracking"),
-                   get ("fil_cutoff_b"), get ("fil_resonance_b"), get ("fil_second_fil_on"), get ("fil_is_serial"),
-                   get ("fil_is_linked"), get ("fil_res_on"), get ("fil_res_trans"), get ("fil_res_reso"),
-                   get ("fil_res_amount"), get ("fil_res_gain"), get ("fil_chainsaw"), get ("fil_chainsaw_mode"),
-                   get ("fil_chainsaw_on"), get ("fil_drive_two"), get ("fil_drive_on_two"), get ("fil_drive_type_two") };
+        params = { get ("fil_on"),          get ("fil_inharm_on"),   get ("fil_drive_on"),    get ("fil_cut_mode"),
+                   get ("fil_cutoff_a"),    get ("fil_resonance_a"), get ("fil_type_a"),      get ("fil_tracking"),
+                   get ("fil_cutoff_b"),    get ("fil_resonance_b"), get ("fil_chainsaw_on"), get ("fil_drive_on_two") };
 
         // Every id is registered with the instrument's parameters; a registry without them
         // leaves the section on its settings.
-        bound = get.all_found();
+        bound = get.all_found() && own_reading.read (voice_index, settings);
         jassert (bound);
-        read_parameters();
     }
 }
 
 namespace
 {
 float voice_value (const std::shared_ptr<PluginParam>& p, int voice) noexcept { return p->get_voice_modulated_value (voice); }
-int truncated_value (const std::shared_ptr<PluginParam>& p, int voice) noexcept { return (int) p->get_voice_modulated_value (voice); }
 int index_value (const std::shared_ptr<PluginParam>& p) noexcept { return (int) std::lround (p->to_real (p->get_value01())); }
 } // namespace
 
@@ -106,38 +100,10 @@ void FilterSection::read_parameters() noexcept
 {
     if (! bound)
         return;
-
-    read_reset_parameters();
-
-    auto& p = params;
-    auto& s = settings;
-    const int v = voice_index;
-    s.on = p.on->get_bool();
-    s.inharm = voice_value (p.inharm, v);
-    s.inharm_on = p.inharm_on->get_bool();
-    s.inharm_fine = voice_value (p.inharm_fine, v);
-    s.drive = voice_value (p.drive, v);
-    s.drive_on = p.drive_on->get_bool();
-    s.drive_type = truncated_value (p.drive_type, v);
-    s.hpf_cutoff = voice_value (p.hpf_cutoff, v);
-    s.hpf_tracking = p.hpf_tracking->get_bool();
-    s.hpf_on = p.hpf_on->get_bool();
-    s.notch_cutoff = voice_value (p.notch_cutoff, v);
-    s.a_on = p.first_fil_on->get_bool();
-    s.b_on = p.second_fil_on->get_bool();
-    s.serial = p.is_serial->get_bool();
-    s.linked = p.is_linked->get_bool();
-    s.res_on = p.res_on->get_bool();
-    s.res_trans = voice_value (p.res_trans, v);
-    s.res_reso = voice_value (p.res_reso, v);
-    s.res_amount = voice_value (p.res_amount, v);
-    s.res_gain = p.res_gain->get_modulated_value();
-    s.chainsaw = voice_value (p.chainsaw, v);
-    s.chainsaw_mode = truncated_value (p.chainsaw_mode, v);
-    s.chainsaw_on = p.chainsaw_on->get_bool();
-    s.drive_two = voice_value (p.drive_two, v);
-    s.drive_on_two = p.drive_on_two->get_bool();
-    s.drive_type_two = truncated_value (p.drive_type_two, v);
+    // The section's own reading holds for one block only.
+    if (share == &own_reading)
+        own_reading.next_sub_block();
+    share->read (voice_index, settings);
 }
 
 void FilterSection::apply_resonator_gain (Smoother& gain, float* l, float* r, int n, LastResult* settled) noexcept
@@ -539,6 +505,90 @@ int FilterSection::get_latency_samples() const noexcept
     if (on (params.drive_on_two, s.drive_on_two))
         latency += drive2.get_latency_samples();
     return latency;
+}
+
+//==============================================================================
+FilterSettingsShare::FilterSettingsShare (ParamRegistry* registry)
+{
+    if (registry == nullptr)
+        return;
+    ParamLookup get (*registry);
+    const std::pair<const char*, float S::*> values[] {
+        { "fil_inharm", &S::inharm },         { "fil_inharm_fine", &S::inharm_fine }, { "fil_drive", &S::drive },
+        { "fil_hpf_cutoff", &S::hpf_cutoff }, { "fil_notch_cutoff", &S::notch_cutoff }, { "fil_cutoff_a", &S::cutoff_a },
+        { "fil_resonance_a", &S::resonance_a }, { "fil_tracking", &S::tracking },     { "fil_cutoff_b", &S::cutoff_b },
+        { "fil_resonance_b", &S::resonance_b }, { "fil_res_trans", &S::res_trans },   { "fil_res_reso", &S::res_reso },
+        { "fil_res_amount", &S::res_amount }, { "fil_chainsaw", &S::chainsaw },       { "fil_drive_two", &S::drive_two },
+    };
+    const std::pair<const char*, int S::*> truncated[] {
+        { "fil_drive_type", &S::drive_type }, { "fil_chainsaw_mode", &S::chainsaw_mode }, { "fil_drive_type_two", &S::drive_type_two },
+    };
+    static_assert (std::size (values) + std::size (truncated) == voice_field_count, "every voice field");
+    int i = 0;
+    for (const auto& [id, member] : values)
+        fields[i++] = { get (id), member, nullptr };
+    for (const auto& [id, member] : truncated)
+        fields[i++] = { get (id), nullptr, member };
+
+    const std::pair<const char*, bool S::*> bools[switch_count] {
+        { "fil_on", &S::on },               { "fil_inharm_on", &S::inharm_on },     { "fil_drive_on", &S::drive_on },
+        { "fil_hpf_tracking", &S::hpf_tracking }, { "fil_hpf_on", &S::hpf_on },     { "fil_first_fil_on", &S::a_on },
+        { "fil_second_fil_on", &S::b_on },  { "fil_is_serial", &S::serial },        { "fil_is_linked", &S::linked },
+        { "fil_res_on", &S::res_on },       { "fil_chainsaw_on", &S::chainsaw_on }, { "fil_drive_on_two", &S::drive_on_two },
+    };
+    for (int k = 0; k < switch_count; ++k)
+        switches[k] = { get (bools[k].first), bools[k].second };
+    cut_mode = get ("fil_cut_mode");
+    type_a = get ("fil_type_a");
+    res_gain = get ("fil_res_gain");
+    bound = get.all_found();
+    if (bound)
+        voices = fields[0].param->offsets.get_num_voices();
+}
+
+void FilterSettingsShare::read_voice_fields (int voice, uint32_t which, S& out) const noexcept
+{
+    for (; which != 0; which &= which - 1)
+    {
+        const auto& f = fields[__builtin_ctz (which)];
+        const float v = f.param->get_voice_modulated_value (voice);
+        if (f.value != nullptr)
+            out.*(f.value) = v;
+        else
+            out.*(f.truncated) = (int) v;
+    }
+}
+
+void FilterSettingsShare::read_common() noexcept
+{
+    // Taken before the parameters' flags: an offset that appears after this reading shows in
+    // the count at the next voice's reading, which then reads everything again.
+    offsets_seen = ModValueOffsets::first_offsets_seen();
+    varying = 0;
+    for (int i = 0; i < voice_field_count; ++i)
+        if (fields[i].param->offsets.may_have_voice_offsets())
+            varying |= 1u << i;
+    // With every voice's offset at zero any voice reads the same value; voice 0 stands for all.
+    read_voice_fields (0, (1u << voice_field_count) - 1, common);
+    for (const auto& s : switches)
+        common.*(s.member) = s.param->get_bool();
+    common.cut_mode = index_value (cut_mode);
+    common.type_a = index_value (type_a);
+    fresh = true;
+}
+
+bool FilterSettingsShare::read (int voice, S& out) noexcept
+{
+    if (! bound)
+        return false;
+    if (! fresh || offsets_seen != ModValueOffsets::first_offsets_seen())
+        read_common();
+    out = common;
+    // The global modulation may move inside a sub-block (the pieces between note events).
+    out.res_gain = res_gain->get_modulated_value();
+    const bool own_offsets = voice >= 0 && voice < voices;
+    read_voice_fields (voice, own_offsets ? varying : (1u << voice_field_count) - 1, out);
+    return true;
 }
 
 juce::String get_modal_bank_name (const FilterSection& section)

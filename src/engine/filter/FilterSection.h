@@ -25,40 +25,88 @@ namespace tessaron
 class ParamRegistry;
 class PluginParam;
 
+// A filter section's parameter values for one block, as read for its voice.
+struct FilterSectionSettings
+{
+    bool on = false;
+    float inharm = 0.0f, inharm_fine = 0.0f;
+    bool inharm_on = true;
+    float drive = 1.902f;
+    bool drive_on = true;
+    int drive_type = 0;
+    float hpf_cutoff = 20.0f;
+    bool hpf_tracking = false, hpf_on = false;
+    int cut_mode = 0;
+    float notch_cutoff = 1000.0f;
+    bool a_on = true;
+    float cutoff_a = 22000.0f, resonance_a = 0.0f;
+    int type_a = 0;
+    float tracking = 0.0f;
+    float cutoff_b = 20500.0f, resonance_b = 0.0f;
+    bool b_on = false, serial = false, linked = false;
+    bool res_on = false;
+    float res_trans = 0.0f, res_reso = 0.2f, res_amount = 0.5f, res_gain = 0.0f;
+    float chainsaw = 0.0f;
+    int chainsaw_mode = 0;
+    bool chainsaw_on = true;
+    float drive_two = 1.902f;
+    bool drive_on_two = true;
+    int drive_type_two = 0;
+};
+
+// The filter section's parameter values of one sub-block, read once for all the voices of a
+// synthesiser: the first section that reads in a sub-block reads every parameter, the others copy
+// that reading and read for themselves only the parameters that a voice's modulation may move (a
+// parameter whose voice offsets are all zero gives every voice the same value). Switches and
+// choices are read without a voice, the same for all; the resonator's input gain, which follows
+// the global modulation, at every reading.
+class FilterSettingsShare
+{
+public:
+    explicit FilterSettingsShare (ParamRegistry* registry);
+
+    // A new sub-block: the values read before may have changed.
+    void next_sub_block() noexcept { fresh = false; }
+    // Fills `out` with the voice's values; false without the parameters. A voice outside the
+    // modulation offsets (none: -1) reads every voice value for itself.
+    bool read (int voice, FilterSectionSettings& out) noexcept;
+
+private:
+    using S = FilterSectionSettings;
+    struct VoiceField
+    {
+        std::shared_ptr<PluginParam> param;
+        float S::*value = nullptr; // or, cut to an integer:
+        int S::*truncated = nullptr;
+    };
+    struct Switch
+    {
+        std::shared_ptr<PluginParam> param;
+        bool S::*member = nullptr;
+    };
+    enum { voice_field_count = 18, switch_count = 12 };
+
+    void read_common() noexcept;
+    // The voice's reading of the voice fields whose bits `which` holds.
+    void read_voice_fields (int voice, uint32_t which, S& out) const noexcept;
+
+    VoiceField fields[voice_field_count];
+    Switch switches[switch_count];
+    std::shared_ptr<PluginParam> cut_mode, type_a, res_gain;
+    bool bound = false, fresh = false;
+    uint32_t offsets_seen = 0;
+    uint32_t varying = 0; // bit i: fields[i] may differ between voices
+    int voices = 0;
+    S common;
+};
+
 // A voice's filter section: drive, cut filter (high-pass or notch), filters A and B, modal
 // resonator, inharmonic shift, chainsaw, second drive and DC blocker. Each stage fades in and
 // out with its switch.
 class FilterSection
 {
 public:
-    // The section's parameter values for one block, as read for this voice.
-    struct Settings
-    {
-        bool on = false;
-        float inharm = 0.0f, inharm_fine = 0.0f;
-        bool inharm_on = true;
-        float drive = 1.902f;
-        bool drive_on = true;
-        int drive_type = 0;
-        float hpf_cutoff = 20.0f;
-        bool hpf_tracking = false, hpf_on = false;
-        int cut_mode = 0;
-        float notch_cutoff = 1000.0f;
-        bool a_on = true;
-        float cutoff_a = 22000.0f, resonance_a = 0.0f;
-        int type_a = 0;
-        float tracking = 0.0f;
-        float cutoff_b = 20500.0f, resonance_b = 0.0f;
-        bool b_on = false, serial = false, linked = false;
-        bool res_on = false;
-        float res_trans = 0.0f, res_reso = 0.2f, res_amount = 0.5f, res_gain = 0.0f;
-        float chainsaw = 0.0f;
-        int chainsaw_mode = 0;
-        bool chainsaw_on = true;
-        float drive_two = 1.902f;
-        bool drive_on_two = true;
-        int drive_type_two = 0;
-    };
+    using Settings = FilterSectionSettings;
 
     // With a registry the section reads its parameters for voice `voiceIndex` every block;
     // without one the caller fills `settings`.
@@ -80,6 +128,9 @@ public:
 
     // Fills `settings` from the bound parameters (no-op without a registry).
     void read_parameters() noexcept;
+    // The synthesiser's reading of the values its voices share (it outlives the section); none:
+    // the section reads alone.
+    void set_share (FilterSettingsShare* s) noexcept { share = s != nullptr ? s : &own_reading; }
 
     // The resonator's input gain in dB from `gain`, sample by sample while it ramps; `settled`
     // keeps the factor of a settled gain from block to block.
@@ -97,12 +148,11 @@ public:
     float get_inharm_shift() const noexcept { return shifters[0].get_shift(); }
 
 private:
+    // The parameters a note start's reset and the latency read outside the block's reading.
     struct Params
     {
-        std::shared_ptr<PluginParam> on, inharm, inharm_on, inharm_fine, drive, drive_on, drive_type, hpf_cutoff,
-            hpf_tracking, hpf_on, cut_mode, notch_cutoff, first_fil_on, cutoff_a, resonance_a, type_a, tracking,
-            cutoff_b, resonance_b, second_fil_on, is_serial, is_linked, res_on, res_trans, res_reso, res_amount,
-            res_gain, chainsaw, chainsaw_mode, chainsaw_on, drive_two, drive_on_two, drive_type_two;
+        std::shared_ptr<PluginParam> on, inharm_on, drive_on, cut_mode, cutoff_a, resonance_a, type_a, tracking,
+            cutoff_b, resonance_b, chainsaw_on, drive_on_two;
     };
 
     // Fills the settings the reset uses (the cut mode and filters A and B) from the bound parameters.
@@ -135,6 +185,9 @@ private:
     double sample_rate = -1.0;
     Params params;
     bool bound = false;
+    // The block's reading: the section's own, renewed every block, or the synthesiser's.
+    FilterSettingsShare own_reading;
+    FilterSettingsShare* share = &own_reading;
 
     SwitchableStage inharm_switch;
     FrequencyShifter shifters[2];

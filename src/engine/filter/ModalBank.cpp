@@ -411,7 +411,7 @@ void ModalBank::modal_sums_pair (ModalBank& left, ModalBank& right, float* l, fl
     // Each bank's lanes in chunks of four, the left bank's chunk first; a bank narrower than the
     // pair fills its other lanes with zeros, whose products no sum reads.
     const int lanes = 2 * std::max (left.update_lanes(), right.update_lanes());
-    ModalPairLanes pair;
+    ModalPairLanes pair; // every lane the updates run is filled below
     const ModalBank* banks[2] = { &left, &right };
     for (int c = 0; c < 2; ++c)
     {
@@ -424,7 +424,6 @@ void ModalBank::modal_sums_pair (ModalBank& left, ModalBank& right, float* l, fl
                 _mm_store_ps (to + at, from < own ? _mm_load_ps (source.v + from) : _mm_setzero_ps());
             };
             copy (pair.b0, b.b0s);
-            copy (pair.nb0, b.nb0s);
             copy (pair.a1, b.a1s);
             copy (pair.a2, b.a2s);
             copy (pair.g, b.gs);
@@ -445,8 +444,21 @@ void ModalBank::modal_sums_pair (ModalBank& left, ModalBank& right, float* l, fl
             _mm_store_ps (b.s2s.v + 4 * k, _mm_load_ps (pair.s2 + 8 * k + 4 * c));
         }
     }
-    left.ordered_sums (products, lanes, l, n);
-    right.ordered_sums (products + 4, lanes, r, n);
+    // Two settled banks that sum the same modes the same way: their sums side by side, where the
+    // machine's vectors hold both.
+    int done = 0;
+    const int m = std::min (left.get_num_modes(), (int) max_modes);
+    const Sounding a = left.sounding(), b = right.sounding();
+    if (! a.gliding && ! b.gliding && m >= 2 && m == std::min (right.get_num_modes(), (int) max_modes) && a.j == b.j
+        && a.weight == b.weight)
+    {
+        const SumShape shape (a.j, m);
+        done = modal_pair_sums (products, lanes, { shape.full, shape.last, shape.has_last, shape.rows, a.weight }, l, r, n);
+    }
+    if (done == n)
+        return;
+    left.ordered_sums (products + done * lanes, lanes, l + done, n - done);
+    right.ordered_sums (products + done * lanes + 4, lanes, r + done, n - done);
 }
 
 void ModalBank::ordered_sums (const float* products, int stride, float* sums, int n) noexcept

@@ -1,6 +1,7 @@
 // The modal banks' updates for a block, compiled once per vector instruction set (Highway's
-// foreach_target) and dispatched at run time. Each lane does one mode's operations in the order of
-// the banks' own loop, with no fused multiply-add, so every machine gives the same products.
+// foreach_target) and dispatched at run time. Each lane gives one mode's products as the banks' own
+// loop gives them, with no fused multiply-add, so every machine gives the same products; the sums
+// add them in the banks' order.
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/filter/ModalKernel.cpp"
@@ -10,6 +11,11 @@
 
 #include "dsp/Buffer.h"
 #include "engine/filter/ModalKernel.h"
+
+#if HWY_TARGET == HWY_AVX2
+#include <immintrin.h>
+#include <type_traits>
+#endif
 
 HWY_BEFORE_NAMESPACE();
 namespace tessaron::HWY_NAMESPACE
@@ -28,14 +34,18 @@ HWY_INLINE void updates (ModalPairLanes& pair, const float* left, const float* r
     constexpr int Vectors = Lanes / N;
 
     // Lane p belongs to the right bank where bit 2 of p is set (chunks of four, left first).
+    // The memories ride negated (U1 = -s1, U2 = -s2): b0 x, formed once, then serves the band-pass
+    // (b0 x + s1 = b0 x - U1) and the second memory (-s2' = b0 x + a2 y), one product fewer than the
+    // plain form's -b0 x - a2 y. Negation is exact and rounding symmetric, so every value is the
+    // plain form's up to the sign of a zero, which reaches no product other than zero.
     M right_lanes[Vectors];
-    V S1[Vectors], S2[Vectors];
+    V U1[Vectors], U2[Vectors];
     for (int k = 0; k < Vectors; ++k)
     {
         const auto position = hn::Add (hn::Iota (di, 0), hn::Set (di, k * N));
         right_lanes[k] = hn::RebindMask (d, hn::Ne (hn::And (position, hn::Set (di, 4)), hn::Zero (di)));
-        S1[k] = hn::Load (d, pair.s1 + k * N);
-        S2[k] = hn::Load (d, pair.s2 + k * N);
+        U1[k] = hn::Neg (hn::Load (d, pair.s1 + k * N));
+        U2[k] = hn::Neg (hn::Load (d, pair.s2 + k * N));
     }
     const V one = hn::Set (d, 1.0f), minusOne = hn::Set (d, -1.0f);
 
@@ -47,21 +57,22 @@ HWY_INLINE void updates (ModalPairLanes& pair, const float* left, const float* r
         for (int k = 0; k < Vectors; ++k)
         {
             const V x = hn::IfThenElse (right_lanes[k], xr, xl);
-            const V v = hn::Add (hn::Mul (hn::Load (d, pair.b0 + k * N), x), S1[k]);
+            const V p = hn::Mul (hn::Load (d, pair.b0 + k * N), x);
+            const V v = hn::Sub (p, U1[k]);
             // "-1 > v ? -1 : v", then "1 < t ? 1 : t": a NaN passes. (Highway's Min and Max keep
             // the other operand of a NaN on some targets.)
             const V t = hn::IfThenElse (hn::Gt (minusOne, v), minusOne, v);
             const V y = hn::IfThenElse (hn::Lt (one, t), one, t);
-            S1[k] = hn::Sub (S2[k], hn::Mul (hn::Load (d, pair.a1 + k * N), y));
-            S2[k] = hn::Sub (hn::Mul (hn::Load (d, pair.nb0 + k * N), x), hn::Mul (hn::Load (d, pair.a2 + k * N), y));
+            U1[k] = hn::Add (hn::Mul (hn::Load (d, pair.a1 + k * N), y), U2[k]);
+            U2[k] = hn::Add (hn::Mul (hn::Load (d, pair.a2 + k * N), y), p);
             hn::Store (hn::Mul (hn::Load (d, pair.g + k * N), y), d, out + k * N);
         }
     }
 
     for (int k = 0; k < Vectors; ++k)
     {
-        hn::Store (S1[k], d, pair.s1 + k * N);
-        hn::Store (S2[k], d, pair.s2 + k * N);
+        hn::Store (hn::Neg (U1[k]), d, pair.s1 + k * N);
+        hn::Store (hn::Neg (U2[k]), d, pair.s2 + k * N);
     }
 }
 
@@ -71,6 +82,77 @@ void ModalPairUpdates (ModalPairLanes& pair, const float* left, const float* rig
         updates<64> (pair, left, right, products, n);
     else
         updates<32> (pair, left, right, products, n);
+}
+
+#if HWY_TARGET == HWY_AVX2
+// Four samples' sums of both banks: lanes 0 to 3 the left bank's samples, 4 to 7 the right's. Row
+// block k of sample s is the eight products at p + s * stride + 8 k (the left bank's modes 4k..4k+3,
+// then the right's); turned within each half, the rows become the modes and the lanes the samples.
+// Filled: all 4 Bound modes summed, the last one weighted, so no test per mode.
+template <int Bound, bool Filled, typename Stride>
+HWY_INLINE __m256 four_pair_sums (const float* p, Stride stride, const ModalSumShape& shape, __m256 weight)
+{
+    __m256 acc = _mm256_setzero_ps();
+    HWY_UNROLL (8)
+    for (int k = 0; k < Bound; ++k)
+    {
+        if (! Filled && 4 * k >= shape.rows)
+            break;
+        const __m256 r0 = _mm256_load_ps (p + 8 * k), r1 = _mm256_load_ps (p + stride + 8 * k);
+        const __m256 r2 = _mm256_load_ps (p + 2 * stride + 8 * k), r3 = _mm256_load_ps (p + 3 * stride + 8 * k);
+        const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpackhi_ps (r0, r1);
+        const __m256 t2 = _mm256_unpacklo_ps (r2, r3), t3 = _mm256_unpackhi_ps (r2, r3);
+        const __m256 mode[4] = { _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0)),
+                                 _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2)),
+                                 _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0)),
+                                 _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2)) };
+        HWY_UNROLL (4)
+        for (int q = 0; q < 4; ++q)
+        {
+            const int i = 4 * k + q;
+            if (Filled ? i < 4 * Bound - 1 : i < shape.full)
+                acc = _mm256_add_ps (acc, mode[q]);
+            else if (Filled || (i == shape.last && shape.has_last))
+                acc = _mm256_add_ps (acc, _mm256_mul_ps (mode[q], weight));
+        }
+    }
+    return acc;
+}
+
+// Stride: the lanes, a constant where the shape fixes them.
+template <int Bound, bool Filled, typename Stride>
+HWY_INLINE int pair_sums (const float* products, Stride stride, const ModalSumShape& shape, float* left, float* right, int n)
+{
+    const __m256 weight = _mm256_set1_ps (shape.weight);
+    int s = 0;
+    for (; s + 4 <= n; s += 4)
+    {
+        const __m256 sums = four_pair_sums<Bound, Filled> (products + s * stride, stride, shape, weight);
+        _mm_storeu_ps (left + s, _mm256_castps256_ps128 (sums));
+        _mm_storeu_ps (right + s, _mm256_extractf128_ps (sums, 1));
+    }
+    return s;
+}
+#endif
+
+int ModalPairSums (const float* products, int stride, const ModalSumShape& shape, float* left, float* right, int n)
+{
+#if HWY_TARGET == HWY_AVX2
+    // The rows of two banks of up to 32 modes; whole vectors of four modes filled for 16 and 32.
+    if (shape.rows > 32 || shape.rows > stride / 2)
+        return 0;
+    const bool filled = shape.has_last && shape.last == shape.full && shape.rows == shape.last + 1;
+    using Sixteen = std::integral_constant<int, 32>;
+    using ThirtyTwo = std::integral_constant<int, 64>;
+    if (filled && shape.rows == 16 && stride == Sixteen::value)
+        return pair_sums<4, true> (products, Sixteen {}, shape, left, right, n);
+    if (filled && shape.rows == 32 && stride == ThirtyTwo::value)
+        return pair_sums<8, true> (products, ThirtyTwo {}, shape, left, right, n);
+    return pair_sums<8, false> (products, stride, shape, left, right, n);
+#else
+    (void) products, (void) stride, (void) shape, (void) left, (void) right, (void) n;
+    return 0;
+#endif
 }
 
 void ModalFinishPair (ModalFinishLanes& q, float* left, float* right, const float* leftGains, const float* rightGains, int n)
@@ -154,7 +236,14 @@ namespace
 // Chosen when the library loads, never on the audio thread.
 const auto pair_updates = TESSARON_VECTOR_CHOICE (ModalPairUpdates);
 const auto finish_pair = TESSARON_VECTOR_CHOICE (ModalFinishPair);
+const auto pair_sums = TESSARON_VECTOR_CHOICE (ModalPairSums);
 } // namespace
+
+int modal_pair_sums (const float* products, int stride, const ModalSumShape& shape, float* left, float* right,
+                     int n) noexcept
+{
+    return pair_sums (products, stride, shape, left, right, n);
+}
 
 void modal_pair_updates (ModalPairLanes& pair, const float* left, const float* right, float* products, int n,
                          int lanes) noexcept

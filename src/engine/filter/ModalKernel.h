@@ -6,19 +6,19 @@ namespace tessaron
 // The mode updates of two modal banks (a voice's left and right channel) side by side: the
 // coefficients and memories in chunks of four modes, the left bank's modes 4k..4k+3 followed by
 // the right bank's, so that the widest vector unit the machine offers updates both banks at once.
-// Each lane does a mode's band-pass step exactly as one bank alone does it (no fused
-// multiply-add), so the products are the same on every machine.
+// Each lane gives the products a mode of one bank alone gives (no fused multiply-add), so the
+// products are the same on every machine. Left uninitialised: a block's copy fills the lanes it
+// runs (`{}` clears them all).
 struct ModalPairLanes
 {
     static constexpr int max_lanes = 64; // two banks of up to 32 modes
 
-    alignas (64) float b0[max_lanes] {};
-    alignas (64) float nb0[max_lanes] {};
-    alignas (64) float a1[max_lanes] {};
-    alignas (64) float a2[max_lanes] {};
-    alignas (64) float g[max_lanes] {};
-    alignas (64) float s1[max_lanes] {};
-    alignas (64) float s2[max_lanes] {};
+    alignas (64) float b0[max_lanes];
+    alignas (64) float a1[max_lanes];
+    alignas (64) float a2[max_lanes];
+    alignas (64) float g[max_lanes];
+    alignas (64) float s1[max_lanes];
+    alignas (64) float s2[max_lanes];
 };
 
 // n samples of both banks' updates over the first `lanes` lanes (32 or 64): sample s's products
@@ -26,6 +26,23 @@ struct ModalPairLanes
 // memories move on in `pair`. The left channel feeds the left bank's lanes, the right the right's.
 void modal_pair_updates (ModalPairLanes& pair, const float* left, const float* right, float* products, int n,
                          int lanes) noexcept;
+
+// Which of a bank's modes its ordered sum adds, for a settled count of sounding modes: those
+// below `full` in full, then mode `last` (where has_last) times `weight`; `rows` modes in all.
+struct ModalSumShape
+{
+    int full = 0, last = 0;
+    bool has_last = false;
+    int rows = 0;
+    float weight = 0.0f;
+};
+
+// Both banks' ordered sums from modal_pair_updates' products (stride: its lanes), where both banks
+// sum the same shape: left and right side by side, four samples at a time, each sum the modes'
+// products added in mode order from zero as one bank alone adds them. Gives the number of samples
+// done, a multiple of four from the first; none where the machine's vectors are narrower than eight.
+int modal_pair_sums (const float* products, int stride, const ModalSumShape& shape, float* left, float* right,
+                     int n) noexcept;
 
 // The banks' last steps for a block, left and right side by side: each sum times its gain, the
 // high-pass (b0, b1, b2, a1, a2 and memories s1, s2 per channel, its output within 1e-8 of zero
