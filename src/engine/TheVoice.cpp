@@ -253,6 +253,11 @@ void TheVoice::render_sources (StereoBuffer& buf, int n) noexcept
 bool TheVoice::sources_before_filter (StereoBuffer& buf, int n) noexcept
 {
     osc.process (buf, n);
+    return sources_after_oscs (buf, n);
+}
+
+bool TheVoice::sources_after_oscs (StereoBuffer& buf, int n) noexcept
+{
     osc.process_osc2 (buf, n);
 
     stages.process (buf, n);
@@ -316,21 +321,23 @@ void TheVoice::render_block (StereoBuffer&, int n)
     finish_block (n);
 }
 
-TheVoice::BlockStep TheVoice::begin_block (int n) noexcept
+bool TheVoice::open_block (int n) noexcept
 {
+    block_opened = true;
+    block_open = false;
     const bool fading = killed.load();
     block_fading = fading;
     if (fading && (state.load() == free || ! kill_fade.is_smoothing()))
     {
         reset();
         buffer.clear (n);
-        return BlockStep::done;
+        return false;
     }
     if (mts_filtered)
     {
         // Silent, but the envelope runs its course so the note ends and frees the voice.
         envelope.advance (n);
-        return BlockStep::done;
+        return false;
     }
 
     const float p = update_pitch (false);
@@ -339,10 +346,24 @@ TheVoice::BlockStep TheVoice::begin_block (int n) noexcept
     // A killed voice always plays its fade to the end and then frees itself, also when mono
     // play has no place for it.
     if (! fading && mono != nullptr && ! mono->may_render (index))
-        return BlockStep::done;
+        return false;
 
     buffer.clear (n);
-    return sources_before_filter (buffer, n) ? BlockStep::filter_pending : BlockStep::ready;
+    osc.begin (n);
+    block_open = true;
+    return true;
+}
+
+TheVoice::BlockStep TheVoice::begin_block (int n) noexcept
+{
+    if (! block_opened)
+        open_block (n);
+    block_opened = false;
+    if (! block_open)
+        return BlockStep::done;
+    block_open = false;
+    osc.end (buffer, n);
+    return sources_after_oscs (buffer, n) ? BlockStep::filter_pending : BlockStep::ready;
 }
 
 void TheVoice::finish_block (int n) noexcept

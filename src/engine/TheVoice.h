@@ -59,6 +59,10 @@ public:
         ready           // finish_block next, the filter section not needed
     };
     BlockStep begin_block (int n) noexcept;
+    // begin_block's first part, up to the oscillators' phase steps: false when the block does
+    // nothing more. The synthesiser opens every voice's block, steps the scanlines' phases of all
+    // of them side by side (osc.take_phase_lanes), then calls begin_block, which goes on from here.
+    bool open_block (int n) noexcept;
     void finish_block (int n) noexcept;
     StereoBuffer& get_filter_input() noexcept { return filter_dry; }
 
@@ -86,6 +90,8 @@ public:
     // filter_dry (a copy of buf) before sources_after_filter.
     bool sources_before_filter (StereoBuffer& buf, int n) noexcept;
     void sources_after_filter (StereoBuffer& buf, int n) noexcept;
+    // sources_before_filter after the oscillators' blocks (begun and ended by the caller).
+    bool sources_after_oscs (StereoBuffer& buf, int n) noexcept;
     void update_sends() noexcept;
     float pitch_to_frequency (float note) const noexcept;
     void set_reference_frequency() noexcept;
@@ -125,6 +131,8 @@ private:
     double sample_rate = -1.0;
     // The block begun: whether the voice fades out, and whether the filter section runs.
     bool block_fading = false, block_filtered = false;
+    // open_block ran for the block begin_block goes on with, and whether the block goes on.
+    bool block_opened = false, block_open = false;
     bool preroll_pending = false;
     static constexpr int preroll_length = 128;
 };
