@@ -65,7 +65,9 @@ inline void store_columns (__m256 (&rows)[8], float* const* out, int count, int 
 }
 
 // All eight lanes in two four-lane double registers for the cycle phase and one eight-lane float
-// register for each of the other two; eight samples at a time go from rows to the lanes' arrays.
+// register for each of the other two; eight samples at a time go from rows to the lanes' arrays
+// (the phase-modulation and rose phases only when some lane wants them).
+template <bool Keep>
 void step_eight (ScanPhaseLane* const* lanes, int count, int n) noexcept
 {
     alignas (32) double ph[8] {}, inc[8] {};
@@ -73,7 +75,6 @@ void step_eight (ScanPhaseLane* const* lanes, int count, int n) noexcept
     float* phaseOut[8];
     float* fmOut[8];
     float* roseOut[8];
-    bool keep = false;
     for (int g = 0; g < count; ++g)
     {
         const auto& l = *lanes[g];
@@ -81,11 +82,10 @@ void step_eight (ScanPhaseLane* const* lanes, int count, int n) noexcept
         fm[g] = l.fm, fmStep[g] = l.fm_step;
         rose[g] = l.rose, roseStep[g] = l.rose_step;
         phaseOut[g] = l.phases;
-        keep |= l.fm_phases != nullptr;
     }
     // A lane that wants no phase-modulation and rose phases beside one that does writes them here.
     alignas (32) float spare[8][32];
-    if (keep)
+    if constexpr (Keep)
         for (int g = 0; g < count; ++g)
         {
             fmOut[g] = lanes[g]->fm_phases != nullptr ? lanes[g]->fm_phases : spare[g];
@@ -117,14 +117,14 @@ void step_eight (ScanPhaseLane* const* lanes, int count, int n) noexcept
                 P[j] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (lo)), _mm256_cvtpd_ps (hi), 1);
                 f = _mm256_add_ps (f, fs);
                 r = _mm256_add_ps (r, rs);
-                F[j] = f;
-                R[j] = r;
+                if constexpr (Keep)
+                    F[j] = f, R[j] = r;
             }
             else
                 P[j] = F[j] = R[j] = _mm256_setzero_ps();
         }
         store_columns (P, phaseOut, count, i0, m);
-        if (keep)
+        if constexpr (Keep)
         {
             store_columns (F, fmOut, count, i0, m);
             store_columns (R, roseOut, count, i0, m);
@@ -151,7 +151,14 @@ void StepScanPhases (ScanPhaseLane* const* lanes, int count, int n)
 {
 #if HWY_TARGET == HWY_AVX2
     static_assert (scan_phase_group == 8);
-    step_eight (lanes, count < 8 ? count : 8, n < 32 ? n : 32);
+    count = count < 8 ? count : 8;
+    bool keep = false;
+    for (int g = 0; g < count; ++g)
+        keep |= lanes[g]->fm_phases != nullptr;
+    if (keep)
+        step_eight<true> (lanes, count, n < 32 ? n : 32);
+    else
+        step_eight<false> (lanes, count, n < 32 ? n : 32);
 #else
     constexpr int G = scan_phase_group;
     constexpr int max_n = 32;
