@@ -91,6 +91,12 @@ void TheSynth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start, 
     Synth::renderNextSubBlock (output, start, n);
 }
 
+TheVoice* TheSynth::own_voice (int i) noexcept
+{
+    auto* v = i < the_voices.size() ? the_voices.getUnchecked (i) : nullptr;
+    return v != nullptr && static_cast<MpeVoice*> (v) == getVoice (i) ? v : nullptr;
+}
+
 void TheSynth::render_voices (juce::AudioBuffer<float>& output, int start, int n)
 {
     const VoiceSwitches::Hold hold (switches);
@@ -105,11 +111,10 @@ void TheSynth::render_voices (juce::AudioBuffer<float>& output, int start, int n
     const int count = getNumVoices();
     for (int i = 0; i < count; ++i)
     {
-        auto* voice = getVoice (i);
-        if (! voice->isActive())
+        if (! getVoice (i)->isActive())
             continue;
-        auto* v = i < the_voices.size() ? the_voices.getUnchecked (i) : nullptr;
-        if (v == nullptr || static_cast<MpeVoice*> (v) != voice || active == max_voices)
+        auto* v = own_voice (i);
+        if (v == nullptr || active == max_voices)
         {
             render_voices_in_turn (output, start, n);
             return;
@@ -200,8 +205,8 @@ void TheSynth::render_voices_in_turn (juce::AudioBuffer<float>& output, int star
         auto* voice = getVoice (i);
         if (! voice->isActive())
             continue;
-        auto* v = i < the_voices.size() ? the_voices.getUnchecked (i) : nullptr;
-        if (v == nullptr || static_cast<MpeVoice*> (v) != voice)
+        auto* v = own_voice (i);
+        if (v == nullptr)
         {
             pairs.finish_waiting_alone();
             voice->renderNextBlock (output, start, n);

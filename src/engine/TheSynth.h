@@ -104,6 +104,8 @@ private:
     // The voices in order, two voices' filter sections run together where both have one to run
     // (mono play renders voice by voice).
     void render_voices (juce::AudioBuffer<float>& output, int start, int n) override;
+    // The voice at index i as the instrument's voice; null for a voice of another kind.
+    TheVoice* own_voice (int i) noexcept;
     // The rest of the opened voices' blocks, in voice order.
     void finish_voices (int active, int n) noexcept;
     // Each active voice whole, one after another.
