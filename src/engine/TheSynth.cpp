@@ -126,16 +126,33 @@ void TheSynth::render_voices (juce::AudioBuffer<float>& output, int start, int n
     // voices side by side; then each voice's rest, in voice order. A voice's block reads and
     // changes only its own state up to the steps, and the rest writes what is shared (the buses,
     // the scan display) in the order of voices one at a time.
+    TheVoice* opened[max_voices];
     TheOsc* oscs[max_voices];
-    int opened = 0;
+    int count_opened = 0;
     for (int k = 0; k < active; ++k)
     {
         auto* v = rendering[(size_t) k];
         v->open_render (n);
         if (v->open_block (n))
-            oscs[opened++] = &v->osc;
+        {
+            opened[count_opened] = v;
+            oscs[count_opened++] = &v->osc;
+        }
     }
-    TheOsc::step_phases_together (oscs, opened, n);
+    TheOsc::step_phases_together (oscs, count_opened, n);
+
+    // The amplitude envelopes of the voices that mix with one level per sample, side by side.
+    AnalogADSR* envelopes[max_voices];
+    float* levels[max_voices];
+    int stepped = 0;
+    for (int k = 0; k < count_opened; ++k)
+        if (float* block = opened[k]->take_envelope_block (n))
+        {
+            envelopes[stepped] = &opened[k]->envelope;
+            levels[stepped++] = block;
+        }
+    AnalogADSR::next_blocks (envelopes, levels, stepped, n);
+
     finish_voices (active, n);
 }
 

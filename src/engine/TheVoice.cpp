@@ -323,6 +323,7 @@ void TheVoice::render_block (StereoBuffer&, int n)
 
 bool TheVoice::open_block (int n) noexcept
 {
+    envelope_taken = false;
     block_opened = true;
     block_open = false;
     const bool fading = killed.load();
@@ -366,24 +367,41 @@ TheVoice::BlockStep TheVoice::begin_block (int n) noexcept
     return sources_after_oscs (buffer, n) ? BlockStep::filter_pending : BlockStep::ready;
 }
 
+bool TheVoice::mixes_in_one_piece (int n) noexcept
+{
+    update_sends();
+    envelope_amount.set_target (envelope.amount);
+    const bool sendsSettled = ! (envelope_amount.is_smoothing() || main_left.is_smoothing() || main_right.is_smoothing()
+                                 || fx_left.is_smoothing() || fx_right.is_smoothing());
+    return ! block_fading && sendsSettled && n <= kSubBlockSize;
+}
+
+float* TheVoice::take_envelope_block (int n) noexcept
+{
+    envelope_taken = mixes_in_one_piece (n);
+    return envelope_taken ? envelope_levels : nullptr;
+}
+
 void TheVoice::finish_block (int n) noexcept
 {
     const bool fading = block_fading;
     sources_after_filter (buffer, n);
-    update_sends();
-
-    envelope_amount.set_target (envelope.amount);
-
+    const bool taken = envelope_taken;
+    envelope_taken = false;
     auto& main = shared.main_bus;
     auto& fx = shared.fx_bus;
-    const bool sendsSettled = ! (envelope_amount.is_smoothing() || main_left.is_smoothing() || main_right.is_smoothing()
-                                 || fx_left.is_smoothing() || fx_right.is_smoothing());
-    if (! fading && sendsSettled && n <= kSubBlockSize)
+    if (taken || mixes_in_one_piece (n))
     {
-        // The usual block: the envelope steps on its own, the mix into the buses runs in vector
-        // lanes with the settled amounts (the same products as below).
-        float e[kSubBlockSize];
-        envelope.next_block (e, n);
+        // The usual block: the envelope steps on its own (or stepped beside other voices'), the
+        // mix into the buses runs in vector lanes with the settled amounts (the same products as
+        // below).
+        float own[kSubBlockSize];
+        const float* e = envelope_levels;
+        if (! taken)
+        {
+            envelope.next_block (own, n);
+            e = own;
+        }
         BusSends sends;
         sends.amount = envelope_amount.get_target();
         sends.scale = bus_scale;
