@@ -92,6 +92,12 @@ void TheSynth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start, 
     Synth::renderNextSubBlock (output, start, n);
 }
 
+TheVoice* TheSynth::own_voice (int i) noexcept
+{
+    auto* v = i < the_voices.size() ? the_voices.getUnchecked (i) : nullptr;
+    return v != nullptr && static_cast<MpeVoice*> (v) == getVoice (i) ? v : nullptr;
+}
+
 void TheSynth::render_voices (juce::AudioBuffer<float>& output, int start, int n)
 {
     const VoiceSwitches::Hold hold (switches);
@@ -100,56 +106,134 @@ void TheSynth::render_voices (juce::AudioBuffer<float>& output, int start, int n
         Synth::render_voices (output, start, n);
         return;
     }
-    // A voice whose filter input waits for a partner; every voice finishes in voice order, so the
-    // buses add the voices as one at a time would.
+
+    // The active voices, in voice order; any voice of another kind: each voice in turn.
+    int active = 0;
+    const int count = getNumVoices();
+    for (int i = 0; i < count; ++i)
+    {
+        if (! getVoice (i)->isActive())
+            continue;
+        auto* v = own_voice (i);
+        if (v == nullptr || active == max_voices)
+        {
+            render_voices_in_turn (output, start, n);
+            return;
+        }
+        rendering[(size_t) active++] = v;
+    }
+
+    // Every voice's block up to its scanlines' phase steps, in voice order; the steps of all the
+    // voices side by side; then each voice's rest, in voice order. A voice's block reads and
+    // changes only its own state up to the steps, and the rest writes what is shared (the buses,
+    // the scan display) in the order of voices one at a time.
+    TheVoice* opened[max_voices];
+    TheOsc* oscs[max_voices];
+    int count_opened = 0;
+    for (int k = 0; k < active; ++k)
+    {
+        auto* v = rendering[(size_t) k];
+        v->open_render (n);
+        if (v->open_block (n))
+        {
+            opened[count_opened] = v;
+            oscs[count_opened++] = &v->osc;
+        }
+    }
+    TheOsc::step_phases_together (oscs, count_opened, n);
+
+    // The amplitude envelopes of the voices that mix with one level per sample, side by side.
+    AnalogADSR* envelopes[max_voices];
+    float* levels[max_voices];
+    int stepped = 0;
+    for (int k = 0; k < count_opened; ++k)
+        if (float* block = opened[k]->take_envelope_block (n))
+        {
+            envelopes[stepped] = &opened[k]->envelope;
+            levels[stepped++] = block;
+        }
+    AnalogADSR::next_blocks (envelopes, levels, stepped, n);
+
+    finish_voices (active, n);
+}
+
+namespace
+{
+// Finishes begun voices in voice order, so the buses add them as one at a time would; a voice whose
+// filter input waits runs its filter section together with the next such voice's.
+struct FilterPairs
+{
+    int n;
     TheVoice* waiting = nullptr;
-    const auto finish = [n] (TheVoice& v)
+
+    void finish (TheVoice& v) const noexcept
     {
         v.finish_block (n);
         v.close_render (n);
-    };
-    const auto finish_waiting_alone = [&]
+    }
+    void finish_waiting_alone() noexcept
     {
         if (waiting == nullptr)
             return;
         waiting->filter.process (waiting->get_filter_input(), n);
         finish (*waiting);
         waiting = nullptr;
-    };
+    }
+    void add (TheVoice& v, TheVoice::BlockStep step) noexcept
+    {
+        if (step == TheVoice::BlockStep::filter_pending && waiting != nullptr)
+        {
+            waiting->filter.process_two (v.filter, waiting->get_filter_input(), v.get_filter_input(), n);
+            finish (*waiting);
+            waiting = nullptr;
+            finish (v);
+            return;
+        }
+        if (step == TheVoice::BlockStep::filter_pending)
+        {
+            waiting = &v;
+            return;
+        }
+        finish_waiting_alone();
+        if (step == TheVoice::BlockStep::ready)
+            v.finish_block (n);
+        v.close_render (n);
+    }
+};
+} // namespace
+
+void TheSynth::finish_voices (int active, int n) noexcept
+{
+    FilterPairs pairs { n };
+    for (int k = 0; k < active; ++k)
+    {
+        auto* v = rendering[(size_t) k];
+        pairs.add (*v, v->begin_block (n));
+    }
+    pairs.finish_waiting_alone();
+}
+
+void TheSynth::render_voices_in_turn (juce::AudioBuffer<float>& output, int start, int n)
+{
+    // As finish_voices, with voices of other kinds rendered whole in their place.
+    FilterPairs pairs { n };
     const int count = getNumVoices();
     for (int i = 0; i < count; ++i)
     {
         auto* voice = getVoice (i);
         if (! voice->isActive())
             continue;
-        auto* v = i < the_voices.size() ? the_voices.getUnchecked (i) : nullptr;
-        if (v == nullptr || static_cast<MpeVoice*> (v) != voice)
+        auto* v = own_voice (i);
+        if (v == nullptr)
         {
-            finish_waiting_alone();
+            pairs.finish_waiting_alone();
             voice->renderNextBlock (output, start, n);
             continue;
         }
         v->open_render (n);
-        const auto step = v->begin_block (n);
-        if (step == TheVoice::BlockStep::filter_pending && waiting != nullptr)
-        {
-            waiting->filter.process_two (v->filter, waiting->get_filter_input(), v->get_filter_input(), n);
-            finish (*waiting);
-            waiting = nullptr;
-            finish (*v);
-            continue;
-        }
-        if (step == TheVoice::BlockStep::filter_pending)
-        {
-            waiting = v;
-            continue;
-        }
-        finish_waiting_alone();
-        if (step == TheVoice::BlockStep::ready)
-            v->finish_block (n);
-        v->close_render (n);
+        pairs.add (*v, v->begin_block (n));
     }
-    finish_waiting_alone();
+    pairs.finish_waiting_alone();
 }
 
 bool TheSynth::is_killed (int voice) const noexcept

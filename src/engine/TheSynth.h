@@ -9,6 +9,7 @@
 #include "modulation/PathReader.h"
 #include "foundation/Signal.h"
 
+#include <array>
 #include <memory>
 
 namespace tessaron
@@ -25,7 +26,7 @@ class TheVoice;
 
     The model makes it, adds its voices (`add_voice` with `TheVoice`s made on `shared`), prepares
     it with `set_sample_rate` and calls `render` once per sub-block. */
-class TheSynth final : public Synth,
+class TheSynth : public Synth,
                        public Receiver
 {
 public:
@@ -81,6 +82,8 @@ public:
     Smoother wet { 0.02f };
     /** The voices by index as the instrument's own kind; empty where another kind was added. */
     juce::Array<TheVoice*> the_voices;
+    // The voices the piece being rendered plays, in voice order.
+    std::array<TheVoice*, max_voices> rendering {};
     /** The scan display's data, which every voice feeds. */
     std::shared_ptr<ScanVisuData> scan_data = std::make_shared<ScanVisuData>();
     /** The recorded path's tables, and the reader that plays them for all voices at once
@@ -104,6 +107,12 @@ private:
     // The voices in order, two voices' filter sections run together where both have one to run
     // (mono play renders voice by voice).
     void render_voices (juce::AudioBuffer<float>& output, int start, int n) override;
+    // The voice at index i as the instrument's voice; null for a voice of another kind.
+    TheVoice* own_voice (int i) noexcept;
+    // The rest of the opened voices' blocks, in voice order.
+    void finish_voices (int active, int n) noexcept;
+    // Each active voice whole, one after another.
+    void render_voices_in_turn (juce::AudioBuffer<float>& output, int start, int n);
     void renderNextSubBlock (juce::AudioBuffer<float>& output, int start, int n) override;
 
     bool is_killed (int voice) const noexcept;

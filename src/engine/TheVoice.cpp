@@ -253,6 +253,11 @@ void TheVoice::render_sources (StereoBuffer& buf, int n) noexcept
 bool TheVoice::sources_before_filter (StereoBuffer& buf, int n) noexcept
 {
     osc.process (buf, n);
+    return sources_after_oscs (buf, n);
+}
+
+bool TheVoice::sources_after_oscs (StereoBuffer& buf, int n) noexcept
+{
     osc.process_osc2 (buf, n);
 
     stages.process (buf, n);
@@ -316,21 +321,24 @@ void TheVoice::render_block (StereoBuffer&, int n)
     finish_block (n);
 }
 
-TheVoice::BlockStep TheVoice::begin_block (int n) noexcept
+bool TheVoice::open_block (int n) noexcept
 {
+    envelope_taken = false;
+    block_opened = true;
+    block_open = false;
     const bool fading = killed.load();
     block_fading = fading;
     if (fading && (state.load() == free || ! kill_fade.is_smoothing()))
     {
         reset();
         buffer.clear (n);
-        return BlockStep::done;
+        return false;
     }
     if (mts_filtered)
     {
         // Silent, but the envelope runs its course so the note ends and frees the voice.
         envelope.advance (n);
-        return BlockStep::done;
+        return false;
     }
 
     const float p = update_pitch (false);
@@ -339,30 +347,61 @@ TheVoice::BlockStep TheVoice::begin_block (int n) noexcept
     // A killed voice always plays its fade to the end and then frees itself, also when mono
     // play has no place for it.
     if (! fading && mono != nullptr && ! mono->may_render (index))
-        return BlockStep::done;
+        return false;
 
     buffer.clear (n);
-    return sources_before_filter (buffer, n) ? BlockStep::filter_pending : BlockStep::ready;
+    osc.begin (n);
+    block_open = true;
+    return true;
+}
+
+TheVoice::BlockStep TheVoice::begin_block (int n) noexcept
+{
+    if (! block_opened)
+        open_block (n);
+    block_opened = false;
+    if (! block_open)
+        return BlockStep::done;
+    block_open = false;
+    osc.end (buffer, n);
+    return sources_after_oscs (buffer, n) ? BlockStep::filter_pending : BlockStep::ready;
+}
+
+bool TheVoice::mixes_in_one_piece (int n) noexcept
+{
+    update_sends();
+    envelope_amount.set_target (envelope.amount);
+    const bool sendsSettled = ! (envelope_amount.is_smoothing() || main_left.is_smoothing() || main_right.is_smoothing()
+                                 || fx_left.is_smoothing() || fx_right.is_smoothing());
+    return ! block_fading && sendsSettled && n <= kSubBlockSize;
+}
+
+float* TheVoice::take_envelope_block (int n) noexcept
+{
+    envelope_taken = mixes_in_one_piece (n);
+    return envelope_taken ? envelope_levels : nullptr;
 }
 
 void TheVoice::finish_block (int n) noexcept
 {
     const bool fading = block_fading;
     sources_after_filter (buffer, n);
-    update_sends();
-
-    envelope_amount.set_target (envelope.amount);
-
+    const bool taken = envelope_taken;
+    envelope_taken = false;
     auto& main = shared.main_bus;
     auto& fx = shared.fx_bus;
-    const bool sendsSettled = ! (envelope_amount.is_smoothing() || main_left.is_smoothing() || main_right.is_smoothing()
-                                 || fx_left.is_smoothing() || fx_right.is_smoothing());
-    if (! fading && sendsSettled && n <= kSubBlockSize)
+    if (taken || mixes_in_one_piece (n))
     {
-        // The usual block: the envelope steps on its own, the mix into the buses runs in vector
-        // lanes with the settled amounts (the same products as below).
-        float e[kSubBlockSize];
-        envelope.next_block (e, n);
+        // The usual block: the envelope steps on its own (or stepped beside other voices'), the
+        // mix into the buses runs in vector lanes with the settled amounts (the same products as
+        // below).
+        float own[kSubBlockSize];
+        const float* e = envelope_levels;
+        if (! taken)
+        {
+            envelope.next_block (own, n);
+            e = own;
+        }
         BusSends sends;
         sends.amount = envelope_amount.get_target();
         sends.scale = bus_scale;

@@ -59,6 +59,15 @@ public:
         ready           // finish_block next, the filter section not needed
     };
     BlockStep begin_block (int n) noexcept;
+    // begin_block's first part, up to the oscillators' phase steps: false when the block does
+    // nothing more. The synthesiser opens every voice's block, steps the scanlines' phases of all
+    // of them side by side (osc.take_phase_lanes), then calls begin_block, which goes on from here.
+    bool open_block (int n) noexcept;
+    // After open_block: the block of amplitude-envelope levels that finish_block mixes with, for
+    // the synthesiser to fill (AnalogADSR::next_blocks, beside other voices' envelopes) before
+    // finish_block; null when the block's mix steps the envelope sample by sample (a fading
+    // voice, moving sends).
+    float* take_envelope_block (int n) noexcept;
     void finish_block (int n) noexcept;
     StereoBuffer& get_filter_input() noexcept { return filter_dry; }
 
@@ -86,6 +95,8 @@ public:
     // filter_dry (a copy of buf) before sources_after_filter.
     bool sources_before_filter (StereoBuffer& buf, int n) noexcept;
     void sources_after_filter (StereoBuffer& buf, int n) noexcept;
+    // sources_before_filter after the oscillators' blocks (begun and ended by the caller).
+    bool sources_after_oscs (StereoBuffer& buf, int n) noexcept;
     void update_sends() noexcept;
     float pitch_to_frequency (float note) const noexcept;
     void set_reference_frequency() noexcept;
@@ -125,6 +136,14 @@ private:
     double sample_rate = -1.0;
     // The block begun: whether the voice fades out, and whether the filter section runs.
     bool block_fading = false, block_filtered = false;
+    // open_block ran for the block begin_block goes on with, and whether the block goes on.
+    bool block_opened = false, block_open = false;
+    // Aims the sends and the envelope amount at this block's values: whether the block mixes
+    // with settled sends and one envelope level per sample.
+    bool mixes_in_one_piece (int n) noexcept;
+    // The envelope's levels for the block, stepped by the synthesiser (take_envelope_block).
+    bool envelope_taken = false;
+    float envelope_levels[kSubBlockSize] {};
     bool preroll_pending = false;
     static constexpr int preroll_length = 128;
 };

@@ -1,4 +1,5 @@
 #include "modulation/AnalogADSR.h"
+#include "modulation/EnvelopeKernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -359,6 +360,64 @@ void AnalogADSR::run (float* out, int n)
 void AnalogADSR::next_block (float* out, int n)
 {
     run<true> (out, n);
+}
+
+void AnalogADSR::next_blocks (AnalogADSR* const* envs, float* const* outs, int count, int n)
+{
+    constexpr int group = 8;
+    if (n > 32)
+    {
+        for (int k = 0; k < count; ++k)
+            envs[k]->run<true> (outs[k], n);
+        return;
+    }
+    EnvelopeLane lanes[group];
+    EnvelopeLane* stepped[group];
+    AnalogADSR* owners[group];
+    int grouped = 0;
+    const auto step_group = [&]
+    {
+        if (grouped > 0 && step_envelope_segments (stepped, grouped, n))
+            for (int k = 0; k < grouped; ++k)
+            {
+                if (stepped[k]->held)
+                    owners[k]->value = stepped[k]->value;
+                else
+                    owners[k]->run<true> (stepped[k]->out, n);
+            }
+        else
+            for (int k = 0; k < grouped; ++k)
+                owners[k]->run<true> (stepped[k]->out, n);
+        grouped = 0;
+    };
+    for (int k = 0; k < count; ++k)
+    {
+        auto& env = *envs[k];
+        auto& l = lanes[grouped];
+        // The segment's end as run and fall take it.
+        switch (env.stage)
+        {
+            case EnvelopeStage::attack:
+                l.coef = env.attack_coef, l.base = env.attack_base, l.end = 1.0 - env.attack_edge, l.rising = true;
+                break;
+            case EnvelopeStage::decay:
+                l.coef = env.decay_coef, l.base = env.decay_base, l.end = env.sustain + env.decay_edge, l.rising = false;
+                break;
+            case EnvelopeStage::release:
+                l.coef = env.release_coef, l.base = env.release_base, l.end = env.release_edge, l.rising = false;
+                break;
+            default:
+                env.run<true> (outs[k], n);
+                continue;
+        }
+        l.value = env.value;
+        l.out = outs[k];
+        stepped[grouped] = &l;
+        owners[grouped] = &env;
+        if (++grouped == group)
+            step_group();
+    }
+    step_group();
 }
 
 void AnalogADSR::advance (int n)

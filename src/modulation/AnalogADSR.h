@@ -68,6 +68,10 @@ public:
     float next();
     // n values of next into out.
     void next_block (float* out, int n);
+    // next_block for several envelopes (outs[k] for envs[k]): those in a rising or falling segment
+    // that holds for the whole block step side by side in vector lanes, the others alone; each
+    // envelope is left, and gives, what its own next_block gives.
+    static void next_blocks (AnalogADSR* const* envs, float* const* outs, int count, int n);
     void advance (int n);
 
     bool is_idle() const { return stage == EnvelopeStage::idle; }

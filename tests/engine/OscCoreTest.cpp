@@ -249,5 +249,95 @@ TEST (OscCore, RangeEndsNeverProduceNonFiniteOutput)
     }
 }
 
+
+// Several voices' oscillator sections in one piece, their scanlines' phases stepped side by side
+// (begin, step_phases_together, end), against the same sections each processed alone: every
+// sample bit for bit. The sections differ in note, unison (one, two or three scanlines) and scan
+// settings; one plays a path (its phases step alone), one is moved while it plays (unsettled
+// blocks step alone), one starts a new note part-way; the pieces are of uneven lengths.
+struct LaneVoice
+{
+    float note;
+    int unison;
+    void (*set) (ScanGenerator::Settings&);
+};
+
+const LaneVoice lane_voices[] {
+    { 69.0f, 0, [] (ScanGenerator::Settings&) {} },
+    { 45.5f, 2, [] (ScanGenerator::Settings& s) { s.fm_amount01 = 0.4f, s.fm_semi = 7.0f; } },
+    { 81.0f, 1, [] (ScanGenerator::Settings& s) { s.smooth_x = false, s.scan_x = 0.3f; } },
+    { 57.0f, 0, [] (ScanGenerator::Settings& s) { s.rose_amount = 0.5f, s.sync = 2.5f; } },
+    { 100.0f, 2, [] (ScanGenerator::Settings& s) { s.path_on = true; } },
+    { 30.0f, 0, [] (ScanGenerator::Settings& s) { s.pwm = 0.3f, s.circle = 0.4f; } },
+    { 63.0f, 1, [] (ScanGenerator::Settings& s) { s.fm_amount01 = 0.2f, s.rose_amount = 0.3f, s.rose = 3.0f; } },
+};
+
+class OscLanes : public ::testing::TestWithParam<int> {};
+
+TEST_P (OscLanes, SectionsSteppedTogetherSoundAsEachAlone)
+{
+    const int count = GetParam();
+    const auto table = sine_table();
+    std::vector<std::unique_ptr<OscRig>> together, alone;
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& v = lane_voices[(size_t) k % std::size (lane_voices)];
+        for (auto* rigs : { &together, &alone })
+        {
+            auto rig = std::make_unique<OscRig> (table, 48000.0, v.note);
+            rig->osc.unison = v.unison;
+            for (auto* b : { &rig->osc.a, &rig->osc.b, &rig->osc.c })
+            {
+                v.set (b->get_scan().settings);
+                b->settings.tune = b == &rig->osc.a ? 0.0f : (b == &rig->osc.b ? -15.0f : 15.0f);
+            }
+            rig->osc.set_pitch (v.note);
+            rigs->push_back (std::move (rig));
+        }
+    }
+
+    const int pieces[] { 32, 7, 25, 1, 31, 32, 16, 9, 32, 32, 23 };
+    StereoBuffer a (kSubBlockSize), b (kSubBlockSize);
+    int played = 0;
+    float peak = 0.0f;
+    for (int round = 0; round < 40; ++round)
+        for (const int n : pieces)
+        {
+            if (round == 10 && n == 1)
+                for (auto* rigs : { &together, &alone }) // moved while it plays
+                    (*rigs)[0]->osc.a.get_scan().settings.scan_y = 0.4f;
+            if (round == 20 && n == 25 && count > 1)
+                for (auto* rigs : { &together, &alone }) // a new note part-way
+                {
+                    (*rigs)[1]->osc.start_note();
+                    (*rigs)[1]->osc.set_pitch (52.0f);
+                }
+
+            std::vector<TheOsc*> oscs;
+            for (auto& rig : together)
+            {
+                rig->osc.begin (n);
+                oscs.push_back (&rig->osc);
+            }
+            TheOsc::step_phases_together (oscs.data(), count, n);
+            for (int k = 0; k < count; ++k)
+            {
+                a.clear (n), b.clear (n);
+                together[(size_t) k]->osc.end (a, n);
+                alone[(size_t) k]->osc.process (b, n);
+                for (int i = 0; i < n; ++i)
+                {
+                    ASSERT_EQ (a.l[i], b.l[i]) << "section " << k << " sample " << played + i;
+                    ASSERT_EQ (a.r[i], b.r[i]) << "section " << k << " sample " << played + i;
+                    peak = std::max (peak, std::abs (a.l[i]));
+                }
+            }
+            played += n;
+        }
+    EXPECT_GT (peak, 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Sections, OscLanes, ::testing::Values (1, 4, 9, 17));
+
 } // namespace
 } // namespace tessaron

@@ -97,18 +97,13 @@ juce::PropertiesFile::Options settings_options()
     return options;
 }
 
-/** The synthesiser with its 24 real voices, the instrument's parameters, an effect strip and
-    the instance values, at 48 kHz. */
-class SynthFixture : public ::testing::Test
+/** The instrument's synthesiser (TheSynth, or a kind of it) with its 24 real voices, the
+    instrument's parameters, an effect strip and the instance values, at 48 kHz. The parameters
+    must have been defined (SynthFixture does it). */
+template <typename SynthType>
+struct SynthRig
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        static BlockChainDefs chain_defs;   // registers "fx1_on" with the other parameters
-        define_all_params();
-    }
-
-    SynthFixture()
+    SynthRig()
     {
         for (int i = 0; i < TheSynth::max_voices; ++i)
             synth.add_voice (new TheVoice (synth.shared, i));
@@ -122,7 +117,7 @@ protected:
         synth.set_sample_rate (48000.0);
     }
 
-    ~SynthFixture() override { hub->voices = nullptr; }
+    ~SynthRig() { hub->voices = nullptr; }
 
     void set (const juce::String& id, float plain) { registry->get_param (id)->set_value (plain); }
 
@@ -157,10 +152,20 @@ protected:
     std::shared_ptr<ModSrcProvider> provider = std::make_shared<ModSrcProvider> (hub);
     std::shared_ptr<Playhead> playhead = std::make_shared<Playhead> (holder);
     std::shared_ptr<BlockChain> strip = std::make_shared<BlockChain> (nullptr, registry->get_param ("fx1_on"));
-    TheSynth synth { playhead, provider, registry, strip, vals };
+    SynthType synth { playhead, provider, registry, strip, vals };
     std::shared_ptr<ListeningSource> listener = std::make_shared<ListeningSource>();
     std::shared_ptr<ModSrcMainADSR> envelope;
     StereoBuffer out { 32 };
+};
+
+class SynthFixture : public ::testing::Test, public SynthRig<TheSynth>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static BlockChainDefs chain_defs;   // registers "fx1_on" with the other parameters
+        define_all_params();
+    }
 };
 
 TEST_F (SynthFixture, BindsItsParametersAndNumbersItsVoices)
@@ -472,6 +477,67 @@ TEST_F (SynthFixture, ALongerBlockIsRenderedInPiecesTheBusesHold)
     for (int i = 64; i < 100; ++i)
         tail = std::max (tail, std::abs (long_out.l[i]));
     EXPECT_GT (tail, 0.0f);
+}
+
+// The synthesiser rendering each active voice whole, one after another (the base's way).
+struct VoiceByVoiceSynth : TheSynth
+{
+    using TheSynth::TheSynth;
+    void render_voices (juce::AudioBuffer<float>& output, int start, int n) override { Synth::render_voices (output, start, n); }
+};
+
+// The voices of a piece render in stages (each voice up to its scanlines' phase steps, the steps
+// of all of them side by side, then each voice's rest): a chord of more scanlines than one
+// register holds, its notes starting and ending inside host blocks, with voices whose scanlines
+// step alone among them, sounds bit for bit as when each voice renders whole in turn.
+TEST_F (SynthFixture, AChordStartingAndEndingInsideBlocksSoundsAsVoiceByVoice)
+{
+    SynthRig<VoiceByVoiceSynth> reference;
+    struct Note { int key, on, off; };
+    const Note notes[] { { 36, 0, 3000 }, { 43, 5, 2900 }, { 50, 37, 3100 }, { 55, 37, 1500 }, { 60, 100, 2222 },
+                         { 62, 131, 3003 }, { 64, 255, 2000 }, { 67, 256, 2600 }, { 69, 300, 2700 },
+                         { 72, 301, 1999 }, { 76, 999, 2800 } };
+    constexpr int block = 256, length = 4096;
+    const auto play = [&] (auto& rig)
+    {
+        rig.set ("osc_phi", 1.0f); // every oscillator starts at phase 0 in both
+        rig.set ("unison", 2.0f);  // three scanlines a voice
+        rig.set ("z00_main_adsr_R", 0.01f);
+        StereoBuffer host (block);
+        std::vector<float> heard;
+        for (int at = 0; at < length; at += block)
+        {
+            juce::MidiBuffer midi;
+            for (int k = 0; k < (int) std::size (notes); ++k)
+            {
+                const auto& note = notes[k];
+                if (note.on >= at && note.on < at + block)
+                    midi.addEvent (juce::MidiMessage::noteOn (2 + k, note.key, 0.8f), note.on - at);
+                if (note.off >= at && note.off < at + block)
+                    midi.addEvent (juce::MidiMessage::noteOff (2 + k, note.key), note.off - at);
+            }
+            // Between the two notes starting at 37, the scanlines of every voice move: their
+            // blocks step alone until they settle.
+            if (at == 0)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 0), 36);
+            if (at == 1024)
+                rig.set ("scan_y", 0.3f);
+            rig.synth.render (host, midi, block);
+            heard.insert (heard.end(), host.l, host.l + block);
+            heard.insert (heard.end(), host.r, host.r + block);
+        }
+        return heard;
+    };
+
+    const auto staged = play (*this);
+    const auto inTurn = play (reference);
+    float peak = 0.0f;
+    for (float x : inTurn)
+        peak = std::max (peak, std::abs (x));
+    ASSERT_GT (peak, 0.01f);
+    for (size_t i = 0; i < staged.size(); ++i)
+        ASSERT_EQ (staged[i], inTurn[i]) << "sample " << i / (2 * block) * block + i % block
+                                         << (i % (2 * block) < (size_t) block ? " left" : " right");
 }
 
 // The notes that start together leave their pre-rolls to the synthesiser, which runs them two

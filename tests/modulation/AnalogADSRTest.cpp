@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace tessaron::test
 {
@@ -484,4 +485,97 @@ INSTANTIATE_TEST_SUITE_P (Stages, EnvelopeBlockRun,
         BlockRunCase { "NaNLevels", 48000.0, 0.002f, 0.002f, 0.5f, 0.002f, nan_levels },
         BlockRunCase { "UnpreparedRate", -1.0, 0.01f, 0.01f, 0.5f, 0.01f, release_at_20 }),
     [] (const auto& info) { return std::string (info.param.name); });
+} // namespace tessaron::test
+
+namespace tessaron::test
+{
+namespace
+{
+// Envelopes with segments of a few samples to a few seconds, rising and falling, started at
+// different blocks and released at different blocks; some end a segment inside a block.
+struct LaneEnvelope { float attack_s, decay_s, sustain, release_s; int start_block, release_block; };
+
+const LaneEnvelope lane_envelopes[] {
+    { 0.0005f, 0.002f, 0.5f, 0.003f, 0, 10 },  // every segment a few blocks
+    { 2.0f, 1.0f, 0.7f, 1.0f, 0, 200 },        // one long attack
+    { 0.001f, 3.0f, 0.2f, 0.5f, 1, 150 },      // a long decay
+    { 0.0f, 0.0f, 1.0f, 0.0007f, 2, 5 },       // a sustain at once, a short release
+    { 0.01f, 0.01f, 0.0f, 0.01f, 3, 60 },      // decays to silence
+    { 0.003f, 0.02f, 0.4f, 2.0f, 0, 40 },      // a long release
+    { 0.0001f, 0.5f, 0.9f, 0.05f, 7, 90 },
+    { 0.05f, 0.0001f, 0.3f, 0.2f, 4, 33 },
+    { 1.0f, 1.0f, 0.5f, 1.0f, 1000, 1000 },    // never started: idle throughout
+    // Decays of assorted lengths, whose last steps land on their sustain within its rounding slack.
+    { 0.0002f, 0.0013f, 0.61f, 0.0011f, 0, 20 },
+    { 0.0003f, 0.0021f, 0.37f, 0.0023f, 1, 21 },
+    { 0.0001f, 0.0037f, 0.83f, 0.0031f, 2, 22 },
+    { 0.0004f, 0.0052f, 0.12f, 0.0047f, 3, 23 },
+    { 0.0002f, 0.0071f, 0.55f, 0.0063f, 4, 24 },
+    { 0.0005f, 0.0093f, 0.29f, 0.0089f, 5, 25 },
+    { 0.0001f, 0.0117f, 0.74f, 0.0101f, 6, 26 },
+};
+
+struct EnvelopeGroupCase { int count, n; };
+
+class EnvelopeLanes : public ::testing::TestWithParam<EnvelopeGroupCase> {};
+
+// next_blocks gives, block for block, each envelope's own next_block: the same levels bit for bit
+// and the same state after each block (level, stage, attack lock).
+TEST_P (EnvelopeLanes, StepTogetherAsEachAlone)
+{
+    const auto [count, n] = GetParam();
+    std::vector<AnalogADSR> together ((size_t) count), alone ((size_t) count);
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& e = lane_envelopes[(size_t) k % std::size (lane_envelopes)];
+        for (auto* env : { &together[(size_t) k], &alone[(size_t) k] })
+        {
+            env->sample_rate = 48000.0;
+            env->set_params (n, e.attack_s, e.decay_s, e.sustain, e.release_s, 0.3f, 0.0001f, 1.0f);
+        }
+    }
+    std::vector<std::vector<float>> out ((size_t) count, std::vector<float> ((size_t) n, -7.0f));
+    std::vector<float> ref ((size_t) n);
+    for (int block = 0; block < 48000 / n; ++block)
+    {
+        std::vector<AnalogADSR*> envs;
+        std::vector<float*> outs;
+        for (int k = 0; k < count; ++k)
+        {
+            const auto& e = lane_envelopes[(size_t) k % std::size (lane_envelopes)];
+            for (auto* env : { &together[(size_t) k], &alone[(size_t) k] })
+            {
+                if (block == e.start_block)
+                    env->start();
+                if (block == e.release_block)
+                    env->note_off();
+            }
+            envs.push_back (&together[(size_t) k]);
+            outs.push_back (out[(size_t) k].data());
+        }
+        AnalogADSR::next_blocks (envs.data(), outs.data(), count, n);
+        for (int k = 0; k < count; ++k)
+        {
+            auto& a = alone[(size_t) k];
+            const auto& t = together[(size_t) k];
+            a.next_block (ref.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (out[(size_t) k][(size_t) i], ref[(size_t) i]) << "envelope " << k << " block " << block << " sample " << i;
+            ASSERT_EQ (std::memcmp (&t.value, &a.value, sizeof a.value), 0) << "envelope " << k << " block " << block;
+            ASSERT_EQ (t.stage, a.stage) << "envelope " << k << " block " << block;
+            ASSERT_EQ (t.attack_locked, a.attack_locked) << "envelope " << k << " block " << block;
+        }
+    }
+    EXPECT_TRUE (alone[0].is_idle()); // the short one went through every segment
+}
+
+INSTANTIATE_TEST_SUITE_P (Groups, EnvelopeLanes,
+                          ::testing::Values (EnvelopeGroupCase { 1, 32 }, EnvelopeGroupCase { 5, 32 },
+                                             EnvelopeGroupCase { 9, 32 }, EnvelopeGroupCase { 11, 7 },
+                                             EnvelopeGroupCase { 17, 31 }, EnvelopeGroupCase { 4, 1 },
+                                             EnvelopeGroupCase { 16, 32 }),
+                          [] (const auto& info) {
+                              return std::to_string (info.param.count) + "Envelopes" + std::to_string (info.param.n) + "Samples";
+                          });
+} // namespace
 } // namespace tessaron::test

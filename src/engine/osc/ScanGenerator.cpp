@@ -2,6 +2,7 @@
 
 #include "dsp/BlockLanes.h"
 #include "engine/osc/ScanKernel.h"
+#include "engine/osc/ScanPhaseKernel.h"
 #include "engine/osc/SharedRandom.h"
 #include "params/ParamRegistry.h"
 
@@ -244,55 +245,23 @@ void ScanGenerator::path_source (int i, float& x, float& y) noexcept
     y = path.y[i];
 }
 
-void ScanGenerator::run_settled_in_lanes (int n, double increment, bool smoothX, const float* fixed, float* xs, float* ys,
+void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixed, float* xs, float* ys,
                                           float* verticals, float* horizontals) noexcept
 {
     const auto& s = settings;
-    float phases[max_block], rotations[max_block], fm_phases[max_block], rose_phases[max_block];
+    float rotations[max_block];
+    const float* const phases = stepped_phases;
+    const float* const fm_phases = stepped_fm;
+    const float* const rose_phases = stepped_rose;
 
-    // The recursions first, the rest in vector lanes (the same operations in the same order as the
-    // per-sample loop). The phase, the phase-modulation and the rose phases step together.
-    const float rs = fixed[s_rot_speed] * inv_rate, f = fixed[s_fm_freq], np = fixed[s_petals];
-    const float fmStep = f * inv_rate, roseStep = f * inv_rate * np;
-    // The geometry reads the phase-modulation and rose phases only where their depths are not 0.
-    double ph = phase;
-    float fm = fm_phase, rose = rose_phase;
-    uint32_t wraps = 0; // bit i: the phase wrapped at sample i
-    // Four steps to a turn of the loop; the phase is kept in double and narrowed as it is stored.
-    auto step = [&] (auto keepPhases) noexcept {
-        auto one = [&] (int i) noexcept {
-            double pd = ph + increment;
-            if (pd > 1.0)
-            {
-                pd -= 1.0;
-                wraps |= 1u << i;
-            }
-            ph = pd;
-            phases[i] = (float) pd;
-            fm += fmStep;
-            rose = rose + roseStep;
-            if constexpr (decltype (keepPhases)::value)
-            {
-                fm_phases[i] = fm;
-                rose_phases[i] = rose;
-            }
-        };
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            one (i);
-            one (i + 1);
-            one (i + 2);
-            one (i + 3);
-        }
-        for (; i < n; ++i)
-            one (i);
-    };
-    if (fixed[s_fm_depth] != 0.0f || fixed[s_rose_amount] != 0.0f)
-        step (std::true_type {});
-    else
-        step (std::false_type {});
-    phase = ph, fm_phase = fm, rose_phase = rose;
+    // The recursions first (the phase steps, here or beside other scanlines' in vector lanes), the
+    // rest in vector lanes (the same operations in the same order as the per-sample loop).
+    const float rs = fixed[s_rot_speed] * inv_rate;
+    if (! lane_stepped)
+        step_scan_phases_scalar (lane, n);
+    lane_stepped = false;
+    phase = lane.phase, fm_phase = lane.fm, rose_phase = lane.rose;
+    const uint32_t wraps = lane.wraps;
 
     // The held x, taken at each cycle start (and while none is held).
     if (! smoothX)
@@ -487,7 +456,7 @@ float ScanGenerator::aim_smoothers (float hz) noexcept
     return depth;
 }
 
-float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const ScanGenerator* from) noexcept
+bool ScanGenerator::begin_process (int n, const ScanGenerator* from) noexcept
 {
     if (restart_pending)
         restart();
@@ -506,20 +475,52 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const Sca
     if (! (increment > 0.0))
         increment = 0.0; // unset or negative frequencies hold the phase
 
-    const bool grid = s.grid;
     path.fill ({ s.path_on, s.path_poly, s.path_mode, s.path_rate, s.path_scale }, n);
 
     // The smoothers' targets follow from the settings, the pitch and the brute angle alone: after
     // a block that left every target where it was and every smoother settled, the same inputs
     // (bit for bit) aim them at the same values again, and the block takes the last aim as it is.
-    const float depth = aims_unchanged (hz) ? aimed_depth : aim_smoothers (hz);
+    block_depth = aims_unchanged (hz) ? aimed_depth : aim_smoothers (hz);
+    block_n = std::min (n, max_block);
+    block_increment = increment;
+    block_in_lanes = targets_settled && s.rose_inharmonic && ! s.path_on;
+    lane_stepped = false;
+    if (block_in_lanes)
+    {
+        // The phase, the phase-modulation and the rose phases step together; the geometry reads
+        // the last two only where their depths are not 0.
+        const float* const fixed = targets;
+        const float f = fixed[s_fm_freq], np = fixed[s_petals];
+        const bool keep = fixed[s_fm_depth] != 0.0f || fixed[s_rose_amount] != 0.0f;
+        lane.phase = phase, lane.increment = increment;
+        lane.fm = fm_phase, lane.fm_step = f * inv_rate;
+        lane.rose = rose_phase, lane.rose_step = f * inv_rate * np;
+        lane.phases = stepped_phases;
+        lane.fm_phases = keep ? stepped_fm : nullptr;
+        lane.rose_phases = keep ? stepped_rose : nullptr;
+    }
+    return block_in_lanes;
+}
+
+float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const ScanGenerator* from) noexcept
+{
+    begin_process (n, from);
+    return end_process (phaseOut, frameOut);
+}
+
+float ScanGenerator::end_process (float* phaseOut, float* frameOut) noexcept
+{
+    const auto& s = settings;
+    const int n = block_n;
+    const double increment = block_increment;
+    const float depth = block_depth;
+    const bool grid = s.grid;
     const bool heldPhase = s.phi, inharmonic = s.rose_inharmonic;
     const bool smoothX = s.smooth_x, wrapY = s.wrap_y;
     const float rotFinish = inv_rate;
     const bool settled = targets_settled;
     const float* const fixed = targets;
 
-    n = std::min (n, max_block);
     float xs[max_block], ys[max_block], bios[max_block], verticals[max_block], horizontals[max_block], crushes[max_block];
 
     // 18 - 22: the analytic pair of x blended in by bio, then the scan coordinates, a block at a
@@ -669,14 +670,14 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const Sca
         write_coordinates (false);
     };
 
-    if (settled && inharmonic && ! s.path_on)
-        run_settled_in_lanes (n, increment, smoothX, fixed, xs, ys, verticals, horizontals);
+    if (block_in_lanes)
+        run_settled_in_lanes (n, smoothX, fixed, xs, ys, verticals, horizontals);
     else if (settled)
         run (std::true_type {});
     else
         run (std::false_type {});
 
-    if (settled && inharmonic && ! s.path_on)
+    if (block_in_lanes)
         write_coordinates (true); // the analytic pair and the coordinates, as in the second pass above
 
     fm_phase -= std::floor (fm_phase);

@@ -6,6 +6,7 @@
 #include "dsp/Waveshapers.h"
 #include "dsp/Smoother.h"
 #include "engine/osc/ScanPath.h"
+#include "engine/osc/ScanPhaseKernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,19 @@ public:
     // `from`, when given, read its settings for this block at the same moment: another scanline of
     // the voice, whose reading gives the same values, so this one takes them in place of reading.
     float process (float* phaseOut, float* frameOut, int n, const ScanGenerator* from = nullptr) noexcept;
+    // process in two steps around the phase recursion, so that a synthesiser can step several
+    // scanlines' phases side by side: begin_process reads the settings and aims the smoothers, and
+    // says whether the block's phases are stepped alone (true: take_phase_lane() may hand them to
+    // step_scan_phases before end_process); end_process fills the block as process does.
+    bool begin_process (int n, const ScanGenerator* from = nullptr) noexcept;
+    float end_process (float* phaseOut, float* frameOut) noexcept;
+    // The begun block's phase steps, for the caller to step (step_scan_phases) before end_process;
+    // end_process then takes their results as they are. Only after begin_process returned true.
+    ScanPhaseLane* take_phase_lane() noexcept
+    {
+        lane_stepped = true;
+        return &lane;
+    }
     // The next process plays at the same moment as the last: it keeps the settings that one read.
     void keep_settings() noexcept { settings_kept = true; }
 
@@ -161,8 +175,8 @@ private:
     }
     // A block whose controls are all settled, its geometry computed in vector lanes: fills the
     // noisy points (xs, ys) and what the coordinates add to them.
-    void run_settled_in_lanes (int n, double increment, bool smoothX, const float* fixed, float* xs, float* ys,
-                               float* verticals, float* horizontals) noexcept;
+    void run_settled_in_lanes (int n, bool smoothX, const float* fixed, float* xs, float* ys, float* verticals,
+                               float* horizontals) noexcept;
     void path_source (int i, float& x, float& y) noexcept;
     // The note start's clearing of the state process alone reads.
     void restart() noexcept;
@@ -187,6 +201,15 @@ private:
     float sine[sine_buffer_size] {};
     bool sine_needed = true;
     PipelinedHilbert hilbert;
+
+    // The begun block (begin_process to end_process): its length, phase increment and phase-
+    // modulation depth, and whether its phases step as a lane (and were stepped by the caller).
+    int block_n = 0;
+    double block_increment = 0.0;
+    float block_depth = 0.0f;
+    bool block_in_lanes = false, lane_stepped = false;
+    ScanPhaseLane lane;
+    float stepped_phases[max_block] {}, stepped_fm[max_block] {}, stepped_rose[max_block] {};
 
     Smoother sm[smoother_count];
     // The smoothers' targets as the last block took them, and whether none was ramping then.

@@ -109,6 +109,16 @@ void OscBlock::start_note() noexcept
 
 bool OscBlock::process (StereoBuffer& io, int n, const OscBlock* from) noexcept
 {
+    if (! begin (n, from))
+        return false;
+    end (io, n);
+    return true;
+}
+
+bool OscBlock::begin (int n, const OscBlock* from) noexcept
+{
+    began = false;
+    lane_waiting = false;
     if (slot != nullptr)
         slot->adopt (table);
     if (table == nullptr)
@@ -121,15 +131,39 @@ bool OscBlock::process (StereoBuffer& io, int n, const OscBlock* from) noexcept
         read_parameters();
     settings_fresh = false;
     const auto& s = settings;
+
+    const bool eight = s.bit8, mask = s.sync_sine;
+    const bool fadeToSine = ! eight && frequency > 2500.0f;
+
+    scan.set_frequency (frequency);
+    scan.set_sine_needed (eight || mask || fadeToSine);
+    lane_waiting = scan.begin_process (n, from != nullptr ? &from->scan : nullptr);
+    began = true;
+    return true;
+}
+
+ScanPhaseLane* OscBlock::take_phase_lane() noexcept
+{
+    if (! lane_waiting)
+        return nullptr;
+    lane_waiting = false;
+    return scan.take_phase_lane();
+}
+
+void OscBlock::end (StereoBuffer& io, int n) noexcept
+{
+    if (! began)
+        return;
+    began = false;
+    lane_waiting = false;
+    const auto& s = settings;
     const auto& wt = *table;
 
     const bool eight = s.bit8, mask = s.sync_sine;
     const float fade = std::clamp ((frequency - 2500.0f) / 2500.0f, 0.0f, 1.0f);
     const bool fadeToSine = ! eight && frequency > 2500.0f;
 
-    scan.set_frequency (frequency);
-    scan.set_sine_needed (eight || mask || fadeToSine);
-    const float boost = scan.process (phases.data, frames.data, n, from != nullptr ? &from->scan : nullptr);
+    const float boost = scan.end_process (phases.data, frames.data);
     const float* sine = scan.get_sine();
 
     pan_smoother.set_target (s.pan);
@@ -183,7 +217,6 @@ bool OscBlock::process (StereoBuffer& io, int n, const OscBlock* from) noexcept
     }
 
     contrast_smoother.skip (n);
-    return true;
 }
 
 //==============================================================================
@@ -276,6 +309,12 @@ void TheOsc::set_path_playback (bool on) noexcept
 
 void TheOsc::process (StereoBuffer& io, int n) noexcept
 {
+    begin (n);
+    end (io, n);
+}
+
+void TheOsc::begin (int n) noexcept
+{
     if (unison_param != nullptr && ! unison_kept)
         unison = (int) unison_param->get_voice_modulated_value (voice_index);
     unison_kept = false;
@@ -286,23 +325,61 @@ void TheOsc::process (StereoBuffer& io, int n) noexcept
     {
         case 1:
         {
-            const bool played = b.process (io, n);
-            display.feed (b.get_phases(), b.get_frames(), n);
-            c.process (io, n, played ? &b : nullptr);
+            const bool played = b.begin (n);
+            c.begin (n, played ? &b : nullptr);
             break;
         }
         case 2:
         {
-            const bool played = a.process (io, n);
-            display.feed (a.get_phases(), a.get_frames(), n);
-            b.process (io, n, played ? &a : nullptr);
-            c.process (io, n, played ? &a : nullptr);
-            Buffer::apply_gain (io.l, 0.707f, n);
-            Buffer::apply_gain (io.r, 0.707f, n);
+            const bool played = a.begin (n);
+            b.begin (n, played ? &a : nullptr);
+            c.begin (n, played ? &a : nullptr);
             break;
         }
         default:
-            a.process (io, n);
+            a.begin (n);
+            break;
+    }
+}
+
+void TheOsc::step_phases_together (TheOsc* const* oscs, int count, int n) noexcept
+{
+    ScanPhaseLane* group[scan_phase_group];
+    int grouped = 0;
+    for (int k = 0; k < count; ++k)
+        for (auto* x : { &oscs[k]->a, &oscs[k]->b, &oscs[k]->c })
+            if (auto* lane = x->take_phase_lane())
+            {
+                group[grouped++] = lane;
+                if (grouped == scan_phase_group)
+                {
+                    step_scan_phases (group, grouped, n);
+                    grouped = 0;
+                }
+            }
+    if (grouped > 0)
+        step_scan_phases (group, grouped, n);
+}
+
+void TheOsc::end (StereoBuffer& io, int n) noexcept
+{
+    switch (unison)
+    {
+        case 1:
+            b.end (io, n);
+            display.feed (b.get_phases(), b.get_frames(), n);
+            c.end (io, n);
+            break;
+        case 2:
+            a.end (io, n);
+            display.feed (a.get_phases(), a.get_frames(), n);
+            b.end (io, n);
+            c.end (io, n);
+            Buffer::apply_gain (io.l, 0.707f, n);
+            Buffer::apply_gain (io.r, 0.707f, n);
+            break;
+        default:
+            a.end (io, n);
             display.feed (a.get_phases(), a.get_frames(), n);
             break;
     }

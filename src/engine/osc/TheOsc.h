@@ -6,6 +6,7 @@
 #include "engine/osc/Osc2Block.h"
 #include "engine/osc/ScanGenerator.h"
 #include "engine/osc/ScanDisplayFeed.h"
+#include "engine/osc/ScanPhaseKernel.h"
 #include "engine/VoiceSwitches.h"
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "foundation/LockedSharedPtr.h"
@@ -61,6 +62,13 @@ public:
     // Adds into io; the caller clears it. Returns whether the block played (it has a table). `from`,
     // when given, played this block just before: this block's scanline takes its settings.
     bool process (StereoBuffer& io, int n, const OscBlock* from = nullptr) noexcept;
+    // process in two steps around the scanline's phase steps: begin reads the block's settings and
+    // begins the scanline (false, and nothing more to do, without a table); take_phase_lane hands
+    // over the phase steps when the scanline lets them run beside others' (null otherwise); end
+    // adds the block into io.
+    bool begin (int n, const OscBlock* from = nullptr) noexcept;
+    ScanPhaseLane* take_phase_lane() noexcept;
+    void end (StereoBuffer& io, int n) noexcept;
 
     void read_parameters() noexcept;
 
@@ -105,6 +113,7 @@ private:
     LastResult note_ratio; // 2^((note - 69) / 12), the note's frequency over the reference's
     LastResult boost_ratio; // 2^boost, the scanline's multiplication of the partials
     bool settings_fresh = false, pitch_deferred = false;
+    bool began = false, lane_waiting = false; // between begin and end
 };
 
 // The oscillator section of one voice: main blocks A (centre), B and C (spread apart) and the
@@ -130,6 +139,14 @@ public:
     void keep_settings() noexcept;
     // The main blocks the unison choice plays; adds into io (the caller clears it).
     void process (StereoBuffer& io, int n) noexcept;
+    // process in two steps: begin reads the blocks' settings and begins their scanlines, end adds
+    // the blocks into io. Between them, step_phases_together may step the phases of several
+    // begun oscillator sections' scanlines side by side.
+    void begin (int n) noexcept;
+    void end (StereoBuffer& io, int n) noexcept;
+    // The phase steps of the begun sections' scanlines that let them run beside others', in
+    // vector lanes (the others step alone in end).
+    static void step_phases_together (TheOsc* const* oscs, int count, int n) noexcept;
     // The secondary oscillator, mixed into what the main blocks left in io.
     void process_osc2 (StereoBuffer& io, int n) noexcept { osc2.process (io, n); }
 

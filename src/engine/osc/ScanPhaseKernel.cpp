@@ -1,0 +1,303 @@
+// Several scanlines' phase steps side by side, compiled once per vector instruction set (Highway's
+// foreach_target) and dispatched at run time. Each lane adds, compares and subtracts as the
+// one-scanline loop does, so every machine gives the same phases.
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/osc/ScanPhaseKernel.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include "engine/osc/ScanPhaseKernel.h"
+
+#include <cstring>
+
+#if HWY_TARGET == HWY_AVX2
+#include <immintrin.h>
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace tessaron::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_TARGET == HWY_AVX2
+// Rows (one sample of eight lanes each) to columns (eight samples of one lane each).
+inline void transpose_eight (__m256 (&r)[8]) noexcept
+{
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+}
+
+// The lanes' `m` samples from i0 on, from rows to each lane's own array.
+inline void store_columns (__m256 (&rows)[8], float* const* out, int count, int i0, int m) noexcept
+{
+    transpose_eight (rows);
+    for (int g = 0; g < count; ++g)
+    {
+        if (m == 8)
+            _mm256_storeu_ps (out[g] + i0, rows[g]);
+        else
+        {
+            alignas (32) float column[8];
+            _mm256_store_ps (column, rows[g]);
+            std::memcpy (out[g] + i0, column, sizeof (float) * (size_t) m);
+        }
+    }
+}
+
+// All eight lanes in two four-lane double registers for the cycle phase and one eight-lane float
+// register for each of the other two; eight samples at a time go from rows to the lanes' arrays
+// (the phase-modulation and rose phases only when some lane wants them).
+template <bool Keep>
+void step_eight (ScanPhaseLane* const* lanes, int count, int n) noexcept
+{
+    alignas (32) double ph[8] {}, inc[8] {};
+    alignas (32) float fm[8] {}, fmStep[8] {}, rose[8] {}, roseStep[8] {};
+    float* phaseOut[8];
+    float* fmOut[8];
+    float* roseOut[8];
+    for (int g = 0; g < count; ++g)
+    {
+        const auto& l = *lanes[g];
+        ph[g] = l.phase, inc[g] = l.increment;
+        fm[g] = l.fm, fmStep[g] = l.fm_step;
+        rose[g] = l.rose, roseStep[g] = l.rose_step;
+        phaseOut[g] = l.phases;
+    }
+    // A lane that wants no phase-modulation and rose phases beside one that does writes them here.
+    alignas (32) float spare[8][32];
+    if constexpr (Keep)
+        for (int g = 0; g < count; ++g)
+        {
+            fmOut[g] = lanes[g]->fm_phases != nullptr ? lanes[g]->fm_phases : spare[g];
+            roseOut[g] = lanes[g]->rose_phases != nullptr ? lanes[g]->rose_phases : spare[g];
+        }
+
+    __m256d lo = _mm256_load_pd (ph), hi = _mm256_load_pd (ph + 4);
+    const __m256d incLo = _mm256_load_pd (inc), incHi = _mm256_load_pd (inc + 4);
+    __m256 f = _mm256_load_ps (fm), r = _mm256_load_ps (rose);
+    const __m256 fs = _mm256_load_ps (fmStep), rs = _mm256_load_ps (roseStep);
+    const __m256d one = _mm256_set1_pd (1.0);
+    __m256i bit = _mm256_set1_epi64x (1), wrapLo = _mm256_setzero_si256(), wrapHi = _mm256_setzero_si256();
+
+    for (int i0 = 0; i0 < n; i0 += 8)
+    {
+        const int m = n - i0 < 8 ? n - i0 : 8;
+        __m256 P[8], F[8], R[8];
+        for (int j = 0; j < 8; ++j)
+        {
+            if (j < m)
+            {
+                const __m256d a = _mm256_add_pd (lo, incLo), b = _mm256_add_pd (hi, incHi);
+                const __m256d wa = _mm256_cmp_pd (a, one, _CMP_GT_OQ), wb = _mm256_cmp_pd (b, one, _CMP_GT_OQ);
+                lo = _mm256_blendv_pd (a, _mm256_sub_pd (a, one), wa);
+                hi = _mm256_blendv_pd (b, _mm256_sub_pd (b, one), wb);
+                wrapLo = _mm256_or_si256 (wrapLo, _mm256_and_si256 (_mm256_castpd_si256 (wa), bit));
+                wrapHi = _mm256_or_si256 (wrapHi, _mm256_and_si256 (_mm256_castpd_si256 (wb), bit));
+                bit = _mm256_add_epi64 (bit, bit);
+                P[j] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (lo)), _mm256_cvtpd_ps (hi), 1);
+                f = _mm256_add_ps (f, fs);
+                r = _mm256_add_ps (r, rs);
+                if constexpr (Keep)
+                    F[j] = f, R[j] = r;
+            }
+            else
+                P[j] = F[j] = R[j] = _mm256_setzero_ps();
+        }
+        store_columns (P, phaseOut, count, i0, m);
+        if constexpr (Keep)
+        {
+            store_columns (F, fmOut, count, i0, m);
+            store_columns (R, roseOut, count, i0, m);
+        }
+    }
+
+    _mm256_store_pd (ph, lo);
+    _mm256_store_pd (ph + 4, hi);
+    _mm256_store_ps (fm, f);
+    _mm256_store_ps (rose, r);
+    alignas (32) uint64_t wraps[8];
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (wraps), wrapLo);
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (wraps + 4), wrapHi);
+    for (int g = 0; g < count; ++g)
+    {
+        auto& l = *lanes[g];
+        l.phase = ph[g], l.fm = fm[g], l.rose = rose[g];
+        l.wraps = (uint32_t) wraps[g];
+    }
+}
+#endif
+
+void StepScanPhases (ScanPhaseLane* const* lanes, int count, int n)
+{
+#if HWY_TARGET == HWY_AVX2
+    static_assert (scan_phase_group == 8);
+    count = count < 8 ? count : 8;
+    bool keep = false;
+    for (int g = 0; g < count; ++g)
+        keep |= lanes[g]->fm_phases != nullptr;
+    if (keep)
+        step_eight<true> (lanes, count, n < 32 ? n : 32);
+    else
+        step_eight<false> (lanes, count, n < 32 ? n : 32);
+#else
+    constexpr int G = scan_phase_group;
+    constexpr int max_n = 32;
+    const hn::CappedTag<double, 4> d;
+    const hn::Rebind<float, decltype (d)> df;
+    const hn::RebindToUnsigned<decltype (d)> du;
+    const int N = (int) hn::Lanes (d);
+
+    count = count < G ? count : G;
+    n = n < max_n ? n : max_n;
+
+    // The lanes' inputs side by side; the unused lanes step from zero by zero.
+    alignas (64) double ph[G] {}, inc[G] {};
+    alignas (64) float fm[G] {}, fmStep[G] {}, rose[G] {}, roseStep[G] {};
+    alignas (64) uint64_t wraps[G] {};
+    for (int g = 0; g < count; ++g)
+    {
+        const auto& l = *lanes[g];
+        ph[g] = l.phase, inc[g] = l.increment;
+        fm[g] = l.fm, fmStep[g] = l.fm_step;
+        rose[g] = l.rose, roseStep[g] = l.rose_step;
+    }
+
+    // Sample i of lane g at [i * G + g].
+    alignas (64) float outPhase[max_n * G], outFm[max_n * G], outRose[max_n * G];
+
+    const auto one = hn::Set (d, 1.0);
+    for (int g0 = 0; g0 < count; g0 += N)
+    {
+        auto p = hn::Load (d, ph + g0);
+        const auto step = hn::Load (d, inc + g0);
+        auto f = hn::Load (df, fm + g0), r = hn::Load (df, rose + g0);
+        const auto fs = hn::Load (df, fmStep + g0), rs = hn::Load (df, roseStep + g0);
+        auto w = hn::Zero (du), bit = hn::Set (du, 1u);
+        for (int i = 0; i < n; ++i)
+        {
+            auto pd = hn::Add (p, step);
+            const auto wrapped = hn::Gt (pd, one);
+            pd = hn::IfThenElse (wrapped, hn::Sub (pd, one), pd);
+            w = hn::Or (w, hn::IfThenElseZero (hn::RebindMask (du, wrapped), bit));
+            bit = hn::Add (bit, bit);
+            p = pd;
+            hn::StoreU (hn::DemoteTo (df, pd), df, outPhase + i * G + g0);
+            f = hn::Add (f, fs);
+            r = hn::Add (r, rs);
+            hn::StoreU (f, df, outFm + i * G + g0);
+            hn::StoreU (r, df, outRose + i * G + g0);
+        }
+        hn::Store (p, d, ph + g0);
+        hn::Store (f, df, fm + g0);
+        hn::Store (r, df, rose + g0);
+        hn::Store (w, du, wraps + g0);
+    }
+
+    for (int g = 0; g < count; ++g)
+    {
+        auto& l = *lanes[g];
+        l.phase = ph[g], l.fm = fm[g], l.rose = rose[g];
+        l.wraps = (uint32_t) wraps[g];
+        for (int i = 0; i < n; ++i)
+            l.phases[i] = outPhase[i * G + g];
+        if (l.fm_phases != nullptr)
+            for (int i = 0; i < n; ++i)
+                l.fm_phases[i] = outFm[i * G + g];
+        if (l.rose_phases != nullptr)
+            for (int i = 0; i < n; ++i)
+                l.rose_phases[i] = outRose[i * G + g];
+    }
+#endif
+}
+
+} // namespace tessaron::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "dsp/VectorDispatch.h"
+
+namespace tessaron
+{
+namespace
+{
+// Chosen when the library loads, never on the audio thread.
+const auto step_phases = TESSARON_VECTOR_CHOICE (StepScanPhases);
+
+template <bool KeepPhases>
+void step_one (ScanPhaseLane& l, int n) noexcept
+{
+    double ph = l.phase;
+    float fm = l.fm, rose = l.rose;
+    uint32_t wraps = 0;
+    const double increment = l.increment;
+    const float fmStep = l.fm_step, roseStep = l.rose_step;
+    float* const phases = l.phases;
+    float* const fmPhases = l.fm_phases;
+    float* const rosePhases = l.rose_phases;
+    auto one = [&] (int i) noexcept {
+        double pd = ph + increment;
+        if (pd > 1.0)
+        {
+            pd -= 1.0;
+            wraps |= 1u << i;
+        }
+        ph = pd;
+        phases[i] = (float) pd;
+        fm += fmStep;
+        rose = rose + roseStep;
+        if constexpr (KeepPhases)
+        {
+            fmPhases[i] = fm;
+            rosePhases[i] = rose;
+        }
+    };
+    // Four steps to a turn of the loop.
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        one (i);
+        one (i + 1);
+        one (i + 2);
+        one (i + 3);
+    }
+    for (; i < n; ++i)
+        one (i);
+    l.phase = ph, l.fm = fm, l.rose = rose;
+    l.wraps = wraps;
+}
+} // namespace
+
+void step_scan_phases (ScanPhaseLane* const* lanes, int count, int n) noexcept
+{
+    step_phases (lanes, count, n);
+}
+
+void step_scan_phases_scalar (ScanPhaseLane& lane, int n) noexcept
+{
+    if (lane.fm_phases != nullptr && lane.rose_phases != nullptr)
+        step_one<true> (lane, n);
+    else
+        step_one<false> (lane, n);
+}
+} // namespace tessaron
+#endif

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tessaron
+{
+
+// One scanline's phase steps over a block with settled controls: the cycle phase (double, wrapped
+// into 0..1 by one subtraction), the phase-modulation phase and the rose phase, each stepped by a
+// fixed increment per sample.
+struct ScanPhaseLane
+{
+    // In: the phases before the block; out: after it.
+    double phase = 0.0;
+    float fm = 0.0f, rose = 0.0f;
+    double increment = 0.0;
+    float fm_step = 0.0f, rose_step = 0.0f;
+    // The block's phases, narrowed to float, one per sample (n of them).
+    float* phases = nullptr;
+    // The phase-modulation and rose phases after each step; null when not wanted.
+    float* fm_phases = nullptr;
+    float* rose_phases = nullptr;
+    // Out: bit i set when the cycle phase wrapped at sample i.
+    uint32_t wraps = 0;
+};
+
+// Steps `count` scanlines (at most scan_phase_group) side by side over n samples (at most 32), each
+// in a vector lane; every lane does the one-scanline loop's operations in its order.
+constexpr int scan_phase_group = 8;
+void step_scan_phases (ScanPhaseLane* const* lanes, int count, int n) noexcept;
+
+// The same, one scanline at a time without vector lanes: what the lanes must match.
+void step_scan_phases_scalar (ScanPhaseLane& lane, int n) noexcept;
+
+} // namespace tessaron
