@@ -104,3 +104,39 @@ TEST (Bundle, TheHostGetsAnEditorOfTheLayoutsRatio)
     for (const auto& size : first_sizes())
         EXPECT_EQ (size, "w=1080 h=800");
 }
+
+// A VST3 host's hasEditor() makes an editor through the framework's wrapper and destroys it
+// at once: it is sized, but builds neither its layouts nor its pages (each of which writes its
+// first lines to the plug-in's log).
+TEST (Bundle, TheEditorMadeForHasEditorBuildsNoLayoutAndNoPages)
+{
+    test::TempFolder user;
+    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    auto plugin = test::load_bundle();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto log_file = user.folder.getChildFile ("Quorvale").getChildFile ("Tessaron_logfile.txt");
+    const auto log_start = log_file.getSize();
+    const auto lines_since_start = [&] {
+        juce::FileInputStream in (log_file);
+        in.setPosition (log_start);
+        return juce::StringArray::fromLines (in.readEntireStreamAsString());
+    };
+    const auto count = [] (const juce::StringArray& lines, const char* text) {
+        int n = 0;
+        for (const auto& line : lines)
+            n += line.contains (text) ? 1 : 0;
+        return n;
+    };
+
+    ASSERT_TRUE (plugin->instance().hasEditor());
+    ASSERT_TRUE (test::pump_until ([&] { return count (lines_since_start(), "TheUi dtor") >= 1; }, 30000))
+        << "waited 30 s for the editor of hasEditor() to be destroyed:\n" << lines_since_start().joinIntoString ("\n");
+    test::pump_messages (200);
+
+    const auto lines = lines_since_start();
+    EXPECT_EQ (count (lines, "TheUi ctor"), 1) << lines.joinIntoString ("\n");
+    EXPECT_EQ (count (lines, "set_plugin_dim: setSize w=1080 h=800"), 1) << "not sized as a shown editor is";
+    EXPECT_EQ (count (lines, "ogl_master"), 0) << "the master layout was built:\n" << lines.joinIntoString ("\n");
+    EXPECT_EQ (count (lines, "MainTabUix"), 0) << "the pages were built:\n" << lines.joinIntoString ("\n");
+}

@@ -208,6 +208,32 @@ TEST (ResourceImages, CarriedResourcesLoadByName)
     EXPECT_EQ (log.count_containing ("ERROR"), 1);
 }
 
+// Every button of a kind shows the same embedded picture: one decode, shared, while any holds it.
+TEST (ResourceImages, APictureInUseIsSharedAndOneNoLongerHeldIsLetGo)
+{
+    juce::ImageCache::releaseUnusedImages();
+    auto first = load_binary_image ("trash_png");
+    ASSERT_TRUE (first.isValid());
+    const auto* pixels = first.getPixelData();
+
+    ResourceImage holder;
+    holder.set_name ("trash_png");
+    EXPECT_EQ (holder.image.getPixelData(), pixels) << "decoded again while in use";
+    EXPECT_EQ (load_binary_image ("trash_png").getPixelData(), pixels);
+    EXPECT_NE (load_binary_image ("gear_png").getPixelData(), pixels);
+
+    // Once nobody holds it, the cache lets it go; the next user decodes it anew.
+    const auto bounds = first.getBounds();
+    first = {};
+    holder = {};
+    juce::ImageCache::releaseUnusedImages();
+    const auto again = load_binary_image ("trash_png");
+    EXPECT_TRUE (again.isValid());
+    EXPECT_EQ (again.getBounds(), bounds);
+    EXPECT_EQ (juce::ImageCache::getFromHashCode ((juce::int64) juce::String ("embedded picture trash_png").hashCode64()).getPixelData(),
+               again.getPixelData());
+}
+
 TEST (ResizableImages, RescalesOncePerSize)
 {
     for (bool high_quality : { false, true })

@@ -108,6 +108,30 @@ void LayoutReader::build_kit (UiKit& kit)
     context.build_kit (kit);
 }
 
+float LayoutReader::aspect_ratio_of (const juce::String& kit_id, float fallback) const
+{
+    // As build_kit reads it: the last finite ASPECT_RATIO from the kit's first definition up to
+    // the next kit's.
+    int first = -1;
+    for (int i = 0; i < lines.size() && first < 0; ++i)
+        if (is_definition (lines.getReference (i)) && lines.getReference (i).tokens[3] == kit_id)
+            first = i;
+
+    float ratio = fallback;
+    for (int i = juce::jmax (0, first); first >= 0 && i < lines.size(); ++i)
+    {
+        const auto& line = lines.getReference (i);
+        if (i > first && is_definition (line) && line.tokens[3] != kit_id)
+            break;
+
+        if (is_directive (line.tokens, "ASPECT_RATIO"))
+            if (const auto value = (float) line.tokens[2].getDoubleValue(); std::isfinite (value))
+                ratio = value;
+    }
+
+    return ratio;
+}
+
 void LayoutReader::remove_kit (UiKit* kit)
 {
     kits.removeAllInstancesOf (kit);

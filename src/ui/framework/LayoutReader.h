@@ -99,6 +99,10 @@ struct LayoutReader : public Receiver,
         line text and reason; "" when there is none. */
     static juce::String find_refused_number (const juce::Array<LayoutLine>& lines);
 
+    /** The aspect ratio the kit of that id would be built with, without building it; the
+        fallback when its definition gives none (or there is no such kit). */
+    float aspect_ratio_of (const juce::String& kit_id, float fallback) const;
+
     /** Set by the editor once its own kit is built. */
     bool built = false;
     std::function<void()> on_before_rebuild;

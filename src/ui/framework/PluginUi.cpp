@@ -199,14 +199,18 @@ void PluginUi::rebuild()
 
 void PluginUi::finish_construction()
 {
+    finish_construction_hooks();
+    set_plugin_dim();
+}
+
+void PluginUi::finish_construction_hooks()
+{
     if (layout_reader != nullptr)
     {
         layout_reader->built = true;
         layout_reader->on_before_rebuild = [this] { clear_uix_set(); };
         layout_reader->on_after_rebuild = [this] { rebuild(); };
     }
-
-    set_plugin_dim();
 }
 
 void PluginUi::timerCallback()

@@ -47,8 +47,10 @@ public:
     /** Binds again, sizes, lays out and repaints the whole editor. */
     void rebuild();
 
-    /** Run by the derived editor right after its kit is built. */
+    /** Run by the derived editor right after its kit is built: the hooks, then the size. */
     void finish_construction();
+    /** The reader's rebuild hooks alone, for a kit built after the editor was sized. */
+    void finish_construction_hooks();
 
     // ---- sizing ----
     void set_plugin_dim();

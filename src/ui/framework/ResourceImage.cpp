@@ -133,7 +133,17 @@ void ResourceImage::set_name (const juce::String& new_name)
         return;
     }
 
-    image = decode_binary_image (data, (size_t) size, new_name);
+    // The embedded pictures never change and nothing draws into them: each is decoded once and
+    // shared by every widget and editor that shows it, for as long as one holds it (the
+    // framework's cache lets an unused one go a few seconds later).
+    const auto key = (juce::int64) ("embedded picture " + new_name).hashCode64();
+    image = juce::ImageCache::getFromHashCode (key);
+    if (! image.isValid())
+    {
+        image = decode_binary_image (data, (size_t) size, new_name);
+        if (image.isValid())
+            juce::ImageCache::addImageToCache (image, key);
+    }
     name = new_name;
 }
 

@@ -16,7 +16,8 @@ struct ResourceImage
 
     /** Loads the named resource unless it is the one held already. A name that no resource has
         is logged ("Can't access binary image '<name>'") and leaves both members as they were;
-        bytes that cannot be decoded give a null image, also logged. */
+        bytes that cannot be decoded give a null image, also logged. A picture already in use
+        elsewhere is shared, not decoded again. */
     void set_name (const juce::String& new_name);
 };
 

@@ -72,11 +72,37 @@ TheUi::TheUi (PluginProcessor& processor)
 {
     log ("TheUi ctor");
 
+    // Through the VST3 wrapper a host's hasEditor() makes a whole editor only to destroy it at
+    // once. There the widgets, pages, pictures and OpenGL context wait until the editor is on a
+    // screen. Its size is settled now from the layout's aspect ratio alone, exactly as a built
+    // editor's, so the build changes nothing the host has read.
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_VST3)
+    {
+        kit->aspect_ratio = layout_reader->aspect_ratio_of (kit->id, kit->aspect_ratio);
+        set_plugin_dim();
+        return;
+    }
+
+    build_content();
+}
+
+void TheUi::build_content()
+{
+    if (content_built)
+        return;
+    content_built = true;
+
     register_button_kits();
     build_widgets();
     layout_reader->build_kit (*kit);
-    // Sizes the editor and hands the reader its rebuild hooks.
-    finish_construction();
+    // An editor not yet placed is sized here; a placed one keeps the size it has.
+    if (hierarchy_change_count == 0)
+        finish_construction();
+    else
+    {
+        finish_construction_hooks();
+        resized();
+    }
     bind_widgets();
     build_uix_set();
 
@@ -87,6 +113,14 @@ TheUi::TheUi (PluginProcessor& processor)
     _on_settings_changed.connect (this, [this] { contrast_setting_read = false; });
     ready = true;
     set_constructed();
+}
+
+void TheUi::parentHierarchyChanged()
+{
+    if (! content_built && ! closing && getPeer() != nullptr)
+        build_content();
+
+    PluginUi::parentHierarchyChanged();
 }
 
 TheUi::~TheUi()
@@ -189,6 +223,9 @@ void TheUi::bind_widgets()
 
 void TheUi::rebind()
 {
+    if (! content_built)
+        return;
+
     bind_widgets();
     if (save_preset_dialog != nullptr)
         save_preset_dialog->relayout();

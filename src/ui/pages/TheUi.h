@@ -38,6 +38,14 @@ public:
 
     void add_widget (const juce::String& widget_id, juce::Component* component, bool owned);
 
+    /** Builds the widgets, the kit and the pages, binds them and lays them out; once. The
+        constructor calls it, except for an editor of the VST3 wrapper, which builds once it is
+        first on a screen. */
+    void build_content();
+    /** True once build_content has run. */
+    bool content_built = false;
+    void parentHierarchyChanged() override;
+
     /** Binds every syncable widget again and rebuilds the page set. */
     void rebind() override;
     void on_editor_tick() override;

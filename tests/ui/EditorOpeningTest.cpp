@@ -1,0 +1,161 @@
+// How the VST3 wrapper's editors open: a host's hasEditor() makes a whole editor and destroys it
+// at once, off the screen; the editor it keeps goes into the wrapper's component, which the host
+// reads the size of before its own window exists, and which goes on the screen later.
+
+#include "support/MessageLoop.h"
+#include "support/TempFolder.h"
+#include "plugin/TheProcessor.h"
+#include "ui/pages/TheUi.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace tessaron
+{
+namespace
+{
+
+/** An instance with a data folder of its own, made as the given wrapper makes it. */
+struct WrappedInstance
+{
+    explicit WrappedInstance (juce::AudioProcessor::WrapperType type)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        processor = std::make_unique<TheProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        // Software drawing: no context is made on the screen while the editor is built.
+        processor->settings->setValue ("DISABLE_OPEN_GL", true);
+    }
+
+    test::TempFolder user;
+    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    std::unique_ptr<TheProcessor> processor;
+};
+
+/** The wrapper's component: counts every change of the editor's bounds, each of which the
+    wrapper hands on to the host. */
+struct Wrapper : juce::Component
+{
+    void childBoundsChanged (juce::Component*) override { ++editor_bounds_changes; }
+    int editor_bounds_changes = 0;
+};
+
+struct Opened
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    TheUi* ui = nullptr;
+};
+
+/** An editor of the instance, given the monitor, as the wrapper makes it: the host's content
+    scale first, then into the wrapper's component, which is not on a screen yet. */
+Opened open_in (WrappedInstance& instance, Wrapper& wrapper, juce::Rectangle<int> monitor)
+{
+    Opened opened;
+    opened.editor.reset (instance.processor->createEditor());
+    opened.ui = dynamic_cast<TheUi*> (opened.editor.get());
+    if (opened.ui == nullptr)
+        return opened;
+    opened.ui->monitor_area = [monitor] { return monitor; };
+    opened.editor->setScaleFactor (1.0f);
+    wrapper.addAndMakeVisible (*opened.editor);
+    wrapper.setBounds (opened.editor->getBounds());
+    return opened;
+}
+
+bool built_anything (const TheUi& ui)
+{
+    return ! ui.uix_set->pages.empty() || ui.master != nullptr || ui.visualizer != nullptr
+           || ui.kit->find_component ("ogl_master") != nullptr;
+}
+
+TEST (EditorOpening, AVst3EditorMadeAndDestroyedOffTheScreenBuildsNoPagesAndNoViews)
+{
+    WrappedInstance vst3 (juce::AudioProcessor::wrapperType_VST3);
+    {
+        Wrapper wrapper;
+        auto thrown = open_in (vst3, wrapper, { 0, 0, 1920, 1080 });
+        ASSERT_NE (thrown.ui, nullptr);
+        EXPECT_FALSE (built_anything (*thrown.ui)) << "an editor made only to be destroyed built its content";
+        EXPECT_GT (thrown.editor->getWidth(), 0);
+        wrapper.removeChildComponent (thrown.editor.get());
+    }
+}
+
+struct OpeningCase
+{
+    const char* name;
+    juce::Rectangle<int> monitor;
+    /** The content scale the host sets while the wrapper is off the screen (1: none). */
+    float scale;
+    /** The size once shown; none: the size placed. */
+    std::optional<juce::Point<int>> shown_size;
+};
+
+void PrintTo (const OpeningCase& c, std::ostream* os) { *os << c.name; }
+
+class EditorOpeningSizes : public ::testing::TestWithParam<OpeningCase> {};
+
+// The size the host reads before its window exists is the one the built editor keeps: the
+// build on the screen changes nothing the host has read, and the only sizing that reaches the
+// host afterwards is the one for a new content scale, run once the wrapper is on the screen.
+TEST_P (EditorOpeningSizes, AVst3EditorIsSizedAtOnceAsABuiltOneAndBuildsOnlyOnTheScreen)
+{
+    const auto& c = GetParam();
+
+    WrappedInstance plain (juce::AudioProcessor::wrapperType_Undefined);
+    Wrapper plain_wrapper;
+    auto built = open_in (plain, plain_wrapper, c.monitor);
+    ASSERT_NE (built.ui, nullptr);
+    ASSERT_FALSE (built.ui->uix_set->pages.empty()) << "an editor outside the VST3 wrapper builds at once";
+
+    WrappedInstance vst3 (juce::AudioProcessor::wrapperType_VST3);
+    Wrapper wrapper;
+    auto opened = open_in (vst3, wrapper, c.monitor);
+    ASSERT_NE (opened.ui, nullptr);
+    auto& ui = *opened.ui;
+    EXPECT_FALSE (built_anything (ui)) << "built before it was on a screen";
+    EXPECT_EQ (opened.editor->getBounds(), built.editor->getBounds()) << "the host reads another size before the build";
+
+    const auto placed = opened.editor->getBounds();
+    if (c.scale != 1.0f)
+    {
+        // The wrapper applies the scale, then puts back the bounds it had.
+        ui.setScaleFactor (c.scale);
+        opened.editor->setBounds (placed);
+    }
+    ASSERT_TRUE (test::deliver_posted_messages());
+    EXPECT_EQ (opened.editor->getBounds(), placed) << "a sizing ran before the host's window existed";
+    EXPECT_FALSE (built_anything (ui));
+
+    wrapper.editor_bounds_changes = 0;
+    wrapper.addToDesktop (0);
+    wrapper.setVisible (true);
+    EXPECT_FALSE (ui.uix_set->pages.empty()) << "on the screen without its pages";
+    ASSERT_NE (ui.master, nullptr);
+    EXPECT_NE (ui.visualizer, nullptr);
+    EXPECT_EQ (ui.master->getBounds(), opened.editor->getLocalBounds()) << "the pages were not laid out";
+    EXPECT_EQ (opened.editor->getBounds(), placed) << "the build changed the size";
+    EXPECT_EQ (wrapper.editor_bounds_changes, 0) << "the build reached the host with a size";
+    EXPECT_TRUE (ui.ready);
+
+    ASSERT_TRUE (test::deliver_posted_messages());
+    const auto shown = c.shown_size.value_or (placed.getBottomRight() - placed.getPosition());
+    EXPECT_EQ (opened.editor->getWidth(), shown.x);
+    EXPECT_EQ (opened.editor->getHeight(), shown.y);
+    EXPECT_EQ (ui.master->getBounds(), opened.editor->getLocalBounds());
+
+    wrapper.removeChildComponent (opened.editor.get());
+    opened.editor.reset();
+    wrapper.removeFromDesktop();
+    plain_wrapper.removeChildComponent (built.editor.get());
+}
+
+INSTANTIATE_TEST_SUITE_P (Monitors, EditorOpeningSizes,
+                          ::testing::Values (OpeningCase { "HD", { 0, 0, 1920, 1080 }, 1.0f, std::nullopt },
+                                             OpeningCase { "UHD", { 0, 0, 3840, 2160 }, 1.0f, std::nullopt },
+                                             OpeningCase { "QHDAtScaleTwo", { 0, 0, 2560, 1440 }, 2.0f, juce::Point<int> { 777, 576 } }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace
+} // namespace tessaron
