@@ -97,15 +97,15 @@ struct GalleryRun
     double seconds = 0.0;
 };
 
+/** How long one run of the tool may take before it counts as hung (stretched in sanitizer builds).
+    A run took 7 to 31 s at a load of 13 to 19 on eight cores; the whole gallery is about twenty
+    runs, so a bound on each run, which names the run that hung, is what catches a hang, and the
+    CTest bound of the group is only a backstop above the sum. */
+constexpr int render_bound_seconds = 300 * test::wait_scale;
+
 /** tessaron-render's editor mode over the pages of one state, on a virtual screen of its own, in
     a data folder of its own with the factory set; each picture goes to the gallery as
     <file>@<scale>x.png (or <file>_opengl@<scale>x.png). */
-/** How long one run of the tool may take before it counts as hung (stretched in sanitizer builds).
-    A run takes 10 to 40 s on a busy machine; the whole gallery is about twenty runs, so a bound on
-    each run, which names the run that hung, is what catches a hang, and the CTest bound of the
-    group is only a backstop above the sum. */
-constexpr int render_bound_seconds = 300 * test::wait_scale;
-
 GalleryRun render (const juce::File& state_file, const std::vector<Page>& pages, float scale, bool opengl)
 {
     test::InstrumentFolders folders;
