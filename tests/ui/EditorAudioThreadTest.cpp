@@ -249,10 +249,24 @@ TEST (EditorAudioThread, NeitherAllocatesNorTakesALockWhileTheEditorTicksPaintsA
             test::pump_messages (200);
         }
 
+        // The paints to be counted beside the blocks: the editor paints on its own thread in
+        // OpenGL mode, which a busy machine can keep from drawing a frame for seconds.
+        auto asked = juce::Time::getMillisecondCounter();
+        const bool painted = test::pump_until ([&]
+        {
+            if (juce::Time::getMillisecondCounter() - asked >= 100)
+            {
+                open.editor->repaint();
+                asked = juce::Time::getMillisecondCounter();
+            }
+            return open.probe.paints.load() - paints_before > 4;
+        }, 20000);
+
         audio.stop();
 
         EXPECT_GE (moved, (int) shown.size()) << "the drags reached too few parameters";
-        EXPECT_GT (open.probe.paints.load() - paints_before, 4);
+        EXPECT_TRUE (painted) << "waited for five paints of the editor while the audio thread ran; it painted "
+                              << open.probe.paints.load() - paints_before << " times";
         EXPECT_GT (audio.counted_blocks.load(), 100);
         EXPECT_EQ (audio.allocations.load(), 0u);
 

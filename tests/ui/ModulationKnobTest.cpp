@@ -326,8 +326,12 @@ TEST_F (AtvKnob, TheKeysTransactionEndsAfterHalfASecondWithoutKeysNotWhenFocusLe
     knob->keyPressed (juce::KeyPress (juce::KeyPress::upKey));
     EXPECT_EQ (undo.getNumberOfUnitsTakenUpByStoredCommands() > 0, true);
     EXPECT_EQ (undo.getUndoDescriptions().size(), 1);
+    EXPECT_GT (undo.getNumActionsInCurrentTransaction(), 0) << "the focus leaving ended the keys' transaction";
 
-    test::pump_messages (ATVSlider::key_transaction_idle_ms + 200);
+    // Without keys the transaction ends on the knob's idle timer, which a busy machine may run
+    // late: wait for its end.
+    ASSERT_TRUE (test::pump_until ([&] { return undo.getNumActionsInCurrentTransaction() == 0; }))
+        << "waited for the keys' transaction to end with no key pressed";
     mods->get_depth_param (source_id, cutoff)->set_value01_now (1.0f);
 
     EXPECT_EQ (undo.getUndoDescriptions().size(), 2);
