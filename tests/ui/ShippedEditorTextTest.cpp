@@ -353,13 +353,16 @@ struct ShippedEditorText : test::EditorPages
     /** The editor (or the alert over it) as it paints at the content scale, effects included. */
     juce::Image picture (float scale) { return shown_top().createComponentSnapshot (shown_top().getLocalBounds(), true, scale); }
 
+    /** Runs the check on each of the pages from first up to last (indices into shown_pages),
+        at every editor size and content scale. */
     template <typename Check>
-    void on_every_page (Check&& check, const std::vector<int>& heights = editor_heights(),
-                        const std::vector<float>& scales = content_scales())
+    void on_pages (size_t first, size_t last, Check&& check, const std::vector<int>& heights = editor_heights(),
+                   const std::vector<float>& scales = content_scales())
     {
-        for (const auto& page : shown_pages())
+        for (size_t i = first; i < std::min (last, shown_pages().size()); ++i)
             for (const int height : heights)
             {
+                const auto& page = shown_pages()[i];
                 editor->setSize (juce::roundToInt (height * 1.35), height);
                 show (page);
                 for (const float scale : scales)
@@ -668,9 +671,40 @@ TEST (DrawnTextTools, TheContrastIsReadFromThePixelsWithTheGreyOutDrawnOverThem)
         }
 }
 
-TEST_F (ShippedEditorText, EveryTextFitsItsBoxAndKeepsClearOfItsNeighbours)
+// The pages a case reads, a few at a time: each page is painted and read at twelve sizes and
+// scales, which takes minutes under the sanitizers, so every few pages are a case of their own
+// with their own bound.
+constexpr size_t pages_per_case = 7;
+
+struct ShippedEditorTextPages : ShippedEditorText,
+                                ::testing::WithParamInterface<size_t>
 {
-    on_every_page ([this] (const juce::String& where, float scale)
+    template <typename Check>
+    void on_these_pages (Check&& check)
+    {
+        on_pages (GetParam(), GetParam() + pages_per_case, check);
+    }
+};
+
+std::string page_range_name (const ::testing::TestParamInfo<size_t>& info)
+{
+    const auto last = std::min (info.param + pages_per_case, shown_pages().size());
+    return "pages_" + std::to_string (info.param + 1) + "_to_" + std::to_string (last);
+}
+
+std::vector<size_t> first_pages()
+{
+    std::vector<size_t> firsts;
+    for (size_t i = 0; i < shown_pages().size(); i += pages_per_case)
+        firsts.push_back (i);
+    return firsts;
+}
+
+INSTANTIATE_TEST_SUITE_P (Shipped, ShippedEditorTextPages, ::testing::ValuesIn (first_pages()), page_range_name);
+
+TEST_P (ShippedEditorTextPages, EveryTextFitsItsBoxAndKeepsClearOfItsNeighbours)
+{
+    on_these_pages ([this] (const juce::String& where, float scale)
     {
         const auto runs = record (scale);
         EXPECT_FALSE (runs.empty()) << where;
@@ -725,9 +759,9 @@ TEST_F (ShippedEditorText, EveryModuleOfTheCatalogueKeepsItsTextWhole)
 // pixels high and their smoothed strokes fill no pixel whole: they are read at the colour their
 // strokes are drawn in (drawn_contrast), against the ground inside their own box. At the smallest
 // size (400 high) captions are 3 to 4 device pixels high.
-TEST_F (ShippedEditorText, EveryTextStandsOutFromItsBackgroundAsDrawn)
+TEST_P (ShippedEditorTextPages, EveryTextStandsOutFromItsBackgroundAsDrawn)
 {
-    on_every_page ([this] (const juce::String& where, float scale)
+    on_these_pages ([this] (const juce::String& where, float scale)
     {
         const auto faults = contrast_faults (picture (scale), record (scale));
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
