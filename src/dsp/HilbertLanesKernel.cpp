@@ -1,0 +1,279 @@
+// Eight pipelined Hilbert networks side by side, one in each lane, compiled once per vector
+// instruction set (Highway's foreach_target) and dispatched at run time; only the AVX2 build runs
+// them, as only it keeps the pipelines in the layout read here.
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dsp/HilbertLanesKernel.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include "dsp/HilbertLanesKernel.h"
+#include "dsp/HilbertTransformer.h"
+
+#include <algorithm>
+
+#if HWY_TARGET == HWY_AVX2
+#include <immintrin.h>
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace tessaron::HWY_NAMESPACE
+{
+
+#if HWY_TARGET == HWY_AVX2
+namespace
+{
+// Rows become columns: r[i] lane j takes r[j] lane i.
+inline void transpose8 (__m256 (&r)[8])
+{
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+    const __m256 s0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 s1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 s2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 s3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 s4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 s5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m256 s6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m256 s7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps (s0, s4, 0x20);
+    r[1] = _mm256_permute2f128_ps (s1, s5, 0x20);
+    r[2] = _mm256_permute2f128_ps (s2, s6, 0x20);
+    r[3] = _mm256_permute2f128_ps (s3, s7, 0x20);
+    r[4] = _mm256_permute2f128_ps (s0, s4, 0x31);
+    r[5] = _mm256_permute2f128_ps (s1, s5, 0x31);
+    r[6] = _mm256_permute2f128_ps (s2, s6, 0x31);
+    r[7] = _mm256_permute2f128_ps (s3, s7, 0x31);
+}
+
+// One chain's four sections over rows `first` to first + n - 1 of the streams, each section's
+// outputs of the two samples before in registers (the streams hold them before `first`): y3
+// receives section 3's outputs, y0..y2 the other sections' outputs of at least the last `kept`
+// rows (the rows before are not written). Section 0 steps on xs; coefficients at c[0], c[2], c[4],
+// c[6].
+inline void run_chain (const float (*xs)[8], float (*y0)[8], float (*y1)[8], float (*y2)[8], float (*y3)[8],
+                       const float* c, int first, int n, int kept)
+{
+    const __m256 c0 = _mm256_set1_ps (c[0]), c1 = _mm256_set1_ps (c[2]), c2 = _mm256_set1_ps (c[4]),
+                 c3 = _mm256_set1_ps (c[6]);
+    // o: the outputs of two samples before, then (once stepped) of this one; e: of one before.
+    __m256 o0 = _mm256_load_ps (y0[first - 2]), o1 = _mm256_load_ps (y1[first - 2]), o2 = _mm256_load_ps (y2[first - 2]),
+           o3 = _mm256_load_ps (y3[first - 2]);
+    __m256 e0 = _mm256_load_ps (y0[first - 1]), e1 = _mm256_load_ps (y1[first - 1]), e2 = _mm256_load_ps (y2[first - 1]),
+           e3 = _mm256_load_ps (y3[first - 1]);
+    // A section's input of two samples before is the section before's output then.
+    const auto step = [&] (int row, __m256& b0, __m256& b1, __m256& b2, __m256& b3, bool keep) {
+        const __m256 n0 = _mm256_sub_ps (_mm256_mul_ps (c0, _mm256_add_ps (_mm256_load_ps (xs[row]), b0)),
+                                         _mm256_load_ps (xs[row - 2]));
+        const __m256 n1 = _mm256_sub_ps (_mm256_mul_ps (c1, _mm256_add_ps (n0, b1)), b0);
+        const __m256 n2 = _mm256_sub_ps (_mm256_mul_ps (c2, _mm256_add_ps (n1, b2)), b1);
+        const __m256 n3 = _mm256_sub_ps (_mm256_mul_ps (c3, _mm256_add_ps (n2, b3)), b2);
+        b0 = n0, b1 = n1, b2 = n2, b3 = n3;
+        _mm256_store_ps (y3[row], n3);
+        if (keep)
+        {
+            _mm256_store_ps (y0[row], n0);
+            _mm256_store_ps (y1[row], n1);
+            _mm256_store_ps (y2[row], n2);
+        }
+    };
+    // The rows before keepFrom in pairs (o, then e), so the kept rows go on with o.
+    const int last = first + n, keepFrom = first + std::max (0, (n - kept) & ~1);
+    int row = first;
+    for (; row < keepFrom; row += 2)
+    {
+        step (row, o0, o1, o2, o3, false);
+        step (row + 1, e0, e1, e2, e3, false);
+    }
+    for (; row + 2 <= last; row += 2)
+    {
+        step (row, o0, o1, o2, o3, true);
+        step (row + 1, e0, e1, e2, e3, true);
+    }
+    if (row < last)
+        step (row, o0, o1, o2, o3, true);
+}
+} // namespace
+#endif
+
+bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n)
+{
+#if HWY_TARGET == HWY_AVX2
+    if (count < 1 || count > 8 || n < 1 || n > 32)
+        return false;
+    using C = HilbertTransformer;
+    // hilbert_pipeline_wide's layout: section s (lanes 2s and 2s + 1 of a pipeline's state, chain 1
+    // first) has taken the samples up to `lag[s]` before section 0's.
+    constexpr int lag[4] = { 0, 1, 3, 4 };
+    constexpr int history = 6; // rows before sample 0: the largest lag and two more
+    const float coefficient[8] = { C::c1[0], C::c2[0], C::c1[1], C::c2[1], C::c1[2], C::c2[2], C::c1[3], C::c2[3] };
+
+    // Lanes beyond count run a silent pipeline of their own and their outputs go nowhere.
+    alignas (32) float spareState[4][8] {};
+    alignas (32) float spareIn[32] {};
+    float (*state[8])[8];
+    const float* in[8];
+    for (int v = 0; v < 8; ++v)
+    {
+        state[v] = v < count ? lanes[v].state : spareState;
+        in[v] = v < count ? lanes[v].x : spareIn;
+    }
+
+    // Streams, one row of eight pipelines per sample (row history + t holds sample t): the input,
+    // and each section's outputs per chain (stream 2s + chain), which are section s + 1's inputs.
+    alignas (32) float xs[history + 32][8];
+    alignas (32) float ys[8][history + 32][8];
+
+    // The pipelines' memories as rows: mem[k][lane of the state] across the eight pipelines.
+    __m256 mem[4][8];
+    for (int k = 0; k < 4; ++k)
+    {
+        for (int v = 0; v < 8; ++v)
+            mem[k][v] = _mm256_loadu_ps (state[v][k]);
+        transpose8 (mem[k]);
+    }
+    // The memories into the streams: each section's outputs of one and two samples before its
+    // first step, then its inputs of then. A section's input of two samples before is also the
+    // section before's output there in every state the pipelines leave; the section's own copy is
+    // the one its recursion reads, as alone.
+    for (int s = 0; s < 4; ++s)
+        for (int c = 0; c < 2; ++c)
+        {
+            const int j = 2 * s + c;
+            _mm256_store_ps (ys[j][history - lag[s] - 1], mem[2][j]);
+            _mm256_store_ps (ys[j][history - lag[s] - 2], mem[3][j]);
+        }
+    _mm256_store_ps (xs[history - 1], mem[0][0]);
+    _mm256_store_ps (xs[history - 2], mem[1][0]);
+    for (int s = 1; s < 4; ++s)
+        for (int c = 0; c < 2; ++c)
+        {
+            const int j = 2 * s + c;
+            _mm256_store_ps (ys[j - 2][history - lag[s] - 1], mem[0][j]);
+            _mm256_store_ps (ys[j - 2][history - lag[s] - 2], mem[1][j]);
+        }
+
+    // The block's inputs, eight samples of eight pipelines at a time.
+    for (int i0 = 0; i0 < n; i0 += 8)
+    {
+        __m256 r[8];
+        if (i0 + 8 <= n)
+            for (int v = 0; v < 8; ++v)
+                r[v] = _mm256_loadu_ps (in[v] + i0);
+        else
+        {
+            alignas (32) float tail[8][8] {};
+            for (int v = 0; v < 8; ++v)
+                for (int i = i0; i < n; ++i)
+                    tail[v][i - i0] = in[v][i];
+            for (int v = 0; v < 8; ++v)
+                r[v] = _mm256_load_ps (tail[v]);
+        }
+        transpose8 (r);
+        for (int i = 0; i < 8; ++i)
+            _mm256_store_ps (xs[history + i0 + i], r[i]);
+    }
+
+    // y = c (x + y2) - x2 per section and chain, as the plain form. The later sections first take
+    // the samples they lag by (their inputs are in the streams already); then each chain's four
+    // sections step every sample, section 0 on the input, the others on the section before's output.
+    for (int t = -lag[3]; t < 0; ++t)
+        for (int s = 1; s < 4; ++s)
+            if (t >= -lag[s])
+                for (int c = 0; c < 2; ++c)
+                {
+                    const int j = 2 * s + c, row = history + t;
+                    const float (*input)[8] = ys[j - 2];
+                    const __m256 y = _mm256_sub_ps (
+                        _mm256_mul_ps (_mm256_set1_ps (coefficient[j]),
+                                       _mm256_add_ps (_mm256_load_ps (input[row]), _mm256_load_ps (ys[j][row - 2]))),
+                        _mm256_load_ps (input[row - 2]));
+                    _mm256_store_ps (ys[j][row], y);
+                }
+    for (int c = 0; c < 2; ++c)
+        run_chain (xs, ys[c], ys[2 + c], ys[4 + c], ys[6 + c], coefficient + c, history, n, std::min (n, lag[3] + 2));
+
+    // The pairs: sample i takes chain 1's last output of sample i - 1 and chain 2's of sample i.
+    alignas (32) float spareOut[32];
+    for (int chain = 0; chain < 2; ++chain)
+    {
+        const float (*const from)[8] = ys[6 + chain] + history - (chain == 0 ? 1 : 0);
+        float* out[8];
+        for (int v = 0; v < 8; ++v)
+            out[v] = v < count ? (chain == 0 ? lanes[v].a : lanes[v].b) : spareOut;
+        int i0 = 0;
+        for (; i0 + 8 <= n; i0 += 8)
+        {
+            __m256 r[8];
+            for (int i = 0; i < 8; ++i)
+                r[i] = _mm256_load_ps (from[i0 + i]);
+            transpose8 (r);
+            for (int v = 0; v < 8; ++v)
+                _mm256_storeu_ps (out[v] + i0, r[v]);
+        }
+        if (i0 < n)
+        {
+            // The rows past the block's last are not read: the tail's columns stop at it.
+            __m256 r[8];
+            for (int i = 0; i < 8; ++i)
+                r[i] = i0 + i < n ? _mm256_load_ps (from[i0 + i]) : _mm256_setzero_ps();
+            transpose8 (r);
+            alignas (32) float row[8];
+            for (int v = 0; v < count; ++v)
+            {
+                _mm256_store_ps (row, r[v]);
+                for (int i = 0; i < n - i0; ++i)
+                    out[v][i0 + i] = row[i];
+            }
+        }
+    }
+
+    // Each section's memories as its own run leaves them: of the last sample it took and the one
+    // before.
+    for (int s = 0; s < 4; ++s)
+        for (int c = 0; c < 2; ++c)
+        {
+            const int j = 2 * s + c;
+            const int last = history + n - 1 - lag[s];
+            const float (*input)[8] = s == 0 ? xs : ys[j - 2];
+            mem[0][j] = _mm256_load_ps (input[last]);
+            mem[1][j] = _mm256_load_ps (input[last - 1]);
+            mem[2][j] = _mm256_load_ps (ys[j][last]);
+            mem[3][j] = _mm256_load_ps (ys[j][last - 1]);
+        }
+    for (int k = 0; k < 4; ++k)
+    {
+        transpose8 (mem[k]);
+        for (int v = 0; v < 8; ++v)
+            _mm256_storeu_ps (state[v][k], mem[k][v]);
+    }
+    return true;
+#else
+    (void) lanes, (void) count, (void) n;
+    return false;
+#endif
+}
+
+} // namespace tessaron::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "dsp/VectorDispatch.h"
+
+namespace tessaron
+{
+namespace
+{
+// Chosen when the library loads, never on the audio thread.
+const auto pipelines_in_lanes = TESSARON_VECTOR_CHOICE (HilbertPipelinesInLanes);
+} // namespace
+
+bool hilbert_pipelines_in_lanes (const HilbertPipelineLane* lanes, int count, int n) noexcept
+{
+    return pipelines_in_lanes (lanes, count, n);
+}
+} // namespace tessaron
+#endif
