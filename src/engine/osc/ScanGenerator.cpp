@@ -518,6 +518,17 @@ float ScanGenerator::end_process (float* phaseOut, float* frameOut) noexcept
 
 void ScanGenerator::shape_block() noexcept
 {
+    block_shaped = true;
+    // With settled controls bio and crush are one value for the block.
+    shaped_fixed = block_in_lanes;
+    // The usual block, before anything the per-sample loop needs is set up.
+    if (block_in_lanes)
+    {
+        run_settled_in_lanes (block_n, settings.smooth_x, targets, shaped.xs, shaped.ys, shaped.verticals,
+                              shaped.horizontals);
+        return;
+    }
+
     const auto& s = settings;
     const int n = block_n;
     const double increment = block_increment;
@@ -665,15 +676,10 @@ void ScanGenerator::shape_block() noexcept
 
     };
 
-    if (block_in_lanes)
-        run_settled_in_lanes (n, smoothX, fixed, xs, ys, verticals, horizontals);
-    else if (settled)
+    if (settled)
         run (std::true_type {});
     else
         run (std::false_type {});
-    // With settled controls bio and crush are one value for the block.
-    shaped_fixed = block_in_lanes;
-    block_shaped = true;
 }
 
 PipelinedHilbert::Block ScanGenerator::take_pair_block() noexcept
