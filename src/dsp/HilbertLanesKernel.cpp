@@ -8,6 +8,8 @@
 
 #include <hwy/highway.h>
 
+#include "dsp/TransposeEight-inl.h"
+
 #include "dsp/HilbertLanesKernel.h"
 #include "dsp/HilbertTransformer.h"
 
@@ -24,31 +26,6 @@ namespace tessaron::HWY_NAMESPACE
 #if HWY_TARGET == HWY_AVX2
 namespace
 {
-// Rows become columns: r[i] lane j takes r[j] lane i.
-inline void transpose8 (__m256 (&r)[8])
-{
-    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
-    const __m256 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
-    const __m256 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
-    const __m256 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
-    const __m256 s0 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0));
-    const __m256 s1 = _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2));
-    const __m256 s2 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0));
-    const __m256 s3 = _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2));
-    const __m256 s4 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (1, 0, 1, 0));
-    const __m256 s5 = _mm256_shuffle_ps (t4, t6, _MM_SHUFFLE (3, 2, 3, 2));
-    const __m256 s6 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (1, 0, 1, 0));
-    const __m256 s7 = _mm256_shuffle_ps (t5, t7, _MM_SHUFFLE (3, 2, 3, 2));
-    r[0] = _mm256_permute2f128_ps (s0, s4, 0x20);
-    r[1] = _mm256_permute2f128_ps (s1, s5, 0x20);
-    r[2] = _mm256_permute2f128_ps (s2, s6, 0x20);
-    r[3] = _mm256_permute2f128_ps (s3, s7, 0x20);
-    r[4] = _mm256_permute2f128_ps (s0, s4, 0x31);
-    r[5] = _mm256_permute2f128_ps (s1, s5, 0x31);
-    r[6] = _mm256_permute2f128_ps (s2, s6, 0x31);
-    r[7] = _mm256_permute2f128_ps (s3, s7, 0x31);
-}
-
 // One chain's four sections over rows `first` to first + n - 1 of the streams, each section's
 // outputs of the two samples before in registers (the streams hold them before `first`): y3
 // receives section 3's outputs, y0..y2 the other sections' outputs of at least the last `kept`
@@ -133,7 +110,7 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
     {
         for (int v = 0; v < 8; ++v)
             mem[k][v] = _mm256_loadu_ps (state[v][k]);
-        transpose8 (mem[k]);
+        transpose_eight (mem[k]);
     }
     // The memories into the streams: each section's outputs of one and two samples before its
     // first step, then its inputs of then. A section's input of two samples before is also the
@@ -172,7 +149,7 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
             for (int v = 0; v < 8; ++v)
                 r[v] = _mm256_load_ps (tail[v]);
         }
-        transpose8 (r);
+        transpose_eight (r);
         for (int i = 0; i < 8; ++i)
             _mm256_store_ps (xs[history + i0 + i], r[i]);
     }
@@ -210,7 +187,7 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
             __m256 r[8];
             for (int i = 0; i < 8; ++i)
                 r[i] = _mm256_load_ps (from[i0 + i]);
-            transpose8 (r);
+            transpose_eight (r);
             for (int v = 0; v < 8; ++v)
                 _mm256_storeu_ps (out[v] + i0, r[v]);
         }
@@ -220,7 +197,7 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
             __m256 r[8];
             for (int i = 0; i < 8; ++i)
                 r[i] = i0 + i < n ? _mm256_load_ps (from[i0 + i]) : _mm256_setzero_ps();
-            transpose8 (r);
+            transpose_eight (r);
             alignas (32) float row[8];
             for (int v = 0; v < count; ++v)
             {
@@ -246,7 +223,7 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
         }
     for (int k = 0; k < 4; ++k)
     {
-        transpose8 (mem[k]);
+        transpose_eight (mem[k]);
         for (int v = 0; v < 8; ++v)
             _mm256_storeu_ps (state[v][k], mem[k][v]);
     }
