@@ -57,10 +57,45 @@ inline void run_chain (const float (*xs)[8], float (*y0)[8], float (*y1)[8], flo
             _mm256_store_ps (y2[row], n2);
         }
     };
-    // The rows before keepFrom in pairs (o, then e), so the kept rows go on with o.
-    const int last = first + n, keepFrom = first + std::max (0, (n - kept) & ~1);
+    // The same step with each section's new output in the register its input of two samples
+    // before held (and one more register, free, for section 0's): the outputs leave in (f, b0, b1,
+    // b2) and b3 is free. Five such steps of a set bring its registers round again, so ten steps of
+    // both sets need no moves between registers.
+    __m256 fo = _mm256_setzero_ps(), fe = _mm256_setzero_ps();
+    const auto turn = [&] (int row, __m256& b0, __m256& b1, __m256& b2, __m256& b3, __m256& f, bool keep) {
+        f = _mm256_sub_ps (_mm256_mul_ps (c0, _mm256_add_ps (_mm256_load_ps (xs[row]), b0)), _mm256_load_ps (xs[row - 2]));
+        b0 = _mm256_sub_ps (_mm256_mul_ps (c1, _mm256_add_ps (f, b1)), b0);
+        b1 = _mm256_sub_ps (_mm256_mul_ps (c2, _mm256_add_ps (b0, b2)), b1);
+        b2 = _mm256_sub_ps (_mm256_mul_ps (c3, _mm256_add_ps (b1, b3)), b2);
+        _mm256_store_ps (y3[row], b2);
+        if (keep)
+        {
+            _mm256_store_ps (y0[row], f);
+            _mm256_store_ps (y1[row], b0);
+            _mm256_store_ps (y2[row], b1);
+        }
+    };
+    const auto ten = [&] (int row, bool keep) {
+        turn (row, o0, o1, o2, o3, fo, keep);
+        turn (row + 1, e0, e1, e2, e3, fe, keep);
+        turn (row + 2, fo, o0, o1, o2, o3, keep);
+        turn (row + 3, fe, e0, e1, e2, e3, keep);
+        turn (row + 4, o3, fo, o0, o1, o2, keep);
+        turn (row + 5, e3, fe, e0, e1, e2, keep);
+        turn (row + 6, o2, o3, fo, o0, o1, keep);
+        turn (row + 7, e2, e3, fe, e0, e1, keep);
+        turn (row + 8, o1, o2, o3, fo, o0, keep);
+        turn (row + 9, e1, e2, e3, fe, e0, keep);
+    };
+    // Ten rows at a time, then two (o, then e, so an odd last row goes on with o); only the rows
+    // from keepFrom on keep every section's outputs.
+    const int last = first + n, keepFrom = last - kept;
     int row = first;
-    for (; row < keepFrom; row += 2)
+    for (; row + 10 <= keepFrom; row += 10)
+        ten (row, false);
+    for (; row + 10 <= last; row += 10)
+        ten (row, true);
+    for (; row + 2 <= keepFrom; row += 2)
     {
         step (row, o0, o1, o2, o3, false);
         step (row + 1, e0, e1, e2, e3, false);
