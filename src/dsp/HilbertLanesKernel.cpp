@@ -37,10 +37,10 @@ inline void run_chain (const float (*xs)[8], float (*y0)[8], float (*y1)[8], flo
     const __m256 c0 = _mm256_set1_ps (c[0]), c1 = _mm256_set1_ps (c[2]), c2 = _mm256_set1_ps (c[4]),
                  c3 = _mm256_set1_ps (c[6]);
     // o: the outputs of two samples before, then (once stepped) of this one; e: of one before.
-    __m256 o0 = _mm256_load_ps (y0[first - 2]), o1 = _mm256_load_ps (y1[first - 2]), o2 = _mm256_load_ps (y2[first - 2]),
-           o3 = _mm256_load_ps (y3[first - 2]);
-    __m256 e0 = _mm256_load_ps (y0[first - 1]), e1 = _mm256_load_ps (y1[first - 1]), e2 = _mm256_load_ps (y2[first - 1]),
-           e3 = _mm256_load_ps (y3[first - 1]);
+    __m256 o0 = _mm256_load_ps (y0[first - 2]), o1 = _mm256_load_ps (y1[first - 2]),
+           o2 = _mm256_load_ps (y2[first - 2]), o3 = _mm256_load_ps (y3[first - 2]);
+    __m256 e0 = _mm256_load_ps (y0[first - 1]), e1 = _mm256_load_ps (y1[first - 1]),
+           e2 = _mm256_load_ps (y2[first - 1]), e3 = _mm256_load_ps (y3[first - 1]);
     // A section's input of two samples before is the section before's output then.
     const auto step = [&] (int row, __m256& b0, __m256& b1, __m256& b2, __m256& b3, bool keep) {
         const __m256 n0 = _mm256_sub_ps (_mm256_mul_ps (c0, _mm256_add_ps (_mm256_load_ps (xs[row]), b0)),
@@ -63,7 +63,8 @@ inline void run_chain (const float (*xs)[8], float (*y0)[8], float (*y1)[8], flo
     // both sets need no moves between registers.
     __m256 fo = _mm256_setzero_ps(), fe = _mm256_setzero_ps();
     const auto turn = [&] (int row, __m256& b0, __m256& b1, __m256& b2, __m256& b3, __m256& f, bool keep) {
-        f = _mm256_sub_ps (_mm256_mul_ps (c0, _mm256_add_ps (_mm256_load_ps (xs[row]), b0)), _mm256_load_ps (xs[row - 2]));
+        f = _mm256_sub_ps (_mm256_mul_ps (c0, _mm256_add_ps (_mm256_load_ps (xs[row]), b0)),
+                           _mm256_load_ps (xs[row - 2]));
         b0 = _mm256_sub_ps (_mm256_mul_ps (c1, _mm256_add_ps (f, b1)), b0);
         b1 = _mm256_sub_ps (_mm256_mul_ps (c2, _mm256_add_ps (b0, b2)), b1);
         b2 = _mm256_sub_ps (_mm256_mul_ps (c3, _mm256_add_ps (b1, b3)), b2);

@@ -272,7 +272,8 @@ const LaneVoice lane_voices[] {
     { 57.0f, 0, [] (ScanGenerator::Settings& s) { s.rose_amount = 0.5f, s.sync = 2.5f, s.bio = 1.0f; } },
     { 100.0f, 2, [] (ScanGenerator::Settings& s) { s.path_on = true, s.bio = 0.7f; } },
     { 30.0f, 0, [] (ScanGenerator::Settings& s) { s.pwm = 0.3f, s.circle = 0.4f, s.bio = 0.2f; } },
-    { 63.0f, 1, [] (ScanGenerator::Settings& s) { s.fm_amount01 = 0.2f, s.rose_amount = 0.3f, s.rose = 3.0f, s.bio = 0.9f; } },
+    { 63.0f, 1,
+      [] (ScanGenerator::Settings& s) { s.fm_amount01 = 0.2f, s.rose_amount = 0.3f, s.rose = 3.0f, s.bio = 0.9f; } },
 };
 
 class OscLanes : public ::testing::TestWithParam<int> {};
