@@ -146,6 +146,42 @@ void BM_PipelinedHilbert (benchmark::State& state)
 }
 BENCHMARK (BM_PipelinedHilbert);
 
+// The analytic pairs of 24 scanlines over one sub-block of noise each: argument 0 runs each
+// pipeline alone, 1 runs them side by side (process_blocks, eight to a register where the machine
+// allows). Items: voice-samples.
+void BM_PipelinedHilbertVoices (benchmark::State& state)
+{
+    constexpr int voices = 24;
+    std::vector<PipelinedHilbert> h (voices);
+    NoiseSource noise;
+    StereoBuffer io (kSubBlockSize);
+    std::vector<float> x ((size_t) voices * kSubBlockSize), a (x.size()), b (x.size());
+    PipelinedHilbert::Block blocks[voices];
+    for (int v = 0; v < voices; ++v)
+        blocks[v] = { &h[(size_t) v], x.data() + v * kSubBlockSize, a.data() + v * kSubBlockSize,
+                      b.data() + v * kSubBlockSize };
+    const bool together = state.range (0) != 0;
+    const juce::ScopedNoDenormals noDenormals; // as in the processor's block
+    for (auto _ : state)
+    {
+        for (int v = 0; v < voices; v += 2)
+        {
+            noise.next_block (io.l, io.r);
+            std::memcpy (x.data() + v * kSubBlockSize, io.l, sizeof (float) * kSubBlockSize);
+            std::memcpy (x.data() + (v + 1) * kSubBlockSize, io.r, sizeof (float) * kSubBlockSize);
+        }
+        if (together)
+            PipelinedHilbert::process_blocks (blocks, voices, kSubBlockSize);
+        else
+            for (const auto& p : blocks)
+                p.hilbert->process_block (p.x, p.a, p.b, kSubBlockSize);
+        benchmark::DoNotOptimize (a.data());
+        benchmark::DoNotOptimize (b.data());
+    }
+    state.SetItemsProcessed (state.iterations() * voices * kSubBlockSize);
+}
+BENCHMARK (BM_PipelinedHilbertVoices)->Arg (0)->Arg (1);
+
 } // namespace
 
 // The DIGITAL vibe at the note's frequency: a wide bend takes the rate far past any sample rate

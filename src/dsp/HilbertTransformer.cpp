@@ -2,6 +2,7 @@
 
 #include "dsp/HilbertKernel.h"
 #include "dsp/HilbertFourKernel.h"
+#include "dsp/HilbertLanesKernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +72,25 @@ void PipelinedHilbert::process_block (const float* x, float* out_a, float* out_b
         const int m = std::min (chunk, n - done);
         run (x + done, out_a + done, out_b + done, m);
     }
+}
+
+void PipelinedHilbert::process_blocks (const Block* blocks, int count, int n) noexcept
+{
+    constexpr int group = 8;
+    int k = 0;
+#if defined(__SSE2__)
+    for (; count - k >= in_lanes_from && n <= 32; k += group)
+    {
+        const int m = std::min (group, count - k);
+        HilbertPipelineLane lanes[group];
+        for (int g = 0; g < m; ++g)
+            lanes[g] = { blocks[k + g].hilbert->state, blocks[k + g].x, blocks[k + g].a, blocks[k + g].b };
+        if (! hilbert_pipelines_in_lanes (lanes, m, n))
+            break;
+    }
+#endif
+    for (; k < count; ++k)
+        blocks[k].hilbert->process_block (blocks[k].x, blocks[k].a, blocks[k].b, n);
 }
 
 void PipelinedHilbert::run (const float* x, float* out_a, float* out_b, int n) noexcept

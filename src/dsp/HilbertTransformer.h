@@ -250,6 +250,20 @@ public:
     void process_block (const float* x, float* out_a, float* out_b, int n) noexcept;
     void reset() noexcept;
 
+    // One pipeline's block for process_blocks.
+    struct Block
+    {
+        PipelinedHilbert* hilbert;
+        const float* x;
+        float* a;
+        float* b;
+    };
+    // process_block of several pipelines over the same n samples: eight at a time side by side in
+    // vector lanes where the machine allows (a group of fewer than in_lanes_from runs each alone);
+    // each pipeline gives and keeps what its own process_block would.
+    static void process_blocks (const Block* blocks, int count, int n) noexcept;
+    static constexpr int in_lanes_from = 3;
+
 private:
     static constexpr int chunk = 64;
     void run (const float* x, float* out_a, float* out_b, int n) noexcept;

@@ -141,6 +141,7 @@ void TheSynth::render_voices (juce::AudioBuffer<float>& output, int start, int n
         }
     }
     TheOsc::step_phases_together (oscs, count_opened, n);
+    TheOsc::run_pairs_together (oscs, count_opened, n);
 
     // The amplitude envelopes of the voices that mix with one level per sample, side by side.
     AnalogADSR* envelopes[max_voices];

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <algorithm>
 #include <vector>
@@ -293,4 +295,77 @@ TEST_P (HilbertFlatness, BothOutputsKeepTheAmplitudeAndThePairItsMagnitude)
 INSTANTIATE_TEST_SUITE_P (Frequencies, HilbertFlatness, ::testing::Values (50.0, 1000.0, 10000.0));
 
 } // namespace
+} // namespace tessaron::test
+
+namespace tessaron::test
+{
+namespace
+{
+uint32_t bits (float x)
+{
+    uint32_t u;
+    std::memcpy (&u, &x, sizeof u);
+    return u;
+}
+} // namespace
+
+class HilbertPipelineLanes : public ::testing::TestWithParam<int> {};
+
+// Pipelines run side by side in vector lanes give, block for block, what each gives alone: the
+// same pairs bit for bit. Blocks of every length up to a sub-block's and beyond; some pipelines sit
+// a block out (they run alone that block and join the lanes again with what their own run left),
+// one restarts now and then, and the counts leave short groups and groups too small for the lanes.
+TEST_P (HilbertPipelineLanes, EachGivesWhatItsOwnBlocksGive)
+{
+    const int count = GetParam();
+    constexpr int length = 3000;
+    std::vector<std::vector<float>> x ((size_t) count);
+    for (int k = 0; k < count; ++k)
+    {
+        x[(size_t) k] = make_signal (SignalKind::noise, length, 100 + k);
+        for (auto& v : x[(size_t) k])
+            v *= 0.5f + 0.1f * (float) k;
+        x[(size_t) k][(size_t) (50 + 37 * k) % length] = 30.0f;
+    }
+    std::vector<PipelinedHilbert> together ((size_t) count), alone ((size_t) count);
+    std::vector<float> a (64), b (64), refA (64), refB (64);
+    std::vector<std::vector<float>> outA ((size_t) count, std::vector<float> (64)), outB = outA;
+
+    const int sizes[] { 32, 1, 7, 32, 31, 8, 9, 2, 3, 16, 33, 5, 24, 32, 64, 17, 4, 32 };
+    int done = 0;
+    for (int block = 0; done < length; ++block)
+    {
+        const int n = std::min (sizes[block % std::size (sizes)], length - done);
+        if (block % 7 == 3)
+        {
+            together[(size_t) (block % count)].reset();
+            alone[(size_t) (block % count)].reset();
+        }
+        std::vector<PipelinedHilbert::Block> blocks;
+        for (int k = 0; k < count; ++k)
+        {
+            const float* in = x[(size_t) k].data() + done;
+            if ((block + k) % 5 == 4)
+                together[(size_t) k].process_block (in, outA[(size_t) k].data(), outB[(size_t) k].data(), n);
+            else
+                blocks.push_back ({ &together[(size_t) k], in, outA[(size_t) k].data(), outB[(size_t) k].data() });
+        }
+        PipelinedHilbert::process_blocks (blocks.data(), (int) blocks.size(), n);
+        for (int k = 0; k < count; ++k)
+        {
+            alone[(size_t) k].process_block (x[(size_t) k].data() + done, refA.data(), refB.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (bits (outA[(size_t) k][(size_t) i]), bits (refA[(size_t) i]))
+                    << "pipeline " << k << " block " << block << " sample " << done + i;
+                ASSERT_EQ (bits (outB[(size_t) k][(size_t) i]), bits (refB[(size_t) i]))
+                    << "pipeline " << k << " block " << block << " sample " << done + i;
+            }
+        }
+        done += n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Counts, HilbertPipelineLanes, ::testing::Values (1, 2, 3, 4, 8, 9, 11, 16, 19, 24),
+                          [] (const auto& info) { return std::to_string (info.param) + "Pipelines"; });
 } // namespace tessaron::test

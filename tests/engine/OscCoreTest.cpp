@@ -251,10 +251,13 @@ TEST (OscCore, RangeEndsNeverProduceNonFiniteOutput)
 
 
 // Several voices' oscillator sections in one piece, their scanlines' phases stepped side by side
-// (begin, step_phases_together, end), against the same sections each processed alone: every
-// sample bit for bit. The sections differ in note, unison (one, two or three scanlines) and scan
-// settings; one plays a path (its phases step alone), one is moved while it plays (unsettled
-// blocks step alone), one starts a new note part-way; the pieces are of uneven lengths.
+// and then their analytic pairs run side by side (begin, step_phases_together,
+// run_pairs_together, end), against the same sections each processed alone: every sample bit for
+// bit. The sections differ in note, unison (one, two or three scanlines) and scan settings (most
+// blend the analytic pair in with bio, so a pair not run, or run on the wrong input, is heard); one
+// plays a path (its phases step alone), one is moved while it plays (unsettled blocks step alone),
+// one starts a new note part-way; the pieces are of uneven lengths, and the scanlines' count leaves
+// a short group of pairs (or one too small for the lanes).
 struct LaneVoice
 {
     float note;
@@ -263,13 +266,14 @@ struct LaneVoice
 };
 
 const LaneVoice lane_voices[] {
-    { 69.0f, 0, [] (ScanGenerator::Settings&) {} },
-    { 45.5f, 2, [] (ScanGenerator::Settings& s) { s.fm_amount01 = 0.4f, s.fm_semi = 7.0f; } },
+    { 69.0f, 0, [] (ScanGenerator::Settings& s) { s.bio = 0.5f; } },
+    { 45.5f, 2, [] (ScanGenerator::Settings& s) { s.fm_amount01 = 0.4f, s.fm_semi = 7.0f, s.bio = 0.3f; } },
     { 81.0f, 1, [] (ScanGenerator::Settings& s) { s.smooth_x = false, s.scan_x = 0.3f; } },
-    { 57.0f, 0, [] (ScanGenerator::Settings& s) { s.rose_amount = 0.5f, s.sync = 2.5f; } },
-    { 100.0f, 2, [] (ScanGenerator::Settings& s) { s.path_on = true; } },
-    { 30.0f, 0, [] (ScanGenerator::Settings& s) { s.pwm = 0.3f, s.circle = 0.4f; } },
-    { 63.0f, 1, [] (ScanGenerator::Settings& s) { s.fm_amount01 = 0.2f, s.rose_amount = 0.3f, s.rose = 3.0f; } },
+    { 57.0f, 0, [] (ScanGenerator::Settings& s) { s.rose_amount = 0.5f, s.sync = 2.5f, s.bio = 1.0f; } },
+    { 100.0f, 2, [] (ScanGenerator::Settings& s) { s.path_on = true, s.bio = 0.7f; } },
+    { 30.0f, 0, [] (ScanGenerator::Settings& s) { s.pwm = 0.3f, s.circle = 0.4f, s.bio = 0.2f; } },
+    { 63.0f, 1,
+      [] (ScanGenerator::Settings& s) { s.fm_amount01 = 0.2f, s.rose_amount = 0.3f, s.rose = 3.0f, s.bio = 0.9f; } },
 };
 
 class OscLanes : public ::testing::TestWithParam<int> {};
@@ -320,6 +324,7 @@ TEST_P (OscLanes, SectionsSteppedTogetherSoundAsEachAlone)
                 oscs.push_back (&rig->osc);
             }
             TheOsc::step_phases_together (oscs.data(), count, n);
+            TheOsc::run_pairs_together (oscs.data(), count, n);
             for (int k = 0; k < count; ++k)
             {
                 a.clear (n), b.clear (n);

@@ -487,9 +487,10 @@ struct VoiceByVoiceSynth : TheSynth
 };
 
 // The voices of a piece render in stages (each voice up to its scanlines' phase steps, the steps
-// of all of them side by side, then each voice's rest): a chord of more scanlines than one
-// register holds, its notes starting and ending inside host blocks, with voices whose scanlines
-// step alone among them, sounds bit for bit as when each voice renders whole in turn.
+// of all of them side by side, the scanlines' analytic pairs side by side, then each voice's
+// rest): a chord of more scanlines than one register holds, its notes starting and ending inside
+// host blocks, with voices whose scanlines step alone among them, sounds bit for bit as when each
+// voice renders whole in turn.
 TEST_F (SynthFixture, AChordStartingAndEndingInsideBlocksSoundsAsVoiceByVoice)
 {
     SynthRig<VoiceByVoiceSynth> reference;
@@ -502,6 +503,7 @@ TEST_F (SynthFixture, AChordStartingAndEndingInsideBlocksSoundsAsVoiceByVoice)
     {
         rig.set ("osc_phi", 1.0f); // every oscillator starts at phase 0 in both
         rig.set ("unison", 2.0f);  // three scanlines a voice
+        rig.set ("scan_bio", 0.6f); // the scanlines' analytic pairs are heard
         rig.set ("z00_main_adsr_R", 0.01f);
         StereoBuffer host (block);
         std::vector<float> heard;

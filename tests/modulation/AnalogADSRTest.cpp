@@ -536,6 +536,9 @@ TEST_P (EnvelopeLanes, StepTogetherAsEachAlone)
     }
     std::vector<std::vector<float>> out ((size_t) count, std::vector<float> ((size_t) n, -7.0f));
     std::vector<float> ref ((size_t) n);
+    // The table's starts and releases count blocks of 32 samples; other block lengths take them at
+    // the first block that begins at or after that sample.
+    const auto at = [n] (int block32) { return (block32 * 32 + n - 1) / n; };
     for (int block = 0; block < 48000 / n; ++block)
     {
         std::vector<AnalogADSR*> envs;
@@ -545,9 +548,9 @@ TEST_P (EnvelopeLanes, StepTogetherAsEachAlone)
             const auto& e = lane_envelopes[(size_t) k % std::size (lane_envelopes)];
             for (auto* env : { &together[(size_t) k], &alone[(size_t) k] })
             {
-                if (block == e.start_block)
+                if (block == at (e.start_block))
                     env->start();
-                if (block == e.release_block)
+                if (block == at (e.release_block))
                     env->note_off();
             }
             envs.push_back (&together[(size_t) k]);
@@ -573,7 +576,11 @@ INSTANTIATE_TEST_SUITE_P (Groups, EnvelopeLanes,
                           ::testing::Values (EnvelopeGroupCase { 1, 32 }, EnvelopeGroupCase { 5, 32 },
                                              EnvelopeGroupCase { 9, 32 }, EnvelopeGroupCase { 11, 7 },
                                              EnvelopeGroupCase { 17, 31 }, EnvelopeGroupCase { 4, 1 },
-                                             EnvelopeGroupCase { 16, 32 }),
+                                             EnvelopeGroupCase { 16, 32 },
+                                             // Every sample a block's last: each segment ends on
+                                             // a block's edge, where its slack decides whether the
+                                             // lanes may hold it for the whole block.
+                                             EnvelopeGroupCase { 16, 1 }),
                           [] (const auto& info) {
                               return std::to_string (info.param.count) + "Envelopes" + std::to_string (info.param.n) + "Samples";
                           });

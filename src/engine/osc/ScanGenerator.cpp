@@ -485,6 +485,7 @@ bool ScanGenerator::begin_process (int n, const ScanGenerator* from) noexcept
     block_increment = increment;
     block_in_lanes = targets_settled && s.rose_inharmonic && ! s.path_on;
     lane_stepped = false;
+    block_shaped = pair_taken = false;
     if (block_in_lanes)
     {
         // The phase, the phase-modulation and the rose phases step together; the geometry reads
@@ -510,34 +511,40 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const Sca
 
 float ScanGenerator::end_process (float* phaseOut, float* frameOut) noexcept
 {
+    if (! block_shaped)
+        shape_block();
+    return finish_process (phaseOut, frameOut);
+}
+
+void ScanGenerator::shape_block() noexcept
+{
+    block_shaped = true;
+    // With settled controls bio and crush are one value for the block.
+    shaped_fixed = block_in_lanes;
+    // The usual block, before anything the per-sample loop needs is set up.
+    if (block_in_lanes)
+    {
+        run_settled_in_lanes (block_n, settings.smooth_x, targets, shaped.xs, shaped.ys, shaped.verticals,
+                              shaped.horizontals);
+        return;
+    }
+
     const auto& s = settings;
     const int n = block_n;
     const double increment = block_increment;
-    const float depth = block_depth;
     const bool grid = s.grid;
     const bool heldPhase = s.phi, inharmonic = s.rose_inharmonic;
-    const bool smoothX = s.smooth_x, wrapY = s.wrap_y;
+    const bool smoothX = s.smooth_x;
     const float rotFinish = inv_rate;
     const bool settled = targets_settled;
     const float* const fixed = targets;
 
-    float xs[max_block], ys[max_block], bios[max_block], verticals[max_block], horizontals[max_block], crushes[max_block];
-
-    // 18 - 22: the analytic pair of x blended in by bio, then the scan coordinates, a block at a
-    // time: the pair's recursion runs on its own, the rest in vector lanes. With settled controls
-    // bio and crush are one value for the block.
-    auto write_coordinates = [&] (bool fixedControls) noexcept
-    {
-        float as[max_block], bs[max_block];
-        hilbert.process_block (xs, as, bs, n);
-        ScanCoordinates c;
-        c.x = xs, c.y = ys, c.a = as, c.b = bs;
-        c.bio = fixedControls ? &fixed[s_bio] : bios;
-        c.crush = fixedControls ? &fixed[s_crush] : crushes;
-        c.vertical = verticals, c.horizontal = horizontals;
-        c.fixed_controls = fixedControls, c.wrap_y = wrapY, c.grid = grid;
-        scan_coordinates (c, phaseOut, frameOut, n);
-    };
+    float* const xs = shaped.xs;
+    float* const ys = shaped.ys;
+    float* const bios = shaped.bios;
+    float* const verticals = shaped.verticals;
+    float* const horizontals = shaped.horizontals;
+    float* const crushes = shaped.crushes;
 
     auto run = [&] (auto settledTag) noexcept
     {
@@ -667,18 +674,42 @@ float ScanGenerator::end_process (float* phaseOut, float* frameOut) noexcept
             crushes[i] = k;
         }
 
-        write_coordinates (false);
     };
 
-    if (block_in_lanes)
-        run_settled_in_lanes (n, smoothX, fixed, xs, ys, verticals, horizontals);
-    else if (settled)
+    if (settled)
         run (std::true_type {});
     else
         run (std::false_type {});
+}
 
-    if (block_in_lanes)
-        write_coordinates (true); // the analytic pair and the coordinates, as in the second pass above
+PipelinedHilbert::Block ScanGenerator::take_pair_block() noexcept
+{
+    pair_taken = true;
+    return { &hilbert, shaped.xs, shaped.as, shaped.bs };
+}
+
+float ScanGenerator::finish_process (float* phaseOut, float* frameOut) noexcept
+{
+    const auto& s = settings;
+    const int n = block_n;
+    const float depth = block_depth;
+    const float* const fixed = targets;
+    const bool fixedControls = shaped_fixed;
+    block_shaped = false;
+
+    // 18 - 22: the analytic pair of x blended in by bio, then the scan coordinates: the pair's
+    // recursion (here or beside other scanlines' pairs), the rest in vector lanes.
+    auto& p = shaped;
+    if (! pair_taken)
+        hilbert.process_block (p.xs, p.as, p.bs, n);
+    pair_taken = false;
+    ScanCoordinates c;
+    c.x = p.xs, c.y = p.ys, c.a = p.as, c.b = p.bs;
+    c.bio = fixedControls ? &fixed[s_bio] : p.bios;
+    c.crush = fixedControls ? &fixed[s_crush] : p.crushes;
+    c.vertical = p.verticals, c.horizontal = p.horizontals;
+    c.fixed_controls = fixedControls, c.wrap_y = s.wrap_y, c.grid = s.grid;
+    scan_coordinates (c, phaseOut, frameOut, n);
 
     fm_phase -= std::floor (fm_phase);
     rose_phase -= std::floor (rose_phase);

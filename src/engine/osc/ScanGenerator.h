@@ -81,6 +81,12 @@ public:
     // step_scan_phases before end_process); end_process fills the block as process does.
     bool begin_process (int n, const ScanGenerator* from = nullptr) noexcept;
     float end_process (float* phaseOut, float* frameOut) noexcept;
+    // end_process in two steps around the analytic pair's recursion, so that a synthesiser can run
+    // several scanlines' pairs side by side: shape_block computes the block's points up to the
+    // pair's input; take_pair_block then hands the pair's block to the caller, who runs it
+    // (PipelinedHilbert::process_blocks) before end_process, which goes on from there.
+    void shape_block() noexcept;
+    PipelinedHilbert::Block take_pair_block() noexcept;
     // The begun block's phase steps, for the caller to step (step_scan_phases) before end_process;
     // end_process then takes their results as they are. Only after begin_process returned true.
     ScanPhaseLane* take_phase_lane() noexcept
@@ -178,6 +184,7 @@ private:
     void run_settled_in_lanes (int n, bool smoothX, const float* fixed, float* xs, float* ys, float* verticals,
                                float* horizontals) noexcept;
     void path_source (int i, float& x, float& y) noexcept;
+    float finish_process (float* phaseOut, float* frameOut) noexcept;
     // The note start's clearing of the state process alone reads.
     void restart() noexcept;
 
@@ -210,6 +217,16 @@ private:
     bool block_in_lanes = false, lane_stepped = false;
     ScanPhaseLane lane;
     float stepped_phases[max_block] {}, stepped_fm[max_block] {}, stepped_rose[max_block] {};
+    // The shaped block (shape_block to end_process): the noisy points, what the coordinates add to
+    // them, bio and crush per sample (unless shaped_fixed: one value each, the smoothers'
+    // targets), and the analytic pair of the points' x.
+    struct Shaped
+    {
+        float xs[max_block] {}, ys[max_block] {}, bios[max_block] {}, verticals[max_block] {},
+            horizontals[max_block] {}, crushes[max_block] {}, as[max_block] {}, bs[max_block] {};
+    };
+    Shaped shaped;
+    bool block_shaped = false, shaped_fixed = false, pair_taken = false;
 
     Smoother sm[smoother_count];
     // The smoothers' targets as the last block took them, and whether none was ramping then.

@@ -150,6 +150,15 @@ ScanPhaseLane* OscBlock::take_phase_lane() noexcept
     return scan.take_phase_lane();
 }
 
+bool OscBlock::take_pair_block (PipelinedHilbert::Block& pair) noexcept
+{
+    if (! began)
+        return false;
+    scan.shape_block();
+    pair = scan.take_pair_block();
+    return true;
+}
+
 void OscBlock::end (StereoBuffer& io, int n) noexcept
 {
     if (! began)
@@ -359,6 +368,27 @@ void TheOsc::step_phases_together (TheOsc* const* oscs, int count, int n) noexce
             }
     if (grouped > 0)
         step_scan_phases (group, grouped, n);
+}
+
+void TheOsc::run_pairs_together (TheOsc* const* oscs, int count, int n) noexcept
+{
+    // A large chord goes in pieces of about three groups of eight (whole groups when every section
+    // plays the same unison choice); a section adds three scanlines at most.
+    constexpr int piece = 24;
+    PipelinedHilbert::Block pairs[piece + 2];
+    int taken = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        for (auto* x : { &oscs[k]->a, &oscs[k]->b, &oscs[k]->c })
+            if (x->take_pair_block (pairs[taken]))
+                ++taken;
+        if (taken >= piece)
+        {
+            PipelinedHilbert::process_blocks (pairs, taken, n);
+            taken = 0;
+        }
+    }
+    PipelinedHilbert::process_blocks (pairs, taken, n);
 }
 
 void TheOsc::end (StereoBuffer& io, int n) noexcept

@@ -68,6 +68,10 @@ public:
     // adds the block into io.
     bool begin (int n, const OscBlock* from = nullptr) noexcept;
     ScanPhaseLane* take_phase_lane() noexcept;
+    // After begin (and the phase steps): shapes the scanline's block up to its analytic pair and
+    // hands over the pair's block, for the caller to run before end; false when the block did
+    // not begin.
+    bool take_pair_block (PipelinedHilbert::Block& pair) noexcept;
     void end (StereoBuffer& io, int n) noexcept;
 
     void read_parameters() noexcept;
@@ -147,6 +151,9 @@ public:
     // The phase steps of the begun sections' scanlines that let them run beside others', in
     // vector lanes (the others step alone in end).
     static void step_phases_together (TheOsc* const* oscs, int count, int n) noexcept;
+    // After the phase steps: the begun sections' scanlines shaped up to their analytic pairs, and
+    // the pairs run side by side (PipelinedHilbert::process_blocks); end goes on from there.
+    static void run_pairs_together (TheOsc* const* oscs, int count, int n) noexcept;
     // The secondary oscillator, mixed into what the main blocks left in io.
     void process_osc2 (StereoBuffer& io, int n) noexcept { osc2.process (io, n); }
 
