@@ -635,9 +635,9 @@ TEST_F (BlockPanelsBundle, PressingTheDialOfAnOttBandThatIsOffSwitchesItOnLights
         const double on_level = level_of_a_note (c.note);
         EXPECT_GT (std::abs (on_level - off_level), 1.0) << "the note is at " << on_level << " dB with the band on, "
                                                           << off_level << " dB with it off";
-        // The screen follows the editor's next paint, which a busy machine may delay.
-        EXPECT_TRUE (test::pump_until ([&] { return input.grab (area.getX(), area.getY(), area.getWidth(), area.getHeight()) != greyed; }))
-            << "waited for the dial of the band to light; it looks as it did while the band was off";
+        test::pump_messages (300);
+        EXPECT_NE (input.grab (area.getX(), area.getY(), area.getWidth(), area.getHeight()), greyed)
+            << "the dial of the band looks as it did while the band was off";
 
         // Turned down to full upward compression.
         test::drag_line (input, dial, dial.translated (0, 300), 30, 30);

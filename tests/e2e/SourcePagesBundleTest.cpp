@@ -314,8 +314,7 @@ TEST_F (BundleSourcePagesPresets, APresetLoadDrawsTheCurveItBringsAndShowsThePag
     close_editor();
     open_editor();
     ASSERT_EQ (shown(), "fun_page") << "the source tab is kept";
-    EXPECT_TRUE (test::pump_until ([&] { return differing (tab_area(), loaded) < 50u; }))
-        << "waited for the new editor to draw what the open one showed; " << differing (tab_area(), loaded) << " pixels differ";
+    EXPECT_LT (differing (tab_area(), loaded), 50u);
 
     press (1, next_button());
     EXPECT_TRUE (test::pump_until ([&] { return shown() == "mid_page"; }, 10000)) << shown();
