@@ -83,9 +83,13 @@ protected:
         const auto shown = test::show_development_layout (input, editor->getWidth(), dev.folder, layout_with_one_knob());
         ASSERT_TRUE (shown.isEmpty()) << shown;
 
-        // Mid-range, where a step either way changes the value (the parameter starts at its top).
+        // Mid-range, where a step either way changes the value (the parameter starts at its top);
+        // on the screen once the editor's next paint gets there, which a busy machine may delay.
+        const auto at_top = knob_pixels();
         param->setValue (0.5f);
         test::pump_messages (300);
+        ASSERT_TRUE (test::pump_until ([&] { return test::differing (knob_pixels(), at_top) > 0u; }))
+            << "waited for the knob to move to mid-range on the screen";
         ears.clear();
         keep_screen ("bundle_editor_input");
     }
@@ -136,18 +140,18 @@ TEST_F (BundleEditorInput, ADragReachesTheHostAsOneGesturePairWithTheValuesBetwe
 
 TEST_F (BundleEditorInput, HostAutomationMovesTheKnobAndNothingIsWrittenBack)
 {
+    // Each picture is taken once the knob has moved on the screen, which follows the editor's
+    // next paint: a busy machine may delay it.
+    const auto before = knob_pixels();
     param->setValue (0.05f);
-    test::pump_messages (400);
-    const auto low = knob_pixels();
+    std::vector<uint32_t> low;
+    EXPECT_TRUE (test::pump_until ([&] { return test::differing (low = knob_pixels(), before) > 0u; }))
+        << "waited for the knob to move down on the screen";
 
     param->setValue (0.95f);
-    test::pump_messages (400);
-    const auto high = knob_pixels();
-
-    size_t changed = 0;
-    for (size_t i = 0; i < low.size(); ++i)
-        changed += low[i] != high[i] ? 1 : 0;
-    EXPECT_GT (changed, 100u);
+    std::vector<uint32_t> high;
+    EXPECT_TRUE (test::pump_until ([&] { return test::differing (high = knob_pixels(), low) > 100u; }))
+        << "waited for the knob to move up on the screen; " << test::differing (high, low) << " pixels differ";
 
     EXPECT_TRUE (ears.gesture_list().isEmpty()) << ears.gesture_list().joinIntoString (", ").toStdString();
     EXPECT_TRUE (ears.value_list().isEmpty());

@@ -125,24 +125,27 @@ protected:
 
 TEST_F (BundleMainTabs, AClickOnFilterShowsItsPageLightsItsButtonAndAReopenedEditorShowsIt)
 {
+    const auto page = [this] { return page_pixel(); };
+    const auto back = [this] (int tab) { return [this, tab] { return back_pixel (tab); }; };
+
     click_tab (2);
-    keep_screen ("bundle_main_tabs_filter");
-    EXPECT_EQ (page_pixel(), red);
+    EXPECT_TRUE (test::comes_to_show (page, red, "FILTER's page"));
     for (int tab = 0; tab < 4; ++tab)
-        EXPECT_EQ (back_pixel (tab), tab == 2 ? tab_back : tab_back_non_sel) << tab;
+        EXPECT_TRUE (test::comes_to_show (back (tab), tab == 2 ? tab_back : tab_back_non_sel, "the button of tab " + juce::String (tab)));
+    keep_screen ("bundle_main_tabs_filter");
     // The lit indicator at the button's left edge is brighter than the plain background.
     EXPECT_NE (pixel (back_left (2) + 2, row_y()), tab_back);
 
     click_tab (0);
-    EXPECT_EQ (page_pixel(), green);
-    EXPECT_EQ (back_pixel (0), tab_back);
-    EXPECT_EQ (back_pixel (2), tab_back_non_sel);
+    EXPECT_TRUE (test::comes_to_show (page, green, "the first tab's page"));
+    EXPECT_TRUE (test::comes_to_show (back (0), tab_back, "the lit first button"));
+    EXPECT_TRUE (test::comes_to_show (back (2), tab_back_non_sel, "FILTER's unlit button"));
 
     click_tab (2);
     close();
     open();
-    EXPECT_EQ (page_pixel(), red) << "the reopened editor shows FILTER";
-    EXPECT_EQ (back_pixel (2), tab_back);
+    EXPECT_TRUE (test::comes_to_show (page, red, "FILTER's page in the reopened editor"));
+    EXPECT_TRUE (test::comes_to_show (back (2), tab_back, "FILTER's lit button in the reopened editor"));
 }
 
 TEST_F (BundleMainTabs, AStateWithTheEffectsOffGreysTheirTabWhichStillOpens)
@@ -150,22 +153,26 @@ TEST_F (BundleMainTabs, AStateWithTheEffectsOffGreysTheirTabWhichStillOpens)
     auto* fx_on = plugin->find_parameter ("fx1_on");
     ASSERT_NE (fx_on, nullptr);
 
+    const auto page = [this] { return page_pixel(); };
+
     click_tab (3);
-    ASSERT_EQ (page_pixel(), lila);
+    ASSERT_TRUE (test::comes_to_show (page, lila, "the effects' page"));
 
     fx_on->setValue (0.0f);
     test::pump_messages (300);
     const auto state_off = plugin->get_state();
     fx_on->setValue (1.0f);
-    test::pump_messages (300);
-    ASSERT_EQ (page_pixel(), lila);
+    ASSERT_TRUE (test::comes_to_show (page, lila, "the effects' page switched on again"));
 
     click_tab (1);
     plugin->set_state (state_off);
-    test::pump_messages (1500);
-    EXPECT_LT (fx_on->getValue(), 0.5f);
+    EXPECT_TRUE (test::pump_until ([&] { return fx_on->getValue() < 0.5f; }))
+        << "waited for the host to hear of the loaded state's effects off; the switch is at " << fx_on->getValue();
 
+    // The greyed page: neither its own colour nor the page before it.
     click_tab (3);
+    EXPECT_TRUE (test::pump_until ([&] { return page_pixel() != lila && page_pixel() != orange; }))
+        << "waited for the greyed effects' page; it shows 0x" << juce::String::toHexString (page_pixel());
     keep_screen ("bundle_main_tabs_fx_off");
     const auto greyed = page_pixel();
     EXPECT_NE (greyed, lila) << "greyed";

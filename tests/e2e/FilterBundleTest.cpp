@@ -136,11 +136,14 @@ TEST_F (FilterBundle, AStateInNotchModeEditsTheNotchCutoffAndAGroupOffShowsGreye
     const auto notch_state = plugin->get_state();
     set ("fil_cut_mode", 0.0f);
     set ("fil_inharm_on", 1.0f);
-    test::pump_messages (300);
-    EXPECT_GT (red_share (column_pixels (4)), 0.3);
+    // What the screen shows follows the editor's next paint, which a busy machine may delay.
+    EXPECT_TRUE (test::pump_until ([&] { return red_share (column_pixels (4)) > 0.3; }))
+        << "waited for the INHARM column in its colour again; its share of red is " << red_share (column_pixels (4));
 
     plugin->set_state (notch_state);
-    test::pump_messages (1500);
+    EXPECT_TRUE (test::pump_until ([&] { return value ("fil_cut_mode") > 0.5f && red_share (column_pixels (4)) < 0.05; }))
+        << "waited for the loaded NOTCH mode and the INHARM group greyed; the mode is at " << value ("fil_cut_mode")
+        << ", the column's share of red " << red_share (column_pixels (4));
     ASSERT_GT (value ("fil_cut_mode"), 0.5f);
     keep_screen ("filter_bundle_notch_inharm_off");
 

@@ -157,6 +157,24 @@ juce::uint32 pixel (XInput& input, int x, int y)
     return input.grab (x, y, 1, 1)[0] | 0xFF000000u;
 }
 
+::testing::AssertionResult comes_to_show (const std::function<juce::uint32()>& read, juce::uint32 colour,
+                                          const juce::String& what, int timeout_ms)
+{
+    if (pump_until ([&] { return read() == colour; }, timeout_ms))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "waited for " << what << " to show 0x" << juce::String::toHexString (colour)
+                                         << "; it shows 0x" << juce::String::toHexString (read());
+}
+
+size_t differing (const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    size_t n = a.size() != b.size() ? std::max (a.size(), b.size()) : 0;
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        n += a[i] != b[i] ? 1 : 0;
+    return n;
+}
+
 int count_colour (XInput& input, int x, int y, int w, int h, juce::uint32 colour)
 {
     int n = 0;

@@ -9,6 +9,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -92,6 +94,15 @@ void drag_line (XInput& input, juce::Point<int> from, juce::Point<int> to, int s
 
 /** The opaque colour of one pixel. */
 juce::uint32 pixel (XInput& input, int x, int y);
+
+/** Whether what `read` takes from the screen comes to be the colour (opaque, 0xAARRGGBB): the
+    message loop runs until it does, or the time runs out (the screen follows the editor's next
+    paint, which a busy machine may delay). A failure says what was waited for and what showed. */
+::testing::AssertionResult comes_to_show (const std::function<juce::uint32()>& read, juce::uint32 colour,
+                                          const juce::String& what, int timeout_ms = 5000);
+
+/** Pixels that differ between two grabs of the same area. */
+size_t differing (const std::vector<uint32_t>& a, const std::vector<uint32_t>& b);
 
 /** How many pixels of the area show the colour (opaque, 0xAARRGGBB). */
 int count_colour (XInput& input, int x, int y, int w, int h, juce::uint32 colour);

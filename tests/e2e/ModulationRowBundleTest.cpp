@@ -193,23 +193,16 @@ TEST_F (BundleModulationRow, ADialDraggedOnTheSelectedSliderMakesOneModulationAn
     EXPECT_TRUE (lit (uni_1));
 
     // The right button held on the modulated slider shows its cables; the release takes them away.
-    const auto before = input.grab (0, 0, editor->getWidth(), editor->getHeight());
+    // The screen follows the editor's next paint, which a busy machine may delay.
+    const auto screen = [&] { return input.grab (0, 0, editor->getWidth(), editor->getHeight()); };
+    const auto before = screen();
     press (3, knob_centre(), true);
-    test::pump_messages (300);
+    EXPECT_TRUE (test::pump_until ([&] { return test::differing (screen(), before) > before.size() / 10; }))
+        << "waited for the cables to show; " << test::differing (screen(), before) << " pixels changed";
     keep_screen ("modulation_row_cables");
-    const auto held = input.grab (0, 0, editor->getWidth(), editor->getHeight());
     press (3, knob_centre(), false);
-    test::pump_messages (300);
-    const auto after = input.grab (0, 0, editor->getWidth(), editor->getHeight());
-
-    size_t changed = 0, left = 0;
-    for (size_t i = 0; i < before.size(); ++i)
-    {
-        changed += held[i] != before[i] ? 1 : 0;
-        left += after[i] != before[i] ? 1 : 0;
-    }
-    EXPECT_GT (changed, before.size() / 10);
-    EXPECT_LT (left, before.size() / 100);
+    EXPECT_TRUE (test::pump_until ([&] { return test::differing (screen(), before) < before.size() / 100; }))
+        << "waited for the cables to go; " << test::differing (screen(), before) << " pixels are left changed";
 }
 
 TEST_F (BundleModulationRow, AStateFromTheHostLightsTheSlotsOfItsSourcesAndDimsTheOthers)

@@ -219,13 +219,13 @@ TEST_F (ModuleStripBundle, AClickOnAModulesNameSwitchesItInOneGestureAndGreysIt)
     ASSERT_TRUE (shows_accent_rule (2));
 
     drag ({ name_of (2) });
-    test::pump_messages (300);
+    // The screen follows the editor's next paint, which a busy machine may delay.
+    EXPECT_TRUE (test::pump_until ([&] { return ! shows_accent_rule (2); })) << "waited for the switched-off module to grey";
 
     EXPECT_LT (on->getValue(), 0.5f);
     const auto index = juce::String (on->getParameterIndex());
     EXPECT_EQ (gestures.get(), juce::StringArray ("begin " + index, "end " + index));
     EXPECT_NE (module_pixels (2), before) << "the switched-off module looks the same";
-    EXPECT_FALSE (shows_accent_rule (2)) << "the switched-off module is not greyed";
     EXPECT_TRUE (shows_accent_rule (1));
     keep_screen ("module_strip_bundle_switched_off");
 }

@@ -63,21 +63,13 @@ juce::String layout_with_source_tabs()
 }
 
 using test::find_object;
+using test::differing;
 
 /** The function curve UNI_2 holds in a chunk, as text. */
 juce::String fun_curve_of (const juce::MemoryBlock& chunk)
 {
     const auto source = find_object (test::tree_of (chunk), "UNI_2");
     return juce::JSON::toString (source.getProperty ("UNI_FUN_CURVE"), true);
-}
-
-/** Pixels that differ between two grabs of the same area. */
-size_t differing (const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-{
-    size_t n = a.size() != b.size() ? std::max (a.size(), b.size()) : 0;
-    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
-        n += a[i] != b[i] ? 1 : 0;
-    return n;
 }
 
 class BundleSourcePages : public ::testing::Test
@@ -257,7 +249,8 @@ TEST_F (BundleFunctionPage, ACurveDragIsOneUndoStepInTheHostStateAndUndoTakesItB
 
     const auto dragged_curve = fun_curve_of (plugin->get_chunk());
     ASSERT_NE (dragged_curve, plain_curve) << "the host state holds the dragged curve";
-    ASSERT_GT (differing (tab_area(), plain), 100u);
+    ASSERT_TRUE (test::pump_until ([&] { return differing (tab_area(), plain) > 100u; }))
+        << "waited for the page to draw the dragged curve; " << differing (tab_area(), plain) << " pixels differ";
 
     press (1, undo_button());
     EXPECT_TRUE (test::pump_until ([&] { return fun_curve_of (plugin->get_chunk()) == plain_curve; }, 2000))

@@ -46,6 +46,13 @@ bool pump_until (const std::function<bool()>& condition, int timeout_millisecond
     return pump_for (condition, (double) timeout_milliseconds * wait_scale);
 }
 
+bool pump_at_least_until (int minimum_milliseconds, const std::function<bool()>& condition, int timeout_milliseconds)
+{
+    const auto end_of_minimum = juce::Time::getMillisecondCounterHiRes() + minimum_milliseconds;
+    return pump_until ([&] { return juce::Time::getMillisecondCounterHiRes() >= end_of_minimum && condition(); },
+                       timeout_milliseconds);
+}
+
 bool deliver_posted_messages (int timeout_milliseconds)
 {
     auto delivered = std::make_shared<bool> (false);

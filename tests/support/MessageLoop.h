@@ -23,6 +23,12 @@ constexpr int wait_scale =
     `wait_scale`); returns the condition. */
 bool pump_until (const std::function<bool()>& condition, int timeout_milliseconds = 5000);
 
+/** Runs the message loop for at least the minimum time, and on until the condition holds or the
+    time runs out (stretched by `wait_scale`); returns the condition. For a case that counts what
+    happens over a period and needs something to have happened in it as well. */
+bool pump_at_least_until (int minimum_milliseconds, const std::function<bool()>& condition,
+                          int timeout_milliseconds = 5000);
+
 /** Runs the message loop until every message posted before the call has been delivered (the
     queue is first in, first out), or the time runs out; returns whether they were. */
 bool deliver_posted_messages (int timeout_milliseconds = 10000);

@@ -496,13 +496,16 @@ TEST_F (Displays, AMovingSourceRepaintsItsDisplayAtMostOncePerTick)
         }
     });
 
+    // A second of ticks at least, and on until the ticks have repainted a few times: the shared
+    // ticker's timer may run late on a busy machine.
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    test::pump_messages (1000);
+    const bool repainted = test::pump_at_least_until (1000, [&] { return widget->timer_repaints > 3; }, 10000);
     const double elapsed = juce::Time::getMillisecondCounterHiRes() - started;
     stop = true;
     mover.join();
 
-    EXPECT_GT (widget->timer_repaints, 3);
+    EXPECT_TRUE (repainted) << "waited for more than three ticks' repaints of the moving display; it repainted "
+                            << widget->timer_repaints << " times in " << elapsed << " ms";
     EXPECT_LE (widget->timer_repaints, (int) (elapsed / 33.0) + 2); // one tick is 33 ms
     window.removeChildComponent (widget.get());
 }

@@ -503,8 +503,9 @@ TEST_F (MSEGEditor, InAnIdleEditorNothingIsPaintedAgainAndMovingDotsRebuildNoCur
     const auto start = page.mseg->dots[MSEGDisplay::global_dot]->getBounds();
     for (int b = 0; b < 2000; ++b)
         lfo->process_global (32);
-    test::pump_messages (200);
-    EXPECT_NE (page.mseg->dots[MSEGDisplay::global_dot]->getBounds(), start);
+    // The dots follow on the curve's own timer, which a busy machine may run late.
+    EXPECT_TRUE (test::pump_until ([&] { return page.mseg->dots[MSEGDisplay::global_dot]->getBounds() != start; }))
+        << "waited for the running LFO's dot to move from " << start.toString();
     EXPECT_TRUE (page.mseg->curve_path == curve);
     page.mseg->setCachedComponentImage (nullptr);
     window.removeChildComponent (switchers.back().get());

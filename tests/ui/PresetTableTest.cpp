@@ -206,7 +206,10 @@ TEST_F (PresetTable, APressLeftOfTheStarsEdgeIsAFavouriteClickAndFurtherRightACl
     item->mouseDown (press_at (*item, 50, 10, juce::ModifierKeys::leftButtonModifier, 2));
     item->mouseDoubleClick (press_at (*item, 50, 10, juce::ModifierKeys::leftButtonModifier, 2));
     EXPECT_EQ (heard, juce::StringArray { "double P00005 5" });
-    pump_messages (1000);
+    // The delayed click comes on the framework's timer thread, which a busy machine may run late;
+    // a second at least, so that a click too many would be heard as well.
+    EXPECT_TRUE (test::pump_at_least_until (1000, [&] { return heard.size() >= 2; }))
+        << "waited for the double click's first press to click";
     EXPECT_EQ (heard, (juce::StringArray { "double P00005 5", "click P00005 5" }));
 
     // A click whose entry left the list before the delay ran out reports nothing.

@@ -489,9 +489,12 @@ TEST_F (ScanDisplayWindow, UnshownFramesAreDrawnOverOnlyWhenNoPaintReadsTheImage
     std::this_thread::sleep_for (std::chrono::milliseconds (300));
     EXPECT_EQ (display->frames_drawn.load(), held) << "drawn into the image a paint reads";
 
+    // No paint reads it: the thread goes on, as soon as a busy machine lets it run.
     display->painting_index = -1;
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
-    EXPECT_GT (display->frames_drawn.load(), held) << "no paint reads it: the thread goes on";
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000.0 * test::wait_scale;
+    while (display->frames_drawn.load() <= held && juce::Time::getMillisecondCounterHiRes() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    EXPECT_GT (display->frames_drawn.load(), held) << "waited for the thread's next frame once no paint reads the image";
     pump_messages (100);
 }
 
@@ -503,7 +506,8 @@ TEST_F (ScanDisplayWindow, WithoutSoundingVoicesItClearsOnceAndThenOnlySleeps)
     ASSERT_TRUE (pump_until ([&] { return display->frames_drawn.load() >= 3; }, 5000));
 
     data->remove_voice (0);
-    pump_messages (300);
+    // The thread sleeps once both images are blank; a busy machine may take a while to get there.
+    ASSERT_TRUE (pump_until ([&] { return display->sleeping.load(); })) << "waited for the silent display's thread to sleep";
     const int frames = display->frames_drawn.load();
     pump_messages (300);
     EXPECT_EQ (display->frames_drawn.load(), frames) << "two blank images: no further frame";
