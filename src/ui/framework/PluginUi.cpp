@@ -84,7 +84,7 @@ PluginUi::PluginUi (PluginProcessor& processor, const juce::File& given_colours_
     const auto colours_file = dev_colours_or (given_colours_file);
 
     colour_updater = std::make_unique<ColourRegistryUpdater> (colours_file);
-    ColourRegistry::parse_embedded_colours();
+    ColourRegistry::use_embedded_colours();
     if (colours_file != juce::File())
         ColourRegistry::load_file (colours_file);
     background = NamedColour ("panel_back_clr");
