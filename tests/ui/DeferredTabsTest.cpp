@@ -5,6 +5,7 @@
 #include "EditorPagesFixture.h"
 
 #include "engine/seq/Sequencer.h"
+#include "support/BuildPaths.h"
 #include "modulation/ModulationRegistry.h"
 #include "state/ObjectTree.h"
 #include "ui/framework/TabbedLayout.h"
@@ -473,6 +474,45 @@ TEST_F (DeferredTabs, TheHoldModeRestartsTheCountAsTheEditorOpensAndNotWhenThePa
     host.join();
     EXPECT_TRUE (pump_until ([&] { return seq.is_counter_reset_pending(); }, 2000))
         << "waited 2 s for the HOLD mode's restart of the count";
+}
+
+//==============================================================================
+// A part built after the editor's layout placed it keeps the placement that layout gave it: its
+// own kit's definition line, which states the root's placement anew, came first when every part
+// was built with the editor. A development layout gives the sequencer's panel nine rows of ten.
+TEST (DeferredTabsPlacement, APanelBuiltAfterItWasPlacedKeepsItsPlaceInTheEditorsLayout)
+{
+    TempFolder dev;
+    const auto shipped = ui_resource_dir().getChildFile ("Layout.cpp").loadFileAsString();
+    const auto start = shipped.indexOf ("NL=plugin_ui");
+    const auto stop = shipped.indexOf (start, "\nNL=");
+    ASSERT_TRUE (start >= 0 && stop > start);
+    const auto text = shipped.substring (0, start)
+                      + "NL=plugin_ui\r\nASPECT_RATIO 1.35\r\n    NL=ogl_master\r\n        NL=main_rows\r\n"
+                        "            HL=top H=1\r\n                TextActionBtn=undo text=\"UNDO\"\r\n"
+                        "            sequencer_widget H=9\r\n"
+                      + shipped.substring (stop);
+    ASSERT_TRUE (dev.folder.getChildFile ("Layout.cpp").replaceWithText (text));
+    ScopedEnvironment dev_environment ("TESSARON_UI_DEV_DIR", dev.folder.getFullPathName());
+    TempFolder user;
+    ScopedEnvironment user_environment ("TESSARON_USER_DATA_DIR", user.folder.getFullPathName());
+
+    TheProcessor processor;
+    processor.settings->setValue ("DISABLE_OPEN_GL", true);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto& ui = dynamic_cast<TheUi&> (*editor);
+    auto* panel = dynamic_cast<SequencerWidget*> (ui.kit->find_component ("sequencer_widget"));
+    ASSERT_NE (panel, nullptr);
+    ASSERT_FALSE (panel->is_built()) << "the shipped layout shows the panel at once";
+
+    // The development layout comes in within a second and places the panel in the rows.
+    ASSERT_TRUE (pump_until ([&] { return panel->is_built(); }, 10000)) << "waited 10 s for the panel to be built";
+    pump_messages (100);
+    const auto* rows = ui.kit->find_component ("main_rows");
+    ASSERT_NE (rows, nullptr);
+    EXPECT_NEAR (panel->getHeight(), rows->getHeight() * 0.9, 2.0) << panel->getBounds().toString();
 }
 
 } // namespace

@@ -33,6 +33,22 @@ void DeferredContent::build_now()
     build_content();
 }
 
+void DeferredContent::build_own_kit (UiKit& kit, Layoutable& root)
+{
+    if (deferred_editor.layout_reader == nullptr)
+        return;
+
+    auto* parent = component.getParentComponent();
+    const auto placement = root.margins;
+    deferred_editor.layout_reader->build_kit (kit);
+
+    if (parent != nullptr)
+    {
+        root.margins = placement;
+        parent->resized();
+    }
+}
+
 bool DeferredContent::is_shown() const
 {
     for (const auto* c = &component; c != nullptr; c = c->getParentComponent())

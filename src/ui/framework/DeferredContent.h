@@ -6,6 +6,8 @@ namespace tessaron
 {
 
 class PluginUi;
+class Layoutable;
+struct UiKit;
 
 /** A part of the editor that is costly to build and that a user may never look at: a page
     behind a tab that is not in front. It stands in the layout as its own empty container and
@@ -43,6 +45,11 @@ public:
 protected:
     /** Makes and binds what the component holds; runs once. */
     virtual void build_content() = 0;
+
+    /** Builds the content's own kit with the editor's reader. The kit's definition line states
+        its root's placement anew, which a kit built with the editor did before the editor's
+        layout placed the root: a root placed already keeps the placement it was given. */
+    void build_own_kit (UiKit& kit, Layoutable& root);
 
     PluginUi& deferred_editor;
 

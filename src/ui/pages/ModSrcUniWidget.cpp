@@ -149,8 +149,7 @@ void ModSrcUniWidget::build_content()
     kit->add_component ("fun_page", new ModSrcFunWidget (editor, tree, undo), true);
     kit->add_component ("rnd_page", new ModSrcRandom2Widget (editor, tree, random), true);
 
-    if (editor.layout_reader != nullptr)
-        editor.layout_reader->build_kit (*kit);
+    build_own_kit (*kit, *this);
 
     for (const auto* id : { "cfo_page", "env_page", "kbd_page", "mid_page", "rnd_page", "fun_page" })
         if (auto* page_kit = get_page_kit (id); page_kit != nullptr && params != nullptr)

@@ -71,8 +71,7 @@ void SequencerWidget::build_content()
     kit->add_component ("sequencer_step_size_velocity", new SequencerStepSizeWidget (&editor, size ("velocity")), true);
     kit->add_component ("sequencer_step_size_duration", new SequencerStepSizeWidget (&editor, size ("duration")), true);
 
-    if (editor.layout_reader != nullptr)
-        editor.layout_reader->build_kit (*kit);
+    build_own_kit (*kit, *this);
 
     if (auto model = get_the_model (editor))
         kit->bind_syncables (juce::ValueTree(), model->param_registry);
