@@ -5,6 +5,9 @@
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 #include "plugin/TheProcessor.h"
+#include "ui/framework/ColourRegistry.h"
+#include "ui/framework/LayoutReader.h"
+#include "ui/framework/Resources.h"
 #include "ui/pages/TheUi.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +159,65 @@ INSTANTIATE_TEST_SUITE_P (Monitors, EditorOpeningSizes,
                                              OpeningCase { "UHD", { 0, 0, 3840, 2160 }, 1.0f, std::nullopt },
                                              OpeningCase { "QHDAtScaleTwo", { 0, 0, 2560, 1440 }, 2.0f, juce::Point<int> { 777, 576 } }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// A host may ask for an editor many times (each hasEditor() makes one and destroys it): the
+// layout text and the colour table are read once per process, not once per editor.
+TEST (EditorOpening, TheEditorsOfAProcessReadTheLayoutTextAndTheColourTableOnce)
+{
+    WrappedInstance vst3 (juce::AudioProcessor::wrapperType_VST3);
+    const auto make_and_drop = [&]
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (vst3.processor->createEditor());
+        auto* ui = dynamic_cast<TheUi*> (editor.get());
+        ASSERT_NE (ui, nullptr);
+        EXPECT_EQ (ui->layout_reader->lines.size(), LayoutReader::embedded_lines().size());
+        EXPECT_GT (ui->layout_reader->lines.size(), 100);
+    };
+
+    make_and_drop();
+    const int parses = ColourRegistry::embedded_parses();
+    for (int i = 0; i < 3; ++i)
+        make_and_drop();
+
+    EXPECT_EQ (LayoutReader::embedded_readings, 1) << "the layout text was read again";
+    EXPECT_EQ (ColourRegistry::embedded_parses(), parses) << "the colour table was parsed again";
+}
+
+// Where the texts change at run time they still do: a colours file loaded in one editor is left
+// behind by the next editor (which shows the embedded table, as every editor did), and a layout
+// text an editor's reader reloads stays that reader's.
+TEST (EditorOpening, AColoursFileOrALayoutReloadOfOneEditorLeavesTheNextTheEmbeddedTexts)
+{
+    WrappedInstance vst3 (juce::AudioProcessor::wrapperType_VST3);
+    std::unique_ptr<juce::AudioProcessorEditor> first (vst3.processor->createEditor());
+    auto& first_ui = dynamic_cast<TheUi&> (*first);
+
+    // The embedded table alone, then a file of it with one colour changed.
+    ColourRegistry::clear();
+    ASSERT_TRUE (ColourRegistry::parse_embedded_colours());
+    const auto embedded_back = ColourRegistry::get ("panel_back_clr");
+    int size = 0;
+    const char* table = get_named_resource (ColourRegistry::embedded_table_name, size);
+    ASSERT_NE (table, nullptr);
+    const auto file = vst3.user.folder.getChildFile ("changed_colours.txt");
+    ASSERT_TRUE (file.replaceWithText (juce::String::fromUTF8 (table, size) + "\npanel_back_clr = 0xff123456\n"));
+    ASSERT_TRUE (ColourRegistry::load_file (file));
+    ASSERT_EQ (ColourRegistry::get ("panel_back_clr"), 0xff123456u);
+
+    const int embedded_lines = first_ui.layout_reader->lines.size();
+    ASSERT_GT (embedded_lines, 100);
+    const auto text = juce::String ("NL=plugin_ui\n    HL=only_row\n");
+    juce::MemoryInputStream reload (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
+    ASSERT_TRUE (first_ui.layout_reader->reload (reload, "a test text"));
+    ASSERT_LT (first_ui.layout_reader->lines.size(), 5);
+
+    std::unique_ptr<juce::AudioProcessorEditor> second (vst3.processor->createEditor());
+    auto& second_ui = dynamic_cast<TheUi&> (*second);
+    EXPECT_EQ (ColourRegistry::get ("panel_back_clr"), embedded_back) << "the next editor kept the file's colours";
+    EXPECT_EQ (second_ui.layout_reader->lines.size(), embedded_lines)
+        << "the next editor took the other editor's reloaded text";
+    EXPECT_LT (first_ui.layout_reader->lines.size(), 5);
+}
 
 } // namespace
 } // namespace tessaron

@@ -39,7 +39,7 @@ struct SequencerPanel : EditorPages
 {
     SequencerPanel()
     {
-        panel = dynamic_cast<SequencerWidget*> (widget ("sequencer_widget"));
+        show_panel();
         if (panel != nullptr && panel->page != nullptr)
             panel->page->stopTimer();
 
@@ -119,6 +119,13 @@ struct SequencerPanel : EditorPages
         if (l == nullptr || ! l->string_params.contains (key))
             return "<none>";
         return *l->string_params[key];
+    }
+
+    /** Brings the sequencer's tab forward, as a user does, which builds the panel. */
+    void show_panel()
+    {
+        ui().show_named ("seq_tab");
+        panel = dynamic_cast<SequencerWidget*> (widget ("sequencer_widget"));
     }
 
     SequencerWidget* panel = nullptr;
@@ -524,7 +531,9 @@ TEST_F (SequencerPanel, ThePlayPositionsStepIsMarkedAndAStillPositionRecoloursNo
     EXPECT_EQ (slot ("seq_mod_pitch_step_6_lo", "frame_clr"), "seq_step_crt_on_clr");
     EXPECT_EQ (pitch().current_step, 5);
 
-    // Nothing moved: the timer's passes touch no lane and paint nothing.
+    // Nothing moved: the timer's passes touch no lane and paint nothing (the panel is on show:
+    // what the forced pass asked for is painted first).
+    pump_messages (120);
     const int coloured = panel->lanes_coloured;
     const int painted = pitch().paint_count;
     panel->update_step_colours (false);
@@ -828,7 +837,7 @@ TEST_F (SequencerPanel, AnAudioLoopPlaysTheSequencerWhileThePanelOpensColoursAnd
     {
         close();
         open();
-        panel = dynamic_cast<SequencerWidget*> (widget ("sequencer_widget"));
+        show_panel();
         ASSERT_NE (panel, nullptr);
         for (int tick = 0; tick < 10; ++tick)
         {

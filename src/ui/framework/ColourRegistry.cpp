@@ -22,6 +22,9 @@ namespace
         ARGB missing_colour = NamedColour::missing_red;
         int generation = -1;
         bool high_contrast = false;
+        /** The generation the embedded table was last parsed into; and how often it was. */
+        int embedded_generation = -2;
+        int embedded_parses = 0;
     };
 
     Registry& registry()
@@ -151,8 +154,24 @@ bool parse_embedded_colours()
 
     juce::MemoryInputStream input (data, (size_t) size, false);
     parse_colours (input);
+    auto& reg = registry();
+    reg.embedded_generation = reg.generation;
+    ++reg.embedded_parses;
     return true;
 }
+
+bool use_embedded_colours()
+{
+    // Every change of the table raises the generation (a clear empties it): while neither
+    // happened since the last parse, the table is the embedded one.
+    auto& reg = registry();
+    if (reg.generation == reg.embedded_generation && reg.colours.size() > 0)
+        return true;
+
+    return parse_embedded_colours();
+}
+
+int embedded_parses() { return registry().embedded_parses; }
 
 bool load_file (const juce::File& file)
 {

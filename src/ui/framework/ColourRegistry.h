@@ -30,6 +30,14 @@ namespace ColourRegistry
     /** parse_colours over the embedded table; false (and a log line) when it is not embedded. */
     bool parse_embedded_colours();
 
+    /** What an editor opens with: parse_embedded_colours unless the table is still the one its
+        last call made (nothing parsed, loaded or cleared since), so that a process's editors,
+        the throw-away ones included, parse the table once. */
+    bool use_embedded_colours();
+
+    /** How often the embedded table was parsed in this process. */
+    int embedded_parses();
+
     /** Replaces the colours with those of a colours file. The file is read whole (at most
         max_file_bytes) and parsed into a table of its own, which takes the place of the current
         colours only when it defines at least one colour and every name the current table holds;

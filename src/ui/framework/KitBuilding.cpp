@@ -79,13 +79,27 @@ LayoutReader::LayoutReader (PluginUi* editor_ui) : editor (editor_ui)
     for (const auto& [keyword, maker] : builtin_widget_kinds())
         register_widget (keyword, [maker = maker, editor_ui] { return maker (editor_ui); });
 
-    int size = 0;
-    const char* text = get_named_resource (LAYOUT_RESOURCE, size);
-    juce::MemoryInputStream input (text, (size_t) juce::jmax (0, size), false);
-    lines = read_description (input);
+    lines = embedded_lines();
 
     log ("Read dynamic layout from binary description.");
 }
+
+const juce::Array<LayoutLine>& LayoutReader::embedded_lines()
+{
+    // The embedded text never changes while the process runs: every editor, the throw-away ones
+    // a host makes to learn whether there is an editor among them, starts from one reading.
+    static const juce::Array<LayoutLine> read = []
+    {
+        ++embedded_readings;
+        int size = 0;
+        const char* text = get_named_resource (LAYOUT_RESOURCE, size);
+        juce::MemoryInputStream input (text, (size_t) juce::jmax (0, size), false);
+        return read_description (input);
+    }();
+    return read;
+}
+
+int LayoutReader::embedded_readings = 0;
 
 LayoutReader::~LayoutReader()
 {

@@ -54,8 +54,9 @@ struct LayoutTextLimits
     earlier ones several times, so the expanded text can grow exponentially; a text that passes a
     limit is refused as a whole, with one log line, and gives no lines.
 
-    An editor owns one reader: it reads the embedded layout text once, when it is made, and builds
-    every kit of the editor from those lines (see LayoutParseContext). */
+    An editor owns one reader: it takes the embedded layout text's lines (read once per process)
+    when it is made, and builds every kit of the editor from those lines (see
+    LayoutParseContext). */
 struct LayoutReader : public Receiver,
                       public Logging
 {
@@ -64,9 +65,15 @@ struct LayoutReader : public Receiver,
     /** Makes a new component that is also a Layoutable, or null. */
     using WidgetCreator = std::function<juce::Component*()>;
 
-    /** Reads the embedded layout text ("Layout_cpp") for the editor and registers the built-in
-        widget keywords. Log lines carry the editor's instance number. */
+    /** Takes the lines of the embedded layout text ("Layout_cpp") for the editor and registers
+        the built-in widget keywords. Log lines carry the editor's instance number. */
     explicit LayoutReader (PluginUi* editor);
+
+    /** The embedded layout text's lines, read once per process. A reader's own lines start as a
+        copy; a reload changes that reader's copy only. */
+    static const juce::Array<LayoutLine>& embedded_lines();
+    /** How often the embedded text was read in this process (once, after the first reader). */
+    static int embedded_readings;
     ~LayoutReader() override;
 
     LayoutReader (const LayoutReader&) = delete;

@@ -1,12 +1,15 @@
 #include "ui/framework/PluginUi.h"
 
 #include "plugin/PluginProcessor.h"
+#include "ui/framework/DeferredContent.h"
 #include "ui/framework/EditorSizing.h"
 #include "ui/framework/LookAndFeel.h"
 #include "ui/framework/Resources.h"
 #include "ui/framework/TabbedLayout.h"
 #include "ui/framework/VoskFocusTraverser.h"
 #include "ui/framework/gl/OGL_Layout.h"
+
+#include <algorithm>
 
 namespace tessaron
 {
@@ -81,7 +84,7 @@ PluginUi::PluginUi (PluginProcessor& processor, const juce::File& given_colours_
     const auto colours_file = dev_colours_or (given_colours_file);
 
     colour_updater = std::make_unique<ColourRegistryUpdater> (colours_file);
-    ColourRegistry::parse_embedded_colours();
+    ColourRegistry::use_embedded_colours();
     if (colours_file != juce::File())
         ColourRegistry::load_file (colours_file);
     background = NamedColour ("panel_back_clr");
@@ -565,8 +568,38 @@ void PluginUi::clear_uix_set()
     uix_set->clear();
 }
 
+void PluginUi::build_shown_deferred()
+{
+    if (deferred_build_holds > 0 || closing)
+        return;
+
+    // A build may make or end other deferred contents: each is looked for again before its turn.
+    const auto contents = deferred_contents;
+    for (auto* content : contents)
+        if (std::find (deferred_contents.begin(), deferred_contents.end(), content) != deferred_contents.end()
+            && ! content->is_built() && content->is_shown())
+            content->build_now();
+}
+
+bool PluginUi::build_deferred_until (const std::function<bool()>& found)
+{
+    while (! found())
+    {
+        auto next = std::find_if (deferred_contents.begin(), deferred_contents.end(),
+                                  [] (DeferredContent* c) { return ! c->is_built(); });
+        if (next == deferred_contents.end())
+            return false;
+        (*next)->build_now();
+    }
+
+    return true;
+}
+
 void PluginUi::build_uix_set()
 {
+    // The pages bring their tabs forward as they sync: only the tabs in front at the end are built.
+    DeferredBuildHold hold (*this);
+
     uix_set->clear();
     add_pages (*uix_set);
 

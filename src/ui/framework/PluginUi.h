@@ -11,13 +11,16 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace tessaron
 {
 
 class PluginProcessor;
+class DeferredContent;
 namespace vosk { class LookAndFeel; }
 
 /** The editor base: the window every laid-out component belongs to. It holds what the layout
@@ -188,6 +191,20 @@ public:
     SharedTicker::VBlankDriver vblank_driver { *this };
     std::shared_ptr<UixSet> uix_set = std::make_shared<UixSet>();
     ParamChangePoller param_poller;
+
+    /** The parts of this editor built on first show, in the order they were made (see
+        DeferredContent). */
+    std::vector<DeferredContent*> deferred_contents;
+    /** How many DeferredBuildHold live: while any does, nothing is built on show. */
+    int deferred_build_holds = 0;
+
+    /** Builds every deferred content that is shown now, unless a hold lives. A tab switch and
+        the end of a hold call it. */
+    void build_shown_deferred();
+
+    /** Builds the unbuilt deferred contents one by one, in the order they were made, until
+        found answers true; false when none was left to build before that. */
+    bool build_deferred_until (const std::function<bool()>& found);
 
     /** The reader of the embedded layout text, which builds every kit of this editor. */
     std::unique_ptr<LayoutReader> layout_reader;

@@ -1,5 +1,7 @@
 #include "ui/framework/TabbedLayout.h"
 
+#include "ui/framework/PluginUi.h"
+
 namespace tessaron
 {
 
@@ -102,6 +104,10 @@ void TabbedLayout::show_tab (const juce::String& name)
 
 void TabbedLayout::currentTabChanged (int index, const juce::String& name)
 {
+    // The page now in front may hold parts not built yet.
+    if (editor != nullptr)
+        editor->build_shown_deferred();
+
     if (_on_tab_change.emit (index, name))
         return;
 

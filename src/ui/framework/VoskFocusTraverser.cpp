@@ -1,5 +1,7 @@
 #include "ui/framework/VoskFocusTraverser.h"
 
+#include "ui/framework/DeferredContent.h"
+
 #include <algorithm>
 
 namespace tessaron
@@ -13,6 +15,11 @@ namespace
 
         for (auto* child : children)
         {
+            // A part built on first show has its controls in the order all the same.
+            if (auto* deferred = dynamic_cast<DeferredContent*> (child); deferred != nullptr && ! deferred->is_built())
+                if (deferred->can_build_now())
+                    deferred->build_now();
+
             // The framework keeps a component's own disabled flag private; isEnabled() also
             // answers false below a disabled parent, which the focus order treats the same way.
             if (child->getWantsKeyboardFocus() && child->isEnabled())

@@ -101,11 +101,13 @@ const juce::StringArray& ModSrcUniWidget::page_ids()
 }
 
 ModSrcUniWidget::ModSrcUniWidget (PluginUi& editor, const juce::ValueTree& source_tree,
-                                  std::shared_ptr<ModulationRegistry> modulation_registry)
+                                  std::shared_ptr<ModulationRegistry> modulation_registry, Build build)
     : H_Layout (&editor, LayoutMargins {}),
+      DeferredContent (editor, *this),
       kit (std::make_unique<UiKit> ("mod_src_uni_page")),
       tree (source_tree),
-      source_index ((int) source_tree.getProperty (ids::MOD_SRC_INDEX, -1))
+      source_index ((int) source_tree.getProperty (ids::MOD_SRC_INDEX, -1)),
+      registry (std::move (modulation_registry))
 {
     auto model = get_the_model (editor);
     source = model != nullptr ? std::dynamic_pointer_cast<ModSrcUniversal> (model->get_mod_src_for_tree (tree)) : nullptr;
@@ -115,6 +117,18 @@ ModSrcUniWidget::ModSrcUniWidget (PluginUi& editor, const juce::ValueTree& sourc
     if (source == nullptr)
         log_static_error ("ModSrcUniWidget: no universal source for " + get_object_id (tree)
                           + ", its pages show no live values");
+
+    kit->add_component ("mod_src_uni_page", this, false);
+
+    if (build == Build::at_once)
+        build_now();
+}
+
+void ModSrcUniWidget::build_content()
+{
+    auto& editor = deferred_editor;
+    auto model = get_the_model (editor);
+    const auto& modulation_registry = registry;
 
     std::shared_ptr<ModSrcRandom2> random;
     std::shared_ptr<ModSrcCFO> lfo;
@@ -127,8 +141,6 @@ ModSrcUniWidget::ModSrcUniWidget (PluginUi& editor, const juce::ValueTree& sourc
     auto* undo = model != nullptr ? &model->get_undo_manager() : nullptr;
     auto params = model != nullptr ? model->param_registry : nullptr;
 
-    kit->add_component ("mod_src_uni_page", this, false);
-
     kit->add_component ("cfo_page", new ModSrcCfoWidget (editor, tree, undo, modulation_registry, lfo), true);
 
     kit->add_component ("env_page", new ModSrcMainAdsrWidget (editor, tree, modulation_registry, params), true);
@@ -137,8 +149,7 @@ ModSrcUniWidget::ModSrcUniWidget (PluginUi& editor, const juce::ValueTree& sourc
     kit->add_component ("fun_page", new ModSrcFunWidget (editor, tree, undo), true);
     kit->add_component ("rnd_page", new ModSrcRandom2Widget (editor, tree, random), true);
 
-    if (editor.layout_reader != nullptr)
-        editor.layout_reader->build_kit (*kit);
+    build_own_kit (*kit, *this);
 
     for (const auto* id : { "cfo_page", "env_page", "kbd_page", "mid_page", "rnd_page", "fun_page" })
         if (auto* page_kit = get_page_kit (id); page_kit != nullptr && params != nullptr)
@@ -155,6 +166,9 @@ ModSrcUniWidget::ModSrcUniWidget (PluginUi& editor, const juce::ValueTree& sourc
     page->sync_widgets();
 
     startTimer (50);
+
+    // Built into a tab the editor has already laid out.
+    resized();
 }
 
 ModSrcUniWidget::~ModSrcUniWidget()
@@ -195,7 +209,7 @@ UiKit* ModSrcUniWidget::get_page_kit (const juce::String& page_id) const
 std::unique_ptr<juce::Component> make_mod_src_uni_tab (TheUi& editor, const juce::ValueTree& source_tree,
                                                        const std::shared_ptr<ModulationRegistry>& registry)
 {
-    return std::make_unique<ModSrcUniWidget> (editor, source_tree, registry);
+    return std::make_unique<ModSrcUniWidget> (editor, source_tree, registry, ModSrcUniWidget::Build::on_first_show);
 }
 
 } // namespace tessaron

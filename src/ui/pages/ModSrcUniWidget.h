@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/framework/DeferredContent.h"
 #include "ui/framework/Layouts.h"
 #include "ui/framework/SharedTicker.h"
 #include "ui/framework/Uix.h"
@@ -40,13 +41,23 @@ public:
 /** The content of a universal source's tab: one page per kind in the tabbed layout "pages"
     (LFO, ENV, RND, MIDI, KBD, FUN in the order of the type choices), each page with a kit of its
     own whose "$" sync ids it binds to the source's parameters. A tree whose live source is
-    missing or no universal source still gets its pages, without the parts they would play. */
+    missing or no universal source still gets its pages, without the parts they would play.
+
+    The modulation page's tabs build their pages when first shown (see DeferredContent): until
+    then the widget holds only its tree and reads nothing. */
 class ModSrcUniWidget : public H_Layout,
+                        public DeferredContent,
                         public TickedTimer
 {
 public:
+    enum class Build
+    {
+        at_once,
+        on_first_show
+    };
+
     ModSrcUniWidget (PluginUi& editor, const juce::ValueTree& source_tree,
-                     std::shared_ptr<ModulationRegistry> modulation_registry);
+                     std::shared_ptr<ModulationRegistry> modulation_registry, Build build = Build::at_once);
     ~ModSrcUniWidget() override;
 
     void timerCallback() override;
@@ -61,7 +72,11 @@ public:
     juce::ValueTree tree;
     int source_index = -1;
     std::shared_ptr<ModSrcUniversal> source;
+    std::shared_ptr<ModulationRegistry> registry;
     std::shared_ptr<ModSrcUniUix> page;
+
+private:
+    void build_content() override;
 };
 
 /** The tab content of a universal source for the modulation page: a ModSrcUniWidget. */

@@ -28,6 +28,8 @@ SequencerUix::SequencerUix (PluginUi& editor_ui, TheModel& the_model, UiKit* pag
     for (const auto& lane : sequencer_lane_names())
         lane_holds[lane] = Hold {};
 
+    sync_param = get_param ("seq_sync_bpm");
+    tempo_param = get_param ("seq_bpm");
     link_model();
     startTimer (50);
 }
@@ -81,8 +83,6 @@ void SequencerUix::link_model()
 
 void SequencerUix::link_widgets()
 {
-    sync_param = get_param ("seq_sync_bpm");
-    tempo_param = get_param ("seq_bpm");
     if (sync_param == nullptr)
         report_miss (267, "seq_sync_bpm");
     if (tempo_param == nullptr)
@@ -140,6 +140,15 @@ void SequencerUix::link_widgets()
 
 void SequencerUix::sync_widgets()
 {
+    sync_panel_widgets();
+
+    // The audio thread owns the running counter: it takes the request at its next sub-block.
+    if (is_hold_mode())
+        sequencer->request_counter_reset();
+}
+
+void SequencerUix::sync_panel_widgets()
+{
     update_tempo_display();
 
     if (sequencer != nullptr)
@@ -149,7 +158,7 @@ void SequencerUix::sync_widgets()
             apply_lane_length (lane, sequencer->get_lane_length (lane));
     }
 
-    update_hold_greying();
+    grey_rate_controls (is_hold_mode());
 }
 
 //==============================================================================
@@ -259,11 +268,12 @@ void SequencerUix::update_tempo_display()
     const float tempo = synced && model != nullptr ? (float) model->get_host_bpm()
                                                    : (tempo_param != nullptr ? tempo_param->value->get_value() : 0.0f);
 
-    if (tempo != tempo_shown || std::isnan (tempo) || std::isnan (tempo_shown))
+    // Remembered only once shown: a panel built later shows the tempo of that moment.
+    auto* label = dynamic_cast<TextLabel*> (tempo_label.getComponent());
+    if (label != nullptr && (tempo != tempo_shown || std::isnan (tempo) || std::isnan (tempo_shown)))
     {
         tempo_shown = tempo;
-        if (auto* label = dynamic_cast<TextLabel*> (tempo_label.getComponent()))
-            label->set_text (std::isfinite (tempo) ? juce::String (juce::roundToInt (tempo)) : juce::String());
+        label->set_text (std::isfinite (tempo) ? juce::String (juce::roundToInt (tempo)) : juce::String());
     }
 
     if (auto* tabs = dynamic_cast<TabbedLayout*> (tempo_tabs.getComponent()))
@@ -280,14 +290,24 @@ void SequencerUix::on_tempo_clicked()
     update_tempo_display();
 }
 
+bool SequencerUix::is_hold_mode() const
+{
+    return sequencer != nullptr && sequencer->get_retrig_mode() == SequencerBase::retrig_hold;
+}
+
 void SequencerUix::update_hold_greying()
 {
-    const bool hold = sequencer != nullptr && sequencer->get_retrig_mode() == SequencerBase::retrig_hold;
+    const bool hold = is_hold_mode();
 
     // The audio thread owns the running counter: it takes the request at its next sub-block.
     if (hold)
         sequencer->request_counter_reset();
 
+    grey_rate_controls (hold);
+}
+
+void SequencerUix::grey_rate_controls (bool hold)
+{
     for (const auto* id : { "seq_step_dur_lo", "seq_tuplet_type_lo", "seq_sync_bmp_lo" })
         if (auto* layoutable = as_layoutable (get_kit().find_component (id)))
             layoutable->set_greyed_out (hold);

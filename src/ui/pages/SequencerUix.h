@@ -31,13 +31,20 @@ public:
 
     UiKit& get_kit() override;
     void link_widgets() override;
+    /** The model's part (the running counter of the HOLD mode), then sync_panel_widgets. */
     void sync_widgets() override;
+    /** What the panel's widgets show: the tempo, the step count, the lanes' lengths and the
+        greying of the rate controls; the engine is left alone. The panel runs it when it is
+        built after the page was made. */
+    void sync_panel_widgets();
 
     void timerCallback() override;
 
     void update_tempo_display();
     void on_tempo_clicked();
     void update_hold_greying();
+    bool is_hold_mode() const;
+    void grey_rate_controls (bool hold);
     void on_lane_length_changed (const juce::String& lane);
     void apply_lane_length (const juce::String& lane, int length);
     void refresh_lane (const juce::String& lane);
@@ -69,7 +76,7 @@ public:
     UiKit* kit = nullptr;
     std::shared_ptr<Sequencer> sequencer;
     float tempo_shown = -1.0f;
-    /** What the tick reads, found when the page links its widgets. */
+    /** What the tick reads: the parameters from the start, the widgets once the page links them. */
     std::shared_ptr<PluginParam> sync_param, tempo_param;
     juce::Component::SafePointer<juce::Component> tempo_label, tempo_tabs;
     std::map<juce::String, Hold> lane_holds;

@@ -40,14 +40,24 @@ namespace
     }
 } // namespace
 
-SequencerWidget::SequencerWidget (PluginUi& editor, std::shared_ptr<Sequencer> seq)
+SequencerWidget::SequencerWidget (PluginUi& editor, std::shared_ptr<Sequencer> seq, Build build)
     : H_Layout (&editor, LayoutMargins {}),
+      DeferredContent (editor, *this),
       kit (std::make_unique<UiKit> ("sequencer_widget")),
       sequencer (std::move (seq)),
       ui (editor)
 {
     kit->add_component ("sequencer_widget", this, false);
+    last_positions.fill (-1);
+    create_page();
 
+    if (build == Build::at_once)
+        build_now();
+}
+
+void SequencerWidget::build_content()
+{
+    auto& editor = ui;
     const auto values = [this] (const char* lane)
     {
         return sequencer != nullptr ? sequencer->get_lane_values (lane) : std::vector<std::shared_ptr<PluginParam>> {};
@@ -61,16 +71,27 @@ SequencerWidget::SequencerWidget (PluginUi& editor, std::shared_ptr<Sequencer> s
     kit->add_component ("sequencer_step_size_velocity", new SequencerStepSizeWidget (&editor, size ("velocity")), true);
     kit->add_component ("sequencer_step_size_duration", new SequencerStepSizeWidget (&editor, size ("duration")), true);
 
-    if (editor.layout_reader != nullptr)
-        editor.layout_reader->build_kit (*kit);
+    build_own_kit (*kit, *this);
 
     if (auto model = get_the_model (editor))
         kit->bind_syncables (juce::ValueTree(), model->param_registry);
 
     on_kit_built_widgets();
     last_positions.fill (-1);
-    create_page();
+
+    if (page != nullptr)
+    {
+        page->link_widgets();
+        // The page synced the model when it was made; the widgets take what it holds now.
+        page->sync_panel_widgets();
+    }
+
+    // Later builds of the kit (a new layout text) bind and sync again.
+    kit->_on_build_end.connect (this, [this] { on_kit_built(); });
     startTimer (50);
+
+    // Built into a panel the editor has already laid out.
+    resized();
 }
 
 SequencerWidget::~SequencerWidget()
@@ -119,8 +140,6 @@ void SequencerWidget::on_kit_built_widgets()
 
 void SequencerWidget::create_page()
 {
-    kit->_on_build_end.connect (this, [this] { on_kit_built(); });
-
     auto model = get_the_model (ui);
     page.reset();
     if (model == nullptr)
@@ -129,7 +148,6 @@ void SequencerWidget::create_page()
     page = std::make_shared<SequencerUix> (ui, *model, kit.get());
     page->link_state();
     page->link_signals();
-    page->link_widgets();
     page->sync_widgets();
 }
 
@@ -147,7 +165,8 @@ void SequencerWidget::on_kit_built()
 
 void SequencerWidget::update_step_colours (bool force)
 {
-    if (sequencer == nullptr)
+    // Nothing to colour before the panel is built; its first pass colours every lane.
+    if (sequencer == nullptr || ! is_built())
         return;
 
     for (int lane = 0; lane < num_lanes; ++lane)

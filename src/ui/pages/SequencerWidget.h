@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/framework/DeferredContent.h"
 #include "ui/framework/Layouts.h"
 #include "ui/framework/SharedTicker.h"
 #include "ui/framework/UiKit.h"
@@ -18,14 +19,25 @@ class SequencerUix;
 /** The step-sequencer panel of the sequencer tab: builds its own kit "sequencer_widget" from the
     layout text around its five pre-registered widgets (the pitch lane's step modifier and the
     four lane step sizes), binds it, owns its page and every 50 ms recolours the per-step widgets
-    of the lanes whose play position moved. */
+    of the lanes whose play position moved.
+
+    The editor's panel is built when its tab is first shown (see DeferredContent). Its page is
+    made at once all the same: the page's links to the model (the running step counter of the
+    HOLD mode) work whether the panel is shown or not; its widgets join once they exist. */
 class SequencerWidget : public H_Layout,
+                        public DeferredContent,
                         private TickedTimer
 {
 public:
     static constexpr int num_lanes = 5;
 
-    SequencerWidget (PluginUi& editor, std::shared_ptr<Sequencer> sequencer);
+    enum class Build
+    {
+        at_once,
+        on_first_show
+    };
+
+    SequencerWidget (PluginUi& editor, std::shared_ptr<Sequencer> sequencer, Build build = Build::at_once);
     ~SequencerWidget() override;
 
     /** Colours every lane whose play position moved since its last pass, or every lane when
@@ -43,6 +55,7 @@ public:
     int lanes_coloured = 0;
 
 private:
+    void build_content() override;
     void timerCallback() override { update_step_colours (false); }
     void create_page();
     void on_kit_built();

@@ -8,6 +8,7 @@
 #include "model/TheModel.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/framework/BuiltinWidgets.h"
+#include "ui/framework/DeferredContent.h"
 #include "ui/framework/FileDropLayout.h"
 #include "ui/framework/LookAndFeel.h"
 #include "ui/pages/CableViewUix.h"
@@ -92,9 +93,13 @@ void TheUi::build_content()
         return;
     content_built = true;
 
+    // The parts behind the tabs not in front wait until they are first shown.
+    DeferredBuildHold hold (*this);
+
     register_button_kits();
     build_widgets();
     layout_reader->build_kit (*kit);
+    hide_keyboard_curve_mirror();
     // An editor not yet placed is sized here; a placed one keeps the size it has.
     if (hierarchy_change_count == 0)
         finish_construction();
@@ -179,7 +184,7 @@ juce::Component* TheUi::make_strip_or_curve_widget (const juce::String& widget_i
         return new BlockStripWidget (this, "Click to add a MODULE for FX.", the_model->get_fx_chain());
 
     if (widget_id == "sequencer_widget" && the_model != nullptr)
-        return new SequencerWidget (*this, the_model->get_sequencer());
+        return new SequencerWidget (*this, the_model->get_sequencer(), SequencerWidget::Build::on_first_show);
 
     if (widget_id == "main_adsr_display" && model != nullptr)
         return new AnalogADSRWidget2 (this, model->param_registry, "z00_main_adsr");
@@ -324,7 +329,21 @@ juce::Component* TheUi::find_param_widget (const juce::String& param_id)
     if (model == nullptr || model->param_registry == nullptr)
         return nullptr;
 
-    return find_labeled_slider<LabeledSlider> (model->param_registry->get_param (param_id));
+    const auto param = model->param_registry->get_param (param_id);
+    if (param == nullptr)
+        return nullptr;
+
+    // A slider behind a tab not yet shown is made as it would have been with the editor.
+    LabeledSlider* found = nullptr;
+    build_deferred_until ([&] { return (found = find_labeled_slider<LabeledSlider> (param)) != nullptr; });
+    return found;
+}
+
+void TheUi::hide_keyboard_curve_mirror()
+{
+    // Shown over the keyboard only while a keyboard page's curve is held (ModSrcUniUix).
+    if (auto* mirror = kit->find_component ("mpe_display_curve"))
+        mirror->setVisible (false);
 }
 
 void TheUi::on_slider_mouse_down (juce::Component* labeled_slider, const juce::MouseEvent& e)

@@ -50,6 +50,8 @@ public:
     void rebind() override;
     void on_editor_tick() override;
     void add_pages (UixSet& set) override;
+    /** The labelled slider bound to the parameter; a tab page not built yet that holds it is
+        built first. */
     juce::Component* find_param_widget (const juce::String& param_id) override;
 
     /** A right-button press on a slider bound to a modulatable parameter shows its cables. */
@@ -122,6 +124,7 @@ private:
     /** The output meters, the clip lamp and the oscillator visualizer on the model's output,
         wavetable and scan trails. */
     void build_output_widgets();
+    void hide_keyboard_curve_mirror();
 };
 
 } // namespace tessaron

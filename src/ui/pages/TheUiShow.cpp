@@ -74,9 +74,12 @@ bool TheUi::show_named (const juce::String& name)
         shown = show_name_alert ("PRESET", "ENTER THE NEW NAME:", "NEW NAME", getScreenBounds(), [] (juce::String) {}, this)
                 != nullptr;
     }
-    else if (auto* page = find_tab_page (*this, name))
+    else
     {
-        shown = bring_up_component (page);
+        // A page inside a tab not built yet is found once that tab is built.
+        juce::Component* page = nullptr;
+        if (build_deferred_until ([&] { return (page = find_tab_page (*this, name)) != nullptr; }))
+            shown = bring_up_component (page);
     }
 
     if (shown)
