@@ -522,6 +522,7 @@ TEST_F (SequencerPanel, ThePlayPositionsStepIsMarkedAndAStillPositionRecoloursNo
     seq().lane_positions[4].store (2);   // velocity
     seq().lane_positions[0].store (5);   // pitch
     seq().lane_positions[3].store (1);   // state
+    const int painted_before = pitch().paint_count;
     panel->update_step_colours (true);
 
     EXPECT_EQ (slot ("slider_mod_velocity_step_3", "grab_clr"), "seq_step_crt_on_clr");
@@ -531,9 +532,21 @@ TEST_F (SequencerPanel, ThePlayPositionsStepIsMarkedAndAStillPositionRecoloursNo
     EXPECT_EQ (slot ("seq_mod_pitch_step_6_lo", "frame_clr"), "seq_step_crt_on_clr");
     EXPECT_EQ (pitch().current_step, 5);
 
-    // Nothing moved: the timer's passes touch no lane and paint nothing (the panel is on show:
-    // what the forced pass asked for is painted first).
-    pump_messages (120);
+    // Nothing moved: the timer's passes touch no lane and paint nothing. The panel is on show, so
+    // what the forced pass asked for is painted first, with what the recoloured steps repaint on
+    // the ticks after it: the lane has painted since the pass and then nothing for 300 ms.
+    int seen = pitch().paint_count;
+    auto seen_at = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (pump_until ([&]
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (pitch().paint_count != seen)
+        {
+            seen = pitch().paint_count;
+            seen_at = now;
+        }
+        return seen > painted_before && now - seen_at >= 300.0;
+    }, 10000)) << "waited for the pitch lane to paint the forced pass and then stay unpainted for 300 ms";
     const int coloured = panel->lanes_coloured;
     const int painted = pitch().paint_count;
     panel->update_step_colours (false);
