@@ -190,7 +190,8 @@ TEST_F (BundleModulationRow, ADialDraggedOnTheSelectedSliderMakesOneModulationAn
     ASSERT_EQ (mods.size(), 1) << mods.joinIntoString (" | ");
     EXPECT_TRUE (mods[0].contains ("UNI_1"));
     EXPECT_TRUE (mods[0].contains (row_knob_param));
-    EXPECT_TRUE (lit (uni_1));
+    // The slot lights in the editor's next paint, which a busy machine may delay.
+    EXPECT_TRUE (test::pump_until ([&] { return lit (uni_1); }, 5000)) << "waited for UNI_1's slot to light";
 
     // The right button held on the modulated slider shows its cables; the release takes them away.
     // The screen follows the editor's next paint, which a busy machine may delay.
@@ -236,9 +237,10 @@ TEST_F (BundleModulationRow, AStateFromTheHostLightsTheSlotsOfItsSourcesAndDimsT
     window.reset();
     editor.reset();
     open_editor();
+    const bool reopened_lit = test::pump_until ([&] { return lit (mac_2) && ! lit (uni_1); }, 5000);
     keep_screen ("modulation_row_reopened");
-    EXPECT_TRUE (lit (mac_2));
-    EXPECT_FALSE (lit (uni_1));
+    EXPECT_TRUE (reopened_lit) << "waited for the reopened editor to light MAC_2's slot and dim UNI_1's; MAC_2 "
+                               << (lit (mac_2) ? "lit" : "dimmed") << ", UNI_1 " << (lit (uni_1) ? "lit" : "dimmed");
 }
 
 } // namespace

@@ -132,7 +132,13 @@ struct HostParams
     {
         for (const auto& d : defs())
         {
-            ParamDefTable::instance().add (d);
+            // The widgets look a parameter's texts up by id in the process-wide table, which keeps
+            // every definition for the life of the process. Stored there as no host parameter, a
+            // definition stays out of the parameters of every processor built later in the same
+            // process, so no later case sees the test parameters.
+            auto lookup_only = d;
+            lookup_only.is_host_param = false;
+            ParamDefTable::instance().add (lookup_only);
             auto value = std::make_shared<HostParameter> (processor.parameter (d.id), d.decimals, true);
             value->undo_text = "Change Param " + d.name;
             value->type_id = d.id;
