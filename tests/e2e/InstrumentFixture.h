@@ -146,7 +146,8 @@ inline juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state, co
     if (fresh == nullptr)
         return {};
     fresh->set_state (state);
-    // A loaded state mutes the instrument for its grace time; the timer ends it.
+    // A host's state load is complete when the call returns; no grace time mutes it (that
+    // follows a patch file's load). The pump lets the message thread run what the load posted.
     pump_messages (400);
     return fresh->render (notes, seconds, 512);
 }

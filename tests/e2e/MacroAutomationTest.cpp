@@ -46,7 +46,8 @@ TEST (MacroAutomation, HostMovesTheMacroAndTheDestinationFollowsInTheAudio)
         auto plugin = test::load_bundle (rate, 256);
         ASSERT_NE (plugin, nullptr);
         plugin->set_state (test::as_host_state (plugin->get_state(), state));
-        // A loaded state mutes the instrument for its grace time; the timer ends it.
+        // A host's state load is complete when the call returns; no grace time mutes it (that
+        // follows a patch file's load). The pump lets the message thread run what the load posted.
         test::pump_messages (400);
         auto* macro = test::find_by_name (plugin->instance(), "Macro 1");
         ASSERT_NE (macro, nullptr);

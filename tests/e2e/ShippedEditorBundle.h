@@ -101,7 +101,8 @@ protected:
             maker.getStateInformation (sound);
         }
         plugin->set_state (as_host_state (plugin->get_state(), sound));
-        // A loaded state mutes the instrument for its grace time; the timer ends it.
+        // A host's state load is complete when the call returns; no grace time mutes it (that
+        // follows a patch file's load). The pump lets the message thread run what the load posted.
         pump_messages (400);
     }
 
