@@ -53,6 +53,23 @@ bool pump_at_least_until (int minimum_milliseconds, const std::function<bool()>&
                        timeout_milliseconds);
 }
 
+bool pump_until_still (const std::function<long long()>& count, int quiet_milliseconds, int timeout_milliseconds,
+                       const std::function<bool()>& ready)
+{
+    auto seen = count();
+    auto seen_at = juce::Time::getMillisecondCounterHiRes();
+    return pump_until ([&]
+    {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (const auto c = count(); c != seen)
+        {
+            seen = c;
+            seen_at = now;
+        }
+        return (! ready || ready()) && now - seen_at >= quiet_milliseconds;
+    }, timeout_milliseconds);
+}
+
 bool deliver_posted_messages (int timeout_milliseconds)
 {
     auto delivered = std::make_shared<bool> (false);

@@ -97,14 +97,18 @@ TEST_F (CurveEditorFixture, AClickAddsAPointThatTheSamePressDragsInOneStep)
     EXPECT_EQ (undo.transaction_open, 0);
     EXPECT_EQ (widget.dragged_point, -1);
 
-    // One step back to the default curve, and the editor repaints from the tree.
-    test::pump_messages (50);
-    const int paints = widget.paints;
+    // One step back to the default curve, and the editor asks for a repaint from the tree. Its
+    // asks are counted, not its paints: the drag's own paints can land after any fixed wait on a
+    // busy machine and pass for the undo's.
+    auto* asked = new test::RepaintCounter (widget);
+    widget.setCachedComponentImage (asked);
+    const int repaints = asked->repaints;
     EXPECT_EQ (undo.getUndoDescription(), "Add map-point");
     undo.undo();
     EXPECT_FALSE (undo.canUndo());
     EXPECT_EQ (curve().size(), 2);
-    EXPECT_TRUE (test::pump_until ([&] { return widget.paints > paints; }, 2000));
+    EXPECT_TRUE (test::pump_until ([&] { return asked->repaints > repaints; }, 2000)) << "waited for the undo to ask for a repaint";
+    widget.setCachedComponentImage (nullptr);
 }
 
 TEST_F (CurveEditorFixture, TheTreeListenerRepaintsForItsOwnPropertyOnly)

@@ -274,8 +274,17 @@ TEST_F (IdleEditor, RepaintsNothingOverManyTicksOnAnyMainTab)
         SCOPED_TRACE (tabs->getTabNames()[index]);
         tabs->setCurrentTabIndex (index);
         // The new page's first look at its values and its first paint, and a second for the
-        // widgets that look once a second.
+        // widgets that look once a second; then on until the window has been asked for no
+        // repaint for 300 ms, for what the page's own timers bring after it is shown (late on a
+        // busy machine). A widget that repaints on every tick never gets there.
         tick (40);
+        ASSERT_TRUE (test::pump_until_still ([this]
+        {
+            SharedTicker::instance().tick_all();
+            return (long long) recorder->areas.size();
+        }, 300)) << "waited for the shown page to ask for no repaint over 300 ms of ticks; the last ask "
+                 << (recorder->areas.empty() ? juce::String ("none")
+                                             : recorder->areas.back().toString() + " at " + shown_at (recorder->areas.back()));
         recorder->areas.clear();
 
         tick (90);

@@ -594,14 +594,26 @@ TEST_F (EditorDisplays, TheOutputMetersFollowTheModelsMetersTheAtvKitIsAKnobAndA
     editor->addToDesktop (0);
     editor->setVisible (true);
 
-    // Idle means after the first paint of each display (a loaded machine can take a while).
-    ASSERT_TRUE (test::pump_until ([&] {
-        bool painted = left->last_fraction >= 0.0f && right->last_fraction >= 0.0f;
+    // Idle means each display has painted what its source shows now, and the ticks after that
+    // ask for no repaint for 300 ms. A window's first paint can come before the first tick has
+    // read a value widget's source; on a busy machine that tick comes late, and its repaint
+    // would be counted below.
+    const auto shows_its_source = [&]
+    {
+        bool shown = left->last_fraction == left->current_fraction() && right->last_fraction == right->current_fraction();
         for (auto& w : values)
-            painted = painted && w->painted_value == w->value && w->painted_bipolar == w->bipolar;
-        return painted;
-    }, 10000));
-    test::pump_messages (200);
+            shown = shown && w->painted_value == w->mod_src->get_shown_value() && w->painted_bipolar == w->mod_src->is_shown_bipolar();
+        return shown;
+    };
+    const auto timer_repaints = [&]
+    {
+        long long n = left->timer_repaints + right->timer_repaints;
+        for (auto& w : values)
+            n += w->timer_repaints;
+        return n;
+    };
+    ASSERT_TRUE (test::pump_until_still (timer_repaints, 300, 10000, shows_its_source))
+        << "waited for each display to paint its source's reading and then ask for no repaint for 300 ms";
 
     const int left_before = left->timer_repaints, right_before = right->timer_repaints;
     std::vector<int> before;

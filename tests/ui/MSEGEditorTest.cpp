@@ -489,9 +489,13 @@ TEST_F (MSEGEditor, InAnIdleEditorNothingIsPaintedAgainAndMovingDotsRebuildNoCur
 
     // Counted as the repaints the curve asks for: the X server may still expose the new window
     // after its first paints on a busy machine, which paints the curve without its asking.
+    // Its first ticks after showing may still ask, late on a busy machine: counted from when it has
+    // asked for none for 300 ms.
     auto* asked = new test::RepaintCounter (*page.mseg);
     page.mseg->setCachedComponentImage (asked);
-    asked->repaints = 0; // setting the counter asks for one itself
+    ASSERT_TRUE (test::pump_until_still ([&] { return (long long) asked->repaints; }, 300))
+        << "waited for the shown editor to stop asking for repaints for 300 ms";
+    asked->repaints = 0;
     test::pump_messages (2000);
     EXPECT_EQ (asked->repaints, 0) << "an idle editor asks for no paint";
 

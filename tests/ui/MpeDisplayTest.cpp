@@ -424,13 +424,24 @@ TEST_F (MpeDisplay, OverASilentInstrumentTheDisplaysRepaintNothingForTwoSeconds)
     // What is counted is the repaints the displays ask for. The X server may still expose the
     // new window after its first paints on a busy machine, which paints every display once
     // without any of them asking.
+    // The displays' first ticks after showing may still ask for repaints, late on a busy
+    // machine: counted from when they have asked for none for 300 ms.
     std::vector<test::RepaintCounter*> asked;
     for (auto* c : all)
     {
         asked.push_back (new test::RepaintCounter (*c));
         c->setCachedComponentImage (asked.back());
-        asked.back()->repaints = 0; // setting the counter asks for one itself
     }
+    const auto asked_in_all = [&]
+    {
+        long long n = 0;
+        for (auto* a : asked)
+            n += a->repaints;
+        return n;
+    };
+    ASSERT_TRUE (test::pump_until_still (asked_in_all, 300)) << "waited for the shown displays to stop asking for repaints for 300 ms";
+    for (auto* a : asked)
+        a->repaints = 0;
     test::pump_messages (2000);
 
     const char* names[] { "keys", "voices", "tips", "message", "record", "grip" };

@@ -535,18 +535,9 @@ TEST_F (SequencerPanel, ThePlayPositionsStepIsMarkedAndAStillPositionRecoloursNo
     // Nothing moved: the timer's passes touch no lane and paint nothing. The panel is on show, so
     // what the forced pass asked for is painted first, with what the recoloured steps repaint on
     // the ticks after it: the lane has painted since the pass and then nothing for 300 ms.
-    int seen = pitch().paint_count;
-    auto seen_at = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (pump_until ([&]
-    {
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        if (pitch().paint_count != seen)
-        {
-            seen = pitch().paint_count;
-            seen_at = now;
-        }
-        return seen > painted_before && now - seen_at >= 300.0;
-    }, 10000)) << "waited for the pitch lane to paint the forced pass and then stay unpainted for 300 ms";
+    ASSERT_TRUE (test::pump_until_still ([&] { return (long long) pitch().paint_count; }, 300, 10000,
+                                         [&] { return pitch().paint_count > painted_before; }))
+        << "waited for the pitch lane to paint the forced pass and then stay unpainted for 300 ms";
     const int coloured = panel->lanes_coloured;
     const int painted = pitch().paint_count;
     panel->update_step_colours (false);

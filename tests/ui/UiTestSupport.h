@@ -53,17 +53,23 @@ struct Box : juce::Component, Layoutable
 
 /** Counts the repaints asked of a component: the framework tells a component's cached image of
     every repaint before it reaches the window, while the paints the X server asks for (a window
-    of another test uncovering this one) never pass here. The component owns it once set. */
+    of another test uncovering this one) never pass here. Its paints, of either kind, pass
+    through it and are counted too. The component owns it once set. */
 struct RepaintCounter : juce::CachedComponentImage
 {
     explicit RepaintCounter (juce::Component& c) : component (c) {}
-    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, true); }
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        component.paintEntireComponent (g, true);
+    }
     bool invalidateAll() override { ++repaints; return true; }
     bool invalidate (const juce::Rectangle<int>&) override { ++repaints; return true; }
     void releaseResources() override {}
 
     juce::Component& component;
     int repaints = 0;
+    int paints = 0;
 };
 
 /** An editor base on a processor that does nothing, with the test colours. */

@@ -467,9 +467,14 @@ TEST_F (ScanDisplayWindow, ItsThreadShowsTheLinesAndStopsSoonAfterOpenGLBecomesA
     std::printf ("[ figures  ] the drawing thread stopped %u ms after OpenGL became active\n",
                  juce::Time::getMillisecondCounter() - started);
 
+    // The paint a repaint brings now reads no image. Waited for: on a busy machine it can come
+    // after any fixed wait, and a check before it would see nothing either way.
+    auto* asked = new test::RepaintCounter (*display);
+    display->setCachedComponentImage (asked);
     const int painted = display->images_painted.load();
+    const int paints = asked->paints;
     display->repaint();
-    pump_messages (150);
+    ASSERT_TRUE (pump_until ([&] { return asked->paints > paints; }, 5000)) << "waited for the stopped display's paint";
     EXPECT_EQ (display->images_painted.load(), painted) << "a stopped display paints nothing";
 }
 
