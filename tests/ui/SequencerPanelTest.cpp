@@ -522,8 +522,13 @@ TEST_F (SequencerPanel, ThePlayPositionsStepIsMarkedAndAStillPositionRecoloursNo
     seq().lane_positions[4].store (2);   // velocity
     seq().lane_positions[0].store (5);   // pitch
     seq().lane_positions[3].store (1);   // state
-    const int painted_before = pitch().paint_count;
+    // Counted as the repaints the pitch lane is asked for: when a paint asked for reaches the
+    // lane is up to the X server (a window waits for the server to take its last picture before
+    // it paints again, long on a busy machine), so its paints may land at any later time.
+    auto* asked = new test::RepaintCounter (pitch());
+    pitch().setCachedComponentImage (asked);
     panel->update_step_colours (true);
+    EXPECT_GT (asked->repaints, 0) << "the forced pass repaints the lane of the step it marks";
 
     EXPECT_EQ (slot ("slider_mod_velocity_step_3", "grab_clr"), "seq_step_crt_on_clr");
     EXPECT_EQ (slot ("slider_mod_velocity_step_3", "orb_clr"), "seq_vel_orb_clr_on");
@@ -532,20 +537,20 @@ TEST_F (SequencerPanel, ThePlayPositionsStepIsMarkedAndAStillPositionRecoloursNo
     EXPECT_EQ (slot ("seq_mod_pitch_step_6_lo", "frame_clr"), "seq_step_crt_on_clr");
     EXPECT_EQ (pitch().current_step, 5);
 
-    // Nothing moved: the timer's passes touch no lane and paint nothing. The panel is on show, so
-    // what the forced pass asked for is painted first, with what the recoloured steps repaint on
-    // the ticks after it: the lane has painted since the pass and then nothing for 300 ms.
-    ASSERT_TRUE (test::pump_until_still ([&] { return (long long) pitch().paint_count; }, 300, 10000,
-                                         [&] { return pitch().paint_count > painted_before; }))
-        << "waited for the pitch lane to paint the forced pass and then stay unpainted for 300 ms";
+    // Nothing moved: the timer's passes touch no lane and ask no repaint. What the recoloured
+    // steps ask on the editor's ticks after the forced pass comes first: counted from when the
+    // lane has been asked for nothing for 300 ms.
+    ASSERT_TRUE (test::pump_until_still ([&] { return (long long) asked->repaints; }, 300))
+        << "waited for the pitch lane to be asked for no repaint for 300 ms after the forced pass";
     const int coloured = panel->lanes_coloured;
-    const int painted = pitch().paint_count;
+    const int repaints = asked->repaints;
     panel->update_step_colours (false);
     panel->update_step_colours (false);
     EXPECT_EQ (panel->lanes_coloured, coloured);
     pump_messages (120);
     EXPECT_EQ (panel->lanes_coloured, coloured);
-    EXPECT_EQ (pitch().paint_count, painted);
+    EXPECT_EQ (asked->repaints, repaints) << "a still position repaints the lane";
+    pitch().setCachedComponentImage (nullptr);
 
     seq().lane_positions[4].store (3);
     panel->update_step_colours (false);

@@ -301,8 +301,6 @@ void MSEGDisplay::rebuild_horizontal_grid()
 //==============================================================================
 void MSEGDisplay::paint (juce::Graphics& g)
 {
-    ++paint_count;
-
     const float m = margin();
     const float top = m / 2.0f, bottom = (float) getHeight() - m / 2.0f;
     const float left = m / 2.0f, right = (float) getWidth() - m / 2.0f;

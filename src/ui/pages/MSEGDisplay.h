@@ -119,9 +119,6 @@ public:
     juce::Path curve_path, area_path, points_path, handle_path, grid_path;
     std::vector<std::unique_ptr<DotComponent>> dots;
 
-    /** Counts the calls of paint (for the idle check and the benchmark). */
-    int paint_count = 0;
-
 private:
     /** The subdivision counts in use: below 2 or above max_grid_count, -1 (none). */
     int grid_h() const { return hsnap >= 2 && hsnap <= max_grid_count ? hsnap : -1; }

@@ -356,8 +356,6 @@ void SequencerStepModifierWidget::timerCallback()
 
 void SequencerStepModifierWidget::paint (juce::Graphics& g)
 {
-    ++paint_count;
-
     if (cell_w < 0.0f)
         resized();
 

@@ -107,8 +107,6 @@ public:
     float cell_w = -1.0f;
     float gap_w = -1.0f;
     float inset = -1.0f;
-    /** How many times the widget painted (the idle check counts them). */
-    int paint_count = 0;
 
 private:
     float value01 (int step) const;

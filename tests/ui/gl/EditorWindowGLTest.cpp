@@ -42,9 +42,30 @@ struct PaintCounter : juce::Component, Layoutable
         setInterceptsMouseClicks (false, false);
     }
 
-    void paint (juce::Graphics&) override { ++paints; }
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        const juce::ScopedLock sl (lock);
+        painted.push_back ({ juce::Time::getMillisecondCounter(), g.getClipBounds() });
+    }
+
+    /** Each paint's time and area, with what the layout shows at the area's middle. */
+    juce::String describe (juce::Component& layout)
+    {
+        const juce::ScopedLock sl (lock);
+        juce::StringArray lines;
+        for (const auto& [when, area] : painted)
+        {
+            auto* shown = layout.getComponentAt (area.getCentre());
+            lines.add (juce::String (when) + " ms: " + area.toString() + " over "
+                       + (shown == nullptr ? juce::String ("nothing") : "'" + shown->getComponentID() + "' " + shown->getName()));
+        }
+        return lines.joinIntoString (", ");
+    }
 
     std::atomic<int> paints { 0 };
+    std::vector<std::pair<juce::uint32, juce::Rectangle<int>>> painted;
+    juce::CriticalSection lock;
 };
 
 /** The editor in a window of the host's, as a host shows it. */
@@ -283,6 +304,9 @@ TEST (EditorWindowGL, AnIdleEditorPaintsNothing)
 
         SCOPED_TRACE (opengl ? "OpenGL" : "software");
         GLInstance instance (opengl);
+        // A patch that loads while the editor settles changes what it shows.
+        ASSERT_TRUE (pump_until ([&] { return ! instance.processor.model->is_loading(); }, test::load_wait_ms))
+            << "waited for the instance's first patch to load";
         HostedEditor hosted (instance, 60, 60);
         auto* counter = new PaintCounter (hosted.ui);
         hosted.ui->add_widget ("paint_counter", counter, true);
@@ -294,26 +318,36 @@ TEST (EditorWindowGL, AnIdleEditorPaintsNothing)
             ASSERT_TRUE (hosted.gl_running());
         }
 
-        // Settle: the first paints, until a second passes without one (later on a busy machine;
-        // longer in a sanitizer build, where one OpenGL frame can take more than a second). A
-        // refresh that comes back on its own within that time never settles, and one that comes
-        // back later is counted below.
+        // Settle: the first paints, until a second passes without one. What was asked before
+        // then lands whenever the X server or the GL thread gets to it, late on a busy machine:
+        // so the window is first shown by the server (its exposures sent), and each second ends
+        // when the GL thread has ended every frame asked of it. A refresh that comes back on its
+        // own within that time never settles, and one that comes back later is counted below.
+        ASSERT_TRUE (test::wait_until_viewable (hosted.window, 20000)) << "waited 20 s for the server to show the window";
         ASSERT_TRUE (pump_until ([&] { return counter->paints.load() > 0; }, 20000)) << "waited 20 s for the first paint";
         int settled_at = -1;
+        bool frames_ended = true;
         ASSERT_TRUE (pump_until ([&] {
+            if (opengl && ! (frames_ended = test::wait_for_gl_frames (hosted.ui->master->context, 20000)))
+                return true;
             const int now = counter->paints.load();
             if (now == settled_at)
                 return true;
             settled_at = now;
             pump_messages (1000 * test::wait_scale);
             return false;
-        }, 30000)) << "the first paints did not end within 30 s";
+        }, 60000)) << "the first paints did not end within 60 s";
+        ASSERT_TRUE (frames_ended) << "waited 20 s for the GL thread to end the frames asked of it";
         const int before = counter->paints.load();
+        const int timer_before = hosted.ui->master->timer_repaints;
+        const auto started = juce::Time::getMillisecondCounter();
         pump_messages (4200);
         const int idle = counter->paints.load() - before;
 
         // Nothing changes, so nothing repaints: no widget and no periodic refresh of the window.
-        EXPECT_EQ (idle, 0) << "paints in 4.2 s with nothing changing";
+        EXPECT_EQ (idle, 0) << "paints in 4.2 s with nothing changing, from " << (int) started << " ms: "
+                            << counter->describe (*hosted.ui->master) << "; the layout's returns to the front: "
+                            << hosted.ui->master->timer_repaints - timer_before;
     }
 }
 

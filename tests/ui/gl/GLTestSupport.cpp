@@ -104,6 +104,34 @@ GLuint make_texture (int width, int height, const std::vector<uint8_t>& rgba)
     return name;
 }
 
+bool wait_until_viewable (juce::Component& window, int timeout_ms)
+{
+    auto* own_display = screen_display();
+    auto* peer = window.getPeer();
+    if (own_display == nullptr || peer == nullptr)
+        return false;
+
+    const auto handle = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    return pump_until ([&]
+    {
+        XSync (own_display, False);
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (own_display, handle, &attributes) != 0 && attributes.map_state == IsViewable;
+    }, timeout_ms);
+}
+
+bool wait_for_gl_frames (juce::OpenGLContext& context, int timeout_ms)
+{
+    for (int job = 0; job < 2; ++job)
+    {
+        auto ran = std::make_shared<std::atomic<bool>> (false);
+        context.executeOnGLThread ([ran] (juce::OpenGLContext&) { ran->store (true); }, false);
+        if (! pump_until ([&] { return ran->load(); }, timeout_ms))
+            return false;
+    }
+    return true;
+}
+
 std::vector<uint32_t> grab_screen (juce::Rectangle<int> area)
 {
     auto* own_display = screen_display();

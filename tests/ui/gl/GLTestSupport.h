@@ -64,6 +64,17 @@ GLuint make_texture (int width, int height, const std::vector<uint8_t>& rgba);
 
 /** The screen's pixels in the area (physical pixels), 0xffRRGGBB, rows from the top. */
 std::vector<uint32_t> grab_screen (juce::Rectangle<int> area);
+
+/** Pumps messages until the X server shows the desktop window of the component (mapped and
+    viewable), so that what showing it brings (its exposures, its final place) has been sent to
+    the window's connection; false when it is not shown within the time. */
+bool wait_until_viewable (juce::Component& window, int timeout_ms);
+
+/** Pumps messages until the context's thread has ended every frame asked of it before the call:
+    a job queued there runs when the next frame starts, after the frame under way, and a second
+    one after the frame that started with the first has painted. False when the thread did not
+    get there within the time. */
+bool wait_for_gl_frames (juce::OpenGLContext& context, int timeout_ms);
 void save_png_argb (const juce::String& name, int width, int height, const std::vector<uint32_t>& argb);
 
 /** The colour that most pixels of the 9 x 9 square about the centre have, in a grab of the given
