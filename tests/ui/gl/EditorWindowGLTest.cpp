@@ -14,6 +14,12 @@
 
 namespace tessaron
 {
+namespace test
+{
+/** Moves the server's pointer into the screen's far corner (RealPointer.cpp). */
+void park_real_pointer();
+} // namespace test
+
 namespace
 {
 
@@ -32,6 +38,20 @@ struct GLInstance
     test::TempFolder user;
     test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
     TheProcessor processor;
+};
+
+/** Counts the repaints asked of the host's window or anything in it below the master layout's
+    GL context (in software drawing: everything). */
+struct AskCounter : juce::CachedComponentImage
+{
+    explicit AskCounter (juce::Component& c) : component (c) {}
+    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, true); }
+    bool invalidateAll() override { ++asks; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++asks; return true; }
+    void releaseResources() override {}
+
+    juce::Component& component;
+    int asks = 0;
 };
 
 /** Counts its paint calls; lies over the whole master layout and takes no input. */
@@ -303,6 +323,9 @@ TEST (EditorWindowGL, AnIdleEditorPaintsNothing)
             continue;
 
         SCOPED_TRACE (opengl ? "OpenGL" : "software");
+        // The real pointer rests where the server put it, the middle of the screen: over a
+        // control of the editor, which lights when the pointer's arrival reaches it.
+        test::park_real_pointer();
         GLInstance instance (opengl);
         // A patch that loads while the editor settles changes what it shows.
         ASSERT_TRUE (pump_until ([&] { return ! instance.processor.model->is_loading(); }, test::load_wait_ms))
@@ -312,25 +335,29 @@ TEST (EditorWindowGL, AnIdleEditorPaintsNothing)
         hosted.ui->add_widget ("paint_counter", counter, true);
         hosted.ui->master->addAndMakeVisible (counter);
         counter->setBounds (hosted.ui->master->getLocalBounds());
+        auto* asked = opengl ? nullptr : new AskCounter (hosted.window);
+        if (asked != nullptr)
+            hosted.window.setCachedComponentImage (asked);
 
         if (opengl)
         {
             ASSERT_TRUE (hosted.gl_running());
         }
 
-        // Settle: the first paints, until a second passes without one. What was asked before
-        // then lands whenever the X server or the GL thread gets to it, late on a busy machine:
+        // Settle: the first paints, until a second passes without a paint or an ask. What was
+        // asked lands whenever the X server or the GL thread gets to it, late on a busy machine:
         // so the window is first shown by the server (its exposures sent), and each second ends
         // when the GL thread has ended every frame asked of it. A refresh that comes back on its
         // own within that time never settles, and one that comes back later is counted below.
         ASSERT_TRUE (test::wait_until_viewable (hosted.window, 20000)) << "waited 20 s for the server to show the window";
         ASSERT_TRUE (pump_until ([&] { return counter->paints.load() > 0; }, 20000)) << "waited 20 s for the first paint";
-        int settled_at = -1;
+        const auto activity = [&] { return (long long) counter->paints.load() * 1000000 + (asked != nullptr ? asked->asks : 0); };
+        long long settled_at = -1;
         bool frames_ended = true;
         ASSERT_TRUE (pump_until ([&] {
             if (opengl && ! (frames_ended = test::wait_for_gl_frames (hosted.ui->master->context, 20000)))
                 return true;
-            const int now = counter->paints.load();
+            const auto now = activity();
             if (now == settled_at)
                 return true;
             settled_at = now;
@@ -348,6 +375,7 @@ TEST (EditorWindowGL, AnIdleEditorPaintsNothing)
         EXPECT_EQ (idle, 0) << "paints in 4.2 s with nothing changing, from " << (int) started << " ms: "
                             << counter->describe (*hosted.ui->master) << "; the layout's returns to the front: "
                             << hosted.ui->master->timer_repaints - timer_before;
+        hosted.window.setCachedComponentImage (nullptr);
     }
 }
 
