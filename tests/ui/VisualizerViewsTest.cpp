@@ -168,6 +168,26 @@ TEST_F (EditorFixture, WaveTableViewIsBlackWithoutAPictureAndNamesItsTable)
     EXPECT_EQ (paint_into (view).getPixelAt (20, 20).getARGB(), 0u) << "and nothing is painted";
 }
 
+TEST_F (EditorFixture, WaveTableViewThatWasNeverPaintedAsksNoRepaintOnItsTicks)
+{
+    // Under the scan display, which is opaque, the view is built but never painted.
+    juce::StringArray names { "tint_clr_0", "tint_clr_1", "tint_clr_2", "tint_clr_3" };
+    TessaronWaveTableView view (editor.get(), &names);
+    view.gl_active = [] { return false; };
+    view.setBounds (0, 0, 64, 64);
+    view.set_wavetable (test::orientation_table());
+    ASSERT_TRUE (view.image.isValid());
+
+    view.setVisible (true);
+    auto* asked = new test::RepaintCounter (view);
+    view.setCachedComponentImage (asked);
+    asked->repaints = 0;   // the one that setting the counter asks
+    for (int tick = 0; tick < 3; ++tick)
+        view.timerCallback();
+    EXPECT_EQ (asked->repaints, 0) << "nothing changed since the picture was built";
+    view.setCachedComponentImage (nullptr);
+}
+
 // ---- scan display ------------------------------------------------------------------------------
 
 /** Dot k is one pixel of the grey value k, opaque. */

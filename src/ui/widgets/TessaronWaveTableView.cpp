@@ -52,6 +52,9 @@ void TessaronWaveTableView::rebuild_image()
     built_in_gl = gl_active && gl_active();
     cached_blur = plain_value (wt_blur);
     cached_contrast = contrast_now();
+    // The tint the picture will be drawn in: a view under an opaque one is never painted, and its
+    // timer would otherwise see a tint it has not drawn and repaint with nothing changed.
+    cached_tint = effective_tint().getARGB();
 
     if (built_in_gl)
     {
