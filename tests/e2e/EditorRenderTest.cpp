@@ -158,8 +158,8 @@ TEST (EditorRender, AtContentScaleTwoTheWindowDoubles)
 }
 
 // The host sets the scale after the editor's first sizing: the editor sizes itself again from
-// the monitor in its own units, so the window shrinks right after opening to 80 % of the
-// screen's height at the kit's ratio.
+// the monitor in its own units as it goes on the screen, before its first frame, so the window
+// opens at 80 % of the screen's height at the kit's ratio.
 TEST (EditorRender, AtContentScaleTwoOnA1440HighScreenTheWindowKeepsToTheScreen)
 {
     for (const bool opengl : { false, true })

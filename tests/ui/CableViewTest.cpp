@@ -251,6 +251,38 @@ TEST_F (CableScene, APressClosesTheViewAndABuildRestoresIt)
     EXPECT_FALSE (view->is_attached()) << "closed before the build, closed after";
 }
 
+// The dots move on a timer of their own, many times a second: it runs while the view is shown
+// and stops when it closes, however it closes, so a closed view wakes nothing.
+TEST_F (CableScene, TheDotsMoveOnlyWhileTheViewIsShown)
+{
+    view = make_view();
+    const auto moves_within = [this] (int milliseconds)
+    {
+        const int before = view->tick;
+        test::pump_messages (milliseconds);
+        return view->tick != before;
+    };
+    EXPECT_FALSE (moves_within (100)) << "made, not yet shown";
+
+    view->show();
+    ASSERT_TRUE (test::pump_until ([&, start = view->tick] { return view->tick > start + 2; }, 5000)) << "shown, still";
+
+    view->close();
+    EXPECT_FALSE (moves_within (100)) << "closed";
+
+    view->show();
+    ASSERT_TRUE (test::pump_until ([&, start = view->tick] { return view->tick > start + 2; }, 5000)) << "shown again, still";
+    const auto now = juce::Time::getCurrentTime();
+    view->mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), { 5.0f, 5.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                       view.get(), view.get(), now, { 5.0f, 5.0f }, now, 1, false });
+    ASSERT_FALSE (view->is_attached());
+    EXPECT_FALSE (moves_within (100)) << "closed by a press";
+
+    view->kit._on_build_begin.emit();
+    view->kit._on_build_end.emit();
+    EXPECT_FALSE (moves_within (100)) << "closed before a build, closed after";
+}
+
 TEST_F (CableScene, TheViewCoversTheMasterBetweenItsTopAndBottomMargins)
 {
     view = make_view();

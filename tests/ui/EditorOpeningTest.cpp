@@ -37,11 +37,26 @@ struct WrappedInstance
 };
 
 /** The wrapper's component: counts every change of the editor's bounds, each of which the
-    wrapper hands on to the host. */
+    wrapper hands on to the host, and keeps the editor's bounds and its master layout's as the
+    window's first frame painted them. */
 struct Wrapper : juce::Component
 {
     void childBoundsChanged (juce::Component*) override { ++editor_bounds_changes; }
+
+    void paint (juce::Graphics&) override
+    {
+        auto* editor = dynamic_cast<TheUi*> (getNumChildComponents() > 0 ? getChildComponent (0) : nullptr);
+        if (editor == nullptr || first_frame_editor.has_value())
+            return;
+        first_frame_editor = editor->getBounds();
+        first_frame_scale = editor->content_scale();
+        first_frame_master = editor->master != nullptr ? editor->master->getBounds() : juce::Rectangle<int>();
+    }
+
     int editor_bounds_changes = 0;
+    std::optional<juce::Rectangle<int>> first_frame_editor;
+    float first_frame_scale = 0.0f;
+    juce::Rectangle<int> first_frame_master;
 };
 
 struct Opened
@@ -99,9 +114,10 @@ void PrintTo (const OpeningCase& c, std::ostream* os) { *os << c.name; }
 
 class EditorOpeningSizes : public ::testing::TestWithParam<OpeningCase> {};
 
-// The size the host reads before its window exists is the one the built editor keeps: the
-// build on the screen changes nothing the host has read, and the only sizing that reaches the
-// host afterwards is the one for a new content scale, run once the wrapper is on the screen.
+// The size the host reads before its window exists is the one the built editor keeps, unless
+// the host set a content scale meanwhile: then the editor is sized for it as it goes on the
+// screen, before its content is built, so its first frame already shows the size and scale it
+// keeps and the content is laid out once. Nothing sizes it afterwards.
 TEST_P (EditorOpeningSizes, AVst3EditorIsSizedAtOnceAsABuiltOneAndBuildsOnlyOnTheScreen)
 {
     const auto& c = GetParam();
@@ -131,22 +147,31 @@ TEST_P (EditorOpeningSizes, AVst3EditorIsSizedAtOnceAsABuiltOneAndBuildsOnlyOnTh
     EXPECT_EQ (opened.editor->getBounds(), placed) << "a sizing ran before the host's window existed";
     EXPECT_FALSE (built_anything (ui));
 
+    // On the screen, before any message is delivered: the final size, the pages laid out to it.
+    const auto shown = c.shown_size.value_or (placed.getBottomRight() - placed.getPosition());
+    const auto shown_bounds = juce::Rectangle<int> (shown.x, shown.y).withPosition (placed.getPosition());
     wrapper.editor_bounds_changes = 0;
     wrapper.addToDesktop (0);
     wrapper.setVisible (true);
     EXPECT_FALSE (ui.uix_set->pages.empty()) << "on the screen without its pages";
     ASSERT_NE (ui.master, nullptr);
     EXPECT_NE (ui.visualizer, nullptr);
-    EXPECT_EQ (ui.master->getBounds(), opened.editor->getLocalBounds()) << "the pages were not laid out";
-    EXPECT_EQ (opened.editor->getBounds(), placed) << "the build changed the size";
-    EXPECT_EQ (wrapper.editor_bounds_changes, 0) << "the build reached the host with a size";
+    EXPECT_EQ (opened.editor->getBounds(), shown_bounds) << "not yet at the size it keeps once shown";
+    EXPECT_EQ (ui.master->getBounds(), opened.editor->getLocalBounds()) << "the pages were not laid out at that size";
+    // The host hears of a size only for a new content scale, and once.
+    const int host_sizings = c.shown_size.has_value() ? 1 : 0;
+    EXPECT_EQ (wrapper.editor_bounds_changes, host_sizings);
     EXPECT_TRUE (ui.ready);
 
+    ASSERT_TRUE (test::pump_until ([&] { return wrapper.first_frame_editor.has_value(); }, 5000)) << "no frame painted";
+    EXPECT_EQ (*wrapper.first_frame_editor, shown_bounds) << "the first frame shows another size";
+    EXPECT_EQ (wrapper.first_frame_scale, c.scale) << "the first frame shows another content scale";
+    EXPECT_EQ (wrapper.first_frame_master, juce::Rectangle<int> (shown.x, shown.y)) << "the first frame's pages are laid out for another size";
+
     ASSERT_TRUE (test::deliver_posted_messages());
-    const auto shown = c.shown_size.value_or (placed.getBottomRight() - placed.getPosition());
-    EXPECT_EQ (opened.editor->getWidth(), shown.x);
-    EXPECT_EQ (opened.editor->getHeight(), shown.y);
+    EXPECT_EQ (opened.editor->getBounds(), shown_bounds) << "sized again after its first frame";
     EXPECT_EQ (ui.master->getBounds(), opened.editor->getLocalBounds());
+    EXPECT_EQ (wrapper.editor_bounds_changes, host_sizings) << "the host heard of a size after the first frame";
 
     wrapper.removeChildComponent (opened.editor.get());
     opened.editor.reset();

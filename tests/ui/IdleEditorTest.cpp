@@ -25,6 +25,7 @@ namespace tessaron
 namespace test
 {
 void park_real_pointer();
+unsigned long x_requests_so_far();
 }
 
 namespace
@@ -361,6 +362,37 @@ TEST_F (IdleEditor, PlacedDelayPanelsLookNothingUpByNameOverManyTicks)
         EXPECT_TRUE (module->isShowing()) << id << " is not on screen";
     }
     EXPECT_EQ (lookups_over_idle_ticks(), 0u) << "look-ups by name over 90 idle ticks with DELAY and DUAL DELAY placed";
+}
+
+// A widget that looks on each tick whether it is on the screen must not ask the X server every
+// time (whether the window is minimised is a round trip there): the ticks of an idle editor send
+// the server at most one request a second, on any main tab.
+TEST_F (IdleEditor, ItsTicksSendTheXServerNoRequestOfTheirOwn)
+{
+    ASSERT_NE (ui, nullptr);
+    ASSERT_GT (test::x_requests_so_far(), 0u) << "no connection to an X server";
+    auto* tabs = dynamic_cast<TabbedLayout*> (ui->kit->find_component ("main_tabs"));
+    ASSERT_NE (tabs, nullptr);
+
+    for (int index = 0; index < tabs->getNumTabs(); ++index)
+    {
+        SCOPED_TRACE (tabs->getTabNames()[index]);
+        tabs->setCurrentTabIndex (index);
+        tick (20);
+
+        // The ticks alone: the messages between them (the framework's own paints) are not theirs.
+        unsigned long sent = 0;
+        const auto started = juce::Time::getMillisecondCounter();
+        for (int i = 0; i < 60; ++i)
+        {
+            const auto before = test::x_requests_so_far();
+            SharedTicker::instance().tick_all();
+            sent += test::x_requests_so_far() - before;
+            pump_messages (2);
+        }
+        const auto seconds = (juce::Time::getMillisecondCounter() - started) / 1000u;
+        EXPECT_LE (sent, seconds + 1u) << "requests to the X server over 60 idle ticks in about " << seconds << " s";
+    }
 }
 
 TEST_F (IdleEditor, TheWindowsBlanksDriveTheTickerUntilTheWindowGoes)

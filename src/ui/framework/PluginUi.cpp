@@ -558,8 +558,12 @@ void PluginUi::parentHierarchyChanged()
     }
     else if (size_for_scale_when_shown && getPeer() != nullptr)
     {
+        // On the screen for the first time since the scale came, and not inside the wrapper's
+        // own scale change (which puts its bounds back afterwards): sized now, so its first frame
+        // is painted at the size and scale it keeps.
         size_for_scale_when_shown = false;
-        post_sizing_for_scale();
+        no_stored_height = true;
+        set_plugin_dim();
     }
 }
 

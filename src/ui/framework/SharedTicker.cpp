@@ -139,6 +139,34 @@ void SharedTicker::tick_after (int elapsed_ms)
                    entries.end());
 }
 
+bool SharedTicker::is_showing (const juce::Component& component)
+{
+    const juce::Component* top = &component;
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+    {
+        if (! c->isVisible())
+            return false;
+        top = c;
+    }
+
+    auto* peer = top->getPeer();
+    if (peer == nullptr)
+        return false;
+
+    auto& looks = instance().minimised_looks;
+    const auto now = juce::Time::getMillisecondCounter();
+    for (const auto& look : looks)
+        if (look.peer == peer && now - look.at_ms < (juce::uint32) minimised_look_ms)
+            return ! look.minimised;
+
+    looks.erase (std::remove_if (looks.begin(), looks.end(), [&] (const MinimisedLook& look) {
+        return look.peer == peer || now - look.at_ms >= (juce::uint32) minimised_look_ms;
+    }), looks.end());
+    const bool minimised = peer->isMinimised();
+    looks.push_back ({ peer, now, minimised });
+    return ! minimised;
+}
+
 SharedTicker::VBlankDriver::VBlankDriver (juce::Component& shown)
     : attachment (&shown, [] { SharedTicker::instance().on_vblank (juce::Time::getMillisecondCounterHiRes()); })
 {

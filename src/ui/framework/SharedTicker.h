@@ -63,6 +63,14 @@ public:
     /** The period the timer runs at now (0 when stopped). */
     int timer_period() const { return isTimerRunning() ? getTimerInterval() : 0; }
 
+    /** How long the answer to whether a window is minimised is kept. */
+    static constexpr int minimised_look_ms = 1000;
+
+    /** Component::isShowing for a tick: the same answer, but whether the window is minimised,
+        which on X11 is a round trip to the server each time it is asked, is asked once a second
+        per window at most. */
+    static bool is_showing (const juce::Component& component);
+
 private:
     SharedTicker() = default;
     void timerCallback() override;
@@ -74,7 +82,16 @@ private:
         std::function<void()> tick;
     };
 
+    struct MinimisedLook
+    {
+        const juce::ComponentPeer* peer = nullptr;
+        juce::uint32 at_ms = 0;
+        bool minimised = false;
+    };
+
     std::vector<Client> entries;
+    /** The windows' last looks; only compared with, never followed (a window may have gone). */
+    std::vector<MinimisedLook> minimised_looks;
     int live = 0;
     bool ticking = false;
     bool vblank_driven = false;

@@ -485,7 +485,7 @@ void MSEGDisplay::mouseDoubleClick (const juce::MouseEvent& e)
 //==============================================================================
 void MSEGDisplay::timerCallback()
 {
-    if (isShowing())
+    if (SharedTicker::is_showing (*this))
         update_dots();
 }
 

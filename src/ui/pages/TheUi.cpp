@@ -122,10 +122,12 @@ void TheUi::build_content()
 
 void TheUi::parentHierarchyChanged()
 {
+    // The size first (a content scale the host set while the wrapper was off the screen sizes
+    // the editor here), then the content, built and laid out once at the size it is shown at.
+    PluginUi::parentHierarchyChanged();
+
     if (! content_built && ! closing && getPeer() != nullptr)
         build_content();
-
-    PluginUi::parentHierarchyChanged();
 }
 
 TheUi::~TheUi()

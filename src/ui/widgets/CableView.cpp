@@ -202,8 +202,6 @@ CableView::CableView (PluginUi* editor_ui) : V_Layout (editor_ui, LayoutMargins 
         if (was_attached)
             show();
     });
-
-    startTimer (frame_interval_ms);
 }
 
 CableView::~CableView()
@@ -221,12 +219,17 @@ void CableView::timerCallback()
 void CableView::show()
 {
     setVisible (true);
-    if (master != nullptr)
-        master->addAndMakeVisible (this);
+    if (master == nullptr)
+        return;
+
+    master->addAndMakeVisible (this);
+    // The dots move only while the view shows: a closed view wakes nothing.
+    startTimer (frame_interval_ms);
 }
 
 void CableView::close()
 {
+    stopTimer();
     if (master != nullptr && getParentComponent() == master)
         master->removeChildComponent (this);
 }

@@ -396,7 +396,7 @@ void TessaronScanDisplay::stop_drawing_thread()
 
 void TessaronScanDisplay::timerCallback()
 {
-    const bool should_run = isShowing() && ! (gl_active && gl_active());
+    const bool should_run = SharedTicker::is_showing (*this) && ! (gl_active && gl_active());
 
     if (running.load() && ! should_run && isThreadRunning())
     {

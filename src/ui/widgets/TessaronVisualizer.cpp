@@ -40,9 +40,10 @@ TessaronVisualizer::TessaronVisualizer (PluginUi* editor_ui)
     add_float_param ("bloom", &bloom);
     add_string_param ("tint_clr", &tint_colour.name);
 
-    // The software views ask this visualizer's master layout, not the editor's by name.
-    table_view.gl_active = [this] { return layout != nullptr && layout->is_gl_active(); };
-    scan_display.gl_active = [this] { return layout != nullptr && layout->is_gl_active(); };
+    // The software views ask this visualizer, not the editor's master layout by name: they
+    // draw until a GL frame has drawn the visualizer.
+    table_view.gl_active = [this] { return gl_draws_this(); };
+    scan_display.gl_active = [this] { return gl_draws_this(); };
 
     update_gl_values();
     update_shown();
@@ -257,6 +258,7 @@ void TessaronVisualizer::set_wavetable (std::shared_ptr<TessaronWaveTable> table
     table_view.set_wavetable (table);
     wavetable = table;
     has_wavetable = table != nullptr;
+    table_to_show = table != nullptr && ! table->is_empty() && table->get_levels() >= 1;
 
     if (table == nullptr || table->is_empty() || table->get_levels() < 1)
         return; // the picture in use stays
@@ -308,13 +310,19 @@ void TessaronVisualizer::show_software_views()
     }
 }
 
+bool TessaronVisualizer::gl_draws_this() const
+{
+    return layout != nullptr && layout->is_gl_active() && gl_drawn.load();
+}
+
 void TessaronVisualizer::parentHierarchyChanged()
 {
     OGL_Child::parentHierarchyChanged();
     update_shown();
 
-    // Without an OpenGL master layout above nothing would draw the GL form.
-    if (layout == nullptr && getParentComponent() != nullptr)
+    // Without an OpenGL master layout above nothing would draw the GL form; with one, the frames
+    // painted in software before its context's first frame show the software views.
+    if (getParentComponent() != nullptr && ! gl_draws_this())
         show_software_views();
 }
 
@@ -373,7 +381,7 @@ void TessaronVisualizer::on_params_changed()
 
 void TessaronVisualizer::on_gl_state_changed()
 {
-    if (layout != nullptr && layout->configurator.is_disabled())
+    if (! gl_draws_this())
         show_software_views();
 }
 
@@ -387,15 +395,9 @@ int TessaronVisualizer::rows_per_level_within (int max_texture_size, int levels,
 
 void TessaronVisualizer::init_gl (juce::OpenGLContext& gl_context)
 {
-    juce::Component::SafePointer<TessaronVisualizer> self (this);
-    juce::MessageManager::callAsync ([self] {
-        if (self == nullptr)
-            return;
-        self->removeChildComponent (&self->table_view);
-        self->removeChildComponent (&self->scan_display);
-        log_static ("CPU Table and Scanlines removed");
-    });
-
+    // The software views stay until a frame of this context has drawn the visualizer: making
+    // the context and its objects takes far longer than a software frame, which shows them.
+    gl_drawn = false;
     context = &gl_context;
 
     const int w = bounds_width.load(), h = bounds_height.load();
@@ -407,8 +409,25 @@ void TessaronVisualizer::init_gl (juce::OpenGLContext& gl_context)
     blend_shader = std::make_shared<BlendShader> (gl_context);
 }
 
+void TessaronVisualizer::on_gl_frame_drawn()
+{
+    if (gl_drawn.exchange (true))
+        return;
+
+    juce::Component::SafePointer<TessaronVisualizer> self (this);
+    juce::MessageManager::callAsync ([self] {
+        // A context that closed meanwhile has brought them back.
+        if (self == nullptr || ! self->gl_drawn.load())
+            return;
+        self->removeChildComponent (&self->table_view);
+        self->removeChildComponent (&self->scan_display);
+        log_static ("CPU Table and Scanlines removed");
+    });
+}
+
 void TessaronVisualizer::release_gl()
 {
+    gl_drawn = false;
     scan_lines.reset();
     quad.reset();
     blend_shader.reset();
@@ -535,7 +554,18 @@ void TessaronVisualizer::render_gl()
     last_table_texture = texture_a;
     last_scan_texture = texture_b;
 
-    if (texture_a != 0 && texture_b != 0 && blend_shader != nullptr && blend_shader->program != nullptr && quad != nullptr)
+    const bool composed = texture_a != 0 && texture_b != 0 && blend_shader != nullptr && blend_shader->program != nullptr
+                          && quad != nullptr;
+    const bool no_table = ! table_to_show.load();
+    if (! composed && no_table)
+    {
+        // No table to show: black, as the software view shows it, not whatever the frame held.
+        glBindFramebuffer (GL_FRAMEBUFFER, 0);
+        glClearColor (0.0f, 0.0f, 0.0f, 1.0f);
+        glClear (GL_COLOR_BUFFER_BIT);
+    }
+
+    if (composed)
     {
         glBindFramebuffer (GL_FRAMEBUFFER, 0);
         apply_viewport (*this);
@@ -558,6 +588,11 @@ void TessaronVisualizer::render_gl()
         glActiveTexture (GL_TEXTURE0);
         glBindTexture (GL_TEXTURE_2D, 0);
     }
+
+    // A frame with the table, or with none to show, draws what the software views showed; until
+    // the table's picture is made they go on showing theirs.
+    if (composed || no_table)
+        on_gl_frame_drawn();
 
     if (after_frame)
         after_frame();

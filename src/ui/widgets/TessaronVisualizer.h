@@ -87,6 +87,11 @@ public:
     void init_gl (juce::OpenGLContext& context) override;
     void render_gl() override;
 
+    /** True while OpenGL draws this visualizer: its master layout draws with OpenGL and a GL
+        frame has drawn it since its objects were made. Until then the software views stand in,
+        showing the picture that frame will show. */
+    bool gl_draws_this() const;
+
     /** Resolves the dot and tint colours for the GL thread (message thread). */
     void update_gl_values();
     /** The rows per level a texture of the driver's largest size allows. */
@@ -119,7 +124,12 @@ public:
     std::atomic<int> bounds_width { 0 }, bounds_height { 0 };
     std::atomic<int> table_levels { 0 };
     std::atomic<bool> has_wavetable { false };
+    /** A table with samples is set: the software view shows its picture, else black. */
+    std::atomic<bool> table_to_show { false };
     std::atomic<bool> source_dirty { false };
+    /** Set by the GL thread's first frame that draws the visualizer with its objects, cleared
+        when they go. */
+    std::atomic<bool> gl_drawn { false };
     std::atomic<float> gl_thickness { 12.5f }, gl_shape { 0.1f }, gl_bloom { 1.0f };
 
     /** The largest texture side to assume; 0 asks the driver (tests plant a small one). */
@@ -136,6 +146,9 @@ public:
 private:
     void timerCallback() override;
     void show_software_views();
+    /** GL thread: the frame drew the visualizer; the first such frame sends the software views
+        away. */
+    void on_gl_frame_drawn();
     void update_shown();
 
     std::shared_ptr<ScanVisuData> source;

@@ -445,6 +445,104 @@ TEST_F (VisualizerWindowTest, ANewContextsFirstFrameAlreadyShowsTheTable)
     EXPECT_TRUE (drawn_with_table.front()) << "the context's first frame left the table out";
 }
 
+/** Holds a new context's thread in its set-up (the self-test) until let go, so the window goes
+    on showing the frames painted in software; lets go when it goes, at the latest. */
+struct HeldContextSetUp
+{
+    explicit HeldContextSetUp (OGL_Layout& layout)
+    {
+        layout.configurator.self_test = [this] (juce::OpenGLContext&)
+        {
+            held = true;
+            while (! released.load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            return true;
+        };
+    }
+    ~HeldContextSetUp() { released = true; }
+
+    std::atomic<bool> held { false }, released { false };
+};
+
+struct StandInCase
+{
+    const char* name;
+    bool table;
+    float scale;
+};
+
+void PrintTo (const StandInCase& c, std::ostream* os) { *os << c.name; }
+
+class VisualizerStandIn : public VisualizerWindowTest, public ::testing::WithParamInterface<StandInCase> {};
+
+// The window shows the frames painted in software until the context's first frame, which comes
+// far later: those frames show the visualizer as that frame does (the table's picture, or black
+// without a table), not the layout's background behind it, and the first GL frame changes
+// nothing there.
+TEST_P (VisualizerStandIn, FramesBeforeTheFirstGLFrameShowTheVisualizerAsTheGLFrameDoes)
+{
+    const auto c = GetParam();
+    VisualizerWindow w (true, c.scale);
+    auto& v = *w.visualizer;
+    HeldContextSetUp set_up (*w.layout);
+    if (c.table)
+    {
+        v.set_wavetable (test::orientation_table (4));
+        ASSERT_TRUE (v.wait_for_picture (30000));
+    }
+
+    // The context is made once the first frame was painted in software.
+    ASSERT_TRUE (pump_until ([&] { return set_up.held.load(); }, 20000)) << "no context was made";
+    pump_messages (200);
+    ASSERT_EQ (w.frames.load(), 0);
+    const auto area = w.window.getScreenBounds();
+    const auto software = test::grab_screen (area);
+    ASSERT_EQ (software.size(), (size_t) area.getWidth() * (size_t) area.getHeight()) << "no screen to grab";
+    test::save_png_argb ("visualizer_stand_in_" + juce::String (c.name), area.getWidth(), area.getHeight(), software);
+
+    set_up.released = true;
+    ASSERT_TRUE (pump_until ([&] { return v.table_view.getParentComponent() == nullptr; }, 20000))
+        << "the software views stayed after the GL frames came";
+    ASSERT_TRUE (w.wait_frames (2));
+    pump_messages (200);
+    const auto gl = test::grab_screen (area);
+    ASSERT_EQ (gl.size(), software.size());
+    test::save_png_argb ("visualizer_gl_" + juce::String (c.name), area.getWidth(), area.getHeight(), gl);
+
+    // Probes in the first frames' column (phase 0.75 dark, 0.25 bright) and in the middle.
+    const auto probe = [&] (const std::vector<uint32_t>& pixels, float fx, float fy)
+    {
+        return test::prevailing_colour (pixels, area.getWidth(),
+                                        { juce::jlimit (4, area.getWidth() - 5, (int) (fx * (float) area.getWidth())),
+                                          juce::jlimit (4, area.getHeight() - 5, (int) (fy * (float) area.getHeight())) });
+    };
+    for (auto [fx, fy] : { std::pair { 0.03f, 0.25f }, { 0.03f, 0.75f }, { 0.5f, 0.5f } })
+    {
+        SCOPED_TRACE (juce::String (fx) + ", " + juce::String (fy));
+        const auto before = probe (software, fx, fy), after = probe (gl, fx, fy);
+        EXPECT_NEAR (before.getRed(), after.getRed(), 24) << before.toDisplayString (false) << " then " << after.toDisplayString (false);
+        EXPECT_NEAR (before.getGreen(), after.getGreen(), 24) << before.toDisplayString (false) << " then " << after.toDisplayString (false);
+        EXPECT_NEAR (before.getBlue(), after.getBlue(), 24) << before.toDisplayString (false) << " then " << after.toDisplayString (false);
+    }
+
+    const auto dark = probe (software, 0.03f, 0.25f), bright = probe (software, 0.03f, 0.75f);
+    if (c.table)
+    {
+        EXPECT_LT (dark.getGreen(), 40) << "phase 0.75 of the first frame, before the GL frame: " << dark.toDisplayString (false);
+        EXPECT_GT (bright.getGreen(), 215) << "phase 0.25 of the first frame, before the GL frame: " << bright.toDisplayString (false);
+    }
+    else
+    {
+        for (auto colour : { dark, bright, probe (software, 0.5f, 0.5f) })
+            EXPECT_EQ (colour.getARGB() & 0xffffffu, 0u) << "no table: black before the GL frame, not " << colour.toDisplayString (false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Tables, VisualizerStandIn,
+                          ::testing::Values (StandInCase { "Table", true, 1.0f }, StandInCase { "TableAtScaleTwo", true, 2.0f },
+                                             StandInCase { "NoTable", false, 1.0f }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 TEST_F (VisualizerWindowTest, AHiddenVisualizerClearsToBlackAndFailuresLogOncePerRun)
 {
     VisualizerWindow w (true);
