@@ -123,13 +123,22 @@ TEST (VisualizerPicture, ATooTallStackFallsBackToFewerRowsPerLevel)
 
 // ---- wavetable view ----------------------------------------------------------------------------
 
-TEST_F (EditorFixture, WaveTableViewShowsTheTableUprightAndGreyWithVibeOff)
+/** A wavetable view drawn in software, 64 square, with the orientation table set. */
+struct WaveTableViewShown : EditorFixture
 {
+    WaveTableViewShown()
+    {
+        view.gl_active = [] { return false; };
+        view.setBounds (0, 0, 64, 64);
+        view.set_wavetable (test::orientation_table());
+    }
+
     juce::StringArray names { "tint_clr_0", "tint_clr_1", "tint_clr_2", "tint_clr_3" };
-    TessaronWaveTableView view (editor.get(), &names);
-    view.gl_active = [] { return false; };
-    view.setBounds (0, 0, 64, 64);
-    view.set_wavetable (test::orientation_table());
+    TessaronWaveTableView view { editor.get(), &names };
+};
+
+TEST_F (WaveTableViewShown, ShowsTheTableUprightAndGreyWithVibeOff)
+{
     ASSERT_TRUE (view.image.isValid());
 
     for (float scale : { 1.0f, 2.0f })
@@ -168,14 +177,9 @@ TEST_F (EditorFixture, WaveTableViewIsBlackWithoutAPictureAndNamesItsTable)
     EXPECT_EQ (paint_into (view).getPixelAt (20, 20).getARGB(), 0u) << "and nothing is painted";
 }
 
-TEST_F (EditorFixture, WaveTableViewThatWasNeverPaintedAsksNoRepaintOnItsTicks)
+TEST_F (WaveTableViewShown, ThatWasNeverPaintedAsksNoRepaintOnItsTicks)
 {
     // Under the scan display, which is opaque, the view is built but never painted.
-    juce::StringArray names { "tint_clr_0", "tint_clr_1", "tint_clr_2", "tint_clr_3" };
-    TessaronWaveTableView view (editor.get(), &names);
-    view.gl_active = [] { return false; };
-    view.setBounds (0, 0, 64, 64);
-    view.set_wavetable (test::orientation_table());
     ASSERT_TRUE (view.image.isValid());
 
     view.setVisible (true);
