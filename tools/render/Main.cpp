@@ -83,7 +83,10 @@ struct FrameWatch
     };
 
     /** Runs the message loop for the given time while a thread of its own grabs the window's
-        area every 20 ms (over a connection of its own, so the editor's thread does not wait). */
+        area every 20 ms (over a connection of its own, so the editor's thread does not wait, and
+        through shared memory where the server has it, so the server is not kept busy sending
+        whole screens while the editor's own requests wait behind them). A shot's time is taken
+        when its grab has returned: the frame it shows was on the screen by then. */
     void run (juce::Component& window, double started, int milliseconds)
     {
         auto* peer = window.getPeer();
@@ -94,9 +97,11 @@ struct FrameWatch
         std::atomic<bool> stop { false };
         std::thread grabber ([&]
         {
+            tessaron::render::ScreenGrabber screen (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+            shared_memory = screen.uses_shared_memory();
             while (! stop.load())
             {
-                const auto pixels = tessaron::render::grab_screen (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+                const auto pixels = screen.grab();
                 const auto at = juce::Time::getMillisecondCounterHiRes() - started;
                 if (! pixels.empty())
                     shots.push_back ({ at, sample_of (pixels, area.getWidth(), area.getHeight()) });
@@ -122,10 +127,12 @@ struct FrameWatch
             complete = it->ms;
         std::cout << "drawn:   " << juce::String (drawn, 1) << " ms: the first frame without black\n"
                   << "complete: " << juce::String (complete, 1) << " ms: from here every frame is the settled one ("
-                  << shots.size() << " grabs, the last at " << juce::String (shots.empty() ? 0.0 : shots.back().ms, 1) << " ms)\n";
+                  << shots.size() << " grabs, the last at " << juce::String (shots.empty() ? 0.0 : shots.back().ms, 1) << " ms"
+                  << (shared_memory ? ", through shared memory" : "") << ")\n";
     }
 
     std::vector<Shot> shots;
+    bool shared_memory = false;
 };
 
 void print_usage()

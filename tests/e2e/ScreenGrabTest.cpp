@@ -1,0 +1,110 @@
+// The measuring tool's screen grabs: the shared-memory grabber must see what the server shows,
+// row for row, and see it again after it changed.
+#include "render/ScreenGrab.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+
+/** A bare window on the server, its four quarters filled with the given colours (0xRRGGBB). */
+struct QuarterWindow
+{
+    Display* display = XOpenDisplay (nullptr);
+    Window window = 0;
+    GC gc = nullptr;
+    int x = 37, y = 23, width = 203, height = 97;
+
+    QuarterWindow()
+    {
+        if (display == nullptr)
+            return;
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        attributes.background_pixel = 0;
+        window = XCreateWindow (display, DefaultRootWindow (display), x, y, (unsigned) width, (unsigned) height, 0,
+                                CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+        XSelectInput (display, window, StructureNotifyMask);
+        XMapWindow (display, window);
+        for (XEvent event {}; event.type != MapNotify;)
+            XNextEvent (display, &event);
+        gc = XCreateGC (display, window, 0, nullptr);
+    }
+
+    ~QuarterWindow()
+    {
+        if (display == nullptr)
+            return;
+        if (gc != nullptr)
+            XFreeGC (display, gc);
+        XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
+
+    void fill (uint32_t top_left, uint32_t top_right, uint32_t bottom_left, uint32_t bottom_right)
+    {
+        const int half_w = width / 2, half_h = height / 2;
+        const struct { uint32_t colour; int x, y, w, h; } quarters[] = {
+            { top_left, 0, 0, half_w, half_h },
+            { top_right, half_w, 0, width - half_w, half_h },
+            { bottom_left, 0, half_h, half_w, height - half_h },
+            { bottom_right, half_w, half_h, width - half_w, height - half_h },
+        };
+        for (const auto& q : quarters)
+        {
+            XSetForeground (display, gc, q.colour);
+            XFillRectangle (display, window, gc, q.x, q.y, (unsigned) q.w, (unsigned) q.h);
+        }
+        XSync (display, False);
+    }
+
+    uint32_t at (const std::vector<uint32_t>& pixels, int px, int py) const
+    {
+        return pixels[(size_t) (py * width + px)] & 0xffffffu;
+    }
+};
+
+TEST (ScreenGrabber, SeesWhatTheServerShowsAndSeesItAgainOnceItChanged)
+{
+    QuarterWindow w;
+    if (w.display == nullptr)
+        GTEST_SKIP() << "no X display";
+    if (DefaultDepth (w.display, DefaultScreen (w.display)) != 24)
+        GTEST_SKIP() << "the colours are written as 24-bit pixels";
+
+    tessaron::render::ScreenGrabber grabber (w.x, w.y, w.width, w.height);
+    EXPECT_TRUE (grabber.uses_shared_memory()) << "the virtual server offers shared memory";
+
+    struct Case
+    {
+        uint32_t colours[4];
+    };
+    const Case cases[] = { { { 0xff0000, 0x00ff00, 0x0000ff, 0xffffff } },
+                           { { 0x102030, 0x405060, 0x708090, 0xa0b0c0 } } };
+
+    for (const auto& c : cases)
+    {
+        w.fill (c.colours[0], c.colours[1], c.colours[2], c.colours[3]);
+        const auto shared = grabber.grab();
+        const auto socket = tessaron::render::grab_screen (w.x, w.y, w.width, w.height);
+
+        ASSERT_EQ (shared.size(), (size_t) (w.width * w.height));
+        EXPECT_TRUE (shared == socket) << "the two ways of grabbing differ";
+
+        const struct { int x, y; uint32_t expected; } probes[] = {
+            { 0, 0, c.colours[0] }, { w.width - 1, 0, c.colours[1] },
+            { 0, w.height - 1, c.colours[2] }, { w.width - 1, w.height - 1, c.colours[3] },
+            { w.width / 2 - 1, w.height / 2 - 1, c.colours[0] }, { w.width / 2, w.height / 2, c.colours[3] },
+        };
+        for (const auto& p : probes)
+            EXPECT_EQ (w.at (shared, p.x, p.y), p.expected) << "at " << p.x << "," << p.y;
+    }
+}
+
+} // namespace
