@@ -99,9 +99,26 @@ TEST (FolderObserver, SymbolicLinkCyclesAreWalkedOnce)
     observer.scan();
     // The observer's own first pass may start late on a loaded machine and find the file before
     // this scan does; its report then comes through the message loop. Either way it comes once.
-    pump_until ([&] { return recorder.events.size() >= 2; }, 2000);
+    pump_until ([&] { return recorder.events.contains ("added new.txt") && recorder.events.contains ("folder watched"); }, 2000);
     pump_messages (100);
-    EXPECT_EQ (recorder.events.joinIntoString ("; "), "added new.txt; folder watched");
+
+    // Walked through the loop the file would come again (as "a/loop/new.txt", ...), and so would
+    // the folders on the way. That "a" changed may be reported too: modification times are read
+    // in whole seconds, so whether the write moved it depends on a second's turn between the
+    // two, and on which of the two passes saw it, the folder may be reported twice.
+    int new_file_added = 0;
+    juce::StringArray others;
+    for (const auto& event : recorder.events)
+    {
+        if (event == "added new.txt")
+            ++new_file_added;
+        else if (event != "changed a" && event != "folder watched")
+            others.add (event);
+    }
+    const auto all = recorder.events.joinIntoString ("; ");
+    EXPECT_EQ (new_file_added, 1) << all;
+    EXPECT_TRUE (others.isEmpty()) << all;
+    EXPECT_TRUE (recorder.events.contains ("folder watched")) << all;
     closing = true;
 }
 
