@@ -7,6 +7,7 @@
 #include "support/MessageLoop.h"
 #include "support/StateTestSupport.h"
 #include "support/TempFolder.h"
+#include "RealPointer.h"
 #include "UiTestSupport.h"
 #include "WidgetMouse.h"
 
@@ -30,10 +31,6 @@
 
 namespace tessaron
 {
-namespace test
-{
-void park_real_pointer();
-}
 
 namespace
 {

@@ -3,6 +3,7 @@
 #include "support/MessageLoop.h"
 #include "support/StateTestSupport.h"
 #include "support/TempFolder.h"
+#include "RealPointer.h"
 #include "UiTestSupport.h"
 #include "WidgetMouse.h"
 #include "WidgetTestKeys.h"
@@ -17,9 +18,6 @@
 
 namespace tessaron::test
 {
-
-void park_real_pointer();
-void place_real_pointer (int screen_x, int screen_y);
 
 /** A whole instance with its own data folders, its start patch loaded, and its editor on the
     desktop in software drawing, driven with mouse events through the editor's window. */

@@ -1,4 +1,6 @@
 #include "support/MessageLoop.h"
+#include "RealPointer.h"
+#include "XRequests.h"
 #include "foundation/NameLookups.h"
 #include "support/TempFolder.h"
 #include "plugin/TheProcessor.h"
@@ -22,11 +24,6 @@
 
 namespace tessaron
 {
-namespace test
-{
-void park_real_pointer();
-unsigned long x_requests_so_far();
-}
 
 namespace
 {

@@ -3,6 +3,8 @@
 // a window maps, with no button held) would otherwise cut the synthetic presses and drags short;
 // or onto a place a test holds a press at (see EditorPages::hold_press).
 
+#include "RealPointer.h"
+
 #include <X11/Xlib.h>
 
 namespace tessaron::test

@@ -1,6 +1,8 @@
 // How many requests this process's window system connection has sent the X server so far: a
 // check of what a piece of work asks of the server reads it before and after the work.
 
+#include "XRequests.h"
+
 #include <X11/Xlib.h>
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1

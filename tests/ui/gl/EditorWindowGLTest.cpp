@@ -1,4 +1,6 @@
 #include "GLTestSupport.h"
+#include "../RealPointer.h"
+#include "../UiTestSupport.h"
 
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
@@ -14,11 +16,6 @@
 
 namespace tessaron
 {
-namespace test
-{
-/** Moves the server's pointer into the screen's far corner (RealPointer.cpp). */
-void park_real_pointer();
-} // namespace test
 
 namespace
 {
@@ -38,20 +35,6 @@ struct GLInstance
     test::TempFolder user;
     test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
     TheProcessor processor;
-};
-
-/** Counts the repaints asked of the host's window or anything in it below the master layout's
-    GL context (in software drawing: everything). */
-struct AskCounter : juce::CachedComponentImage
-{
-    explicit AskCounter (juce::Component& c) : component (c) {}
-    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, true); }
-    bool invalidateAll() override { ++asks; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++asks; return true; }
-    void releaseResources() override {}
-
-    juce::Component& component;
-    int asks = 0;
 };
 
 /** Counts its paint calls; lies over the whole master layout and takes no input. */
@@ -335,7 +318,9 @@ TEST (EditorWindowGL, AnIdleEditorPaintsNothing)
         hosted.ui->add_widget ("paint_counter", counter, true);
         hosted.ui->master->addAndMakeVisible (counter);
         counter->setBounds (hosted.ui->master->getLocalBounds());
-        auto* asked = opengl ? nullptr : new AskCounter (hosted.window);
+        // The repaints asked of the host's window or anything in it below the master layout's GL
+        // context (in software drawing: everything).
+        auto* asked = opengl ? nullptr : new test::RepaintCounter (hosted.window);
         if (asked != nullptr)
             hosted.window.setCachedComponentImage (asked);
 
@@ -351,7 +336,7 @@ TEST (EditorWindowGL, AnIdleEditorPaintsNothing)
         // own within that time never settles, and one that comes back later is counted below.
         ASSERT_TRUE (test::wait_until_viewable (hosted.window, 20000)) << "waited 20 s for the server to show the window";
         ASSERT_TRUE (pump_until ([&] { return counter->paints.load() > 0; }, 20000)) << "waited 20 s for the first paint";
-        const auto activity = [&] { return (long long) counter->paints.load() * 1000000 + (asked != nullptr ? asked->asks : 0); };
+        const auto activity = [&] { return (long long) counter->paints.load() * 1000000 + (asked != nullptr ? asked->repaints : 0); };
         long long settled_at = -1;
         bool frames_ended = true;
         ASSERT_TRUE (pump_until ([&] {
