@@ -7,7 +7,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 namespace
@@ -19,6 +23,7 @@ struct QuarterWindow
     Display* display = XOpenDisplay (nullptr);
     Window window = 0;
     GC gc = nullptr;
+    bool mapped = false;
     int x = 37, y = 23, width = 203, height = 97;
 
     QuarterWindow()
@@ -32,8 +37,16 @@ struct QuarterWindow
                                 CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
         XSelectInput (display, window, StructureNotifyMask);
         XMapWindow (display, window);
-        for (XEvent event {}; event.type != MapNotify;)
-            XNextEvent (display, &event);
+        XFlush (display);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        XEvent event {};
+        while (! XCheckTypedWindowEvent (display, window, MapNotify, &event))
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return;   // not mapped: the case says so
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        mapped = true;
         gc = XCreateGC (display, window, 0, nullptr);
     }
 
@@ -77,9 +90,14 @@ TEST (ScreenGrabber, SeesWhatTheServerShowsAndSeesItAgainOnceItChanged)
         GTEST_SKIP() << "no X display";
     if (DefaultDepth (w.display, DefaultScreen (w.display)) != 24)
         GTEST_SKIP() << "the colours are written as 24-bit pixels";
+    ASSERT_TRUE (w.mapped) << "waited 10 s for the server to map the window";
 
+    // Run twice: on a server with shared memory, and on one without it, where the grabs go
+    // through the socket.
+    const auto* no_shm = std::getenv ("TESSARON_EXPECT_NO_SHM");
+    const bool shm_expected = no_shm == nullptr || std::strcmp (no_shm, "1") != 0;
     tessaron::render::ScreenGrabber grabber (w.x, w.y, w.width, w.height);
-    EXPECT_TRUE (grabber.uses_shared_memory()) << "the virtual server offers shared memory";
+    EXPECT_EQ (grabber.uses_shared_memory(), shm_expected);
 
     struct Case
     {
@@ -91,11 +109,11 @@ TEST (ScreenGrabber, SeesWhatTheServerShowsAndSeesItAgainOnceItChanged)
     for (const auto& c : cases)
     {
         w.fill (c.colours[0], c.colours[1], c.colours[2], c.colours[3]);
-        const auto shared = grabber.grab();
+        const auto grabbed = grabber.grab();
         const auto socket = tessaron::render::grab_screen (w.x, w.y, w.width, w.height);
 
-        ASSERT_EQ (shared.size(), (size_t) (w.width * w.height));
-        EXPECT_TRUE (shared == socket) << "the two ways of grabbing differ";
+        ASSERT_EQ (grabbed.size(), (size_t) (w.width * w.height));
+        EXPECT_TRUE (grabbed == socket) << "the grabber and a grab through a connection of its own differ";
 
         const struct { int x, y; uint32_t expected; } probes[] = {
             { 0, 0, c.colours[0] }, { w.width - 1, 0, c.colours[1] },
@@ -103,7 +121,7 @@ TEST (ScreenGrabber, SeesWhatTheServerShowsAndSeesItAgainOnceItChanged)
             { w.width / 2 - 1, w.height / 2 - 1, c.colours[0] }, { w.width / 2, w.height / 2, c.colours[3] },
         };
         for (const auto& p : probes)
-            EXPECT_EQ (w.at (shared, p.x, p.y), p.expected) << "at " << p.x << "," << p.y;
+            EXPECT_EQ (w.at (grabbed, p.x, p.y), p.expected) << "at " << p.x << "," << p.y;
     }
 }
 

@@ -31,19 +31,12 @@ void copy_pixels (XImage& image, int width, int height, std::vector<uint32_t>& p
                 out[col] = 0xff000000u | (uint32_t) (XGetPixel (&image, col, row) & 0xffffffu);
     }
 }
-} // namespace
-
-
-std::vector<uint32_t> grab_screen (int x, int y, int width, int height)
+/** The area's pixels through the connection's socket. */
+std::vector<uint32_t> grab_through_socket (Display* display, int x, int y, int width, int height)
 {
     std::vector<uint32_t> pixels;
-    auto* display = XOpenDisplay (nullptr);
     if (display == nullptr || width <= 0 || height <= 0)
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
         return pixels;
-    }
 
     XSync (display, False);
     auto* image = XGetImage (display, DefaultRootWindow (display), x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
@@ -52,8 +45,16 @@ std::vector<uint32_t> grab_screen (int x, int y, int width, int height)
         copy_pixels (*image, width, height, pixels);
         XDestroyImage (image);
     }
+    return pixels;
+}
+} // namespace
 
-    XCloseDisplay (display);
+std::vector<uint32_t> grab_screen (int x, int y, int width, int height)
+{
+    auto* display = XOpenDisplay (nullptr);
+    auto pixels = grab_through_socket (display, x, y, width, height);
+    if (display != nullptr)
+        XCloseDisplay (display);
     return pixels;
 }
 
@@ -137,16 +138,16 @@ struct ScreenGrabber::Impl
     }
 };
 
-ScreenGrabber::ScreenGrabber (int x, int y, int width, int height) : impl (new Impl (x, y, width, height)) {}
+ScreenGrabber::ScreenGrabber (int x, int y, int width, int height) : impl (std::make_unique<Impl> (x, y, width, height)) {}
 
-ScreenGrabber::~ScreenGrabber() { delete impl; }
+ScreenGrabber::~ScreenGrabber() = default;
 
 bool ScreenGrabber::uses_shared_memory() const { return impl->shared; }
 
 std::vector<uint32_t> ScreenGrabber::grab()
 {
     if (! impl->shared)
-        return grab_screen (impl->x, impl->y, impl->width, impl->height);
+        return grab_through_socket (impl->display, impl->x, impl->y, impl->width, impl->height);
 
     std::vector<uint32_t> pixels;
     if (XShmGetImage (impl->display, DefaultRootWindow (impl->display), impl->image, impl->x, impl->y, AllPlanes))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tessaron::render
@@ -13,7 +14,7 @@ std::vector<uint32_t> grab_screen (int x, int y, int width, int height);
 /** Grabs one screen area again and again over a connection of its own, through shared memory
     where the server offers it: a grab then costs the server a copy, not the transfer of the whole
     area through its socket, so grabbing while a window opens slows that window as little as
-    it can. Falls back to grab_screen's way. Used from one thread. */
+    it can. Falls back to the socket, on the same connection. Used from one thread. */
 class ScreenGrabber
 {
 public:
@@ -30,7 +31,7 @@ public:
 
 private:
     struct Impl;
-    Impl* impl;
+    std::unique_ptr<Impl> impl;
 };
 
 /** A bare X server runs no window manager, so the atoms one makes ("WM_STATE", ...) do not exist;
