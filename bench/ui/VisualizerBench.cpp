@@ -88,8 +88,10 @@ void picture_build()
 void software_scan_frame()
 {
     auto data = full_lines();
-    TessaronScanDisplay::DoubleBuffer buffer (1080, 700, 0.02f, 32, juce::Colours::yellow, juce::Colours::orange.withAlpha (0.0f),
-                                              juce::Colours::red);
+    // The display's own look: its default thickness, shape and glow at this width.
+    const TessaronScanDisplay::DotColours colours { juce::Colours::yellow, juce::Colours::orange.withAlpha (0.0f),
+                                                    juce::Colours::red };
+    TessaronScanDisplay::DoubleBuffer buffer (1080, 700, TessaronScanDisplay::look_for_width (1080.0f, colours, 12.5f, 0.1f, 1.0f), 32);
     std::vector<double> times;
     for (int i = 0; i < 30; ++i)
     {
