@@ -1,3 +1,4 @@
+#include "support/AllocationGuard.h"
 #include "support/MessageLoop.h"
 #include "RealPointer.h"
 #include "XRequests.h"
@@ -389,6 +390,47 @@ TEST_F (IdleEditor, ItsTicksSendTheXServerNoRequestOfTheirOwn)
         }
         const auto seconds = (juce::Time::getMillisecondCounter() - started) / 1000u;
         EXPECT_LE (sent, seconds + 1u) << "requests to the X server over 60 idle ticks in about " << seconds << " s";
+    }
+}
+
+// Nothing changes, so a tick of an idle editor only reads and compares: it takes nothing from
+// the heap, on any main tab (an allocation there is a lock in the allocator and a cache miss,
+// thirty times a second, for as long as the editor is open).
+TEST_F (IdleEditor, ItsTicksTakeNothingFromTheHeap)
+{
+    ASSERT_NE (ui, nullptr);
+    auto* tabs = dynamic_cast<TabbedLayout*> (ui->kit->find_component ("main_tabs"));
+    ASSERT_NE (tabs, nullptr);
+
+    for (int index = 0; index < tabs->getNumTabs(); ++index)
+    {
+        SCOPED_TRACE (tabs->getTabNames()[index]);
+        tabs->setCurrentTabIndex (index);
+        // The page's first looks, and its once-a-second ones, before the count.
+        tick (40);
+
+        std::size_t taken = 0;
+        int counted = 0;
+        for (int i = 0; i < 60; ++i)
+        {
+            const auto requests = test::x_requests_so_far();
+            std::size_t made = 0;
+            {
+                const test::AllocationGuard guard;
+                SharedTicker::instance().tick_all();
+                made = guard.allocations();
+            }
+            // Once a second a tick asks the X server whether the window is minimised, and Xlib
+            // takes the answer's memory from the heap: such a tick is not counted.
+            if (test::x_requests_so_far() == requests)
+            {
+                taken += made;
+                ++counted;
+            }
+            pump_messages (2);
+        }
+        ASSERT_GT (counted, 30) << "most of the ticks asked the X server something";
+        EXPECT_EQ (taken, 0u) << "allocations over " << counted << " idle ticks that asked the X server nothing";
     }
 }
 

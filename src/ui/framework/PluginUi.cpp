@@ -628,9 +628,15 @@ void PluginUi::on_ui_timer()
 
     param_poller.poll();
 
-    const auto pages = uix_set->pages;
-    for (auto& page : pages)
-        page->on_timer();
+    if (! ticking_pages)
+    {
+        ticking_pages = true;
+        ticked_pages.assign (uix_set->pages.begin(), uix_set->pages.end());
+        for (auto& page : ticked_pages)
+            page->on_timer();
+        ticked_pages.clear();
+        ticking_pages = false;
+    }
 
     on_editor_tick();
 }

@@ -191,6 +191,10 @@ public:
     SharedTicker::VBlankDriver vblank_driver { *this };
     std::shared_ptr<UixSet> uix_set = std::make_shared<UixSet>();
     ParamChangePoller param_poller;
+    /** The pages a tick reaches, held for the tick (a page's tick may change the set); kept
+        between ticks, empty, so a tick takes nothing from the heap. */
+    std::vector<std::shared_ptr<Uix>> ticked_pages;
+    bool ticking_pages = false;
 
     /** The parts of this editor built on first show, in the order they were made (see
         DeferredContent). */

@@ -46,7 +46,8 @@ SaveUix::~SaveUix() { Receiver::disconnect(); }
 void SaveUix::on_timer()
 {
     const bool dirty = (bool) the_model.state->parts.getProperty (ids::dirty, false);
-    const juce::String colour = dirty ? "save_alert" : "shade5";
+    // Compared as it stands: a String made here would be an allocation on every tick.
+    const char* const colour = dirty ? "save_alert" : "shade5";
 
     // A layout without the button was reported when the page connected it.
     auto* button = save_button.getComponent();

@@ -162,6 +162,29 @@ void SequencerUix::sync_panel_widgets()
 }
 
 //==============================================================================
+template <typename Randomise>
+void SequencerUix::tick_hold (Hold& hold, Randomise&& randomise)
+{
+    auto* button = as_layoutable (hold.button.getComponent());
+    if (button != nullptr)
+        button->set_greyed_out (false);
+
+    if (! hold.held)
+        return;
+
+    if (--hold.counter <= 0)
+    {
+        if (button != nullptr)
+            button->set_greyed_out (true);
+        randomise();
+        hold.counter = hold_repeat_ticks;
+    }
+
+    // A release the button never reported (the pointer left it) still ends the hold.
+    if (! current_modifiers().isAnyMouseButtonDown())
+        release_hold (hold);
+}
+
 void SequencerUix::timerCallback()
 {
     update_tempo_display();
@@ -192,28 +215,6 @@ void SequencerUix::release_hold (Hold& hold)
     }
 
     hold.held = false;
-}
-
-void SequencerUix::tick_hold (Hold& hold, const std::function<void()>& randomise)
-{
-    auto* button = as_layoutable (hold.button.getComponent());
-    if (button != nullptr)
-        button->set_greyed_out (false);
-
-    if (! hold.held)
-        return;
-
-    if (--hold.counter <= 0)
-    {
-        if (button != nullptr)
-            button->set_greyed_out (true);
-        randomise();
-        hold.counter = hold_repeat_ticks;
-    }
-
-    // A release the button never reported (the pointer left it) still ends the hold.
-    if (! current_modifiers().isAnyMouseButtonDown())
-        release_hold (hold);
 }
 
 void SequencerUix::randomize_lane (const juce::String& lane)

@@ -68,8 +68,10 @@ public:
     void press_hold (Hold& hold, const juce::String& undo_name);
     void release_hold (Hold& hold);
     /** One tick of a hold: un-greys the button, randomises at the first tick and every 5th after,
-        and ends the hold when no mouse button is down. */
-    void tick_hold (Hold& hold, const std::function<void()>& randomise);
+        and ends the hold when no mouse button is down. A template, not a std::function: the
+        ticks of an idle editor take nothing from the heap. */
+    template <typename Randomise>
+    void tick_hold (Hold& hold, Randomise&& randomise);
 
     static const juce::StringArray& seq_random_excluded_ids();
 

@@ -95,8 +95,9 @@ float TessaronWaveTableView::contrast_now() const
 
 juce::Colour TessaronWaveTableView::effective_tint()
 {
-    const auto name = vibe_is_on (vibe_on) && tint_names != nullptr ? vibe_tint_name (vibe_mode, *tint_names)
-                                                                   : juce::String ("shade9");
+    // Made once: a String made on every tick would be an allocation on every tick.
+    static const juce::String untinted ("shade9");
+    const auto name = vibe_is_on (vibe_on) && tint_names != nullptr ? vibe_tint_name (vibe_mode, *tint_names) : untinted;
     if (tint_colour.name != name)
         tint_colour.name = name;
     tint_colour.resolve();

@@ -21,7 +21,8 @@ VoiceActivity::VoiceActivity (PluginUi* editor_ui, VoiceActivitySource voice_sou
     add_float_param ("n_cols", &n_cols);
     add_float_param ("space", &space);
 
-    states = make_snapshot();
+    read_states (reading);
+    states = std::make_shared<const Snapshot> (reading);
     startTimer (100);
 }
 
@@ -30,30 +31,29 @@ VoiceActivity::~VoiceActivity()
     stopTimer();
 }
 
-std::shared_ptr<const VoiceActivity::Snapshot> VoiceActivity::make_snapshot() const
+void VoiceActivity::read_states (Snapshot& into) const
 {
     const auto cells = (double) n_rows * (double) n_cols;
     const int n = std::isfinite (cells) && cells >= 1.0 ? (int) juce::jmin (cells, 1.0e6) : 0;
     const int voices = source.voice_count ? juce::jmax (0, source.voice_count()) : 0;
     const int count = juce::jmin (n, voices);
 
-    auto snapshot = std::make_shared<Snapshot> ((std::size_t) count, 0);
+    into.assign ((std::size_t) count, 0);
     for (int i = 0; i < count; ++i)
     {
         const auto s = source.voice_state ? source.voice_state (i) : 0;
-        (*snapshot)[(std::size_t) i] = s == 2 ? 2 : (s != 0 ? 1 : 0);
+        into[(std::size_t) i] = s == 2 ? 2 : (s != 0 ? 1 : 0);
     }
-    return snapshot;
 }
 
 void VoiceActivity::timerCallback()
 {
-    auto next = make_snapshot();
-    if (! force_refresh && *next == *states)
+    read_states (reading);
+    if (! force_refresh && reading == *states)
         return;
 
     force_refresh = false;
-    states = std::move (next);
+    states = std::make_shared<const Snapshot> (reading);
     repaint();
 }
 

@@ -51,10 +51,14 @@ public:
     std::shared_ptr<const Snapshot> published() const { return states; }
 
 private:
-    std::shared_ptr<const Snapshot> make_snapshot() const;
+    /** The voices' states now, into a vector whose room is reused. */
+    void read_states (Snapshot& into) const;
 
     VoiceActivitySource source;
     std::shared_ptr<const Snapshot> states;
+    /** The states a tick reads, compared with the published ones before anything is made: a
+        tick with nothing changed takes nothing from the heap. */
+    Snapshot reading;
 };
 
 } // namespace tessaron

@@ -138,14 +138,21 @@ void OGL_Layout::unregister_child (OGL_Child* child)
 
 void OGL_Layout::record_children_geometry()
 {
-    juce::Array<OGL_Child*> registered;
+    if (recording_geometry)
+        return;
+
+    recording_geometry = true;
     {
         const juce::ScopedLock sl (children_lock);
-        registered = children;
+        recorded_children.clearQuick();
+        recorded_children.addArray (children);
     }
 
-    for (auto* child : registered)
+    for (auto* child : recorded_children)
         child->record_geometry();
+
+    recorded_children.clearQuick();
+    recording_geometry = false;
 }
 
 void OGL_Layout::paint (juce::Graphics& g)

@@ -101,6 +101,10 @@ private:
     // being destroyed) is never called again.
     juce::CriticalSection children_lock;
     juce::Array<OGL_Child*> children;
+    /** The children whose geometry is being recorded, copied out of the lock; kept between the
+        calls so a tick of the layout takes nothing from the heap. Message thread only. */
+    juce::Array<OGL_Child*> recorded_children;
+    bool recording_geometry = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (OGL_Layout)
 };
