@@ -51,6 +51,20 @@ juce::Image shoot_with_note (bool opengl, juce::String& output)
         return {};
     }
 
+    // What the instrument logged of its drawing, for a picture that lacks the trail: when the
+    // context was made, its scan lines set up, and the software views left.
+    const auto log = folders.user.folder.getChildFile ("Quorvale").getChildFile ("Tessaron_logfile.txt");
+    juce::StringArray drawing;
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+        for (const char* mark : { "Trying to activate", "created context", "MESHES ADDED", "CPU Table", "in software",
+                                  "INVALID", "UNSUCCESSFUL", "ERROR" })
+            if (line.contains (mark))
+            {
+                drawing.add (line);
+                break;
+            }
+    output << "\n(the instrument's log of its drawing)\n" << drawing.joinIntoString ("\n");
+
     auto folder = tessaron::test::test_data_default().getSiblingFile ("test-artefacts").getChildFile ("e2e");
     folder.createDirectory();
     png.copyFileTo (folder.getChildFile (juce::String ("scan_trail_") + (opengl ? "opengl" : "software") + ".png"));
@@ -172,8 +186,8 @@ TEST (ScanTrailPicture, ASoundingVoicesTrailLooksTheSameInSoftwareAndWithOpenGL)
 
     const auto a = trail_in (gl, area);
     const auto b = trail_in (software, area);
-    ASSERT_GT (a.rows, 20) << "OpenGL draws the trail in its colour over the picture";
-    ASSERT_GT (b.rows, 20) << "software draws it too";
+    ASSERT_GT (a.rows, 20) << "OpenGL draws the trail in its colour over the picture; the tool said:\n" << gl_output;
+    ASSERT_GT (b.rows, 20) << "software draws it too; the tool said:\n" << software_output;
 
     EXPECT_NEAR (b.core, a.core, a.core * 0.25) << "as vivid a core";
     EXPECT_NEAR (b.hue, a.hue, 20.0) << "in the same colour";

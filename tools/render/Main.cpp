@@ -168,7 +168,9 @@ void print_usage()
         "                      FILE_NAME.png\n"
         "  --editor-note N     holds MIDI note N (0-127, velocity 100) while the editor is open,\n"
         "                      rendering audio at the pace of the clock on a thread of its own,\n"
-        "                      so the editor shows a sounding voice\n"
+        "                      so the editor shows a sounding voice; a note the instrument drops\n"
+        "                      (it drops notes while it loads a patch) is struck again until it\n"
+        "                      sounds, over the first 20 s at most\n"
         "  --editor-blocks N   with --editor-note: renders N blocks of 256 samples, then no more\n"
         "                      audio while the note stays held, so every run shows the same\n"
         "                      voice; the picture is the window once it stays the same to the\n"
@@ -295,19 +297,45 @@ public:
         worker = std::thread ([this, note, blocks]
         {
             const double block_seconds = (double) block_size / hosted.sample_rate();
-            juce::MidiMessageSequence on;
+            juce::MidiMessageSequence on, again;
             on.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
+            again.addEvent (juce::MidiMessage::noteOff (1, note), 0.0);
+            again.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
+            const int retry_after = std::max (1, (int) std::ceil (retry_seconds / block_seconds));
+            const int last_retry = (int) std::ceil (retry_window_seconds / block_seconds);
+
             auto next = std::chrono::steady_clock::now();
-            for (int done = 0; ! stop.load() && (blocks <= 0 || done < blocks); ++done)
+            int since_on = 0;
+            for (int done = 0; ! stop.load() && (blocks <= 0 || since_on < blocks); ++done)
             {
-                hosted.render (done == 0 ? on : juce::MidiMessageSequence(), block_seconds, block_size);
-                rendered_blocks.store (done + 1);
+                // An instrument still loading drops the notes it is sent, and a host cannot tell:
+                // while nothing has sounded the note is struck again, and the blocks count from
+                // the note-on that sounded, so every run shows the same voice.
+                const bool first = done == 0;
+                const bool retry = ! first && ! has_sounded.load() && since_on >= retry_after && done < last_retry;
+                if (retry)
+                {
+                    since_on = 0;
+                    strikes.store (strikes.load() + 1);
+                }
+
+                const auto out = hosted.render (first ? on : retry ? again : juce::MidiMessageSequence(), block_seconds, block_size);
+                if (! has_sounded.load() && out.getMagnitude (0, out.getNumSamples()) > 0.0f)
+                    has_sounded.store (true);
+
+                ++since_on;
+                rendered_blocks.store (since_on);
                 rendered.store (rendered.load() + block_seconds);
                 next += std::chrono::microseconds ((int64_t) (block_seconds * 1.0e6));
                 std::this_thread::sleep_until (next);
             }
         });
     }
+
+    /** How long a struck note may stay silent before it is struck again, and for how long from
+        the start that is done (a patch that is silent by design is struck no more after it). */
+    static constexpr double retry_seconds = 0.1;
+    static constexpr double retry_window_seconds = 20.0;
 
     ~HeldNote()
     {
@@ -317,11 +345,16 @@ public:
 
     /** How much of the note has been played: on a busy machine the thread falls behind the clock. */
     double rendered_seconds() const { return rendered.load(); }
+    /** The blocks rendered since the note-on that is held. */
     int blocks_rendered() const { return rendered_blocks.load(); }
+    bool sounded() const { return has_sounded.load(); }
+    /** How many times the note was struck (more than once when the instrument dropped it). */
+    int struck() const { return strikes.load(); }
 
 private:
     tessaron::host::HostedPlugin& hosted;
-    std::atomic<bool> stop { false };
+    std::atomic<bool> stop { false }, has_sounded { false };
+    std::atomic<int> strikes { 1 };
     std::atomic<double> rendered { 0.0 };
     std::atomic<int> rendered_blocks { 0 };
     std::thread worker;
@@ -451,7 +484,8 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
                 return 1;
             }
             std::cout << "note:    " << run.held_blocks << " blocks of " << HeldNote::block_size
-                      << " samples played, then no more audio\n";
+                      << " samples played, then no more audio (" << (sounding->sounded() ? "it sounded" : "it never sounded")
+                      << ", struck " << sounding->struck() << (sounding->struck() == 1 ? " time)\n" : " times)\n");
         }
         for (int waited = 0; ! fixed_blocks && sounding != nullptr && sounding->rendered_seconds() < seconds && waited < 60000; waited += 50)
             run_message_loop (50);
