@@ -166,9 +166,9 @@ void print_usage()
         "                      \"save_dialog\", \"file_exists_dialog\", \"name_alert\"; \"main\" shows\n"
         "                      the editor as it opens); with several names each screenshot is\n"
         "                      FILE_NAME.png\n"
-        "  --editor-note N     holds MIDI note N (0-127, velocity 100) while the editor is open,\n"
-        "                      rendering audio at the pace of the clock on a thread of its own,\n"
-        "                      so the editor shows a sounding voice; a note the instrument drops\n"
+        "  --editor-note N     holds MIDI note N (0-127, velocity 100) from when the editor is\n"
+        "                      shown, rendering audio at the pace of the clock on a thread of\n"
+        "                      its own, so the editor shows a sounding voice; a note the instrument drops\n"
         "                      (it drops notes while it loads a patch) is struck again until it\n"
         "                      sounds, over the first 20 s at most\n"
         "  --editor-blocks N   with --editor-note: renders N blocks of 256 samples, then no more\n"
@@ -430,14 +430,19 @@ int shoot_editor (tessaron::host::HostedPlugin& plugin, const juce::File& png, c
     const auto first_size = editor->getBounds();
 
     {
-        std::unique_ptr<HeldNote> sounding;
-        if (held_note >= 0)
-            sounding = std::make_unique<HeldNote> (plugin, held_note, run.held_blocks);
         HostWindow window (*editor);
         window.setTopLeftPosition (0, 0);
         window.addToDesktop (0);
         window.setVisible (true);
         const auto shown_ms = juce::Time::getMillisecondCounterHiRes() - started;
+
+        // The note is played once the editor is on the screen, as a user plays what an open
+        // editor shows: the instrument's voices write their scan trails only while a display
+        // shows them, and an editor made by a host builds its displays when it is first shown
+        // (on a loaded machine that can take longer than the note's blocks).
+        std::unique_ptr<HeldNote> sounding;
+        if (held_note >= 0)
+            sounding = std::make_unique<HeldNote> (plugin, held_note, run.held_blocks);
 
         // The first half settles; the process's processor time over the second half is the idle load.
         const int wait_ms = (int) (seconds * 1000.0);
