@@ -98,8 +98,7 @@ void software_scan_frame()
         const auto start = juce::Time::getMillisecondCounterHiRes();
         auto& image = buffer.images[i % 2];
         image.clear (image.getBounds());
-        juce::Graphics g (image);
-        TessaronScanDisplay::draw_lines (g, *data, image.getWidth(), image.getHeight(), buffer.dots, buffer.dots.size());
+        TessaronScanDisplay::draw_lines (image, *data, buffer.placed);
         times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
     }
     const auto f = summarise (times);

@@ -225,10 +225,7 @@ TEST (ScanDisplayLines, CountsBoundThePointsAndIntensityPicksTheDot)
 
     const auto dots = numbered_dots (32);
     juce::Image image (juce::Image::ARGB, 1024, 240, true);
-    {
-        juce::Graphics g (image);
-        TessaronScanDisplay::draw_lines (g, *data, 1024, 240, dots, 32);
-    }
+    TessaronScanDisplay::draw_lines (image, *data, TessaronScanDisplay::PlacedDots (dots));
 
     // Line 0 lies on the bottom row, line 1 (y = 2080 / 65535) between the rows 231 and 232: a
     // dot placed to the sub-pixel shares the pixels it falls between.
@@ -264,10 +261,7 @@ TEST (ScanDisplayLines, CornersAndFreedEntries)
 
     const auto dots = numbered_dots (32, 4);
     juce::Image image (juce::Image::ARGB, 100, 50, true);
-    {
-        juce::Graphics g (image);
-        TessaronScanDisplay::draw_lines (g, *data, 100, 50, dots, 32);
-    }
+    TessaronScanDisplay::draw_lines (image, *data, TessaronScanDisplay::PlacedDots (dots));
     EXPECT_NE (image.getPixelAt (0, 49).getAlpha(), 0) << "(0, 0) centred on the bottom-left corner";
     EXPECT_NE (image.getPixelAt (1, 48).getAlpha(), 0);
     EXPECT_NE (image.getPixelAt (99, 0).getAlpha(), 0) << "(65535, 65535) centred on the top-right corner";
@@ -277,11 +271,68 @@ TEST (ScanDisplayLines, CornersAndFreedEntries)
     // A voice leaving while the stack is read leaves -1 behind: nothing outside 0..23 is read.
     data->remove_voice (4);
     juce::Image after (juce::Image::ARGB, 100, 50, true);
-    {
-        juce::Graphics g (after);
-        TessaronScanDisplay::draw_lines (g, *data, 100, 50, dots, 32);
-    }
+    TessaronScanDisplay::draw_lines (after, *data, TessaronScanDisplay::PlacedDots (dots));
     EXPECT_EQ (lit_pixels (after), 0);
+}
+
+TEST (ScanDisplayLines, APointLandsWhereTheFrameworksResampledDotWouldLand)
+{
+    // The display's own dots (a soft sprite over several pixels) placed by whole pixels from
+    // their images at eighth-pixel offsets, against the same dot drawn by the framework at the
+    // exact position: about the same coverage (the framework's resampling itself changes it a
+    // little with the offset), centred within a tenth of a pixel, on both sides of zero.
+    const TessaronScanDisplay::DotColours colours { juce::Colours::yellow, juce::Colours::orange.withAlpha (0.0f),
+                                                    juce::Colours::red };
+    const TessaronScanDisplay::DoubleBuffer buffer (64, 64, TessaronScanDisplay::look_for_width (648.0f, colours, 12.5f, 0.1f, 1.0f), 32);
+    const auto& dot = buffer.dots.getReference (31);
+    const float s = (float) dot.getHeight();
+
+    struct Moments
+    {
+        double alpha = 0.0, x = 0.0, y = 0.0;
+    };
+    const auto moments_of = [] (const juce::Image& image)
+    {
+        Moments m;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const double a = image.getPixelAt (x, y).getAlpha();
+                m.alpha += a, m.x += a * x, m.y += a * y;
+            }
+        m.x /= m.alpha, m.y /= m.alpha;
+        return m;
+    };
+
+    for (const float fx : { 30.0f, 30.1f, 30.3f, 30.5f, 30.62f, 30.9f, 2.2f, 0.4f })
+        for (const float fy : { 20.0f, 20.25f, 20.4f, 20.87f, 1.1f })
+        {
+            SCOPED_TRACE (juce::String (fx) + ", " + juce::String (fy));
+            auto data = std::make_unique<ScanVisuData>();
+            data->push_voice (0);
+            // The point's centre at (fx, fy) from the top-left of a 64 x 64 image.
+            data->add_point (0, fx / 64.0f, 1.0f - fy / 64.0f);
+            data->set_level (0, 1.0f);
+
+            juce::Image placed (juce::Image::ARGB, 64, 64, true);
+            TessaronScanDisplay::draw_lines (placed, *data, buffer.placed);
+
+            // Where the point's packed position puts it, exactly.
+            const auto m = data->get_point (0, 0);
+            const float x = (float) (m & 0xffffu) / 65535.0f * 64.0f - s / 2.0f;
+            const float y = (1.0f - (float) (m >> 16) / 65535.0f) * 64.0f - s / 2.0f;
+            juce::Image exact (juce::Image::ARGB, 64, 64, true);
+            {
+                juce::Graphics g (exact);
+                g.drawImageTransformed (dot, juce::AffineTransform::translation (x, y));
+            }
+
+            const auto a = moments_of (placed), b = moments_of (exact);
+            if (fx > 5.0f && fy > 5.0f)
+                EXPECT_NEAR (a.alpha, b.alpha, b.alpha * 0.04) << "the same coverage";
+            EXPECT_NEAR (a.x, b.x, 0.1);
+            EXPECT_NEAR (a.y, b.y, 0.1);
+        }
 }
 
 namespace

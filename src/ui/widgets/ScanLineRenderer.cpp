@@ -4,6 +4,9 @@
 #include "modulation/ScanVisuData.h"
 #include "ui/widgets/VisualizerSupport.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tessaron
 {
 
@@ -45,8 +48,16 @@ int ScanLineMesh::draw (uint32_t colour, uint32_t silent_colour, float thickness
         return 0;
 
     const int k = juce::jmin (c, capacity);
+    uint32_t x0 = 0xffffu, x1 = 0, y0 = 0xffffu, y1 = 0;
     for (int i = 0; i < k; ++i)
-        scratch[(size_t) i] = source->get_point (line, i);
+    {
+        const auto m = source->get_point (line, i);
+        scratch[(size_t) i] = m;
+        const auto x = m & 0xffffu, y = m >> 16;
+        x0 = std::min (x0, x), x1 = std::max (x1, x);
+        y0 = std::min (y0, y), y1 = std::max (y1, y);
+    }
+    low_x = x0, high_x = x1, low_y = y0, high_y = y1;
     renderer->update (scratch.data(), k);
 
     glEnable (GL_BLEND);
@@ -160,8 +171,17 @@ GLuint ScanLines::render (uint32_t colour, uint32_t silent_colour, float thickne
     glClearColor (0.0f, 0.0f, 0.0f, 0.0f);
     glClear (GL_COLOR_BUFFER_BIT);
 
+    // The box around every sprite drawn: a point lands at its position times the target's size
+    // (y up, as the scissor counts), and its sprite reaches half the point size around it.
+    uint32_t x0 = 0xffffu, x1 = 0, y0 = 0xffffu, y1 = 0;
+    bool drawn = false;
     for (auto* mesh : meshes)
-        mesh->draw (colour, silent_colour, thickness, shape);
+        if (mesh->draw (colour, silent_colour, thickness, shape) > 0)
+        {
+            drawn = true;
+            x0 = std::min (x0, mesh->low_x), x1 = std::max (x1, mesh->high_x);
+            y0 = std::min (y0, mesh->low_y), y1 = std::max (y1, mesh->high_y);
+        }
 
     for (auto fbo : pingpong_fbos)
     {
@@ -170,9 +190,28 @@ GLuint ScanLines::render (uint32_t colour, uint32_t silent_colour, float thickne
         glClear (GL_COLOR_BUFFER_BIT);
     }
 
-    const bool can_blur = blur_shader->program != nullptr && blur_shader->uniforms != nullptr;
+    // Past the sprites' box and the passes' reach the blur of a clear target is clear: only
+    // that box is blurred (a pixel or two more for the rounding).
+    blurred = {};
+    if (drawn)
+    {
+        const auto to_pixels = [] (uint32_t v, int size) { return (float) v / 65535.0f * (float) size; };
+        const float sprite = juce::jmax (1.0f, thickness) / 2.0f;
+        const int margin = blur_reach + 2;
+        const int left = (int) std::floor (to_pixels (x0, width) - sprite) - margin;
+        const int right = (int) std::ceil (to_pixels (x1, width) + sprite) + margin;
+        const int bottom = (int) std::floor (to_pixels (y0, height) - sprite) - margin;
+        const int top = (int) std::ceil (to_pixels (y1, height) + sprite) + margin;
+        blurred = juce::Rectangle<int>::leftTopRightBottom (left, bottom, right, top).getIntersection ({ 0, 0, width, height });
+    }
+
+    const bool can_blur = blur_shader->program != nullptr && blur_shader->uniforms != nullptr && ! blurred.isEmpty();
     if (can_blur)
+    {
         blur_shader->use();
+        glEnable (GL_SCISSOR_TEST);
+        glScissor (blurred.getX(), blurred.getY(), blurred.getWidth(), blurred.getHeight());
+    }
     quad->bind();
 
     for (int pass = 0; pass < 10 && can_blur; ++pass)
@@ -191,14 +230,19 @@ GLuint ScanLines::render (uint32_t colour, uint32_t silent_colour, float thickne
         glDrawArrays (GL_TRIANGLE_STRIP, 0, 4);
     }
 
+    if (can_blur)
+        glDisable (GL_SCISSOR_TEST);
     quad->unbind();
     output->bind();
     glEnable (GL_BLEND);
     glBlendFunc (GL_ONE, GL_ZERO);
     glViewport (0, 0, width, height);
 
-    if (additive_shader->program != nullptr && additive_shader->uniforms != nullptr)
+    // The output is clear outside the sprites' box as well: the glow is added inside it alone.
+    if (additive_shader->program != nullptr && additive_shader->uniforms != nullptr && ! blurred.isEmpty())
     {
+        glEnable (GL_SCISSOR_TEST);
+        glScissor (blurred.getX(), blurred.getY(), blurred.getWidth(), blurred.getHeight());
         additive_shader->use();
         additive_shader->set_scalar_a (1.0f);
         additive_shader->set_scalar_b (bloom);
@@ -210,6 +254,7 @@ GLuint ScanLines::render (uint32_t colour, uint32_t silent_colour, float thickne
         glUniform1i (glGetUniformLocation (id, "texture_a"), 0);
         glUniform1i (glGetUniformLocation (id, "texture_b"), 1);
         quad->draw();
+        glDisable (GL_SCISSOR_TEST);
     }
 
     glBindVertexArray (0);

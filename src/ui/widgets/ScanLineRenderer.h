@@ -34,6 +34,9 @@ public:
     /** The points of the last draw, copied out of the shared rows. */
     std::vector<uint32_t> scratch;
     int32_t last_drawn = 0;
+    /** The corners of the box around the last draw's points (packed units, 0 .. 65535), valid
+        while last_drawn > 0. */
+    uint32_t low_x = 0, high_x = 0, low_y = 0, high_y = 0;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (ScanLineMesh)
@@ -42,7 +45,9 @@ private:
 /** The voices' trails with OpenGL: every line's points as soft sprites into a colour buffer,
     blurred ten times in alternating directions, the glow added to the sharp dots by the bloom
     weight; the result is a texture with alpha. A point (0, 0) lands at the bottom-left corner,
-    (65535, 65535) at the top-right. GL thread only, context current. */
+    (65535, 65535) at the top-right. The blur runs only over the box the sprites and the glow's
+    reach can cover (all else of the target is clear and stays so), which leaves the picture as
+    a blur of the whole target would. GL thread only, context current. */
 class ScanLines
 {
 public:
@@ -51,6 +56,12 @@ public:
 
     /** The output texture's name. */
     GLuint render (uint32_t colour, uint32_t silent_colour, float thickness, float shape, float bloom);
+
+    /** How far the ten passes carry a sprite's colour along each axis: five passes each way of
+        the shader's eight texels to either side. */
+    static constexpr int blur_reach = 5 * 8;
+    /** The target's pixels the last render blurred (empty when no point was drawn). */
+    juce::Rectangle<int> blurred;
 
     juce::OwnedArray<ScanLineMesh> meshes;
     GLuint hdr_fbo = 0;

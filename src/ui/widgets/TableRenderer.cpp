@@ -179,6 +179,11 @@ Table::~Table()
 
 GLuint Table::render (uint32_t tint, float vibe, float contrast, float blur)
 {
+    const Drawn wanted { tint, vibe, contrast, blur };
+    if (drawn == wanted && program != nullptr && uniforms != nullptr)
+        return target->texture;
+
+    drawn.reset();
     target->bind();
     glViewport (0, 0, target->width, target->height);
     glClearColor (0.0f, 0.0f, 0.0f, 0.0f);
@@ -233,6 +238,8 @@ GLuint Table::render (uint32_t tint, float vibe, float contrast, float blur)
 
     glBindVertexArray (0);
     target->unbind();
+    drawn = wanted;
+    ++renders;
     return target->texture;
 }
 

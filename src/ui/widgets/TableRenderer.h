@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace tessaron
 {
@@ -39,8 +40,12 @@ public:
     Table (juce::OpenGLContext& context, const uint8_t* rgb, int width, int height, int levels);
     ~Table();
 
-    /** The picture's texture in the target, or 0 when the program did not link. */
+    /** The picture's texture in the target, or 0 when the program did not link. The target
+        is drawn again only when a value differs from the last render's: the picture is the
+        same otherwise. */
     GLuint render (uint32_t tint_argb, float vibe, float contrast, float blur);
+    /** How many times the target was drawn. */
+    int renders = 0;
 
     /** The table programs' texts. */
     static const char* const vertex_text;
@@ -68,6 +73,17 @@ public:
     int32_t levels = 1;
 
 private:
+    struct Drawn
+    {
+        uint32_t tint;
+        float vibe, contrast, blur;
+        bool operator== (const Drawn& o) const noexcept
+        {
+            return tint == o.tint && vibe == o.vibe && contrast == o.contrast && blur == o.blur;
+        }
+    };
+    std::optional<Drawn> drawn;
+
     JUCE_DECLARE_NON_COPYABLE (Table)
 };
 

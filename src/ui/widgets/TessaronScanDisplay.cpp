@@ -56,6 +56,26 @@ TessaronScanDisplay::DoubleBuffer::DoubleBuffer (int w, int h, const DotLook& do
 
         dots.add (dot);
     }
+
+    placed = PlacedDots (dots);
+}
+
+TessaronScanDisplay::PlacedDots::PlacedDots (const juce::Array<juce::Image>& dots)
+    : size (dots.isEmpty() ? 0 : dots.getReference (0).getHeight()), count (dots.size())
+{
+    // Each offset is drawn with the framework's own resampling, as a point at that offset was.
+    for (const auto& dot : dots)
+        for (int fy = 0; fy < phases; ++fy)
+            for (int fx = 0; fx < phases; ++fx)
+            {
+                juce::Image shifted (juce::Image::ARGB, size + 1, size + 1, true);
+                {
+                    juce::Graphics g (shifted);
+                    g.drawImageTransformed (dot, juce::AffineTransform::translation ((float) fx / (float) phases,
+                                                                                     (float) fy / (float) phases));
+                }
+                images.add (shifted);
+            }
 }
 
 void TessaronScanDisplay::add_glow (juce::Image& image, const DotLook& look)
@@ -220,11 +240,17 @@ void TessaronScanDisplay::rebuild_buffer()
     std::atomic_store (&buffer, std::move (made));
 }
 
-void TessaronScanDisplay::draw_lines (juce::Graphics& g, const ScanVisuData& data, int w, int h,
-                                      const juce::Array<juce::Image>& dots, int count)
+void TessaronScanDisplay::draw_lines (juce::Image& image, const ScanVisuData& data, const PlacedDots& dots)
 {
-    const int s = dots.isEmpty() ? 0 : dots.getReference (0).getHeight();
+    const int w = image.getWidth(), h = image.getHeight();
+    if (dots.count < 1 || w < 1 || h < 1 || image.getFormat() != juce::Image::ARGB)
+        return;
+
+    const int s = dots.size;
     const int active = juce::jmin (data.stack_size(), ScanVisuData::voice_count);
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    if (pixels.pixelStride != (int) sizeof (juce::PixelARGB))
+        return;
 
     for (int i = 0; i < active; ++i)
     {
@@ -233,21 +259,35 @@ void TessaronScanDisplay::draw_lines (juce::Graphics& g, const ScanVisuData& dat
         if (! ScanVisuData::is_voice (n))
             continue;
 
-        const int d = scan_dot_step (data.get_level (n), count);
+        const int d = scan_dot_step (data.get_level (n), dots.count);
         const int k = juce::jmin (data.point_count (n), ScanVisuData::length);
-        if (k < 1 || d < 0 || d >= dots.size())
+        if (k < 1 || d < 0 || d >= dots.count)
             continue;
 
-        const auto& dot = dots.getReference (d);
         for (int j = 0; j < k; ++j)
         {
             const auto m = data.get_point (n, j);
-            // Placed to the sub-pixel, as the OpenGL target's points are before it is scaled to the
-            // display: a trail between two pixel columns covers both.
+            // Placed to the eighth of a pixel, as the OpenGL target's points are placed to the
+            // sub-pixel before it is scaled to the display: a trail between two pixel columns
+            // covers both.
             const float x = (float) (m & 0xffffu) / 65535.0f * (float) w - (float) s / 2.0f;
             const float y = (1.0f - (float) (m >> 16) / 65535.0f) * (float) h - (float) s / 2.0f;
-            if (! g.isClipEmpty())
-                g.drawImageTransformed (dot, juce::AffineTransform::translation (x, y));
+            const int qx = (int) std::lround (x * (float) PlacedDots::phases);
+            const int qy = (int) std::lround (y * (float) PlacedDots::phases);
+            const int left = qx >= 0 ? qx / PlacedDots::phases : -((-qx + PlacedDots::phases - 1) / PlacedDots::phases);
+            const int top = qy >= 0 ? qy / PlacedDots::phases : -((-qy + PlacedDots::phases - 1) / PlacedDots::phases);
+            const auto& sprite = dots.at (d, qx - left * PlacedDots::phases, qy - top * PlacedDots::phases);
+
+            const juce::Image::BitmapData from (sprite, juce::Image::BitmapData::readOnly);
+            const int x0 = juce::jmax (0, -left), x1 = juce::jmin (sprite.getWidth(), w - left);
+            for (int sy = juce::jmax (0, -top); sy < juce::jmin (sprite.getHeight(), h - top); ++sy)
+            {
+                const auto* src = reinterpret_cast<const juce::PixelARGB*> (from.getLinePointer (sy));
+                auto* dst = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (top + sy));
+                for (int sx = x0; sx < x1; ++sx)
+                    if (src[sx].getAlpha() != 0)
+                        dst[left + sx].blend (src[sx]);
+            }
         }
     }
 }
@@ -285,10 +325,7 @@ void TessaronScanDisplay::run()
         if (data != nullptr && data->stack_size() > 0)
         {
             back.clear (back.getBounds());
-            {
-                juce::Graphics g (back);
-                draw_lines (g, *data, back.getWidth(), back.getHeight(), current->dots, current->dots.size());
-            }
+            draw_lines (back, *data, current->placed);
             if (current->look.bloom > 0.0f)
                 add_glow (back, current->look);
             current->blank[b] = false;

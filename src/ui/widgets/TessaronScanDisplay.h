@@ -52,6 +52,28 @@ public:
         float glow_sigma = 2.7f;
     };
 
+    /** A set of dots drawn beforehand at every eighth-pixel offset (each image one pixel larger
+        than its dot), so that a frame places each point by whole pixels and blends its sprite
+        straight into the image: a point lands within a sixteenth of a pixel of where it falls. */
+    struct PlacedDots
+    {
+        static constexpr int phases = 8;
+
+        PlacedDots() = default;
+        explicit PlacedDots (const juce::Array<juce::Image>& dots);
+
+        /** Dot k at the offset (fx, fy) eighths of a pixel right and down. */
+        const juce::Image& at (int k, int fx, int fy) const
+        {
+            return images.getReference ((k * phases + fy) * phases + fx);
+        }
+
+        juce::Array<juce::Image> images;
+        /** The dots' side, before the offset's extra pixel. */
+        int size = 0;
+        int count = 0;
+    };
+
     /** Two images the size of the display in device pixels (its size times the scale it is shown
         at) and the sprite images of one look, one per intensity step from 0 to 1. */
     struct DoubleBuffer
@@ -63,6 +85,7 @@ public:
         float pixel_scale = 1.0f;
         DotLook look;
         juce::Array<juce::Image> dots;
+        PlacedDots placed;
         bool blank[2] { true, true };
     };
 
@@ -90,9 +113,8 @@ public:
     void rebuild_buffer();
     std::shared_ptr<DoubleBuffer> get_buffer() const { return std::atomic_load (&buffer); }
 
-    /** Draws the sounding lines into an image of w x h with the dots given. */
-    static void draw_lines (juce::Graphics& g, const ScanVisuData& data, int w, int h, const juce::Array<juce::Image>& dots,
-                            int dot_count);
+    /** Draws the sounding lines into an ARGB image with the dots given. */
+    static void draw_lines (juce::Image& image, const ScanVisuData& data, const PlacedDots& dots);
 
     void paint (juce::Graphics& g) override;
     void resized() override;

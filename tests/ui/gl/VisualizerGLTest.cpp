@@ -244,6 +244,102 @@ TEST_F (VisualizerGL, ScanPointsLandOnTheCornersAndBloomZeroLeavesTheSharpDots)
     EXPECT_GT (glowing.at_top (6, 57).r, 0) << "bloom 1 adds the glow";
 }
 
+TEST_F (VisualizerGL, TheGlowOfATrailIsWholeWhereverTheOtherTrailsLie)
+{
+    // The blur runs over the box that the trails and their glow can cover: a trail's glow must
+    // come out the same whether its own box is blurred or a box that another trail far away
+    // stretches over the whole target, and must end inside its box.
+    constexpr int w = 512, h = 256;
+    const auto render = [&] (bool with_far_voice)
+    {
+        auto data = std::make_shared<ScanVisuData>();
+        data->push_voice (0);
+        for (int k = 0; k < 40; ++k)
+            data->add_point (0, 0.25f, 0.35f + 0.3f * (float) k / 39.0f);
+        data->set_level (0, 1.0f);
+        if (with_far_voice)
+        {
+            data->push_voice (5);
+            data->add_point (5, 0.97f, 0.05f);
+            data->set_level (5, 1.0f);
+        }
+
+        ReadBack picture;
+        juce::Rectangle<int> box;
+        gl.run ([&] {
+            ScanLines lines (gl.context, data, w, h);
+            lines.render (white, white, 12.5f, 0.1f, 1.0f);
+            picture = read_fbo (lines.output->fbo, w, h);
+            box = lines.blurred;
+        });
+        return std::make_pair (picture, box);
+    };
+
+    const auto [alone, own_box] = render (false);
+    const auto [beside, wide_box] = render (true);
+    ASSERT_FALSE (own_box.isEmpty());
+    EXPECT_LT (own_box.getWidth(), w / 2) << "one trail's box is narrow";
+    EXPECT_GT (wide_box.getWidth(), w * 3 / 4) << "a far voice stretches it";
+
+    // Around the first trail (the far voice's glow stays well away from it).
+    int glowing = 0, differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w / 2; ++x)
+        {
+            const auto a = alone.at_top (x, y), b = beside.at_top (x, y);
+            glowing += a.a > 0 && std::abs (x - w / 4) > 8;
+            differing += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+        }
+    EXPECT_GT (glowing, 500) << "the glow spreads past the sprites";
+    EXPECT_EQ (differing, 0) << "the same glow in a narrow and in a wide box";
+
+    // Nothing reaches the edge of the trail's own box: the glow ended inside it. (The picture's
+    // rows count from the top, the box's from the bottom.)
+    int on_edge = 0;
+    for (int x = own_box.getX(); x < own_box.getRight(); ++x)
+        for (int y : { own_box.getY(), own_box.getBottom() - 1 })
+            on_edge += alone.at_top (x, h - 1 - y).a > 0;
+    for (int y = own_box.getY(); y < own_box.getBottom(); ++y)
+        for (int x : { own_box.getX(), own_box.getRight() - 1 })
+            on_edge += alone.at_top (x, h - 1 - y).a > 0;
+    EXPECT_EQ (on_edge, 0);
+}
+
+TEST_F (VisualizerGL, ATableDrawnAgainWithTheSameValuesKeepsItsPictureAndAChangedValueRedrawsIt)
+{
+    std::vector<uint8_t> rgb;
+    for (int row = 0; row < 4; ++row)
+        for (int grey : { 0, 128, 255 })
+            for (int k = 0; k < 3; ++k)
+                rgb.push_back ((uint8_t) grey);
+    const uint32_t tint = 0xffc86432u;
+
+    gl.run ([&] {
+        Table table (gl.context, rgb.data(), 3, 4, 1);
+        table.render (tint, 0.0f, 1.0f, 0.0f);
+        table.render (tint, 0.0f, 1.0f, 0.0f);
+        EXPECT_EQ (table.renders, 1) << "the same values: the target keeps its picture";
+        EXPECT_EQ (read_fbo (table.target->fbo, 3, 4).at_top (2, 1).b, 255);
+
+        struct Change
+        {
+            const char* what;
+            uint32_t tint;
+            float vibe, contrast;
+            int blue;
+        };
+        int expected_renders = 1;
+        for (const auto& c : { Change { "vibe", tint, 1.0f, 1.0f, 50 }, Change { "tint", 0xffc864ffu, 1.0f, 1.0f, 255 },
+                               Change { "contrast", 0xffc864ffu, 1.0f, 10.0f, 255 }, Change { "vibe back", tint, 0.5f, 1.0f, 153 } })
+        {
+            SCOPED_TRACE (c.what);
+            table.render (c.tint, c.vibe, c.contrast, 0.0f);
+            EXPECT_EQ (table.renders, ++expected_renders);
+            EXPECT_NEAR (read_fbo (table.target->fbo, 3, 4).at_top (2, 1).b, c.blue, 2);
+        }
+    });
+}
+
 // ---- the visualizer in a window --------------------------------------------------------------
 
 /** An editor window whose master layout holds one visualizer. */
