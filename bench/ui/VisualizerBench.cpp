@@ -85,6 +85,25 @@ void picture_build()
     std::printf ("Picture build, 10 levels of 1024x1024: mean %.1f ms, p95 %.1f ms over %zu builds\n", f.mean, f.p95, f.n);
 }
 
+void software_dots()
+{
+    // Made on the message thread whenever the display's size, scale, colours or sprite change.
+    const TessaronScanDisplay::DotColours colours { juce::Colours::yellow, juce::Colours::orange.withAlpha (0.0f),
+                                                    juce::Colours::red };
+    for (const int width : { 648, 1296 })
+    {
+        std::vector<double> times;
+        for (int i = 0; i < 10; ++i)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            TessaronScanDisplay::DoubleBuffer buffer (width, width / 3, TessaronScanDisplay::look_for_width ((float) width, colours, 12.5f, 0.1f, 1.0f), 32);
+            times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+        }
+        const auto f = summarise (times);
+        std::printf ("Software dots and images for a display %d pixels wide: mean %.2f ms, p95 %.2f ms over %zu\n", width, f.mean, f.p95, f.n);
+    }
+}
+
 void software_scan_frame()
 {
     auto data = full_lines();
@@ -188,6 +207,7 @@ int main()
     tessaron::ColourRegistry::parse_colours (in);
 
     tessaron::picture_build();
+    tessaron::software_dots();
     tessaron::software_scan_frame();
 
     if (! tessaron::display_offers_opengl())
