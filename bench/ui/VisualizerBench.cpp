@@ -51,6 +51,18 @@ std::shared_ptr<ScanVisuData> full_lines()
     return data;
 }
 
+/** One held voice at a fixed table position: its trail runs up the whole height in a narrow
+    band, as a note without modulation draws it. */
+std::shared_ptr<ScanVisuData> one_line()
+{
+    auto data = std::make_shared<ScanVisuData>();
+    data->push_voice (0);
+    for (int k = 0; k < ScanVisuData::length; ++k)
+        data->add_point (0, 0.45f + 0.004f * std::sin ((float) k * 0.3f), (float) k / 1023.0f);
+    data->set_level (0, 1.0f);
+    return data;
+}
+
 struct Figures
 {
     double mean = 0, p95 = 0;
@@ -124,7 +136,7 @@ void software_scan_frame()
     std::printf ("Software scan frame, 24 x 1024 dots on 1080x700: mean %.2f ms, p95 %.2f ms over %zu frames\n", f.mean, f.p95, f.n);
 }
 
-void gl_frame()
+void gl_frame (std::shared_ptr<ScanVisuData> source, const char* what)
 {
     juce::Component window;
     test::SettingsProcessor processor (false);
@@ -154,7 +166,7 @@ void gl_frame()
     layout->addAndMakeVisible (*visualizer);
     visualizer->setBounds (editor->getLocalBounds());
     visualizer->set_wavetable (saw_table());
-    visualizer->set_source (full_lines());
+    visualizer->set_source (std::move (source));
     visualizer->wait_for_picture (60000);
 
     window.addAndMakeVisible (*editor);
@@ -185,8 +197,8 @@ void gl_frame()
     if (times.size() > 5)
         times.erase (times.begin(), times.begin() + 5); // the first frames upload the table
     const auto f = summarise (times);
-    std::printf ("GL visualizer frame, 1080x700 (table, 24 x 1024 dots, ten blurs, compose): mean %.2f ms, p95 %.2f ms over %zu frames\n",
-                 f.mean, f.p95, f.n);
+    std::printf ("GL visualizer frame, 1080x700 (table, %s, ten blurs, compose): mean %.2f ms, p95 %.2f ms over %zu frames\n",
+                 what, f.mean, f.p95, f.n);
 
     visualizer.reset();
     layout.reset();
@@ -216,6 +228,7 @@ int main()
         return 0;
     }
 
-    tessaron::gl_frame();
+    tessaron::gl_frame (tessaron::full_lines(), "24 x 1024 dots");
+    tessaron::gl_frame (tessaron::one_line(), "one voice's 1024 dots");
     return 0;
 }
