@@ -43,4 +43,4 @@ cmake --build "$BUILD" --parallel "$JOBS"
 # while the server resets has its connection closed under it.
 export LIBGL_ALWAYS_SOFTWARE=1
 cd "$BUILD"
-xvfb-run -a -s "-noreset -screen 0 1920x1080x24" ctest --output-on-failure --parallel "$JOBS" --timeout 900
+"$ROOT/scripts/x-server-run" "-noreset -screen 0 1920x1080x24" ctest --output-on-failure --parallel "$JOBS" --timeout 900

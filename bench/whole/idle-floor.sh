@@ -32,7 +32,7 @@ open_editor() # NAME BUNDLE SCALE
 {
     local screen=1920x1080x24
     [ "$3" = 2 ] && screen=2560x1800x24
-    xvfb-run -a -s "-noreset -screen 0 $screen" "$BUILD/tools/tessaron-render" "$2" \
+    "$ROOT/scripts/x-server-run" "-noreset -screen 0 $screen" "$BUILD/tools/tessaron-render" "$2" \
         --editor "$WORK/$1-$3.png" --editor-seconds "$SECONDS_OPEN" --idle-baseline --scale "$3" --opengl off \
         > "$WORK/$1-$3.txt" 2>&1 || echo "failed: $(tail -n 3 "$WORK/$1-$3.txt")" >> "$WORK/$1-$3.txt"
 }

@@ -121,7 +121,7 @@ GalleryRun render (const juce::File& state_file, const std::vector<Page>& pages,
     // `timeout` runs the tool and its X server in a process group of their own and ends the whole
     // group when the bound passes, so the pipe closes and the case goes on to say which run hung.
     juce::StringArray args { "timeout", "--kill-after=10", juce::String (render_bound_seconds) };
-    for (const auto& arg : { juce::String ("xvfb-run"), juce::String ("-a"), juce::String ("-s"), "-screen 0 " + screen + "x24",
+    for (const auto& arg : { test::x_server_run().getFullPathName(), "-screen 0 " + screen + "x24",
                              tessaron::test::render_tool().getFullPathName(), test::built_bundle().getFullPathName(), juce::String ("--editor"),
                              shots.getChildFile ("shot.png").getFullPathName(), juce::String ("--show"), names.joinIntoString (","),
                              juce::String ("--editor-seconds"), juce::String (opengl ? "8" : "1.2"), juce::String ("--scale"),

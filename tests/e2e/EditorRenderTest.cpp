@@ -39,7 +39,7 @@ EditorShot shoot (bool opengl, float scale, const juce::String& screen)
     test::ScopedEnvironment software_gl { "LIBGL_ALWAYS_SOFTWARE", "1" };
     const auto png = user / "editor.png";
 
-    juce::StringArray args { "xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24",
+    juce::StringArray args { test::x_server_run().getFullPathName(), "-screen 0 " + screen + "x24",
                              tessaron::test::render_tool().getFullPathName(), test::built_bundle().getFullPathName(),
                              "--editor", png.getFullPathName(), "--editor-seconds", opengl ? "8" : "2",
                              "--scale", juce::String (scale), "--opengl", opengl ? "on" : "off" };

@@ -34,7 +34,7 @@ juce::Image shoot_with_note (bool opengl, juce::String& output)
     test::ScopedEnvironment software_gl { "LIBGL_ALWAYS_SOFTWARE", "1" };
     const auto png = folders.user / "trail.png";
 
-    const juce::StringArray args { "xvfb-run", "-a", "-s", "-screen 0 1920x1080x24",
+    const juce::StringArray args { test::x_server_run().getFullPathName(), "-screen 0 1920x1080x24",
                                    tessaron::test::render_tool().getFullPathName(), test::built_bundle().getFullPathName(),
                                    "--editor", png.getFullPathName(), "--editor-seconds", opengl ? "8" : "3",
                                    "--opengl", opengl ? "on" : "off", "--editor-note", "48", "--editor-blocks", "375" };

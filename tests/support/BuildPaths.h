@@ -24,4 +24,7 @@ juce::File built_bundle();
 /** The built render tool. */
 juce::File render_tool();
 
+/** scripts/x-server-run: runs a command on a virtual X server of its own. */
+juce::File x_server_run();
+
 } // namespace tessaron::test
