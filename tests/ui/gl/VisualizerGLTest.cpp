@@ -386,13 +386,22 @@ struct VisualizerWindow
         ++frames;
     }
 
-    bool wait_frames (int n, int timeout_ms = 20000)
+    /** Asks for frames until n more have drawn the visualizer; says how far the window and its
+        context had come when they do not. */
+    ::testing::AssertionResult wait_frames (int n, int timeout_ms = 20000)
     {
         const int start = frames.load();
-        return pump_until ([&] {
-            layout->context.triggerRepaint();
-            return frames.load() >= start + n;
-        }, timeout_ms);
+        if (pump_until ([&] {
+                layout->context.triggerRepaint();
+                return frames.load() >= start + n;
+            }, timeout_ms))
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure()
+               << (frames.load() - start) << " of " << n << " GL frames within " << timeout_ms << " ms; window showing "
+               << window.isShowing() << ", on the desktop " << window.isOnDesktop() << ", layout painted "
+               << layout->frame_painted.load() << ", context attach pending " << layout->attach_pending << ", attached "
+               << layout->context.isAttached() << ", GL enabled " << layout->is_gl_enabled() << ", frames in all " << frames.load();
     }
 
     ReadBack last_frame()
