@@ -7,6 +7,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -123,6 +127,56 @@ TEST (ScreenGrabber, SeesWhatTheServerShowsAndSeesItAgainOnceItChanged)
         for (const auto& p : probes)
             EXPECT_EQ (w.at (grabbed, p.x, p.y), p.expected) << "at " << p.x << "," << p.y;
     }
+}
+
+/** What a grabber made in a process of its own did, as the process's exit code says it. */
+enum ChildResult : int
+{
+    fell_back_and_grabbed = 0,
+    // 1 is Xlib's own: its default error handler ends the process with it.
+    no_namespace = 3,
+    attached_anyway = 5,
+    wrong_pixels = 6,
+};
+
+TEST (ScreenGrabber, ASegmentTheServerCannotAttachSendsTheGrabsThroughTheSocket)
+{
+    QuarterWindow w;
+    if (w.display == nullptr)
+        GTEST_SKIP() << "no X display";
+    if (DefaultDepth (w.display, DefaultScreen (w.display)) != 24)
+        GTEST_SKIP() << "the colours are written as 24-bit pixels";
+    ASSERT_TRUE (w.mapped) << "waited 10 s for the server to map the window";
+    w.fill (0xff0000, 0x00ff00, 0x0000ff, 0xffffff);
+
+    // The child makes its shared memory in an IPC namespace of its own: the server, in the
+    // machine's, is handed an id it cannot reach (as a server on another machine or outside a
+    // container would be) and answers the attach with an error.
+    const pid_t child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        if (unshare (CLONE_NEWIPC) != 0 && unshare (CLONE_NEWUSER | CLONE_NEWIPC) != 0)
+            _exit (no_namespace);
+        tessaron::render::ScreenGrabber grabber (w.x, w.y, w.width, w.height);
+        if (grabber.uses_shared_memory())
+            _exit (attached_anyway);
+        const auto grabbed = grabber.grab();
+        const auto socket = tessaron::render::grab_screen (w.x, w.y, w.width, w.height);
+        if (grabbed.empty() || grabbed != socket)
+            _exit (wrong_pixels);
+        _exit ((grabbed.front() & 0xffffffu) == 0xff0000 && (grabbed.back() & 0xffffffu) == 0xffffff
+                   ? fell_back_and_grabbed : wrong_pixels);
+    }
+
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status)) << "the grabbing process ended on signal " << WTERMSIG (status);
+    if (WEXITSTATUS (status) == no_namespace)
+        GTEST_SKIP() << "this machine lets a process make no IPC namespace of its own";
+    EXPECT_EQ (WEXITSTATUS (status), fell_back_and_grabbed)
+        << "1: the attach error ended the process; 5: the grabber says it shares memory the server cannot "
+           "reach; 6: its grab differs from the window";
 }
 
 } // namespace
