@@ -87,15 +87,24 @@ struct QuarterWindow
     }
 };
 
-TEST (ScreenGrabber, SeesWhatTheServerShowsAndSeesItAgainOnceItChanged)
+/** Each case's window, on a server whose pixels are 24 bits deep. */
+class ScreenGrabber : public ::testing::Test
 {
-    QuarterWindow w;
-    if (w.display == nullptr)
-        GTEST_SKIP() << "no X display";
-    if (DefaultDepth (w.display, DefaultScreen (w.display)) != 24)
-        GTEST_SKIP() << "the colours are written as 24-bit pixels";
-    ASSERT_TRUE (w.mapped) << "waited 10 s for the server to map the window";
+protected:
+    void SetUp() override
+    {
+        if (w.display == nullptr)
+            GTEST_SKIP() << "no X display";
+        if (DefaultDepth (w.display, DefaultScreen (w.display)) != 24)
+            GTEST_SKIP() << "the colours are written as 24-bit pixels";
+        ASSERT_TRUE (w.mapped) << "waited 10 s for the server to map the window";
+    }
 
+    QuarterWindow w;
+};
+
+TEST_F (ScreenGrabber, SeesWhatTheServerShowsAndSeesItAgainOnceItChanged)
+{
     // Run twice: on a server with shared memory, and on one without it, where the grabs go
     // through the socket.
     const auto* no_shm = std::getenv ("TESSARON_EXPECT_NO_SHM");
@@ -139,14 +148,8 @@ enum ChildResult : int
     wrong_pixels = 6,
 };
 
-TEST (ScreenGrabber, ASegmentTheServerCannotAttachSendsTheGrabsThroughTheSocket)
+TEST_F (ScreenGrabber, ASegmentTheServerCannotAttachSendsTheGrabsThroughTheSocket)
 {
-    QuarterWindow w;
-    if (w.display == nullptr)
-        GTEST_SKIP() << "no X display";
-    if (DefaultDepth (w.display, DefaultScreen (w.display)) != 24)
-        GTEST_SKIP() << "the colours are written as 24-bit pixels";
-    ASSERT_TRUE (w.mapped) << "waited 10 s for the server to map the window";
     w.fill (0xff0000, 0x00ff00, 0x0000ff, 0xffffff);
 
     // The child makes its shared memory in an IPC namespace of its own: the server, in the
