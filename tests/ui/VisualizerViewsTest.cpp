@@ -578,6 +578,32 @@ TEST_F (ScanDisplayWindow, UnshownFramesAreDrawnOverOnlyWhenNoPaintReadsTheImage
     pump_messages (100);
 }
 
+// Two frames drawn over without paints leave the last shown index equal to the front again,
+// though no paint showed that frame: a paint that claimed the other image before the last flip
+// still holds it off.
+TEST_F (ScanDisplayWindow, AShownIndexLeftFromEarlierFramesDoesNotLetTheThreadDrawIntoAnImageAPaintReads)
+{
+    auto data = std::make_shared<ScanVisuData>();
+    test::fill_line (*data, 0, 100, 1.0f);
+    display->set_source (data);
+    ASSERT_TRUE (pump_until ([&] { return display->frames_drawn.load() >= 3; }, 5000));
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (50)); // the frame in progress ends
+    const int front = display->front_index.load();
+    display->painting_index = 1 - front;
+    display->shown_index = front;
+    const int held = display->frames_drawn.load();
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_EQ (display->frames_drawn.load(), held) << "drawn into the image a paint reads";
+
+    display->painting_index = -1;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000.0 * test::wait_scale;
+    while (display->frames_drawn.load() <= held && juce::Time::getMillisecondCounterHiRes() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    EXPECT_GT (display->frames_drawn.load(), held) << "waited for the thread's next frame once no paint reads the image";
+    pump_messages (100);
+}
+
 TEST_F (ScanDisplayWindow, WithoutSoundingVoicesItClearsOnceAndThenOnlySleeps)
 {
     auto data = std::make_shared<ScanVisuData>();

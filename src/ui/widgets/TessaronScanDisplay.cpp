@@ -319,6 +319,14 @@ void TessaronScanDisplay::run()
 
         const int f = front_index.load();
         const int b = f != 1 ? 1 : 0;
+        // A paint that claimed this image before the last flip may still be reading it, even
+        // when the shown index says the front was shown: after two flips without a paint it is
+        // the front's again from an older frame. The claim is looked at after the flip.
+        if (painting_index.load() == b)
+        {
+            sleep (1);
+            continue;
+        }
         auto& back = current->images[b];
         const auto data = get_source();
 
