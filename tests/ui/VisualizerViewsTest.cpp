@@ -329,7 +329,9 @@ TEST (ScanDisplayLines, APointLandsWhereTheFrameworksResampledDotWouldLand)
 
             const auto a = moments_of (placed), b = moments_of (exact);
             if (fx > 5.0f && fy > 5.0f)
+            {
                 EXPECT_NEAR (a.alpha, b.alpha, b.alpha * 0.04) << "the same coverage";
+            }
             EXPECT_NEAR (a.x, b.x, 0.1);
             EXPECT_NEAR (a.y, b.y, 0.1);
         }
@@ -396,7 +398,9 @@ TEST_F (EditorFixture, ScanDotsAreTheOpenGLSpriteScaledToTheDisplay)
         const auto inner = dot.getPixelAt (c + 1, c), rim = dot.getPixelAt (2 * c - 1, c);
         EXPECT_LT (rim.getAlpha(), inner.getAlpha() / 2) << k;
         if (k == 31)
+        {
             EXPECT_LT (rim.getBlue() / (float) rim.getGreen(), inner.getBlue() / (float) inner.getGreen()) << "towards orange";
+        }
     }
 
     EXPECT_NEAR (lit_radius (wide.dots.getReference (31), 20), 2 * lit_radius (loud, 20), 2)
@@ -519,6 +523,39 @@ struct ScanDisplayWindow : EditorFixture
         window.removeFromDesktop();
     }
 
+    /** A sounding line, drawn for a few frames; the frame in progress is then given time to end. */
+    ::testing::AssertionResult draw_a_few_frames (const std::shared_ptr<ScanVisuData>& data)
+    {
+        test::fill_line (*data, 0, 100, 1.0f);
+        display->set_source (data);
+        if (! pump_until ([&] { return display->frames_drawn.load() >= 3; }, 5000))
+            return ::testing::AssertionFailure() << "waited for three frames";
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        return ::testing::AssertionSuccess();
+    }
+
+    /** With the image behind the front claimed by a paint (the message thread sleeps here, so
+        nothing really paints), the thread draws no frame; once the claim goes, it draws the next
+        as soon as a busy machine lets it run. `shown_left_at_front`: the last shown index says
+        the front was shown, as two flips without a paint leave it. */
+    void expect_the_claim_holds_the_thread_off (bool shown_left_at_front)
+    {
+        const int front = display->front_index.load();
+        display->painting_index = 1 - front;
+        if (shown_left_at_front)
+            display->shown_index = front;
+        const int held = display->frames_drawn.load();
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        EXPECT_EQ (display->frames_drawn.load(), held) << "drawn into the image a paint reads";
+
+        display->painting_index = -1;
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000.0 * test::wait_scale;
+        while (display->frames_drawn.load() <= held && juce::Time::getMillisecondCounterHiRes() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        EXPECT_GT (display->frames_drawn.load(), held) << "waited for the thread's next frame once no paint reads the image";
+        pump_messages (100);
+    }
+
     std::atomic<bool> gl { false };
     juce::Component window;
     std::unique_ptr<TessaronScanDisplay> display;
@@ -558,24 +595,8 @@ TEST_F (ScanDisplayWindow, ItsThreadShowsTheLinesAndStopsSoonAfterOpenGLBecomesA
 TEST_F (ScanDisplayWindow, UnshownFramesAreDrawnOverOnlyWhenNoPaintReadsTheImage)
 {
     auto data = std::make_shared<ScanVisuData>();
-    test::fill_line (*data, 0, 100, 1.0f);
-    display->set_source (data);
-    ASSERT_TRUE (pump_until ([&] { return display->frames_drawn.load() >= 3; }, 5000));
-
-    std::this_thread::sleep_for (std::chrono::milliseconds (50)); // the frame in progress ends
-    const int back = 1 - display->front_index.load();
-    display->painting_index = back;
-    const int held = display->frames_drawn.load();
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
-    EXPECT_EQ (display->frames_drawn.load(), held) << "drawn into the image a paint reads";
-
-    // No paint reads it: the thread goes on, as soon as a busy machine lets it run.
-    display->painting_index = -1;
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000.0 * test::wait_scale;
-    while (display->frames_drawn.load() <= held && juce::Time::getMillisecondCounterHiRes() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    EXPECT_GT (display->frames_drawn.load(), held) << "waited for the thread's next frame once no paint reads the image";
-    pump_messages (100);
+    ASSERT_TRUE (draw_a_few_frames (data));
+    expect_the_claim_holds_the_thread_off (false);
 }
 
 // Two frames drawn over without paints leave the last shown index equal to the front again,
@@ -584,24 +605,8 @@ TEST_F (ScanDisplayWindow, UnshownFramesAreDrawnOverOnlyWhenNoPaintReadsTheImage
 TEST_F (ScanDisplayWindow, AShownIndexLeftFromEarlierFramesDoesNotLetTheThreadDrawIntoAnImageAPaintReads)
 {
     auto data = std::make_shared<ScanVisuData>();
-    test::fill_line (*data, 0, 100, 1.0f);
-    display->set_source (data);
-    ASSERT_TRUE (pump_until ([&] { return display->frames_drawn.load() >= 3; }, 5000));
-
-    std::this_thread::sleep_for (std::chrono::milliseconds (50)); // the frame in progress ends
-    const int front = display->front_index.load();
-    display->painting_index = 1 - front;
-    display->shown_index = front;
-    const int held = display->frames_drawn.load();
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
-    EXPECT_EQ (display->frames_drawn.load(), held) << "drawn into the image a paint reads";
-
-    display->painting_index = -1;
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000.0 * test::wait_scale;
-    while (display->frames_drawn.load() <= held && juce::Time::getMillisecondCounterHiRes() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    EXPECT_GT (display->frames_drawn.load(), held) << "waited for the thread's next frame once no paint reads the image";
-    pump_messages (100);
+    ASSERT_TRUE (draw_a_few_frames (data));
+    expect_the_claim_holds_the_thread_off (true);
 }
 
 TEST_F (ScanDisplayWindow, WithoutSoundingVoicesItClearsOnceAndThenOnlySleeps)
