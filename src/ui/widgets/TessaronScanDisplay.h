@@ -81,6 +81,10 @@ public:
         DoubleBuffer (int width, int height, const DotLook& look, int dot_count, float pixel_scale = 1.0f);
 
         juce::Image images[2];
+        /** The copy a paint draws, written only by the paint. A renderer that caches what it
+            draws (OpenGL's textures) listens to the images it is given and is told of every
+            write: the drawing thread's images must never reach it. */
+        juce::Image shown;
         /** Device pixels per unit of the display. */
         float pixel_scale = 1.0f;
         DotLook look;
