@@ -28,7 +28,6 @@ TessaronScanDisplay::DoubleBuffer::DoubleBuffer (int w, int h, const DotLook& do
 {
     for (auto& image : images)
         image = juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
-    shown = juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
 
     // Dot k of the intensity steps: its centre colour runs from the silent colour to the centre
     // colour by t = (k / count)^1.5, and it goes over to the outside colour towards its rim along
@@ -406,9 +405,12 @@ void TessaronScanDisplay::paint (juce::Graphics& g)
     }
 
     {
+        const auto& front = current->images[i];
+        if (shown.getWidth() != front.getWidth() || shown.getHeight() != front.getHeight())
+            shown = juce::Image (juce::Image::ARGB, front.getWidth(), front.getHeight(), false);
         // Read without telling the image's listeners: the drawing thread writes it.
-        const juce::Image::BitmapData from (current->images[i], juce::Image::BitmapData::readOnly);
-        juce::Image::BitmapData to (current->shown, juce::Image::BitmapData::writeOnly);
+        const juce::Image::BitmapData from (front, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData to (shown, juce::Image::BitmapData::writeOnly);
         const auto row = (size_t) juce::jmin (from.lineStride, to.lineStride);
         for (int y = 0; y < juce::jmin (from.height, to.height); ++y)
             std::memcpy (to.getLinePointer (y), from.getLinePointer (y), row);
@@ -416,7 +418,7 @@ void TessaronScanDisplay::paint (juce::Graphics& g)
 
     painting_index = -1;
     shown_index = i;
-    g.drawImageTransformed (current->shown, juce::AffineTransform::scale (1.0f / current->pixel_scale));
+    g.drawImageTransformed (shown, juce::AffineTransform::scale (1.0f / current->pixel_scale));
     ++images_painted;
 }
 

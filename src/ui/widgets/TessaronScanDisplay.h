@@ -81,10 +81,6 @@ public:
         DoubleBuffer (int width, int height, const DotLook& look, int dot_count, float pixel_scale = 1.0f);
 
         juce::Image images[2];
-        /** The copy a paint draws, written only by the paint. A renderer that caches what it
-            draws (OpenGL's textures) listens to the images it is given and is told of every
-            write: the drawing thread's images must never reach it. */
-        juce::Image shown;
         /** Device pixels per unit of the display. */
         float pixel_scale = 1.0f;
         DotLook look;
@@ -157,6 +153,12 @@ public:
     /** Frames the drawing thread finished, and paints that drew an image. */
     std::atomic<int> frames_drawn { 0 };
     std::atomic<int> images_painted { 0 };
+    /** The copy of the front image a paint draws, made and written only by the paint. A renderer
+        that caches what it draws (OpenGL's textures) listens to the images it is given, is told
+        of every write and of the image's end: the drawing thread's images must never reach it,
+        and this one is released with the display, never by the drawing thread's last reference
+        to an old buffer. */
+    juce::Image shown;
 
 private:
     /** Asks the drawing thread to end and waits for it to finish its frame. */
