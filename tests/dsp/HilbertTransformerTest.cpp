@@ -190,7 +190,9 @@ TEST (HilbertTransformer, TheFourFormGivesTheSamplesOfEachAlone)
                 ASSERT_EQ (b[c][i], b2[c][i]) << i;
             }
             if (snap)
+            {
                 EXPECT_EQ (a[c].back(), 0.0f) << "the memories reached the floor";
+            }
             for (int i = 0; i < 50; ++i)
                 ASSERT_EQ (together[c].process (0.5f - 0.2f * (float) c), alone[c].process (0.5f - 0.2f * (float) c)) << i;
         }

@@ -33,7 +33,9 @@ TEST (LastResult, AnswersAsTheFunctionAndRunsItOnlyForANewInput)
         else
             EXPECT_EQ (std::signbit (y), std::signbit (expected)) << s.x;
         if (! std::isnan (expected))
+        {
             EXPECT_EQ (y, expected) << s.x;
+        }
     }
     memo.forget();
     memo.get (2.0f, f);

@@ -282,7 +282,9 @@ TEST_F (Holder, AnEngineThatAnswersANaNIsResetAndPlaysOnAtTheNextSubBlock)
         // Only the dry share of the bad sample itself is left (the strip clears that one).
         for (int i = 0; i < 32; ++i)
             if (i != 7)
+            {
                 ASSERT_TRUE (std::isfinite (b.l[(size_t) i]) && std::isfinite (b.r[(size_t) i])) << i;
+            }
         EXPECT_EQ (engine->resets, resets + 1);
 
         const auto next = step (0.25f);

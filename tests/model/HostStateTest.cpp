@@ -417,13 +417,17 @@ TEST (Presets, AFileBeyondTheSizeCapIsRefusedUnreadAndLeavesTheSoundAlone)
         const auto file = temp / c.name;
         ASSERT_TRUE (live.state().save_to_file (file));
         if (c.size > 0)
+        {
             ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) c.size), 0);
+        }
 
         live.state().set_patch_name ("Live", false);
         const auto before = fingerprint (live);
         EXPECT_EQ (live.state().set_plugin_state_from_file (file, {}), c.loads) << c.name;
         if (! c.loads)
+        {
             EXPECT_EQ (fingerprint (live), before) << c.name;
+        }
     }
 }
 

@@ -124,7 +124,9 @@ TEST_F (ModuleStripFixture, TheRowHasFiveEqualSlotsLessOnePerFixedModule)
         // Fixed modules sit in slots of the row's ends.
         EXPECT_NEAR (shown.front()->getScreenX() - row.getScreenX(), 0, 1);
         if (juce::String (c.modules.back()) == "last_1")
+        {
             EXPECT_NEAR (shown.back()->getScreenX() - row.getScreenX(), 400, 1);
+        }
     }
 
     row.clear();

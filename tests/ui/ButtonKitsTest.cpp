@@ -175,7 +175,9 @@ TEST (KitsInTheEditor, TheEditorsLayoutMakesItsButtonsFromTheKits)
     {
         auto* c = it.getValue();
         if (auto* placeholder = dynamic_cast<PlaceholderWidget*> (c))
+        {
             EXPECT_FALSE (button_kit_names().contains (placeholder->kind) && placeholder->kind != "Atv") << placeholder->kind;
+        }
         made["burger"] += dynamic_cast<BurgerMenuButton*> (c) != nullptr ? 1 : 0;
         made["arrows"] += dynamic_cast<PrevActionButton*> (c) != nullptr ? 1 : 0;
         made["image"] += dynamic_cast<ImageActionButton*> (c) != nullptr ? 1 : 0;

@@ -226,9 +226,13 @@ TEST (DesignAssets, EveryResourceAskedForIsCarriedAndDecodesAndNothingElseIsCarr
         ASSERT_NE (get_named_resource (name.toRawUTF8(), size), nullptr) << name << " asked for in " << where;
 
         if (name.endsWith ("_svg"))
+        {
             EXPECT_NE (load_binary_svg (name), nullptr) << name;
+        }
         else if (name.endsWith ("_png") || name.endsWith ("_jpg") || name.endsWith ("_jpeg"))
+        {
             EXPECT_TRUE (load_binary_image (name).isValid()) << name;
+        }
     }
 
     for (int i = 0; i < embedded::table_size; ++i)

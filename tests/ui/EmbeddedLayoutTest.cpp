@@ -289,7 +289,9 @@ TEST (EmbeddedLayoutLint, TheTextKeepsItsRules)
         // A comment cuts the line wherever it stands, inside quotes too: comments stand alone.
         for (auto* marker : { "#", "//" })
             if (line.contains (marker))
+            {
                 EXPECT_TRUE (line.upToFirstOccurrenceOf (marker, false, false).trim().isEmpty()) << where;
+            }
 
         // Indentation in steps of four blanks.
         const auto indent = line.length() - line.trimStart().length();

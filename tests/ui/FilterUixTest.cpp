@@ -253,7 +253,9 @@ TEST_F (FilterPage, LinkingSwitchesTheFiltersOnAsOneStepOnlyWhenOneIsOff)
         // Nothing but the link and the two switches changed.
         for (const auto& [id, value] : filter_values())
             if (id != "fil_is_linked" && id != "fil_first_fil_on" && id != "fil_second_fil_on")
+            {
                 EXPECT_EQ (value, others.at (id)) << id;
+            }
 
         if (c.new_step)
         {

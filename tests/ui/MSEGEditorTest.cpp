@@ -260,7 +260,9 @@ TEST_F (MSEGEditor, AStoredCurveTheEditorCannotUseShowsTheDefaultPoints)
         tree.setProperty (ids::MSEG, stored, nullptr);
         EXPECT_EQ (display->points, make_default_shape()) << name;
         if (auto lfo = lfo_of (1))
+        {
             EXPECT_EQ (lfo->mseg.load()->get_points(), make_default_shape()) << name << ": the LFO plays the ramp";
+        }
 
         // Every gesture works on the points it shows.
         perform ({ { down, 0.99f, 0.99f }, { drag, 0.2f, 0.2f }, { up, 0.2f, 0.2f }, { double_click, 0.5f, 0.5f } });

@@ -75,7 +75,9 @@ TEST_F (PresetTable, TheGridHasAColumnPerTwentyFourPresetsAndScrollsOnlyAsFarAsI
         table.resized();
         EXPECT_EQ (table.count_columns(), c.columns) << c.count;
         if (c.limit >= 0.0)
+        {
             EXPECT_EQ (table.scroll_bar.getMaximumRangeLimit(), c.limit) << c.count;
+        }
         EXPECT_EQ (table.scroll_bar.isVisible(), c.bar_shown) << c.count;
 
         for (int i = 0; i < 12; ++i, clock += 1000)

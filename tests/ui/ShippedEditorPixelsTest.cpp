@@ -214,7 +214,9 @@ TEST_F (ShippedOscControls, APressOnAScaleNoteSwitchTogglesThatNoteOnly)
         EXPECT_LT (value01 (id), 0.5f);
         for (int other = 0; other < 12; ++other)
             if (other != note)
+            {
                 EXPECT_GT (value01 ("scale_" + juce::String (other)), 0.5f) << other;
+            }
         click (id);
         EXPECT_GT (value01 (id), 0.5f);
     }

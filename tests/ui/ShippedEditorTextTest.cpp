@@ -662,7 +662,9 @@ TEST (DrawnTextTools, TheContrastIsReadFromThePixelsWithTheGreyOutDrawnOverThem)
             ASSERT_EQ (runs.size(), 1u);
             EXPECT_EQ (runs[0].text, "SPREAD");
             if (alpha < 1.0f)
+            {
                 EXPECT_TRUE (drawn_as_disabled (runs[0])) << "drawn under a faded layer";
+            }
             const auto seen = drawn_contrast (page.createComponentSnapshot (page.getLocalBounds()), runs[0]);
             if (alpha < 1.0f)
                 EXPECT_LT (seen, 2.5) << "faded";
@@ -740,7 +742,9 @@ TEST_F (ShippedEditorText, EveryModuleOfTheCatalogueKeepsItsTextWhole)
             auto* module = find_module (*editor, *b);
             ASSERT_NE (module, nullptr) << b->instance_id;
             if (auto* title = dynamic_cast<TextLabel*> (module->kit->find_component ("wet_label")))
+            {
                 EXPECT_TRUE (title->text.trim().isNotEmpty()) << b->instance_id << " shows no title";
+            }
         }
         for (const float scale : { 1.0f, 2.0f })
         {

@@ -176,7 +176,9 @@ TEST_F (ShippedLayoutBindings, EveryButtonOfTheTextHasAnIdAPageCanConnect)
         if (t[0] == "_" && t[1] == "NL")
             kit = t[3];
         if (button_kinds.contains (t[1]))
+        {
             EXPECT_TRUE (t[2] == "=" && t[3].isNotEmpty()) << kit << ", line " << line.line << ": " << line.text;
+        }
     }
 }
 

@@ -114,7 +114,9 @@ TEST (XServerRun, TheRunEndsAsItsCommandAndAServerThatCannotStartRunsNothing)
         EXPECT_EQ (run.exit_code, c.exit_code) << run.output;
         EXPECT_EQ (marker.existsAsFile(), c.runs) << run.output;
         if (! c.runs)
+        {
             EXPECT_TRUE (run.output.contains ("x-server-run: the X server ended before it accepted connections")) << run.output;
+        }
     }
 }
 
