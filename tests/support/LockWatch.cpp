@@ -97,7 +97,7 @@ namespace
     std::atomic<int> next_other_stack { 0 };
     std::atomic<int> stack_of_slot[watched_size];
 
-    void note (const void* lock, bool blocking) noexcept
+    [[maybe_unused]] void note (const void* lock, bool blocking) noexcept
     {
         if (! watching.load (std::memory_order_relaxed) || in_hook)
             return;

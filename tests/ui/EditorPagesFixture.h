@@ -12,6 +12,7 @@
 #include "params/ParamRegistry.h"
 #include "params/PluginParam.h"
 #include "plugin/TheProcessor.h"
+#include "ui/framework/SharedTicker.h"
 #include "ui/pages/TheUi.h"
 
 #include <gtest/gtest.h>
@@ -65,9 +66,13 @@ struct EditorPages : ::testing::Test
 
     std::shared_ptr<PluginParam> param (const juce::String& id) { return model().param_registry->get_param (id); }
     float value01 (const juce::String& id) { return param (id)->value->get_value01(); }
+    /** The value as a host sets it, then the editor's next tick, in which the widgets bound to it
+        look at it and show it. Without the tick, a press that came sooner would toggle what a
+        switch showed before. */
     void set01 (const juce::String& id, float v)
     {
         param (id)->value->set_value01 (v);
+        SharedTicker::instance().tick_all();
         pump_messages (20);
     }
 
