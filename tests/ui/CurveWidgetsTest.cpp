@@ -412,17 +412,6 @@ std::shared_ptr<PluginParam> curve_param (std::shared_ptr<CurvePlainValue> value
     return std::make_shared<PluginParam> (def, std::move (value), 1);
 }
 
-struct CountedCurveMap : CurveMapWidget
-{
-    using CurveMapWidget::CurveMapWidget;
-    void paint (juce::Graphics& g) override
-    {
-        ++paints;
-        CurveMapWidget::paint (g);
-    }
-    std::atomic<int> paints { 0 };
-};
-
 TEST (CurveMap, PointCountsAndShapes)
 {
     EXPECT_EQ (CurveMapWidget::point_count (60), 20);
@@ -483,23 +472,23 @@ TEST (CurveMap, AStillValueCausesNoRepaint)
     test::SilentProcessor processor;
     PluginUi editor (processor);
     auto value = std::make_shared<CurvePlainValue>();
-    CountedCurveMap map (&editor, curve_param (value));
+    CurveMapWidget map (&editor, curve_param (value));
     test::WindowMouse window (map, { 0, 0, 200, 100 });
+    // The repaints the map asks for, not its paints: on a shared display another test's window
+    // uncovering this one makes the server ask for paints at any time.
+    auto* asked = new test::RepaintCounter (map);
+    map.setCachedComponentImage (asked);
 
-    EXPECT_TRUE (test::pump_until ([&] { return map.shown_value == 0.0f; }, 2000));
-    // The window's own first exposes may reach it late on a busy machine: settled once no paint
-    // came for 300 ms.
-    int settled = map.paints;
-    EXPECT_TRUE (test::pump_until ([&] {
-        test::pump_messages (300);
-        return std::exchange (settled, map.paints) == map.paints;
-    }, 5000)) << "the window kept painting for 5 s";
+    EXPECT_TRUE (test::pump_until ([&] { return map.shown_value == 0.0f; }, 2000))
+        << "waited 2 s for the map to show the value";
+    const int settled = asked->repaints;
     test::pump_messages (400);
-    EXPECT_EQ (map.paints, settled) << "eight ticks of a still value";
+    EXPECT_EQ (asked->repaints, settled) << "eight ticks of a still value";
 
     value->v01 = 1.0f;
-    EXPECT_TRUE (test::pump_until ([&] { return map.shown_value == 1.0f && map.paints > settled; }, 2000))
-        << "waited 2 s for the new value to be shown";
+    EXPECT_TRUE (test::pump_until ([&] { return map.shown_value == 1.0f && asked->repaints > settled; }, 2000))
+        << "waited 2 s for the map to ask for a repaint of the new value";
+    map.setCachedComponentImage (nullptr);
 
     CurveMapWidget unbound (&editor, nullptr);
     unbound.setBounds (0, 0, 100, 50);

@@ -877,6 +877,13 @@ TEST_F (FilterPage, TheLabelFollowsTheBanksWhileAnAudioThreadRenders)
             std::this_thread::yield();
         }
     });
+    const auto stop_audio = [&] { running = false; audio.join(); processor->releaseResources(); };
+    // The loads overlap the audio thread's blocks: a busy machine may start the thread late.
+    if (! test::pump_until ([&] { return blocks.load() > 0; }, 10000))
+    {
+        stop_audio();
+        FAIL() << "waited " << 10 * test::wait_scale << " s for the audio thread's first block";
+    }
 
     double slowest_ms = 0.0;
     for (int round = 0; round < 12; ++round)
@@ -893,10 +900,7 @@ TEST_F (FilterPage, TheLabelFollowsTheBanksWhileAnAudioThreadRenders)
         pump_messages (10);
     }
 
-    running = false;
-    audio.join();
-    processor->releaseResources();
-    EXPECT_GT (blocks.load(), 0);
+    stop_audio();
     EXPECT_LT (slowest_ms, 5000.0);
 }
 

@@ -455,11 +455,28 @@ TEST_F (MSEGEditor, AnAudioLoopRunsTheLfoWhileTheDotsReadItsCurveAndTheCurveIsEd
         }
     });
 
+    // The edits overlap the audio thread's blocks: a busy machine may start the thread late, so
+    // they begin once it runs and go on until it has run at least 50 blocks beside them.
+    const auto stop_audio = [&] { stop = true; audio.join(); };
+    if (! test::pump_until ([&] { return blocks.load() > 0; }, 10000))
+    {
+        stop_audio();
+        FAIL() << "waited " << 10 * test::wait_scale << " s for the audio thread's first block";
+    }
+    const int blocks_before = blocks.load();
+    const auto bound = juce::Time::getMillisecondCounter() + (juce::uint32) (60000 * test::wait_scale);
+
     const MSEGPoints shapes[] = { make_sine_shape(), make_square_shape(), make_flat_shape(), make_triangle_shape() };
     juce::Rectangle<int> first_bounds;
     int moved = 0;
-    for (int tick = 0; tick < 200; ++tick)
+    for (int tick = 0; tick < 200 || blocks.load() - blocks_before < 50; ++tick)
     {
+        if (juce::Time::getMillisecondCounter() > bound)
+        {
+            ADD_FAILURE() << "the audio thread ran " << blocks.load() - blocks_before << " blocks in "
+                          << 60 * test::wait_scale << " s of edits, not 50";
+            break;
+        }
         if (tick % 10 == 0)
             tree.setProperty (ids::MSEG, to_var (shapes[(tick / 10) % 4]), nullptr);
         if (tick % 50 == 25)
@@ -471,10 +488,8 @@ TEST_F (MSEGEditor, AnAudioLoopRunsTheLfoWhileTheDotsReadItsCurveAndTheCurveIsEd
         std::this_thread::sleep_for (std::chrono::microseconds (500));
     }
 
-    stop = true;
-    audio.join();
+    stop_audio();
     param ("cfo2_POLY")->set_value01 (0.0f);
-    EXPECT_GT (blocks.load(), 0);
     EXPECT_GT (moved, 0);
 }
 

@@ -477,8 +477,17 @@ TEST_F (UniPages, AnAudioLoopDrawsValuesWhileTheLedTicksAndPagesSwitch)
         }
     });
 
-    for (int wait = 0; wait < 2000 && drawn.load() == 0; ++wait)
+    const auto stop_audio = [&] { stop = true; audio.join(); };
+    // The ticks overlap the audio thread's draws: a busy machine may start the thread late. The
+    // wait runs no messages, so no timer of the page takes the first draw's flash before the ticks.
+    const auto first_draw_by = juce::Time::getMillisecondCounter() + (juce::uint32) (10000 * test::wait_scale);
+    while (drawn.load() == 0 && juce::Time::getMillisecondCounter() < first_draw_by)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    if (drawn.load() == 0)
+    {
+        stop_audio();
+        FAIL() << "waited " << 10 * test::wait_scale << " s for the audio thread's first draw";
+    }
 
     int lit = 0;
     for (int tick = 0; tick < 60; ++tick)
@@ -489,9 +498,7 @@ TEST_F (UniPages, AnAudioLoopDrawsValuesWhileTheLedTicksAndPagesSwitch)
         lit += as_layoutable (random.kit->find_component ("led"))->greyed_out ? 0 : 1;
     }
 
-    stop = true;
-    audio.join();
-    EXPECT_GT (drawn.load(), 0);
+    stop_audio();
     EXPECT_GT (lit, 0);
 }
 

@@ -8,6 +8,7 @@
 #include "MenuRows.h"
 #include "PageTestFiles.h"
 #include "UiTestSupport.h"
+#include "VisualizerTestSupport.h"
 
 #include "foundation/DataFolders.h"
 #include "foundation/UserMessage.h"
@@ -255,7 +256,7 @@ TEST_F (OscPage, DroppedFilesLoadThroughTheCheckedImportAsOneUndoStep)
     model->undo_manager->undo();
     EXPECT_EQ (table_name(), "Single.wav");
     EXPECT_EQ (label_text ("wt_name"), "SINGLE.WAV");
-    ASSERT_TRUE (visualizer->wait_for_picture (10000));
+    ASSERT_TRUE (test::picture_built (*visualizer, 10000));
     auto picture = visualizer->current_picture();
     ASSERT_NE (picture, nullptr);
     const auto expected = TessaronVisualizer::build_picture (*model->get_wavetable());
@@ -800,11 +801,11 @@ TEST_F (OscPage, APresetLoadRenamesTheLabelAndRedrawsTheVisualizer)
     drop (factory().getChildFile ("BASIC").getChildFile ("SAW.wav"));
     const auto preset = files / "Saw.tessaron";
     model->save_patch_file (preset);
-    ASSERT_TRUE (visualizer->wait_for_picture (10000));
+    ASSERT_TRUE (test::picture_built (*visualizer, 10000));
     const auto saw_picture = visualizer->current_picture();
 
     drop (image);
-    ASSERT_TRUE (visualizer->wait_for_picture (10000));
+    ASSERT_TRUE (test::picture_built (*visualizer, 10000));
     EXPECT_EQ (label_text ("wt_name"), "BASIC/OTHER");
     ASSERT_NE (visualizer->current_picture()->pixels, saw_picture->pixels);
 
@@ -812,7 +813,7 @@ TEST_F (OscPage, APresetLoadRenamesTheLabelAndRedrawsTheVisualizer)
     ASSERT_TRUE (model->load_patch_file (preset, {}, [&] { done = true; }));
     test::pump_until ([&] { return done; }, 3000);
     EXPECT_EQ (label_text ("wt_name"), "BASIC/SAW");
-    ASSERT_TRUE (visualizer->wait_for_picture (10000));
+    ASSERT_TRUE (test::picture_built (*visualizer, 10000));
     EXPECT_EQ (visualizer->current_picture()->pixels, saw_picture->pixels);
 }
 

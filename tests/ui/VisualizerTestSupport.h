@@ -2,7 +2,10 @@
 
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "modulation/ScanVisuData.h"
+#include "support/MessageLoop.h"
+#include "ui/widgets/TessaronVisualizer.h"
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -37,6 +40,17 @@ inline void fill_line (ScanVisuData& data, int v, int n, float level)
     for (int k = 0; k < n; ++k)
         data.add_point (v, (float) ((k & 1023) * 64 + 32) / 65535.0f, (float) (v * 2048 + 32) / 65535.0f);
     data.set_level (v, level);
+}
+
+/** Whether the view's table pictures are all built within the time, stretched by `wait_scale`:
+    a build runs on the view's own thread, and a sanitizer build on a busy machine takes many
+    seconds over a picture. */
+inline ::testing::AssertionResult picture_built (TessaronVisualizer& view, int timeout_milliseconds)
+{
+    const int bound = timeout_milliseconds * wait_scale;
+    if (view.wait_for_picture (bound))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "waited " << bound / 1000.0 << " s for the table picture to be built";
 }
 
 } // namespace tessaron::test

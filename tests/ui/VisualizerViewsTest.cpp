@@ -675,7 +675,7 @@ TEST_F (EditorFixture, VisualizerSwapsInAWholePictureForEveryTable)
     EXPECT_EQ (visualizer.current_picture(), nullptr);
 
     visualizer.set_wavetable (test::orientation_table (4));
-    ASSERT_TRUE (visualizer.wait_for_picture (20000));
+    ASSERT_TRUE (test::picture_built (visualizer, 20000));
     auto first = visualizer.current_picture();
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (first->levels, 4);
@@ -684,13 +684,13 @@ TEST_F (EditorFixture, VisualizerSwapsInAWholePictureForEveryTable)
 
     visualizer.table_dirty = false;
     visualizer.set_wavetable (std::make_shared<TessaronWaveTable>());
-    ASSERT_TRUE (visualizer.wait_for_picture (20000));
+    ASSERT_TRUE (test::picture_built (visualizer, 20000));
     EXPECT_EQ (visualizer.current_picture(), first) << "a table without samples keeps the picture";
     EXPECT_FALSE (visualizer.table_dirty.load());
 
     visualizer.set_wavetable (test::orientation_table (10));
     visualizer.set_wavetable (test::orientation_table (2));
-    ASSERT_TRUE (visualizer.wait_for_picture (20000));
+    ASSERT_TRUE (test::picture_built (visualizer, 20000));
     EXPECT_EQ (visualizer.current_picture()->levels, 2) << "the newest table wins";
     EXPECT_EQ (visualizer.table_levels.load(), 2);
 }
@@ -703,17 +703,17 @@ TEST_F (EditorFixture, ViewsOfTheSameTableShareOnePicture)
     const int before = TessaronVisualizer::picture_builds();
 
     first.set_wavetable (test::orientation_table (5, 6));
-    ASSERT_TRUE (first.wait_for_picture (20000));
+    ASSERT_TRUE (test::picture_built (first, 20000));
     second.set_wavetable (test::orientation_table (5, 6));
-    ASSERT_TRUE (second.wait_for_picture (20000));
+    ASSERT_TRUE (test::picture_built (second, 20000));
     EXPECT_EQ (TessaronVisualizer::picture_builds() - before, 1) << "a table of its own with the same samples";
     ASSERT_NE (first.current_picture(), nullptr);
     EXPECT_EQ (second.current_picture(), first.current_picture());
 
     first.set_wavetable (test::orientation_table (7, 6));
     second.set_wavetable (test::orientation_table (7, 6));
-    ASSERT_TRUE (first.wait_for_picture (20000));
-    ASSERT_TRUE (second.wait_for_picture (20000));
+    ASSERT_TRUE (test::picture_built (first, 20000));
+    ASSERT_TRUE (test::picture_built (second, 20000));
     EXPECT_EQ (TessaronVisualizer::picture_builds() - before, 2) << "asked for at the same time";
     ASSERT_NE (first.current_picture(), nullptr);
     EXPECT_EQ (first.current_picture()->levels, 7);

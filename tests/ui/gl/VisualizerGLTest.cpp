@@ -448,7 +448,7 @@ TEST_F (VisualizerWindowTest, OpenGLAndSoftwareShowTheSameTableTheSameWayUp)
         SCOPED_TRACE (scale);
         VisualizerWindow w (true, scale);
         w.visualizer->set_wavetable (table);
-        ASSERT_TRUE (w.visualizer->wait_for_picture (30000));
+        ASSERT_TRUE (test::picture_built (*w.visualizer, 30000));
         ASSERT_TRUE (pump_until ([&] { w.layout->context.triggerRepaint(); return w.visualizer->last_table_texture != 0; }, 20000))
             << "the GL path composes";
         ASSERT_TRUE (w.wait_frames (2));
@@ -501,7 +501,7 @@ TEST_F (VisualizerWindowTest, ModeSwitchesMoveTheSoftwareViewsAndANewContextRebu
     EXPECT_EQ (v.scan_display.getParentComponent(), &v);
 
     v.set_wavetable (test::orientation_table (4));
-    ASSERT_TRUE (v.wait_for_picture (30000));
+    ASSERT_TRUE (test::picture_built (v, 30000));
 
     w.layout->set_opengl_enabled (true);
     ASSERT_TRUE (pump_until ([&] { return v.table_view.getParentComponent() == nullptr; }, 20000)) << "on: they leave";
@@ -530,7 +530,7 @@ TEST_F (VisualizerWindowTest, ANewContextsFirstFrameAlreadyShowsTheTable)
     VisualizerWindow w (false);
     auto& v = *w.visualizer;
     v.set_wavetable (test::orientation_table (4));
-    ASSERT_TRUE (v.wait_for_picture (30000));
+    ASSERT_TRUE (test::picture_built (v, 30000));
     v.after_frame = [&, keep = v.after_frame] {
         {
             const juce::ScopedLock sl (drawn_lock);
@@ -593,7 +593,7 @@ TEST_P (VisualizerStandIn, FramesBeforeTheFirstGLFrameShowTheVisualizerAsTheGLFr
     if (c.table)
     {
         v.set_wavetable (test::orientation_table (4));
-        ASSERT_TRUE (v.wait_for_picture (30000));
+        ASSERT_TRUE (test::picture_built (v, 30000));
     }
 
     // The context is made once the first frame was painted in software.
@@ -652,7 +652,7 @@ TEST_F (VisualizerWindowTest, AHiddenVisualizerClearsToBlackAndFailuresLogOncePe
 {
     VisualizerWindow w (true);
     w.visualizer->set_wavetable (test::orientation_table());
-    ASSERT_TRUE (w.visualizer->wait_for_picture (30000));
+    ASSERT_TRUE (test::picture_built (*w.visualizer, 30000));
     ASSERT_TRUE (w.wait_frames (3));
 
     w.visualizer->setVisible (false);
@@ -718,7 +718,7 @@ TEST_F (VisualizerWindowTest, AWriterThreadWhileTablesSwapAndFramesRenderRunsCle
 
     stop = true;
     writer.join();
-    ASSERT_TRUE (w.visualizer->wait_for_picture (30000));
+    ASSERT_TRUE (test::picture_built (*w.visualizer, 30000));
     EXPECT_TRUE (w.wait_frames (2));
     EXPECT_NE (w.visualizer->last_scan_texture, 0u);
 }
