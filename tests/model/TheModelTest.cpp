@@ -214,14 +214,18 @@ TEST_F (ModelFixture, OverlappingLoadsStayMutedUntilTheLastEnds)
     ASSERT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms));
     const auto file = save_preset ("Overlap");
 
+    // Whether the instrument still counts as loading as each load ends: the first load's end
+    // leaves it muted for the second, however late a busy machine delivers either end.
+    Events events;
+    model()._on_sound_changed.connect (&events, [&] { events.seen.add (model().is_loading() ? "loading" : "done"); });
+
     model().load_patch_file (file, {}, [] {});
     test::pump_messages (120);
     model().load_patch_file (file, {}, [] {});
 
-    // The first load's end passes; the second is still within its grace time.
-    test::pump_messages (120);
-    EXPECT_TRUE (model().is_loading());
-    EXPECT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms));
+    EXPECT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms))
+        << "waited " << test::load_wait_ms * test::wait_scale / 1000 << " s for both loads to end";
+    EXPECT_EQ (events.seen.joinIntoString (","), "loading,done");
 }
 
 TEST_F (ModelFixture, AMissingOrBrokenPatchKeepsTheSoundAndTheNameButStillEndsItsLoad)
