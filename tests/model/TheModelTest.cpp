@@ -215,12 +215,12 @@ TEST_F (ModelFixture, OverlappingLoadsStayMutedUntilTheLastEnds)
     const auto file = save_preset ("Overlap");
 
     // Whether the instrument still counts as loading as each load ends: the first load's end
-    // leaves it muted for the second, however late a busy machine delivers either end.
+    // leaves it muted for the second, however late a busy machine delivers either end. No message
+    // runs between the two loads, so the first cannot end before the second begins.
     Events events;
     model()._on_sound_changed.connect (&events, [&] { events.seen.add (model().is_loading() ? "loading" : "done"); });
 
     model().load_patch_file (file, {}, [] {});
-    test::pump_messages (120);
     model().load_patch_file (file, {}, [] {});
 
     EXPECT_TRUE (test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms))
