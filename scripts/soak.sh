@@ -17,13 +17,13 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 RUNS="${1:?usage: scripts/soak.sh RUNS [JOBS] [CPUS]}"
 JOBS="${2:-$(nproc)}"
 CPUS="${3:-}"
-BUILD="$(cd "${BUILD:-$ROOT/build/tests}" && pwd)"
-LOGS="${LOGS:-$BUILD/soak/$(date +%Y%m%d-%H%M%S)}"
-
+BUILD="${BUILD:-$ROOT/build/tests}"
 if [ ! -f "$BUILD/CTestTestfile.cmake" ]; then
     echo "$BUILD is not a configured test tree: run scripts/test.sh first" >&2
     exit 2
 fi
+BUILD="$(cd "$BUILD" && pwd)"
+LOGS="${LOGS:-$BUILD/soak/$(date +%Y%m%d-%H%M%S)}"
 cmake --build "$BUILD" --parallel "$JOBS"
 
 PIN=()
