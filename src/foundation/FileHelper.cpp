@@ -7,6 +7,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <sys/stat.h>
 
 namespace tessaron
 {
@@ -195,6 +196,12 @@ juce::String increase_counter (const juce::String& name)
         return splice (s, *span, increase_strnum (counter));
 
     return name;
+}
+
+bool is_regular_file (const juce::File& file)
+{
+    struct stat info {};
+    return file != juce::File() && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
 juce::File get_unused_sibling (const juce::File& file)

@@ -27,6 +27,10 @@ namespace FileHelper
         an empty File only when no free name was found within a bounded number of tries. */
     juce::File get_unused_sibling (const juce::File& file);
 
+    /** True only for a regular file (a link to one included): not a folder, FIFO, socket or
+        device, whose opening or reading may wait for ever. */
+    bool is_regular_file (const juce::File& file);
+
     /** The file with the extension (with its dot) appended, unless its name ends with it. */
     juce::File append_file_extension (const juce::File& file, const juce::String& extension);
 

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tessaron
 {
@@ -80,6 +82,29 @@ juce::String replace_file_atomically (const juce::File& file, const juce::String
         return failed ("failed to replace", juce::String (std::strerror (errno)));
 
     return {};
+}
+
+bool move_without_replacing (const juce::File& from, const juce::File& to)
+{
+    const auto source = from.getFullPathName().toRawUTF8();
+    const auto target = to.getFullPathName().toRawUTF8();
+
+    if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+        return true;
+
+    // File systems without the flag: a hard link fails the same way when the target exists.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+
+    if (from.isDirectory() || ::link (source, target) != 0)
+        return false;
+
+    return ::unlink (source) == 0;
+}
+
+bool move_replacing (const juce::File& from, const juce::File& to)
+{
+    return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
 }
 
 bool read_whole_text (const juce::File& file, juce::String& text)

@@ -21,6 +21,15 @@ juce::File child_folder_matching_case (const juce::File& folder, const juce::Str
 juce::String replace_file_atomically (const juce::File& file, const juce::String& text,
                                       const char* line_break = "\r\n");
 
+/** Renames the file or folder to a path where nothing stands, in one step; false, with nothing
+    moved, when something is there (or the move fails). Unlike the framework's move, which removes
+    the target first, it never replaces a file another process put there a moment ago. */
+bool move_without_replacing (const juce::File& from, const juce::File& to);
+
+/** Renames the file over the target in one step, so the target is always either the old or the
+    new file. False when the rename fails. */
+bool move_replacing (const juce::File& from, const juce::File& to);
+
 /** Reads the file whole. False when it exists but could not be read; a missing file reads as
     an empty text and true. */
 bool read_whole_text (const juce::File& file, juce::String& text);

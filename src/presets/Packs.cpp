@@ -2,9 +2,12 @@
 
 #include "foundation/DataFolders.h"
 #include "foundation/FileHelper.h"
+#include "foundation/RegularFileInputStream.h"
 #include "foundation/TheLog.h"
 #include "foundation/ToString.h"
+#include "foundation/UserFile.h"
 
+#include <set>
 #include <vector>
 
 namespace tessaron
@@ -96,8 +99,18 @@ namespace
     // Decides, before anything is unpacked, which entries to extract; any entry that may not be
     // extracted refuses the whole pack. The data is checked against the declared sizes while
     // it unpacks.
+    juce::String took_too_long (const juce::String& pack_name)
+    {
+        return "Installing the pack '" + pack_name + "' took too long; nothing was installed.";
+    }
+
+    bool is_late (const std::function<bool()>& out_of_time)
+    {
+        return out_of_time != nullptr && out_of_time();
+    }
+
     Plan check_archive (juce::ZipFile& zip, const juce::File& destination, const juce::String& pack_name,
-                        const PackLimits& limits, juce::int64 archive_bytes)
+                        const PackLimits& limits, juce::int64 archive_bytes, const std::function<bool()>& out_of_time)
     {
         Plan plan;
         const auto fail = [&plan] (const juce::String& error) { plan.entries.clear(); plan.error = error; return plan; };
@@ -109,10 +122,13 @@ namespace
 
         juce::int64 total = 0;
         int presets = 0;
-        juce::StringArray seen;
+        std::set<juce::String> seen;
 
         for (int i = 0; i < count; ++i)
         {
+            if (is_late (out_of_time))
+                return fail (took_too_long (pack_name));
+
             const auto& entry = *zip.getEntry (i);
             const auto path = entry_path (entry);
 
@@ -130,10 +146,8 @@ namespace
             // The later one would silently replace the earlier.
             const auto normalised = destination.getChildFile (path).getFullPathName();
 
-            if (seen.contains (normalised))
+            if (! seen.insert (normalised).second)
                 return fail ("The pack '" + pack_name + "' holds the entry '" + entry.filename + "' twice.");
-
-            seen.add (normalised);
 
             if (is_folder_entry (path))
             {
@@ -180,8 +194,8 @@ namespace
 //==============================================================================
 bool is_pack_file (const juce::File& file)
 {
-    return file != juce::File() && file.existsAsFile()
-           && file.getFileExtension().equalsIgnoreCase (pack_file_extension);
+    // A FIFO, socket or device "exists as a file" too, and opening one can wait for ever.
+    return FileHelper::is_regular_file (file) && file.getFileExtension().equalsIgnoreCase (pack_file_extension);
 }
 
 bool is_pack_drop (const juce::StringArray& paths)
@@ -294,7 +308,7 @@ namespace
     constexpr int unpack_chunk_bytes = 65536;
 
     /** Unpacks one entry into the file, never past its declared size, asking for time after
-        every full chunk. Empty on success. */
+        every chunk. Empty on success. */
     juce::String unpack_entry (juce::ZipFile& zip, int index, const juce::File& target,
                                const std::function<bool()>& out_of_time, const juce::String& pack_name)
     {
@@ -328,8 +342,8 @@ namespace
             if (! out.write (buffer.get(), (size_t) got))
                 return "Can't write " + target.getFullPathName();
 
-            if (got == unpack_chunk_bytes && out_of_time != nullptr && out_of_time())
-                return "Installing the pack '" + pack_name + "' took too long; nothing was installed.";
+            if (is_late (out_of_time))
+                return took_too_long (pack_name);
         }
 
         if (total != (juce::int64) entry.uncompressedSize)
@@ -368,6 +382,47 @@ namespace
         return a.loadFileAsData (x) && b.loadFileAsData (y) && x == y;
     }
 
+    /** A name to keep the user's changed file under: free in the pack's folder, and not one of
+        the files about to be moved there, which would replace it a moment later. */
+    juce::File name_for_kept (const juce::File& target, const juce::File& staging, const juce::File& destination)
+    {
+        constexpr int max_tries = 10000;
+        auto candidate = target;
+
+        for (int i = 0; i < max_tries; ++i)
+        {
+            candidate = FileHelper::get_unused_sibling (candidate);
+
+            if (candidate == juce::File() || ! staging.getChildFile (candidate.getRelativePathFrom (destination)).exists())
+                return candidate;
+        }
+
+        return {};
+    }
+
+    /** Moves one unpacked file to its place; the user's changed version there is first renamed to a
+        free name. No rename here ever replaces a file that differs from the pack's. */
+    juce::String move_file_into_place (const juce::File& file, const juce::File& target, const juce::File& staging,
+                                       const juce::File& destination, juce::StringArray& kept)
+    {
+        const auto relative = file.getRelativePathFrom (staging);
+
+        if (target.existsAsFile() && same_content (file, target))
+            return move_replacing (file, target) ? juce::String() : "Can't install " + target.getFullPathName();
+
+        if (target.existsAsFile())
+        {
+            const auto keep = name_for_kept (target, staging, destination);
+
+            if (keep == juce::File() || ! move_without_replacing (target, keep))
+                return "Can't keep your changed preset " + target.getFullPathName() + "; nothing more was installed.";
+
+            kept.add (relative + " -> " + keep.getRelativePathFrom (destination));
+        }
+
+        return move_without_replacing (file, target) ? juce::String() : "Can't install " + target.getFullPathName();
+    }
+
     /** Moves the unpacked folder into the pack's place: whole when the pack is new, file by file
         over an installed one after every path was checked. */
     juce::String move_into_place (const juce::File& staging, const juce::File& destination, const juce::String& pack_name,
@@ -378,7 +433,8 @@ namespace
                    + " is a link or no folder.";
 
         if (! destination.exists())
-            return staging.moveFileTo (destination) ? juce::String() : "Can't move the pack into " + destination.getFullPathName();
+            return move_without_replacing (staging, destination) ? juce::String()
+                                                                 : "Can't move the pack into " + destination.getFullPathName();
 
         juce::Array<juce::File> files;
 
@@ -387,7 +443,8 @@ namespace
             files.add (entry.getFile());
 
         // Every destination path first: a link the user made inside the folder must not lead a
-        // write, or the removal of the file it replaces, outside it.
+        // write, or the removal of the file it replaces, outside it; and nothing but a plain
+        // file is read or replaced (a FIFO there would block the comparison).
         for (const auto& file : files)
         {
             const auto target = destination.getChildFile (file.getRelativePathFrom (staging));
@@ -396,15 +453,17 @@ namespace
                 return "The pack '" + pack_name + "' can't be installed: " + link.getFullPathName()
                        + " is a link inside the pack's folder.";
 
-            if (file.isDirectory() ? target.existsAsFile() : target.isDirectory())
+            const bool in_the_way = file.isDirectory() ? target.existsAsFile()
+                                                       : target.exists() && ! FileHelper::is_regular_file (target);
+
+            if (in_the_way)
                 return "The pack '" + pack_name + "' can't be installed: " + target.getFullPathName()
                        + " is in the way.";
         }
 
         for (const auto& file : files)
         {
-            const auto relative = file.getRelativePathFrom (staging);
-            const auto target = destination.getChildFile (relative);
+            const auto target = destination.getChildFile (file.getRelativePathFrom (staging));
 
             if (file.isDirectory())
             {
@@ -414,21 +473,79 @@ namespace
                 continue;
             }
 
-            if (target.existsAsFile() && ! same_content (file, target))
-            {
-                const auto keep = FileHelper::get_unused_sibling (target);
-
-                if (keep == juce::File() || ! target.moveFileTo (keep))
-                    return "Can't keep your changed preset " + target.getFullPathName() + "; nothing more was installed.";
-
-                kept.add (relative + " -> " + keep.getRelativePathFrom (destination));
-            }
-
-            if (! file.moveFileTo (target))
-                return "Can't install " + target.getFullPathName();
+            if (const auto error = move_file_into_place (file, target, staging, destination, kept); error.isNotEmpty())
+                return error;
         }
 
         return {};
+    }
+
+    /** Unpacks the planned entries into a fresh folder beside the pack's place and moves them in. */
+    juce::String unpack_and_move (juce::ZipFile& zip, const Plan& plan, const juce::File& destination,
+                                  const juce::String& pack_name, const std::function<bool()>& out_of_time,
+                                  juce::StringArray& kept)
+    {
+        // Hidden, on the same file system, so the move into place is a rename; removed whatever
+        // happens. Only one process installs into this folder at a time, so the name is its own.
+        const auto packs = destination.getParentDirectory();
+        const auto staging = packs.getNonexistentChildFile ("." + destination.getFileName() + " installing", {}, false);
+
+        if (! staging.createDirectory())
+            return "Can't create the folder to unpack the pack into: " + staging.getFullPathName();
+
+        const FolderRemover remove_staging (staging);
+
+        for (const auto index : plan.entries)
+        {
+            if (is_late (out_of_time))
+                return took_too_long (pack_name);
+
+            const auto path = entry_path (*zip.getEntry (index));
+            const auto target = staging.getChildFile (path);
+
+            if (is_folder_entry (path))
+            {
+                if (! target.createDirectory())
+                    return "Can't create " + target.getFullPathName();
+
+                continue;
+            }
+
+            if (const auto error = unpack_entry (zip, index, target, out_of_time, pack_name); error.isNotEmpty())
+                return error;
+        }
+
+        staging.getChildFile (mac_resource_folder).deleteRecursively();
+
+        if (const auto error = move_into_place (staging, destination, pack_name, kept); error.isNotEmpty())
+            return error;
+
+        const auto mac_folder = destination.getChildFile (mac_resource_folder);
+
+        if (mac_folder.isDirectory() && ! mac_folder.isSymbolicLink())
+            mac_folder.deleteRecursively();
+
+        return {};
+    }
+
+    /** Runs the step while no other instance, in this process or another, installs into the same
+        pack folder. False, with the step not run, when the folder stayed taken until time ran out. */
+    bool while_installing_alone (const juce::File& destination, const std::function<bool()>& out_of_time,
+                                 const std::function<void()>& step)
+    {
+        constexpr int attempt_ms = 50;
+        constexpr int longest_wait_ms = 30000;
+
+        for (int waited = 0; waited < longest_wait_ms; waited += attempt_ms)
+        {
+            if (with_file_lock (destination, step, attempt_ms))
+                return true;
+
+            if (is_late (out_of_time))
+                return false;
+        }
+
+        return false;
     }
 } // namespace
 
@@ -469,58 +586,43 @@ PackInstall install_pack_reporting (const juce::File& file, const PackLimits& li
     if (destination.getParentDirectory() != packs)
         return report ("The pack file '" + file.getFullPathName() + "' has no name to install it under.");
 
+    // Opened only as a regular file: a FIFO or device in its place would block the open.
+    auto stream = RegularFileInputStream::open (file);
+
+    if (stream == nullptr)
+        return report ("The file '" + file.getFullPathName() + "' is not a pack file.");
+
     // The reader holds the archive's whole directory in memory: a file beyond what any pack may
-    // unpack to is not opened at all.
-    if (file.getSize() > limits.max_total_bytes)
+    // unpack to is not read at all.
+    const auto archive_bytes = stream->getTotalLength();
+
+    if (archive_bytes > limits.max_total_bytes)
         return report ("The file '" + file.getFullPathName() + "' is too large for a pack: more than "
                        + mb (limits.max_total_bytes) + ".");
 
-    juce::ZipFile zip (file);
+    juce::ZipFile zip (stream.release(), true);
 
     if (zip.getNumEntries() == 0)
         return report ("The file '" + file.getFullPathName() + "' is not a valid pack: it is no zip archive or it is empty.");
 
     const auto pack_name = file.getFileName();
-    const auto plan = check_archive (zip, destination, pack_name, limits, file.getSize());
+    const auto plan = check_archive (zip, destination, pack_name, limits, archive_bytes, out_of_time);
 
     if (plan.error.isNotEmpty())
         return report (plan.error);
 
-    // A fresh, hidden folder of this call's own beside the pack's place: the same file system, so
-    // the move into place is a rename, and removed whatever happens.
-    const auto staging = packs.getNonexistentChildFile ("." + folder_name + " installing", {}, false);
-
-    if (! staging.createDirectory())
-        return report ("Can't create the folder to unpack the pack into: " + staging.getFullPathName());
-
-    const FolderRemover remove_staging (staging);
-
-    for (const auto index : plan.entries)
+    juce::String error;
+    const auto installed_alone = while_installing_alone (destination, out_of_time, [&]
     {
-        const auto path = entry_path (*zip.getEntry (index));
-        const auto target = staging.getChildFile (path);
+        error = unpack_and_move (zip, plan, destination, pack_name, out_of_time, result.kept);
+    });
 
-        if (is_folder_entry (path))
-        {
-            if (! target.createDirectory())
-                return report ("Can't create " + target.getFullPathName());
+    if (! installed_alone)
+        return report (is_late (out_of_time) ? took_too_long (pack_name)
+                                             : "The pack '" + pack_name + "' is being installed by another instance; try again later.");
 
-            continue;
-        }
-
-        if (const auto error = unpack_entry (zip, index, target, out_of_time, pack_name); error.isNotEmpty())
-            return report (error);
-    }
-
-    staging.getChildFile (mac_resource_folder).deleteRecursively();
-
-    if (const auto error = move_into_place (staging, destination, pack_name, result.kept); error.isNotEmpty())
+    if (error.isNotEmpty())
         return report (error);
-
-    const auto mac_folder = destination.getChildFile (mac_resource_folder);
-
-    if (mac_folder.isDirectory() && ! mac_folder.isSymbolicLink())
-        mac_folder.deleteRecursively();
 
     for (const auto& line : result.kept)
         log_static ("Kept the changed preset of pack " + pack_name + ": " + line);

@@ -3,12 +3,21 @@
 #include "presets/Packs.h"
 #include "presets/PresetTestSupport.h"
 #include "support/MessageLoop.h"
+#include "support/BuildPaths.h"
 #include "support/StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <map>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 namespace tessaron::test
 {
@@ -189,6 +198,33 @@ TEST_F (PackFixture, PackFilesAreRecognisedByTheirExtensionInAnyCase)
     EXPECT_FALSE (is_pack_path ("relative.TessaronPack"));
 }
 
+TEST_F (PackFixture, OnlyARegularFileIsAPackFile)
+{
+    // Opening a FIFO waits for a writer, a socket or device is no archive: none is ever opened.
+    const auto fifo = outside / "fifo.TessaronPack";
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto socket_file = outside / "socket.TessaronPack";
+    const int sock = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    socket_file.getFullPathName().copyToUTF8 (address.sun_path, sizeof (address.sun_path));
+    ASSERT_EQ (::bind (sock, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+
+    const auto pack = raw_pack ("P.TessaronPack", { stored ("A.tessaron", "x") });
+    const auto link = outside / "link.TessaronPack";
+    ASSERT_TRUE (pack.createSymbolicLink (link, false));
+
+    ASSERT_FALSE (is_pack_file (fifo));
+    ASSERT_FALSE (is_pack_file (socket_file));
+    EXPECT_TRUE (is_pack_file (link)) << "a link to a pack file is the pack file";
+
+    for (const auto& special : { fifo, socket_file })
+        EXPECT_EQ (install_pack (special), "The file '" + special.getFullPathName() + "' is not a pack file.");
+
+    ::close (sock);
+}
+
 TEST (PackFolderName, IsTheUpperCasedNameOrNothingNeverAPath)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -355,6 +391,36 @@ TEST_F (PackFixture, AReinstallKeepsThePresetsTheUserChangedUnderANewNameAndSays
     EXPECT_EQ (log.count_containing ("Kept the changed preset of pack Keep.TessaronPack: Leads/A.tessaron"), 1);
 }
 
+TEST_F (PackFixture, AKeptPresetNeverTakesTheNameOfOneThePackBrings)
+{
+    // The user changed P1 to P10 and removed P11 to P20: the free names beside the changed ones
+    // are those the pack brings back.
+    std::vector<RawEntry> entries;
+    for (int i = 1; i <= 20; ++i)
+        entries.push_back (stored ("Leads/P" + juce::String (i) + ".tessaron", "pack's P" + juce::String (i)));
+    const auto pack = raw_pack ("Names.TessaronPack", entries);
+    const auto leads = roots.packs().getChildFile ("NAMES/Leads");
+    ASSERT_TRUE (install_pack_reporting (pack).ok());
+    for (int i = 1; i <= 10; ++i)
+        leads.getChildFile ("P" + juce::String (i) + ".tessaron").replaceWithText ("the user's P" + juce::String (i));
+    for (int i = 11; i <= 20; ++i)
+        leads.getChildFile ("P" + juce::String (i) + ".tessaron").deleteFile();
+
+    const auto again = install_pack_reporting (pack);
+
+    ASSERT_TRUE (again.ok()) << again.error;
+    EXPECT_EQ (again.kept.size(), 10);
+    juce::StringArray texts;
+    for (const auto& file : leads.findChildFiles (juce::File::findFiles, false))
+        texts.add (file.loadFileAsString());
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_EQ (leads.getChildFile ("P" + juce::String (i) + ".tessaron").loadFileAsString(), "pack's P" + juce::String (i));
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_TRUE (texts.contains ("the user's P" + juce::String (i))) << "P" << i << " lost";
+    for (const auto& line : again.kept)
+        EXPECT_GT (line.fromLastOccurrenceOf ("Leads/P", false, false).getIntValue(), 20) << line;
+}
+
 TEST_F (PackFixture, AFolderLinkInsideAnInstalledPackLeadsNoInstallOutsideIt)
 {
     const auto preset = a_preset();
@@ -388,14 +454,20 @@ TEST_F (PackFixture, RunningOutOfTimeInsideAnEntryInstallsNothing)
                                                        deflated_zeros ("Large.tessaron", 3u << 20, 3u << 20) });
     get_packs_dir();
     const auto shared_before = snapshot (roots.shared.folder);
-    int asked = 0;
     PackLimits roomy;   // zeros compress far better than presets do
     roomy.max_expansion = 1 << 20;
     roomy.max_bytes_per_preset = roomy.max_entry_bytes;
+    // Time runs out once the large entry has begun to unpack (into the hidden folder of the install).
+    const auto large_begun = [this]
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (roots.packs(), true, "Large.tessaron", juce::File::findFiles))
+            if (entry.getFileSize() > 0)
+                return true;
+        return false;
+    };
 
-    const auto result = install_pack_reporting (pack, roomy, [&asked] { return ++asked > 2; });
+    const auto result = install_pack_reporting (pack, roomy, large_begun);
 
-    EXPECT_EQ (asked, 3) << "asked while the large entry unpacked, and stopped at the first no";
     EXPECT_TRUE (result.error.contains ("took too long")) << result.error;
     EXPECT_EQ (snapshot (roots.shared.folder), shared_before) << "no half-installed pack";
 }
@@ -624,13 +696,147 @@ TEST_F (AutoinstallFixture, StopsAfterTheFileThatRanOverTheBudgetAndLeavesTheRes
     for (const auto name : { "One", "Two", "Three" })
         moved_to_downloads (good_pack (name));
 
-    juce::int64 clock = 0;
-    EXPECT_FALSE (autoinstall_packs (5000, [&] { const auto now = clock; clock += 3000; return now; }));
+    // Each pack takes three seconds, whatever is asked while it installs.
+    const auto clock = [this] { return 3000 * (juce::int64) roots.packs().getNumberOfChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles); };
+    EXPECT_FALSE (autoinstall_packs (5000, clock));
 
     EXPECT_EQ (downloads.folder.getNumberOfChildFiles (juce::File::findFiles), 1);
     EXPECT_EQ (roots.packs().getNumberOfChildFiles (juce::File::findDirectories), 2);
     EXPECT_EQ (log.count_containing ("Timeout - scanning takes too long."), 1);
     EXPECT_EQ (log.count_containing ("Finished iterating"), 0);
+}
+
+TEST_F (AutoinstallFixture, AFifoUnderAPackNameIsNeverWaitedOnAndThePacksBesideItInstall)
+{
+    const auto fifo = downloads.folder.getChildFile ("FIFO.TessaronPack");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    moved_to_downloads (good_pack ("Night"));
+
+    std::packaged_task<bool()> task ([] { return autoinstall_packs(); });
+    auto outcome = task.get_future();
+    std::thread starting (std::move (task));
+    const bool returned = outcome.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+
+    if (! returned)
+    {
+        // A writer lets an open that waits on the FIFO return, so that the case can end.
+        if (const int writer = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); writer >= 0)
+            ::close (writer);
+    }
+
+    starting.join();
+    ASSERT_TRUE (returned) << "the start-up waited on the FIFO";
+    EXPECT_TRUE (outcome.get());
+    EXPECT_TRUE (roots.packs().getChildFile ("NIGHT/Leads/Night.tessaron").existsAsFile());
+    struct stat info {};
+    EXPECT_TRUE (::lstat (fifo.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode)) << "left where it was";
+}
+
+TEST_F (AutoinstallFixture, APackOfManyTinyEntriesIsStoppedByTheBudgetAndInstallsNothing)
+{
+    // No entry fills a chunk of the unpacking: only a budget asked per entry can stop it.
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 10000; ++i)
+        entries.push_back (stored ("Many/E" + juce::String (i) + ".tessaron", "x"));
+    const auto pack = moved_to_downloads (raw_pack ("Many.TessaronPack", entries));
+    get_packs_dir();
+    const auto before = snapshot (roots.shared.folder);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_FALSE (autoinstall_packs (200));
+    const auto took_ms = juce::Time::getMillisecondCounterHiRes() - start;
+
+    EXPECT_LT (took_ms, 3000.0) << "a budget of 200 ms";
+    EXPECT_TRUE (pack.existsAsFile()) << "kept for the next start";
+    EXPECT_EQ (snapshot (roots.shared.folder), before) << "nothing of the pack installed";
+    EXPECT_EQ (log.count_containing ("Cant install pack: Many.TessaronPack - Installing the pack 'Many.TessaronPack' took too long; nothing was installed."), 1);
+}
+
+namespace
+{
+    /** Starts the processes together, each installing the Downloads packs as a starting instance
+        does, and waits for them all. False when one did not start or end in time. */
+    bool start_instances_together (int count, const juce::File& sandbox)
+    {
+        const auto go = sandbox.getChildFile ("go");
+        go.deleteFile();
+        std::vector<std::unique_ptr<juce::ChildProcess>> children;
+        juce::Array<juce::File> ready;
+
+        for (int i = 0; i < count; ++i)
+        {
+            ready.add (sandbox.getChildFile ("ready" + juce::String (i)));
+            ready.getLast().deleteFile();
+            children.push_back (std::make_unique<juce::ChildProcess>());
+
+            if (! children.back()->start (juce::StringArray { autoinstall_child().getFullPathName(),
+                                                              ready.getLast().getFullPathName(), go.getFullPathName() },
+                                          0))
+                return false;
+        }
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+        for (const auto& file : ready)
+            while (! file.existsAsFile())
+                if (juce::Time::getMillisecondCounter() > deadline)
+                    return false;
+                else
+                    juce::Thread::sleep (1);
+
+        go.replaceWithText ("go");
+        bool ended = true;
+
+        for (auto& child : children)
+            ended = child->waitForProcessToFinish (60000) && ended;
+
+        return ended;
+    }
+} // namespace
+
+TEST_F (AutoinstallFixture, TwoInstancesStartingTogetherKeepEveryPresetTheUserChanged)
+{
+    constexpr int rounds = 20;
+    constexpr int presets = 40;
+    std::vector<RawEntry> entries;
+    for (int i = 1; i <= presets; ++i)
+        entries.push_back (stored ("Leads/p" + juce::String (i) + ".tessaron", "pack's p" + juce::String (i)));
+    const auto pack = raw_pack ("Race.TessaronPack", entries);
+    const auto leads = roots.packs().getChildFile ("RACE/Leads");
+    const TempFolder sandbox;
+    juce::StringArray lost;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        roots.packs().getChildFile ("RACE").deleteRecursively();
+        ASSERT_TRUE (install_pack_reporting (pack).ok());
+        juce::StringArray edits;
+
+        for (int i = 5; i <= presets; i += 5)
+        {
+            edits.add ("the user's p" + juce::String (i) + " of round " + juce::String (round));
+            leads.getChildFile ("p" + juce::String (i) + ".tessaron").replaceWithText (edits[edits.size() - 1]);
+        }
+
+        ASSERT_TRUE (pack.copyFileTo (downloads.folder.getChildFile (pack.getFileName())));
+        ASSERT_TRUE (start_instances_together (2, sandbox.folder)) << "round " << round;
+
+        juce::StringArray texts;
+        for (const auto& file : leads.findChildFiles (juce::File::findFiles, false))
+            texts.add (file.loadFileAsString());
+
+        for (const auto& edit : edits)
+            if (! texts.contains (edit))
+                lost.add (edit);
+
+        for (int i = 1; i <= presets; ++i)
+            EXPECT_EQ (leads.getChildFile ("p" + juce::String (i) + ".tessaron").loadFileAsString(), "pack's p" + juce::String (i))
+                << "round " << round;
+
+        EXPECT_EQ (texts.size(), presets + edits.size()) << "round " << round << ": each changed preset kept once";
+    }
+
+    EXPECT_TRUE (lost.isEmpty()) << lost.size() << " of the user's presets lost:\n" << lost.joinIntoString ("\n");
 }
 
 TEST_F (AutoinstallFixture, AMissingDownloadsFolderIsAFailure)

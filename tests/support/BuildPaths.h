@@ -24,6 +24,9 @@ juce::File built_bundle();
 /** The built render tool. */
 juce::File render_tool();
 
+/** The process that installs the Downloads packs as a starting instance does (AutoinstallChild.cpp). */
+juce::File autoinstall_child();
+
 /** scripts/x-server-run: runs a command on a virtual X server of its own. */
 juce::File x_server_run();
 
