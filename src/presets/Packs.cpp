@@ -318,7 +318,10 @@ namespace
         if (in == nullptr || ! target.getParentDirectory().createDirectory())
             return "Can't unpack the entry '" + entry.filename + "' of the pack '" + pack_name + "'.";
 
-        juce::FileOutputStream out (target, unpack_chunk_bytes);
+        // Unbuffered, chunk by chunk, so that a failed write shows in the stream's status at once;
+        // and not flushed, which would sync every small file to the disk (most of an install's
+        // time for a pack of many presets). The unpacked copy is only moved into place.
+        juce::FileOutputStream out (target, 0);
 
         if (! out.openedOk())
             return "Can't write " + target.getFullPathName();
@@ -350,7 +353,6 @@ namespace
             return "The pack '" + pack_name + "' is damaged: the entry '" + entry.filename
                    + "' does not unpack to its declared size.";
 
-        out.flush();
         return out.getStatus().failed() ? "Can't write " + target.getFullPathName() : juce::String();
     }
 

@@ -742,11 +742,12 @@ TEST_F (AutoinstallFixture, APackOfManyTinyEntriesIsStoppedByTheBudgetAndInstall
     get_packs_dir();
     const auto before = snapshot (roots.shared.folder);
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_FALSE (autoinstall_packs (200));
-    const auto took_ms = juce::Time::getMillisecondCounterHiRes() - start;
+    // A clock that moves a millisecond each time it is read: the archive check reads it once per
+    // entry and passes, and time runs out half-way through the unpacking.
+    juce::int64 reads = 0;
+    EXPECT_FALSE (autoinstall_packs (15000, [&reads] { return reads++; }));
 
-    EXPECT_LT (took_ms, 3000.0) << "a budget of 200 ms";
+    EXPECT_LT (reads, 16000) << "stopped as soon as the budget was spent";
     EXPECT_TRUE (pack.existsAsFile()) << "kept for the next start";
     EXPECT_EQ (snapshot (roots.shared.folder), before) << "nothing of the pack installed";
     EXPECT_EQ (log.count_containing ("Cant install pack: Many.TessaronPack - Installing the pack 'Many.TessaronPack' took too long; nothing was installed."), 1);
