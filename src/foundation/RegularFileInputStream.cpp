@@ -33,7 +33,7 @@ std::unique_ptr<RegularFileInputStream> RegularFileInputStream::open (const juce
 }
 
 RegularFileInputStream::RegularFileInputStream (int descriptor, juce::int64 size)
-    : fd (descriptor), length (size), block (block_bytes)
+    : fd (descriptor), length (size)
 {
 }
 
@@ -48,14 +48,26 @@ bool RegularFileInputStream::setPosition (juce::int64 new_position)
     return true;
 }
 
-bool RegularFileInputStream::load_block (juce::int64 start)
+const RegularFileInputStream::Block& RegularFileInputStream::block_at (juce::int64 start)
 {
-    block_start = start;
-    block_filled = 0;
-
-    while (block_filled < block_bytes)
+    for (int i = 0; i < 2; ++i)
     {
-        const auto got = ::pread (fd, block.get() + block_filled, (size_t) (block_bytes - block_filled), (off_t) (start + block_filled));
+        if (blocks[i].start == start)
+        {
+            last_used = i;
+            return blocks[i];
+        }
+    }
+
+    last_used = 1 - last_used;
+    auto& block = blocks[last_used];
+    block.start = start;
+    block.filled = 0;
+
+    while (block.filled < block_bytes)
+    {
+        const auto got = ::pread (fd, block.data.get() + block.filled, (size_t) (block_bytes - block.filled),
+                                  (off_t) (start + block.filled));
 
         if (got < 0 && errno == EINTR)
             continue;
@@ -63,10 +75,10 @@ bool RegularFileInputStream::load_block (juce::int64 start)
         if (got <= 0)
             break;
 
-        block_filled += (int) got;
+        block.filled += (int) got;
     }
 
-    return block_filled > 0;
+    return block;
 }
 
 int RegularFileInputStream::read (void* destination, int bytes)
@@ -76,18 +88,14 @@ int RegularFileInputStream::read (void* destination, int bytes)
 
     while (done < bytes && position < length)
     {
-        const auto start = position - position % block_bytes;
+        const auto& block = block_at (position - position % block_bytes);
+        const auto offset = (int) (position - block.start);
 
-        if (start != block_start && ! load_block (start))
+        if (offset >= block.filled)
             break;
 
-        const auto offset = (int) (position - block_start);
-
-        if (offset >= block_filled)
-            break;
-
-        const auto count = juce::jmin (bytes - done, block_filled - offset);
-        std::memcpy (out + done, block.get() + offset, (size_t) count);
+        const auto count = juce::jmin (bytes - done, block.filled - offset);
+        std::memcpy (out + done, block.data.get() + offset, (size_t) count);
         done += count;
         position += count;
     }

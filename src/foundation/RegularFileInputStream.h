@@ -31,14 +31,22 @@ public:
 private:
     RegularFileInputStream (int descriptor, juce::int64 size);
 
-    bool load_block (juce::int64 start);
+    struct Block
+    {
+        juce::HeapBlock<char> data { block_bytes };
+        juce::int64 start = -1;
+        int filled = 0;
+    };
+
+    /** The cached block that holds the start, read in when neither does. Two are kept, so that a
+        reader whose small reads straddle a boundary does not read the two blocks in turn. */
+    const Block& block_at (juce::int64 start);
 
     const int fd;
     const juce::int64 length;
     juce::int64 position = 0;
-    juce::HeapBlock<char> block;
-    juce::int64 block_start = -1;
-    int block_filled = 0;
+    Block blocks[2];
+    int last_used = 0;
 
     JUCE_DECLARE_NON_COPYABLE (RegularFileInputStream)
 };
