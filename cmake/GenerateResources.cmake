@@ -1,5 +1,6 @@
 # Run with cmake -P at build time: writes one C++ source holding every embedded resource.
-#   -DOUTPUT=<file.cpp> -DENTRIES=<name=path;name=path;...>
+#   -DOUTPUT=<file.cpp> -DENTRIES=<name=path;name=path;...> -DHEADER=<include> -DNAMESPACE=<ns>
+# The table is `NAMESPACE::table` of `NAMESPACE::table_size` entries, declared in HEADER.
 # Each resource's bytes are followed by one zero byte that its size does not count, so text
 # resources can also be read as C strings.
 if(NOT OUTPUT)
@@ -7,7 +8,10 @@ if(NOT OUTPUT)
 endif()
 
 set(body "// Generated at build time from the resource files; do not edit.\n")
-string(APPEND body "#include \"ui/framework/EmbeddedResourceTable.h\"\n\nnamespace tessaron::embedded\n{\n")
+if(NOT HEADER OR NOT NAMESPACE)
+    message(FATAL_ERROR "GenerateResources: HEADER and NAMESPACE are required")
+endif()
+string(APPEND body "#include \"${HEADER}\"\n\nnamespace ${NAMESPACE}\n{\n")
 set(table "")
 set(index 0)
 string(REPLACE "|" ";" ENTRIES "${ENTRIES}")
