@@ -60,3 +60,10 @@ target_link_libraries(tessaron_juce INTERFACE
     Tessaron
     PkgConfig::TESSARON_SYSTEM_CODECS)
 target_link_libraries(Tessaron PRIVATE PkgConfig::TESSARON_SYSTEM_CODECS)
+
+# The bundle exports its entry points only (cmake/BundleExports.map). Hidden visibility alone
+# leaves the standard library's template instances, which its headers declare visible, in the
+# dynamic symbol table.
+set(TESSARON_BUNDLE_EXPORTS "${CMAKE_CURRENT_LIST_DIR}/BundleExports.map")
+target_link_options(Tessaron_VST3 PRIVATE "LINKER:--version-script=${TESSARON_BUNDLE_EXPORTS}")
+set_property(TARGET Tessaron_VST3 APPEND PROPERTY LINK_DEPENDS "${TESSARON_BUNDLE_EXPORTS}")

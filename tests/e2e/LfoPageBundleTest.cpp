@@ -44,7 +44,6 @@ using test::tree_of;
 
 using test::stored_points;
 
-int point_count (const juce::MemoryBlock& chunk) { return test::curve_point_count (chunk); }
 
 class LfoPageBundle : public ::testing::Test
 {
@@ -79,7 +78,7 @@ protected:
             ASSERT_NE (p, nullptr) << id;
             p->setValue (value);
         }
-        ASSERT_EQ (point_count (plugin->get_chunk()), 2);
+        ASSERT_EQ (test::curve_point_count (plugin->get_chunk()), 2);
 
         editor.reset (plugin->instance().createEditor());
         ASSERT_NE (editor, nullptr);
@@ -175,7 +174,7 @@ TEST_F (LfoPageBundle, AClickOnAnEmptySpotAddsAPointTheHostKeepsAndUndoTakesItAw
     keep_screen ("lfo_page_point_added");
 
     const auto after = plugin->get_chunk();
-    ASSERT_EQ (point_count (after), 3);
+    ASSERT_EQ (test::curve_point_count (after), 3);
     const auto added = find_object (tree_of (after), "UNI_1").getProperty ("MSEG")[3];
     EXPECT_NEAR ((double) added[1], 0.25, 0.01);
     EXPECT_NEAR ((double) added[2], 0.75, 0.01);
@@ -183,7 +182,7 @@ TEST_F (LfoPageBundle, AClickOnAnEmptySpotAddsAPointTheHostKeepsAndUndoTakesItAw
     // UNDO in the window: one step back to the ramp.
     click (editor->getWidth() * 3 / 12, editor->getHeight() / 18);
     keep_screen ("lfo_page_undone");
-    EXPECT_EQ (point_count (plugin->get_chunk()), 2);
+    EXPECT_EQ (test::curve_point_count (plugin->get_chunk()), 2);
     EXPECT_TRUE (find_object (tree_of (plugin->get_chunk()), "UNI_1").getProperty ("MSEG")
                      .equalsWithSameType (find_object (tree_of (before), "UNI_1").getProperty ("MSEG")));
 }
