@@ -4,6 +4,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <cstring>
+#include <new>
 #include <vector>
 
 namespace tessaron
@@ -373,6 +375,35 @@ TEST (ScanGenerator, AnInputChangedAfterASettledStretchIsHeardAsWithAFreshAim)
             }
         }
     }
+}
+
+// Readings are made in place over whatever the memory held before (default-initialised, as a
+// member is): the padding between the flags
+// and the floats keeps those bytes. Two readings of the same values are the same reading, and a
+// value of other bits (a zero of the other sign) is not.
+TEST (ScanGenerator, SettingsAreComparedByTheirValuesNotTheirPadding)
+{
+    alignas (ScanGenerator::Settings) unsigned char zeros[sizeof (ScanGenerator::Settings)];
+    alignas (ScanGenerator::Settings) unsigned char ones[sizeof (ScanGenerator::Settings)];
+    std::memset (zeros, 0x00, sizeof zeros);
+    std::memset (ones, 0xff, sizeof ones);
+    auto* a = new (zeros) ScanGenerator::Settings;
+    auto* b = new (ones) ScanGenerator::Settings;
+
+    ASSERT_NE (std::memcmp (a, b, sizeof (ScanGenerator::Settings)), 0) << "the struct has no padding left";
+    EXPECT_TRUE (ScanGenerator::Settings::same (*a, *b));
+
+    b->form = -0.0f;
+    EXPECT_FALSE (ScanGenerator::Settings::same (*a, *b));
+    b->form = 0.0f;
+    b->path_scale = 0.25f;
+    EXPECT_FALSE (ScanGenerator::Settings::same (*a, *b));
+    b->path_scale = 0.0f;
+    b->path_mode = 2;
+    EXPECT_FALSE (ScanGenerator::Settings::same (*a, *b));
+    b->path_mode = a->path_mode;
+    b->path_poly = true;
+    EXPECT_FALSE (ScanGenerator::Settings::same (*a, *b));
 }
 
 // The brute angle draws a new angle at every interval (about 41 a second). With the pitch at an

@@ -350,7 +350,49 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
 bool ScanGenerator::aims_unchanged (float hz) const noexcept
 {
     return aims_current && same_bits (hz, aimed_hz) && same_bits (brute_value, aimed_brute)
-        && std::memcmp (&settings, &aimed_settings, sizeof (Settings)) == 0;
+        && Settings::same (settings, aimed_settings);
+}
+
+namespace
+{
+    template <typename T>
+    bool same_setting_value (const T& a, const T& b) noexcept
+    {
+        if constexpr (std::is_floating_point_v<T>)
+            return std::memcmp (&a, &b, sizeof (T)) == 0;
+        else
+            return a == b;
+    }
+
+    // The size a struct of these members, in this order, has: the padding the compiler adds
+    // between them and at the end included.
+    template <typename... T>
+    constexpr size_t settings_laid_out_size() noexcept
+    {
+        size_t size = 0, align = 1;
+        ((size = (size + alignof (T) - 1) / alignof (T) * alignof (T) + sizeof (T),
+          align = std::max (align, alignof (T))), ...);
+        return (size + align - 1) / align * align;
+    }
+
+    template <typename Tuple>
+    struct TiedSettingsSize;
+    template <typename... T>
+    struct TiedSettingsSize<std::tuple<const T&...>>
+    {
+        static constexpr size_t value = settings_laid_out_size<T...>();
+    };
+} // namespace
+
+bool ScanGenerator::Settings::same (const Settings& a, const Settings& b) noexcept
+{
+    using Tied = decltype (std::declval<const Settings&>().fields());
+    static_assert (TiedSettingsSize<Tied>::value == sizeof (Settings),
+                   "fields() names every member of Settings, in the order declared");
+    return std::apply ([&b] (const auto&... x) noexcept
+    {
+        return std::apply ([&x...] (const auto&... y) noexcept { return (same_setting_value (x, y) && ...); }, b.fields());
+    }, a.fields());
 }
 
 float ScanGenerator::aim_smoothers (float hz) noexcept

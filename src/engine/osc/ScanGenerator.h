@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <type_traits>
 
 namespace tessaron
@@ -55,9 +56,23 @@ public:
         bool path_on = false, path_poly = false;
         int path_mode = 1;
         float path_rate = 0.0f, path_scale = 0.0f;
+
+        // Every field, in the order declared: what two readings are compared by. The bytes
+        // between the flags and the floats are padding that no reading writes.
+        auto fields() const noexcept
+        {
+            return std::tie (scan_x, scan_y, smooth_x, wrap_y, size, form, circle, angle, fm_amount01, fm_semi,
+                             fm_stabilize, noise_amount, noise_density, square, bio, rose, rose_amount, rose_shape,
+                             rose_stabilize, rose_inharmonic, rot, rot_retrig, angle_brute, reduce, reduce01, grid,
+                             sync, pwm, phi, bit8, path_on, path_poly, path_mode, path_rate, path_scale);
+        }
+
+        /** Whether two readings hold the same values, bit for bit (a float of other bits, -0 or
+            another NaN, may aim a smoother elsewhere); the padding is not looked at. */
+        static bool same (const Settings& a, const Settings& b) noexcept;
     };
 
-    static_assert (std::is_trivially_copyable_v<Settings>, "settings are compared byte for byte");
+    static_assert (std::is_trivially_copyable_v<Settings>, "settings are copied as a whole between scanlines");
 
     ScanGenerator (ParamRegistry* registry = nullptr, int voiceIndex = -1, float spreadFactor = 0.0f);
 
@@ -269,7 +284,7 @@ private:
     enum { fm_amount_field = 8, reduce_field = 19, path_mode_field = 21, voice_field_count = 22 };
 
     VoiceField fields[voice_field_count];
-    std::shared_ptr<PluginParam> smooth_x, wrap_y, fm_stabilize, rose_stabilize, rose_inharmonic, rot_retrig,
+    std::shared_ptr<PluginParam> smooth_x, wrap_y, fm_stabilize, rose_stabilize, rose_inharmonic, rot, rot_retrig,
         crush_grid_mode, osc_phi, bit8_on, path_on, path_poly;
     bool bound = false, fresh = false;
     uint32_t offsets_seen = 0;
