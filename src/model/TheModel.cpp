@@ -409,8 +409,9 @@ void TheModel::fill_live_expression_strips()
 void TheModel::report_limiter_latency()
 {
     limiter_reported01 = limiter_on != nullptr ? limiter_on->get_value01() : 0.0f;
-    const bool on = limiter_reported01 > 0.5f;
-    host.set_latency_samples (on ? (int) (sample_rate * (double) 0.005f) : 0);
+    // The master section counts its limiter while the switch is on: the frame hears the whole
+    // latency, at once when this runs on the message thread.
+    host.set_latency_samples (get_latency_samples_from_message_thread());
 }
 
 void TheModel::give_main_envelope_its_lasting_id()
@@ -478,10 +479,14 @@ void TheModel::timerCallback()
 int TheModel::get_latency_samples()
 {
     // The master section counts its limiter only while it is switched on.
-    int latency = synth->get_latency_samples() + out->get_latency_samples();
-    if (fx_chain != nullptr)
-        latency += fx_chain->get_latency_samples();
-    return latency;
+    strip_latency.store (fx_chain != nullptr ? fx_chain->get_latency_samples() : 0, std::memory_order_relaxed);
+    return get_latency_samples_from_message_thread();
+}
+
+int TheModel::get_latency_samples_from_message_thread() const
+{
+    // The filters and the master section read their switches from the parameters themselves.
+    return synth->get_latency_samples() + out->get_latency_samples() + strip_latency.load (std::memory_order_relaxed);
 }
 
 void TheModel::prepare (double rate, int)

@@ -55,7 +55,12 @@ public:
     void prepare_to_play (double rate) override { prepare (rate, max_block_size); }
     void release_resources() override {}
     void process_block (juce::MidiBuffer& midi, int n) override { process (midi, n); }
+    /** The whole latency: the filters, the master section and the effect strip. Audio thread,
+        or while no block runs (the host preparing). */
     int get_latency_samples() override;
+    /** The same from the message thread while blocks run: the strip's share as the audio thread
+        last found it. */
+    int get_latency_samples_from_message_thread() const;
     void prepare_for_close() override { closing = true; }
     bool use_xml_state_format() override { return false; }
     void set_state_information (const void* data, int size) override;
@@ -267,6 +272,8 @@ private:
     // The limiter switch as the latency was last reported for (host automation changes it on
     // the audio thread, where nothing is told: the timer compares).
     float limiter_reported01 = -1.0f;
+    // The effect strip's latency as the audio side last found it.
+    std::atomic<int> strip_latency { 0 };
     // The limiter switch itself, found once: the timer reads it every second.
     std::shared_ptr<PluginParam> limiter_on;
     void resync_sequencer();

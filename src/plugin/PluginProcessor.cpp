@@ -78,10 +78,36 @@ void PluginProcessor::prepareToPlay (double sample_rate, int max_samples_per_blo
     log ("prepareToPlay: sample_rate=" + juce::String (sample_rate, 10)
          + "max_samples_per_block=" + juce::String (max_samples_per_block));
 
-    if (auto model = get_model())
+    auto model = get_model();
+    if (model != nullptr)
         model->prepare_to_play (sample_rate);
 
+    // The host reads the latency once the instance is active, and may render at once: it hears
+    // of it here, before the first block, not a timer tick later. No block runs while the host
+    // prepares, so the model may be asked as the audio callback asks it.
+    const juce::ScopedLock held (latency_report_lock);
     prepared = true;
+    if (model != nullptr)
+        _latency_samples = model->get_latency_samples();
+    report_latency();
+}
+
+void PluginProcessor::set_latency_samples (int samples)
+{
+    _latency_samples = samples;
+
+    // A change the message thread makes (the limiter switched from the editor or the host's
+    // controller) reaches the host at once, before the next block it processes. Elsewhere the
+    // next block picks the latency up, and the timer (or, for hosts that want it so, that block)
+    // reports it.
+    if (report_while_processing || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    const juce::ScopedLock held (latency_report_lock);
+    if (_latency_samples.load() == reported_latency || ! prepared)
+        return;
+    report_latency();
+    log_static ("Report latency _latency_samples.get_value()=" + juce::String (_latency_samples.load()));
 }
 
 void PluginProcessor::releaseResources()

@@ -84,7 +84,7 @@ public:
     std::shared_ptr<Playhead> get_playhead() const override { return playhead; }
     std::shared_ptr<UserMessage> get_user_message() const override { return user_message; }
     juce::PropertiesFile* get_settings() const override { return settings.get(); }
-    void set_latency_samples (int samples) override { _latency_samples = samples; }
+    void set_latency_samples (int samples) override;
     juce::AudioParameterBool* get_bypass() const override { return bypass.get(); }
 
     void report_latency();

@@ -150,7 +150,9 @@ TEST_F (AudioPathFixture, TheModelsTimerFollowsTheLimiterWithoutLookingItUp)
         const auto before = name_lookups::count();
         timer.timerCallback();
         EXPECT_EQ (name_lookups::count() - before, 0u) << "look-ups by name in one tick of the model's timer";
-        EXPECT_EQ (processor._latency_samples.load(), on > 0.5f ? 239 : 0) << "the tick after the host set the limiter to " << on;
+        // At 48 kHz the master section's multiband delays by 1 ms (48 samples) and the limiter
+        // by 48 more while it is on.
+        EXPECT_EQ (processor._latency_samples.load(), on > 0.5f ? 96 : 48) << "the tick after the host set the limiter to " << on;
     }
 }
 
@@ -171,16 +173,18 @@ TEST_F (AudioPathFixture, TheLimiterSwitchReportsItsLatencyToTheProcessor)
     for (const auto& [where, set] : setters)
     {
         SCOPED_TRACE (where);
+        // The whole latency, as the next block finds it too: the multiband's 1 ms at 48 kHz, and
+        // the limiter's 48 samples more while it is on.
         set (0.0f);
-        EXPECT_TRUE (test::pump_until ([&] { return processor._latency_samples.load() == 0; }, 3000))
-            << "waited 3 s for the latency of the limiter switched off";
+        EXPECT_TRUE (test::pump_until ([&] { return processor._latency_samples.load() == 48; }, 3000))
+            << "waited 3 s for the latency of the limiter switched off, have " << processor._latency_samples.load();
         process ({});
-        const int without = model().get_latency_samples();
+        EXPECT_EQ (model().get_latency_samples(), 48);
 
         set (1.0f);
-        EXPECT_TRUE (test::pump_until ([&] { return processor._latency_samples.load() == 239; }, 3000))
-            << "waited 3 s for 0.005 s at 48 kHz in single precision, have " << processor._latency_samples.load();
+        EXPECT_TRUE (test::pump_until ([&] { return processor._latency_samples.load() == 96; }, 3000))
+            << "waited 3 s for the latency of the limiter switched on, have " << processor._latency_samples.load();
         process ({});
-        EXPECT_GT (model().get_latency_samples(), without);
+        EXPECT_EQ (model().get_latency_samples(), 96);
     }
 }

@@ -212,7 +212,9 @@ TEST_F (PluginProcessorTest, EveryProgramIsThePresetChooserHint)
         EXPECT_EQ (processor.getProgramName (i), "USE PRESET CHOOSER IN PLUGIN");
 }
 
-TEST_F (PluginProcessorTest, LatencyReachesTheHostFromTheTimerOnlyOncePrepared)
+// The host hears the model's latency when it prepares the instance, before any block; a change a
+// block finds later reaches it from the timer (or that block, for the hosts that want it so).
+TEST_F (PluginProcessorTest, LatencyReachesTheHostAtPrepareAndLaterChangesFromTheTimer)
 {
     processor.model->latency = 17;
     juce::AudioBuffer<float> buffer (2, 32);
@@ -220,13 +222,19 @@ TEST_F (PluginProcessorTest, LatencyReachesTheHostFromTheTimerOnlyOncePrepared)
 
     processor.processBlock (buffer, midi);
     processor.timerCallback();
-    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_EQ (processor.getLatencySamples(), 0) << "reported before the first prepare";
 
     processor.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (processor.getLatencySamples(), 17) << "not reported by prepareToPlay itself";
+
+    processor.model->latency = 40;
     processor.processBlock (buffer, midi);
     if (! processor.report_while_processing)
+    {
+        EXPECT_EQ (processor.getLatencySamples(), 17);
         processor.timerCallback();
-    EXPECT_EQ (processor.getLatencySamples(), 17);
+    }
+    EXPECT_EQ (processor.getLatencySamples(), 40);
 }
 
 // The host deactivates before it removes its listener from its own thread; the timer's report

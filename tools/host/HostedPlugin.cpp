@@ -17,7 +17,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> SteadyPlayHead::getPosition() 
     info.setTimeInSeconds (seconds);
     info.setPpqPosition (seconds * bpm / 60.0);
     info.setPpqPositionOfLastBarStart (std::floor (seconds * bpm / 60.0 / 4.0) * 4.0);
-    info.setIsPlaying (true);
+    info.setIsPlaying (playing);
     return info;
 }
 
@@ -60,6 +60,12 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, doub
     p.prepareToPlay (sample_rate, block_size);
     hosted->prepared_block = block_size;
     return hosted;
+}
+
+void HostedPlugin::set_transport_playing (bool playing)
+{
+    if (playhead != nullptr)
+        playhead->set_playing (playing);
 }
 
 HostedPlugin::~HostedPlugin()

@@ -14,12 +14,15 @@ public:
     SteadyPlayHead (double sample_rate, double bpm);
 
     void set_position (juce::int64 sample) { position = sample; }
+    /** Whether the transport says it plays (it does from the start). */
+    void set_playing (bool should_play) { playing = should_play; }
     juce::Optional<PositionInfo> getPosition() const override;
 
 private:
     double sample_rate;
     double bpm;
     juce::int64 position = 0;
+    bool playing = true;
 };
 
 /** A VST3 bundle loaded the way a host loads it: scanned through the framework's VST3 hosting,
@@ -42,6 +45,9 @@ public:
         play position runs on from the previous render. */
     juce::AudioBuffer<float> render (const juce::MidiMessageSequence& sequence,
                                      double seconds, int block_size);
+
+    /** Stops or starts the host's transport for the renders that follow. */
+    void set_transport_playing (bool playing);
 
     /** The state as a host stores it: the framework's wrapper around the plug-in's chunk. */
     juce::MemoryBlock get_state();
