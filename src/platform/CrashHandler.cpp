@@ -11,7 +11,9 @@
 #include <ctime>
 #include <mutex>
 
+#include <dlfcn.h>
 #include <execinfo.h>
+#include <link.h>
 #include <pthread.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -139,6 +141,17 @@ namespace
     };
 
     Prepared prepared;
+
+    // Where this module (the plug-in, or whatever binary links the handler) lies in memory: its
+    // loaded segments, found on the first install. A crash is ours only when one of the faulting
+    // thread's frames lies in them.
+    struct AddressRange
+    {
+        std::uintptr_t start = 0, end = 0;
+    };
+    constexpr int max_own_ranges = 16;
+    AddressRange own_ranges[max_own_ranges] {};
+    int own_range_count = 0;
     struct sigaction previous_actions[NSIG] {};
     bool saved_previous[NSIG] {};
 
@@ -566,7 +579,7 @@ namespace
         ::close (fd);
     }
 
-    void write_record (int signal_number, siginfo_t* info, void* context) noexcept
+    void write_record (int signal_number, siginfo_t* info, void* context, void* const* frames, int frame_count) noexcept
     {
         const Prepared& p = prepared;
 
@@ -584,9 +597,7 @@ namespace
         char time_text[32];
         crash_detail::format_file_time (now.tv_sec, utc_offset.load (std::memory_order_relaxed), time_text);
 
-        // 3. The crashing thread's frames.
-        void* frames[max_frames];
-        const int frame_count = ::backtrace (frames, max_frames);
+        // 3. The crashing thread's frames (taken by the handler).
 
         // 4. The crash log, appended to when one of the same second exists.
         PathBuilder log_path;
@@ -669,6 +680,102 @@ namespace
         // action as soon as we return.
         ::sigaction (signal_number, &fallback, nullptr);
         ::raise (signal_number);
+    }
+
+    int collect_own_ranges (dl_phdr_info* info, size_t, void* data) noexcept
+    {
+        const auto probe = *static_cast<const std::uintptr_t*> (data);
+        bool holds_probe = false;
+        for (int i = 0; i < info->dlpi_phnum; ++i)
+        {
+            const auto& segment = info->dlpi_phdr[i];
+            const auto start = static_cast<std::uintptr_t> (info->dlpi_addr + segment.p_vaddr);
+            if (segment.p_type == PT_LOAD && probe >= start && probe < start + segment.p_memsz)
+                holds_probe = true;
+        }
+        if (! holds_probe)
+            return 0;
+
+        own_range_count = 0;
+        for (int i = 0; i < info->dlpi_phnum && own_range_count < max_own_ranges; ++i)
+        {
+            const auto& segment = info->dlpi_phdr[i];
+            if (segment.p_type != PT_LOAD)
+                continue;
+            const auto start = static_cast<std::uintptr_t> (info->dlpi_addr + segment.p_vaddr);
+            own_ranges[own_range_count++] = { start, start + static_cast<std::uintptr_t> (segment.p_memsz) };
+        }
+        return 1;
+    }
+
+    // The module that holds the handler's own code, as the dynamic linker loaded it.
+    void find_own_module() noexcept
+    {
+        Dl_info where {};
+        auto probe = reinterpret_cast<std::uintptr_t> (&CrashHandler::handle_crash);
+        if (::dladdr (reinterpret_cast<void*> (probe), &where) == 0)
+            return;
+        own_range_count = 0;
+        ::dl_iterate_phdr (&collect_own_ranges, &probe);
+    }
+
+    bool in_own_module (std::uintptr_t address) noexcept
+    {
+        for (int i = 0; i < own_range_count; ++i)
+            if (address >= own_ranges[i].start && address < own_ranges[i].end)
+                return true;
+        return false;
+    }
+
+    std::uintptr_t interrupted_pc (const void* context) noexcept
+    {
+        if (context == nullptr)
+            return 0;
+        const auto* uc = static_cast<const ucontext_t*> (context);
+#if defined(__x86_64__)
+        return static_cast<std::uintptr_t> (uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+        return static_cast<std::uintptr_t> (uc->uc_mcontext.pc);
+#else
+        juce::ignoreUnused (uc);
+        return 0;
+#endif
+    }
+
+    // Whether the faulting thread was running code of this module: the interrupted instruction,
+    // or a caller up its stack. The frames begin with the handler's own (ours too) and the
+    // kernel's signal return; the interrupted code's frames start at its instruction.
+    bool own_frame_on_faulting_stack (const void* context, void* const* frames, int frame_count) noexcept
+    {
+        if (own_range_count == 0)
+            return true; // nothing known of where we lie: better a record too many than none
+
+        const std::uintptr_t pc = interrupted_pc (context);
+        if (pc != 0 && in_own_module (pc))
+            return true;
+
+        int first = -1;
+        for (int i = 0; i < frame_count && pc != 0; ++i)
+            if (reinterpret_cast<std::uintptr_t> (frames[i]) == pc)
+            {
+                first = i + 1;
+                break;
+            }
+        if (first < 0)
+        {
+            // The interrupted instruction is not among the frames: past the handler's own frames
+            // and the signal return that follows them.
+            first = 0;
+            while (first < frame_count && in_own_module (reinterpret_cast<std::uintptr_t> (frames[first])))
+                ++first;
+            ++first;
+        }
+
+        // Return addresses: the call lies just before each.
+        for (int i = first; i < frame_count; ++i)
+            if (in_own_module (reinterpret_cast<std::uintptr_t> (frames[i]) - 1))
+                return true;
+        return false;
     }
 
     char* slot_memory (int slot) noexcept
@@ -762,6 +869,7 @@ void CrashHandler::install (const juce::File& crashlogs_folder, const juce::File
     handling_done.store (false);
 
     make_stack_pool();
+    find_own_module();
 
     struct sigaction ours {};
     ours.sa_sigaction = &CrashHandler::handle_crash;
@@ -875,10 +983,18 @@ void CrashHandler::handle_crash (int signal_number, siginfo_t* info, void* conte
     const int saved_errno = errno;
     const long me = current_thread_id();
 
-    long expected = 0;
-    if (active.load() && handling_thread.compare_exchange_strong (expected, me))
+    // A crash of the host's, with no frame of ours on the stack, is the host's to report: it
+    // goes straight on to the handler that was there before ours.
+    // A fault inside the handler itself skips straight to the previous action.
+    const bool reentered = handling_thread.load() == me;
+    void* frames[max_frames];
+    const int frame_count = active.load() && ! reentered ? ::backtrace (frames, max_frames) : 0;
+    const bool ours = active.load() && ! reentered && own_frame_on_faulting_stack (context, frames, frame_count);
+
+    long expected = ours ? 0 : handling_thread.load();
+    if (ours && handling_thread.compare_exchange_strong (expected, me))
     {
-        write_record (signal_number, info, context);
+        write_record (signal_number, info, context, frames, frame_count);
         handling_done.store (true);
     }
     else if (expected != 0 && expected != me)
@@ -888,7 +1004,6 @@ void CrashHandler::handle_crash (int signal_number, siginfo_t* info, void* conte
         for (int i = 0; i < 500 && ! handling_done.load(); ++i)
             ::nanosleep (&pause, nullptr);
     }
-    // A fault inside the handler itself (expected == me) skips straight to the previous action.
 
     errno = saved_errno;
     chain_to_previous (signal_number, info, context);

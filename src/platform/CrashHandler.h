@@ -19,8 +19,13 @@ namespace tessaron
     Each plug-in instance calls install() when it is built and uninstall() when it goes. The first
     install replaces the actions of the fatal signals and keeps the previous ones; the last
     uninstall puts them back. The section last named with set_breadcrumb() is written into both
-    files ("section: ..."), so that the record says what was running. After writing its files the handler hands the signal on to the
-    action that was there before it (the default action ends the process).
+    files ("section: ..."), so that the record says what was running.
+
+    A record is written only for a crash of our own: the interrupted instruction or one of the
+    faulting thread's callers lies in the module that holds this handler (the plug-in inside a
+    host). A host's own crash leaves no record of ours. Either way the handler hands the signal
+    on to the action that was there before it (the default action ends the process), so that
+    the host's own report still comes.
 
     The handler itself makes only async-signal-safe calls (open, write, read, close, mkdir,
     sigaction, raise): every path and buffer it needs is prepared here, on install. */

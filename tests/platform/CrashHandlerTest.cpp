@@ -253,6 +253,82 @@ TEST (CrashHandlerChain, PreviousHandlerRunsAfterTheRecordIsWritten)
     root.deleteRecursively();
 }
 
+//==============================================================================
+// Whose crash it is: the handler's module here is the test program; the stand-in host's code is
+// a library of its own, which also starts threads of its own.
+extern "C"
+{
+    void crash_host_fault (void);
+    void crash_host_abort (void);
+    void crash_host_run_on_thread (void (*fn) (void));
+}
+
+struct WhoseCase
+{
+    const char* name;
+    void (*crash)();
+    int signal;
+    bool ours; // a frame of the test program is on the faulting stack
+};
+
+void PrintTo (const WhoseCase& c, std::ostream* os) { *os << c.name; }
+
+class CrashWhose : public ::testing::TestWithParam<WhoseCase> {};
+
+// The host's own crash leaves no record of ours, ours does; either way the signal goes on to the
+// handler that was there before, or, with none, to the default action, which ends the process.
+TEST_P (CrashWhose, OnlyACrashWithAFrameOfOursIsRecordedAndEveryOneIsHandedOn)
+{
+    const auto& c = GetParam();
+    for (const bool earlier : { false, true })
+    {
+        SCOPED_TRACE (earlier ? "with an earlier handler" : "with the default action before ours");
+        const auto root = fresh_folder();
+        const auto crashlogs = root.getChildFile ("crashlogs");
+        const auto log_file = root.getChildFile ("log.txt");
+        const auto mark = root.getChildFile ("mark");
+        const auto mark_text = mark.getFullPathName();
+
+        const auto child = run_crashing_child (crashlogs, log_file, c.crash, [&] {
+            if (! earlier)
+                return;
+            mark_path = mark_text.toRawUTF8();
+            struct sigaction before {};
+            before.sa_sigaction = earlier_handler;
+            before.sa_flags = SA_SIGINFO;
+            sigemptyset (&before.sa_mask);
+            ::sigaction (c.signal, &before, nullptr);
+        });
+
+        if (earlier)
+        {
+            ASSERT_TRUE (child.exited()) << "signal " << child.signal();
+            EXPECT_EQ (child.exit_code(), 42);
+            EXPECT_EQ (mark.loadFileAsString(), "earlier");
+        }
+        else
+        {
+            ASSERT_TRUE (child.signalled()) << "exit code " << child.exit_code();
+            EXPECT_EQ (child.signal(), c.signal);
+        }
+
+        const int expected = c.ours ? 1 : 0;
+        EXPECT_EQ (files_matching (crashlogs, "crashlog_*.txt").size(), expected);
+        EXPECT_EQ (files_matching (crashlogs, "dump_*.dmp").size(), expected);
+        EXPECT_EQ (log_file.loadFileAsString().contains ("CrashLog written to: "), c.ours);
+
+        root.deleteRecursively();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Frames, CrashWhose,
+                          ::testing::Values (WhoseCase { "HostFaultOnAHostThread", [] { crash_host_run_on_thread (crash_host_fault); }, SIGSEGV, false },
+                                             WhoseCase { "HostAbortOnAHostThread", [] { crash_host_run_on_thread (crash_host_abort); }, SIGABRT, false },
+                                             WhoseCase { "OurFaultOnAHostThread", [] { crash_host_run_on_thread (write_through_null); }, SIGSEGV, true },
+                                             WhoseCase { "HostFaultCalledFromOurs", [] { crash_host_fault(); }, SIGSEGV, true },
+                                             WhoseCase { "OurFaultOnOurThread", write_through_null, SIGSEGV, true }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 TEST (CrashHandlerChain, SameSecondAppendsToTheCrashLogAndReplacesTheDump)
 {
     const auto root = fresh_folder();
