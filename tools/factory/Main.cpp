@@ -2,12 +2,14 @@
 // computed here) and installs a factory set into the shared data folder as an installer does.
 //
 //   tessaron-factory make FOLDER      writes the set into FOLDER (the repository keeps it)
-//   tessaron-factory install FOLDER   copies FOLDER's content into the shared data folder
+//   tessaron-factory install FOLDER   copies FOLDER's content into the shared data folder and
+//                                     computes the sound library (wavetables, resonators) there
 
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "foundation/DataFolders.h"
 #include "plugin/TheProcessor.h"
 #include "model/TheModel.h"
+#include "SoundLibrary.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -103,6 +105,19 @@ int make (const juce::File& folder)
     return 0;
 }
 
+/** The wavetables and resonator bodies, computed from their recipes into the factory folder. */
+int install_library (const juce::File& destination)
+{
+    const auto report = tessaron::factory::install_sound_library (destination);
+    for (const auto& kept : report.kept)
+        std::cout << "factory: kept " << kept << " (not written by the library)\n";
+    for (const auto& failed : report.failed)
+        std::cerr << "tessaron-factory: cannot install " << failed << "\n";
+    std::cout << "factory: sound library " << report.written << " files written, " << report.unchanged
+              << " unchanged, " << report.kept.size() << " kept\n";
+    return report.ok() ? 0 : 1;
+}
+
 int install (const juce::File& source)
 {
     if (! source.isDirectory())
@@ -130,7 +145,7 @@ int install (const juce::File& source)
     }
 
     std::cout << "factory: " << copied << " files installed in " << destination.getFullPathName() << "\n";
-    return 0;
+    return install_library (destination);
 }
 
 } // namespace

@@ -1,0 +1,531 @@
+// The recipes of the factory sound library: every wavetable (its family, its name, its frames as
+// a function of the position along the table) and every resonator body (its mode series). The
+// names are the files' stems; presets refer to the files by them, so a name stays once shipped.
+
+#include "SoundLibrary.h"
+#include "ModeSeries.h"
+
+#include <cmath>
+
+namespace tessaron::factory
+{
+namespace
+{
+
+double lerp (double a, double b, double x) { return a + (b - a) * x; }
+/** From a to b (both above 0) at an even pace in log scale: what sweeps of frequency want. */
+double sweep (double a, double b, double x) { return a * std::pow (b / a, x); }
+constexpr double pi = 3.14159265358979323846;
+
+// A triangle folder: reflects everything outside -1 .. 1 back into it.
+double fold (double v)
+{
+    v = std::fmod (v + 1.0, 4.0);
+    if (v < 0.0)
+        v += 4.0;
+    return v < 2.0 ? v - 1.0 : 3.0 - v;
+}
+
+// A drawbar registration: nine digits 0..8 for the footages 16', 5 1/3', 8', 4', 2 2/3', 2',
+// 1 3/5', 1 1/3', 1', that is harmonics 1, 3, 2, 4, 6, 8, 10, 12, 16 of the 16' pitch. Each step
+// of a drawbar is 3 dB.
+Spectrum drawbars (const char* setting)
+{
+    static constexpr int harmonic_of[9] = { 1, 3, 2, 4, 6, 8, 10, 12, 16 };
+    Spectrum s = silence();
+    for (int i = 0; i < 9; ++i)
+    {
+        const int step = setting[i] - '0';
+        if (step > 0)
+            s[(size_t) harmonic_of[i]] += std::complex<double> (0.0, -std::pow (10.0, 3.0 * (step - 8) / 20.0));
+    }
+    return s;
+}
+
+Spectrum drawbar_path (const std::vector<const char*>& settings, double x)
+{
+    std::vector<Spectrum> path;
+    for (auto* s : settings)
+        path.push_back (drawbars (s));
+    return blend_path (path, x);
+}
+
+// Partials placed on harmonics of a low common pitch: (harmonic, level, how fast it fades with x).
+struct Partial
+{
+    int harmonic;
+    double level;
+    double fade;
+};
+
+Spectrum partials (const std::vector<Partial>& list, double x)
+{
+    Spectrum s = silence();
+    for (const auto& p : list)
+        s[(size_t) p.harmonic] += std::complex<double> (0.0, -p.level * std::exp (-p.fade * x));
+    return s;
+}
+
+// The vowels of a low voice and of a high one: three formants and two fixed upper ones.
+std::vector<Formant> vowel (double f1, double f2, double f3, bool high = false)
+{
+    const double w = high ? 1.25 : 1.0;
+    return { { f1, 80.0 * w, 0.0 }, { f2, 90.0 * w, -6.0 }, { f3, 120.0 * w, -12.0 },
+             { high ? 3900.0 : 3350.0, 150.0, -20.0 }, { high ? 4700.0 : 4000.0, 200.0, -26.0 } };
+}
+
+const auto vowel_a = vowel (730, 1090, 2440);
+const auto vowel_e = vowel (530, 1840, 2480);
+const auto vowel_i = vowel (270, 2290, 3010);
+const auto vowel_o = vowel (570, 840, 2410);
+const auto vowel_u = vowel (300, 870, 2240);
+
+Spectrum vowel_path (const std::vector<std::vector<Formant>>& path, double x, double f0 = 110.0)
+{
+    const double at = x * (double) (path.size() - 1);
+    const auto i = std::min ((size_t) at, path.size() - 2);
+    return voice (f0, blend_formants (path[i], path[i + 1], at - (double) i));
+}
+
+// Hard sync: a slave cycle restarted at every master cycle, its own frequency `ratio` times the
+// master's. The slave shape is given by its corners over one of its own cycles.
+Spectrum synced (const std::vector<Corner>& slave, double ratio)
+{
+    std::vector<Corner> corners;
+    for (int k = 0; (double) k < ratio; ++k)
+        for (const auto& c : slave)
+        {
+            const double t = ((double) k + c.t) / ratio;
+            if (t >= 1.0)
+                break;
+            corners.push_back ({ t, c.value });
+        }
+    // The slave is cut where the master restarts: close the cycle with the slave's value there.
+    const double phase = ratio - std::floor (ratio);
+    if (phase > 1.0e-9)
+    {
+        double value = slave.back().value;
+        for (size_t i = 0; i + 1 < slave.size(); ++i)
+            if (phase >= slave[i].t && phase <= slave[i + 1].t && slave[i + 1].t > slave[i].t)
+            {
+                const double f = (phase - slave[i].t) / (slave[i + 1].t - slave[i].t);
+                value = lerp (slave[i].value, slave[i + 1].value, f);
+                break;
+            }
+        corners.push_back ({ 1.0 - 1.0e-12, value });
+    }
+    return piecewise_linear (corners);
+}
+
+const std::vector<Corner> saw_corners { { 0.0, -1.0 }, { 1.0 - 1.0e-12, 1.0 } };
+const std::vector<Corner> triangle_corners { { 0.0, -1.0 }, { 0.5, 1.0 }, { 1.0 - 1.0e-12, -1.0 } };
+const std::vector<Corner> square_corners { { 0.0, 1.0 }, { 0.5 - 1.0e-12, 1.0 }, { 0.5, -1.0 }, { 1.0 - 1.0e-12, -1.0 } };
+
+// A staircase of `steps` equal steps over the cycle holding the shape's value at each step's
+// start: sample-rate reduction, exactly.
+Spectrum held (const std::function<double (double)>& shape, int steps)
+{
+    std::vector<Corner> corners;
+    for (int k = 0; k < steps; ++k)
+    {
+        const double t0 = (double) k / steps;
+        const double t1 = (double) (k + 1) / steps;
+        const double v = shape (t0);
+        corners.push_back ({ t0, v });
+        corners.push_back ({ t1 - 1.0e-12, v });
+    }
+    return piecewise_linear (corners);
+}
+
+// The Walsh functions in sequency order, as corner lists.
+Spectrum walsh (int index)
+{
+    std::vector<Corner> corners;
+    constexpr int cells = 16;
+    for (int k = 0; k < cells; ++k)
+    {
+        // Sequency order: the Gray code of the index picks the Rademacher functions multiplied.
+        const int gray = index ^ (index >> 1);
+        int sign = 1;
+        for (int bit = 0; bit < 4; ++bit)
+            if (((gray >> bit) & 1) != 0 && ((k >> (3 - bit)) & 1) != 0)
+                sign = -sign;
+        corners.push_back ({ (double) k / cells, (double) sign });
+        corners.push_back ({ (double) (k + 1) / cells - 1.0e-12, (double) sign });
+    }
+    return piecewise_linear (corners);
+}
+
+bool is_prime (int n)
+{
+    if (n < 2)
+        return false;
+    for (int d = 2; d * d <= n; ++d)
+        if (n % d == 0)
+            return false;
+    return true;
+}
+
+/** Keyframes of random magnitudes (shaped by `shape`), blended along the table. */
+Spectrum random_keyframes (std::uint64_t seed, int keyframes, const std::function<double (int, double)>& shape, double x)
+{
+    std::vector<Spectrum> path;
+    for (int k = 0; k < keyframes; ++k)
+    {
+        Random random (seed * 131 + (std::uint64_t) k);
+        Spectrum s = silence();
+        for (int h = 1; h <= highest_harmonic; ++h)
+        {
+            const double magnitude = shape (h, random.uniform());
+            s[(size_t) h] = std::polar (magnitude, 2.0 * pi * random.uniform());
+        }
+        path.push_back (std::move (s));
+    }
+    return blend_path (path, x);
+}
+
+} // namespace
+
+const std::vector<WavetableRecipe>& wavetable_recipes()
+{
+    static const std::vector<WavetableRecipe> recipes {
+        //=== Classic shapes and their blends ===================================================
+        { "Classic", "Sine to Triangle", 64, [] (double x) { return blend (sine(), triangle(), x); } },
+        { "Classic", "Triangle to Square", 64, [] (double x) { return blend (triangle(), square(), x); } },
+        { "Classic", "Square to Saw", 64, [] (double x) { return blend (square(), saw(), x); } },
+        { "Classic", "Four Shapes", 64, [] (double x) { return blend_path ({ sine(), triangle(), square(), saw() }, x); } },
+        { "Classic", "Saw Opening", 64, [] (double x) { return low_pass (saw(), sweep (1.0, 300.0, x), 24.0); } },
+        { "Classic", "Resonant Saw Sweep", 64, [] (double x) { return low_pass (saw(), sweep (2.0, 120.0, x), 36.0, 18.0); } },
+        { "Classic", "Square Opening", 64, [] (double x) { return low_pass (square(), sweep (1.0, 200.0, x), 24.0, 9.0); } },
+        { "Classic", "Skewed Triangle", 64, [] (double x) { return skewed_triangle (lerp (0.5, 0.995, x)); } },
+        { "Classic", "Sine to Square", 64, [] (double x)
+          {
+              const double count = sweep (1.0, 400.0, x);
+              return sines ([count] (int h) { return h % 2 == 1 ? std::clamp (count - h + 1.0, 0.0, 1.0) / h : 0.0; });
+          } },
+
+        //=== Additive spectra ==================================================================
+        { "Additive", "Odd Harmonics Rise", 64, [] (double x)
+          { return sines ([x] (int h) { return h == 1 ? 1.0 : (h % 2 == 1 ? std::pow (h, -lerp (4.0, 0.8, x)) : 0.0); }); } },
+        { "Additive", "Even Harmonics Rise", 64, [] (double x)
+          { return sines ([x] (int h) { return h == 1 ? 1.0 : (h % 2 == 0 ? std::pow (h, -lerp (4.0, 0.8, x)) : 0.0); }); } },
+        { "Additive", "Odd to Even", 64, [] (double x)
+          { return sines ([x] (int h) { return h == 1 ? 1.0 : (h % 2 == 1 ? 1.0 - x : x) / h; }); } },
+        { "Additive", "Drawbars Flute to Full", 64, [] (double x)
+          { return drawbar_path ({ "008000000", "008800000", "008806000", "868868868" }, x); } },
+        { "Additive", "Drawbars Jazz to Gospel", 64, [] (double x)
+          { return drawbar_path ({ "888000000", "888400000", "838000008", "888800808" }, x); } },
+        { "Additive", "Bell Partials Decay", 64, [] (double x)
+          {
+              // A church bell's hum, prime, tierce, quint, nominal and upper partials on harmonics
+              // of a pitch five times below the hum: the upper partials fade first.
+              return partials ({ { 5, 0.6, 0.2 }, { 10, 1.0, 0.8 }, { 12, 0.8, 1.2 }, { 15, 0.4, 1.6 }, { 20, 0.9, 2.0 },
+                                 { 25, 0.3, 2.6 }, { 30, 0.35, 3.0 }, { 40, 0.25, 3.6 }, { 50, 0.15, 4.2 }, { 60, 0.1, 4.8 } }, x);
+          } },
+        { "Additive", "Glass Partials", 64, [] (double x)
+          {
+              // The bending modes of a thin ring (a glass's rim), on harmonics of an eighth of
+              // its lowest mode: a soft strike grows into a hard one.
+              return partials ({ { 8, 1.0, 0.0 }, { 23, 0.6, -0.8 }, { 43, 0.4, -1.4 }, { 70, 0.25, -2.0 },
+                                 { 103, 0.16, -2.6 }, { 142, 0.1, -3.2 } }, x);
+          } },
+        { "Additive", "Harmonic Peak Sweep", 64, [] (double x)
+          {
+              const double centre = std::log (sweep (1.0, 64.0, x));
+              return sines ([centre] (int h)
+              {
+                  const double d = std::log ((double) h) - centre;
+                  return 0.15 / ((double) h * h) + std::exp (-d * d / (2.0 * 0.08 * 0.08));
+              });
+          } },
+        { "Additive", "Spectral Tilt", 64, [] (double x)
+          { return sines ([x] (int h) { return std::pow ((double) h, -lerp (3.0, 0.3, x)); }); } },
+        { "Additive", "Prime Harmonics", 64, [] (double x)
+          {
+              const double count = sweep (2.0, 300.0, x);
+              return sines ([count] (int h) { return h == 1 || (is_prime (h) && h <= count) ? 1.0 / std::sqrt ((double) h) : 0.0; });
+          } },
+
+        //=== Vocal formants ====================================================================
+        { "Vocal", "Vowel A to E", 64, [] (double x) { return vowel_path ({ vowel_a, vowel_e }, x); } },
+        { "Vocal", "Vowel E to I", 64, [] (double x) { return vowel_path ({ vowel_e, vowel_i }, x); } },
+        { "Vocal", "Vowel I to O", 64, [] (double x) { return vowel_path ({ vowel_i, vowel_o }, x); } },
+        { "Vocal", "Vowel O to U", 64, [] (double x) { return vowel_path ({ vowel_o, vowel_u }, x); } },
+        { "Vocal", "Vowel U to A", 64, [] (double x) { return vowel_path ({ vowel_u, vowel_a }, x); } },
+        { "Vocal", "Vowel Cycle", 64, [] (double x) { return vowel_path ({ vowel_a, vowel_e, vowel_i, vowel_o, vowel_u }, x); } },
+        { "Vocal", "High Voice A to I", 64, [] (double x)
+          { return vowel_path ({ vowel (850, 1220, 2810, true), vowel (310, 2790, 3310, true) }, x, 220.0); } },
+        { "Vocal", "Choir O to A", 64, [] (double x)
+          {
+              auto formants = blend_formants (vowel (450, 800, 2830), vowel (780, 1150, 2900), x);
+              formants.push_back ({ 2900.0, 350.0, -4.0 }); // the singers' formant
+              return voice (146.8, formants, -9.0);
+          } },
+        { "Vocal", "Overtone Singer", 64, [] (double x)
+          {
+              // A narrow second formant picks single harmonics out of a low drone.
+              return voice (110.0, { { 420.0, 90.0, 0.0 }, { sweep (650.0, 2100.0, x), 28.0, 10.0 }, { 3100.0, 200.0, -18.0 } });
+          } },
+
+        //=== FM: index and ratio sweeps ========================================================
+        { "FM", "FM 1 to 1 Index", 64, [] (double x) { return fm (1, 1, lerp (0.0, 6.0, x)); } },
+        { "FM", "FM 1 to 2 Index", 64, [] (double x) { return fm (1, 2, lerp (0.0, 5.0, x)); } },
+        { "FM", "FM 1 to 3 Index", 64, [] (double x) { return fm (1, 3, lerp (0.0, 5.0, x)); } },
+        { "FM", "FM 2 to 1 Index", 64, [] (double x) { return fm (2, 1, lerp (0.0, 5.0, x)); } },
+        { "FM", "FM 1 to 7 Bright", 64, [] (double x) { return fm (1, 7, lerp (0.0, 4.0, x)); } },
+        { "FM", "FM Ratio Sweep", 64, [] (double x)
+          {
+              const double r = lerp (1.0, 8.0, x);
+              const int low = std::min ((int) r, 7);
+              return blend (fm (1, low, 2.0), fm (1, low + 1, 2.0), r - low);
+          } },
+        { "FM", "FM Feedback", 64, [] (double x) { return feedback_fm (lerp (0.0, 1.4, x)); } },
+        { "FM", "FM Bell Decay", 64, [] (double x) { return fm (5, 7, lerp (4.0, 0.3, x)); } },
+        { "FM", "FM Two Modulators", 64, [] (double x) { return fm_pair (1, lerp (2.3, 0.3, x), 4, lerp (0.0, 3.0, x)); } },
+
+        //=== Hard sync and pulse width =========================================================
+        { "Sync and PWM", "Saw Sync Sweep", 64, [] (double x) { return synced (saw_corners, lerp (1.0, 8.0, x)); } },
+        { "Sync and PWM", "Triangle Sync Sweep", 64, [] (double x) { return synced (triangle_corners, lerp (1.0, 6.0, x)); } },
+        { "Sync and PWM", "Square Sync Sweep", 64, [] (double x) { return synced (square_corners, lerp (1.0, 7.0, x)); } },
+        { "Sync and PWM", "Sine Sync Sweep", 64, [] (double x)
+          {
+              const double r = lerp (1.0, 5.0, x);
+              return sampled ([r] (double t) { return std::sin (2.0 * pi * r * t); }, 64);
+          } },
+        { "Sync and PWM", "Windowed Sync", 64, [] (double x)
+          {
+              const double r = lerp (1.0, 10.0, x);
+              return sampled ([r] (double t) { return (1.0 - t) * (2.0 * (r * t - std::floor (r * t)) - 1.0); }, 64);
+          } },
+        { "Sync and PWM", "Pulse Width Sweep", 64, [] (double x) { return pulse (lerp (0.5, 0.03, x)); } },
+        { "Sync and PWM", "Double Pulse", 64, [] (double x)
+          {
+              const double at = lerp (0.5, 0.12, x);
+              return piecewise_linear ({ { 0.0, 1.0 }, { 0.1 - 1.0e-12, 1.0 }, { 0.1, -1.0 }, { at - 1.0e-12, -1.0 }, { at, 1.0 },
+                                         { at + 0.1 - 1.0e-12, 1.0 }, { at + 0.1, -1.0 }, { 1.0 - 1.0e-12, -1.0 } });
+          } },
+        { "Sync and PWM", "Saw and Pulse", 64, [] (double x) { return blend (saw(), pulse (lerp (0.5, 0.06, x)), 0.5); } },
+        { "Sync and PWM", "Sync Pair", 64, [] (double x)
+          {
+              const double r = lerp (1.0, 4.0, x);
+              return blend (synced (saw_corners, r), synced (saw_corners, r * 1.5), 0.5);
+          } },
+
+        //=== Phase distortion and wavefolding ==================================================
+        { "Phase and Fold", "Phase Bend Saw", 64, [] (double x)
+          {
+              const double d = lerp (0.5, 0.02, x);
+              return sampled ([d] (double t)
+              {
+                  const double phase = t < d ? 0.5 * t / d : 0.5 + 0.5 * (t - d) / (1.0 - d);
+                  return std::cos (2.0 * pi * phase);
+              });
+          } },
+        { "Phase and Fold", "Phase Bend Square", 64, [] (double x)
+          {
+              const double d = lerp (0.25, 0.02, x);
+              return sampled ([d] (double t)
+              {
+                  double phase;
+                  if (t < d) phase = 0.5 * t / d;
+                  else if (t < 0.5) phase = 0.5;
+                  else if (t < 0.5 + d) phase = 0.5 + 0.5 * (t - 0.5) / d;
+                  else phase = 1.0;
+                  return std::cos (2.0 * pi * phase);
+              });
+          } },
+        { "Phase and Fold", "Phase Resonance", 64, [] (double x)
+          {
+              const double r = lerp (1.0, 12.0, x);
+              return sampled ([r] (double t) { return (1.0 - t) * std::sin (2.0 * pi * r * t); }, 32);
+          } },
+        { "Phase and Fold", "Phase Power", 64, [] (double x)
+          {
+              const double p = lerp (1.0, 5.0, x);
+              return sampled ([p] (double t) { return std::sin (2.0 * pi * std::pow (t, p)); }, 32);
+          } },
+        { "Phase and Fold", "Sine Folder", 64, [] (double x)
+          {
+              const double g = lerp (1.0, 8.0, x);
+              return sampled ([g] (double t) { return std::sin (0.5 * pi * g * std::sin (2.0 * pi * t)); });
+          } },
+        { "Phase and Fold", "Triangle Folder", 64, [] (double x)
+          {
+              const double g = lerp (1.0, 6.0, x);
+              return sampled ([g] (double t) { return fold (g * std::sin (2.0 * pi * t)); });
+          } },
+        { "Phase and Fold", "Asymmetric Fold", 64, [] (double x)
+          {
+              const double offset = lerp (0.0, 0.7, x);
+              return sampled ([offset] (double t) { return fold (3.0 * std::sin (2.0 * pi * t) + offset); });
+          } },
+        { "Phase and Fold", "Saw Folder", 64, [] (double x)
+          {
+              // The saw is taken from its band-limited form, so the fold adds no jump of its own.
+              const double g = lerp (1.0, 5.0, x);
+              return sampled ([g] (double t) { return fold (g * std::sin (pi * (t - 0.5))); });
+          } },
+        { "Phase and Fold", "Soft Clip Drive", 64, [] (double x)
+          {
+              const double g = sweep (0.5, 24.0, x);
+              return sampled ([g] (double t) { return std::tanh (g * std::sin (2.0 * pi * t)); });
+          } },
+
+        //=== Digital: bit and sample reduction, sharp spectra ===================================
+        { "Digital", "Bit Crush Sine", 64, [] (double x)
+          {
+              const double q = 2.0 / std::round (sweep (64.0, 2.0, x));
+              return sampled ([q] (double t) { return q * std::round (std::sin (2.0 * pi * t) / q); }, 64);
+          } },
+        { "Digital", "Bit Crush Saw", 64, [] (double x)
+          {
+              const int steps = (int) std::round (sweep (32.0, 2.0, x));
+              return held ([] (double t) { return 2.0 * t - 1.0; }, steps);
+          } },
+        { "Digital", "Sample Rate Drop", 64, [] (double x)
+          {
+              const int steps = (int) std::round (sweep (64.0, 3.0, x));
+              return held ([] (double t) { return std::sin (2.0 * pi * t); }, steps);
+          } },
+        { "Digital", "Walsh Steps", 64, [] (double x)
+          {
+              std::vector<Spectrum> path;
+              for (int i : { 1, 2, 3, 5, 7, 10, 13, 15 })
+                  path.push_back (walsh (i));
+              return blend_path (path, x);
+          } },
+        { "Digital", "Binary Harmonics", 64, [] (double x)
+          {
+              return sines ([x] (int h)
+              {
+                  if ((h & (h - 1)) != 0)
+                      return 0.0;
+                  const double octave = std::log2 ((double) h);
+                  const double d = octave - lerp (0.0, 9.0, x);
+                  return std::exp (-d * d / 4.0);
+              });
+          } },
+        { "Digital", "Brickwall Pulse", 64, [] (double x)
+          {
+              const double top = sweep (3.0, 1000.0, x);
+              return sines ([top] (int h) { return h <= top ? 1.0 : 0.0; });
+          } },
+        { "Digital", "Comb Spectrum", 64, [] (double x)
+          {
+              const double spacing = lerp (1.0, 9.0, x);
+              const int low = std::min ((int) spacing, 8);
+              const auto comb = [] (int k) { return sines ([k] (int h) { return h == 1 || (h % k == 0 && h <= 240) ? 1.0 : 0.0; }); };
+              return blend (comb (low), comb (low + 1), spacing - low);
+          } },
+        { "Digital", "Ring Mod Square", 64, [] (double x)
+          {
+              const double m = lerp (1.0, 16.0, x);
+              const int low = std::min ((int) m, 15);
+              const auto ring = [] (int k)
+              { return sampled ([k] (double t) { return (t < 0.5 ? 1.0 : -1.0) * std::sin (2.0 * pi * k * t); }, 64); };
+              return blend (ring (low), ring (low + 1), m - low);
+          } },
+        { "Digital", "Bit Crush Triangle", 64, [] (double x)
+          {
+              const double q = 2.0 / std::round (sweep (32.0, 2.0, x));
+              return sampled ([q] (double t)
+              {
+                  const double tri = t < 0.5 ? 4.0 * t - 1.0 : 3.0 - 4.0 * t;
+                  return q * std::round (tri / q);
+              }, 64);
+          } },
+
+        //=== Noise and spectral textures =======================================================
+        { "Noise and Texture", "Pink to White", 64, [] (double x)
+          { return random_phases ([x] (int h) { return std::pow ((double) h, -lerp (1.0, 0.0, x)); }, 101); } },
+        { "Noise and Texture", "Noise Band Sweep", 64, [] (double x)
+          {
+              const double centre = std::log (sweep (3.0, 400.0, x));
+              return random_phases ([centre] (int h)
+              {
+                  const double d = std::log ((double) h) - centre;
+                  return 0.02 + std::exp (-d * d / (2.0 * 0.3 * 0.3));
+              }, 102);
+          } },
+        { "Noise and Texture", "Phase Scatter Saw", 64, [] (double x)
+          {
+              Random random (103);
+              Spectrum s = saw();
+              for (int h = 1; h <= highest_harmonic; ++h)
+                  s[(size_t) h] *= std::polar (1.0, x * 2.0 * pi * random.uniform());
+              return s;
+          } },
+        { "Noise and Texture", "Random Spectra", 64, [] (double x)
+          { return random_keyframes (104, 8, [] (int h, double u) { return u * u / h; }, x); } },
+        { "Noise and Texture", "Sparse Dust", 64, [] (double x)
+          {
+              return random_keyframes (105, 6, [] (int h, double u) { return u > 0.985 ? 1.0 / std::sqrt ((double) h) : (h == 1 ? 0.3 : 0.0); }, x);
+          } },
+        { "Noise and Texture", "Breath", 64, [] (double x)
+          {
+              const double f1 = sweep (6.0, 14.0, x), f2 = sweep (30.0, 18.0, x);
+              return random_phases ([f1, f2] (int h)
+              {
+                  const double a = std::log (h / f1), b = std::log (h / f2);
+                  return 0.05 / std::sqrt ((double) h) + std::exp (-a * a * 8.0) + 0.7 * std::exp (-b * b * 12.0);
+              }, 106);
+          } },
+        { "Noise and Texture", "Metallic Shimmer", 64, [] (double x)
+          {
+              // Clusters of partials around a few centres that widen into bands.
+              const double width = lerp (0.5, 12.0, x);
+              return random_phases ([width] (int h)
+              {
+                  double m = h == 1 ? 0.5 : 0.0;
+                  for (double centre : { 17.0, 41.0, 73.0, 131.0, 227.0 })
+                  {
+                      const double d = (h - centre) / width;
+                      m += std::exp (-d * d) * std::sqrt (17.0 / centre);
+                  }
+                  return m;
+              }, 107);
+          } },
+        { "Noise and Texture", "Spectral Smear", 64, [] (double x)
+          {
+              Random random (108);
+              return sines ([x, random] (int h) mutable
+              {
+                  const double jitter = random.uniform();
+                  return std::pow ((double) h, -1.2) * std::exp (x * 3.0 * (jitter - 0.5));
+              });
+          } },
+        { "Noise and Texture", "Grit", 64, [] (double x)
+          {
+              return random_phases ([x] (int h) { return 1.0 / h + (h > 150 ? x * 0.02 : 0.0); }, 109);
+          } },
+    };
+    return recipes;
+}
+
+const std::vector<ResonatorRecipe>& resonator_recipes()
+{
+    using E = ResonatorRecipe::Excitation;
+    static const std::vector<ResonatorRecipe> recipes {
+        { "Free Bar Struck", 330.0, E::struck, [] { return modes::free_free_bar (0.38, 0.1, 0.33, 2.2, 27.0); } },
+        { "Free Bar Bowed", 330.0, E::bowed, [] { return modes::free_free_bar (0.0, 0.1, 0.33, 2.2, 9.0); } },
+        { "Marimba Bar Struck", 220.0, E::struck, [] { return modes::tuned_bar ({ 1.0, 3.99, 9.92, 17.9, 27.6 }, 1.6, 18.0); } },
+        { "Marimba Bar Bowed", 220.0, E::bowed, [] { return modes::tuned_bar ({ 1.0, 3.99, 9.92, 17.9, 27.6 }, 1.6, 7.0); } },
+        { "Xylophone Bar", 523.25, E::struck, [] { return modes::tuned_bar ({ 1.0, 3.0, 5.96, 9.77, 14.3 }, 0.9, 17.0); } },
+        { "Kalimba Tine", 392.0, E::struck, [] { return modes::clamped_free_bar (0.08, 2.5); } },
+        { "Tubular Bell", 196.0, E::struck, [] { return modes::tubular_bell(); } },
+        { "Wine Glass", 660.0, E::struck, [] { return modes::ring (1.0, 6.0); } },
+        { "Glass Bowl Bowed", 520.0, E::bowed, [] { return modes::hemisphere(); } },
+        { "Steel Plate", 140.0, E::struck, [] { return modes::rectangular_plate (1.37, 0.31, 0.43, 4.5); } },
+        { "Brass Plate", 180.0, E::struck, [] { return modes::rectangular_plate (1.9, 0.23, 0.61, 3.0); } },
+        { "Gong", 110.0, E::struck, [] { return modes::circular_plate(); } },
+        { "Drum Membrane", 160.0, E::struck, [] { return modes::circular_membrane (0.32, 0.9); } },
+        { "Timpani Head", 130.0, E::struck, [] { return modes::timpani(); } },
+        { "Piano String", 196.0, E::struck, [] { return modes::stiff_string (0.0004, 1.0 / 7.0, 3.0); } },
+        { "Stiff Wire", 164.8, E::struck, [] { return modes::stiff_string (0.006, 0.21, 2.0); } },
+        { "Wood Box", 180.0, E::struck, [] { return modes::orthotropic_plate(); } },
+        { "Metal Can", 420.0, E::struck, [] { return modes::cylinder_shell(); } },
+    };
+    return recipes;
+}
+
+} // namespace tessaron::factory
