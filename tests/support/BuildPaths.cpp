@@ -9,6 +9,7 @@ juce::File test_data_default() { return juce::File (TESSARON_TEST_DATA_DEFAULT);
 juce::File built_bundle() { return juce::File (TESSARON_VST3_BUNDLE); }
 juce::File render_tool() { return juce::File (TESSARON_RENDER_TOOL); }
 juce::File autoinstall_child() { return juce::File (TESSARON_AUTOINSTALL_CHILD); }
+juce::File factory_tool() { return juce::File (TESSARON_FACTORY_TOOL); }
 juce::File x_server_run() { return juce::File (TESSARON_X_SERVER_RUN); }
 
 } // namespace tessaron::test

@@ -101,9 +101,9 @@ std::vector<Mode> free_free_bar (double strike, double left_pickup, double right
     {
         const double b = free_free_root (n);
         const double ratio = (b / first) * (b / first);
-        const double drive = free_free_shape (b, strike) * soft (ratio, soft_above) / std::sqrt (ratio);
+        const double drive = free_free_shape (b, strike) * soft (ratio, soft_above);
         list.push_back ({ ratio, drive * free_free_shape (b, left_pickup), drive * free_free_shape (b, right_pickup),
-                          decay * std::pow (ratio, -0.6) });
+                          decay * std::pow (ratio, -0.2) });
     }
     return list;
 }
@@ -114,9 +114,9 @@ std::vector<Mode> tuned_bar (const std::vector<double>& ratios, double decay, do
     for (size_t i = 0; i < ratios.size(); ++i)
     {
         const double r = ratios[i];
-        const double level = soft (r, soft_above) / std::sqrt (r);
+        const double level = soft (r, soft_above) * std::pow (r, -0.2);
         // The tube under the bar holds the first mode longer.
-        const double t60 = decay * std::pow (r, -0.7) * (i == 0 ? 1.5 : 1.0);
+        const double t60 = decay * std::pow (r, -0.25) * (i == 0 ? 1.3 : 1.0);
         list.push_back ({ r, level, level * (i % 2 == 0 ? 1.0 : 0.7), t60 });
     }
     return list;
@@ -130,9 +130,9 @@ std::vector<Mode> clamped_free_bar (double pluck, double decay)
     {
         const double b = clamped_free_root (n);
         const double ratio = (b / first) * (b / first);
-        const double drive = clamped_free_shape (b, pluck) / ratio;
+        const double drive = clamped_free_shape (b, pluck) / std::sqrt (ratio);
         list.push_back ({ ratio, drive * clamped_free_shape (b, 1.0), drive * clamped_free_shape (b, 0.8),
-                          decay * std::pow (ratio, -0.8) });
+                          decay * std::pow (ratio, -0.25) });
     }
     return list;
 }
@@ -155,7 +155,7 @@ std::vector<Mode> ring (double split, double decay)
     for (int m = 2; m <= 9; ++m)
     {
         const double ratio = f (m) / f (2);
-        const double level = std::pow (m - 1.0, -1.5);
+        const double level = std::pow (m - 1.0, -0.7);
         add_pair (list, ratio, level * std::cos (m * 0.4), level * std::cos (m * 1.1), decay * std::pow (ratio, -0.5), split);
     }
     return sorted (list);
@@ -218,7 +218,8 @@ std::vector<Mode> circular_membrane (double strike, double decay)
             // The strike's share of the mode, normalised by the mode's own size at its peak.
             const double drive = std::cyl_bessel_j ((double) m, zero * strike) / std::abs (std::cyl_bessel_j ((double) m + 1.0, zero));
             const double pickup = std::cyl_bessel_j ((double) m, zero * 0.5);
-            list.push_back ({ ratio, drive * pickup * std::cos (m * 0.3), drive * pickup * std::cos (m * 1.4), decay / ratio });
+            list.push_back ({ ratio, drive * pickup * std::cos (m * 0.3), drive * pickup * std::cos (m * 1.4),
+                              decay / std::sqrt (ratio) });
         }
     return sorted (list);
 }
@@ -229,7 +230,7 @@ std::vector<Mode> timpani()
     // mode lies below and dies fast.
     static constexpr double ratios[] = { 0.85, 1.0, 1.50, 1.98, 2.44, 2.94, 3.43 };
     static constexpr double levels[] = { 0.7, 1.0, 0.8, 0.6, 0.4, 0.25, 0.15 };
-    static constexpr double decays[] = { 0.35, 2.5, 2.0, 1.5, 1.2, 1.0, 0.8 };
+    static constexpr double decays[] = { 0.8, 5.0, 4.2, 3.5, 3.0, 2.6, 2.2 };
     std::vector<Mode> list;
     for (int i = 0; i < 7; ++i)
         list.push_back ({ ratios[i], levels[i] * std::cos (i * 0.3), levels[i] * std::cos (i * 1.3), decays[i] });

@@ -11,7 +11,7 @@ namespace tessaron::factory::modes
 {
 
 /** A bar free at both ends (Euler-Bernoulli), struck at `strike` (0..1 along it; 0 bows it at its
-    end), heard at two pickups; `decay` is the first mode's 60 dB time; modes above the ratio
+    end; at its middle only the symmetric modes sound), heard at two pickups; `decay` is the first mode's 60 dB time; modes above the ratio
     `soft_above` come out softer (the mallet's or bow's contact). */
 std::vector<Mode> free_free_bar (double strike, double left_pickup, double right_pickup, double decay, double soft_above);
 

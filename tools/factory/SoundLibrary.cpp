@@ -2,7 +2,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace tessaron::factory
 {
@@ -156,8 +159,21 @@ juce::AudioBuffer<float> render_resonator (const ResonatorRecipe& recipe)
     std::vector<double> left ((size_t) length, 0.0), right ((size_t) length, 0.0);
     const bool bowed = recipe.excitation == ResonatorRecipe::Excitation::bowed;
 
+    auto modes = recipe.modes();
+    if (bowed && ! modes.empty())
+    {
+        // The bow's stick and slip lock the first mode into a periodic motion: besides the body's
+        // own modes the recording holds that motion's harmonics.
+        const auto first = *std::min_element (modes.begin(), modes.end(), [] (const Mode& a, const Mode& b) { return a.ratio < b.ratio; });
+        for (int k = 2; k <= 8; ++k)
+        {
+            const double share = 0.2 / std::pow (k, 1.5);
+            modes.push_back ({ first.ratio * k, first.left * share, first.right * share, first.decay_seconds });
+        }
+    }
+
     int index = 0;
-    for (const auto& mode : recipe.modes())
+    for (const auto& mode : modes)
     {
         const double frequency = mode.ratio * recipe.fundamental_hz;
         if (frequency < 20.0 || frequency > 0.45 * resonator_file_rate)
@@ -253,18 +269,47 @@ InstallReport install_sound_library (const juce::File& factory_folder)
     }
     Manifest manifest (factory_folder);
 
-    for (const auto& recipe : wavetable_recipes())
+    // Every file is computed on its own: the work is shared among the machine's cores, and the
+    // files are then installed one by one in the recipes' order.
+    struct Made
     {
-        const auto frames = render_wavetable (recipe);
-        juce::AudioBuffer<float> buffer (1, (int) frames.size());
-        buffer.copyFrom (0, 0, frames.data(), (int) frames.size());
-        install_file (factory_folder, wavetable_path (recipe), wav_bytes (buffer, wavetable_file_rate), manifest, report);
-        install_file (factory_folder, thumbnail_path (recipe), png_bytes (draw_thumbnail (frames)), manifest, report);
-    }
+        juce::String path;
+        juce::MemoryBlock bytes;
+    };
+    const auto& tables = wavetable_recipes();
+    const auto& bodies = resonator_recipes();
+    std::vector<Made> made (2 * tables.size() + bodies.size());
+    std::atomic<size_t> next { 0 };
+    const auto work = [&]
+    {
+        for (size_t job; (job = next++) < tables.size() + bodies.size();)
+        {
+            if (job < tables.size())
+            {
+                const auto& recipe = tables[job];
+                const auto frames = render_wavetable (recipe);
+                juce::AudioBuffer<float> buffer (1, (int) frames.size());
+                buffer.copyFrom (0, 0, frames.data(), (int) frames.size());
+                made[2 * job] = { wavetable_path (recipe), wav_bytes (buffer, wavetable_file_rate) };
+                made[2 * job + 1] = { thumbnail_path (recipe), png_bytes (draw_thumbnail (frames)) };
+            }
+            else
+            {
+                const auto& recipe = bodies[job - tables.size()];
+                made[tables.size() + job] = { resonator_path (recipe), wav_bytes (render_resonator (recipe), resonator_file_rate) };
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    const unsigned helpers = std::max (1u, std::thread::hardware_concurrency()) - 1;
+    for (unsigned i = 0; i < helpers; ++i)
+        threads.emplace_back (work);
+    work();
+    for (auto& t : threads)
+        t.join();
 
-    for (const auto& recipe : resonator_recipes())
-        install_file (factory_folder, resonator_path (recipe), wav_bytes (render_resonator (recipe), resonator_file_rate),
-                      manifest, report);
+    for (const auto& file : made)
+        install_file (factory_folder, file.path, file.bytes, manifest, report);
 
     if (! manifest.save())
         report.failed.add (manifest_name);

@@ -156,6 +156,17 @@ Spectrum walsh (int index)
     return piecewise_linear (corners);
 }
 
+/** A reduction by a whole number of steps (levels, samples) at a place between two of them: the
+    two neighbouring reductions blended, so the table moves smoothly where the count cannot. */
+Spectrum between_steps (double count, const std::function<Spectrum (int)>& reduced)
+{
+    const int low = (int) std::floor (count);
+    const double f = count - low;
+    if (f < 1.0e-9)
+        return reduced (low);
+    return blend (reduced (low), reduced (low + 1), f);
+}
+
 bool is_prime (int n)
 {
     if (n < 2)
@@ -235,11 +246,11 @@ const std::vector<WavetableRecipe>& wavetable_recipes()
               return sines ([centre] (int h)
               {
                   const double d = std::log ((double) h) - centre;
-                  return 0.15 / ((double) h * h) + std::exp (-d * d / (2.0 * 0.08 * 0.08));
+                  return 0.15 / ((double) h * h) + std::exp (-d * d / (2.0 * 0.2 * 0.2));
               });
           } },
         { "Additive", "Spectral Tilt", 64, [] (double x)
-          { return sines ([x] (int h) { return std::pow ((double) h, -lerp (3.0, 0.3, x)); }); } },
+          { return low_crest (sines ([x] (int h) { return std::pow ((double) h, -lerp (3.0, 0.3, x)); })); } },
         { "Additive", "Prime Harmonics", 64, [] (double x)
           {
               const double count = sweep (2.0, 300.0, x);
@@ -279,20 +290,20 @@ const std::vector<WavetableRecipe>& wavetable_recipes()
               const int low = std::min ((int) r, 7);
               return blend (fm (1, low, 2.0), fm (1, low + 1, 2.0), r - low);
           } },
-        { "FM", "FM Feedback", 64, [] (double x) { return feedback_fm (lerp (0.0, 1.4, x)); } },
+        { "FM", "FM Feedback", 64, [] (double x) { return feedback_fm (lerp (0.0, 0.97, x)); } },
         { "FM", "FM Bell Decay", 64, [] (double x) { return fm (5, 7, lerp (4.0, 0.3, x)); } },
         { "FM", "FM Two Modulators", 64, [] (double x) { return fm_pair (1, lerp (2.3, 0.3, x), 4, lerp (0.0, 3.0, x)); } },
 
         //=== Hard sync and pulse width =========================================================
-        { "Sync and PWM", "Saw Sync Sweep", 64, [] (double x) { return synced (saw_corners, lerp (1.0, 8.0, x)); } },
+        { "Sync and PWM", "Saw Sync Sweep", 256, [] (double x) { return synced (saw_corners, lerp (1.0, 8.0, x)); } },
         { "Sync and PWM", "Triangle Sync Sweep", 64, [] (double x) { return synced (triangle_corners, lerp (1.0, 6.0, x)); } },
-        { "Sync and PWM", "Square Sync Sweep", 64, [] (double x) { return synced (square_corners, lerp (1.0, 7.0, x)); } },
+        { "Sync and PWM", "Square Sync Sweep", 128, [] (double x) { return synced (square_corners, lerp (1.0, 7.0, x)); } },
         { "Sync and PWM", "Sine Sync Sweep", 64, [] (double x)
           {
-              const double r = lerp (1.0, 5.0, x);
+              const double r = lerp (1.0, 4.6, x);
               return sampled ([r] (double t) { return std::sin (2.0 * pi * r * t); }, 64);
           } },
-        { "Sync and PWM", "Windowed Sync", 64, [] (double x)
+        { "Sync and PWM", "Windowed Sync", 128, [] (double x)
           {
               const double r = lerp (1.0, 10.0, x);
               return sampled ([r] (double t) { return (1.0 - t) * (2.0 * (r * t - std::floor (r * t)) - 1.0); }, 64);
@@ -305,7 +316,7 @@ const std::vector<WavetableRecipe>& wavetable_recipes()
                                          { at + 0.1 - 1.0e-12, 1.0 }, { at + 0.1, -1.0 }, { 1.0 - 1.0e-12, -1.0 } });
           } },
         { "Sync and PWM", "Saw and Pulse", 64, [] (double x) { return blend (saw(), pulse (lerp (0.5, 0.06, x)), 0.5); } },
-        { "Sync and PWM", "Sync Pair", 64, [] (double x)
+        { "Sync and PWM", "Sync Pair", 128, [] (double x)
           {
               const double r = lerp (1.0, 4.0, x);
               return blend (synced (saw_corners, r), synced (saw_corners, r * 1.5), 0.5);
@@ -361,9 +372,18 @@ const std::vector<WavetableRecipe>& wavetable_recipes()
           } },
         { "Phase and Fold", "Saw Folder", 64, [] (double x)
           {
-              // The saw is taken from its band-limited form, so the fold adds no jump of its own.
-              const double g = lerp (1.0, 5.0, x);
-              return sampled ([g] (double t) { return fold (g * std::sin (pi * (t - 0.5))); });
+              // A dark saw (its first sixteen harmonics) folded harder and harder: the fold adds
+              // no jump of its own, so the top grows smoothly.
+              static const auto dark_saw = []
+              {
+                  std::vector<double> v ((size_t) frame_length * 16);
+                  for (size_t k = 0; k < v.size(); ++k)
+                      for (int h = 1; h <= 16; ++h)
+                          v[k] += (h % 2 == 1 ? 1.0 : -1.0) * 2.0 / (pi * h) * std::sin (2.0 * pi * h * (double) k / (double) v.size());
+                  return v;
+              }();
+              const double g = lerp (0.9, 5.0, x);
+              return sampled ([g] (double t) { return fold (g * dark_saw[(size_t) std::lround (t * (double) dark_saw.size()) % dark_saw.size()]); });
           } },
         { "Phase and Fold", "Soft Clip Drive", 64, [] (double x)
           {
@@ -374,18 +394,20 @@ const std::vector<WavetableRecipe>& wavetable_recipes()
         //=== Digital: bit and sample reduction, sharp spectra ===================================
         { "Digital", "Bit Crush Sine", 64, [] (double x)
           {
-              const double q = 2.0 / std::round (sweep (64.0, 2.0, x));
-              return sampled ([q] (double t) { return q * std::round (std::sin (2.0 * pi * t) / q); }, 64);
+              return between_steps (sweep (64.0, 2.0, x), [] (int levels)
+              {
+                  const double q = 2.0 / levels;
+                  return sampled ([q] (double t) { return q * std::round (std::sin (2.0 * pi * t) / q); }, 64);
+              });
           } },
         { "Digital", "Bit Crush Saw", 64, [] (double x)
           {
-              const int steps = (int) std::round (sweep (32.0, 2.0, x));
-              return held ([] (double t) { return 2.0 * t - 1.0; }, steps);
+              return between_steps (sweep (32.0, 2.0, x), [] (int steps) { return held ([] (double t) { return 2.0 * t - 1.0; }, steps); });
           } },
         { "Digital", "Sample Rate Drop", 64, [] (double x)
           {
-              const int steps = (int) std::round (sweep (64.0, 3.0, x));
-              return held ([] (double t) { return std::sin (2.0 * pi * t); }, steps);
+              return between_steps (sweep (64.0, 3.0, x), [] (int steps)
+              { return held ([] (double t) { return std::sin (2.0 * pi * t); }, steps); });
           } },
         { "Digital", "Walsh Steps", 64, [] (double x)
           {
@@ -408,16 +430,16 @@ const std::vector<WavetableRecipe>& wavetable_recipes()
         { "Digital", "Brickwall Pulse", 64, [] (double x)
           {
               const double top = sweep (3.0, 1000.0, x);
-              return sines ([top] (int h) { return h <= top ? 1.0 : 0.0; });
+              return low_crest (sines ([top] (int h) { return h <= top ? 1.0 : std::clamp (top + 1.0 - h, 0.0, 1.0); }));
           } },
         { "Digital", "Comb Spectrum", 64, [] (double x)
           {
               const double spacing = lerp (1.0, 9.0, x);
               const int low = std::min ((int) spacing, 8);
               const auto comb = [] (int k) { return sines ([k] (int h) { return h == 1 || (h % k == 0 && h <= 240) ? 1.0 : 0.0; }); };
-              return blend (comb (low), comb (low + 1), spacing - low);
+              return low_crest (blend (comb (low), comb (low + 1), spacing - low));
           } },
-        { "Digital", "Ring Mod Square", 64, [] (double x)
+        { "Digital", "Ring Mod Square", 128, [] (double x)
           {
               const double m = lerp (1.0, 16.0, x);
               const int low = std::min ((int) m, 15);
@@ -427,12 +449,15 @@ const std::vector<WavetableRecipe>& wavetable_recipes()
           } },
         { "Digital", "Bit Crush Triangle", 64, [] (double x)
           {
-              const double q = 2.0 / std::round (sweep (32.0, 2.0, x));
-              return sampled ([q] (double t)
+              return between_steps (sweep (32.0, 2.0, x), [] (int levels)
               {
-                  const double tri = t < 0.5 ? 4.0 * t - 1.0 : 3.0 - 4.0 * t;
-                  return q * std::round (tri / q);
-              }, 64);
+                  const double q = 2.0 / levels;
+                  return sampled ([q] (double t)
+                  {
+                      const double tri = t < 0.5 ? 4.0 * t - 1.0 : 3.0 - 4.0 * t;
+                      return q * std::round (tri / q);
+                  }, 64);
+              });
           } },
 
         //=== Noise and spectral textures =======================================================
@@ -449,14 +474,15 @@ const std::vector<WavetableRecipe>& wavetable_recipes()
           } },
         { "Noise and Texture", "Phase Scatter Saw", 64, [] (double x)
           {
+              // The saw's partials leave their common phase, and its top grows as they scatter.
               Random random (103);
               Spectrum s = saw();
               for (int h = 1; h <= highest_harmonic; ++h)
-                  s[(size_t) h] *= std::polar (1.0, x * 2.0 * pi * random.uniform());
+                  s[(size_t) h] *= std::polar (std::pow ((double) h, 0.6 * x), std::min (1.0, 3.0 * x) * 2.0 * pi * random.uniform());
               return s;
           } },
         { "Noise and Texture", "Random Spectra", 64, [] (double x)
-          { return random_keyframes (104, 8, [] (int h, double u) { return u * u / h; }, x); } },
+          { return random_keyframes (104, 5, [] (int h, double u) { return u * u / h; }, x); } },
         { "Noise and Texture", "Sparse Dust", 64, [] (double x)
           {
               return random_keyframes (105, 6, [] (int h, double u) { return u > 0.985 ? 1.0 / std::sqrt ((double) h) : (h == 1 ? 0.3 : 0.0); }, x);
@@ -496,7 +522,7 @@ const std::vector<WavetableRecipe>& wavetable_recipes()
           } },
         { "Noise and Texture", "Grit", 64, [] (double x)
           {
-              return random_phases ([x] (int h) { return 1.0 / h + (h > 150 ? x * 0.02 : 0.0); }, 109);
+              return random_phases ([x] (int h) { return 1.0 / h + (h > 150 ? x * 0.06 : 0.0); }, 109);
           } },
     };
     return recipes;
@@ -506,19 +532,19 @@ const std::vector<ResonatorRecipe>& resonator_recipes()
 {
     using E = ResonatorRecipe::Excitation;
     static const std::vector<ResonatorRecipe> recipes {
-        { "Free Bar Struck", 330.0, E::struck, [] { return modes::free_free_bar (0.38, 0.1, 0.33, 2.2, 27.0); } },
-        { "Free Bar Bowed", 330.0, E::bowed, [] { return modes::free_free_bar (0.0, 0.1, 0.33, 2.2, 9.0); } },
-        { "Marimba Bar Struck", 220.0, E::struck, [] { return modes::tuned_bar ({ 1.0, 3.99, 9.92, 17.9, 27.6 }, 1.6, 18.0); } },
-        { "Marimba Bar Bowed", 220.0, E::bowed, [] { return modes::tuned_bar ({ 1.0, 3.99, 9.92, 17.9, 27.6 }, 1.6, 7.0); } },
-        { "Xylophone Bar", 523.25, E::struck, [] { return modes::tuned_bar ({ 1.0, 3.0, 5.96, 9.77, 14.3 }, 0.9, 17.0); } },
-        { "Kalimba Tine", 392.0, E::struck, [] { return modes::clamped_free_bar (0.08, 2.5); } },
+        { "Free Bar Struck", 330.0, E::struck, [] { return modes::free_free_bar (0.38, 0.1, 0.33, 5.0, 27.0); } },
+        { "Free Bar Bowed", 330.0, E::bowed, [] { return modes::free_free_bar (0.5, 0.1, 0.33, 5.0, 12.0); } },
+        { "Marimba Bar Struck", 220.0, E::struck, [] { return modes::tuned_bar ({ 1.0, 3.99, 9.92, 17.9, 27.6 }, 4.5, 18.0); } },
+        { "Marimba Bar Bowed", 220.0, E::bowed, [] { return modes::tuned_bar ({ 1.0, 3.99, 9.92, 17.9, 27.6 }, 4.5, 5.0); } },
+        { "Xylophone Bar", 523.25, E::struck, [] { return modes::tuned_bar ({ 1.0, 3.0, 5.96, 9.77, 14.3 }, 3.5, 17.0); } },
+        { "Kalimba Tine", 392.0, E::struck, [] { return modes::clamped_free_bar (0.45, 5.0); } },
         { "Tubular Bell", 196.0, E::struck, [] { return modes::tubular_bell(); } },
         { "Wine Glass", 660.0, E::struck, [] { return modes::ring (1.0, 6.0); } },
         { "Glass Bowl Bowed", 520.0, E::bowed, [] { return modes::hemisphere(); } },
         { "Steel Plate", 140.0, E::struck, [] { return modes::rectangular_plate (1.37, 0.31, 0.43, 4.5); } },
         { "Brass Plate", 180.0, E::struck, [] { return modes::rectangular_plate (1.9, 0.23, 0.61, 3.0); } },
         { "Gong", 110.0, E::struck, [] { return modes::circular_plate(); } },
-        { "Drum Membrane", 160.0, E::struck, [] { return modes::circular_membrane (0.32, 0.9); } },
+        { "Drum Membrane", 160.0, E::struck, [] { return modes::circular_membrane (0.32, 3.5); } },
         { "Timpani Head", 130.0, E::struck, [] { return modes::timpani(); } },
         { "Piano String", 196.0, E::struck, [] { return modes::stiff_string (0.0004, 1.0 / 7.0, 3.0); } },
         { "Stiff Wire", 164.8, E::struck, [] { return modes::stiff_string (0.006, 0.21, 2.0); } },

@@ -11,10 +11,19 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 using Complex = std::complex<double>;
 
-/** An in-place radix-2 transform, forward (e^-i) or inverse (e^+i, unscaled). */
+/** An in-place radix-2 transform, forward (e^-i) or inverse (e^+i, unscaled). The twiddles of
+    each size are computed once per thread, each from its own angle. */
 void transform (std::vector<Complex>& a, bool inverse)
 {
     const size_t n = a.size();
+    thread_local std::vector<Complex> twiddles;
+    if (twiddles.size() != n / 2)
+    {
+        twiddles.resize (n / 2);
+        for (size_t k = 0; k < n / 2; ++k)
+            twiddles[k] = std::polar (1.0, -2.0 * pi * (double) k / (double) n);
+    }
+
     for (size_t i = 1, j = 0; i < n; ++i)
     {
         size_t bit = n >> 1;
@@ -26,19 +35,15 @@ void transform (std::vector<Complex>& a, bool inverse)
     }
     for (size_t length = 2; length <= n; length <<= 1)
     {
-        const double angle = (inverse ? 2.0 : -2.0) * pi / (double) length;
-        const Complex step (std::cos (angle), std::sin (angle));
+        const size_t stride = n / length;
         for (size_t i = 0; i < n; i += length)
-        {
-            Complex w (1.0, 0.0);
             for (size_t k = 0; k < length / 2; ++k)
             {
+                const Complex w = inverse ? std::conj (twiddles[k * stride]) : twiddles[k * stride];
                 const Complex u = a[i + k], v = a[i + k + length / 2] * w;
                 a[i + k] = u + v;
                 a[i + k + length / 2] = u - v;
-                w *= step;
             }
-        }
     }
 }
 
@@ -159,6 +164,16 @@ Spectrum skewed_triangle (double rise)
     return piecewise_linear ({ { 0.0, -1.0 }, { rise, 1.0 } });
 }
 
+Spectrum low_crest (const Spectrum& s)
+{
+    // One phase law for every frame, whatever its highest harmonic: frames that share their
+    // magnitudes share their waveforms, so a table stays smooth where it gains partials.
+    Spectrum out = silence();
+    for (int h = 1; h <= highest_harmonic; ++h)
+        out[(size_t) h] = std::polar (std::abs (s[(size_t) h]), pi * (double) h * h / highest_harmonic);
+    return out;
+}
+
 Spectrum blend (const Spectrum& a, const Spectrum& b, double x)
 {
     Spectrum s = silence();
@@ -235,10 +250,22 @@ Spectrum fm_pair (int ratio_a, double index_a, int ratio_b, double index_b)
 
 Spectrum feedback_fm (double beta)
 {
-    // y = sin (t + beta y) has the series sum 2 J_n (n beta) / (n beta) sin (n t).
-    if (beta < 1.0e-9)
-        return sine();
-    return sines ([beta] (int h) { return 2.0 * std::cyl_bessel_j ((double) h, h * beta) / (h * beta); });
+    // y = sin (t + beta y) is Kepler's equation E - beta sin E = t with y = sin E: one solution
+    // for beta below 1, found by Newton's method from the cycle's phase.
+    beta = std::clamp (beta, 0.0, 0.99);
+    return sampled ([beta] (double t)
+    {
+        const double phase = 2.0 * pi * t;
+        double e = phase;
+        for (int i = 0; i < 50; ++i)
+        {
+            const double step = (e - beta * std::sin (e) - phase) / (1.0 - beta * std::cos (e));
+            e -= step;
+            if (std::abs (step) < 1.0e-14)
+                break;
+        }
+        return std::sin (e);
+    }, 32);
 }
 
 Spectrum voice (double f0, const std::vector<Formant>& formants, double source_tilt_db)

@@ -48,6 +48,10 @@ Spectrum pulse (double width);
 /** A triangle whose rising part takes `rise` of the cycle (0.5 a triangle, near 1 a saw). */
 Spectrum skewed_triangle (double rise);
 
+/** The same magnitudes with Schroeder's phases (pi h^2 / highest): a flat or bright spectrum
+    keeps a low crest factor instead of a spike per cycle. */
+Spectrum low_crest (const Spectrum& s);
+
 Spectrum blend (const Spectrum& a, const Spectrum& b, double x);
 /** Blends along a list of spectra, x = 0 the first, x = 1 the last. */
 Spectrum blend_path (const std::vector<Spectrum>& path, double x);
@@ -60,7 +64,7 @@ Spectrum low_pass (Spectrum s, double cutoff_harmonic, double slope_db, double r
 Spectrum fm (int carrier, int modulator, double index);
 /** sin (t + index_a sin (ratio_a t) + index_b sin (ratio_b t)): two modulators on one carrier. */
 Spectrum fm_pair (int ratio_a, double index_a, int ratio_b, double index_b);
-/** A sine fed back into its own phase: the feedback operator's closed-form series. */
+/** A sine fed back into its own phase, sin (t + beta y) = y, for beta in 0 .. 0.99. */
 Spectrum feedback_fm (double beta);
 
 /** Formant filtering of a glottal source at pitch f0 (Hz): harmonic h at h x f0 weighted by
