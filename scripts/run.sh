@@ -19,7 +19,8 @@ if ldd -r "$BINARY" 2>&1 | grep -q "undefined symbol"; then
     exit 1
 fi
 
-# The start patch every fresh instance loads, with its wavetable.
+# The start patch every fresh instance loads, with its wavetable, and the sound library (the
+# wavetables and resonator bodies, computed from their recipes in tools/factory).
 "$BUILD/tools/tessaron-factory" install "$ROOT/resources/factory"
 
 WAV="${1:-$BUILD/tessaron-phrase.wav}"

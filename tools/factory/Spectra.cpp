@@ -84,32 +84,28 @@ Spectrum piecewise_linear (const std::vector<Corner>& corners)
 {
     // For a periodic cycle that is linear between corners, integrating by parts twice leaves only
     // the jumps J (in value) and K (in slope) at the corners: the coefficient of e^(i w t) is
-    // sum e^(-i w t_j) (J_j / (i w) + K_j / (i w)^2), w = 2 pi h.
+    // sum e^(-i w t_j) (J_j / (i w) + K_j / (i w)^2), w = 2 pi h. A segment shorter than
+    // `instant` is a jump: its slope counts as none, and the corner it ends at jumps.
+    constexpr double instant = 1.0e-9;
     const size_t n = corners.size();
+    const auto length_after = [&] (size_t j)
+    {
+        const double dt = corners[(j + 1) % n].t - corners[j].t;
+        return j + 1 == n ? dt + 1.0 : dt;
+    };
+
     std::vector<double> slope_after (n), jump (n), kink (n);
     for (size_t j = 0; j < n; ++j)
     {
-        const auto& a = corners[j];
-        const auto& b = corners[(j + 1) % n];
-        double dt = b.t - a.t;
-        if (j + 1 == n)
-            dt += 1.0;
-        slope_after[j] = dt > 1.0e-9 ? (b.value - a.value) / dt : 0.0;
+        const double dt = length_after (j);
+        slope_after[j] = dt > instant ? (corners[(j + 1) % n].value - corners[j].value) / dt : 0.0;
     }
     for (size_t j = 0; j < n; ++j)
     {
         const size_t before = (j + n - 1) % n;
-        const auto& previous = corners[before];
-        const auto& here = corners[j];
-        double dt = here.t - previous.t;
-        if (j == 0)
-            dt += 1.0;
-        // The value the segment before arrives with; zero-length segments are jumps.
-        const double arriving = dt > 1.0e-9 ? previous.value + slope_after[before] * dt : previous.value;
-        jump[j] = dt > 1.0e-9 ? here.value - arriving : 0.0;
+        // Segments run from corner to corner, so only a jump segment arrives at another value.
+        jump[j] = length_after (before) > instant ? 0.0 : corners[j].value - corners[before].value;
         kink[j] = slope_after[j] - slope_after[before];
-        if (dt <= 1.0e-9)
-            jump[j] = here.value - previous.value;
     }
 
     Spectrum s = silence();
