@@ -26,6 +26,7 @@ juce::File render_tool();
 
 /** The process that installs the Downloads packs as a starting instance does (AutoinstallChild.cpp). */
 juce::File autoinstall_child();
+
 /** The built factory tool (tessaron-factory): makes and installs the factory set. */
 juce::File factory_tool();
 
