@@ -22,6 +22,8 @@ fi
 # The start patch every fresh instance loads, with its wavetable, and the sound library (the
 # wavetables and resonator bodies, computed from their recipes in tools/factory).
 "$BUILD/tools/tessaron-factory" install "$ROOT/resources/factory"
+# Module, section and LFO presets, setups and the documents, made from their recipes.
+"$BUILD/tools/tessaron-factory" install-content "$ROOT/resources/recipes"
 
 WAV="${1:-$BUILD/tessaron-phrase.wav}"
 "$BUILD/tools/tessaron-render" "$BUNDLE" --out "$WAV" --rate 48000 --block 512

@@ -4,7 +4,10 @@
 //   tessaron-factory make FOLDER      writes the set into FOLDER (the repository keeps it)
 //   tessaron-factory install FOLDER   copies FOLDER's content into the shared data folder and
 //                                     computes the sound library (wavetables, resonators) there
+//   tessaron-factory install-content RECIPES   makes the rest of the set from its recipes
+//                                     straight into the shared data folder (Content.h)
 
+#include "tools/factory/Content.h"
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "foundation/DataFolders.h"
 #include "plugin/TheProcessor.h"
@@ -153,6 +156,10 @@ int install (const juce::File& source)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+
+    // Module, section and LFO presets, setups and documents: see Content.h.
+    if (const int result = tessaron::factory::run_content_command (argc, argv); result >= 0)
+        return result;
 
     if (argc != 3)
     {
