@@ -19,7 +19,7 @@ using test::tree_of;
 
 using test::stored_points;
 
-int point_count (const juce::MemoryBlock& chunk) { return test::curve_point_count (chunk); }
+int chunk_point_count (const juce::MemoryBlock& chunk) { return test::curve_point_count (chunk); }
 
 float rms (const juce::AudioBuffer<float>& b, double from_s, double to_s, double rate)
 {
@@ -55,7 +55,7 @@ protected:
             p->setValue (value);
         }
         test::pump_messages (300);
-        ASSERT_EQ (point_count (plugin->get_chunk()), 2);
+        ASSERT_EQ (chunk_point_count (plugin->get_chunk()), 2);
     }
 
     /** A held note from a fresh instance that takes the host state: 2 s, a cycle of the LFO. */
@@ -75,7 +75,7 @@ TEST_F (LfoCurveSound, APointClickedLowInTheMiddleOfTheCurveOpensTheGainThereInT
     const auto at = map->getLocalPoint (curve, curve->to_pixel (0.5f, 0.1f)).roundToInt();
     test::click (input, at);
     keep_screen ("lfo_curve_sound_point_added");
-    ASSERT_TRUE (test::pump_until ([&] { return point_count (plugin->get_chunk()) == 3; }, 3000))
+    ASSERT_TRUE (test::pump_until ([&] { return chunk_point_count (plugin->get_chunk()) == 3; }, 3000))
         << "waited for the host state to hold the clicked point at " << at.toString();
     const auto dipped = plugin->get_state();
 

@@ -29,6 +29,8 @@ juce::File autoinstall_child();
 
 /** The built factory tool (tessaron-factory): makes and installs the factory set. */
 juce::File factory_tool();
+/** The recipes the factory tool makes the rest of the factory set from (resources/recipes). */
+juce::File recipes_dir();
 
 /** scripts/x-server-run: runs a command on a virtual X server of its own. */
 juce::File x_server_run();
