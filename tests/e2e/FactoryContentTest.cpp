@@ -15,6 +15,8 @@
 #include "model/SubPresetListFile.h"
 #include "model/TheModel.h"
 #include "modulation/MSEG.h"
+#include "modulation/ModSrcCFO.h"
+#include "modulation/ModSrcUniversal.h"
 #include "params/ParamRegistry.h"
 #include "params/PluginParam.h"
 #include "plugin/TheProcessor.h"
@@ -23,7 +25,15 @@
 #include "state/SetupIds.h"
 #include "state/StateFile.h"
 #include "state/StateIds.h"
+#include "ui/MenuRows.h"
+#include "ui/pages/BlockStripUix.h"
+#include "ui/widgets/BlockStripWidget.h"
+#include "ui/pages/BlockWidget.h"
+#include "ui/pages/ModSrcCfoWidget.h"
 #include "ui/pages/ModSrcMainAdsrWidget.h"
+#include "ui/pages/ModSrcUniWidget.h"
+#include "ui/pages/TheSetupUix.h"
+#include "ui/pages/TheUi.h"
 
 #include <gtest/gtest.h>
 
@@ -421,6 +431,160 @@ TEST_F (FactoryContent, TheChangelogAndTheLicenceStandWhereTheMenuLooksForThem)
     EXPECT_TRUE (licence.loadFileAsString().startsWith ("                    GNU GENERAL PUBLIC LICENSE"));
     EXPECT_TRUE (licence.loadFileAsString().contains ("Version 3, 29 June 2007"));
     EXPECT_TRUE (get_factory_data_dir().getChildFile ("_CHANGELOG.txt").loadFileAsString().contains ("Module presets"));
+}
+
+//==============================================================================
+/** The shipped editor over the installed set, its menus caught instead of shown. */
+struct FactoryMenus : FactoryContent
+{
+    void SetUp() override
+    {
+        FactoryContent::SetUp();
+        processor->settings->setValue ("DISABLE_OPEN_GL", true);
+        UixBase::menu_display_seam() = [this] (const juce::PopupMenu& menu, juce::Component*, int) { shown = menu; };
+        editor.reset (dynamic_cast<TheUi*> (processor->createEditor()));
+        ASSERT_NE (editor, nullptr);
+        test::pump_messages (100);
+    }
+
+    void TearDown() override
+    {
+        UixBase::menu_display_seam() = nullptr;
+        switcher.reset();
+        editor.reset();
+        FactoryContent::TearDown();
+    }
+
+    template <typename Page>
+    Page* page_of_kind()
+    {
+        for (auto& p : editor->uix_set->pages)
+            if (auto* found = dynamic_cast<Page*> (p.get()))
+                return found;
+        return nullptr;
+    }
+
+    /** The texts after the header, up to the next header or separator. */
+    static juce::StringArray items_under (const juce::PopupMenu& menu, const juce::String& header)
+    {
+        juce::StringArray items;
+        bool in = false;
+        for (const auto& row : test::rows_of (menu))
+        {
+            if (row.header || row.separator)
+            {
+                if (in)
+                    break;
+                in = row.header && row.text == header;
+                continue;
+            }
+            if (in)
+                items.add (row.text);
+        }
+        return items;
+    }
+
+    std::unique_ptr<TheUi> editor;
+    std::unique_ptr<ModSrcUniWidget> switcher;
+    juce::PopupMenu shown;
+};
+
+TEST_F (FactoryMenus, EveryModulesMenuListsItsFactoryPresetsAndChoosingOneSetsTheModule)
+{
+    auto* strip_page = page_of_kind<BlockStripUix>();
+    ASSERT_NE (strip_page, nullptr);
+
+    for (const auto& block : module_kinds())
+    {
+        model().fx_strip->remove_all_modules();
+        model().fx_strip->add_module (*block);
+        test::pump_messages (30);
+        auto* strip = strip_page->get_strip_widget();
+        ASSERT_NE (strip, nullptr);
+        BlockWidget* widget = nullptr;
+        for (auto* items : { &strip->left.items, &strip->middle.items, &strip->right.items })
+            for (auto& item : *items)
+                if (auto* w = dynamic_cast<BlockWidget*> (item.get()); w != nullptr && w->block == block)
+                    widget = w;
+        ASSERT_NE (widget, nullptr) << block->name;
+
+        const auto names = BlockPresets (block->type_id).factory_names();
+        const auto menu = widget->make_burger_menu (false);
+        EXPECT_EQ (items_under (menu, "FACTORY PRESETS"), names) << block->name;
+
+        // The last one chosen from the menu is what the module then holds.
+        for (const auto& row : test::rows_of (menu))
+            if (row.text == names[names.size() - 1] && row.action != nullptr)
+                row.action();
+        EXPECT_EQ (BlockPresets (block->type_id).factory_index_of (block->make_block_preset ("x")), names.size() - 1) << block->name;
+    }
+}
+
+TEST_F (FactoryMenus, EverySectionMenuListsItsFactorySubPresets)
+{
+    SectionHelper helper (model(), editor.get(), model().param_registry->get_groups(), {});
+    for (const auto& c : stepped_sections)
+    {
+        const auto menu = helper.build_section_menu (c.section, c.section, {}, [] (const juce::String&) {}, [] {});
+        EXPECT_EQ (items_under (menu, "FACTORY:"), helper.list_factory_sub_presets (c.section)) << c.section;
+        EXPECT_GE (items_under (menu, "FACTORY:").size(), 6) << c.section;
+    }
+}
+
+TEST_F (FactoryMenus, TheLfoPagesMenuListsEveryFactoryShapeAndChoosingOneHandsItsCurveToTheLfo)
+{
+    const auto tree = model().mod_strip->tree.getChildWithProperty (ids::object_id, "UNI_1");
+    model().get_param ("uni1_type")->set_value (0.0f);
+    switcher = std::make_unique<ModSrcUniWidget> (*editor, tree, model().modulation_registry);
+    switcher->setSize (700, 300);
+    auto* page = dynamic_cast<ModSrcCfoWidget*> (switcher->kit->find_component ("cfo_page"));
+    ASSERT_NE (page, nullptr);
+
+    const auto folder = get_factory_section_presets_dir().getChildFile ("LFO");
+    juce::StringArray expected;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+        expected.add (file.getFileName().toUpperCase());
+    expected.sortNatural();
+
+    const auto menu = page->page->make_shape_menu();
+    const auto texts = test::menu_texts (menu);
+    const int first = texts.indexOf (expected[0]);
+    ASSERT_GE (first, 0) << texts.joinIntoString ("|");
+    juce::StringArray listed;
+    for (int i = first; i < texts.size() && texts[i] != "---"; ++i)
+        listed.add (texts[i]);
+    EXPECT_EQ (listed, expected) << "after the built-in shapes, in the folder's natural order";
+
+    auto uni = std::dynamic_pointer_cast<ModSrcUniversal> (model().get_mod_src_for_tree (tree));
+    ASSERT_NE (uni, nullptr);
+    auto lfo = std::dynamic_pointer_cast<ModSrcCFO> (uni->parts[ModSrcUniversal::kind_lfo]);
+    ASSERT_NE (lfo, nullptr);
+    for (const auto& name : expected)
+    {
+        for (const auto& row : test::rows_of (menu))
+            if (row.text == name && row.action != nullptr)
+                row.action();
+        bool ok = false;
+        juce::String error;
+        const auto preset = read_typed_tree_file (folder.getChildFile (name), ids::LFO, ok, error);
+        EXPECT_EQ (from_var (tree[ids::MSEG]), from_var (preset[ids::MSEG])) << name << " shows on the page";
+        EXPECT_EQ (lfo->mseg.load()->get_points(), from_var (preset[ids::MSEG])) << name << " is what the LFO plays";
+    }
+}
+
+TEST_F (FactoryMenus, TheSetupMenuListsTheFactorySetupsAndLoadsTheChosenOne)
+{
+    auto* setup_page = page_of_kind<TheSetupUix>();
+    ASSERT_NE (setup_page, nullptr);
+    setup_page->show_setup_menu();
+    const auto names = items_under (shown, "FACTORY");
+    EXPECT_EQ (names, (juce::StringArray { "A 432 HZ", "DEFAULT", "MPE", "MTS MASTER", "MTS NOTE-ON", "WIDE BEND" }));
+
+    for (const auto& row : test::rows_of (shown))
+        if (row.text == "WIDE BEND" && row.action != nullptr)
+            row.action();
+    EXPECT_EQ ((double) model().setup_tree->get_value (setup_ids::PBRange, {}), 24.0);
+    EXPECT_EQ (model().setup_tree->get_value (setup_ids::SetupName, {}).toString(), "WIDE BEND");
 }
 
 } // namespace
