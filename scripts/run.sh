@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the VST3 bundle in Release, installs the factory set into the
+# Installs what is missing, builds the VST3 bundle in Release, installs the factory set (with the
+# user guide, made with pictures of this build's editor) into the
 # shared data folder as an installer would, renders a short phrase of notes through the bundle
 # (loaded the way a host loads it) into a WAV file, and prints where both are.
 set -euo pipefail
@@ -24,6 +25,9 @@ fi
 "$BUILD/tools/tessaron-factory" install "$ROOT/resources/factory"
 # Module, section and LFO presets, setups and the documents, made from their recipes.
 "$BUILD/tools/tessaron-factory" install-content "$ROOT/resources/recipes"
+# The user guide, with pictures of this build's editor.
+"$ROOT/scripts/make-manual.sh" "$BUILD" "$BUILD/manual/Tessaron Manual.pdf"
+"$BUILD/tools/tessaron-factory" install-document "$BUILD/manual/Tessaron Manual.pdf"
 
 WAV="${1:-$BUILD/tessaron-phrase.wav}"
 "$BUILD/tools/tessaron-render" "$BUNDLE" --out "$WAV" --rate 48000 --block 512

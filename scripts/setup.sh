@@ -13,6 +13,7 @@ PACKAGES=(
     libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     fonts-dejavu-core fonts-inter librsvg2-bin
+    groff
     xvfb xauth
     sox
 )

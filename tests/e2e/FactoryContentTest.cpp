@@ -587,4 +587,58 @@ TEST_F (FactoryMenus, TheSetupMenuListsTheFactorySetupsAndLoadsTheChosenOne)
     EXPECT_EQ (model().setup_tree->get_value (setup_ids::SetupName, {}).toString(), "WIDE BEND");
 }
 
+//==============================================================================
+/** The user guide made as ./scripts/run.sh makes it, from this build's bundle and tools. Runs as
+    a CTest case of its own (e2e.OwnDisplay.UserGuide): it takes each picture on a virtual X
+    server of its own and runs for about a minute. */
+TEST (UserGuide, IsMadeWithAPictureOfEveryPageAndDialogOfThisBuildsEditor)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "runs as a CTest case of its own";
+
+    const auto root = test::recipes_dir().getParentDirectory().getParentDirectory();
+    const auto build = test::built_bundle().getParentDirectory().getParentDirectory().getParentDirectory().getParentDirectory();
+    test::TempFolder out;
+    const auto pdf = out.folder.getChildFile ("Tessaron Manual.pdf");
+
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { "bash", root.getChildFile ("scripts/make-manual.sh").getFullPathName(),
+                                                    build.getFullPathName(), pdf.getFullPathName() },
+                                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (600000);
+    ASSERT_EQ (process.getExitCode(), 0u) << output;
+
+    juce::MemoryBlock data;
+    ASSERT_TRUE (pdf.loadFileAsData (data));
+    const std::string text (static_cast<const char*> (data.getData()), data.getSize());
+    EXPECT_EQ (text.rfind ("%PDF-", 0), 0u);
+
+    // Every page and dialog the editor brings up by name, and every row of the effect modules.
+    juce::StringArray pictures;
+    for (const auto& line : juce::StringArray::fromLines (root.getChildFile ("docs/manual/manual.ms").loadFileAsString()))
+        if (line.startsWith (".PIC "))
+            pictures.add (line.fromFirstOccurrenceOf (".PIC ", false, false).upToFirstOccurrenceOf (" ", false, false));
+    for (const auto* page : { "start_main", "start_seq_tab", "start_scan_tab", "start_fil_tab", "start_fx1_tab", "start_MAIN_ADSR_tab",
+                              "start_preset_dialog", "start_save_dialog", "start_file_exists_dialog", "start_name_alert",
+                              "sources_UNI_1_tab", "sources_UNI_2_tab", "sources_UNI_3_tab", "sources_UNI_4_tab",
+                              "sources_UNI_5_tab", "function", "modules_1", "modules_2", "modules_3", "modules_4", "modules_5" })
+        EXPECT_TRUE (pictures.contains (page)) << page;
+
+    // Each picture is the editor's window at its first size, placed once: an image whose
+    // dictionary names that size.
+    int shots = 0, pages = 0;
+    for (auto at = text.find ("/Subtype /Image"); at != std::string::npos; at = text.find ("/Subtype /Image", at + 1))
+    {
+        const auto from = text.rfind ("<<", at), to = text.find (">>", at);
+        const auto dictionary = text.substr (from, to - from);
+        shots += dictionary.find ("/Width 1080") != std::string::npos && dictionary.find ("/Height 800") != std::string::npos ? 1 : 0;
+    }
+    for (auto at = text.find ("/Type /Page"); at != std::string::npos; at = text.find ("/Type /Page", at + 1))
+        pages += text.compare (at, 12, "/Type /Pages") != 0 ? 1 : 0;
+    EXPECT_EQ (shots, pictures.size());
+    EXPECT_GE (pages, 25) << "the text, the pictures and the references";
+    std::cout << pages << " pages, " << data.getSize() << " bytes\n" << output;
+}
+
 } // namespace

@@ -513,6 +513,28 @@ int run_content_command (int argc, char** argv)
         ScratchInstance instance;
         return describe_sections (instance.model());
     }
+    if (command == "manual-sources" && argc == 4)
+    {
+        const auto root = juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (argv[2]));
+        const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (argv[3]));
+        ScratchInstance instance;
+        return write_manual_sources (instance.model(), root, folder);
+    }
+    if (command == "picture-pdf" && argc == 4)
+        return write_picture_pdf (juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (argv[2])),
+                                  juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (argv[3])));
+    if (command == "install-document" && argc == 3)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (argv[2]));
+        const auto target = get_factory_data_dir().getChildFile (file.getFileName());
+        if (! file.existsAsFile() || ! file.copyFileTo (target))
+        {
+            std::cerr << "tessaron-factory: cannot put " << file.getFullPathName() << " in place as " << target.getFullPathName() << "\n";
+            return 1;
+        }
+        std::cout << "installed " << target.getFullPathName() << "\n";
+        return 0;
+    }
     if (command == "install-content" && argc == 3)
         return install_content (juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (argv[2])));
 
