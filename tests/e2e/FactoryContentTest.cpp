@@ -32,6 +32,7 @@
 #include "ui/pages/ModSrcCfoWidget.h"
 #include "ui/pages/ModSrcMainAdsrWidget.h"
 #include "ui/pages/ModSrcUniWidget.h"
+#include "ui/pages/SaveUix.h"
 #include "ui/pages/TheSetupUix.h"
 #include "ui/pages/TheUi.h"
 
@@ -572,6 +573,39 @@ TEST_F (FactoryMenus, TheLfoPagesMenuListsEveryFactoryShapeAndChoosingOneHandsIt
     }
 }
 
+/** The main menu's document items, with the desktop's opener stood in for. */
+juce::StringArray open_documents (TheUi& editor, const juce::StringArray& items)
+{
+    juce::StringArray opened;
+    const auto saved = UixBase::file_opener();
+    UixBase::file_opener() = [&] (const juce::File& file) { opened.add (file.getFullPathName()); return true; };
+    juce::PopupMenu shown;
+    UixBase::menu_display_seam() = [&] (const juce::PopupMenu& menu, juce::Component*, int) { shown = menu; };
+    for (auto& p : editor.uix_set->pages)
+        if (auto* page = dynamic_cast<SaveUix*> (p.get()))
+            page->show_presets_menu();
+    const auto rows = test::rows_of (shown);
+    for (const auto& item : items)
+        for (const auto& row : rows)
+        {
+            if (row.text == item && row.action != nullptr)
+                row.action();
+            if (row.sub != nullptr && row.text == "REVEAL...")
+                for (const auto& inner : test::rows_of (*row.sub))
+                    if (inner.text == item && inner.action != nullptr)
+                        inner.action();
+        }
+    UixBase::file_opener() = saved;
+    return opened;
+}
+
+TEST_F (FactoryMenus, TheChangelogAndLicenceItemsOpenTheInstalledFiles)
+{
+    const auto opened = open_documents (*editor, { "CHANGELOG", "LICENSE" });
+    EXPECT_EQ (opened, (juce::StringArray { installed_set().root().getChildFile ("_CHANGELOG.txt").getFullPathName(),
+                                            installed_set().root().getChildFile ("License.txt").getFullPathName() }));
+}
+
 TEST_F (FactoryMenus, TheSetupMenuListsTheFactorySetupsAndLoadsTheChosenOne)
 {
     auto* setup_page = page_of_kind<TheSetupUix>();
@@ -638,6 +672,26 @@ TEST (UserGuide, IsMadeWithAPictureOfEveryPageAndDialogOfThisBuildsEditor)
         pages += text.compare (at, 12, "/Type /Pages") != 0 ? 1 : 0;
     EXPECT_EQ (shots, pictures.size());
     EXPECT_GE (pages, 25) << "the text, the pictures and the references";
+
+    // Installed as the run script installs it, the main menu's item opens it.
+    test::TempFolder shared, user;
+    {
+        test::ScopedEnvironment environment { "TESSARON_SHARED_DATA_DIR", shared.folder.getFullPathName() };
+        juce::ChildProcess install;
+        ASSERT_TRUE (install.start (juce::StringArray { test::factory_tool().getFullPathName(), "install-document", pdf.getFullPathName() }));
+        install.waitForProcessToFinish (60000);
+        ASSERT_EQ (install.getExitCode(), 0u);
+    }
+    test::ScopedEnvironment shared_environment { "TESSARON_SHARED_DATA_DIR", shared.folder.getFullPathName() };
+    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    TheProcessor processor;
+    processor.settings->setValue ("DISABLE_OPEN_GL", true);
+    std::unique_ptr<TheUi> editor (dynamic_cast<TheUi*> (processor.createEditor()));
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (open_documents (*editor, { "OPEN USER GUIDE" }),
+               juce::StringArray (shared.folder.getChildFile ("Quorvale/Tessaron/Tessaron Manual.pdf").getFullPathName()));
+    editor.reset();
+    UixBase::menu_display_seam() = nullptr;
     std::cout << pages << " pages, " << data.getSize() << " bytes\n" << output;
 }
 

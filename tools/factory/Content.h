@@ -12,7 +12,6 @@ namespace tessaron
 {
 class TheModel;
 class VoiceBlock;
-struct ParamSpec;
 }
 
 namespace tessaron::factory
@@ -20,9 +19,6 @@ namespace tessaron::factory
 
 /** The first instance of every module kind of the effect strip, in catalogue order. */
 std::vector<std::shared_ptr<VoiceBlock>> first_instances (TheModel& model);
-
-/** A parameter's range and default in words. */
-juce::String describe_range (const ParamSpec& spec);
 
 /** Prints every module kind with its parameters. */
 int describe (TheModel& model);

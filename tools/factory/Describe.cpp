@@ -22,26 +22,6 @@ std::vector<std::shared_ptr<VoiceBlock>> first_instances (TheModel& model)
     return blocks;
 }
 
-juce::String describe_range (const ParamSpec& spec)
-{
-    if (! spec.choices.isEmpty())
-        return "choices " + spec.choices.joinIntoString (" | ") + "; default " + spec.choices[juce::roundToInt (spec.default01 * (float) (spec.choices.size() - 1))];
-    const auto range = spec.min + spec.default01 * (spec.max - spec.min);
-    return juce::String (spec.min) + " .. " + juce::String (spec.max) + (spec.unit.isNotEmpty() ? " " + spec.unit : juce::String())
-           + "; knob default " + juce::String (spec.default01, 3) + " (about " + juce::String (range, 2) + ")";
-}
-
-int describe (TheModel& model)
-{
-    for (const auto& block : first_instances (model))
-    {
-        std::cout << "[" << block->type_id << "] " << block->name << " (" << block->description << ")\n";
-        for (const auto& spec : block->get_param_defs())
-            std::cout << "    " << spec.id << " \"" << spec.name << "\" " << describe_range (spec) << " - " << spec.description << "\n";
-    }
-    return 0;
-}
-
 juce::String describe_def (const ParamDef& def)
 {
     juce::String text = def.id + " \"" + def.name + "\" ";
@@ -52,6 +32,18 @@ juce::String describe_def (const ParamDef& def)
         text << def.range.start << " .. " << def.range.end << " " << def.unit << "; default "
              << def.range.convertFrom0to1 (def.default01) << " (knob " << juce::String (def.default01, 3) << ")";
     return text + " - " + def.description;
+}
+
+int describe (TheModel& model)
+{
+    for (const auto& block : first_instances (model))
+    {
+        std::cout << "[" << block->type_id << "] " << block->name << " (" << block->description << ")\n";
+        for (const auto& spec : block->get_param_defs())
+            if (auto param = block->find_param (block->to_specific_id (spec.id)))
+                std::cout << "    " << spec.id << ": " << describe_def (param->def) << "\n";
+    }
+    return 0;
 }
 
 int describe_sections (TheModel& model)
