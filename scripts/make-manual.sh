@@ -66,7 +66,7 @@ done
 cd "$WORK/sources"
 cp "$ROOT"/docs/manual/*.ms .
 # Any warning (a picture the text names but no run took, a table that does not fit) fails.
-groff -ms -t -Tpdf -U -dpic-commit="$(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)" manual.ms \
+groff -s -ms -t -Tpdf -U -dpic-commit="$(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)" manual.ms \
     > "$WORK/manual.pdf" 2> "$WORK/groff.log"
 if [ -s "$WORK/groff.log" ]; then
     echo "make-manual: groff did not set the guide cleanly:" >&2

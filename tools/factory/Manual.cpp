@@ -112,12 +112,22 @@ const std::vector<std::pair<juce::String, juce::String>>& reference_kits()
     return kits;
 }
 
-/** What a control of a kind does when its layout line says nothing of it. */
-juce::String kind_default (const juce::String& kind)
+/** What a control does when its layout line says nothing of it: by its id, else by its kind. */
+juce::String kind_default (const juce::String& kind, const juce::String& id)
 {
+    static const std::map<juce::String, juce::String> by_id {
+        { "patch_burger", "Opens the main menu PRESETS & PACKS: the presets by folder, loading and saving, packs, "
+                          "the documents and folders, the interface's size and its drawing." },
+        { "patch_random", "Loads a preset of the preset browser's selection at random." },
+        { "wt_prev", "Steps to the previous wavetable of its folder." },
+        { "wt_next", "Steps to the next wavetable of its folder." },
+    };
+    if (const auto it = by_id.find (id); it != by_id.end())
+        return it->second;
+
     static const std::map<juce::String, juce::String> defaults {
-        { "PrevBtn", "Steps to the previous preset of its section." },
-        { "NextBtn", "Steps to the next preset of its section." },
+        { "PrevBtn", "Steps to the previous entry of its list: a preset, a wavetable or a sub-preset." },
+        { "NextBtn", "Steps to the next entry of its list: a preset, a wavetable or a sub-preset." },
         { "Dice", "Chooses at random; held down, it goes on choosing." },
         { "Reset", "Sets its section back to the defaults." },
         { "Burger", "Opens the menu of its section: save, load, reset and the presets." },
@@ -173,7 +183,7 @@ juce::String control_reference (const juce::File& layout, TheModel& model)
             if (does.isEmpty() && param != nullptr)
                 does = param->def.description;
             if (does.isEmpty())
-                does = kind_default (kind);
+                does = kind_default (kind, id);
             if (does.isEmpty() || (kind == "Label" && tooltip.isEmpty()) || (! interactive.contains (kind) && tooltip.isEmpty() && sync.isEmpty()))
                 continue;
 
@@ -191,8 +201,8 @@ juce::String control_reference (const juce::File& layout, TheModel& model)
         if (rows.isEmpty())
             continue;
         listed += rows.size();
-        text << ".SH 2\n" << roff (title) << "\n.TS\nlw(1.6i) lx.\n_\n";
-        text << "\\fBControl\\fP\t\\fBWhat it does\\fP\n_\n" << rows.joinIntoString ("\n") << "\n_\n.TE\n";
+        text << ".SH 2\n" << roff (title) << "\n.PP\n.TS\nlw(1.6i) lx.\n_\n";
+        text << "\\fBControl\\fR\t\\fBWhat it does\\fR\n_\n" << rows.joinIntoString ("\n") << "\n_\n.TE\n";
     }
 
     std::cerr << "manual: " << listed << " controls\n";
@@ -205,7 +215,7 @@ juce::String module_reference (TheModel& model)
     for (const auto& block : first_instances (model))
     {
         text << ".SH 2\n" << roff (block->name) << "\n.PP\n" << roff (block->description) << "\n.TS\nlw(1.1i) lw(1.7i) lx.\n_\n"
-             << "\\fBDial\\fP\t\\fBRange\\fP\t\\fBWhat it does\\fP\n_\n";
+             << "\\fBDial\\fR\t\\fBRange\\fR\t\\fBWhat it does\\fR\n_\n";
         for (const auto& spec : block->get_param_defs())
         {
             juce::String range;
@@ -222,8 +232,13 @@ juce::String module_reference (TheModel& model)
 }
 
 /** The names a recipe gives, header by header: the factory content's lists. */
-juce::String content_lists (const juce::File& recipes)
+juce::String content_lists (const juce::File& recipes, TheModel& model)
 {
+    // Module kinds by the names the row shows, not their type ids.
+    std::map<juce::String, juce::String> kind_names;
+    for (const auto& block : first_instances (model))
+        kind_names[block->type_id] = block->name;
+
     struct List { const char* file; const char* intro; };
     const List lists[] = {
         { "module_presets.txt", "Module presets, by module kind" },
@@ -254,6 +269,8 @@ juce::String content_lists (const juce::File& recipes)
             {
                 flush();
                 header = line.trim().removeCharacters ("[]");
+                if (kind_names.count (header) > 0)
+                    header = kind_names[header];
             }
             else if (! line.startsWithChar (' ') && line.containsChar (':'))
                 names.add (line.upToFirstOccurrenceOf (":", false, false).trim().toUpperCase());
@@ -311,12 +328,12 @@ int write_manual_sources (TheModel& model, const juce::File& root, const juce::F
     folder.createDirectory();
     const auto write = [&] (const juce::String& name, const juce::String& text)
     {
-        return folder.getChildFile (name).replaceWithText (text) ? 0 : 1;
+        return folder.getChildFile (name).replaceWithText (text, false, false, "\n") ? 0 : 1;
     };
     int failures = 0;
     failures += write ("controls.ms", control_reference (root.getChildFile ("resources/ui/Layout.cpp"), model));
     failures += write ("modules.ms", module_reference (model));
-    failures += write ("content.ms", content_lists (root.getChildFile ("resources/recipes")));
+    failures += write ("content.ms", content_lists (root.getChildFile ("resources/recipes"), model));
     failures += write_manual_presets (model, root.getChildFile ("resources/factory/FACTORY/Quorvale Sound Design/RANDOM ROLLER.tessaron"),
                                       folder.getChildFile ("presets"));
     return failures == 0 ? 0 : 1;
