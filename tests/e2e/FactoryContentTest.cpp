@@ -159,7 +159,9 @@ struct ModulePresetSound : FactoryContent
         BlockPresets presets (block->type_id);
         block->reset_to_defaults();
         if (preset.isNotEmpty())
+        {
             EXPECT_TRUE (presets.apply_factory_preset (*block, preset));
+        }
         test::pump_messages (20);
         juce::MemoryBlock chunk;
         processor->getStateInformation (chunk);
@@ -283,8 +285,12 @@ TEST_F (FactoryContent, NextStepsThroughEveryFactorySubPresetOfEverySectionInOrd
             EXPECT_EQ (told, expected) << c.section << " step " << i;
             EXPECT_TRUE (is_current (expected)) << c.section << " " << expected << " is in effect after its step";
             for (const auto& other : names)
+            {
                 if (other != expected)
+                {
                     EXPECT_FALSE (is_current (other)) << c.section << ": " << expected << " holds the same as " << other;
+                }
+            }
         }
 
         juce::String told;
