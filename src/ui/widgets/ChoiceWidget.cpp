@@ -79,6 +79,8 @@ void ChoiceWidget::set_index (int i)
     else
         own_index = i;
 
+    // The syncer keeps its own writes from coming back as a change: the new entry is drawn here.
+    repaint();
     _on_choice_changed.emit();
 }
 

@@ -56,7 +56,7 @@ public:
 
     int get_index() const;
     /** Bound: the plain value through the syncer, in one gesture. Unbound: the own index. Then
-        `_on_choice_changed`. */
+        a repaint and `_on_choice_changed`. */
     void set_index (int i);
     juce::String get_choice_text (int i) const;
     int get_num_choices() const;
