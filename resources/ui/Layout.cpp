@@ -126,6 +126,15 @@ VL
     Slider=scan_slider_$PARAM_ID sync_to="$PARAM_ID" DIAL_STYLE
 END
 
+// An on/off parameter of the SCAN tab: a switch as wide as a dial, its name on it, centred
+// in the dial's height.
+DEF SCAN_SWITCH( $PARAM_ID, $TEXT )
+VL
+    SPACER H=0.6
+    TextButton=scan_switch_$PARAM_ID sync_to="$PARAM_ID" text=$TEXT PAGE_SWITCH text_h=0.36 draw_border=1 border_strength=0.04 S=0.1 H=1
+    SPACER H=0.6
+END
+
 // A dial whose group heading already says what its parameter's short name repeats.
 DEF SCAN_SLIDER_NAMED( $PARAM_ID, $NAME )
 VL
@@ -240,17 +249,17 @@ END
                                 VL W=5
                                     Label H=0.3 text="SHAPE" text_h=0.7
                                     HL
-                                        SCAN_SLIDER( wrap_y )
+                                        SCAN_SWITCH( wrap_y, "WRAP Y" )
                                         SCAN_SLIDER( scan_size )
                                         SCAN_SLIDER( scan_circle )
-                                        SCAN_SLIDER( sync_sine )
+                                        SCAN_SWITCH( sync_sine, "MASK" )
                                         SCAN_SLIDER( scan_form )
                                 SPACER W=0.3
                                 VL W=4
                                     Label H=0.3 text="ROTATION" text_h=0.7
                                     HL
                                         SCAN_SLIDER( rot )
-                                        SCAN_SLIDER( rot_retrig )
+                                        SCAN_SWITCH( rot_retrig, "RETRIG" )
                                         SCAN_SLIDER( scan_angle )
                                         SCAN_SLIDER( angle_brute )
                                 SPACER W=0.3
@@ -259,7 +268,7 @@ END
                                     HL
                                         SCAN_SLIDER( scan_fm_amt )
                                         SCAN_SLIDER( scan_fm_semi )
-                                        SCAN_SLIDER_NAMED( fm_stabilize, "STABLE" )
+                                        SCAN_SWITCH( fm_stabilize, "STABLE" )
                             HL=scan_texture_row
                                 VL W=2
                                     Label H=0.3 text="PHASE" text_h=0.7
@@ -272,8 +281,8 @@ END
                                     HL
                                         SCAN_SLIDER( rose_amt )
                                         SCAN_SLIDER( rose )
-                                        SCAN_SLIDER_NAMED( rose_stabilize, "STABLE" )
-                                        SCAN_SLIDER_NAMED( rose_inharmonic, "INHARM" )
+                                        SCAN_SWITCH( rose_stabilize, "STABLE" )
+                                        SCAN_SWITCH( rose_inharmonic, "INHARM" )
                                         SCAN_SLIDER( rose_sq )
                                 SPACER W=0.3
                                 VL W=2
@@ -288,7 +297,7 @@ END
                                         SCAN_SLIDER( scan_bio )
                                         SCAN_SLIDER( scan_square )
                                         SCAN_SLIDER( reduce )
-                                        SCAN_SLIDER_NAMED( crush_grid_mode, "GRID" )
+                                        SCAN_SWITCH( crush_grid_mode, "GRID" )
                 VL=fil_tab
                     HL=fil_row
                         VL=fil_presets W=0.6

@@ -7,7 +7,9 @@
 #include "ui/framework/Layoutable.h"
 #include "ui/pages/ModSysUix.h"
 #include "ui/pages/SequencerWidget.h"
+#include "ui/framework/Syncable.h"
 #include "ui/widgets/TessaronVisualizer.h"
+#include "ui/widgets/TextToggleButton.h"
 
 
 namespace tessaron
@@ -201,7 +203,59 @@ namespace
 /** The controls of the oscillator row and the SCAN tab, pressed in the shipped editor. */
 struct ShippedOscControls : test::EditorPages
 {
+    /** The widget of the SCAN tab bound to the parameter, or null. */
+    juce::Component* bound_on_scan_tab (const juce::String& id)
+    {
+        std::function<juce::Component* (juce::Component&)> find = [&] (juce::Component& c) -> juce::Component*
+        {
+            if (auto* bound = dynamic_cast<Syncable*> (&c); bound != nullptr && bound->sync_id == id)
+                return &c;
+            for (auto* child : c.getChildren())
+                if (auto* found = find (*child))
+                    return found;
+            return nullptr;
+        };
+        auto* tab = widget ("scan_tab");
+        return tab != nullptr ? find (*tab) : nullptr;
+    }
 };
+
+// The on/off parameters of the SCAN tab are switches: a press turns each on or off, and the
+// switch looks different on and off.
+TEST_F (ShippedOscControls, EachOnOffParameterOfTheScanTabIsASwitch)
+{
+    click ("scan_btn_click");
+    pump_messages (100);
+
+    for (const auto* name : { "wrap_y", "sync_sine", "rot_retrig", "fm_stabilize", "rose_stabilize", "rose_inharmonic", "crush_grid_mode" })
+    {
+        const juce::String id (name);
+        SCOPED_TRACE (id);
+        auto* control = bound_on_scan_tab (id);
+        ASSERT_NE (control, nullptr) << "nothing on the SCAN tab is bound to " << id;
+        EXPECT_NE (dynamic_cast<TextToggleButton*> (control), nullptr) << id << " is drawn as a " << typeid (*control).name();
+        ASSERT_TRUE (control->isShowing());
+        const auto area = editor->getLocalArea (control, control->getLocalBounds());
+        const auto centre = area.getCentre().toFloat();
+
+        set01 (id, 0.0f);
+        const auto off = editor->createComponentSnapshot (area);
+        mouse->click (centre);
+        pump_messages (50);
+        EXPECT_EQ (value01 (id), 1.0f) << "a press turns " << id << " on";
+        const auto on = editor->createComponentSnapshot (area);
+        mouse->click (centre);
+        pump_messages (50);
+        EXPECT_EQ (value01 (id), 0.0f) << "a second press turns " << id << " off";
+
+        int changed = 0;
+        for (int y = 0; y < off.getHeight(); ++y)
+            for (int x = 0; x < off.getWidth(); ++x)
+                changed += pixels_alike (off.getPixelAt (x, y), on.getPixelAt (x, y), 24) ? 0 : 1;
+        // The switch's name and frame take another colour.
+        EXPECT_GT (changed, area.getHeight()) << id << " looks the same on and off";
+    }
+}
 
 TEST_F (ShippedOscControls, APressOnAScaleNoteSwitchTogglesThatNoteOnly)
 {
