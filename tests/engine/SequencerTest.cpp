@@ -573,7 +573,7 @@ TEST (StepModifierText, PercentAndNoteNames)
     EXPECT_EQ (percent_value_to_text (0.755f), "75 %");
     EXPECT_EQ (percent_value_to_text (1.0f), "100 %");
     EXPECT_EQ (pitch_value_to_text (1), "C#");
-    EXPECT_EQ (pitch_value_to_text (12), "C");
+    EXPECT_EQ (pitch_value_to_text (12), "C+12");
     EXPECT_EQ (pitch_value_to_text (13), "13");
     EXPECT_EQ (pitch_value_to_text (-1), "");
 }

@@ -333,6 +333,76 @@ TEST_F (SequencerPanel, AShiftDragRaisingStepThreeRaisesTheOthersByAsMuchClamped
     }
 }
 
+// The pitch lane as the shipped layout sizes it, driven through the editor's window.
+struct ShippedPitchLane : SequencerPanel
+{
+    /** The centre of step n's bar (1-based) in the window. */
+    juce::Point<float> bar_centre (int n)
+    {
+        auto& w = pitch();
+        return editor->getLocalPoint (&w, w.bar_rect (n - 1).getCentre());
+    }
+
+    float transpose (int n) { return param ("seq_trans" + juce::String (n))->value->get_value(); }
+};
+
+// A wheel notch over a step made right after a step was switched off is an undo step of its own:
+// UNDO takes back the notch and leaves the step off.
+TEST_F (ShippedPitchLane, EachWheelEditIsAnUndoStepOfItsOwn)
+{
+    param ("seq_trans5")->set_value (6.0f);
+    pump_messages (120);
+    auto* toggle = kit().find_component ("tb_mod_state_step_5");
+    ASSERT_NE (toggle, nullptr);
+    mouse->click (editor->getLocalArea (toggle, toggle->getLocalBounds()).getCentre().toFloat());
+    pump_messages (120);
+    ASSERT_LT (value01 ("seq_on5"), 0.5f);
+
+    mouse->wheel (bar_centre (5), 0.2f);
+    pump_messages (120);
+    ASSERT_FLOAT_EQ (transpose (5), 7.0f);
+
+    click ("undo");
+    pump_messages (120);
+    EXPECT_FLOAT_EQ (transpose (5), 6.0f);
+    EXPECT_LT (value01 ("seq_on5"), 0.5f) << "the UNDO of a wheel notch took back the step switched off before it";
+    click ("undo");
+    pump_messages (120);
+    EXPECT_GT (value01 ("seq_on5"), 0.5f);
+}
+
+// The shipped lane is a few pixels high for its thirteen values: a drag moves a step one
+// semitone per few pixels from its own value, and the top of the range is reached.
+TEST_F (ShippedPitchLane, ADragMovesAStepOneSemitoneAtATime)
+{
+    ASSERT_TRUE (pitch().drags_by_interval()) << "the shipped lane is " << pitch().getHeight() << " pixels high";
+    const float px = SequencerStepModifierWidget::pixels_per_interval;
+    param ("seq_trans2")->set_value (6.0f);
+    param ("seq_trans3")->set_value (6.0f);
+    pump_messages (120);
+
+    const auto at = bar_centre (2);
+    mouse->down (at);
+    EXPECT_FLOAT_EQ (transpose (2), 6.0f) << "a press keeps the step's value";
+    for (int semitones : { 1, 2, 3, -2, 6 })
+    {
+        mouse->drag (at.translated (0.0f, -px * (float) semitones));
+        EXPECT_FLOAT_EQ (transpose (2), 6.0f + (float) semitones) << semitones;
+    }
+    mouse->drag (at.translated (0.0f, -px * 20.0f));
+    EXPECT_FLOAT_EQ (transpose (2), 12.0f);
+    mouse->up (at.translated (0.0f, -px * 20.0f));
+    EXPECT_FLOAT_EQ (transpose (3), 6.0f);
+}
+
+// The value box says the octave: +12 is told apart from no transposition.
+TEST_F (ShippedPitchLane, TheTopOfTheRangeSaysItsOctave)
+{
+    EXPECT_EQ (pitch().grab.value_to_text (0.0f), "C");
+    EXPECT_EQ (pitch().grab.value_to_text (7.0f), "G");
+    EXPECT_EQ (pitch().grab.value_to_text (12.0f), "C+12");
+}
+
 struct WheelCase
 {
     bool reversed;

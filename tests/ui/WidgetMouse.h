@@ -44,6 +44,16 @@ struct WindowMouse
         send (p, juce::ModifierKeys (buttons));
     }
     void drag (juce::Point<float> p) { send (p, juce::ModifierKeys (buttons)); }
+    /** A wheel turn over the point: deltaY of the wheel's details, not reversed. */
+    void wheel (juce::Point<float> p, float delta_y)
+    {
+        send (p, juce::ModifierKeys());
+        time += step_ms;
+        juce::MouseWheelDetails details {};
+        details.deltaY = delta_y;
+        if (window != nullptr && peer != nullptr)
+            peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, p, time, details);
+    }
     void up (juce::Point<float> p)
     {
         buttons = 0;

@@ -25,7 +25,8 @@ juce::String percent_value_to_text (float value)
 
 juce::String pitch_value_to_text (float value)
 {
-    static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B", "C" };
+    // An octave up says so: "C" alone would read as no transposition.
+    static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B", "C+12" };
     const int i = (int) value;
 
     if (value < 0.0f || i < 0)

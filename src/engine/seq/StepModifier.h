@@ -30,7 +30,8 @@ int sequencer_lane_number (const juce::String& name);
 /** "75 %" for 0.755: the whole percent, cut, not rounded. */
 juce::String percent_value_to_text (float value);
 
-/** The note name of a transposition of 0..12 semitones, the number above 12, nothing below 0. */
+/** The note name of a transposition of 0..11 semitones, "C+12" for the octave, the number above
+    12, nothing below 0. */
 juce::String pitch_value_to_text (float value);
 
 /** One lane of the step sequencer: a value per step, reloaded from the sequencer before every

@@ -127,6 +127,31 @@ float SequencerStepModifierWidget::snap01 (float v) const
     return finite_unit (range.convertTo0to1 (juce::jlimit (range.start, range.end, plain)));
 }
 
+namespace
+{
+    /** The margin above and below the range that the value box on the grab keeps. */
+    float value_box_margin (float height, float bar_width, float grab_size, float box_fraction)
+    {
+        return juce::jmax (0.0f, juce::jmax (0.0f, bar_width * box_fraction) - height * grab_size * 0.5f) * 0.5f;
+    }
+} // namespace
+
+float SequencerStepModifierWidget::usable_height() const
+{
+    const float height = (float) getHeight();
+    if (! grab.shows_value() || cell_w < 0.0f)
+        return height;
+    return juce::jmax (0.0f, height - 2.0f * value_box_margin (height, bar_rect (0).getWidth(), grab.grab_size, value_box_fraction));
+}
+
+bool SequencerStepModifierWidget::drags_by_interval() const
+{
+    if (! snapping || range.interval <= 0.0f)
+        return false;
+    const float intervals = (range.end - range.start) / range.interval;
+    return intervals > 0.0f && usable_height() / intervals < pixels_per_interval;
+}
+
 float SequencerStepModifierWidget::value_at (float y) const
 {
     const float height = (float) getHeight();
@@ -134,8 +159,7 @@ float SequencerStepModifierWidget::value_at (float y) const
 
     if (grab.shows_value() && cell_w >= 0.0f)
     {
-        const float bar_width = bar_rect (0).getWidth();
-        m = juce::jmax (0.0f, juce::jmax (0.0f, bar_width * value_box_fraction) - height * grab.grab_size * 0.5f) * 0.5f;
+        m = value_box_margin (height, bar_rect (0).getWidth(), grab.grab_size, value_box_fraction);
         u = juce::jmax (0.0f, height - 2.0f * m);
     }
 
@@ -239,7 +263,18 @@ void SequencerStepModifierWidget::mouseDown (const juce::MouseEvent& e)
 
     if (hovered_step >= 0 && e.mods.isLeftButtonDown())
     {
-        set_step_from_y (hovered_step, e.position.y);
+        if (drags_by_interval())
+        {
+            // Too short a lane to aim at a value: the press keeps the step's value and the drag
+            // moves it from there.
+            drag_origin_y = e.position.y;
+            drag_origin_plain = range.snapToLegalValue (range.convertFrom0to1 (value01 (hovered_step)));
+            select_slider_of (hovered_step);
+        }
+        else
+        {
+            set_step_from_y (hovered_step, e.position.y);
+        }
         repaint();
     }
 }
@@ -264,11 +299,30 @@ void SequencerStepModifierWidget::mouseDrag (const juce::MouseEvent& e)
     hovered_step = step;
     const float y0 = last_y;
     last_y = e.position.y;
-    const float v = set_step_from_y (step, e.position.y);
+    float v = 0.0f, d = 0.0f;
+
+    if (drags_by_interval())
+    {
+        // One interval per pixels_per_interval of the drag from the press; every step the
+        // pointer crosses takes the dragged value.
+        const float intervals = std::round ((drag_origin_y - e.position.y) / pixels_per_interval);
+        const float plain = juce::jlimit (range.start, range.end, drag_origin_plain + intervals * range.interval);
+        const float before = value01 (step);
+        v = finite_unit (range.convertTo0to1 (plain));
+        d = v - before;
+        if (juce::isPositiveAndBelow (step, (int) params.size()) && params[(size_t) step] != nullptr)
+            params[(size_t) step]->value->set_value01_now (v);
+        select_slider_of (step);
+        repaint();
+    }
+    else
+    {
+        v = set_step_from_y (step, e.position.y);
+        d = v - value_at (y0);
+    }
 
     if (e.mods.isShiftDown())
     {
-        const float d = v - value_at (y0);
 
         for (int i = 0; i < (int) params.size() && i < num_steps; ++i)
             if (i != step && params[(size_t) i] != nullptr)
@@ -327,7 +381,13 @@ void SequencerStepModifierWidget::mouseWheelMove (const juce::MouseEvent& e, con
         v = finite_unit (range.convertTo0to1 (juce::jlimit (range.start, range.end, plain)));
     }
 
+    // Each wheel edit is an undo step of its own: without one it would join whatever step was
+    // made last (a step switched on a moment before).
+    if (undo_manager != nullptr && ! dragging)
+        undo_manager->begin_transaction (undo_name);
     p.value->set_value01_now (v);
+    if (undo_manager != nullptr && ! dragging)
+        undo_manager->end_transaction();
 }
 
 //==============================================================================

@@ -51,6 +51,13 @@ public:
     float value_at (float y) const;
     /** Writes the value of height y to the step at once and selects its slider; the value. */
     float set_step_from_y (int step, float y);
+    /** The height a press maps onto the range (the bars less the value box's margins). */
+    float usable_height() const;
+    /** A stepped lane too short to give each of its values this many pixels is set by dragging
+        from the step's own value, one interval per this many pixels, rather than by the height
+        of the press. */
+    static constexpr float pixels_per_interval = 6.0f;
+    bool drags_by_interval() const;
     /** Plays: within the visible count and the step count, on, with a probability above 0. */
     bool is_step_active (int step) const;
     juce::Rectangle<float> bar_rect (int step) const;
@@ -102,6 +109,9 @@ public:
     int hovered_step = -1;
     bool dragging = false;
     float last_y = -1.0f;
+    /** Where a drag by interval started: the press's height and the pressed step's plain value. */
+    float drag_origin_y = 0.0f;
+    float drag_origin_plain = 0.0f;
     std::array<float, num_steps> last_values;
     std::array<float, num_steps> last_modulated;
     float cell_w = -1.0f;
