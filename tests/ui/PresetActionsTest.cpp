@@ -1,4 +1,6 @@
+#include "DrawnText.h"
 #include "PresetDialogsTestSupport.h"
+#include "ui/widgets/TextLabel.h"
 
 #include "presets/PresetCollection.h"
 #include "ui/framework/ColourRegistry.h"
@@ -73,6 +75,73 @@ struct PresetActions : DialogInstance
     juce::File lead, other, factory;
 };
 
+// Renaming the preset that is loaded: the top bar shows the new name, and the instance's file is
+// the renamed one.
+TEST_F (PresetActions, RenamingTheLoadedPresetShowsItsNewNameInTheTopBar)
+{
+    ASSERT_TRUE (model->load_patch_file (lead, {}, [] {}));
+    pump_until ([this] { return ! model->is_loading(); }, 10000);
+    pump_messages (100);
+    ASSERT_EQ (juce::File (model->state->get_patch_filename()), lead);
+
+    rename (lead, "NEW LEAD NAME");
+    const auto renamed = lead.getSiblingFile ("NEW LEAD NAME.tessaron");
+    ASSERT_TRUE (renamed.existsAsFile());
+    EXPECT_EQ (juce::File (model->state->get_patch_filename()), renamed);
+    EXPECT_EQ (model->get_patch_name(), "NEW LEAD NAME");
+    pump_messages (100);
+    auto* name_field = dynamic_cast<TextLabel*> (editor->kit->find_component ("patch_name"));
+    ASSERT_NE (name_field, nullptr);
+    EXPECT_EQ (name_field->getText(), "NEW LEAD NAME");
+}
+
+// A name as long as a preset's name may be (25 characters) is drawn whole in its cell of the
+// shipped dialog, at its full height where it fits.
+TEST_F (PresetActions, TheGridDrawsALongNameWhole)
+{
+    const juce::String name ("WWWWW MMMMM WWWWW MMMMM W");
+    ASSERT_EQ (name.length(), 25);
+    user_preset ("LEADS/" + name);
+    rescan();
+    page().sync_widgets();
+    pump_messages (100);
+
+    dialog().attach();
+    pump_messages (50);
+    auto& grid = table();
+    ASSERT_GT (grid.getWidth(), 0);
+    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    test::TextRecordingRenderer renderer (image);
+    {
+        juce::Graphics g (renderer);
+        const auto at = editor->getLocalPoint (&grid, juce::Point<int>()).toFloat();
+        g.addTransform (juce::AffineTransform::translation (at.x, at.y));
+        grid.paintEntireComponent (g, true);
+    }
+    juce::StringArray drawn;
+    bool whole = false;
+    for (const auto& run : renderer.runs())
+    {
+        drawn.add (run.describe());
+        whole = whole || (run.text == name.removeCharacters (" ") && ! run.ellipsis);
+    }
+    EXPECT_TRUE (whole) << drawn.joinIntoString ("\n");
+}
+
+// The number of presets shown says "PRESET" for one.
+TEST_F (PresetActions, TheCountReadsOnePresetForOne)
+{
+    favourites()->set_member (lead, true);
+    auto* fav = dynamic_cast<Layoutable*> (dialog().kit.find_component ("preset_fav"));
+    ASSERT_NE (fav, nullptr);
+    fav->observer._on_mouse_up.emit();
+    pump_messages (50);
+    EXPECT_EQ (label_text (dialog().kit, "preset_cnt"), "1 PRESET");
+    fav->observer._on_mouse_up.emit();
+    pump_messages (50);
+    EXPECT_EQ (label_text (dialog().kit, "preset_cnt"), "3 PRESETS");
+}
+
 TEST_F (PresetActions, UserPresetsAloneGetRenameAndDelete)
 {
     EXPECT_EQ (menu_of (factory), (juce::StringArray { "LOAD", "---", "REVEAL IN DIR", "MAKE THIS THE INIT PATCH" }));
@@ -119,7 +188,9 @@ TEST_F (PresetActions, RenameKeepsUnchangedAndBlankNamesAndUpperCasesATypedOne)
 {
     struct Case { const char* typed; const char* file_after; };
     for (auto c : { Case { "", "LEAD ONE.tessaron" }, Case { "   ", "LEAD ONE.tessaron" }, Case { "my lead", "MY LEAD.tessaron" },
-                    Case { "x.tessaron", "X.TESSARON.tessaron" } })
+                    Case { "x.tessaron", "X.TESSARON.tessaron" },
+                    // A name as long as the name fields take, whole.
+                    Case { "a long patch name for the rename test 12", "A LONG PATCH NAME FOR THE RENAME TEST 12.tessaron" } })
     {
         const auto before = lead;
         rename (lead, c.typed);

@@ -292,11 +292,11 @@ TEST_F (NameAlert, TypedNamesAreFilteredWhileTypingAndCleanedOnReturn)
     EXPECT_EQ (token.use_count(), 1) << "the callback is released once the alert has closed";
 }
 
-TEST_F (NameAlert, AThirtySeventhCharacterIsRefused)
+TEST_F (NameAlert, AFortyFirstCharacterIsRefused)
 {
     show ("");
-    type_text (*alert, juce::String::repeatedString ("ab", 18) + "XYZ");
-    EXPECT_EQ (field()->getText(), juce::String::repeatedString ("AB", 18));
+    type_text (*alert, juce::String::repeatedString ("ab", 20) + "XYZ");
+    EXPECT_EQ (field()->getText(), juce::String::repeatedString ("AB", 20));
 }
 
 TEST_F (NameAlert, ReturnWithTheInitialNameGivesItCleaned)

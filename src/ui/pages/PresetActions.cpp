@@ -213,8 +213,9 @@ void PresetDialogUix::rename_to (const PresetInfo& entry, const juce::String& pa
 
     // What the move needs, copied: the file-exists dialog may outlive this page.
     auto collections = model->collections;
+    auto* the_model = model;
     juce::Component::SafePointer<PluginUi> safe_editor (editor);
-    auto move = [path, collections, safe_editor] (juce::File destination)
+    auto move = [path, collections, safe_editor, the_model, name] (juce::File destination)
     {
         const juce::File from (path);
         if (! from.moveFileTo (destination))
@@ -225,6 +226,14 @@ void PresetDialogUix::rename_to (const PresetInfo& entry, const juce::String& pa
         }
         if (collections != nullptr)
             collections->move_membership (from, destination);
+        // The preset that is loaded now goes by its new name and file from here on.
+        // (The model outlives the editor that asked.)
+        if (safe_editor != nullptr && the_model != nullptr && the_model->state != nullptr
+            && juce::File (the_model->state->get_patch_filename()) == from)
+        {
+            the_model->state->set_patch_filename (destination.getFullPathName());
+            the_model->state->set_patch_name (name, false);
+        }
     };
 
     if (target.existsAsFile())

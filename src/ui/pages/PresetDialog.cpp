@@ -222,7 +222,7 @@ void PresetDialogUix::update_header()
     table->set_presets (browser->get_shown());
 
     const int n = browser->get_shown().size();
-    set_label_text ("preset_cnt", n > 0 ? juce::String (n) + " PRESETS" : juce::String());
+    set_label_text ("preset_cnt", n > 0 ? juce::String (n) + (n == 1 ? " PRESET" : " PRESETS") : juce::String());
 
     const int faved = model->collections != nullptr ? model->collections->index_of_faved() : -1;
     const bool on = faved >= 0 && browser->location.is_selected (faved);

@@ -95,13 +95,19 @@ void PresetTableItem::paint (juce::Graphics& g)
     else
         colour = owner->normal_clr.colour();
 
-    g.setColour (colour);
-    g.setFont ((float) h * owner->text_h);
-
     const int t0 = (int) (fav_w * (float) w);
     const int tw = juce::jmax (w - t0, 0);
-    g.drawText (get_name ? get_name (index) : juce::String(), juce::Rectangle<int> (text_start (w, fav_w), 0, tw, h),
-                juce::Justification::centredLeft, true);
+    const auto name = get_name ? get_name (index) : juce::String();
+
+    // A name is shown whole: one too long for the cell at the set height takes a smaller font.
+    juce::Font font ((float) h * owner->text_h);
+    const float natural = font.getStringWidthFloat (name);
+    if (natural > (float) tw && natural > 0.0f && tw > 0)
+        font.setHeight (juce::jmax (1.0f, font.getHeight() * (float) tw / natural * 0.98f));
+
+    g.setColour (colour);
+    g.setFont (font);
+    g.drawText (name, juce::Rectangle<int> (text_start (w, fav_w), 0, tw, h), juce::Justification::centredLeft, false);
 }
 
 void PresetTableItem::mouseDown (const juce::MouseEvent& e)
