@@ -14,6 +14,7 @@
 #include "ui/widgets/LabeledSlider.h"
 #include "ui/widgets/TextLabel.h"
 #include "ui/widgets/TextToggleButton.h"
+#include "ui/widgets/UserMessageWidget.h"
 
 #include <cmath>
 #include <typeinfo>
@@ -778,6 +779,58 @@ TEST_P (ShippedEditorTextPages, EveryTextStandsOutFromItsBackgroundAsDrawn)
 // whole; a name as long as a preset name may be (40 characters once cleaned) stays on its one
 // line, narrowed at most to the framework's fitted-text floor and, where even that is too wide,
 // shortened with an ellipsis at its end.
+// The message line shows a message whole at the editor's smallest size and its first, at content
+// scales 1 and 2: a short one as it stands, a long one on one line that scrolls from its start
+// until its end has come into view, without cutting, squeezing or shortening it.
+TEST_F (ShippedEditorText, TheMessageLineShowsEveryMessageWhole)
+{
+    auto* line = dynamic_cast<UserMessageWidget*> (widget ("user_message"));
+    ASSERT_NE (line, nullptr);
+    const juce::String messages[] {
+        "Performed UNDO: Change Param Fx1DELAY1PingPong",
+        "Successfully wrote current state as 'A VERY LONG PRESET NAME FOR THE MESSAGE LINE.tessaron'",
+        "Loaded",
+    };
+    for (const int height : { editor_heights().front(), 800 })
+    {
+        editor->setSize (juce::roundToInt (height * 1.35), height);
+        pump_messages (100);
+        for (const auto& text : messages)
+        {
+            processor->get_user_message()->show_error (text);
+            pump_messages (20);
+            for (const float scale : { 1.0f, 2.0f })
+            {
+                const auto where = "\"" + text + "\" " + juce::String (height) + " high @" + juce::String (scale) + "x";
+                const auto box = (editor->getLocalArea (line, line->getLocalBounds()).toFloat() * scale);
+                const auto drawn_in_line = [&]
+                {
+                    std::vector<DrawnRun> in_line;
+                    for (const auto& run : record (scale))
+                        if (box.contains (run.clip.getCentre().toFloat()))
+                            in_line.push_back (run);
+                    return in_line;
+                };
+                auto runs = drawn_in_line();
+                ASSERT_EQ (runs.size(), 1u) << where;
+                EXPECT_EQ (runs[0].text, text.removeCharacters (" ")) << where << ": " << runs[0].describe();
+                EXPECT_FALSE (runs[0].ellipsis) << where;
+                EXPECT_GE (runs[0].narrowest_scale, 0.99f) << where;
+                EXPECT_GE (runs[0].ink.getX(), box.getX() - 1.0f) << where << ": its start is not in view";
+
+                // Its end comes into view (for a short one: it is already).
+                for (int tick = 0; tick < 2000 && line->is_scrolling() && line->scroll_offset < line->overflow(); ++tick)
+                    line->scroll_tick();
+                runs = drawn_in_line();
+                ASSERT_EQ (runs.size(), 1u) << where;
+                EXPECT_EQ (runs[0].text, text.removeCharacters (" ")) << where;
+                EXPECT_LE (runs[0].ink.getRight(), box.getRight() + 1.0f) << where << ": its end never comes into view";
+                line->on_message ({ text, true });
+            }
+        }
+    }
+}
+
 TEST_F (ShippedEditorText, ThePresetNameKeepsClearOfThePatchBarsIconsAtEveryEditorSize)
 {
     struct Name
