@@ -53,6 +53,10 @@ juce::File redirect_data_roots()
         setenv (name, folder.getFullPathName().toRawUTF8(), 0);
     }
 
+    // The factory tool computes the sound library once for the whole run, not once per test process.
+    setenv ("TESSARON_FACTORY_LIBRARY_CACHE",
+            tessaron::test::test_data_default().getSiblingFile ("factory-library-cache").getFullPathName().toRawUTF8(), 0);
+
     return made;
 }
 

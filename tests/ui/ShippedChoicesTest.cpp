@@ -230,7 +230,9 @@ TEST_F (ShippedChoices, EveryChoiceOfEveryPageShowsItsValueTheMomentItChanges)
             param (id)->set_value (plain);
         pump_messages (100);
         if (page.show != "main")
+        {
             ASSERT_TRUE (ui().show_named (page.show)) << page.show;
+        }
         pump_messages (200);
         check_showing_choices (page.show);
     }

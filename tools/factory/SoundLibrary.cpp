@@ -256,6 +256,94 @@ juce::Image draw_thumbnail (const std::vector<float>& frames)
     return image;
 }
 
+namespace
+{
+
+struct Made
+{
+    juce::String path;
+    juce::MemoryBlock bytes;
+};
+
+// Many installs on one machine (the test suite installs the set in dozens of processes) compute the
+// same library: a folder named by TESSARON_FACTORY_LIBRARY_CACHE keeps it as this build of the tool
+// made it. The recipes are compiled into the tool, so the tool's own size and time name the content.
+constexpr const char* cache_variable = "TESSARON_FACTORY_LIBRARY_CACHE";
+constexpr const char* cache_stamp_name = ".made-by";
+
+juce::String tool_stamp()
+{
+    const auto tool = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    return juce::String (tool.getSize()) + " " + juce::String (tool.getLastModificationTime().toMilliseconds());
+}
+
+bool load_from_cache (const juce::File& cache, std::vector<Made>& made)
+{
+    if (cache == juce::File() || cache.getChildFile (cache_stamp_name).loadFileAsString() != tool_stamp())
+        return false;
+
+    for (auto& file : made)
+        if (! cache.getChildFile (file.path).loadFileAsData (file.bytes) || file.bytes.isEmpty())
+            return false;
+
+    return true;
+}
+
+void store_in_cache (const juce::File& cache, const std::vector<Made>& made)
+{
+    if (cache == juce::File())
+        return;
+
+    // The stamp goes last: a cache cut short by a failure has none and is made again.
+    cache.getChildFile (cache_stamp_name).deleteFile();
+
+    for (const auto& file : made)
+    {
+        const auto target = cache.getChildFile (file.path);
+
+        if (! target.getParentDirectory().createDirectory() || ! target.replaceWithData (file.bytes.getData(), file.bytes.getSize()))
+            return;
+    }
+
+    cache.getChildFile (cache_stamp_name).replaceWithText (tool_stamp());
+}
+
+// Every file is computed on its own: the work is shared among the machine's cores, and the files
+// are then installed one by one in the recipes' order.
+void compute_library (std::vector<Made>& made)
+{
+    const auto& tables = wavetable_recipes();
+    const auto& bodies = resonator_recipes();
+    std::atomic<size_t> next { 0 };
+    const auto work = [&]
+    {
+        for (size_t job; (job = next++) < tables.size() + bodies.size();)
+        {
+            if (job < tables.size())
+            {
+                const auto frames = render_wavetable (tables[job]);
+                juce::AudioBuffer<float> buffer (1, (int) frames.size());
+                buffer.copyFrom (0, 0, frames.data(), (int) frames.size());
+                made[2 * job].bytes = wav_bytes (buffer, wavetable_file_rate);
+                made[2 * job + 1].bytes = png_bytes (draw_thumbnail (frames));
+            }
+            else
+            {
+                made[tables.size() + job].bytes = wav_bytes (render_resonator (bodies[job - tables.size()]), resonator_file_rate);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    const unsigned helpers = std::max (1u, std::thread::hardware_concurrency()) - 1;
+    for (unsigned i = 0; i < helpers; ++i)
+        threads.emplace_back (work);
+    work();
+    for (auto& t : threads)
+        t.join();
+}
+
+} // namespace
+
 InstallReport install_sound_library (const juce::File& factory_folder)
 {
     InstallReport report;
@@ -269,44 +357,27 @@ InstallReport install_sound_library (const juce::File& factory_folder)
     }
     Manifest manifest (factory_folder);
 
-    // Every file is computed on its own: the work is shared among the machine's cores, and the
-    // files are then installed one by one in the recipes' order.
-    struct Made
-    {
-        juce::String path;
-        juce::MemoryBlock bytes;
-    };
     const auto& tables = wavetable_recipes();
     const auto& bodies = resonator_recipes();
     std::vector<Made> made (2 * tables.size() + bodies.size());
-    std::atomic<size_t> next { 0 };
-    const auto work = [&]
+
+    for (size_t i = 0; i < tables.size(); ++i)
     {
-        for (size_t job; (job = next++) < tables.size() + bodies.size();)
-        {
-            if (job < tables.size())
-            {
-                const auto& recipe = tables[job];
-                const auto frames = render_wavetable (recipe);
-                juce::AudioBuffer<float> buffer (1, (int) frames.size());
-                buffer.copyFrom (0, 0, frames.data(), (int) frames.size());
-                made[2 * job] = { wavetable_path (recipe), wav_bytes (buffer, wavetable_file_rate) };
-                made[2 * job + 1] = { thumbnail_path (recipe), png_bytes (draw_thumbnail (frames)) };
-            }
-            else
-            {
-                const auto& recipe = bodies[job - tables.size()];
-                made[tables.size() + job] = { resonator_path (recipe), wav_bytes (render_resonator (recipe), resonator_file_rate) };
-            }
-        }
-    };
-    std::vector<std::thread> threads;
-    const unsigned helpers = std::max (1u, std::thread::hardware_concurrency()) - 1;
-    for (unsigned i = 0; i < helpers; ++i)
-        threads.emplace_back (work);
-    work();
-    for (auto& t : threads)
-        t.join();
+        made[2 * i].path = wavetable_path (tables[i]);
+        made[2 * i + 1].path = thumbnail_path (tables[i]);
+    }
+
+    for (size_t i = 0; i < bodies.size(); ++i)
+        made[2 * tables.size() + i].path = resonator_path (bodies[i]);
+
+    const auto cache_path = juce::SystemStats::getEnvironmentVariable (cache_variable, {});
+    const auto cache = juce::File::isAbsolutePath (cache_path) ? juce::File (cache_path) : juce::File();
+
+    if (! load_from_cache (cache, made))
+    {
+        compute_library (made);
+        store_in_cache (cache, made);
+    }
 
     for (const auto& file : made)
         install_file (factory_folder, file.path, file.bytes, manifest, report);
