@@ -392,7 +392,7 @@ VL=$P_lo frame_back_clr="invisible"
         HL=$P_atv_rlo W=0.2
     HL=$P_low_lo H=1
         Label=$P_label text=$TEXT text_h=0.45 text_clr=$CLR gray_out_clr="shade6"
-        ModSrcValue=$P_val W=0.3
+        ModSrcValue=$P_val W=0.3 style="diode" center_clr="mod_diode_clr" center_clr_minus="mod_diode_minus" center_clr_plus="mod_diode_plus" edge_clr="shade4" proportion_along_gradient=0.8
 END
 
 DEF UNI_SLOT( $N, $TEXT )
@@ -406,7 +406,7 @@ VL=UNI_$N_lo frame_back_clr="invisible"
         HL=UNI_$N_low_llo W=0.1
         Label=UNI_$N_label text=$TEXT text_h=0.45 text_clr="mod_src_clr" gray_out_clr="shade6" tooltip="The type of modulation source. Click on arrow to change."
         Choice=UNI_$N_choice W=0.3 sync_to="uni$N_type"
-        ModSrcValue=UNI_$N_val W=0.3 L=0.2
+        ModSrcValue=UNI_$N_val W=0.3 L=0.2 style="diode" center_clr="mod_diode_clr" center_clr_minus="mod_diode_minus" center_clr_plus="mod_diode_plus" edge_clr="shade4" proportion_along_gradient=0.8
         HL=UNI_$N_low_rlo W=0.1
 END
 
