@@ -82,22 +82,22 @@ ASPECT_RATIO 1.35
                         HL
                             Label W=0.5 text="BY:" text_clr="shade5" JUST_LEFT
                             TextEditor=author W=3.5 text_clr="acc_1" JUST_LEFT only_uppercase=1 max_len=48 select_all_on_edit=1 tooltip="The name of the author. Click to change."
-                    Burger=patch_burger V=0.2
-                    Dice=patch_random V=0.15
+                    Burger=patch_burger V=0.2 tooltip="Click to open the PRESETS & PACKS menu."
+                    Dice=patch_random V=0.15 tooltip="Click to load a random preset of the current (BROWSE) selection. This ignores if sections are frozen or not."
                 TextActionBtn=init text="INIT" W=0.7 text_h=0.5 text_clr="acc_1" tooltip="Click to load the init preset."
                 TextActionBtn=save_patch text="SAVE" W=0.7 V=0.2 text_h=0.5 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
                 TextActionBtn=undo text="UNDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade6" tooltip="Click to UNDO the last action."
                 TextActionBtn=redo text="REDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade5" tooltip="Click to REDO the last action that has been undone."
                 bit8 W=0.6 V=0.15 sync_to="bit8_on" tooltip="When active the oscillators play in coarse 8-BIT steps, with their aliasing. Click to toggle."
                 phi W=0.6 V=0.15 sync_to="osc_phi" tooltip="When active the phase of the oscillators is reset at every note start. Click to toggle."
-                vosk_logo=vosk_logo V=0.15
+                vosk_logo=vosk_logo V=0.15 tooltip="Click to visit the maker's web page."
                 user_message
                 HL=global_controls W=4
                     Label=version text_h=0.5
                     TextButton=tooltips_on text="TIPS" text_h=0.5
-                    TextActionBtn=panic text="PANIC" text_h=0.5
-                    Dice=dice V=0.15
-                    Choice=voice_choice
+                    TextActionBtn=panic text="PANIC" text_h=0.5 tooltip="Click to silence every voice and reset the sound engine."
+                    Dice=dice V=0.15 tooltip="Hold to randomise the whole preset."
+                    Choice=voice_choice tooltip="The maximum number of voices. Click to change."
 
 // A main tab button: its background, the indicator at its left; the caller adds the switch
 // and the click area with the label.
@@ -145,18 +145,18 @@ END
                 VL=wt_main W=3
                     // oscillator: wavetable name row, drop zone over the visualizer, scan and scale
                     HL=wt_name_row H=1
-                        PrevBtn=wt_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+                        PrevBtn=wt_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous wavetable."
                         Label=wt_name W=8 text="WAVETABLE" text_clr="shade9"
-                        NextBtn=wt_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
-                        Reload=reload_wt
-                        Label=auto_reload_wt text="A" text_clr="shade9"
+                        NextBtn=wt_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next wavetable."
+                        Reload=reload_wt tooltip="Click to reload the wavetable from the picture it was made from."
+                        Label=auto_reload_wt text="A" text_clr="shade9" tooltip="Click to reload the wavetable by itself whenever its picture changes."
                     HFDL=wave_drop_lo H=7.1 text="DROP TO LOAD WAVETABLE"
                         LL=wt_display
                             visualizer
                             mouse_overlay
                     HL=osc_row H=1.9
                         Slider=scan_x sync_to="scan_x" W=2 DIAL_STYLE
-                        Burger=scale_burger PAGE_ICON
+                        Burger=scale_burger PAGE_ICON tooltip="Click to open the SCALE preset menu."
                         Label=scale_label text="SCALE" text_clr="shade9" W=2 text_h=0.4
                         VL=scale_notes W=4
                             HL=scale_notes_top
@@ -340,9 +340,9 @@ END
                         VFDL=modal_section W=2 text="DROP TO LOAD RESONATOR"
                             HL=modal_name_row
                                 Power=fil_res_on sync_to="fil_res_on"
-                                PrevBtn=reso_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+                                PrevBtn=reso_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous resonator."
                                 Label=fil_res_label W=4 text="OVERTONES" text_clr="shade9" text_h=0.25 tooltip="Click to choose a resonator, or drop an audio file here."
-                                NextBtn=reso_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+                                NextBtn=reso_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next resonator."
                             HL=modal_dials H=2
                                 Slider=fil_res_amount DIAL_STYLE text_h=0.28 sync_to="fil_res_amount"
                                 Slider=fil_res_gain DIAL_STYLE text_h=0.28 sync_to="fil_res_gain"
@@ -504,19 +504,19 @@ END
 // ================================================================================================
 DEF BLOCK_HEAD()
 HL H=1
-    Power=is_on W=0.9 V=0.1 on_clr="block_acc" off_clr="block_switch_off"
+    Power=is_on W=0.9 V=0.1 on_clr="block_acc" off_clr="block_switch_off" tooltip="Click to switch the MODULE on or off."
     Label=block_name W=4 text_h=0.7 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
-    Burger=burger W=0.9 V=0.1
+    Burger=burger W=0.9 V=0.1 tooltip="Click to open the MODULE menu."
 HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
 END
 
 // The header of a module with settings: the gear switches its "detail" tabs.
 DEF BLOCK_HEAD_GEAR()
 HL H=1
-    Power=is_on W=0.9 V=0.1 on_clr="block_acc" off_clr="block_switch_off"
+    Power=is_on W=0.9 V=0.1 on_clr="block_acc" off_clr="block_switch_off" tooltip="Click to switch the MODULE on or off."
     Label=block_name W=3.3 text_h=0.7 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
     Gear=gear W=0.7 V=0.15 tooltip="Click to switch between the main controls and the settings."
-    Burger=burger W=0.9 V=0.1
+    Burger=burger W=0.9 V=0.1 tooltip="Click to open the MODULE menu."
 HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
 END
 
@@ -574,7 +574,7 @@ DEF BLOCK_HEAD_ALWAYS_ON()
 HL H=1
     SPACER W=0.3
     Label=block_name W=4.6 text_h=0.7 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
-    Burger=burger W=0.9 V=0.1
+    Burger=burger W=0.9 V=0.1 tooltip="Click to open the MODULE menu."
 HL=line H=0.08 frame_type="fill" frame_clr="block_acc"
 END
 
@@ -1371,7 +1371,7 @@ NL=mod_src_cfo_page
 NL=adsr_page
     VL W=3
         HL H=0.15
-            burger W=0.15
+            burger W=0.15 tooltip="Click to open the ENV preset menu."
             Label=sp_label text="ENV"
             TextButton=sync text="SLOW" W=0.6 sync_to="z01_ADSR_$_slow_adr"
         adsr_display
@@ -1591,20 +1591,20 @@ END
 
 DEF SEQUENCER_RANDOM()
 VL=seq_lane_dice W=0.6
-    Dice=rnd_state
-    Dice=rnd_pitch
-    Dice=rnd_probability
-    Dice=rnd_velocity
-    Dice=rnd_duration
+    Dice=rnd_state tooltip="Hold to randomise the STEP lane."
+    Dice=rnd_pitch tooltip="Hold to randomise the PITCH lane."
+    Dice=rnd_probability tooltip="Hold to randomise the PROB lane."
+    Dice=rnd_velocity tooltip="Hold to randomise the VEL lane."
+    Dice=rnd_duration tooltip="Hold to randomise the GATE lane."
 END
 
 DEF SEQUENCER_RESET()
 VL=seq_lane_resets W=0.6
-    Reset=reset_state
-    Reset=reset_pitch
-    Reset=reset_probability
-    Reset=reset_velocity
-    Reset=reset_duration
+    Reset=reset_state tooltip="Click to reset the STEP lane."
+    Reset=reset_pitch tooltip="Click to reset the PITCH lane."
+    Reset=reset_probability tooltip="Click to reset the PROB lane."
+    Reset=reset_velocity tooltip="Click to reset the VEL lane."
+    Reset=reset_duration tooltip="Click to reset the GATE lane."
 END
 
 DEF SEQUENCER_STEP_SIZES()
@@ -1620,10 +1620,10 @@ NL=sequencer_widget
     VL=seq_controls W=3
         HL=seq_section_btns
             Burger=seq_burger L=0.2 tooltip="Click to open the SEQUENCER preset menu."
-            PrevBtn=seq_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
-            NextBtn=seq_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2"
+            PrevBtn=seq_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous SEQUENCER preset."
+            NextBtn=seq_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next SEQUENCER preset."
             Dice=seq_random tooltip="Hold to randomise the SEQUENCER."
-            Reset=seq_reset
+            Reset=seq_reset tooltip="Click to reset the SEQUENCER."
         HL=seq_direction_lo
             Choice=seq_direction sync_to="seq_direction"
         HL=seq_retrig_mode_lo
