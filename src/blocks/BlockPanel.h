@@ -38,6 +38,9 @@ public:
 
     virtual void set_label_text (const juce::String& id, const juce::String& text) = 0;
     virtual void set_tooltip (const juce::String& id, const juce::String& text) = 0;
+    /** Asks the tooltip line to read again the tooltip it shows, also while a button is held:
+        for a tooltip that a drag of its own control rewrites. */
+    virtual void refresh_tooltip() {}
     virtual void set_widget_visible (const juce::String& id, bool visible) = 0;
     virtual void set_widget_greyed_out (const juce::String& id, bool greyed_out) = 0;
 

@@ -78,6 +78,8 @@ namespace
         {
             shown = text;
             panel.set_tooltip (id, text);
+            // The rate changes while its dial is held: the tooltip line follows it.
+            panel.refresh_tooltip();
         }
     }
 

@@ -18,6 +18,7 @@ namespace
 {
 
 using test::EditorPages;
+using test::pump_until;
 
 struct ShippedLayoutValues : EditorPages
 {

@@ -58,6 +58,7 @@ void BlockPanelPage::select_tab (const juce::String& id, int index)
 
 void BlockPanelPage::set_label_text (const juce::String& id, const juce::String& text) { page.set_label_text (id, text); }
 void BlockPanelPage::set_tooltip (const juce::String& id, const juce::String& text) { page.set_tooltip (id, text); }
+void BlockPanelPage::refresh_tooltip() { page.refresh_tooltip(); }
 void BlockPanelPage::set_widget_visible (const juce::String& id, bool visible) { page.set_widget_visible (id, visible); }
 void BlockPanelPage::set_widget_greyed_out (const juce::String& id, bool greyed_out)
 {

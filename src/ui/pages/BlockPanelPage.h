@@ -30,6 +30,7 @@ public:
 
     void set_label_text (const juce::String& id, const juce::String& text) override;
     void set_tooltip (const juce::String& id, const juce::String& text) override;
+    void refresh_tooltip() override;
     void set_widget_visible (const juce::String& id, bool visible) override;
     void set_widget_greyed_out (const juce::String& id, bool greyed_out) override;
 
