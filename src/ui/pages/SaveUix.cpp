@@ -40,6 +40,14 @@ SaveUix::SaveUix (TheUi& editor_ui, TheModel& model_)
 {
 }
 
+PageFileChooser& SaveUix::chooser_in_editor()
+{
+    // The choosers open inside the editor, at its scale, and not as windows of their own.
+    auto* master = ui.kit != nullptr ? ui.kit->find_component ("ogl_master") : nullptr;
+    chooser.parent = master != nullptr ? master : static_cast<juce::Component*> (&ui);
+    return chooser;
+}
+
 SaveUix::~SaveUix() { Receiver::disconnect(); }
 
 //==============================================================================
@@ -196,7 +204,7 @@ bool SaveUix::import_preset (const juce::File& file, const juce::StringArray& sk
 
 void SaveUix::load_preset_dialog (const juce::StringArray& skip_list)
 {
-    chooser.launch ({ "Load Preset", chooser_start_folder(), preset_patterns(), false, false },
+    chooser_in_editor().launch ({ "Load Preset", chooser_start_folder(), preset_patterns(), false, false },
                     [this, skip_list] (const juce::File& file)
     {
         if (file != juce::File() && preset_file_extensions().contains (file.getFileExtension(), true))
@@ -209,7 +217,7 @@ void SaveUix::export_state()
     const auto name = the_model.state->get_patch_name();
     const auto suggested = chooser_start_folder().getNonexistentChildFile (name, preset_file_extension, true);
 
-    chooser.launch ({ "Save Patch " + name, suggested, "*" + juce::String (preset_file_extension), true, false },
+    chooser_in_editor().launch ({ "Save Patch " + name, suggested, "*" + juce::String (preset_file_extension), true, false },
                     [this] (const juce::File& file)
     {
         if (file == juce::File())
@@ -236,7 +244,7 @@ void SaveUix::install_pack_file (const juce::File& file)
 void SaveUix::choose_and_install_pack()
 {
     const juce::String extension (pack_file_extension);
-    chooser.launch ({ "Select a " + extension + " file.", get_downloads_dir(), "*" + extension, false, false },
+    chooser_in_editor().launch ({ "Select a " + extension + " file.", get_downloads_dir(), "*" + extension, false, false },
                     [this] (const juce::File& file)
     {
         if (file != juce::File())
@@ -246,7 +254,7 @@ void SaveUix::choose_and_install_pack()
 
 void SaveUix::create_pack()
 {
-    chooser.launch ({ "Select a directory containing the presets.", get_user_presets_dir(), "*", false, true },
+    chooser_in_editor().launch ({ "Select a directory containing the presets.", get_user_presets_dir(), "*", false, true },
                     [this] (const juce::File& folder)
     {
         if (folder == juce::File())
@@ -264,7 +272,7 @@ void SaveUix::create_pack()
         // has returned.
         juce::MessageManager::callAsync (on_page (*this, [pack, suggested] (SaveUix& page)
         {
-            page.chooser.launch ({ "Select a location to store the pack.", suggested, "*", true, false },
+            page.chooser_in_editor().launch ({ "Select a location to store the pack.", suggested, "*", true, false },
                                  [&page, pack] (const juce::File& target)
             {
                 // Cancelled: the pack stays in the renders folder.

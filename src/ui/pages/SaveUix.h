@@ -86,6 +86,8 @@ public:
     TheUi& ui;
     TheModel& the_model;
     PageFileChooser chooser;
+    /** The chooser, set to open inside the editor's drawn area (which OpenGL draws too). */
+    PageFileChooser& chooser_in_editor();
     /** "save_patch", found when the page links its widgets; the tick recolours it. */
     juce::Component::SafePointer<TextActionButton> save_button;
 };

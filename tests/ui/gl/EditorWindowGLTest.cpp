@@ -4,6 +4,7 @@
 
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
+#include "model/TheModel.h"
 #include "plugin/TheProcessor.h"
 #include "ui/framework/ColourRegistry.h"
 #include "ui/framework/Layoutable.h"
