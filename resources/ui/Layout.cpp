@@ -1436,11 +1436,14 @@ NL=mod_src_midi_page
         Slider DIAL_STYLE sync_to="uni$_amt"
 
 NL=mod_src_kbd_page
-    curve_edit S=0.01 V=0.06 tooltip="Click and drag to edit the curve. Double-click to remove a point. Right click to show keyboard overlay."
+    VL W=0.5
+        Label=src H=0.35 text="KBD" text_h=0.5
+        SPACER
+    curve_edit W=4 S=0.01 V=0.06 tooltip="Click and drag to edit the curve. Double-click to remove a point. Right click to show keyboard overlay."
 
 NL=mod_src_fun_page
     VL
-        Label H=0.35 text="INPUT" text_h=0.5
+        SPACER H=0.35
         Slider=input DIAL_STYLE sync_to="fun$_INPUT" label_h=0.22
     VL W=2
         Label text="MAP" H=0.2 text_h=0.75 JUST_LEFT
