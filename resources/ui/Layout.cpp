@@ -343,11 +343,13 @@ END
                                 PrevBtn=reso_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous resonator."
                                 Label=fil_res_label W=4 text="OVERTONES" text_clr="shade9" text_h=0.25 tooltip="Click to choose a resonator, or drop an audio file here."
                                 NextBtn=reso_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next resonator."
-                            HL=modal_dials H=2
-                                Slider=fil_res_amount DIAL_STYLE text_h=0.28 sync_to="fil_res_amount"
-                                Slider=fil_res_gain DIAL_STYLE text_h=0.28 sync_to="fil_res_gain"
-                                Slider=fil_res_reso DIAL_STYLE text_h=0.28 sync_to="fil_res_reso"
-                                Slider=fil_res_trans DIAL_STYLE text_h=0.28 sync_to="fil_res_trans"
+                            HL=modal_dials H=1.45
+                                Slider=fil_res_amount DIAL_STYLE text_h=0.4 sync_to="fil_res_amount"
+                                Slider=fil_res_gain DIAL_STYLE text_h=0.4 sync_to="fil_res_gain"
+                                Slider=fil_res_reso DIAL_STYLE text_h=0.4 sync_to="fil_res_reso"
+                                Slider=fil_res_trans DIAL_STYLE text_h=0.4 sync_to="fil_res_trans"
+                            // The dials are as wide as their cells: a row as tall would hold their captions far below them.
+                            SPACER H=0.55
                         VL=chainsaw_section
                             Power=fil_chainsaw_on sync_to="fil_chainsaw_on"
                             Slider=fil_chainsaw DIAL_STYLE text_h=0.56 sync_to="fil_chainsaw"

@@ -25,6 +25,7 @@ namespace
 {
 
 using test::DrawnRun;
+using test::pump_messages;
 
 /** A page of the editor: what it is brought up by, and the source types it needs. */
 struct ShownPage
