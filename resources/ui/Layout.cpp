@@ -465,12 +465,12 @@ END
                                     VL=main_adsr_controls W=5
                                         Label=sp_label H=0.25 text="ADSR" text_h=0.6
                                         HL
-                                            Slider=slider_A DIAL_STYLE sync_to="z00_main_adsr_A" label_h=0.2
-                                            Slider=slider_D DIAL_STYLE sync_to="z00_main_adsr_D" label_h=0.2
-                                            Slider=slider_S DIAL_STYLE sync_to="z00_main_adsr_S" label_h=0.2
-                                            Slider=slider_R DIAL_STYLE sync_to="z00_main_adsr_R" label_h=0.2
-                                            Slider=slider_ratio_A DIAL_STYLE sync_to="z00_main_adsr_ratio_a" label_h=0.2
-                                            Slider=slider_ratio_DR DIAL_STYLE sync_to="z00_main_adsr_ratio_dr" label_h=0.2
+                                            Slider=slider_A DIAL_STYLE sync_to="z00_main_adsr_A" label_h=0.2 S=0.06
+                                            Slider=slider_D DIAL_STYLE sync_to="z00_main_adsr_D" label_h=0.2 S=0.06
+                                            Slider=slider_S DIAL_STYLE sync_to="z00_main_adsr_S" label_h=0.2 S=0.06
+                                            Slider=slider_R DIAL_STYLE sync_to="z00_main_adsr_R" label_h=0.2 S=0.06
+                                            Slider=slider_ratio_A DIAL_STYLE sync_to="z00_main_adsr_ratio_a" label_h=0.2 S=0.06
+                                            Slider=slider_ratio_DR DIAL_STYLE sync_to="z00_main_adsr_ratio_dr" label_h=0.2 S=0.06
                                             TextButton=slow_adr sync_to="z00_main_adsr_slow_adr" text="SLOW" V=0.34 text_h=0.5
                                     dests W=2 V=0.05 n_rows=4 txt_clr="shade6"
             // EXP 123 and Setup

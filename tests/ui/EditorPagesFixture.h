@@ -141,3 +141,11 @@ struct EditorPages : ::testing::Test
 };
 
 } // namespace tessaron::test
+
+namespace tessaron
+{
+// The cases built on the fixture pump the message loop by these names, whichever files the build
+// compiles together with them.
+using test::pump_messages;
+using test::pump_until;
+} // namespace tessaron
