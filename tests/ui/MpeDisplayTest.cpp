@@ -6,6 +6,7 @@
 
 #include "engine/MpeNoteFeed.h"
 #include "engine/MpeNoteTracker.h"
+#include "model/TheModel.h"
 #include "plugin/TheProcessor.h"
 #include "ui/pages/TheUi.h"
 #include "ui/widgets/CornerResizer.h"
