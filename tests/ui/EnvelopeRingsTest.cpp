@@ -30,8 +30,10 @@ TEST_F (EnvelopeRings, TheSixRingsOfTheMainEnvelopeStandApart)
         const float radius = std::min (area.getWidth(), area.getHeight()) * (1.0f - s->slider->grab_size * 0.5f) / 2.0f;
         const auto centre = area.getCentre();
         if (i > 0)
+        {
             EXPECT_GE (centre.getDistanceFrom (previous_centre) - radius - previous_radius, 3.0f)
                 << ids[i - 1] << " and " << ids[i] << " rings of " << radius << " px";
+        }
         previous_centre = centre;
         previous_radius = radius;
     }

@@ -115,7 +115,9 @@ TEST_F (ModulatedControls, EverySourceShowsItsValueAsARoundLampThatGlowsWithItsV
         const auto corner = image.getPixelAt (lamp.getX(), lamp.getY());
         EXPECT_FALSE (alike (corner, centre, 24)) << slot << ": a lamp is round, its square's corner is background";
         if (slot.startsWith ("MAC"))
+        {
             EXPECT_TRUE (alike (centre, rim)) << slot << " at rest shows " << centre.toDisplayString (false);
+        }
     }
 
     set01 ("mac1", 1.0f);
@@ -168,11 +170,17 @@ TEST_F (ModulatedControls, ASelectedModulatedDialShowsItsBracketsAndEachSourcesD
         const int right = count_near (image, upper_right, pie), left = count_near (image, upper_left, pie);
         const int most = upper_right.getWidth() * upper_right.getHeight() * 3 / 4;
         if (depth > 0.0f)
+        {
             EXPECT_TRUE (right > most && left == 0) << slot << " right " << right << " left " << left;
+        }
         else if (depth < 0.0f)
+        {
             EXPECT_TRUE (left > most && right == 0) << slot << " right " << right << " left " << left;
+        }
         else
+        {
             EXPECT_EQ (right + left, 0) << slot << " shows a depth it does not have";
+        }
     }
 }
 

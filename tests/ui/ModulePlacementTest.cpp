@@ -49,7 +49,9 @@ TEST_F (ModulePlacement, TheFirstModuleStandsClearOfTheFramesLeftEdgeInEveryRow)
                     const auto module = editor->getLocalArea (w, w->getLocalBounds());
                     const auto name = w->block != nullptr ? w->block->type_id : juce::String ("?");
                     if (leftmost)
+                    {
                         EXPECT_GE (module.getX(), frame.getX() + 3) << name << " at " << module.toString() << " in the tab at " << frame.toString();
+                    }
                     leftmost = false;
                     continue;
                 }

@@ -118,9 +118,13 @@ TEST_F (ValuesWhileDragging, EveryBoundCaptionReadsItsValueWhileItsDialIsHeld)
             mods->select_tab (1);
         }
         else if (tab == "fx1")
+        {
             ASSERT_TRUE (ui().show_named ("fx1_tab"));
+        }
         else
+        {
             click (tab + "_btn_click");
+        }
         pump_messages (100);
 
         auto* s = showing_slider (c.id, c.module);
@@ -148,9 +152,13 @@ TEST_F (ValuesWhileDragging, EveryBoundCaptionReadsItsValueWhileItsDialIsHeld)
         EXPECT_TRUE (held.contains (c.pattern)) << where << " reads \"" << held << "\" at " << value;
         EXPECT_TRUE (held.containsAnyOf ("0123456789")) << where << " reads \"" << held << "\"";
         if (juce::String (c.pattern).startsWith ("TRANS") || juce::String (c.pattern) == "OCT")
+        {
             EXPECT_EQ (released, held) << where;
+        }
         else
+        {
             EXPECT_EQ (released, name) << where << " after release";
+        }
     }
 }
 
