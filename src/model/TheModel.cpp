@@ -524,10 +524,27 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
     recording.scan_midi (midi);
     synth->expression.process (midi, n);
     sequencer->process (midi, n);
-    update_scale();
-    scale.process (midi);
 
     auto io = StereoBuffer::view (output_left.data(), output_right.data(), n);
+
+    // Any event, a change of sound or a voice wakes the instance before this sub-block renders.
+    if (at_rest && ! may_rest_now (midi))
+        at_rest = false;
+
+    if (at_rest)
+    {
+        synth->advance_at_rest (n);
+        io.clear (n);
+        recording.process (io, n);
+        apply_loading_gain (n);   // a load's ramp runs on
+        midi.clear();
+        return;
+    }
+
+    update_scale();
+    scale.process (midi);
+    const bool had_events = ! midi.isEmpty();
+
     if (n > 0)
     {
         const ScopedBreadcrumb section ("audio: voices and effects");
@@ -539,10 +556,49 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
         out->process (io, n);
     }
 
+    follow_quiet (n, had_events);
     recording.process (io, n);
     apply_loading_gain (n);
     sound_switch.apply (output_left.data(), output_right.data(), n);
     midi.clear();
+}
+
+bool TheModel::may_rest_now (const juce::MidiBuffer& midi) const noexcept
+{
+    return midi.isEmpty() && sound_switch.is_open() && ! engine_reset_requested.load()
+           && synth->get_active_voice_count() == 0 && synth->get_held_notes() == 0;
+}
+
+void TheModel::follow_quiet (int n, bool had_events)
+{
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max ({ peak, std::abs (output_left[(size_t) i]), std::abs (output_right[(size_t) i]) });
+
+    if (had_events || peak >= rest_floor || synth->get_active_voice_count() > 0 || synth->get_held_notes() > 0)
+    {
+        quiet_samples = 0;
+        return;
+    }
+
+    quiet_samples += n;
+    const double rate = sample_rate.load();
+    if (rate <= 0.0 || (double) quiet_samples < rest_after_seconds * rate)
+        return;
+
+    // An effect that holds sound it has not played yet (an echo still to come) declares how long
+    // it may stay silent meanwhile; the strip counts only while it is on.
+    const bool strip_on = fx_chain != nullptr && (fx_chain->on_param == nullptr || fx_chain->on_param->get_value01() > 0.5f || fx_chain->on_fade.is_ramping());
+    const double tail = strip_on ? fx_chain->get_tail_seconds() : 0.0;
+    if ((double) quiet_samples < (rest_after_seconds + tail) * rate)
+        return;
+
+    // What is left below the floor is cleared: the first note after the rest starts from the
+    // silence the engine would have decayed to.
+    if (fx_chain != nullptr)
+        fx_chain->reset_blocks();
+    out->reset();
+    at_rest = true;
 }
 
 void TheModel::begin_sound_switch()
@@ -576,6 +632,8 @@ void TheModel::end_sound_switch()
 
 void TheModel::reset_engine (juce::MidiBuffer&, int)
 {
+    quiet_samples = 0;
+    at_rest = false;
     synth->reset_voices();
     if (fx_chain != nullptr)
         fx_chain->reset_blocks();

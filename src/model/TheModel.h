@@ -256,6 +256,15 @@ public:
     bool wave_table_locked = false;
     std::atomic<bool> engine_reset_requested { false };
     SoundSwitch sound_switch;
+    /** Audio thread: at rest the engine renders nothing (no voice sounds, no tail is above the
+        floor, no event came); quiet_samples counts how long the output has been below the floor
+        with nothing playing. */
+    bool at_rest = false;
+    juce::int64 quiet_samples = 0;
+    static constexpr float rest_floor = 1.0e-6f;   // -120 dB
+    /** How long the output stays below the floor before the instance rests, beside the longest
+        tail an effect of the strip declares. */
+    static constexpr double rest_after_seconds = 0.5;
     /** Message thread: a switch is open (between begin_sound_switch and end_sound_switch). */
     bool sound_switch_open = false;
     /** The host's thread while it hands a state over (the load itself runs on the message thread). */
@@ -304,6 +313,9 @@ private:
     bool load_patch_file (const juce::File& file, const juce::StringArray& skip_list, std::function<void()> on_done, int grace_ms);
 
     void reset_engine (juce::MidiBuffer& midi, int n);
+    /** After a rendered sub-block: counts the quiet and lets the instance rest once long enough. */
+    void follow_quiet (int n, bool had_events);
+    bool may_rest_now (const juce::MidiBuffer& midi) const noexcept;
     void drop_note_events (juce::MidiBuffer& midi);
     void insert_preview_note_events (juce::MidiBuffer& midi);
     void update_scale();

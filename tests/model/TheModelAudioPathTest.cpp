@@ -225,6 +225,55 @@ TEST_F (AudioPathFixture, ASoundSwitchBesideARenderingAudioThreadBeginsOnlyOnceS
     audio.join();
 }
 
+// A silent instance rests once its output has stayed below the floor for half a second beside the
+// longest tail its effects declare, and wakes in the block of the next note, which sounds in it.
+TEST_F (AudioPathFixture, ASilentInstanceRestsAndTheNextNoteWakesItInItsOwnBlock)
+{
+    auto peak = [this]
+    {
+        float largest = 0.0f;
+        for (int i = 0; i < 32; ++i)
+            largest = std::max ({ largest, std::abs (model().output_left[(size_t) i]), std::abs (model().output_right[(size_t) i]) });
+        return largest;
+    };
+
+    process ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+    for (int i = 0; i < 200; ++i)
+        process ({});
+    process ({ juce::MidiMessage::noteOff (1, 60) });
+
+    int blocks = 0;
+    while (! model().at_rest && blocks < 48000 * 3 / 32)
+    {
+        process ({});
+        ++blocks;
+    }
+    ASSERT_TRUE (model().at_rest);
+    const int quiet_from = blocks - (int) (0.5 * 48000 / 32);
+    EXPECT_GT (quiet_from, 0) << "the release and the tails first fall below the floor";
+    EXPECT_LT (quiet_from, 48000 / 32) << "within a second of the note's end";
+
+    process ({});
+    EXPECT_TRUE (model().at_rest);
+    EXPECT_EQ (peak(), 0.0f);
+
+    process ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) });
+    EXPECT_FALSE (model().at_rest);
+    EXPECT_EQ (model().recording.held, 1);
+    for (int i = 0; i < 50; ++i)
+        process ({});
+    EXPECT_GT (peak(), 0.001f);
+
+    // With an effect in the strip that declares a long tail, the same quiet is not enough.
+    process ({ juce::MidiMessage::noteOff (1, 64) });
+    model().get_param ("fx1_on")->set_value01 (1.0f);
+    model().fx_strip->add_module (*model().fx_chain->get_block_by_instance_id ("DelayFx_1"));
+    test::pump_messages (50);
+    for (int i = 0; i < 48000 * 3 / 32; ++i)
+        process ({});
+    EXPECT_FALSE (model().at_rest) << "a delay may still hold an echo";
+}
+
 // The model's own timer runs every second for the life of the instance: it reads what it
 // watches through handles kept from the start, and still follows a switch the host flips.
 TEST_F (AudioPathFixture, TheModelsTimerFollowsTheLimiterWithoutLookingItUp)
