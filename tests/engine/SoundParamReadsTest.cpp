@@ -4,6 +4,7 @@
 // swapped, moves the wrong value and shows here, whichever way the values go.
 
 #include "support/SilentProcessor.h"
+#include "engine/filter/FilterSection.h"
 #include "engine/osc/Osc2Block.h"
 #include "engine/osc/ScanGenerator.h"
 #include "params/HostParameterLayout.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -29,6 +32,7 @@ struct Row
     const char* id;
     std::set<std::string> moves;   // the values of the reading that the parameter moves
     Values setting {};             // other parameters (normalised) that the parameter needs to act
+    float to01 = -1.0f;            // where it is moved to (normalised); else well away from its default
 };
 
 Values scan_values (const ScanGenerator::Settings& s)
@@ -52,6 +56,36 @@ Values osc2_values (const Osc2Block::Settings& s)
              { "trans", s.trans }, { "osc_tune", s.osc_tune }, { "phi", (float) s.phi }, { "fil_on", (float) s.fil_on },
              { "inharm_on", (float) s.inharm_on }, { "inharm", s.inharm }, { "inharm_fine", s.inharm_fine } };
 }
+
+Values filter_values (const FilterSectionSettings& s)
+{
+    return { { "on", (float) s.on }, { "inharm", s.inharm }, { "inharm_fine", s.inharm_fine }, { "inharm_on", (float) s.inharm_on },
+             { "drive", s.drive }, { "drive_on", (float) s.drive_on }, { "drive_type", (float) s.drive_type },
+             { "hpf_cutoff", s.hpf_cutoff }, { "hpf_tracking", (float) s.hpf_tracking }, { "hpf_on", (float) s.hpf_on },
+             { "cut_mode", (float) s.cut_mode }, { "notch_cutoff", s.notch_cutoff }, { "a_on", (float) s.a_on },
+             { "cutoff_a", s.cutoff_a }, { "resonance_a", s.resonance_a }, { "type_a", (float) s.type_a },
+             { "tracking", s.tracking }, { "cutoff_b", s.cutoff_b }, { "resonance_b", s.resonance_b },
+             { "b_on", (float) s.b_on }, { "serial", (float) s.serial }, { "linked", (float) s.linked },
+             { "res_on", (float) s.res_on }, { "res_trans", s.res_trans }, { "res_reso", s.res_reso },
+             { "res_amount", s.res_amount }, { "res_gain", s.res_gain }, { "chainsaw", s.chainsaw },
+             { "chainsaw_mode", (float) s.chainsaw_mode }, { "chainsaw_on", (float) s.chainsaw_on },
+             { "drive_two", s.drive_two }, { "drive_on_two", (float) s.drive_on_two }, { "drive_type_two", (float) s.drive_type_two } };
+}
+
+// The filter section: one row per parameter the voices' filters read.
+const std::vector<Row> filter_rows {
+    { "fil_on", { "on" } },                     { "fil_inharm", { "inharm" } },           { "fil_inharm_fine", { "inharm_fine" } },
+    { "fil_inharm_on", { "inharm_on" } },       { "fil_drive", { "drive" } },             { "fil_drive_on", { "drive_on" } },
+    { "fil_drive_type", { "drive_type" } },     { "fil_hpf_cutoff", { "hpf_cutoff" } },   { "fil_hpf_tracking", { "hpf_tracking" } },
+    { "fil_hpf_on", { "hpf_on" } },             { "fil_cut_mode", { "cut_mode" } },       { "fil_notch_cutoff", { "notch_cutoff" } },
+    { "fil_first_fil_on", { "a_on" } },         { "fil_cutoff_a", { "cutoff_a" } },       { "fil_resonance_a", { "resonance_a" } },
+    { "fil_type_a", { "type_a" } },             { "fil_tracking", { "tracking" } },       { "fil_cutoff_b", { "cutoff_b" } },
+    { "fil_resonance_b", { "resonance_b" } },   { "fil_second_fil_on", { "b_on" } },      { "fil_is_serial", { "serial" } },
+    { "fil_is_linked", { "linked" } },          { "fil_res_on", { "res_on" } },           { "fil_res_trans", { "res_trans" } },
+    { "fil_res_reso", { "res_reso" } },         { "fil_res_amount", { "res_amount" } },   { "fil_res_gain", { "res_gain" } },
+    { "fil_chainsaw", { "chainsaw" } },         { "fil_chainsaw_mode", { "chainsaw_mode" }, {}, 1.0f }, { "fil_chainsaw_on", { "chainsaw_on" } },
+    { "fil_drive_two", { "drive_two" } },       { "fil_drive_on_two", { "drive_on_two" } }, { "fil_drive_type_two", { "drive_type_two" } },
+};
 
 // The scan section: one row per parameter the scanline reads, in the order of its page.
 const std::vector<Row> scan_rows {
@@ -108,8 +142,11 @@ protected:
         return d < 0.5f ? juce::jmin (1.0f, d + 0.6f) : juce::jmax (0.0f, d - 0.6f);
     }
 
-    template <class Block, class Share, class Lister>
-    void check (const std::vector<Row>& rows, Lister list)
+    /** Each row's parameter moved alone in its setting, read by a reading of its own (make gives
+        one: a function that reads the next sub-block): the values it changed must be the row's
+        own, and its reading must differ from the row's before it. */
+    template <class Make>
+    void check (const std::vector<Row>& rows, Make make)
     {
         std::vector<Values> moved;
         for (const auto& row : rows)
@@ -119,20 +156,12 @@ protected:
             ASSERT_NE (param, nullptr);
 
             // A reading of its own for each row: a block keeps some values while they do not act.
-            Share share (&registry);
-            Block block (&registry, 0);
-            block.set_share (&share);
-            auto read = [&]
-            {
-                share.next_sub_block();
-                block.read_parameters();
-                return list (block.settings);
-            };
+            auto read = make();
 
             for (const auto& [id, value01] : row.setting)
                 registry.get_param (id)->set_value01 (value01);
             const auto before = read();
-            param->set_value01 (moved01 (row.id));
+            param->set_value01 (row.to01 >= 0.0f ? row.to01 : moved01 (row.id));
             const auto after = read();
 
             param->set_value01 (param->value->get_default_value01());
@@ -146,9 +175,29 @@ protected:
             EXPECT_EQ (changed, row.moves);
 
             if (! moved.empty())
+            {
                 EXPECT_NE (after, moved.back()) << "the same reading as the row before";
+            }
             moved.push_back (after);
         }
+    }
+
+    /** A block of voice 0 reading through the synthesiser's shared reading, as the voices do. */
+    template <class Block, class Share, class Lister>
+    auto block_reading (Lister list)
+    {
+        return [this, list]
+        {
+            auto share = std::make_shared<Share> (&registry);
+            auto block = std::make_shared<Block> (&registry, 0);
+            block->set_share (share.get());
+            return std::function<Values()> ([share, block, list]
+            {
+                share->next_sub_block();
+                block->read_parameters();
+                return list (block->settings);
+            });
+        };
     }
 };
 
@@ -156,12 +205,27 @@ protected:
 
 TEST_F (SoundParamReads, EachScanParameterMovesItsOwnValue)
 {
-    check<ScanGenerator, ScanSettingsShare> (scan_rows, scan_values);
+    check (scan_rows, block_reading<ScanGenerator, ScanSettingsShare> (scan_values));
 }
 
 TEST_F (SoundParamReads, EachSecondOscillatorParameterMovesItsOwnValue)
 {
-    check<Osc2Block, Osc2SettingsShare> (osc2_rows, osc2_values);
+    check (osc2_rows, block_reading<Osc2Block, Osc2SettingsShare> (osc2_values));
+}
+
+TEST_F (SoundParamReads, EachFilterParameterMovesItsOwnValue)
+{
+    check (filter_rows, [this]
+    {
+        auto share = std::make_shared<FilterSettingsShare> (&registry);
+        return std::function<Values()> ([share]
+        {
+            share->next_sub_block();
+            FilterSectionSettings settings;
+            EXPECT_TRUE (share->read (0, settings));
+            return filter_values (settings);
+        });
+    });
 }
 
 } // namespace tessaron
