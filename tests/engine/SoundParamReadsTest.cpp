@@ -4,6 +4,7 @@
 // swapped, moves the wrong value and shows here, whichever way the values go.
 
 #include "support/SilentProcessor.h"
+#include "engine/TheOut.h"
 #include "engine/filter/FilterSection.h"
 #include "engine/osc/Osc2Block.h"
 #include "engine/osc/ScanGenerator.h"
@@ -85,6 +86,18 @@ const std::vector<Row> filter_rows {
     { "fil_res_reso", { "res_reso" } },         { "fil_res_amount", { "res_amount" } },   { "fil_res_gain", { "res_gain" } },
     { "fil_chainsaw", { "chainsaw" } },         { "fil_chainsaw_mode", { "chainsaw_mode" }, {}, 1.0f }, { "fil_chainsaw_on", { "chainsaw_on" } },
     { "fil_drive_two", { "drive_two" } },       { "fil_drive_on_two", { "drive_on_two" } }, { "fil_drive_type_two", { "drive_type_two" } },
+};
+
+Values out_values (const TheOut::Settings& s)
+{
+    return { { "master_gain", s.master_gain }, { "minus_6db", (float) s.minus_6db }, { "limiter_on", (float) s.limiter_on },
+             { "out_comp", s.out_comp }, { "out_ott", s.out_ott } };
+}
+
+// The master section.
+const std::vector<Row> out_rows {
+    { "master_gain", { "master_gain" } }, { "minus_6db", { "minus_6db" } }, { "limiter_on", { "limiter_on" } },
+    { "out_comp", { "out_comp" } },       { "out_ott", { "out_ott" } },
 };
 
 // The scan section: one row per parameter the scanline reads, in the order of its page.
@@ -211,6 +224,19 @@ TEST_F (SoundParamReads, EachScanParameterMovesItsOwnValue)
 TEST_F (SoundParamReads, EachSecondOscillatorParameterMovesItsOwnValue)
 {
     check (osc2_rows, block_reading<Osc2Block, Osc2SettingsShare> (osc2_values));
+}
+
+TEST_F (SoundParamReads, EachMasterSectionParameterMovesItsOwnValue)
+{
+    check (out_rows, [this]
+    {
+        auto out = std::make_shared<TheOut> (&registry);
+        return std::function<Values()> ([out]
+        {
+            out->read_parameters();
+            return out_values (out->settings);
+        });
+    });
 }
 
 TEST_F (SoundParamReads, EachFilterParameterMovesItsOwnValue)
