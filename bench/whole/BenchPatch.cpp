@@ -1,6 +1,6 @@
 // tessaron-bench-patch: writes what the whole-bundle benchmark plays: a host state with unison on
 // the oscillators, both filters and the resonator switched on, over the factory wavetable, and a
-// polyphony cap of 24; and MIDI files that hold 1, 8 and 24 notes for four seconds.
+// polyphony cap of 24; the same with six feedback effects in the strip; and MIDI files that hold 1, 8 and 24 notes for four seconds.
 //
 //   tessaron-bench-patch FACTORY_SET_FOLDER OUT_FOLDER
 
@@ -89,6 +89,25 @@ int main (int argc, char** argv)
     processor.getStateInformation (state);
     const auto preset = out.getChildFile ("bench.state");
     if (! preset.replaceWithData (state.getData(), state.getSize()))
+        return 1;
+
+    // The same patch with six effects that feed back in the strip: what a silent instance with
+    // long tails costs once the tails have died.
+    model.get_param ("fx1_on")->set_value01 (1.0f);
+    for (const char* instance_id : { "DelayFx_1", "DualDelayFx_1", "ReverbFx_1", "ShimmerFx_1", "CloudsFx_1", "PhaserFx_1" })
+    {
+        const auto block = model.fx_chain->get_block_by_instance_id (instance_id);
+        if (block == nullptr)
+        {
+            std::cerr << "tessaron-bench-patch: no block " << instance_id << "\n";
+            return 1;
+        }
+        model.fx_strip->add_module (*block);
+    }
+    model.state->set_patch_name ("BENCH FX", false);
+    juce::MemoryBlock fx_state;
+    processor.getStateInformation (fx_state);
+    if (! out.getChildFile ("bench-fx.state").replaceWithData (fx_state.getData(), fx_state.getSize()))
         return 1;
 
     for (int voices : { 1, 8, 24 })

@@ -204,6 +204,15 @@ int BlockChain::get_latency_samples() noexcept
     return current != nullptr ? current->get_latency_samples() : 0;
 }
 
+double BlockChain::get_tail_seconds() noexcept
+{
+    double longest = 0.0;
+    if (const auto* current = adopt())
+        for (auto* b : current->blocks)
+            longest = std::max (longest, b->get_tail_seconds());
+    return longest;
+}
+
 float BlockChain::modulate (int voice, float value) noexcept
 {
     if (const auto* current = adopt())

@@ -41,6 +41,9 @@ public:
     void process (StereoBuffer& buffer, int n, float wet) noexcept;
     void reset_blocks() noexcept;
     int get_latency_samples() noexcept;
+    /** The longest tail among the blocks the chain runs: how long it may stay silent while it
+        still holds sound. 0 when it runs none. */
+    double get_tail_seconds() noexcept;
     float modulate (int voice, float value) noexcept;
     /** At the start of every sub-block: takes the newest published sequence (the blocks
         inserted since start here). */

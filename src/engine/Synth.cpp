@@ -59,6 +59,21 @@ void Synth::render (StereoBuffer& out, const juce::MidiBuffer& midi, int n)
     finish_sub_block (out, midi, n);
 }
 
+void Synth::advance_at_rest (int n)
+{
+    for (int start = 0; start < n; start += kSubBlockSize)
+    {
+        const int piece = std::min (kSubBlockSize, n - start);
+        if (mod_sources != nullptr)
+            mod_sources->process_global (piece);
+        if (params != nullptr)
+            params->advance_global (piece);
+        advance_piece_at_rest (piece);
+        if (mod_sources != nullptr)
+            mod_sources->post_process_global (piece);
+    }
+}
+
 void Synth::add_voice (Voice* voice)
 {
     if (voice == nullptr)

@@ -41,6 +41,10 @@ public:
     /** One sub-block, normally of at most 32 samples (longer ones are rendered in pieces of
         32): out is overwritten with the voices' sound. */
     void render (StereoBuffer& out, const juce::MidiBuffer& midi, int n);
+    /** In place of render while nothing sounds, no event comes and no effect holds a tail: only
+        what runs on without notes (the global modulation) advances, so that the first note after
+        the rest meets it where it would have. */
+    void advance_at_rest (int n);
 
     /** Takes ownership of the voice (the base deletes it) and gives it the next index. */
     void add_voice (Voice* voice);
@@ -67,6 +71,8 @@ public:
     virtual void process_fx_bus (StereoBuffer& /*out*/, int /*n*/) {}
     virtual void finish_sub_block (StereoBuffer& /*out*/, const juce::MidiBuffer& /*midi*/, int /*n*/) {}
     virtual void reset_voices() {}
+    /** What a piece at rest advances besides the global modulation. */
+    virtual void advance_piece_at_rest (int /*n*/) {}
     virtual void push_tuning (float /*a4*/) {}
     virtual bool use_channel_expression() { return false; }
     virtual bool is_voice_cap_reached() { return false; }

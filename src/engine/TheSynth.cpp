@@ -325,6 +325,12 @@ void TheSynth::clear_buses (StereoBuffer&, int n)
     render_global_path (n);
 }
 
+void TheSynth::advance_piece_at_rest (int n)
+{
+    // The shared path runs on: a voice started after the rest reads it where it would be.
+    render_global_path (n);
+}
+
 void TheSynth::process_fx_bus (StereoBuffer& out, int n)
 {
     if (n <= 0)

@@ -46,6 +46,7 @@ public:
     void clear_buses (StereoBuffer& out, int n) override;
     void process_fx_bus (StereoBuffer& out, int n) override;
     void reset_voices() override;
+    void advance_piece_at_rest (int n) override;
     void push_tuning (float a4) override;
     bool is_voice_cap_reached() override;
     Voice* find_voice_to_steal (Voice* excluded) override;

@@ -187,7 +187,8 @@ TheModel::TheModel (ModelHost& host_)
     state->building_thread = nullptr;
     startTimer (1000);
 
-    state->_on_before_set_state.connect (this, [this] { request_engine_reset(); });
+    state->_on_before_set_state.connect (this, [this] { begin_sound_switch(); });
+    state->_on_set_state_ended.connect (this, [this] { end_sound_switch(); });
     state->_on_before_save.connect (this, [this] { write_header_properties(); });
     undo_manager->_on_new_transaction.connect (this, [this] (juce::String name) { usage_stats.count_event (name); });
     source_link._on_file_changed.connect (this, [this]
@@ -501,6 +502,7 @@ void TheModel::prepare (double rate, int)
 
     sample_rate = rate;
     loading_gain.reset (rate);
+    sound_switch.prepare (rate);
 
     recording.prepare (rate);
     sequencer->sample_rate = rate;
@@ -508,23 +510,41 @@ void TheModel::prepare (double rate, int)
 
 void TheModel::process (juce::MidiBuffer& midi, int n)
 {
-    if (engine_reset_requested.load())
+    const auto switching = sound_switch.begin_block (engine_reset_requested.load(), synth->get_active_voice_count() == 0, n);
+    if (switching.clear_engine)
         reset_engine (midi, n);
 
     const bool is_loading_now = is_loading();
     loading_gain.set_target (is_loading_now ? 0.0f : 1.0f);
 
-    if (is_loading_now)
+    if (is_loading_now || switching.drop_notes)
         drop_note_events (midi);
 
     insert_preview_note_events (midi);
     recording.scan_midi (midi);
     synth->expression.process (midi, n);
     sequencer->process (midi, n);
-    update_scale();
-    scale.process (midi);
 
     auto io = StereoBuffer::view (output_left.data(), output_right.data(), n);
+
+    // Any event, a change of sound or a voice wakes the instance before this sub-block renders.
+    if (at_rest && ! may_rest_now (midi))
+        at_rest = false;
+
+    if (at_rest)
+    {
+        synth->advance_at_rest (n);
+        io.clear (n);
+        recording.process (io, n);
+        apply_loading_gain (n);   // a load's ramp runs on
+        midi.clear();
+        return;
+    }
+
+    update_scale();
+    scale.process (midi);
+    const bool had_events = ! midi.isEmpty();
+
     if (n > 0)
     {
         const ScopedBreadcrumb section ("audio: voices and effects");
@@ -536,13 +556,84 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
         out->process (io, n);
     }
 
+    follow_quiet (n, had_events);
     recording.process (io, n);
     apply_loading_gain (n);
+    sound_switch.apply (output_left.data(), output_right.data(), n);
     midi.clear();
+}
+
+bool TheModel::may_rest_now (const juce::MidiBuffer& midi) const noexcept
+{
+    return midi.isEmpty() && sound_switch.is_open() && ! engine_reset_requested.load()
+           && synth->get_active_voice_count() == 0 && synth->get_held_notes() == 0;
+}
+
+void TheModel::follow_quiet (int n, bool had_events)
+{
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max ({ peak, std::abs (output_left[(size_t) i]), std::abs (output_right[(size_t) i]) });
+
+    if (had_events || peak >= rest_floor || synth->get_active_voice_count() > 0 || synth->get_held_notes() > 0)
+    {
+        quiet_samples = 0;
+        return;
+    }
+
+    quiet_samples += n;
+    const double rate = sample_rate.load();
+    if (rate <= 0.0 || (double) quiet_samples < rest_after_seconds * rate)
+        return;
+
+    // An effect that holds sound it has not played yet (an echo still to come) declares how long
+    // it may stay silent meanwhile; the strip counts only while it is on.
+    const bool strip_on = fx_chain != nullptr && (fx_chain->on_param == nullptr || fx_chain->on_param->get_value01() > 0.5f || fx_chain->on_fade.is_ramping());
+    const double tail = strip_on ? fx_chain->get_tail_seconds() : 0.0;
+    if ((double) quiet_samples < (rest_after_seconds + tail) * rate)
+        return;
+
+    // What is left below the floor is cleared: the first note after the rest starts from the
+    // silence the engine would have decayed to.
+    if (fx_chain != nullptr)
+        fx_chain->reset_blocks();
+    out->reset();
+    at_rest = true;
+}
+
+void TheModel::begin_sound_switch()
+{
+    if (sound_switch_open)
+        return;
+    sound_switch_open = true;
+
+    request_engine_reset();
+    const auto hold = sound_switch.hold();
+
+    // A host that renders on the thread that hands the state over renders nothing until the load
+    // returns: the fade then follows the change. Elsewhere the change waits for the silence, a
+    // host block and the fade at most.
+    const auto caller = state_caller.load();
+    const bool renders_here = caller != nullptr ? sound_switch.is_audio_thread (caller) : sound_switch.is_audio_thread();
+    if (! renders_here)
+        sound_switch.wait_until_silent (hold, switch_idle_ms, switch_wait_ms);
+}
+
+void TheModel::end_sound_switch()
+{
+    if (! sound_switch_open)
+        return;
+    sound_switch_open = false;
+
+    // What played during the change is cleared before the new sound comes in.
+    request_engine_reset();
+    sound_switch.release();
 }
 
 void TheModel::reset_engine (juce::MidiBuffer&, int)
 {
+    quiet_samples = 0;
+    at_rest = false;
     synth->reset_voices();
     if (fx_chain != nullptr)
         fx_chain->reset_blocks();
@@ -634,7 +725,9 @@ void TheModel::apply_loading_gain (int n)
 //==============================================================================
 void TheModel::set_state_information (const void* data, int size)
 {
+    state_caller = juce::Thread::getCurrentThreadId();
     state->set_plugin_state_from_memory (data, (size_t) juce::jmax (0, size), false, {});
+    state_caller = nullptr;
 }
 
 bool TheModel::load_patch_file (const juce::File& file, const juce::StringArray& skip_list, std::function<void()> on_done)

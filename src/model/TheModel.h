@@ -27,6 +27,7 @@
 #include "presets/TagGroups.h"
 #include "model/Model.h"
 #include "model/SectionHelper.h"
+#include "model/SoundSwitch.h"
 #include "model/SourceLink.h"
 #include "model/ThePluginState.h"
 #include "state/UixState.h"
@@ -91,8 +92,16 @@ public:
     void prepare (double rate, int block_size);
     void process (juce::MidiBuffer& midi, int n);
 
-    /** Any thread: the engine is silenced and cleared at the start of the next sub-block. */
+    /** Any thread: the output fades out, the engine is cleared once silent and the sound comes
+        back from silence. */
     void request_engine_reset() noexcept { engine_reset_requested.exchange (true); }
+
+    /** Message thread, around a change of the whole sound: the output fades out and stays silent
+        until the change is over. Where an audio thread renders beside the caller, begin waits
+        (a few milliseconds) until it is silent, so that nothing of the change is heard. Repeated
+        begins before the end count once. */
+    void begin_sound_switch();
+    void end_sound_switch();
 
     // Message thread: a keyboard on the interface. A newer request replaces one not yet taken.
     void play_preview_note (int note, int velocity) noexcept;
@@ -175,6 +184,9 @@ public:
     static constexpr float RECORDING_SECONDS = 30.0f;
     static constexpr float loading_ramp_seconds = 0.02f;
     static constexpr int load_grace_ms = 200;
+    /** A change of sound waits for the audio thread's silence this long at most, and gives up
+        sooner when the audio thread renders nothing for the idle time. */
+    static constexpr int switch_wait_ms = 400, switch_idle_ms = 150;
 
     /** A linear ramp of single precision towards a target. */
     struct LinearGain
@@ -243,6 +255,20 @@ public:
     std::atomic<juce::int32> preview_channel { 1 };
     bool wave_table_locked = false;
     std::atomic<bool> engine_reset_requested { false };
+    SoundSwitch sound_switch;
+    /** Audio thread: at rest the engine renders nothing (no voice sounds, no tail is above the
+        floor, no event came); quiet_samples counts how long the output has been below the floor
+        with nothing playing. */
+    bool at_rest = false;
+    juce::int64 quiet_samples = 0;
+    static constexpr float rest_floor = 1.0e-6f;   // -120 dB
+    /** How long the output stays below the floor before the instance rests, beside the longest
+        tail an effect of the strip declares. */
+    static constexpr double rest_after_seconds = 0.5;
+    /** Message thread: a switch is open (between begin_sound_switch and end_sound_switch). */
+    bool sound_switch_open = false;
+    /** The host's thread while it hands a state over (the load itself runs on the message thread). */
+    std::atomic<juce::Thread::ThreadID> state_caller { nullptr };
     Signal<std::shared_ptr<PathData>> _on_path_data;
     /** The mouse gestures of the wavetable display's overlay: while a recording runs the
         synthesiser's path playback is off; a finished recording becomes the state's path as the
@@ -287,6 +313,9 @@ private:
     bool load_patch_file (const juce::File& file, const juce::StringArray& skip_list, std::function<void()> on_done, int grace_ms);
 
     void reset_engine (juce::MidiBuffer& midi, int n);
+    /** After a rendered sub-block: counts the quiet and lets the instance rest once long enough. */
+    void follow_quiet (int n, bool had_events);
+    bool may_rest_now (const juce::MidiBuffer& midi) const noexcept;
     void drop_note_events (juce::MidiBuffer& midi);
     void insert_preview_note_events (juce::MidiBuffer& midi);
     void update_scale();

@@ -123,14 +123,155 @@ TEST_F (AudioPathFixture, NotesAreDroppedWhileLoadingAndPreviewNotesPlayAtTheSta
     EXPECT_EQ (model().preview_note.load(), -1);
 }
 
-TEST_F (AudioPathFixture, AnEngineResetRequestedBetweenBlocksTakesEffectBeforeTheNextBlocksEvents)
+TEST_F (AudioPathFixture, AnEngineResetRequestedWhileNothingSoundsTakesEffectBeforeTheNextBlocksEvents)
 {
-    process ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+    for (int i = 0; i < 20; ++i)
+        process ({});
     model().request_engine_reset();
     process ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) });
 
     EXPECT_FALSE (model().engine_reset_requested.load());
-    EXPECT_EQ (model().recording.held, 1) << "the count restarted at the reset, then the new note";
+    EXPECT_EQ (model().recording.held, 1) << "the note after the reset plays at once";
+}
+
+// A reset while a note sounds fades the output out over 5 ms (240 samples at 48 kHz, a smooth
+// step), clears the engine once silent, drops the notes that came meanwhile, and plays again as
+// soon as the killed voices have ended.
+TEST_F (AudioPathFixture, AnEngineResetWhileANoteSoundsFadesOutFirstAndPlaysAgainAfter)
+{
+    auto peak = [this] (int n = 32)
+    {
+        float largest = 0.0f;
+        for (int i = 0; i < n; ++i)
+            largest = std::max ({ largest, std::abs (model().output_left[(size_t) i]), std::abs (model().output_right[(size_t) i]) });
+        return largest;
+    };
+
+    process ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+    for (int i = 0; i < 100; ++i)
+        process ({});
+    const float sounding = peak();
+    ASSERT_GT (sounding, 0.001f);
+
+    model().request_engine_reset();
+    const int fade_blocks = (240 + 31) / 32;
+    for (int b = 0; b < fade_blocks; ++b)
+    {
+        process ({ juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) });
+        EXPECT_GT (peak(), b == 0 ? 0.5f * sounding : 0.0f) << "block " << b << " of the fade";
+        EXPECT_TRUE (model().engine_reset_requested.load()) << "the engine is cleared only once silent";
+    }
+    EXPECT_EQ (peak (240 - 32 * (fade_blocks - 1)), peak()) << "the fade ends on its 240th sample";
+
+    process ({ juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) });
+    EXPECT_EQ (peak(), 0.0f);
+    EXPECT_FALSE (model().engine_reset_requested.load());
+    EXPECT_EQ (model().recording.held, 0) << "the notes played during the fade are dropped";
+
+    int silent_blocks = 0;
+    for (; silent_blocks < 100 && ! model().sound_switch.is_open(); ++silent_blocks)
+        process ({});
+    EXPECT_LE (silent_blocks * 32, 48000 * 3 / 100 + 32 + 240) << "silent at most the settle time and the fade in";
+
+    process ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) });
+    for (int i = 0; i < 100; ++i)
+        process ({});
+    EXPECT_EQ (model().recording.held, 1);
+    EXPECT_GT (peak(), 0.001f) << "a note after the reset sounds";
+}
+
+// A change of the whole sound made on the message thread while an audio thread renders waits for
+// the audio thread's silence before it changes anything, holds it while the change lasts, and the
+// sound comes back after it.
+TEST_F (AudioPathFixture, ASoundSwitchBesideARenderingAudioThreadBeginsOnlyOnceSilent)
+{
+    std::atomic<bool> running { true };
+    std::atomic<bool> strike { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::MidiBuffer midi;
+        while (running.load())
+        {
+            if (strike.exchange (false))
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + blocks.load() % 12, (juce::uint8) 100), 0);
+            model().process (midi, 32);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+        }
+    });
+
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE (k);
+        strike = true;
+        const int from = blocks.load();
+        while (blocks.load() < from + 200)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        model().begin_sound_switch();
+        EXPECT_TRUE (model().sound_switch.is_silent()) << "the change may begin";
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        EXPECT_TRUE (model().sound_switch.is_silent()) << "held while the change lasts";
+        model().end_sound_switch();
+
+        const int released = blocks.load();
+        while (! model().sound_switch.is_open() && blocks.load() < released + 500)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        EXPECT_TRUE (model().sound_switch.is_open());
+    }
+
+    running = false;
+    audio.join();
+}
+
+// A silent instance rests once its output has stayed below the floor for half a second beside the
+// longest tail its effects declare, and wakes in the block of the next note, which sounds in it.
+TEST_F (AudioPathFixture, ASilentInstanceRestsAndTheNextNoteWakesItInItsOwnBlock)
+{
+    auto peak = [this]
+    {
+        float largest = 0.0f;
+        for (int i = 0; i < 32; ++i)
+            largest = std::max ({ largest, std::abs (model().output_left[(size_t) i]), std::abs (model().output_right[(size_t) i]) });
+        return largest;
+    };
+
+    process ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+    for (int i = 0; i < 200; ++i)
+        process ({});
+    process ({ juce::MidiMessage::noteOff (1, 60) });
+
+    int blocks = 0;
+    while (! model().at_rest && blocks < 48000 * 3 / 32)
+    {
+        process ({});
+        ++blocks;
+    }
+    ASSERT_TRUE (model().at_rest);
+    const int quiet_from = blocks - (int) (0.5 * 48000 / 32);
+    EXPECT_GT (quiet_from, 0) << "the release and the tails first fall below the floor";
+    EXPECT_LT (quiet_from, 48000 / 32) << "within a second of the note's end";
+
+    process ({});
+    EXPECT_TRUE (model().at_rest);
+    EXPECT_EQ (peak(), 0.0f);
+
+    process ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) });
+    EXPECT_FALSE (model().at_rest);
+    EXPECT_EQ (model().recording.held, 1);
+    for (int i = 0; i < 50; ++i)
+        process ({});
+    EXPECT_GT (peak(), 0.001f);
+
+    // With an effect in the strip that declares a long tail, the same quiet is not enough.
+    process ({ juce::MidiMessage::noteOff (1, 64) });
+    model().get_param ("fx1_on")->set_value01 (1.0f);
+    model().fx_strip->add_module (*model().fx_chain->get_block_by_instance_id ("DelayFx_1"));
+    test::pump_messages (50);
+    for (int i = 0; i < 48000 * 3 / 32; ++i)
+        process ({});
+    EXPECT_FALSE (model().at_rest) << "a delay may still hold an echo";
 }
 
 // The model's own timer runs every second for the life of the instance: it reads what it

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+
+namespace tessaron
+{
+
+/** The fade around a change of the whole sound (a state or preset load, an engine reset).
+
+    The audio thread fades the output out over a few milliseconds, clears the engine once it is
+    silent, stays silent while a change is held open (notes are dropped meanwhile) and until the
+    killed voices have ended, clears the engine again and fades the new sound in from silence.
+    A holder on another thread raises a hold, waits until the audio thread reports silence, makes
+    its change and lowers the hold; nothing it changes is heard half faded.
+
+    Audio thread: `begin_block` before a sub-block is rendered, `apply` after. Any other thread:
+    `hold`, `wait_until_silent`, `release`. Nothing here allocates or locks. */
+class SoundSwitch
+{
+public:
+    static constexpr double fade_seconds = 0.005;
+    /** The longest the engine stays silent after the hold waiting for its killed voices. */
+    static constexpr double settle_seconds = 0.03;
+
+    void prepare (double rate) noexcept;
+
+    /** What the audio thread does for the sub-block about to be rendered. */
+    struct Step
+    {
+        bool clear_engine = false;   // the engine is cleared before rendering
+        bool drop_notes = false;     // the sub-block's notes are not played
+    };
+
+    /** reset_requested: someone asked for the engine to be cleared (it is, once silent).
+        engine_quiet: no voice sounds. */
+    Step begin_block (bool reset_requested, bool engine_quiet, int n) noexcept;
+    /** The fade's gain on the rendered output. */
+    void apply (float* left, float* right, int n) noexcept;
+
+    /** Any thread: the output fades to silence and stays silent until the matching release.
+        Returns the hold's number, for wait_until_silent. */
+    juce::uint32 hold() noexcept;
+    void release() noexcept;
+
+    /** After hold(): waits until the audio thread is silent under that hold. Gives up when it has
+        rendered nothing for idle_ms (no audio thread runs, or it waits for the caller) or after
+        max_ms; true when the output is silent. */
+    bool wait_until_silent (juce::uint32 hold_number, int idle_ms, int max_ms) const;
+
+    /** Whether the calling thread is the one that last rendered. */
+    bool is_audio_thread() const noexcept;
+    bool is_audio_thread (juce::Thread::ThreadID thread) const noexcept { return thread != nullptr && thread == audio_thread.load(); }
+
+    /** Below this the output counts as silent: a change then needs no fade. */
+    static constexpr float quiet_level = 1.0e-5f;
+
+    /** Any thread: where the audio thread's fade stands. */
+    bool is_silent() const noexcept { return phase.load (std::memory_order_relaxed) == Phase::silent; }
+    bool is_open() const noexcept { return phase.load (std::memory_order_relaxed) == Phase::open; }
+
+private:
+    enum class Phase { open, fading_out, silent, fading_in };
+
+    static float shape (float x) noexcept { return x * x * (3.0f - 2.0f * x); }
+
+    // Written by the audio thread only.
+    std::atomic<Phase> phase { Phase::open };
+    float position = 1.0f;   // 1 open, 0 silent; the gain is its smooth shape
+    float step = 1.0f;
+    int settle_samples = 0, silent_samples = 0;
+    float last_peak = 0.0f;   // of the last sub-block as rendered, before the fade
+
+    // Between threads.
+    std::atomic<int> holds { 0 };
+    std::atomic<juce::uint32> hold_serial { 0 }, acked_serial { 0 };
+    std::atomic<juce::uint32> blocks_rendered { 0 };
+    std::atomic<juce::Thread::ThreadID> audio_thread { nullptr };
+};
+
+} // namespace tessaron
