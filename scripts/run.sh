@@ -23,6 +23,10 @@ fi
 # The start patch every fresh instance loads, with its wavetable, and the sound library (the
 # wavetables and resonator bodies, computed from their recipes in tools/factory).
 "$BUILD/tools/tessaron-factory" install "$ROOT/resources/factory"
+# The factory presets and tutorials, made from their recipes (tools/factory/recipes).
+rm -rf "$BUILD/factory-library"
+"$BUILD/tools/tessaron-factory" library "$BUILD/factory-library"
+"$BUILD/tools/tessaron-factory" install "$BUILD/factory-library"
 # Module, section and LFO presets, setups and the documents, made from their recipes.
 "$BUILD/tools/tessaron-factory" install-content "$ROOT/resources/recipes"
 # The user guide, with pictures of this build's editor.

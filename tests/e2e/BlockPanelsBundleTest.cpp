@@ -234,6 +234,9 @@ protected:
     {
         TheProcessor maker;
         auto& model = *maker.model;
+        // Over the init patch: the blocks are heard on its plain saw, not on the start patch.
+        model.load_init_patch ({});
+        test::pump_until ([&] { return ! model.is_loading(); }, 20000);
         for (const auto& name : names)
             for (const auto& block : model.fx_chain->instances)
                 if (block->name == name && block->instance == 1)

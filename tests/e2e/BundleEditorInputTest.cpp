@@ -71,6 +71,10 @@ protected:
 
         plugin = test::load_bundle();
         ASSERT_NE (plugin, nullptr);
+        // The init patch, where the knob's parameter stands at its top.
+        juce::String error;
+        ASSERT_TRUE (plugin->load_state_file (folders.factory.factory_presets().getChildFile ("INIT.tessaron"), error)) << error;
+        test::pump_messages (400);
         param = plugin->find_parameter (knob_param);
         ASSERT_NE (param, nullptr);
         ears.watched = param->getParameterIndex();

@@ -35,6 +35,9 @@ protected:
         // The first universal source, an LFO, turns the voices' gain down by its value.
         give_sound ([] (TheModel& model)
         {
+            // Over the init patch's plain saw, whose level the curve's gain shows.
+            model.load_init_patch ({});
+            test::pump_until ([&] { return ! model.is_loading(); }, 20000);
             model.modulation_registry->remove_all_modulations();
             model.modulation_registry->add_modulation ("UNI_1", "osc_gain", -0.5f);
         });

@@ -46,6 +46,14 @@ protected:
         ASSERT_TRUE (write_pulse_table (wavetables.getChildFile ("Wide Pulse.wav"), 0.5f));
     }
 
+    /** The init patch's plain sound, where one table sounds apart from another. */
+    void prepare() override
+    {
+        juce::String error;
+        ASSERT_TRUE (plugin->load_state_file (folders.factory.factory_presets().getChildFile ("INIT.tessaron"), error)) << error;
+        test::pump_messages (400);
+    }
+
     /** The first note a fresh instance plays after taking the host state. */
     juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state) { return test::render_fresh (state, test::held_note (48, 0.4), 0.5); }
 };

@@ -41,6 +41,10 @@ struct ClockedSourcesRender : ::testing::Test
         p.setPlayConfigDetails (0, 2, rate, host_block);
         p.prepareToPlay (rate, host_block);
         test::pump_until ([&p] { return ! p.model->is_loading(); }, test::load_wait_ms);
+        // Over the init patch: the start patch's own modulations and effects would move the
+        // spectrum too.
+        p.model->load_init_patch ({});
+        test::pump_until ([&p] { return ! p.model->is_loading(); }, test::load_wait_ms);
 
         set01 (p, "fil_on", 1.0f);
         set01 (p, "fil_first_fil_on", 1.0f);

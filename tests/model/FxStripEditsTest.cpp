@@ -89,6 +89,10 @@ TEST (FxStripEdits, EveryCatalogueBlockFadesInAndNoEditAllocatesOnTheAudioPath)
     Strip strip;
     auto& model = *strip.processor.model;
     ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, 2000));
+    // Over the init patch, whose chain is empty: the start patch's own blocks would stand beside
+    // the ones under test.
+    model.load_init_patch ({});
+    ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, 2000));
     model.get_param ("fx1_on")->set_value01 (1.0f);
     model.get_param ("fx_wet")->set_value (1.0f);
     auto& fx = *model.fx_strip;
@@ -153,6 +157,10 @@ TEST (FxStripEdits, ARemovedBlockGivesItsBuffersBackWithNoFurtherEdit)
     test::LogCapture log;
     Strip strip;
     auto& model = *strip.processor.model;
+    ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, 2000));
+    // Over the init patch, whose chain is empty: the start patch's own blocks would stand beside
+    // the ones under test.
+    model.load_init_patch ({});
     ASSERT_TRUE (test::pump_until ([&] { return ! model.is_loading(); }, 2000));
     model.get_param ("fx1_on")->set_value01 (1.0f);
     auto& fx = *model.fx_strip;

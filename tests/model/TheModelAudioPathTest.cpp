@@ -50,6 +50,9 @@ struct AudioPathFixture : ::testing::Test
         processor.setPlayConfigDetails (0, 2, 48000.0, 32);
         processor.prepareToPlay (48000.0, 32);
         test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms);
+        // Over the init patch, whose filter adds no latency of its own.
+        model().load_init_patch ({});
+        test::pump_until ([this] { return ! model().is_loading(); }, test::load_wait_ms);
     }
 
     TheModel& model() { return *processor.model; }

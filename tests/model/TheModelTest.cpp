@@ -363,8 +363,10 @@ TEST (ModelLifetime, ThreeCyclesEndWithoutModulationsOrUndoSteps)
         TheProcessor processor;
         auto& model = *processor.model;
         auto& mods = *model.modulation_registry;
+        // The start patch brings modulations of its own.
+        const int start_patch_modulations = mods.tree.getNumChildren();
         mods.add_modulation ("MAIN_ADSR_UUID", "fx_wet", 0.5f);
-        ASSERT_EQ (mods.tree.getNumChildren(), 1);
+        ASSERT_EQ (mods.tree.getNumChildren(), start_patch_modulations + 1);
 
         auto tree = mods.tree;
         auto* undo = model.undo_manager;

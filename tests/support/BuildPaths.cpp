@@ -4,6 +4,7 @@ namespace tessaron::test
 {
 
 juce::File factory_set_dir() { return juce::File (TESSARON_FACTORY_SET_DIR); }
+juce::File factory_library_dir() { return juce::File (TESSARON_FACTORY_LIBRARY_DIR); }
 juce::File ui_resource_dir() { return juce::File (TESSARON_UI_RESOURCE_DIR); }
 juce::File test_data_default() { return juce::File (TESSARON_TEST_DATA_DEFAULT); }
 juce::File built_bundle() { return juce::File (TESSARON_VST3_BUNDLE); }

@@ -12,6 +12,9 @@ namespace tessaron::test
 /** The repository's factory set (resources/factory). */
 juce::File factory_set_dir();
 
+/** The factory library made from the recipes at build time (tessaron-factory library). */
+juce::File factory_library_dir();
+
 /** The interface's assets (resources/ui): layout text, colour table, icons. */
 juce::File ui_resource_dir();
 

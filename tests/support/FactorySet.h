@@ -9,7 +9,8 @@ namespace tessaron::test
 {
 
 /** The repository's factory set installed, as the installer does, into a shared data folder of
-    the test's own; the shared data folder points there while the object lives. */
+    the test's own (with the init patch as its start patch, below); the shared data folder points
+    there while the object lives. */
 struct InstalledFactorySet
 {
     InstalledFactorySet()
@@ -23,6 +24,11 @@ struct InstalledFactorySet
             target.getParentDirectory().createDirectory();
             entry.getFile().copyFileTo (target);
         }
+
+        // The suites play a fresh instance as the plain instrument: the start patch they install
+        // is the init patch under the start patch's name. The shipped start patch is a designed
+        // sound of its own, which the factory library's check plays as it ships.
+        factory_presets().getChildFile ("INIT.tessaron").copyFileTo (start_patch());
     }
 
     juce::File factory_presets() const { return shared.folder.getChildFile ("Quorvale/Tessaron/FACTORY"); }

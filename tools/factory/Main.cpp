@@ -2,10 +2,14 @@
 // computed here) and installs a factory set into the shared data folder as an installer does.
 //
 //   tessaron-factory make FOLDER      writes the set into FOLDER (the repository keeps it)
+//   tessaron-factory library FOLDER   writes the factory presets and tutorials, made from the
+//                                     recipes in tools/factory/recipes, into FOLDER (set-up time)
 //   tessaron-factory install FOLDER   copies FOLDER's content into the shared data folder and
 //                                     computes the sound library (wavetables, resonators) there
 //   tessaron-factory install-content RECIPES   makes the rest of the set from its recipes
 //                                     straight into the shared data folder (Content.h)
+
+#include "PresetRecipes.h"
 
 #include "tools/factory/Content.h"
 #include "engine/wavetable/TessaronWaveTable.h"
@@ -58,53 +62,158 @@ juce::Array<float> make_frames()
     return samples;
 }
 
-int make (const juce::File& folder)
+/** The init patch over a fresh instance: the computed wavetable, the author, and every note
+    starting its oscillators at phase zero, so that a patch renders the same every time. */
+bool apply_init (tessaron::TheModel& model, const tessaron::TessaronWaveTable& table)
 {
-    tessaron::TessaronWaveTable table;
+    auto& part = *model.plugin_state;
+    part.set_wave_table (table.to_var (wavetable_name));
+    part.set_author_name ("QUORVALE", false);
+
+    if (auto rest_phase = model.get_param ("osc_phi"))
+        rest_phase->set_value01 (1.0f);
+    return true;
+}
+
+bool build_table (tessaron::TessaronWaveTable& table)
+{
     if (auto result = table.build_levels (make_frames(), tessaron::TessaronWaveTable::frame_size,
                                           tessaron::TessaronWaveTable::import_levels);
         result.failed())
     {
         std::cerr << "tessaron-factory: " << result.getErrorMessage() << "\n";
+        return false;
+    }
+    return true;
+}
+
+/** The instance that writes the set must not read or touch the user's own folders. */
+struct ScratchFolders
+{
+    ScratchFolders()
+    {
+        scratch.createDirectory();
+        ::setenv ("TESSARON_USER_DATA_DIR", scratch.getChildFile ("user").getFullPathName().toRawUTF8(), 1);
+        ::setenv ("TESSARON_SHARED_DATA_DIR", scratch.getChildFile ("shared").getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScratchFolders() { scratch.deleteRecursively(); }
+
+    juce::File scratch = juce::File::createTempFile ("tessaron-factory");
+};
+
+bool read_recipes (std::vector<tessaron::factory::Recipe>& recipes)
+{
+    juce::String error;
+    const auto files = tessaron::factory::recipe_files (juce::File (TESSARON_FACTORY_RECIPES_DIR));
+    if (! tessaron::factory::read_recipes (files, recipes, error) || ! tessaron::factory::check_recipes (recipes, error))
+    {
+        std::cerr << "tessaron-factory: " << error << "\n";
+        return false;
+    }
+    return true;
+}
+
+bool save (tessaron::TheModel& model, const juce::File& file)
+{
+    model.state->set_patch_name (file.getFileNameWithoutExtension(), false);
+    if (! file.getParentDirectory().createDirectory() || ! model.state->save_to_file (file))
+    {
+        std::cerr << "tessaron-factory: cannot write " << file.getFullPathName() << "\n";
+        return false;
+    }
+    return true;
+}
+
+/** One preset from its recipe, in an instance of its own that starts from the init patch. */
+bool make_preset (const tessaron::factory::Recipe& recipe, const tessaron::TessaronWaveTable& table,
+                  const juce::File& folder, const juce::File& assets)
+{
+    tessaron::TheProcessor processor;
+    auto& model = *processor.model;
+    apply_init (model, table);
+
+    juce::String error;
+    if (! tessaron::factory::apply_recipe (model, recipe, assets.getChildFile ("WAVETABLES"),
+                                           assets.getChildFile ("RESONATORS"), error))
+    {
+        std::cerr << "tessaron-factory: " << error << "\n";
+        return false;
+    }
+    return save (model, recipe.file_in (folder));
+}
+
+constexpr const char* start_patch_folder = "Quorvale Sound Design";
+constexpr const char* start_patch_name = "RANDOM ROLLER";
+
+int make (const juce::File& folder)
+{
+    tessaron::TessaronWaveTable table;
+    std::vector<tessaron::factory::Recipe> recipes;
+    if (! build_table (table) || ! read_recipes (recipes))
+        return 1;
+
+    ScratchFolders scratch;
+
+    // The init patch is the instance as built; the start patch is made from its recipe.
+    {
+        tessaron::TheProcessor processor;
+        apply_init (*processor.model, table);
+        const auto init = folder.getChildFile ("FACTORY").getChildFile (juce::String ("INIT") + tessaron::preset_file_extension);
+        if (! save (*processor.model, init))
+            return 1;
+        std::cout << "wrote " << init.getFullPathName() << "\n";
+    }
+
+    const auto assets = scratch.scratch.getChildFile ("library");
+    if (const auto report = tessaron::factory::install_sound_library (assets); ! report.ok())
+    {
+        std::cerr << "tessaron-factory: cannot compute the sound library: " << report.failed.joinIntoString (", ") << "\n";
         return 1;
     }
 
-    // The instance that writes the set must not read or touch the user's own folders.
-    const auto scratch = juce::File::createTempFile ("tessaron-factory");
-    scratch.createDirectory();
-    ::setenv ("TESSARON_USER_DATA_DIR", scratch.getChildFile ("user").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("TESSARON_SHARED_DATA_DIR", scratch.getChildFile ("shared").getFullPathName().toRawUTF8(), 1);
-    const juce::ScopeGuard remove_scratch { [scratch] { scratch.deleteRecursively(); } };
-
-    tessaron::TheProcessor processor;
-    auto& model = *processor.model;
-    auto& part = *model.plugin_state;
-    part.set_wave_table (table.to_var (wavetable_name));
-    part.set_author_name ("QUORVALE", false);
-
-    // Every note starts its oscillators at phase zero: the patch renders the same every time.
-    if (auto rest_phase = model.get_param ("osc_phi"))
-        rest_phase->set_value01 (1.0f);
-
-    const auto factory = folder.getChildFile ("FACTORY");
-    struct Patch { juce::File file; juce::StringArray tags; };
-    const Patch patches[] = {
-        { factory.getChildFile ("Quorvale Sound Design").getChildFile (juce::String ("RANDOM ROLLER") + tessaron::preset_file_extension), { "KEYS", "PURE" } },
-        { factory.getChildFile (juce::String ("INIT") + tessaron::preset_file_extension), {} },
-    };
-
-    for (const auto& patch : patches)
-    {
-        part.set_tags (patch.tags);
-        model.state->set_patch_name (patch.file.getFileNameWithoutExtension(), false);
-        if (! model.state->save_to_file (patch.file))
+    for (const auto& recipe : recipes)
+        if (recipe.root == "FACTORY" && recipe.folder == start_patch_folder && recipe.name == start_patch_name)
         {
-            std::cerr << "tessaron-factory: cannot write " << patch.file.getFullPathName() << "\n";
-            return 1;
+            if (! make_preset (recipe, table, folder, assets))
+                return 1;
+            std::cout << "wrote " << recipe.file_in (folder).getFullPathName() << "\n";
+            return 0;
         }
-        std::cout << "wrote " << patch.file.getFullPathName() << "\n";
+
+    std::cerr << "tessaron-factory: no recipe for the start patch\n";
+    return 1;
+}
+
+/** Every recipe but the start patch (which the repository's set holds) into the folder; the
+    factory wavetables and resonator bodies are read from the same folder. */
+int library (const juce::File& folder)
+{
+    tessaron::TessaronWaveTable table;
+    std::vector<tessaron::factory::Recipe> recipes;
+    if (! build_table (table) || ! read_recipes (recipes))
+        return 1;
+
+    ScratchFolders scratch;
+    // The presets import the factory wavetables and train from the resonator bodies as the
+    // installed library holds them: the library is computed into the scratch folder first.
+    const auto assets = scratch.scratch.getChildFile ("library");
+    if (const auto report = tessaron::factory::install_sound_library (assets); ! report.ok())
+    {
+        std::cerr << "tessaron-factory: cannot compute the sound library: " << report.failed.joinIntoString (", ") << "\n";
+        return 1;
     }
 
+    int written = 0;
+    for (const auto& recipe : recipes)
+    {
+        if (recipe.root == "FACTORY" && recipe.folder == start_patch_folder && recipe.name == start_patch_name)
+            continue;
+        if (! make_preset (recipe, table, folder, assets))
+            return 1;
+        ++written;
+    }
+
+    std::cout << "factory: " << written << " presets and tutorials written in " << folder.getFullPathName() << "\n";
     return 0;
 }
 
@@ -163,7 +272,7 @@ int main (int argc, char** argv)
 
     if (argc != 3)
     {
-        std::cerr << "usage: tessaron-factory make|install FOLDER\n";
+        std::cerr << "usage: tessaron-factory make|library|install FOLDER\n";
         return 2;
     }
 
@@ -172,9 +281,11 @@ int main (int argc, char** argv)
 
     if (command == "make")
         return make (folder);
+    if (command == "library")
+        return library (folder);
     if (command == "install")
         return install (folder);
 
-    std::cerr << "usage: tessaron-factory make|install FOLDER\n";
+    std::cerr << "usage: tessaron-factory make|library|install FOLDER\n";
     return 2;
 }
