@@ -147,11 +147,19 @@ TEST_F (FactoryContent, EveryModuleKindHasAtLeastThreeFactoryPresetsThatApplyAnd
 }
 
 //==============================================================================
-/** Module presets heard through the bundle: the start patch with the module alone in the effect
+/** Module presets heard through the bundle: the init patch with the module alone in the effect
     row, at its defaults and with each factory preset, each applied by the instrument's module
     preset path and handed to the bundle as a host hands a stored state. */
 struct ModulePresetSound : FactoryContent
 {
+    void SetUp() override
+    {
+        FactoryContent::SetUp();
+        // The blocks are heard on the init patch's plain saw, not on the designed start patch.
+        model().load_init_patch ({});
+        test::pump_until ([&] { return ! model().is_loading(); }, 20000);
+    }
+
     juce::MemoryBlock chunk_with (const std::shared_ptr<VoiceBlock>& block, const juce::String& preset)
     {
         // A limiter only acts on peaks near full scale: its chord is played 12 dB hotter.
