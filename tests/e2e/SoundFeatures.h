@@ -126,19 +126,30 @@ inline SoundFeatures analyse (const juce::AudioBuffer<float>& out, double rate)
     return result;
 }
 
-/** How much of the spectral energy of a held note's stretch lies in peaks away from the harmonic
-    series of f0 (more than a quarter of f0 from the nearest multiple): 0 for a harmonic tone.
-    Only peaks within 40 dB of the strongest count. */
-inline double inharmonic_share (const float* x, int n, double rate, double f0)
+/** The magnitudes of a Hann-windowed transform of the first 2^14 samples of a stretch (bins up to
+    half the size hold the spectrum); empty when the stretch is shorter. */
+inline std::vector<float> long_spectrum (const float* x, int n)
 {
     constexpr int order = 14, size = 1 << order;
     if (n < size)
-        return 0.0;
+        return {};
     juce::dsp::FFT fft (order);
     std::vector<float> data ((size_t) size * 2, 0.0f);
     for (int i = 0; i < size; ++i)
         data[(size_t) i] = x[i] * (0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / size));
     fft.performFrequencyOnlyForwardTransform (data.data());
+    return data;
+}
+
+/** How much of the spectral energy of a held note's stretch lies in peaks away from the harmonic
+    series of f0 (more than a quarter of f0 from the nearest multiple): 0 for a harmonic tone.
+    Only peaks within 40 dB of the strongest count. */
+inline double inharmonic_share (const float* x, int n, double rate, double f0)
+{
+    constexpr int size = 1 << 14;
+    const auto data = long_spectrum (x, n);
+    if (data.empty())
+        return 0.0;
 
     const double bin_hz = rate / size;
     const int top = std::min (size / 2 - 1, (int) (12000.0 / bin_hz));
@@ -167,14 +178,10 @@ inline double inharmonic_share (const float* x, int n, double rate, double f0)
     its neighbouring bins; 0 for silence. */
 inline double strongest_partial (const float* x, int n, double rate)
 {
-    constexpr int order = 14, size = 1 << order;
-    if (n < size)
+    constexpr int size = 1 << 14;
+    const auto data = long_spectrum (x, n);
+    if (data.empty())
         return 0.0;
-    juce::dsp::FFT fft (order);
-    std::vector<float> data ((size_t) size * 2, 0.0f);
-    for (int i = 0; i < size; ++i)
-        data[(size_t) i] = x[i] * (0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / size));
-    fft.performFrequencyOnlyForwardTransform (data.data());
     const double bin_hz = rate / size;
     int best = 0;
     for (int b = (int) (150.0 / bin_hz); b < (int) (700.0 / bin_hz); ++b)
