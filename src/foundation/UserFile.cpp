@@ -96,7 +96,12 @@ bool move_without_replacing (const juce::File& from, const juce::File& to)
     if (errno != EINVAL && errno != ENOSYS)
         return false;
 
-    if (from.isDirectory() || ::link (source, target) != 0)
+    // A folder cannot be linked: only a look first, which is safe where the caller holds the
+    // lock every writer of that place takes.
+    if (from.isDirectory())
+        return ! to.exists() && std::rename (source, target) == 0;
+
+    if (::link (source, target) != 0)
         return false;
 
     return ::unlink (source) == 0;

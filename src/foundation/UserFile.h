@@ -23,7 +23,9 @@ juce::String replace_file_atomically (const juce::File& file, const juce::String
 
 /** Renames the file or folder to a path where nothing stands, in one step; false, with nothing
     moved, when something is there (or the move fails). Unlike the framework's move, which removes
-    the target first, it never replaces a file another process put there a moment ago. */
+    the target first, it never replaces a file another process put there a moment ago. On a file
+    system without that kind of rename a folder is moved only after a look that nothing is there,
+    so its callers hold the lock of the place. */
 bool move_without_replacing (const juce::File& from, const juce::File& to);
 
 /** Renames the file over the target in one step, so the target is always either the old or the
