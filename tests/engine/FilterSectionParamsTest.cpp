@@ -1,5 +1,6 @@
 #include "support/SilentProcessor.h"
 #include "engine/SharedReadingCheck.h"
+#include "engine/filter/FilterModels.h"
 #include "engine/filter/FilterSection.h"
 #include "params/HostParameterLayout.h"
 #include "params/ParamRegistry.h"
@@ -77,6 +78,36 @@ TEST_F (FilterSectionParams, FollowsParameterChangesEveryBlockAndInItsLatency)
     EXPECT_EQ (section.get_latency_samples(), 9);
     set ("fil_on", 0);
     EXPECT_EQ (section.get_latency_samples(), 0);
+}
+
+// A host reads the latency right after a prepare or a change, before any block has played the
+// new model: it must be the model's the parameters now choose, not the one the last block played.
+TEST_F (FilterSectionParams, ItsLatencyIsTheChosenModelsBeforeABlockHasPlayedIt)
+{
+    FilterSection section (&registry, 0);
+    section.prepare (48000);
+    for (const char* id : { "fil_drive_on", "fil_drive_on_two", "fil_inharm_on", "fil_chainsaw_on" })
+        set (id, 0);
+    set ("fil_on", 1);
+    set ("fil_first_fil_on", 1);
+
+    Oberheim1Filter oversampled;
+    oversampled.prepare (48000);
+    ASSERT_GT (oversampled.get_latency_samples(), 0);
+
+    set ("fil_type_a", 0);
+    EXPECT_EQ (section.get_latency_samples(), oversampled.get_latency_samples()) << "the first model, no block yet";
+    set ("fil_type_a", 4);
+    EXPECT_EQ (section.get_latency_samples(), 0) << "a model without oversampling, no block yet";
+
+    std::vector<float> l (32, 0.0f), r (32, 0.0f);
+    auto io = StereoBuffer::view (l.data(), r.data(), 32);
+    section.start_note (220);
+    section.process (io, 32);
+    set ("fil_type_a", 0);
+    EXPECT_EQ (section.get_latency_samples(), oversampled.get_latency_samples()) << "after a block of the other model";
+    set ("fil_first_fil_on", 0);
+    EXPECT_EQ (section.get_latency_samples(), 0) << "filter A switched off";
 }
 
 // What a note start reads: a section that played a note with other parameters and is started

@@ -250,9 +250,14 @@ void FilterChain::prepare_b (StereoBuffer& io, int n) noexcept
 
 int FilterChain::get_latency_samples() const noexcept
 {
-    if (! a_on || model_index < 0 || model_index >= 4)
+    return get_latency_samples_for (a_on, model_index);
+}
+
+int FilterChain::get_latency_samples_for (bool aOn, int model) const noexcept
+{
+    if (! aOn || model < 0 || model >= 4)
         return 0;
-    return models[(size_t) model_index][0]->get_latency_samples();
+    return models[(size_t) model][0]->get_latency_samples();
 }
 
 } // namespace tessaron

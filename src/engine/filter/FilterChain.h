@@ -31,6 +31,9 @@ public:
     // where both play the same model alone; each voice's samples as process alone gives them.
     void process_two (FilterChain& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
     int get_latency_samples() const noexcept;
+    // The latency the chain has with filter A switched as `aOn` and playing `model`: what the
+    // settings' next reading gives, known before a block has run with them.
+    int get_latency_samples_for (bool aOn, int model) const noexcept;
 
     void set_a_on (bool on) noexcept { a_on = on; }
     void set_b_on (bool on) noexcept { b_on = on; }

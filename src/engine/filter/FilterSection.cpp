@@ -67,7 +67,8 @@ FilterSection::FilterSection (ParamRegistry* registry, int voiceIndex)
         ParamLookup get (*registry);
         params = { get ("fil_on"),          get ("fil_inharm_on"),   get ("fil_drive_on"),    get ("fil_cut_mode"),
                    get ("fil_cutoff_a"),    get ("fil_resonance_a"), get ("fil_type_a"),      get ("fil_tracking"),
-                   get ("fil_cutoff_b"),    get ("fil_resonance_b"), get ("fil_chainsaw_on"), get ("fil_drive_on_two") };
+                   get ("fil_cutoff_b"),    get ("fil_resonance_b"), get ("fil_chainsaw_on"), get ("fil_drive_on_two"),
+                   get ("fil_first_fil_on") };
 
         // Every id is registered with the instrument's parameters; a registry without them
         // leaves the section on its settings.
@@ -495,7 +496,10 @@ int FilterSection::get_latency_samples() const noexcept
     if (! on (params.on, s.on))
         return 0;
 
-    int latency = chain_latency.load (std::memory_order_relaxed);
+    // A bound section's model is the parameter's, so a host that asks right after a prepare or a
+    // change reads what the next block plays, not what the last block played.
+    int latency = bound ? chain.get_latency_samples_for (params.a_on->get_bool(), index_value (params.type_a))
+                        : chain_latency.load (std::memory_order_relaxed);
     if (on (params.drive_on, s.drive_on))
         latency += drive1.get_latency_samples();
     if (on (params.inharm_on, s.inharm_on))

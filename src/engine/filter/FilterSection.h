@@ -152,7 +152,7 @@ private:
     struct Params
     {
         std::shared_ptr<PluginParam> on, inharm_on, drive_on, cut_mode, cutoff_a, resonance_a, type_a, tracking,
-            cutoff_b, resonance_b, chainsaw_on, drive_on_two;
+            cutoff_b, resonance_b, chainsaw_on, drive_on_two, a_on;
     };
 
     // Fills the settings the reset uses (the cut mode and filters A and B) from the bound parameters.
