@@ -84,7 +84,7 @@ const std::vector<Row> filter_rows {
     { "fil_resonance_b", { "resonance_b" } },   { "fil_second_fil_on", { "b_on" } },      { "fil_is_serial", { "serial" } },
     { "fil_is_linked", { "linked" } },          { "fil_res_on", { "res_on" } },           { "fil_res_trans", { "res_trans" } },
     { "fil_res_reso", { "res_reso" } },         { "fil_res_amount", { "res_amount" } },   { "fil_res_gain", { "res_gain" } },
-    { "fil_chainsaw", { "chainsaw" } },         { "fil_chainsaw_mode", { "chainsaw_mode" }, {}, 1.0f }, { "fil_chainsaw_on", { "chainsaw_on" } },
+    { "fil_chainsaw", { "chainsaw" } },         { "fil_chainsaw_mode", { "chainsaw_mode" } }, { "fil_chainsaw_on", { "chainsaw_on" } },
     { "fil_drive_two", { "drive_two" } },       { "fil_drive_on_two", { "drive_on_two" } }, { "fil_drive_type_two", { "drive_type_two" } },
 };
 
