@@ -4,13 +4,19 @@
 // swapped, moves the wrong value and shows here, whichever way the values go.
 
 #include "support/SilentProcessor.h"
+#include "modulation/FakeSynth.h"
 #include "engine/TheOut.h"
 #include "engine/filter/FilterSection.h"
 #include "engine/osc/Osc2Block.h"
 #include "engine/osc/ScanGenerator.h"
+#include "engine/osc/TheOsc.h"
+#include "engine/seq/Sequencer.h"
+#include "modulation/ModSrcADSR.h"
+#include "modulation/ModSrcCFO.h"
 #include "params/HostParameterLayout.h"
 #include "params/ParamRegistry.h"
 #include "params/ParamTables.h"
+#include "state/StateIds.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +36,12 @@ using Values = std::vector<std::pair<std::string, float>>;
 
 struct Row
 {
-    const char* id;
+    std::string id;
     std::set<std::string> moves;   // the values of the reading that the parameter moves
     Values setting {};             // other parameters (normalised) that the parameter needs to act
     float to01 = -1.0f;            // where it is moved to (normalised); else well away from its default
+    Values expect {};              // what some of the moved values must then be, where the set alone
+                                   // would not tell the parameter's value from a neighbour's
 };
 
 Values scan_values (const ScanGenerator::Settings& s)
@@ -139,6 +147,150 @@ const std::vector<Row> osc2_rows {
     { "fil_inharm_fine", { "inharm_fine" }, { { "fil_on", 1.0f } } },
 };
 
+Values osc_values (TheOsc& osc)
+{
+    // The unison choice is read with the pitch, and each block reads its settings with its own
+    // pitch: both are read here, whatever the unison plays. A is the centre block, B a spread one.
+    osc.set_pitch (60.0f);
+    osc.a.read_parameters();
+    osc.b.read_parameters();
+    const auto& a = osc.a.settings;
+    const auto& b = osc.b.settings;
+    return { { "unison", (float) osc.unison }, { "tune_a", a.tune }, { "pan_a", a.pan }, { "tune_b", b.tune },
+             { "pan_b", b.pan }, { "pan_centre_b", b.pan_centre }, { "fil_on", (float) b.fil_on },
+             { "inharm_on", (float) b.inharm_on }, { "inharm", b.inharm }, { "inharm_fine", b.inharm_fine },
+             { "blur", b.blur }, { "contrast", b.contrast }, { "bit8", (float) b.bit8 }, { "sync_sine", (float) b.sync_sine } };
+}
+
+// The main oscillator blocks: the spreads move only the spread blocks, the tune and the pan all
+// of them; the inharmonic shift's amounts are read while the filter section is on.
+const std::vector<Row> osc_rows {
+    { "unison", { "unison" } },
+    { "osc_tune", { "tune_a", "tune_b" } },
+    { "spread_tune", { "tune_b" } },
+    { "osc_pan", { "pan_a", "pan_b", "pan_centre_b" } },
+    { "spread_pan", { "pan_b" } },
+    { "fil_on", { "fil_on" } },
+    { "fil_inharm_on", { "inharm_on" } },
+    { "fil_inharm", { "inharm" }, { { "fil_on", 1.0f } } },
+    { "fil_inharm_fine", { "inharm_fine" }, { { "fil_on", 1.0f } } },
+    { "wt_blur", { "blur" } },
+    { "wt_contrast", { "contrast" } },
+    { "bit8_on", { "bit8" } },
+    { "sync_sine", { "sync_sine" } },
+};
+
+Values envelope_values (const AnalogADSR& e)
+{
+    return { { "attack", (float) e.attack_samples }, { "decay", (float) e.decay_samples }, { "sustain", (float) e.sustain },
+             { "release", (float) e.release_samples }, { "attack_ratio", (float) e.attack_ratio },
+             { "decay_release_ratio", (float) e.decay_release_ratio }, { "amount", e.amount }, { "slow", (float) e.slow } };
+}
+
+/** An envelope's rows, its ids prefix + suffix. The slow switch stretches the three times. */
+std::vector<Row> envelope_rows (const std::string& prefix, const std::string& amount)
+{
+    return { { prefix + "A", { "attack" } },
+             { prefix + "D", { "decay" } },
+             { prefix + "S", { "sustain" } },
+             { prefix + "R", { "release" } },
+             { prefix + "ratio_a", { "attack_ratio" } },
+             { prefix + "ratio_dr", { "decay_release_ratio" } },
+             { prefix + amount, { "amount" } },
+             { prefix + "slow_adr", { "slow", "attack", "decay", "release" } } };
+}
+
+Values lfo_values (ModSrcCFO& lfo)
+{
+    auto& phasor = *lfo.phasor;
+    const double rate = 48000.0;
+    phasor.set_sample_rate (rate);
+    const auto& global = phasor.get_slot (LFOPhasor::global_slot);
+
+    // A quarter of a cycle in, a note starts: the phase it restarts from.
+    phasor.reset_global_phase();
+    phasor.process_global (0);
+    const double per_sample = global.increment;
+    phasor.process_global ((int) (0.25 / per_sample));
+    phasor.start_voice (0);
+    const double restart = phasor.phase (0);
+    // One and a half cycles on: whether the phase stopped at the end.
+    phasor.reset_global_phase();
+    phasor.process_global ((int) (1.5 / per_sample));
+    const bool held = phasor.get_slot (phasor.slot_of (0)).phase == 1.0;
+    phasor.stop_voice (0);
+
+    return { { "bpm", (float) phasor.rate.get_bpm() }, { "hz", (float) phasor.rate.get_hz (-1) },
+             { "poly", (float) phasor.is_polyphonic() }, { "restart", (float) restart }, { "held", (float) held },
+             { "bipolar", (float) lfo.is_bipolar() } };
+}
+
+// The LFO: the tempo counts while it runs on its own tempo, the host's (120) while synced; the
+// tempo is moved away from 120 for the sync switch to show.
+std::vector<Row> lfo_rows (int n)
+{
+    const std::string p = "cfo" + std::to_string (n) + "_";
+    return { { p + "BPM", { "bpm", "hz" } },
+             { p + "RATE", { "hz" } },
+             { p + "SYNC", { "bpm", "hz" }, { { p + "BPM", 0.9f } }, -1.0f, { { "bpm", 120.0f } } },
+             { p + "POLY", { "poly" } },
+             { p + "RETRIG", { "restart" } },
+             { p + "LOOPS", { "held" } },
+             { p + "BIPOLAR", { "bipolar" } } };
+}
+
+Values sequencer_values (Sequencer& seq)
+{
+    Values v { { "on", (float) seq.is_on() }, { "retrig_mode", (float) seq.get_retrig_mode() },
+               { "synced", (float) seq.is_synced() }, { "bpm", (float) seq.get_bpm() },
+               { "step_length", (float) seq.get_step_length() }, { "steps", (float) seq.get_step_count() } };
+    for (int lane = 0; lane < Sequencer::num_lanes; ++lane)
+        v.push_back ({ "length" + std::to_string (lane), (float) seq.get_lane_length (lane) });
+    // The order the first six counters of a lane of four steps play in, as one number.
+    float order = 0.0f;
+    for (int counter = 0; counter < 6; ++counter)
+        order = order * 4.0f + (float) seq.step_index (counter, 4);
+    v.push_back ({ "order", order });
+    for (int step = 0; step < Sequencer::max_steps; ++step)
+    {
+        const auto k = std::to_string (step + 1);
+        v.push_back ({ "trans" + k, (float) seq.get_transpose (step) });
+        v.push_back ({ "dura" + k, seq.get_duration (step) });
+        v.push_back ({ "prob" + k, seq.get_probability (step) });
+        v.push_back ({ "on" + k, (float) seq.get_step_on (step) });
+        v.push_back ({ "velo" + k, seq.get_velocity (step) });
+    }
+    return v;
+}
+
+// The sequencer's settings, and each lane's sixteen steps: step k's parameters move step k's
+// values. The step length is the step's duration times the tuplet's factor: their rows say
+// which (1/2 moved from 1/16; dotted 1/16).
+std::vector<Row> sequencer_rows()
+{
+    std::vector<Row> rows {
+        { "seq_on", { "on" } },
+        { "seq_retrig_mode", { "retrig_mode" } },
+        { "seq_sync_bpm", { "synced" } },
+        { "seq_bpm", { "bpm" } },
+        { "seq_tuplet_type", { "step_length" }, {}, 0.5f, { { "step_length", 0.0625f * 1.5f } } },
+        { "seq_step_dur", { "step_length" }, {}, 0.2f, { { "step_length", 0.5f } } },
+        { "seq_direction", { "order" } },
+        { "seq_seq_size_step", { "steps" } },
+        { "seq_mod_size_transpose", { "length0" } },
+        { "seq_mod_size_duration", { "length1" } },
+        { "seq_mod_size_probability", { "length2" } },
+        { "seq_mod_size_velocity", { "length4" } },
+    };
+    for (const char* lane : { "trans", "dura", "prob", "on", "velo" })
+        for (int step = 1; step <= Sequencer::max_steps; ++step)
+        {
+            const auto k = std::to_string (step);
+            rows.push_back ({ std::string ("seq_") + lane + k, { lane + k } });
+        }
+    return rows;
+}
+
 class SoundParamReads : public ::testing::Test
 {
 protected:
@@ -147,9 +299,10 @@ protected:
     test::SilentProcessor holder;
     juce::AudioProcessorValueTreeState state { holder, nullptr, "qx4_Plugin", build_parameter_layout (nullptr) };
     ParamRegistry registry { state, nullptr, 24, nullptr };
+    test::FakeSynth synth { 24, &registry };
 
     /** A normalised value well away from the parameter's default (its other end for a switch). */
-    float moved01 (const char* id)
+    float moved01 (const std::string& id)
     {
         const float d = registry.get_param (id)->value->get_default_value01();
         return d < 0.5f ? juce::jmin (1.0f, d + 0.6f) : juce::jmax (0.0f, d - 0.6f);
@@ -186,6 +339,12 @@ protected:
                 if (after[i].second != before[i].second)
                     changed.insert (after[i].first);
             EXPECT_EQ (changed, row.moves);
+            for (const auto& [id, value] : row.expect)
+                for (const auto& [name, got] : after)
+                    if (name == id)
+                    {
+                        EXPECT_NEAR (got, value, 1.0e-5f * std::abs (value)) << id;
+                    }
 
             if (! moved.empty())
             {
@@ -251,6 +410,75 @@ TEST_F (SoundParamReads, EachFilterParameterMovesItsOwnValue)
             EXPECT_TRUE (share->read (0, settings));
             return filter_values (settings);
         });
+    });
+}
+
+TEST_F (SoundParamReads, EachMainOscillatorParameterMovesItsOwnValue)
+{
+    check (osc_rows, [this]
+    {
+        auto slot = std::make_shared<WavetableSlot>();
+        auto osc = std::make_shared<TheOsc> (&registry, 0, slot.get());
+        return std::function<Values()> ([slot, osc] { return osc_values (*osc); });
+    });
+}
+
+TEST_F (SoundParamReads, EachEnvelopeParameterMovesItsOwnValue)
+{
+    // The main envelope, and the numbered ones, each from its own parameter set.
+    auto reading = [this] (auto make_source)
+    {
+        return [this, make_source]
+        {
+            auto source = make_source();
+            auto env = std::make_shared<AnalogADSR>();
+            env->sample_rate = 48000.0;
+            return std::function<Values()> ([source, env]
+            {
+                source->params.next_piece();
+                source->params.apply (*env, 0, kSubBlockSize);
+                return envelope_values (*env);
+            });
+        };
+    };
+    {
+        SCOPED_TRACE ("main envelope");
+        check (envelope_rows ("z00_main_adsr_", "amt"),
+               reading ([this] { return std::make_shared<ModSrcMainADSR> (juce::ValueTree ("MAIN_ADSR"), "MAIN", &synth); }));
+    }
+    for (int n = 1; n <= 5; ++n)
+    {
+        SCOPED_TRACE ("envelope " + std::to_string (n));
+        check (envelope_rows ("z01_ADSR_0" + std::to_string (n) + "_", "adsr_amt"), reading ([this, n]
+        {
+            juce::ValueTree tree ("ADSR");
+            tree.setProperty (ids::MOD_SRC_INDEX, n, nullptr);
+            return std::make_shared<ModSrcADSR> (tree, "ADSR_" + juce::String (n), &synth);
+        }));
+    }
+}
+
+TEST_F (SoundParamReads, EachLfoParameterMovesItsOwnValue)
+{
+    for (int n = 1; n <= 5; ++n)
+    {
+        SCOPED_TRACE ("LFO " + std::to_string (n));
+        check (lfo_rows (n), [this, n]
+        {
+            juce::ValueTree tree ("CFO");
+            tree.setProperty (ids::MOD_SRC_INDEX, n, nullptr);
+            auto lfo = std::make_shared<ModSrcCFO> (tree, "CFO_" + juce::String (n), &synth);
+            return std::function<Values()> ([lfo] { return lfo_values (*lfo); });
+        });
+    }
+}
+
+TEST_F (SoundParamReads, EachSequencerParameterMovesItsOwnValue)
+{
+    check (sequencer_rows(), [this]
+    {
+        auto seq = std::make_shared<Sequencer> (nullptr, registry);
+        return std::function<Values()> ([seq] { return sequencer_values (*seq); });
     });
 }
 
