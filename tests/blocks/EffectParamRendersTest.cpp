@@ -5,11 +5,23 @@
 
 #include "BlockFixture.h"
 
+#include "blocks/DelayBlocks.h"
+#include "blocks/FxChorusBlock.h"
+#include "blocks/FxPhaserBlock.h"
+#include "blocks/FxReverbBlocks.h"
+#include "fx/Chorus.h"
+#include "fx/CloudsReverb.h"
+#include "fx/Phaser.h"
+#include "fx/Shimmer2.h"
+#include "fx/SimpleReverb.h"
+#include "fx/StereoDelay2.h"
 #include "support/DspTestSignals.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,6 +155,138 @@ protected:
         return d;
     }
 };
+
+//==============================================================================
+// The blocks whose engines take their parameters in named fields: each parameter, moved alone,
+// moves exactly its own field, as the engine reads it after a sub-block. A render tells a
+// parameter that is never read, or read from its neighbour's key; only this tells two swapped.
+using Fields = std::vector<std::pair<std::string, float>>;
+
+struct FieldRow
+{
+    std::string param;             // generic id
+    std::set<std::string> moves;   // the fields it moves
+    Setting setting {};
+};
+
+struct EngineRows
+{
+    const char* block;
+    std::function<Fields (VoiceBlock&)> fields;
+    std::vector<FieldRow> rows;
+};
+
+template <class Engine>
+Engine& engine_of (const std::shared_ptr<FxHolder>& holder)
+{
+    return *std::dynamic_pointer_cast<Engine> (holder->engine);
+}
+
+Fields holder_fields (const FxHolder& h) { return { { "wet", h.params->wet } }; }
+
+Fields with (Fields a, const Fields& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::vector<EngineRows> engine_rows {
+    { "ShimmerFx_1",
+      [] (VoiceBlock& b)
+      {
+          auto& h = dynamic_cast<FxShimmerBlock&> (b).holder;
+          const auto& e = engine_of<Shimmer2> (h);
+          return with (holder_fields (*h), { { "size", e.size }, { "semitones", e.semitones }, { "cutoff", e.cutoff }, { "drunk", e.drunk } });
+      },
+      { { "Size", { "size" } }, { "Shift", { "semitones" } }, { "Dark", { "cutoff" } }, { "Drunk", { "drunk" } }, { "Wet", { "wet" } } } },
+    { "CloudsFx_1",
+      [] (VoiceBlock& b)
+      {
+          auto& h = dynamic_cast<FxCloudsBlock&> (b).holder;
+          const auto& e = engine_of<CloudsReverb> (h);
+          return with (holder_fields (*h), { { "size", e.size }, { "space", e.space }, { "early", e.early }, { "lush", e.lush } });
+      },
+      { { "Size", { "size" } }, { "Space", { "space" } }, { "Early", { "early" } }, { "Lush", { "lush" } }, { "Wet", { "wet" } } } },
+    { "ReverbFx_1",
+      [] (VoiceBlock& b)
+      {
+          auto& h = dynamic_cast<FxReverbBlock&> (b).holder;
+          const auto& e = engine_of<SimpleReverb> (h);
+          return with (holder_fields (*h), { { "width", e.width }, { "damp", e.damp }, { "size", e.size } });
+      },
+      { { "Width", { "width" } }, { "Damp", { "damp" } }, { "Size", { "size" } }, { "Wet", { "wet" } } } },
+    { "DelayFx_1",
+      [] (VoiceBlock& b)
+      {
+          auto& d = dynamic_cast<FxDelayBlock&> (b);
+          const auto& e = *d.engine;
+          return with (holder_fields (*d.holder), { { "delay_ms", e.delay_ms }, { "highpass_hz", e.highpass_hz }, { "lowpass_hz", e.lowpass_hz },
+                                                    { "feedback", e.feedback }, { "ping_pong", e.ping_pong }, { "ping_pong_sym", e.ping_pong_sym } });
+      },
+      // The tempo counts while the delay is not synced to the host's (120); it is moved away
+      // from 120 for the sync switch to show.
+      { { "Rate", { "delay_ms" } }, { "Low", { "highpass_hz" } }, { "High", { "lowpass_hz" } }, { "Feedback", { "feedback" } },
+        { "Wet", { "wet" } }, { "Bpm", { "delay_ms" }, { { "Sync", 0.0f } } }, { "PingPong", { "ping_pong" } },
+        { "Sync", { "delay_ms" }, { { "Bpm", 0.9f } } }, { "PiPoSym", { "ping_pong_sym" } } } },
+    { "PhaserFx_1",
+      [] (VoiceBlock& b)
+      {
+          auto& h = dynamic_cast<FxPhaserBlock&> (b).holder;
+          const auto& e = engine_of<Phaser> (h);
+          return with (holder_fields (*h), { { "rate", e.rate }, { "depth", e.depth }, { "feedback", e.feedback }, { "centre_hz", e.centre_hz } });
+      },
+      { { "Rate", { "rate" } }, { "Depth", { "depth" } }, { "Feedback", { "feedback" } }, { "Freq", { "centre_hz" } }, { "Wet", { "wet" } } } },
+    { "ChorusFx_1",
+      [] (VoiceBlock& b)
+      {
+          auto& h = dynamic_cast<FxChorusBlock&> (b).holder;
+          const auto& e = engine_of<Chorus> (h);
+          return with (holder_fields (*h), { { "rate", e.rate }, { "depth", e.depth }, { "feedback", e.feedback }, { "thick", e.thick } });
+      },
+      { { "Rate", { "rate" } }, { "Depth", { "depth" } }, { "Feedback", { "feedback" } }, { "Thick", { "thick" } }, { "Wet", { "wet" } } } },
+};
+
+TEST_F (EffectParamRenders, EachParameterOfANamedFieldEngineMovesItsOwnField)
+{
+    for (const auto& table : engine_rows)
+    {
+        SCOPED_TRACE (table.block);
+        // One sub-block of silence through a new block: the engine's fields as it reads them.
+        auto read = [&]
+        {
+            EXPECT_NE (place (table.block), nullptr);
+            float l[kSubBlockSize] {}, r[kSubBlockSize] {};
+            auto io = StereoBuffer::view (l, r, kSubBlockSize);
+            fx_chain->process (io, kSubBlockSize, 1.0f);
+            return table.fields (*placed);
+        };
+        ASSERT_NE (place (table.block), nullptr);
+        const auto specs = placed->get_param_defs();
+        ASSERT_EQ (specs.size(), table.rows.size()) << "a row for every parameter";
+
+        for (const auto& row : table.rows)
+        {
+            SCOPED_TRACE (row.param);
+            auto param = block_param (row.param);
+            ASSERT_NE (param, nullptr);
+            for (const auto& [id, v] : row.setting)
+                block_param (id)->value->set_value01_now (v);
+            const auto before = read();
+            const float d = param->value->get_default_value01();
+            block_param (row.param)->value->set_value01_now (d < 0.5f ? std::min (1.0f, d + 0.6f) : std::max (0.0f, d - 0.6f));
+            const auto after = read();
+            block_param (row.param)->value->set_value01_now (d);
+            for (const auto& [id, v] : row.setting)
+                block_param (id)->value->set_value01_now (block_param (id)->value->get_default_value01());
+
+            std::set<std::string> changed;
+            for (size_t i = 0; i < after.size(); ++i)
+                if (after[i].second != before[i].second)
+                    changed.insert (after[i].first);
+            EXPECT_EQ (changed, row.moves);
+        }
+    }
+}
 
 // A difference this small is not one a listener or the next block could hear.
 constexpr float audible = 1.0e-4f;
