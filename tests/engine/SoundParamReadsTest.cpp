@@ -354,6 +354,32 @@ protected:
         }
     }
 
+    /** A choice of `count` moved by a host on its normalised scale (choice k at k / (count - 1))
+        to just below, at and just above each choice and to either side of halfway between two:
+        the reading's value `name` must be the choice nearest to the host's value. */
+    template <class Make>
+    void check_choice (const std::string& id, const std::string& name, int count, Make make)
+    {
+        SCOPED_TRACE (id);
+        auto* host = state.getParameter (id);
+        ASSERT_NE (host, nullptr);
+        auto read = make();
+        for (int k = 0; k < count; ++k)
+            for (float d : { -0.49f, -0.001f, 0.0f, 0.001f, 0.49f })
+            {
+                const float steps = (float) k + d;
+                if (steps < 0.0f || steps > (float) (count - 1))
+                    continue;
+                host->setValueNotifyingHost (steps / (float) (count - 1));
+                for (const auto& [value_name, value] : read())
+                    if (value_name == name)
+                    {
+                        EXPECT_EQ (value, (float) k) << steps << " steps";
+                    }
+            }
+        host->setValueNotifyingHost (host->getDefaultValue());
+    }
+
     /** A block of voice 0 reading through the synthesiser's shared reading, as the voices do. */
     template <class Block, class Share, class Lister>
     auto block_reading (Lister list)
@@ -479,6 +505,29 @@ TEST_F (SoundParamReads, EachSequencerParameterMovesItsOwnValue)
     {
         auto seq = std::make_shared<Sequencer> (nullptr, registry);
         return std::function<Values()> ([seq] { return sequencer_values (*seq); });
+    });
+}
+
+TEST_F (SoundParamReads, EachChoiceReadsTheChoiceNearestTheHostsValue)
+{
+    check_choice ("unison", "unison", 3, [this]
+    {
+        auto slot = std::make_shared<WavetableSlot>();
+        auto osc = std::make_shared<TheOsc> (&registry, 0, slot.get());
+        return std::function<Values()> ([slot, osc] { return osc_values (*osc); });
+    });
+    check_choice ("path_mode", "path_mode", 3, block_reading<ScanGenerator, ScanSettingsShare> (scan_values));
+    auto sequencer = [this]
+    {
+        auto seq = std::make_shared<Sequencer> (nullptr, registry);
+        return std::function<Values()> ([seq] { return sequencer_values (*seq); });
+    };
+    check_choice ("seq_retrig_mode", "retrig_mode", 4, sequencer);
+    check_choice ("seq_seq_size_step", "steps", 16, [&]
+    {
+        // The step count is the choice's text: "16" down to "1".
+        auto read = sequencer();
+        return std::function<Values()> ([read] { auto v = read(); for (auto& [n, x] : v) if (n == "steps") x = 16.0f - x; return v; });
     });
 }
 
