@@ -9,6 +9,8 @@
 #include "blocks/FxChorusBlock.h"
 #include "blocks/FxPhaserBlock.h"
 #include "blocks/FxReverbBlocks.h"
+#include "blocks/utils/DynamicsBlocks.h"
+#include "blocks/utils/UtilityBlocks.h"
 #include "fx/Chorus.h"
 #include "fx/CloudsReverb.h"
 #include "fx/Phaser.h"
@@ -244,6 +246,23 @@ const std::vector<EngineRows> engine_rows {
           return with (holder_fields (*h), { { "rate", e.rate }, { "depth", e.depth }, { "feedback", e.feedback }, { "thick", e.thick } });
       },
       { { "Rate", { "rate" } }, { "Depth", { "depth" } }, { "Feedback", { "feedback" } }, { "Thick", { "thick" } }, { "Wet", { "wet" } } } },
+    // These two mix their wet signal in the sample loop: it moves none of the engine's fields.
+    { "OttBlock_1",
+      [] (VoiceBlock& b)
+      {
+          const auto& e = dynamic_cast<OTT2Block&> (b).ott;
+          return Fields { { "low", e.low_amount }, { "mid", e.mid_amount }, { "high", e.high_amount },
+                          { "low_split", (float) e.low_split }, { "high_split", (float) e.high_split } };
+      },
+      { { "band1", { "low" } }, { "band2", { "mid" } }, { "band3", { "high" } }, { "use_low", { "low_split" } },
+        { "use_high", { "high_split" } }, { "Wet", {} } } },
+    { "EQBlock_1",
+      [] (VoiceBlock& b)
+      {
+          const auto& e = dynamic_cast<EQBlock&> (b).eq;
+          return Fields { { "low", e.low_shelf_db }, { "mid", e.peak1_db }, { "high", e.high_shelf_db } };
+      },
+      { { "band1", { "low" } }, { "band2", { "mid" } }, { "band3", { "high" } }, { "Wet", {} } } },
 };
 
 TEST_F (EffectParamRenders, EachParameterOfANamedFieldEngineMovesItsOwnField)
