@@ -6,6 +6,7 @@
 #include "support/SilentProcessor.h"
 #include "modulation/FakeSynth.h"
 #include "engine/TheOut.h"
+#include "engine/VoiceStages.h"
 #include "engine/filter/FilterSection.h"
 #include "engine/osc/Osc2Block.h"
 #include "engine/osc/ScanGenerator.h"
@@ -178,6 +179,23 @@ const std::vector<Row> osc_rows {
     { "wt_contrast", { "contrast" } },
     { "bit8_on", { "bit8" } },
     { "sync_sine", { "sync_sine" } },
+};
+
+Values stage_values (VoiceStages& stages)
+{
+    stages.read_parameters();
+    const auto& s = stages.settings;
+    return { { "vibe_on", (float) s.vibe_on }, { "vibe_mode", (float) s.vibe_mode }, { "vibe_amt", s.vibe_amt },
+             { "bite_on", (float) s.bite_on }, { "phat_on", (float) s.phat_on } };
+}
+
+// The character stages: the vibe's mode and amount are read while the vibe is on.
+const std::vector<Row> stage_rows {
+    { "vibe_on", { "vibe_on" } },
+    { "vibe_mode", { "vibe_mode" }, { { "vibe_on", 1.0f } } },
+    { "vibe_amt", { "vibe_amt" }, { { "vibe_on", 1.0f } } },
+    { "bite_on", { "bite_on" } },
+    { "phat_on", { "phat_on" } },
 };
 
 Values envelope_values (const AnalogADSR& e)
@@ -449,6 +467,15 @@ TEST_F (SoundParamReads, EachMainOscillatorParameterMovesItsOwnValue)
     });
 }
 
+TEST_F (SoundParamReads, EachCharacterStageParameterMovesItsOwnValue)
+{
+    check (stage_rows, [this]
+    {
+        auto stages = std::make_shared<VoiceStages> (&registry);
+        return std::function<Values()> ([stages] { return stage_values (*stages); });
+    });
+}
+
 TEST_F (SoundParamReads, EachEnvelopeParameterMovesItsOwnValue)
 {
     // The main envelope, and the numbered ones, each from its own parameter set.
@@ -517,6 +544,13 @@ TEST_F (SoundParamReads, EachChoiceReadsTheChoiceNearestTheHostsValue)
         return std::function<Values()> ([slot, osc] { return osc_values (*osc); });
     });
     check_choice ("path_mode", "path_mode", 3, block_reading<ScanGenerator, ScanSettingsShare> (scan_values));
+    registry.get_param ("vibe_on")->set_value01 (1.0f);
+    check_choice ("vibe_mode", "vibe_mode", 4, [this]
+    {
+        auto stages = std::make_shared<VoiceStages> (&registry);
+        return std::function<Values()> ([stages] { return stage_values (*stages); });
+    });
+    registry.get_param ("vibe_on")->set_value01 (0.0f);
     auto sequencer = [this]
     {
         auto seq = std::make_shared<Sequencer> (nullptr, registry);
