@@ -1,7 +1,8 @@
 // Every sound parameter of a section, moved alone from its default, changes exactly the values of
-// that section's reading that it should (the reading the voices make once per sub-block, through
-// the synthesiser's shared reading): a parameter read from its neighbour's key, or two reads
-// swapped, moves the wrong value and shows here, whichever way the values go.
+// that section's reading that it should (the reading the voices, the envelopes, the LFOs and the
+// sequencer make once per sub-block, each as the engine makes it): a parameter read from its
+// neighbour's key, or two reads swapped, moves the wrong value and shows here, whichever way the
+// values go. And every choice read gives the choice nearest to the host's value.
 
 #include "support/SilentProcessor.h"
 #include "modulation/FakeSynth.h"
