@@ -84,7 +84,8 @@ void Juno60ChorusBlock::update_lamps (BlockPanel& panel)
     if (mode == nullptr)
         return;
 
-    const int m = (int) mode->value->get_value();
+    // The lamp of the mode that plays (a host's value between two is the nearer one).
+    const int m = get_switch_value (0);
 
     for (int k = 0; k < 3; ++k)
     {

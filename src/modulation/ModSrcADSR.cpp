@@ -9,6 +9,8 @@
 #include "params/PluginParam.h"
 #include "state/StateIds.h"
 
+#include <cmath>
+
 namespace tessaron
 {
 
@@ -47,7 +49,8 @@ EnvelopeParams::Reading EnvelopeParams::read (int voice) const
 {
     Reading r;
     r.amount = amount->get_voice_modulated_value (voice);
-    r.slow = slow != nullptr && (int) slow->get_voice_modulated_value (voice) == 1;
+    // An "OFF"/"ON" choice: a host's value past halfway is "ON", as it is for every switch.
+    r.slow = slow != nullptr && std::lround (slow->get_voice_modulated_value (voice)) == 1;
     r.attack = attack->get_voice_modulated_value (voice);
     r.decay = decay->get_voice_modulated_value (voice);
     r.sustain = sustain->get_voice_modulated_value (voice);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 namespace tessaron
 {
 namespace
@@ -168,6 +171,53 @@ TEST_F (FilterSectionParams, AStartTakesTheParametersItResetsFromAfresh)
     EXPECT_EQ (outs[0], outs[1]);
 }
 
+// A host moves a choice on its normalised scale, where choice k of n sits at k / (n - 1). Each
+// value plays the choice nearest to it: 0.999 of the way up to a choice plays that choice, not
+// the one below; just past halfway between two plays the upper. The choices themselves, as a
+// stored state gives them back (plain k), play k as they always did.
+TEST_F (FilterSectionParams, EveryChoicePlaysTheChoiceNearestTheHostsValue)
+{
+    struct Choice
+    {
+        const char* id;
+        int FilterSection::Settings::*index;
+        int count;
+    };
+    const Choice choices[] {
+        { "fil_drive_type", &FilterSection::Settings::drive_type, 5 },
+        { "fil_drive_type_two", &FilterSection::Settings::drive_type_two, 5 },
+        { "fil_chainsaw_mode", &FilterSection::Settings::chainsaw_mode, 2 },
+        { "fil_cut_mode", &FilterSection::Settings::cut_mode, 2 },
+        { "fil_type_a", &FilterSection::Settings::type_a, 5 },
+    };
+    // Where the host's value lies, in steps from choice k (a step is 1 / (n - 1)).
+    const float offsets[] { -0.49f, -0.001f, 0.0f, 0.001f, 0.49f };
+
+    FilterSection section (&registry, 0);
+    for (const auto& c : choices)
+    {
+        auto* host = state.getParameter (c.id);
+        ASSERT_NE (host, nullptr) << c.id;
+        for (int k = 0; k < c.count; ++k)
+        {
+            for (float d : offsets)
+            {
+                const float step = k + d;
+                if (step < 0.0f || step > (float) (c.count - 1))
+                    continue;
+                SCOPED_TRACE (std::string (c.id) + " at " + std::to_string (step) + " steps");
+                if (d == 0.0f)
+                    set (c.id, (float) k);
+                else
+                    host->setValueNotifyingHost (step / (float) (c.count - 1));
+                section.read_parameters();
+                EXPECT_EQ (section.settings.*(c.index), k);
+            }
+        }
+        set (c.id, 0.0f);
+    }
+}
+
 // Every value the section reads, in one list, so two readings compare as a whole.
 std::vector<float> filter_values (const FilterSection::Settings& s)
 {
@@ -183,7 +233,7 @@ std::vector<float> filter_values (const FilterSection::Settings& s)
 FilterSection::Settings read_directly (ParamRegistry& registry, int voice)
 {
     auto value = [&] (const char* id) { return registry.get_param (id)->get_voice_modulated_value (voice); };
-    auto truncated = [&] (const char* id) { return (int) value (id); };
+    auto nearest = [&] (const char* id) { return (int) std::lround (value (id)); };
     auto on = [&] (const char* id) { return registry.get_param (id)->get_bool(); };
     auto index = [&] (const char* id) {
         const auto& p = *registry.get_param (id);
@@ -192,7 +242,7 @@ FilterSection::Settings read_directly (ParamRegistry& registry, int voice)
     FilterSection::Settings s;
     s.on = on ("fil_on"), s.inharm = value ("fil_inharm"), s.inharm_on = on ("fil_inharm_on");
     s.inharm_fine = value ("fil_inharm_fine"), s.drive = value ("fil_drive"), s.drive_on = on ("fil_drive_on");
-    s.drive_type = truncated ("fil_drive_type"), s.hpf_cutoff = value ("fil_hpf_cutoff");
+    s.drive_type = nearest ("fil_drive_type"), s.hpf_cutoff = value ("fil_hpf_cutoff");
     s.hpf_tracking = on ("fil_hpf_tracking"), s.hpf_on = on ("fil_hpf_on"), s.cut_mode = index ("fil_cut_mode");
     s.notch_cutoff = value ("fil_notch_cutoff"), s.a_on = on ("fil_first_fil_on"), s.cutoff_a = value ("fil_cutoff_a");
     s.resonance_a = value ("fil_resonance_a"), s.type_a = index ("fil_type_a"), s.tracking = value ("fil_tracking");
@@ -200,9 +250,9 @@ FilterSection::Settings read_directly (ParamRegistry& registry, int voice)
     s.serial = on ("fil_is_serial"), s.linked = on ("fil_is_linked"), s.res_on = on ("fil_res_on");
     s.res_trans = value ("fil_res_trans"), s.res_reso = value ("fil_res_reso"), s.res_amount = value ("fil_res_amount");
     s.res_gain = registry.get_param ("fil_res_gain")->get_modulated_value(), s.chainsaw = value ("fil_chainsaw");
-    s.chainsaw_mode = truncated ("fil_chainsaw_mode"), s.chainsaw_on = on ("fil_chainsaw_on");
+    s.chainsaw_mode = nearest ("fil_chainsaw_mode"), s.chainsaw_on = on ("fil_chainsaw_on");
     s.drive_two = value ("fil_drive_two"), s.drive_on_two = on ("fil_drive_on_two");
-    s.drive_type_two = truncated ("fil_drive_type_two");
+    s.drive_type_two = nearest ("fil_drive_type_two");
     return s;
 }
 

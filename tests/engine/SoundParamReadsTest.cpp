@@ -1,16 +1,24 @@
 // Every sound parameter of a section, moved alone from its default, changes exactly the values of
-// that section's reading that it should (the reading the voices make once per sub-block, through
-// the synthesiser's shared reading): a parameter read from its neighbour's key, or two reads
-// swapped, moves the wrong value and shows here, whichever way the values go.
+// that section's reading that it should (the reading the voices, the envelopes, the LFOs and the
+// sequencer make once per sub-block, each as the engine makes it): a parameter read from its
+// neighbour's key, or two reads swapped, moves the wrong value and shows here, whichever way the
+// values go. And every choice read gives the choice nearest to the host's value.
 
 #include "support/SilentProcessor.h"
+#include "modulation/FakeSynth.h"
 #include "engine/TheOut.h"
+#include "engine/VoiceStages.h"
 #include "engine/filter/FilterSection.h"
 #include "engine/osc/Osc2Block.h"
 #include "engine/osc/ScanGenerator.h"
+#include "engine/osc/TheOsc.h"
+#include "engine/seq/Sequencer.h"
+#include "modulation/ModSrcADSR.h"
+#include "modulation/ModSrcCFO.h"
 #include "params/HostParameterLayout.h"
 #include "params/ParamRegistry.h"
 #include "params/ParamTables.h"
+#include "state/StateIds.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +38,12 @@ using Values = std::vector<std::pair<std::string, float>>;
 
 struct Row
 {
-    const char* id;
+    std::string id;
     std::set<std::string> moves;   // the values of the reading that the parameter moves
     Values setting {};             // other parameters (normalised) that the parameter needs to act
     float to01 = -1.0f;            // where it is moved to (normalised); else well away from its default
+    Values expect {};              // what some of the moved values must then be, where the set alone
+                                   // would not tell the parameter's value from a neighbour's
 };
 
 Values scan_values (const ScanGenerator::Settings& s)
@@ -84,7 +94,7 @@ const std::vector<Row> filter_rows {
     { "fil_resonance_b", { "resonance_b" } },   { "fil_second_fil_on", { "b_on" } },      { "fil_is_serial", { "serial" } },
     { "fil_is_linked", { "linked" } },          { "fil_res_on", { "res_on" } },           { "fil_res_trans", { "res_trans" } },
     { "fil_res_reso", { "res_reso" } },         { "fil_res_amount", { "res_amount" } },   { "fil_res_gain", { "res_gain" } },
-    { "fil_chainsaw", { "chainsaw" } },         { "fil_chainsaw_mode", { "chainsaw_mode" }, {}, 1.0f }, { "fil_chainsaw_on", { "chainsaw_on" } },
+    { "fil_chainsaw", { "chainsaw" } },         { "fil_chainsaw_mode", { "chainsaw_mode" } }, { "fil_chainsaw_on", { "chainsaw_on" } },
     { "fil_drive_two", { "drive_two" } },       { "fil_drive_on_two", { "drive_on_two" } }, { "fil_drive_type_two", { "drive_type_two" } },
 };
 
@@ -139,6 +149,167 @@ const std::vector<Row> osc2_rows {
     { "fil_inharm_fine", { "inharm_fine" }, { { "fil_on", 1.0f } } },
 };
 
+Values osc_values (TheOsc& osc)
+{
+    // The unison choice is read with the pitch, and each block reads its settings with its own
+    // pitch: both are read here, whatever the unison plays. A is the centre block, B a spread one.
+    osc.set_pitch (60.0f);
+    osc.a.read_parameters();
+    osc.b.read_parameters();
+    const auto& a = osc.a.settings;
+    const auto& b = osc.b.settings;
+    return { { "unison", (float) osc.unison }, { "tune_a", a.tune }, { "pan_a", a.pan }, { "tune_b", b.tune },
+             { "pan_b", b.pan }, { "pan_centre_b", b.pan_centre }, { "fil_on", (float) b.fil_on },
+             { "inharm_on", (float) b.inharm_on }, { "inharm", b.inharm }, { "inharm_fine", b.inharm_fine },
+             { "blur", b.blur }, { "contrast", b.contrast }, { "bit8", (float) b.bit8 }, { "sync_sine", (float) b.sync_sine } };
+}
+
+// The main oscillator blocks: the spreads move only the spread blocks, the tune and the pan all
+// of them; the inharmonic shift's amounts are read while the filter section is on.
+const std::vector<Row> osc_rows {
+    { "unison", { "unison" } },
+    { "osc_tune", { "tune_a", "tune_b" } },
+    { "spread_tune", { "tune_b" } },
+    { "osc_pan", { "pan_a", "pan_b", "pan_centre_b" } },
+    { "spread_pan", { "pan_b" } },
+    { "fil_on", { "fil_on" } },
+    { "fil_inharm_on", { "inharm_on" } },
+    { "fil_inharm", { "inharm" }, { { "fil_on", 1.0f } } },
+    { "fil_inharm_fine", { "inharm_fine" }, { { "fil_on", 1.0f } } },
+    { "wt_blur", { "blur" } },
+    { "wt_contrast", { "contrast" } },
+    { "bit8_on", { "bit8" } },
+    { "sync_sine", { "sync_sine" } },
+};
+
+Values stage_values (VoiceStages& stages)
+{
+    stages.read_parameters();
+    const auto& s = stages.settings;
+    return { { "vibe_on", (float) s.vibe_on }, { "vibe_mode", (float) s.vibe_mode }, { "vibe_amt", s.vibe_amt },
+             { "bite_on", (float) s.bite_on }, { "phat_on", (float) s.phat_on } };
+}
+
+// The character stages: the vibe's mode and amount are read while the vibe is on.
+const std::vector<Row> stage_rows {
+    { "vibe_on", { "vibe_on" } },
+    { "vibe_mode", { "vibe_mode" }, { { "vibe_on", 1.0f } } },
+    { "vibe_amt", { "vibe_amt" }, { { "vibe_on", 1.0f } } },
+    { "bite_on", { "bite_on" } },
+    { "phat_on", { "phat_on" } },
+};
+
+Values envelope_values (const AnalogADSR& e)
+{
+    return { { "attack", (float) e.attack_samples }, { "decay", (float) e.decay_samples }, { "sustain", (float) e.sustain },
+             { "release", (float) e.release_samples }, { "attack_ratio", (float) e.attack_ratio },
+             { "decay_release_ratio", (float) e.decay_release_ratio }, { "amount", e.amount }, { "slow", (float) e.slow } };
+}
+
+/** An envelope's rows, its ids prefix + suffix. The slow switch stretches the three times. */
+std::vector<Row> envelope_rows (const std::string& prefix, const std::string& amount)
+{
+    return { { prefix + "A", { "attack" } },
+             { prefix + "D", { "decay" } },
+             { prefix + "S", { "sustain" } },
+             { prefix + "R", { "release" } },
+             { prefix + "ratio_a", { "attack_ratio" } },
+             { prefix + "ratio_dr", { "decay_release_ratio" } },
+             { prefix + amount, { "amount" } },
+             { prefix + "slow_adr", { "slow", "attack", "decay", "release" } } };
+}
+
+Values lfo_values (ModSrcCFO& lfo)
+{
+    auto& phasor = *lfo.phasor;
+    const double rate = 48000.0;
+    phasor.set_sample_rate (rate);
+    const auto& global = phasor.get_slot (LFOPhasor::global_slot);
+
+    // A quarter of a cycle in, a note starts: the phase it restarts from.
+    phasor.reset_global_phase();
+    phasor.process_global (0);
+    const double per_sample = global.increment;
+    phasor.process_global ((int) (0.25 / per_sample));
+    phasor.start_voice (0);
+    const double restart = phasor.phase (0);
+    // One and a half cycles on: whether the phase stopped at the end.
+    phasor.reset_global_phase();
+    phasor.process_global ((int) (1.5 / per_sample));
+    const bool held = phasor.get_slot (phasor.slot_of (0)).phase == 1.0;
+    phasor.stop_voice (0);
+
+    return { { "bpm", (float) phasor.rate.get_bpm() }, { "hz", (float) phasor.rate.get_hz (-1) },
+             { "poly", (float) phasor.is_polyphonic() }, { "restart", (float) restart }, { "held", (float) held },
+             { "bipolar", (float) lfo.is_bipolar() } };
+}
+
+// The LFO: the tempo counts while it runs on its own tempo, the host's (120) while synced; the
+// tempo is moved away from 120 for the sync switch to show.
+std::vector<Row> lfo_rows (int n)
+{
+    const std::string p = "cfo" + std::to_string (n) + "_";
+    return { { p + "BPM", { "bpm", "hz" } },
+             { p + "RATE", { "hz" } },
+             { p + "SYNC", { "bpm", "hz" }, { { p + "BPM", 0.9f } }, -1.0f, { { "bpm", 120.0f } } },
+             { p + "POLY", { "poly" } },
+             { p + "RETRIG", { "restart" } },
+             { p + "LOOPS", { "held" } },
+             { p + "BIPOLAR", { "bipolar" } } };
+}
+
+Values sequencer_values (Sequencer& seq)
+{
+    Values v { { "on", (float) seq.is_on() }, { "retrig_mode", (float) seq.get_retrig_mode() },
+               { "synced", (float) seq.is_synced() }, { "bpm", (float) seq.get_bpm() },
+               { "step_length", (float) seq.get_step_length() }, { "steps", (float) seq.get_step_count() } };
+    for (int lane = 0; lane < Sequencer::num_lanes; ++lane)
+        v.push_back ({ "length" + std::to_string (lane), (float) seq.get_lane_length (lane) });
+    // The order the first six counters of a lane of four steps play in, as one number.
+    float order = 0.0f;
+    for (int counter = 0; counter < 6; ++counter)
+        order = order * 4.0f + (float) seq.step_index (counter, 4);
+    v.push_back ({ "order", order });
+    for (int step = 0; step < Sequencer::max_steps; ++step)
+    {
+        const auto k = std::to_string (step + 1);
+        v.push_back ({ "trans" + k, (float) seq.get_transpose (step) });
+        v.push_back ({ "dura" + k, seq.get_duration (step) });
+        v.push_back ({ "prob" + k, seq.get_probability (step) });
+        v.push_back ({ "on" + k, (float) seq.get_step_on (step) });
+        v.push_back ({ "velo" + k, seq.get_velocity (step) });
+    }
+    return v;
+}
+
+// The sequencer's settings, and each lane's sixteen steps: step k's parameters move step k's
+// values. The step length is the step's duration times the tuplet's factor: their rows say
+// which (1/2 moved from 1/16; dotted 1/16).
+std::vector<Row> sequencer_rows()
+{
+    std::vector<Row> rows {
+        { "seq_on", { "on" } },
+        { "seq_retrig_mode", { "retrig_mode" } },
+        { "seq_sync_bpm", { "synced" } },
+        { "seq_bpm", { "bpm" } },
+        { "seq_tuplet_type", { "step_length" }, {}, 0.5f, { { "step_length", 0.0625f * 1.5f } } },
+        { "seq_step_dur", { "step_length" }, {}, 0.2f, { { "step_length", 0.5f } } },
+        { "seq_direction", { "order" } },
+        { "seq_seq_size_step", { "steps" } },
+        { "seq_mod_size_transpose", { "length0" } },
+        { "seq_mod_size_duration", { "length1" } },
+        { "seq_mod_size_probability", { "length2" } },
+        { "seq_mod_size_velocity", { "length4" } },
+    };
+    for (const char* lane : { "trans", "dura", "prob", "on", "velo" })
+        for (int step = 1; step <= Sequencer::max_steps; ++step)
+        {
+            const auto k = std::to_string (step);
+            rows.push_back ({ std::string ("seq_") + lane + k, { lane + k } });
+        }
+    return rows;
+}
+
 class SoundParamReads : public ::testing::Test
 {
 protected:
@@ -147,9 +318,10 @@ protected:
     test::SilentProcessor holder;
     juce::AudioProcessorValueTreeState state { holder, nullptr, "qx4_Plugin", build_parameter_layout (nullptr) };
     ParamRegistry registry { state, nullptr, 24, nullptr };
+    test::FakeSynth synth { 24, &registry };
 
     /** A normalised value well away from the parameter's default (its other end for a switch). */
-    float moved01 (const char* id)
+    float moved01 (const std::string& id)
     {
         const float d = registry.get_param (id)->value->get_default_value01();
         return d < 0.5f ? juce::jmin (1.0f, d + 0.6f) : juce::jmax (0.0f, d - 0.6f);
@@ -186,6 +358,12 @@ protected:
                 if (after[i].second != before[i].second)
                     changed.insert (after[i].first);
             EXPECT_EQ (changed, row.moves);
+            for (const auto& [id, value] : row.expect)
+                for (const auto& [name, got] : after)
+                    if (name == id)
+                    {
+                        EXPECT_NEAR (got, value, 1.0e-5f * std::abs (value)) << id;
+                    }
 
             if (! moved.empty())
             {
@@ -193,6 +371,32 @@ protected:
             }
             moved.push_back (after);
         }
+    }
+
+    /** A choice of `count` moved by a host on its normalised scale (choice k at k / (count - 1))
+        to just below, at and just above each choice and to either side of halfway between two:
+        the reading's value `name` must be the choice nearest to the host's value. */
+    template <class Make>
+    void check_choice (const std::string& id, const std::string& name, int count, Make make)
+    {
+        SCOPED_TRACE (id);
+        auto* host = state.getParameter (id);
+        ASSERT_NE (host, nullptr);
+        auto read = make();
+        for (int k = 0; k < count; ++k)
+            for (float d : { -0.49f, -0.001f, 0.0f, 0.001f, 0.49f })
+            {
+                const float steps = (float) k + d;
+                if (steps < 0.0f || steps > (float) (count - 1))
+                    continue;
+                host->setValueNotifyingHost (steps / (float) (count - 1));
+                for (const auto& [value_name, value] : read())
+                    if (value_name == name)
+                    {
+                        EXPECT_EQ (value, (float) k) << steps << " steps";
+                    }
+            }
+        host->setValueNotifyingHost (host->getDefaultValue());
     }
 
     /** A block of voice 0 reading through the synthesiser's shared reading, as the voices do. */
@@ -251,6 +455,114 @@ TEST_F (SoundParamReads, EachFilterParameterMovesItsOwnValue)
             EXPECT_TRUE (share->read (0, settings));
             return filter_values (settings);
         });
+    });
+}
+
+TEST_F (SoundParamReads, EachMainOscillatorParameterMovesItsOwnValue)
+{
+    check (osc_rows, [this]
+    {
+        auto slot = std::make_shared<WavetableSlot>();
+        auto osc = std::make_shared<TheOsc> (&registry, 0, slot.get());
+        return std::function<Values()> ([slot, osc] { return osc_values (*osc); });
+    });
+}
+
+TEST_F (SoundParamReads, EachCharacterStageParameterMovesItsOwnValue)
+{
+    check (stage_rows, [this]
+    {
+        auto stages = std::make_shared<VoiceStages> (&registry);
+        return std::function<Values()> ([stages] { return stage_values (*stages); });
+    });
+}
+
+TEST_F (SoundParamReads, EachEnvelopeParameterMovesItsOwnValue)
+{
+    // The main envelope, and the numbered ones, each from its own parameter set.
+    auto reading = [this] (auto make_source)
+    {
+        return [this, make_source]
+        {
+            auto source = make_source();
+            auto env = std::make_shared<AnalogADSR>();
+            env->sample_rate = 48000.0;
+            return std::function<Values()> ([source, env]
+            {
+                source->params.next_piece();
+                source->params.apply (*env, 0, kSubBlockSize);
+                return envelope_values (*env);
+            });
+        };
+    };
+    {
+        SCOPED_TRACE ("main envelope");
+        check (envelope_rows ("z00_main_adsr_", "amt"),
+               reading ([this] { return std::make_shared<ModSrcMainADSR> (juce::ValueTree ("MAIN_ADSR"), "MAIN", &synth); }));
+    }
+    for (int n = 1; n <= 5; ++n)
+    {
+        SCOPED_TRACE ("envelope " + std::to_string (n));
+        check (envelope_rows ("z01_ADSR_0" + std::to_string (n) + "_", "adsr_amt"), reading ([this, n]
+        {
+            juce::ValueTree tree ("ADSR");
+            tree.setProperty (ids::MOD_SRC_INDEX, n, nullptr);
+            return std::make_shared<ModSrcADSR> (tree, "ADSR_" + juce::String (n), &synth);
+        }));
+    }
+}
+
+TEST_F (SoundParamReads, EachLfoParameterMovesItsOwnValue)
+{
+    for (int n = 1; n <= 5; ++n)
+    {
+        SCOPED_TRACE ("LFO " + std::to_string (n));
+        check (lfo_rows (n), [this, n]
+        {
+            juce::ValueTree tree ("CFO");
+            tree.setProperty (ids::MOD_SRC_INDEX, n, nullptr);
+            auto lfo = std::make_shared<ModSrcCFO> (tree, "CFO_" + juce::String (n), &synth);
+            return std::function<Values()> ([lfo] { return lfo_values (*lfo); });
+        });
+    }
+}
+
+TEST_F (SoundParamReads, EachSequencerParameterMovesItsOwnValue)
+{
+    check (sequencer_rows(), [this]
+    {
+        auto seq = std::make_shared<Sequencer> (nullptr, registry);
+        return std::function<Values()> ([seq] { return sequencer_values (*seq); });
+    });
+}
+
+TEST_F (SoundParamReads, EachChoiceReadsTheChoiceNearestTheHostsValue)
+{
+    check_choice ("unison", "unison", 3, [this]
+    {
+        auto slot = std::make_shared<WavetableSlot>();
+        auto osc = std::make_shared<TheOsc> (&registry, 0, slot.get());
+        return std::function<Values()> ([slot, osc] { return osc_values (*osc); });
+    });
+    check_choice ("path_mode", "path_mode", 3, block_reading<ScanGenerator, ScanSettingsShare> (scan_values));
+    registry.get_param ("vibe_on")->set_value01 (1.0f);
+    check_choice ("vibe_mode", "vibe_mode", 4, [this]
+    {
+        auto stages = std::make_shared<VoiceStages> (&registry);
+        return std::function<Values()> ([stages] { return stage_values (*stages); });
+    });
+    registry.get_param ("vibe_on")->set_value01 (0.0f);
+    auto sequencer = [this]
+    {
+        auto seq = std::make_shared<Sequencer> (nullptr, registry);
+        return std::function<Values()> ([seq] { return sequencer_values (*seq); });
+    };
+    check_choice ("seq_retrig_mode", "retrig_mode", 4, sequencer);
+    check_choice ("seq_seq_size_step", "steps", 16, [&]
+    {
+        // The step count is the choice's text: "16" down to "1".
+        auto read = sequencer();
+        return std::function<Values()> ([read] { auto v = read(); for (auto& [n, x] : v) if (n == "steps") x = 16.0f - x; return v; });
     });
 }
 

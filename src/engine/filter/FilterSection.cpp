@@ -524,14 +524,14 @@ FilterSettingsShare::FilterSettingsShare (ParamRegistry* registry)
         { "fil_resonance_b", &S::resonance_b }, { "fil_res_trans", &S::res_trans },   { "fil_res_reso", &S::res_reso },
         { "fil_res_amount", &S::res_amount }, { "fil_chainsaw", &S::chainsaw },       { "fil_drive_two", &S::drive_two },
     };
-    const std::pair<const char*, int S::*> truncated[] {
+    const std::pair<const char*, int S::*> indices[] {
         { "fil_drive_type", &S::drive_type }, { "fil_chainsaw_mode", &S::chainsaw_mode }, { "fil_drive_type_two", &S::drive_type_two },
     };
-    static_assert (std::size (values) + std::size (truncated) == voice_field_count, "every voice field");
+    static_assert (std::size (values) + std::size (indices) == voice_field_count, "every voice field");
     int i = 0;
     for (const auto& [id, member] : values)
         fields[i++] = { get (id), member, nullptr };
-    for (const auto& [id, member] : truncated)
+    for (const auto& [id, member] : indices)
         fields[i++] = { get (id), nullptr, member };
 
     const std::pair<const char*, bool S::*> bools[switch_count] {
@@ -559,7 +559,9 @@ void FilterSettingsShare::read_voice_fields (int voice, uint32_t which, S& out) 
         if (f.value != nullptr)
             out.*(f.value) = v;
         else
-            out.*(f.truncated) = (int) v;
+            // A host's value between two choices plays the nearer one: cut off, 0.999 of the
+            // way to a choice would still play the one below it.
+            out.*(f.index) = (int) std::lround (v);
     }
 }
 

@@ -76,8 +76,8 @@ private:
     struct VoiceField
     {
         std::shared_ptr<PluginParam> param;
-        float S::*value = nullptr; // or, cut to an integer:
-        int S::*truncated = nullptr;
+        float S::*value = nullptr; // or, a choice's index (its plain value rounded to the nearest):
+        int S::*index = nullptr;
     };
     struct Switch
     {
