@@ -91,9 +91,7 @@ juce::String BlockWithParams::get_switch_param_id (int i) const
 
 int BlockWithParams::get_switch_value (int i) const
 {
-    // A host's value between two choices is the nearer one: cut off, "ON" would need the very
-    // top of a switch's travel, and 0.999 of the way to a choice would give the one below.
-    return (int) std::lround (params[(size_t) (num_smoothed + i)]->value->get_value());
+    return (int) params[(size_t) (num_smoothed + i)]->value->get_value();
 }
 
 std::shared_ptr<PluginParam> BlockWithParams::find_param (const juce::String& specific_id) const

@@ -84,7 +84,7 @@ void Juno60ChorusBlock::update_lamps (BlockPanel& panel)
     if (mode == nullptr)
         return;
 
-    // The lamp of the mode that plays (a host's value between two is the nearer one).
+    // The lamp of the mode that plays.
     const int m = get_switch_value (0);
 
     for (int k = 0; k < 3; ++k)

@@ -285,7 +285,7 @@ void TheSynth::render_global_path (int n) noexcept
     path_rate_smoother.set_target (std::exp2 (path_rate != nullptr ? path_rate->get_modulated_value() : 0.0f));
     path_reader.speed = path_rate_smoother.next();
     path_rate_smoother.skip (n);
-    path_reader.mode = path_mode != nullptr ? (int) std::lround (path_mode->get_modulated_value()) : PathReader::loop;
+    path_reader.mode = path_mode != nullptr ? (int) path_mode->get_modulated_value() : PathReader::loop;
 
     // A finished one-shot starts again with the next phrase.
     const bool idle = shared.active_voices.load() == 0;

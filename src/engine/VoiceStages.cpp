@@ -56,7 +56,7 @@ void VoiceStages::read_parameters() noexcept
     // none running (nor fading out), they wait until one is switched on.
     if (settings.vibe_on || vibe.get_current() != none || vibe.get_target() != none)
     {
-        settings.vibe_mode = (int) std::lround (params.vibe_mode->to_real (params.vibe_mode->get_value01()));
+        settings.vibe_mode = (int) params.vibe_mode->to_real (params.vibe_mode->get_value01());
         // The amount follows only the instrument-wide modulation, never a voice's.
         settings.vibe_amt = params.vibe_amt->get_modulated_value();
     }

@@ -49,8 +49,7 @@ EnvelopeParams::Reading EnvelopeParams::read (int voice) const
 {
     Reading r;
     r.amount = amount->get_voice_modulated_value (voice);
-    // An "OFF"/"ON" choice: a host's value past halfway is "ON", as it is for every switch.
-    r.slow = slow != nullptr && std::lround (slow->get_voice_modulated_value (voice)) == 1;
+    r.slow = slow != nullptr && (int) slow->get_voice_modulated_value (voice) == 1;
     r.attack = attack->get_voice_modulated_value (voice);
     r.decay = decay->get_voice_modulated_value (voice);
     r.sustain = sustain->get_voice_modulated_value (voice);

@@ -167,9 +167,9 @@ TEST_F (BlockIdentity, ChainInstancesCarryTheirRegistration)
 }
 
 // A host moves a switch on its normalised scale, where choice k of n sits at k / (n - 1): each
-// value gives the block the choice nearest to it (0.999 of the way to a choice is that choice;
-// just past halfway between two, the upper), and the choices themselves give themselves.
-TEST_F (BlockIdentity, ASwitchGivesTheChoiceNearestTheHostsValue)
+// value gives the block the choice at or below it, as the choice's text names it (0.999 of the
+// way to a choice is still the one below), and the choices themselves give themselves.
+TEST_F (BlockIdentity, ASwitchGivesTheChoiceAtOrBelowTheHostsValue)
 {
     auto& gain = block ("GainTest_1");   // "Mode": "A", "B", "C"
     auto* host = processor.state->getParameter (gain.get_switch_param_id (0));
@@ -178,8 +178,8 @@ TEST_F (BlockIdentity, ASwitchGivesTheChoiceNearestTheHostsValue)
     {
         float steps;   // from choice "A", in steps of 1 / 2
         int choice;
-    } cases[] { { 0.0f, 0 }, { 0.49f, 0 }, { 0.51f, 1 }, { 0.999f, 1 }, { 1.0f, 1 }, { 1.001f, 1 },
-                { 1.49f, 1 }, { 1.51f, 2 }, { 1.999f, 2 }, { 2.0f, 2 } };
+    } cases[] { { 0.0f, 0 }, { 0.49f, 0 }, { 0.51f, 0 }, { 0.999f, 0 }, { 1.0f, 1 }, { 1.001f, 1 },
+                { 1.49f, 1 }, { 1.51f, 1 }, { 1.999f, 1 }, { 2.0f, 2 } };
     for (const auto& c : cases)
     {
         host->setValueNotifyingHost (c.steps / 2.0f);

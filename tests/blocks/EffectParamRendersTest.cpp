@@ -32,6 +32,14 @@ namespace tessaron::test
 namespace
 {
 
+// A parameter moved well away from its default; a choice to a choice, as the editor sets it.
+float moved01 (const PluginParam& p)
+{
+    const float d = p.value->get_default_value01();
+    const float m = d < 0.5f ? std::min (1.0f, d + 0.6f) : std::max (0.0f, d - 0.6f);
+    return p.get_choice_text().isNotEmpty() ? p.to_value01 (std::round (p.to_real (m))) : m;
+}
+
 using Setting = std::vector<std::pair<std::string, float>>;
 
 /** What a parameter needs beyond its block's defaults to act, and where it is moved to. */
@@ -292,7 +300,7 @@ TEST_F (EffectParamRenders, EachParameterOfANamedFieldEngineMovesItsOwnField)
                 block_param (id)->value->set_value01_now (v);
             const auto before = read();
             const float d = param->value->get_default_value01();
-            block_param (row.param)->value->set_value01_now (d < 0.5f ? std::min (1.0f, d + 0.6f) : std::max (0.0f, d - 0.6f));
+            block_param (row.param)->value->set_value01_now (moved01 (*param));
             const auto after = read();
             block_param (row.param)->value->set_value01_now (d);
             for (const auto& [id, v] : row.setting)
@@ -344,8 +352,7 @@ TEST_F (EffectParamRenders, EachParameterChangesTheRenderOtherwiseThanTheOneBefo
             for (const auto& [id, v] : need.setting)
                 set_generic (id, v);
             const auto base = need.setting.empty() ? plain : render();
-            const float d = param->value->get_default_value01();
-            set_generic (generic, need.to01 >= 0.0f ? need.to01 : d < 0.5f ? std::min (1.0f, d + 0.6f) : std::max (0.0f, d - 0.6f));
+            set_generic (generic, need.to01 >= 0.0f ? need.to01 : moved01 (*param));
             const auto moved = render();
             reset_generic (generic);
             for (const auto& [id, v] : need.setting)

@@ -171,24 +171,25 @@ TEST_F (FilterSectionParams, AStartTakesTheParametersItResetsFromAfresh)
     EXPECT_EQ (outs[0], outs[1]);
 }
 
-// A host moves a choice on its normalised scale, where choice k of n sits at k / (n - 1). Each
-// value plays the choice nearest to it: 0.999 of the way up to a choice plays that choice, not
-// the one below; just past halfway between two plays the upper. The choices themselves, as a
-// stored state gives them back (plain k), play k as they always did.
-TEST_F (FilterSectionParams, EveryChoicePlaysTheChoiceNearestTheHostsValue)
+// A host moves a choice on its normalised scale, where choice k of n sits at k / (n - 1). The
+// drive types and the chainsaw mode play the choice at or below the host's value (0.999 of the
+// way up to a choice is still the one below); the cut mode and filter A's model play the nearest
+// choice. The choices themselves, as a stored state gives them back (plain k), play k.
+TEST_F (FilterSectionParams, EveryChoicePlaysItsChoiceForTheHostsValue)
 {
     struct Choice
     {
         const char* id;
         int FilterSection::Settings::*index;
         int count;
+        bool nearest; // or the choice at or below the value
     };
     const Choice choices[] {
-        { "fil_drive_type", &FilterSection::Settings::drive_type, 5 },
-        { "fil_drive_type_two", &FilterSection::Settings::drive_type_two, 5 },
-        { "fil_chainsaw_mode", &FilterSection::Settings::chainsaw_mode, 2 },
-        { "fil_cut_mode", &FilterSection::Settings::cut_mode, 2 },
-        { "fil_type_a", &FilterSection::Settings::type_a, 5 },
+        { "fil_drive_type", &FilterSection::Settings::drive_type, 5, false },
+        { "fil_drive_type_two", &FilterSection::Settings::drive_type_two, 5, false },
+        { "fil_chainsaw_mode", &FilterSection::Settings::chainsaw_mode, 2, false },
+        { "fil_cut_mode", &FilterSection::Settings::cut_mode, 2, true },
+        { "fil_type_a", &FilterSection::Settings::type_a, 5, true },
     };
     // Where the host's value lies, in steps from choice k (a step is 1 / (n - 1)).
     const float offsets[] { -0.49f, -0.001f, 0.0f, 0.001f, 0.49f };
@@ -211,7 +212,7 @@ TEST_F (FilterSectionParams, EveryChoicePlaysTheChoiceNearestTheHostsValue)
                 else
                     host->setValueNotifyingHost (step / (float) (c.count - 1));
                 section.read_parameters();
-                EXPECT_EQ (section.settings.*(c.index), k);
+                EXPECT_EQ (section.settings.*(c.index), c.nearest || d >= 0.0f ? k : k - 1);
             }
         }
         set (c.id, 0.0f);

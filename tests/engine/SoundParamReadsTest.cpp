@@ -323,8 +323,11 @@ protected:
     /** A normalised value well away from the parameter's default (its other end for a switch). */
     float moved01 (const std::string& id)
     {
-        const float d = registry.get_param (id)->value->get_default_value01();
-        return d < 0.5f ? juce::jmin (1.0f, d + 0.6f) : juce::jmax (0.0f, d - 0.6f);
+        auto param = registry.get_param (id);
+        const float d = param->value->get_default_value01();
+        const float m = d < 0.5f ? juce::jmin (1.0f, d + 0.6f) : juce::jmax (0.0f, d - 0.6f);
+        // A choice moves to a choice, as the editor sets it.
+        return param->get_choice_text().isNotEmpty() ? param->to_value01 (std::round (param->to_real (m))) : m;
     }
 
     /** Each row's parameter moved alone in its setting, read by a reading of its own (make gives
@@ -375,9 +378,10 @@ protected:
 
     /** A choice of `count` moved by a host on its normalised scale (choice k at k / (count - 1))
         to just below, at and just above each choice and to either side of halfway between two:
-        the reading's value `name` must be the choice nearest to the host's value. */
+        the reading's value `name` must be the choice nearest to the host's value, or with
+        `nearest` false the choice at or below it. */
     template <class Make>
-    void check_choice (const std::string& id, const std::string& name, int count, Make make)
+    void check_choice (const std::string& id, const std::string& name, int count, bool nearest, Make make)
     {
         SCOPED_TRACE (id);
         auto* host = state.getParameter (id);
@@ -393,7 +397,7 @@ protected:
                 for (const auto& [value_name, value] : read())
                     if (value_name == name)
                     {
-                        EXPECT_EQ (value, (float) k) << steps << " steps";
+                        EXPECT_EQ (value, (float) (nearest || d >= 0.0f ? k : k - 1)) << steps << " steps";
                     }
             }
         host->setValueNotifyingHost (host->getDefaultValue());
@@ -536,17 +540,19 @@ TEST_F (SoundParamReads, EachSequencerParameterMovesItsOwnValue)
     });
 }
 
-TEST_F (SoundParamReads, EachChoiceReadsTheChoiceNearestTheHostsValue)
+// The oscillator's unison, the path mode and the vibe mode play the choice at or below a host's
+// value; the sequencer's retrigger mode and step count the nearest.
+TEST_F (SoundParamReads, EachChoiceReadsItsChoiceForTheHostsValue)
 {
-    check_choice ("unison", "unison", 3, [this]
+    check_choice ("unison", "unison", 3, false, [this]
     {
         auto slot = std::make_shared<WavetableSlot>();
         auto osc = std::make_shared<TheOsc> (&registry, 0, slot.get());
         return std::function<Values()> ([slot, osc] { return osc_values (*osc); });
     });
-    check_choice ("path_mode", "path_mode", 3, block_reading<ScanGenerator, ScanSettingsShare> (scan_values));
+    check_choice ("path_mode", "path_mode", 3, false, block_reading<ScanGenerator, ScanSettingsShare> (scan_values));
     registry.get_param ("vibe_on")->set_value01 (1.0f);
-    check_choice ("vibe_mode", "vibe_mode", 4, [this]
+    check_choice ("vibe_mode", "vibe_mode", 4, false, [this]
     {
         auto stages = std::make_shared<VoiceStages> (&registry);
         return std::function<Values()> ([stages] { return stage_values (*stages); });
@@ -557,8 +563,8 @@ TEST_F (SoundParamReads, EachChoiceReadsTheChoiceNearestTheHostsValue)
         auto seq = std::make_shared<Sequencer> (nullptr, registry);
         return std::function<Values()> ([seq] { return sequencer_values (*seq); });
     };
-    check_choice ("seq_retrig_mode", "retrig_mode", 4, sequencer);
-    check_choice ("seq_seq_size_step", "steps", 16, [&]
+    check_choice ("seq_retrig_mode", "retrig_mode", 4, true, sequencer);
+    check_choice ("seq_seq_size_step", "steps", 16, true, [&]
     {
         // The step count is the choice's text: "16" down to "1".
         auto read = sequencer();

@@ -559,9 +559,7 @@ void FilterSettingsShare::read_voice_fields (int voice, uint32_t which, S& out) 
         if (f.value != nullptr)
             out.*(f.value) = v;
         else
-            // A host's value between two choices plays the nearer one: cut off, 0.999 of the
-            // way to a choice would still play the one below it.
-            out.*(f.index) = (int) std::lround (v);
+            out.*(f.index) = (int) v;
     }
 }
 

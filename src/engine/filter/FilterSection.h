@@ -76,7 +76,7 @@ private:
     struct VoiceField
     {
         std::shared_ptr<PluginParam> param;
-        float S::*value = nullptr; // or, a choice's index (its plain value rounded to the nearest):
+        float S::*value = nullptr; // or, a choice's index (its plain value cut to an integer):
         int S::*index = nullptr;
     };
     struct Switch

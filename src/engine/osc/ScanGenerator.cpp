@@ -182,7 +182,7 @@ void ScanGenerator::read_parameters() noexcept
     s.bit8 = p.bit8_on->get_bool();
     s.path_on = p.path_on->get_bool();
     s.path_poly = p.path_poly->get_bool();
-    s.path_mode = (int) std::lround (voice (p.path_mode));
+    s.path_mode = (int) voice (p.path_mode);
     s.path_rate = voice (p.path_rate);
     s.path_scale = voice (p.path_scale);
 }
@@ -819,7 +819,7 @@ void ScanSettingsShare::read_common() noexcept
         if (i == reduce_field)
             s.reduce01 = std::clamp (f.to_value01 (v), 0.0f, 1.0f);
     }
-    s.path_mode = (int) std::lround (path_mode_value);
+    s.path_mode = (int) path_mode_value;
     s.smooth_x = smooth_x->get_bool();
     s.wrap_y = wrap_y->get_bool();
     s.fm_stabilize = fm_stabilize->get_bool();
@@ -851,7 +851,7 @@ bool ScanSettingsShare::read (int voice, ScanGenerator::Settings& out) noexcept
         else if (i == fm_amount_field)
             out.fm_amount01 = std::clamp (f.to_value01 (v), 0.0f, 1.0f);
         else
-            out.path_mode = (int) std::lround (v);
+            out.path_mode = (int) v;
         if (i == reduce_field)
             out.reduce01 = std::clamp (f.to_value01 (v), 0.0f, 1.0f);
     }

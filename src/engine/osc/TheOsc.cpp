@@ -263,7 +263,7 @@ void TheOsc::set_reference (float a4) noexcept
 float TheOsc::set_pitch (float note) noexcept
 {
     if (unison_param != nullptr)
-        unison = (int) std::lround (unison_param->get_voice_modulated_value (voice_index));
+        unison = (int) unison_param->get_voice_modulated_value (voice_index);
     // "UNI 2" plays B and C, "UNI 3" all three, "OFF" A alone.
     const bool playsA = unison != 1, playsOuter = unison == 1 || unison == 2;
     for (auto* x : { &b, &c })
@@ -325,7 +325,7 @@ void TheOsc::process (StereoBuffer& io, int n) noexcept
 void TheOsc::begin (int n) noexcept
 {
     if (unison_param != nullptr && ! unison_kept)
-        unison = (int) std::lround (unison_param->get_voice_modulated_value (voice_index));
+        unison = (int) unison_param->get_voice_modulated_value (voice_index);
     unison_kept = false;
 
     // The scanlines' settings do not depend on the block: the first block that plays reads them,

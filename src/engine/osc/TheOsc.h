@@ -174,8 +174,7 @@ public:
     // The voice gives up its display slot as it stops.
     void stop_display() noexcept { display.stop(); }
 
-    // 0 "OFF", 1 "UNI 2", 2 "UNI 3" (the choice nearest to the parameter's value); read every
-    // block when bound.
+    // 0 "OFF", 1 "UNI 2", 2 "UNI 3"; read every block when bound.
     int unison = 0;
 
     OscBlock a, b, c;
