@@ -79,7 +79,9 @@ protected:
 
         ASSERT_TRUE (input.ok()) << "no X display with the XTEST extension";
         if (! GetParam())
+        {
             ASSERT_TRUE (test::ask_for_software_drawing (user.folder));
+        }
 
         plugin = test::load_bundle();
         ASSERT_NE (plugin, nullptr);
