@@ -216,7 +216,7 @@ versionize                 = acc_2
 tooltip                    = shade7
 panic                      = dialog_red
 save_alert                 = orange
-grayed_out_label           = shade6
+grayed_out_label           = shade7
 
 // Modulation-curve editor
 mseg_line_clr              = acc_2

@@ -41,7 +41,7 @@ SET BLOCK_GAP           S=0.025
 SET NARROW_LABEL        text_h=0.62
 
 // ---- text sizes of the main window's tab pages: switches, choices and captions in tall boxes ----
-SET PAGE_SWITCH         text_h=0.3
+SET PAGE_SWITCH         text_h=0.3 off_clr="text_normal"
 SET PAGE_CHOICE         text_h=0.4
 SET PAGE_ICON           V=0.32 S=0.3
 
@@ -179,9 +179,9 @@ END
                         VL=osc2_lo W=6
                             GROUP_HEADING( osc2_lo, "OSC 2" )
                             HL
-                                Slider=o2_spread sync_to="o2_spread" DIAL_STYLE
-                                Slider=o2_detune sync_to="o2_detune" DIAL_STYLE
-                                Slider=o2_oct sync_to="o2_oct" DIAL_STYLE
+                                Slider=o2_spread sync_to="o2_spread" DIAL_STYLE text_h=0.9
+                                Slider=o2_detune sync_to="o2_detune" DIAL_STYLE text_h=0.9
+                                Slider=o2_oct sync_to="o2_oct" DIAL_STYLE text_h=0.9
                 VL=wt_side W=2
                     HL=wt_controls
                         wt_lock PAGE_ICON on_clr="wt_locked_clr" off_clr="shade6" tooltip="Click to lock the wavetable: loading a preset keeps the current one."
@@ -191,7 +191,7 @@ END
                         Power=path_on PAGE_ICON sync_to="path_on" on_clr="path_clr" off_clr="shade5"
                         Burger=path_burger PAGE_ICON tooltip="Click to open the path preset menu."
                         record_toggle PAGE_ICON gray_out_alpha=1.0 tooltip="Record a path with your mouse. Click this toggle once then play a note. Now click and drag over the wavetable to create a path. The recording starts on mouse down and ends on mouse up."
-                        TextButton=path_poly sync_to="path_poly" text="POLY" text_h=0.35
+                        TextButton=path_poly sync_to="path_poly" text="POLY" text_h=0.35 off_clr="text_normal"
                         Choice=path_mode sync_to="path_mode" style="qx4" image0="one_shot_png" image1="loop_png" image2="ping_pong_png" img_clr="path_clr" img_size=0.8 dot_on_clr="path_clr" dot_off_clr="shade4" tooltip="Choose the path playback: ONE-SHOT, LOOP or PING-PONG. Click to change."
                         Slider=path_rate_slider DIAL_STYLE sync_to="path_rate"
                         Slider=path_scale_slider DIAL_STYLE sync_to="path_scale"
@@ -373,12 +373,12 @@ VL LIST_FRAME frame_clr="invisible" R=0.005
     VL S=0.02
         Label=tags0_label L=0.05 text_clr="tags_acc" JUST_LEFT
         HL H=0.07 back_clr="tags_acc"
-        tags0 H=10 L=0.05 sel_clr="acc_1" text_h=0.9 n_rows=13 hoover_clr="shade8"
+        tags0 H=10 L=0.05 normal_clr="text_normal" sel_clr="acc_1" text_h=0.9 n_rows=13 hoover_clr="shade8"
 VL LIST_FRAME frame_clr="invisible" R=0.00
     VL S=0.02
         Label=tags1_label L=0.05 text_clr="tags_acc" JUST_LEFT
         HL H=0.07 back_clr="tags_acc"
-        tags1 H=10 L=0.05 sel_clr="acc_1" text_h=0.9 n_rows=13 hoover_clr="shade8"
+        tags1 H=10 L=0.05 normal_clr="text_normal" sel_clr="acc_1" text_h=0.9 n_rows=13 hoover_clr="shade8"
 END
 
 DEF fun_page_chooser()
@@ -393,7 +393,7 @@ VL=$P_lo frame_back_clr="invisible"
         Atv=$P_atv W=1.2 tooltip="Adjustment of modulation depth."
         HL=$P_atv_rlo W=0.2
     HL=$P_low_lo H=1
-        Label=$P_label text=$TEXT text_h=0.45 text_clr=$CLR gray_out_clr="shade6"
+        Label=$P_label text=$TEXT text_h=0.45 text_clr=$CLR gray_out_clr="grayed_out_label"
         ModSrcValue=$P_val W=0.3 style="diode" center_clr="mod_diode_clr" center_clr_minus="mod_diode_minus" center_clr_plus="mod_diode_plus" edge_clr="shade4" proportion_along_gradient=0.8
 END
 
@@ -406,7 +406,7 @@ VL=UNI_$N_lo frame_back_clr="invisible"
         HL=UNI_$N_atv_rlo W=0.2
     HL=UNI_$N_low_lo H=1
         HL=UNI_$N_low_llo W=0.1
-        Label=UNI_$N_label text=$TEXT text_h=0.45 text_clr="mod_src_clr" gray_out_clr="shade6" tooltip="The type of modulation source. Click on arrow to change."
+        Label=UNI_$N_label text=$TEXT text_h=0.45 text_clr="mod_src_clr" gray_out_clr="grayed_out_label" tooltip="The type of modulation source. Click on arrow to change."
         Choice=UNI_$N_choice W=0.3 sync_to="uni$N_type"
         ModSrcValue=UNI_$N_val W=0.3 L=0.2 style="diode" center_clr="mod_diode_clr" center_clr_minus="mod_diode_minus" center_clr_plus="mod_diode_plus" edge_clr="shade4" proportion_along_gradient=0.8
         HL=UNI_$N_low_rlo W=0.1
@@ -1352,7 +1352,7 @@ NL=mod_src_cfo_page
         Slider=rate H=1.4 sync_to="cfo$_RATE" style="bar" label_h=0.4 tooltip="The rate of the LFO. Drag to change, right-click for the menu."
         Label=rate_label H=0.8 text="RATE" text_h=0.6 tooltip="Click to change."
     VL W=4
-        HL H=0.15
+        HL H=0.24
             Burger=burger W=0.3 tooltip="Click to open the SHAPE and PRESET menu."
             TextActionBtn=flip_txtactbtn text="FLIP" tooltip="Click to mirror the curve horizontally."
             TextActionBtn=flop_txtactbtn text="FLOP" tooltip="Click to mirror the curve vertically."
@@ -1366,7 +1366,7 @@ NL=mod_src_cfo_page
             TextButton=retrig text="RETRIG" text_h=0.5 sync_to="cfo$_RETRIG"
             TextButton=loop text="LOOP" text_h=0.5 sync_to="cfo$_LOOPS" tooltip="When active the LFO loops, else it stops at the end. Click to toggle."
         HL H=0.5
-            TextButton=poly text="POLY" text_h=0.5 sync_to="cfo$_POLY" tooltip="When active every voice has an LFO of its own. Click to toggle."
+            TextButton=poly text="POLY" text_h=0.5 sync_to="cfo$_POLY" off_clr="text_normal" tooltip="When active every voice has an LFO of its own. Click to toggle."
             TextButton=bipolar text="BIPOL" text_h=0.5 sync_to="cfo$_BIPOLAR" tooltip="When active the LFO swings around zero. Click to toggle."
         Slider DIAL_STYLE sync_to="uni$_amt"
 
@@ -1417,7 +1417,7 @@ NL=mod_src_rnd_page
             Slider=rise DIAL_STYLE sync_to="rnd$_RISE" label_h=0.22
             Slider=fall DIAL_STYLE sync_to="rnd$_FALL" label_h=0.22
     VL
-        TextButton=poly H=0.5 text="POLY" text_h=0.5 sync_to="cfo$_POLY"
+        TextButton=poly H=0.5 text="POLY" text_h=0.5 sync_to="cfo$_POLY" off_clr="text_normal"
         TextButton=bipolar H=0.5 text="BIPOL" text_h=0.5 sync_to="cfo$_BIPOLAR"
         Slider DIAL_STYLE sync_to="uni$_amt"
 
@@ -1638,7 +1638,7 @@ NL=sequencer_widget
         HL=seq_tuplet_type_lo
             Choice=seq_tuplet_type sync_to="seq_tuplet_type"
         HL=seq_sync_bmp_lo
-            TextButton=seq_sync text="SYNC" text_h=0.4 sync_to="seq_sync_bpm"
+            TextButton=seq_sync text="SYNC" text_h=0.4 sync_to="seq_sync_bpm" off_clr="text_normal"
             TL=bpm_detail_tabs W=2
                 HL=bpm_sld_lo
                     Slider=bpm_sld sync_to="seq_bpm" DIAL_STYLE hide_label=1

@@ -43,12 +43,15 @@ Model::Model (ModelHost& host_)
     };
     state->open_editor_count = [&h = host_] { return h.get_open_editor_count(); };
     state->user_message = host_.get_user_message();
+    parameter_state->state.addListener (&step_namer);
 
     log_static ("Plugin has " + juce::String (param_registry->get_num_host_params()) + " host parameters.");
 }
 
 Model::~Model()
 {
+    if (parameter_state != nullptr)
+        parameter_state->state.removeListener (&step_namer);
     if (state != nullptr && param_registry != nullptr)
         state->remove_listener (param_registry.get());
     value_to_string_functions.clear();
@@ -62,6 +65,16 @@ Model::~Model()
     mod_src_registry.reset();
     mod_sys.reset();
     parameter_state.reset();
+}
+
+void Model::StepNamer::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    static const juce::Identifier value_id ("value"), id_id ("id");
+    if (property != value_id || model.undo_manager == nullptr || model.parameter_state == nullptr)
+        return;
+
+    if (auto* parameter = model.parameter_state->getParameter (tree.getProperty (id_id).toString()))
+        model.undo_manager->name_step_if_unnamed ("Change Param " + parameter->getName (1024));
 }
 
 juce::String Model::value_to_string (const juce::String& id, float value)

@@ -82,6 +82,16 @@ public:
     std::map<juce::String, std::function<juce::String (float)>> value_to_string_functions;
 
 private:
+    /** Names a host parameter's change that starts an undo step nothing else named: "Change
+        Param " and the parameter's host name, the name its dial's edits take. */
+    struct StepNamer : juce::ValueTree::Listener
+    {
+        explicit StepNamer (Model& m) : model (m) {}
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+        Model& model;
+    };
+    StepNamer step_namer { *this };
+
     JUCE_DECLARE_NON_COPYABLE (Model)
 };
 

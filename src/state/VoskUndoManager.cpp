@@ -41,6 +41,43 @@ void VoskUndoManager::end_transaction()
     transaction_open = 0;
 }
 
+void VoskUndoManager::beginNewTransaction (const juce::String& name)
+{
+    next_step_name = name;
+    juce::UndoManager::beginNewTransaction (name);
+}
+
+void VoskUndoManager::clearUndoHistory()
+{
+    juce::UndoManager::clearUndoHistory();
+    beginNewTransaction();
+}
+
+bool VoskUndoManager::undo()
+{
+    const bool done = juce::UndoManager::undo();
+    if (done)
+        next_step_name = {};
+    return done;
+}
+
+bool VoskUndoManager::redo()
+{
+    const bool done = juce::UndoManager::redo();
+    if (done)
+        next_step_name = {};
+    return done;
+}
+
+void VoskUndoManager::name_step_if_unnamed (const juce::String& name)
+{
+    // No action in the current transaction: the change about to be stored starts a new step.
+    if (isPerformingUndoRedo() || getNumActionsInCurrentTransaction() > 0 || next_step_name.isNotEmpty())
+        return;
+
+    beginNewTransaction (name);
+}
+
 void VoskUndoManager::enable_transaction_log()
 {
     log_transactions = true;

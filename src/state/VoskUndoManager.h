@@ -28,6 +28,21 @@ public:
 
     void enable_transaction_log();
 
+    /** The framework's calls, noting the name the next step will take. */
+    void beginNewTransaction() { beginNewTransaction (juce::String()); }
+    void beginNewTransaction (const juce::String& name);
+    /** Empties the history; the next step starts unnamed. */
+    void clearUndoHistory();
+    /** Each leaves the next step unnamed, as the framework's own do. */
+    bool undo();
+    bool redo();
+
+    /** Called as a value changes: when that change starts a step of its own and nothing named
+        the step (a host's automation after the history was emptied, or after a transaction that
+        was left open without a name), the step takes this name, as the editor's edits of the
+        same value name theirs. Undo and redo are left alone. */
+    void name_step_if_unnamed (const juce::String& name);
+
     /** Emits _on_action; the framework posts one change message per perform, undo, redo or
         clear, so this runs on the message thread after the change. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -39,6 +54,11 @@ public:
     bool log_transactions = true;
     juce::int32 transaction_open = 0;
     juce::String current_transaction;
+
+private:
+    juce::String next_step_name;
+
+public:
 
     JUCE_DECLARE_NON_COPYABLE (VoskUndoManager)
 };

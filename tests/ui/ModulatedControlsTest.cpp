@@ -7,6 +7,7 @@
 #include "modulation/ModulationRegistry.h"
 #include "ui/framework/ColourRegistry.h"
 #include "ui/widgets/ATVSlider.h"
+#include "ui/widgets/LabeledSlider.h"
 
 #include <atomic>
 #include <thread>
@@ -24,12 +25,12 @@ bool alike (juce::Colour a, juce::Colour b, int tolerance = 12)
            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
-int count_near (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+int count_near (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 12)
 {
     int n = 0;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            n += alike (image.getPixelAt (x, y), colour) ? 1 : 0;
+            n += alike (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
     return n;
 }
 
@@ -182,6 +183,65 @@ TEST_F (ModulatedControls, ASelectedModulatedDialShowsItsBracketsAndEachSourcesD
             EXPECT_EQ (right + left, 0) << slot << " shows a depth it does not have";
         }
     }
+}
+
+// The right button held on a source's slot shows, with no note sounding, a frame round every
+// control the source modulates (the tab's button for one on a tab not shown, with the count of
+// them behind it) and a cable to each; a control it does not modulate gets none.
+TEST_F (ModulatedControls, TheRightButtonOnASourceFramesEveryControlItModulates)
+{
+    const auto source = uuid_of ("MAC_2");
+    model().modulation_registry->add_modulation (source, "scan_size", 0.5f);
+    model().modulation_registry->add_modulation (source, "scan_circle", -0.3f);
+    model().modulation_registry->add_modulation (source, "fil_cutoff_a", 0.4f);
+    click ("scan_btn_click");
+    pump_messages (200);
+
+    const auto dial_of = [this] (const juce::String& id) -> juce::Rectangle<int> {
+        auto* s = dynamic_cast<LabeledSlider*> (ui().find_param_widget (id));
+        EXPECT_TRUE (s != nullptr && s->isShowing()) << id;
+        return s != nullptr ? editor->getLocalArea (s->slider.get(), s->slider->getLocalBounds()) : juce::Rectangle<int>();
+    };
+    const auto target = NamedColour ("cable_view_target").colour();
+    // The frame is drawn two pixels wide inside the rectangle's edge: its top rows.
+    const auto frame_pixels = [&] (const juce::Image& image, juce::Rectangle<int> r) {
+        return count_near (image, juce::Rectangle<int> (r.getX() + 2, r.getY(), r.getWidth() - 4, 2), target);
+    };
+    const struct { const char* what; juce::Rectangle<int> area; bool framed; } places[] = {
+        { "SIZE", dial_of ("scan_size"), true },
+        { "CIRCLE", dial_of ("scan_circle"), true },
+        { "the FILTER tab's button", area_of ("fil_btn_back"), true },
+        { "ANGLE, not modulated", dial_of ("scan_angle"), false },
+    };
+
+    const auto before = snapshot();
+    const auto at = area_of ("MAC_2_low_lo").getCentre().toFloat();
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    mouse->down (at, true);
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    pump_messages (200);
+    const auto held = snapshot();
+    test::keep_artefact (held, "cables_from_a_source");
+    mouse->up (at);
+    pump_messages (200);
+
+    for (const auto& p : places)
+    {
+        const int was = frame_pixels (before, p.area), now = frame_pixels (held, p.area);
+        if (p.framed)
+        {
+            EXPECT_GT (now - was, p.area.getWidth()) << p.what << " at " << p.area.toString() << " is not framed";
+        }
+        else
+        {
+            EXPECT_LE (now - was, 2) << p.what << " is framed";
+        }
+    }
+    const auto line = NamedColour ("cable_view_line").colour();
+    EXPECT_GT (count_near (held, editor->getLocalBounds(), line, 6) - count_near (before, editor->getLocalBounds(), line, 6), 300)
+        << "no cables drawn";
+    EXPECT_EQ (count_near (snapshot(), editor->getLocalBounds(), line, 6), count_near (before, editor->getLocalBounds(), line, 6))
+        << "the cables stay after the release";
 }
 
 } // namespace

@@ -684,9 +684,10 @@ struct ShippedEditorTextPages : ShippedEditorText,
                                 ::testing::WithParamInterface<size_t>
 {
     template <typename Check>
-    void on_these_pages (Check&& check)
+    void on_these_pages (Check&& check, const std::vector<int>& heights = editor_heights(),
+                         const std::vector<float>& scales = content_scales())
     {
-        on_pages (GetParam(), GetParam() + pages_per_case, check);
+        on_pages (GetParam(), GetParam() + pages_per_case, check, heights, scales);
     }
 };
 
@@ -772,6 +773,42 @@ TEST_P (ShippedEditorTextPages, EveryTextStandsOutFromItsBackgroundAsDrawn)
         const auto faults = contrast_faults (picture (scale), record (scale));
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
     });
+}
+
+// At content scale 1, at the editor's first size (800 high) and at SMALL (the setup menu's 0.7 of
+// it: 756 x 560), every text is read from its pixels alone: the pixel of its strokes that stands
+// out most from the ground around it reaches 4.5:1, greyed-out captions included (3:1 for marks
+// such as "..." that hold no letter or figure), and a text with a capital or a figure is drawn at
+// least 6 pixels tall at the first size and 4 at SMALL.
+TEST_P (ShippedEditorTextPages, EveryTextReadsFromItsPixelsAtTheFirstAndTheSmallSize)
+{
+    int height = 0;
+    on_these_pages ([&] (const juce::String& where, float scale)
+    {
+        const auto image = picture (scale);
+        const float smallest_capital = editor->getHeight() >= 800 ? 6.0f : 4.0f;
+        juce::StringArray faults;
+        for (const auto& run : record (scale))
+        {
+            const auto box = run.ink.getSmallestIntegerContainer().getIntersection (image.getBounds());
+            const auto back = surrounding (image, box, run.clip);
+            double best = 1.0;
+            for (int y = box.getY(); y < box.getBottom(); ++y)
+                for (int x = box.getX(); x < box.getRight(); ++x)
+                    best = std::max (best, test::contrast_ratio (image.getPixelAt (x, y), back));
+            // Dots and arrows drawn as text are marks of a control, not words: 3:1.
+            const bool words = run.text.containsAnyOf ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+            if (best < (words ? 4.5 : 3.0))
+                faults.add (juce::String (best, 1) + ":1: " + run.describe() + " in " + run.colour.toString() + " under "
+                            + juce::String (run.layer_opacity, 2) + " on " + back.toString());
+            const bool capital = run.text.containsAnyOf ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+            if (capital && run.ink.getHeight() < smallest_capital)
+                faults.add (juce::String (run.ink.getHeight(), 1) + " px tall: " + run.describe());
+        }
+        EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
+        height = editor->getHeight();
+    }, { 800, 560 }, { 1.0f });
+    EXPECT_EQ (height, 560) << "the last size read";
 }
 
 // The preset name beside the patch bar's arrows, burger and dice, at the editor's smallest size,
