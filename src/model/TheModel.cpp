@@ -586,11 +586,11 @@ void TheModel::follow_quiet (int n, bool had_events)
     if (rate <= 0.0 || (double) quiet_samples < rest_after_seconds * rate)
         return;
 
-    // An effect that holds sound it has not played yet (an echo still to come) declares how long
-    // it may stay silent meanwhile; the strip counts only while it is on.
+    // An effect that still holds sound above the floor (an echo to come, a loop behind its shut
+    // gate, a reverb's tail) keeps the instance awake until it has died; the strip counts only
+    // while it is on.
     const bool strip_on = fx_chain != nullptr && (fx_chain->on_param == nullptr || fx_chain->on_param->get_value01() > 0.5f || fx_chain->on_fade.is_ramping());
-    const double tail = strip_on ? fx_chain->get_tail_seconds() : 0.0;
-    if ((double) quiet_samples < (rest_after_seconds + tail) * rate)
+    if (strip_on && fx_chain->holds_sound())
         return;
 
     // What is left below the floor is cleared: the first note after the rest starts from the
