@@ -186,6 +186,7 @@ TheModel::TheModel (ModelHost& host_)
     undo_manager->enable_transaction_log();
     state->building_thread = nullptr;
     startTimer (1000);
+    latency_watch.startTimer (latency_watch_ms);
 
     state->_on_before_set_state.connect (this, [this] { begin_sound_switch(); });
     state->_on_set_state_ended.connect (this, [this] { end_sound_switch(); });
@@ -212,6 +213,7 @@ TheModel::TheModel (ModelHost& host_)
 TheModel::~TheModel()
 {
     log ("TheModel::dtor...");
+    latency_watch.stopTimer();
     stopTimer();
     closing = true;
     preset_browser.reset();
@@ -415,6 +417,12 @@ void TheModel::report_limiter_latency()
     host.set_latency_samples (get_latency_samples_from_message_thread());
 }
 
+void TheModel::follow_limiter()
+{
+    if (limiter_on != nullptr && limiter_on->get_value01() != limiter_reported01)
+        report_limiter_latency();
+}
+
 void TheModel::give_main_envelope_its_lasting_id()
 {
     // Every loaded state names the main envelope so; a fresh strip must match what a reload of
@@ -463,9 +471,6 @@ void TheModel::timerCallback()
     // The audio thread only raises the flag; the line is written here.
     if (recording.reached_end.exchange (false))
         log_static ("reached end of recording buffer");
-
-    if (limiter_on != nullptr && limiter_on->get_value01() != limiter_reported01)
-        report_limiter_latency();
 
     if (source_reload_pending && ! jobs.is_running())
         reload_wavetable_from_source_link();

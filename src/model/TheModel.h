@@ -295,9 +295,21 @@ private:
     void create_block_chains();
     void fill_live_expression_strips();
     void report_limiter_latency();
+    // Reports the latency when the limiter switch differs from the one last reported for.
+    void follow_limiter();
     // The limiter switch as the latency was last reported for (host automation changes it on
-    // the audio thread, where nothing is told: the timer compares).
+    // the audio thread, where nothing is told: the watch compares).
     float limiter_reported01 = -1.0f;
+    // Looks at the limiter switch every 20 ms on the message thread, so that a host hears of a
+    // latency that automation changed within a block or two, not a second later.
+    struct LatencyWatch final : juce::Timer
+    {
+        explicit LatencyWatch (TheModel& m) : model (m) {}
+        void timerCallback() override { model.follow_limiter(); }
+        TheModel& model;
+    };
+    LatencyWatch latency_watch { *this };
+    static constexpr int latency_watch_ms = 20;
     // The effect strip's latency as the audio side last found it.
     std::atomic<int> strip_latency { 0 };
     // The limiter switch itself, found once: the timer reads it every second.

@@ -353,8 +353,9 @@ INSTANTIATE_TEST_SUITE_P (Blocks, TailedInstance, ::testing::Values (
     TailRestCase { "Shimmer", "ShimmerFx_1", { { "fx1_ShimmerFx_1_Wet", 1.0f } }, 3.0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-// The model's own timer runs every second for the life of the instance: it reads what it
-// watches through handles kept from the start, and still follows a switch the host flips.
+// The model's timers run for the life of the instance: they read what they watch through
+// handles kept from the start, and follow a switch the host flips off the message thread within
+// a few of the watch's 20 ms ticks.
 TEST_F (AudioPathFixture, TheModelsTimerFollowsTheLimiterWithoutLookingItUp)
 {
     auto limiter = model().get_param ("limiter_on");
@@ -369,10 +370,11 @@ TEST_F (AudioPathFixture, TheModelsTimerFollowsTheLimiterWithoutLookingItUp)
         std::thread ([&] { host->parameter->setValueNotifyingHost (on); }).join();
         const auto before = name_lookups::count();
         timer.timerCallback();
-        EXPECT_EQ (name_lookups::count() - before, 0u) << "look-ups by name in one tick of the model's timer";
+        test::pump_messages (60);
+        EXPECT_EQ (name_lookups::count() - before, 0u) << "look-ups by name in the model's timers";
         // At 48 kHz the master section's multiband delays by 1 ms (48 samples) and the limiter
         // by 48 more while it is on.
-        EXPECT_EQ (processor._latency_samples.load(), on > 0.5f ? 96 : 48) << "the tick after the host set the limiter to " << on;
+        EXPECT_EQ (processor._latency_samples.load(), on > 0.5f ? 96 : 48) << "60 ms after the host set the limiter to " << on;
     }
 }
 
