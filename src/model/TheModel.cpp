@@ -603,11 +603,9 @@ void TheModel::follow_quiet (int n, bool had_events)
     if (strip_on && fx_chain->holds_sound())
         return;
 
-    // What is left below the floor is cleared: the first note after the rest starts from the
-    // silence the engine would have decayed to.
-    if (fx_chain != nullptr)
-        fx_chain->reset_blocks();
-    out->reset();
+    // What is left below the floor stays as it is: a reset would start the blocks' own clocks
+    // and fades again (a looper's gates, an effect's fade-in after a reset), which a never
+    // resting instance would not do.
     at_rest = true;
 }
 
