@@ -213,6 +213,15 @@ double BlockChain::get_tail_seconds() noexcept
     return longest;
 }
 
+bool BlockChain::holds_sound() noexcept
+{
+    if (const auto* current = adopt())
+        for (auto* b : current->blocks)
+            if (b->holds_sound())
+                return true;
+    return false;
+}
+
 float BlockChain::modulate (int voice, float value) noexcept
 {
     if (const auto* current = adopt())

@@ -44,6 +44,8 @@ public:
     /** The longest tail among the blocks the chain runs: how long it may stay silent while it
         still holds sound. 0 when it runs none. */
     double get_tail_seconds() noexcept;
+    /** Whether a block of the strip still holds sound it may play (audio thread). */
+    bool holds_sound() noexcept;
     float modulate (int voice, float value) noexcept;
     /** At the start of every sub-block: takes the newest published sequence (the blocks
         inserted since start here). */

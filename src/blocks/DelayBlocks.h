@@ -32,6 +32,7 @@ public:
     ParamSpecList get_param_defs() const override { return param_table(); }
     ExtraProperties get_extra_properties() const override { return {}; }
     double get_tail_seconds() const override { return 120.0; }
+    bool holds_sound() const override { return holder != nullptr && holder->holds_sound(); }
 
     void reset() override;
     void prepare (double rate) override;
@@ -71,6 +72,7 @@ public:
     ParamSpecList get_param_defs() const override { return param_table(); }
     ExtraProperties get_extra_properties() const override { return {}; }
     double get_tail_seconds() const override { return 120.0; }
+    bool holds_sound() const override { return holder != nullptr && holder->holds_sound(); }
 
     void reset() override;
     void prepare (double rate) override;
@@ -111,6 +113,7 @@ public:
     ParamSpecList get_param_defs() const override { return param_table(); }
     ExtraProperties get_extra_properties() const override { return {}; }
     double get_tail_seconds() const override { return 120.0; }
+    bool holds_sound() const override { return engine != nullptr && engine->holds_sound(); }
 
     void reset() override;
     void prepare (double rate) override;
@@ -155,6 +158,7 @@ public:
     ParamSpecList get_param_defs() const override { return param_table(); }
     ExtraProperties get_extra_properties() const override { return {}; }
     double get_tail_seconds() const override { return 120.0; }
+    bool holds_sound() const override { return looper != nullptr && looper->holds_sound(); }
 
     void reset() override;
     void prepare (double rate) override;

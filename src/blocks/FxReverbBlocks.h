@@ -22,6 +22,7 @@ public:
 
     ExtraProperties get_extra_properties() const override { return {}; }
     double get_tail_seconds() const override { return 120.0; }
+    bool holds_sound() const override { return holder != nullptr && holder->holds_sound(); }
     void reset() override;
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) override;

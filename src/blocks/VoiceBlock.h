@@ -35,6 +35,9 @@ public:
     ~VoiceBlock() override;
 
     virtual double get_tail_seconds() const { return 0.0; }
+    /** Whether the block still holds sound it may play (an echo to come, a reverb's tail, a loop)
+        above the floor of -120 dB: while one does, the instance does not rest (audio thread). */
+    virtual bool holds_sound() const { return false; }
     virtual void reset() {}
     virtual void prepare (double /*rate*/) {}
     /** n samples in place, n at most 32. */

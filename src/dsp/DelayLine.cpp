@@ -18,6 +18,9 @@ void DelayLine::prepare_samples (int n)
         s <<= 1;
 
     write_position = 0;
+    // What the line held stays; the new slots are silent.
+    if (holds_sound())
+        quiet_writes = 0;
     size = s;
     mask = s - 1;
     longest = (float) mask;
@@ -27,6 +30,7 @@ void DelayLine::prepare_samples (int n)
 void DelayLine::clear() noexcept
 {
     std::fill (samples.begin(), samples.end(), 0.0f);
+    quiet_writes = 1u << 31;
 }
 
 } // namespace tessaron

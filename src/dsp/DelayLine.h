@@ -26,7 +26,14 @@ struct DelayLine
     {
         samples[(size_t) write_position] = x;
         write_position = (write_position + 1) & mask;
+        // After many hours of silence the count wraps: the line then seems to hold sound for
+        // one more length, no more.
+        quiet_writes = std::abs (x) >= held_floor ? 0u : quiet_writes + 1u;
     }
+
+    /** Whether a sample at or above the floor (-120 dB) was written within the line's length:
+        what it may still play. A cleared line holds none. */
+    bool holds_sound() const noexcept { return quiet_writes < (unsigned) size; }
 
     /** The slot written whole + 1 writes ago, plus frac times its step to the one before it:
         read after this sample's write it delays by whole + frac, read before it by one more. */
@@ -43,6 +50,10 @@ struct DelayLine
     float longest = 3.0f;
     int write_position = 0;
     std::vector<float> samples;
+
+    static constexpr float held_floor = 1.0e-6f;
+    // Writes since the last one at or above the floor; a fresh line's zeros count as quiet.
+    unsigned quiet_writes = 1u << 31;
 };
 
 /** A delay in samples whose changes glide by at most `slew` samples per step. -1 marks an unset

@@ -158,6 +158,13 @@ void DualDelay::process (StereoBuffer& buffer, int n) noexcept
         return (float) sample_rate * t * 0.001f;
     };
 
+    // Lines that hold nothing have nothing to glide over: a new time is taken at once, the same
+    // whether the silence was rendered or the instance rested through it.
+    if (! holds_sound())
+    {
+        tap_left.reset();
+        tap_right.reset();
+    }
     tap_left.set_target (tap_samples (delay_left_ms));
     tap_right.set_target (tap_samples (delay_right_ms));
 

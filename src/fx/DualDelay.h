@@ -72,6 +72,8 @@ public:
     void release_buffers();
     void reset() noexcept;
     void process (StereoBuffer& buffer, int n) noexcept;
+    /** Whether either line was fed sound above the floor within its length. */
+    bool holds_sound() const noexcept { return line_left.holds_sound() || line_right.holds_sound(); }
 
     ParamSmoother feedback_left_ramp { 0.02f };
     ParamSmoother feedback_right_ramp { 0.02f };

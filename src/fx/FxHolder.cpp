@@ -14,6 +14,14 @@ void count_silence (int& counter, int n, int limit) noexcept
     if (counter < limit)
         counter = (int) std::min<long long> ((long long) counter + n, limit);
 }
+
+bool reaches (const StereoBuffer& b, int n, float floor) noexcept
+{
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max ({ peak, std::abs (b.l[i]), std::abs (b.r[i]) });
+    return peak >= floor;
+}
 } // namespace
 
 FxHolder::FxHolder (std::shared_ptr<IFx> engine_)
@@ -50,6 +58,7 @@ void FxHolder::process_sub_block (const StereoBuffer& in, StereoBuffer& out, int
     {
         engine->reset();
         idle = true;
+        quiet_in = quiet_out = 0;
         p.on_ramp.settle_at (0.0f);
         p.on_ramp.set_target (p.on >= 0.5f ? 1.0f : 0.0f);
         p.silent_in = 0;
@@ -87,6 +96,17 @@ void FxHolder::process_sub_block (const StereoBuffer& in, StereoBuffer& out, int
 
             if (p.flush)
                 scratch->flush_below (p.flush_threshold, n);
+
+            // What the engine holds is below the floor once its input and its own output
+            // stayed there for the silence tail.
+            if (reaches (in, n, held_floor))
+                quiet_in = 0;
+            else
+                count_silence (quiet_in, n, p.tail_samples);
+            if (reaches (*scratch, n, held_floor))
+                quiet_out = 0;
+            else
+                count_silence (quiet_out, n, p.tail_samples);
 
             if (p.skip_silence)
             {

@@ -60,7 +60,20 @@ public:
     bool idle = true;
     std::shared_ptr<HolderParams> params;
 
+    /** Whether the engine may still play sound (audio thread): it ran in the last sub-block and
+        its input or its own output rose to the floor (-120 dB) within the silence tail. */
+    bool holds_sound() const noexcept
+    {
+        return ! idle && ! reset_requested.load (std::memory_order_relaxed)
+               && (quiet_in < params->tail_samples || quiet_out < params->tail_samples);
+    }
+
+    static constexpr float held_floor = 1.0e-6f;
+
 private:
+    // Samples since the input, or the engine's output, last reached the floor.
+    int quiet_in = 0, quiet_out = 0;
+
     void process_sub_block (const StereoBuffer& in, StereoBuffer& out, int n) noexcept;
 };
 

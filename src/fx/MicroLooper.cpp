@@ -262,6 +262,14 @@ void MicroLooper::prepare (double rate)
     hpf_right.reset();
 }
 
+bool MicroLooper::holds_sound() const noexcept
+{
+    for (int i = 0; i < pairs; ++i)
+        if (left_lines[(size_t) i].delay.holds_sound() || right_lines[(size_t) i].delay.holds_sound())
+            return true;
+    return false;
+}
+
 void MicroLooper::reset() noexcept
 {
     for (int i = 0; i < pairs; ++i)

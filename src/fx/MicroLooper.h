@@ -65,6 +65,9 @@ public:
     void process (StereoBuffer& buffer, int n) noexcept;
     void prepare (double rate);
     void reset() noexcept;
+    /** Whether any line was fed sound above the floor within its length (its gate may be shut
+        while the loop goes round). */
+    bool holds_sound() const noexcept;
 
     /** For the window display (message thread): the played share of the line's window in cells,
         -1 while it is closed. */

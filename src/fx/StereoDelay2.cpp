@@ -71,6 +71,13 @@ void StereoDelay2::process (const StereoBuffer& in, StereoBuffer& out, int n)
 
     const float t = delay_ms < 1.0f ? 1.0f : std::min (delay_ms, max_delay_ms);
     const float samples = (float) sample_rate * t * 0.001f;
+    // Lines that hold nothing have nothing to glide over: a new time is taken at once, the same
+    // whether the silence was rendered or the instance rested through it.
+    if (! line_left.holds_sound() && ! line_right.holds_sound())
+    {
+        tap_left.reset();
+        tap_right.reset();
+    }
     tap_left.set_target (samples);
     tap_right.set_target (samples);
 

@@ -44,6 +44,11 @@ public:
     virtual void process_events (const juce::MidiMessageMetadata*, const juce::MidiMessageMetadata*, int) {}
     /** Renders n samples (at most max_block_size) into the two output buffers. Audio thread. */
     virtual void process_block (juce::MidiBuffer&, int) {}
+    /** Audio thread, before a host block is rendered: sound the model rendered ahead of the
+        block's time (a change of state that came on the rendering thread faded the old sound out
+        first) fills the start of the block; returns how many samples it filled (left and right
+        may be null: the samples are then taken and not heard). */
+    virtual int take_rendered_ahead (float* /*left*/, float* /*right*/, int /*n*/) noexcept { return 0; }
     virtual int get_latency_samples() = 0;
     virtual void prepare_for_close() = 0;
     virtual bool use_xml_state_format() { return true; }

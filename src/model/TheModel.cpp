@@ -186,6 +186,7 @@ TheModel::TheModel (ModelHost& host_)
     undo_manager->enable_transaction_log();
     state->building_thread = nullptr;
     startTimer (1000);
+    latency_watch.startTimer (latency_watch_ms);
 
     state->_on_before_set_state.connect (this, [this] { begin_sound_switch(); });
     state->_on_set_state_ended.connect (this, [this] { end_sound_switch(); });
@@ -212,6 +213,7 @@ TheModel::TheModel (ModelHost& host_)
 TheModel::~TheModel()
 {
     log ("TheModel::dtor...");
+    latency_watch.stopTimer();
     stopTimer();
     closing = true;
     preset_browser.reset();
@@ -415,6 +417,12 @@ void TheModel::report_limiter_latency()
     host.set_latency_samples (get_latency_samples_from_message_thread());
 }
 
+void TheModel::follow_limiter()
+{
+    if (limiter_on != nullptr && limiter_on->get_value01() != limiter_reported01)
+        report_limiter_latency();
+}
+
 void TheModel::give_main_envelope_its_lasting_id()
 {
     // Every loaded state names the main envelope so; a fresh strip must match what a reload of
@@ -464,9 +472,6 @@ void TheModel::timerCallback()
     if (recording.reached_end.exchange (false))
         log_static ("reached end of recording buffer");
 
-    if (limiter_on != nullptr && limiter_on->get_value01() != limiter_reported01)
-        report_limiter_latency();
-
     if (source_reload_pending && ! jobs.is_running())
         reload_wavetable_from_source_link();
 
@@ -503,6 +508,11 @@ void TheModel::prepare (double rate, int)
     sample_rate = rate;
     loading_gain.reset (rate);
     sound_switch.prepare (rate);
+    // The fade in sub-blocks, the silent one that clears the engine, and one to spare.
+    const int ahead = ((int) std::ceil (SoundSwitch::fade_seconds * rate / kSubBlockSize) + 2) * kSubBlockSize;
+    ahead_left.assign ((size_t) ahead, 0.0f);
+    ahead_right.assign ((size_t) ahead, 0.0f);
+    ahead_count = ahead_played = 0;
 
     recording.prepare (rate);
     sequencer->sample_rate = rate;
@@ -586,18 +596,16 @@ void TheModel::follow_quiet (int n, bool had_events)
     if (rate <= 0.0 || (double) quiet_samples < rest_after_seconds * rate)
         return;
 
-    // An effect that holds sound it has not played yet (an echo still to come) declares how long
-    // it may stay silent meanwhile; the strip counts only while it is on.
+    // An effect that still holds sound above the floor (an echo to come, a loop behind its shut
+    // gate, a reverb's tail) keeps the instance awake until it has died; the strip counts only
+    // while it is on.
     const bool strip_on = fx_chain != nullptr && (fx_chain->on_param == nullptr || fx_chain->on_param->get_value01() > 0.5f || fx_chain->on_fade.is_ramping());
-    const double tail = strip_on ? fx_chain->get_tail_seconds() : 0.0;
-    if ((double) quiet_samples < (rest_after_seconds + tail) * rate)
+    if (strip_on && fx_chain->holds_sound())
         return;
 
-    // What is left below the floor is cleared: the first note after the rest starts from the
-    // silence the engine would have decayed to.
-    if (fx_chain != nullptr)
-        fx_chain->reset_blocks();
-    out->reset();
+    // What is left below the floor stays as it is: a reset would start the blocks' own clocks
+    // and fades again (a looper's gates, an effect's fade-in after a reset), which a never
+    // resting instance would not do.
     at_rest = true;
 }
 
@@ -726,8 +734,60 @@ void TheModel::apply_loading_gain (int n)
 void TheModel::set_state_information (const void* data, int size)
 {
     state_caller = juce::Thread::getCurrentThreadId();
+    // On the thread that renders no block comes while the state changes: the old sound fades
+    // out first, rendered ahead, and the next blocks play that fade before the new sound.
+    const bool held = sound_switch.is_audio_thread() && fade_out_ahead();
     state->set_plugin_state_from_memory (data, (size_t) juce::jmax (0, size), false, {});
+    if (held)
+        sound_switch.release();
     state_caller = nullptr;
+}
+
+bool TheModel::fade_out_ahead()
+{
+    const int capacity = (int) ahead_left.size();
+    if (capacity < kSubBlockSize)
+        return false;
+
+    // What an earlier switch rendered ahead and no block has played yet comes first.
+    int made = ahead_count.load() - ahead_played.load();
+    if (made > 0 && ahead_played.load() > 0)
+    {
+        std::copy_n (ahead_left.begin() + ahead_played.load(), made, ahead_left.begin());
+        std::copy_n (ahead_right.begin() + ahead_played.load(), made, ahead_right.begin());
+    }
+    made = std::max (made, 0);
+    ahead_played = 0;
+
+    request_engine_reset();
+    sound_switch.hold();
+    juce::MidiBuffer none;
+    while (made + kSubBlockSize <= capacity && ! sound_switch.is_silent())
+    {
+        process (none, kSubBlockSize);
+        std::copy_n (output_left.begin(), kSubBlockSize, ahead_left.begin() + made);
+        std::copy_n (output_right.begin(), kSubBlockSize, ahead_right.begin() + made);
+        made += kSubBlockSize;
+    }
+    ahead_count = made;
+    return true;
+}
+
+int TheModel::take_rendered_ahead (float* left, float* right, int n) noexcept
+{
+    const int played = ahead_played.load (std::memory_order_relaxed);
+    const int k = std::min (ahead_count.load (std::memory_order_relaxed) - played, n);
+    if (k <= 0)
+        return 0;
+    if (left != nullptr)
+        std::copy_n (ahead_left.begin() + played, k, left);
+    if (right != nullptr)
+        std::copy_n (ahead_right.begin() + played, k, right);
+    if (played + k >= ahead_count.load (std::memory_order_relaxed))
+        ahead_count = ahead_played = 0;
+    else
+        ahead_played = played + k;
+    return k;
 }
 
 bool TheModel::load_patch_file (const juce::File& file, const juce::StringArray& skip_list, std::function<void()> on_done)

@@ -262,13 +262,21 @@ public:
     bool at_rest = false;
     juce::int64 quiet_samples = 0;
     static constexpr float rest_floor = 1.0e-6f;   // -120 dB
-    /** How long the output stays below the floor before the instance rests, beside the longest
-        tail an effect of the strip declares. */
+    /** How long the output stays below the floor before the instance rests (once no effect of
+        the strip holds sound). */
     static constexpr double rest_after_seconds = 0.5;
     /** Message thread: a switch is open (between begin_sound_switch and end_sound_switch). */
     bool sound_switch_open = false;
     /** The host's thread while it hands a state over (the load itself runs on the message thread). */
     std::atomic<juce::Thread::ThreadID> state_caller { nullptr };
+    // A host that changes the state on the thread it renders on renders nothing while the change
+    // runs: before anything changes, the old sound's fade-out is rendered ahead into these, and
+    // the next host blocks play it in their first samples (sized at prepare; rendering thread).
+    std::vector<float> ahead_left, ahead_right;
+    std::atomic<int> ahead_count { 0 }, ahead_played { 0 };
+    // Renders the old sound's fade to silence ahead, under a hold of its own; whether it raised one.
+    bool fade_out_ahead();
+    int take_rendered_ahead (float* left, float* right, int n) noexcept override;
     Signal<std::shared_ptr<PathData>> _on_path_data;
     /** The mouse gestures of the wavetable display's overlay: while a recording runs the
         synthesiser's path playback is off; a finished recording becomes the state's path as the
@@ -295,9 +303,21 @@ private:
     void create_block_chains();
     void fill_live_expression_strips();
     void report_limiter_latency();
+    // Reports the latency when the limiter switch differs from the one last reported for.
+    void follow_limiter();
     // The limiter switch as the latency was last reported for (host automation changes it on
-    // the audio thread, where nothing is told: the timer compares).
+    // the audio thread, where nothing is told: the watch compares).
     float limiter_reported01 = -1.0f;
+    // Looks at the limiter switch every 20 ms on the message thread, so that a host hears of a
+    // latency that automation changed within a block or two, not a second later.
+    struct LatencyWatch final : juce::Timer
+    {
+        explicit LatencyWatch (TheModel& m) : model (m) {}
+        void timerCallback() override { model.follow_limiter(); }
+        TheModel& model;
+    };
+    LatencyWatch latency_watch { *this };
+    static constexpr int latency_watch_ms = 20;
     // The effect strip's latency as the audio side last found it.
     std::atomic<int> strip_latency { 0 };
     // The limiter switch itself, found once: the timer reads it every second.

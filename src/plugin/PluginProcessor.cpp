@@ -173,12 +173,26 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
         return;
     }
 
-    int start = 0;
-    int remaining = num_samples;
+    // Sound the model rendered ahead of this block's time (the fade-out before a change of state
+    // that the host made on this thread) comes first; the block's events then wait for the first
+    // sub-block rendered after it.
+    const int ahead = model->take_rendered_ahead (active ? left : nullptr, active ? right : nullptr, num_samples);
+    if (ahead >= num_samples)
+    {
+        for (const auto event : midi)
+            carried_midi.addEvent (event.data, event.numBytes, 0);
+        midi.clear();
+        for (int ch = 2; ch < num_channels; ++ch)
+            buffer.clear (ch, 0, num_samples);
+        return;
+    }
+
+    int start = ahead;
+    int remaining = num_samples - ahead;
     while (remaining > 0)
     {
         const int n = std::min (sub_block_size, remaining);
-        const bool first = start == 0, last = remaining == n;
+        const bool first = start == ahead, last = remaining == n;
 
         // Events outside the block (a host may put a note-off at the block's length) are moved
         // into its first or last sample, never dropped: a lost note-off would hang its note.

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace tessaron;
 
 namespace
@@ -34,7 +38,27 @@ TEST_P (HeldNote, SoundsAtItsPitchThroughTheBundle)
 INSTANTIATE_TEST_SUITE_P (Notes, HeldNote,
                           ::testing::Values (PitchCase { 69, 440.0 }, PitchCase { 57, 220.0 }, PitchCase { 76, 659.255 }));
 
-TEST (Phrase, RendersSampleIdenticallyAgainAndWhateverTheHostBlock)
+namespace
+{
+
+// Host parameters (normalised values) set before the phrase plays, each case a setting whose
+// state carries over from one sub-block to the next.
+struct SettingCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> values;
+};
+
+class PhraseWithSetting : public ::testing::TestWithParam<SettingCase> {};
+
+void PrintTo (const SettingCase& c, std::ostream* os) { *os << c.name; }
+
+} // namespace
+
+// The engine works in sub-blocks of 32 samples cut from each host block, so a host block that is
+// no multiple of 32 moves every later sub-block's edges: nothing the sound carries over may depend
+// on where they fall.
+TEST_P (PhraseWithSetting, RendersSampleIdenticallyAgainAndWhateverTheHostBlock)
 {
     test::InstrumentFolders folders;
     const auto phrase = host::built_in_phrase();
@@ -44,6 +68,12 @@ TEST (Phrase, RendersSampleIdenticallyAgainAndWhateverTheHostBlock)
     {
         auto plugin = test::load_bundle (44100.0, block);
         ASSERT_NE (plugin, nullptr);
+        for (const auto& [id, value] : GetParam().values)
+        {
+            auto* param = plugin->find_parameter (id);
+            ASSERT_NE (param, nullptr) << id;
+            param->setValueNotifyingHost (value);
+        }
         const auto out = plugin->render (phrase, 3.0, block);
 
         if (reference.getNumSamples() == 0)
@@ -58,6 +88,12 @@ TEST (Phrase, RendersSampleIdenticallyAgainAndWhateverTheHostBlock)
                 ASSERT_EQ (out.getSample (ch, i), reference.getSample (ch, i)) << "block " << block << " channel " << ch << " sample " << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Settings, PhraseWithSetting,
+                          ::testing::Values (SettingCase { "StartPatch", {} },
+                                             SettingCase { "RoseFigure", { { "rose_amt", 0.6f }, { "rose", 0.62f } } },
+                                             SettingCase { "PhaseModulation", { { "scan_fm_amt", 0.4f }, { "scan_fm_semi", 0.6f } } }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 namespace
 {

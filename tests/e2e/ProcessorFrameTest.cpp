@@ -134,10 +134,10 @@ TEST (ProcessorFrame, TheHostReadsTheLatencyAtPrepareAndAfterALimiterSwitchAsItS
         EXPECT_EQ (p.getLatencySamples(), expected) << "two seconds later";
 
         // With the transport stopped the framework's client hands the processor a value the host's
-        // controller sets at once; while it plays, the value comes with the next block. Either way
-        // the host's thread is not the plug-in's message thread, which finds the change within a
-        // second and tells the host the whole latency, the same as the blocks find, before the
-        // host processes another block.
+        // controller sets at once; while it plays, the value comes with the next block, as host
+        // automation does. Either way the host's thread is not the plug-in's message thread, which
+        // finds the change within a few tens of milliseconds (a couple of blocks) and tells the
+        // host the whole latency, the same as the blocks find.
         for (const bool playing : { false, true })
         {
             SCOPED_TRACE (playing ? "transport playing" : "transport stopped");
@@ -151,9 +151,9 @@ TEST (ProcessorFrame, TheHostReadsTheLatencyAtPrepareAndAfterALimiterSwitchAsItS
                 limiter->setValueNotifyingHost (switched ? 1.0f : 0.0f);
                 if (playing)
                     plugin->render ({}, 512.0 / c.rate, 512);
-                test::pump_messages (1500);
-                EXPECT_EQ (asked_latency (p), now) << "before the next block";
-                EXPECT_EQ (p.getLatencySamples(), now) << "held by the host before its next block";
+                test::pump_messages (80);
+                EXPECT_EQ (asked_latency (p), now) << "80 ms later";
+                EXPECT_EQ (p.getLatencySamples(), now) << "held by the host 80 ms later";
 
                 plugin->render ({}, 2.0, 512);
                 test::pump_messages (1500);

@@ -97,5 +97,21 @@ INSTANTIATE_TEST_SUITE_P (Cases, RestingInstance, ::testing::Values (
     // rests.
     RestCase { "EchoAfterFiveSeconds", "DelayFx_1",
                { { "fx_wet", 1.0f }, { "fx1_DelayFx_1_Feedback", 0.0f }, { "fx1_DelayFx_1_Rate", 0.0f }, { "fx1_DelayFx_1_Wet", 1.0f } },
-               1.0, 0.15, 6.6, 6.0, 6.4 }),
+               1.0, 0.15, 6.6, 6.0, 6.4 },
+    // Feedback tails, heard until they sink below the floor and then some: the rested instance
+    // must render them as the one kept awake, and rest only once they are gone.
+    RestCase { "FeedbackDelayTail", "DelayFx_1",
+               { { "fx_wet", 1.0f }, { "fx1_DelayFx_1_Feedback", 0.6f }, { "fx1_DelayFx_1_Wet", 1.0f } },
+               0.5, 0.15, 12.0, 1.0, 3.0 },
+    RestCase { "DualDelayEchoAfterFiveSeconds", "DualDelayFx_1",
+               { { "fx_wet", 1.0f }, { "fx1_DualDelayFx_1_Feedback_L", 0.0f }, { "fx1_DualDelayFx_1_Feedback_R", 0.0f },
+                 { "fx1_DualDelayFx_1_Rate_L", 0.0f }, { "fx1_DualDelayFx_1_Rate_R", 0.0f }, { "fx1_DualDelayFx_1_Wet", 1.0f } },
+               1.0, 0.15, 6.6, 6.0, 6.4 },
+    // The loops' gates open on a clock of their own that a rest starts again: the note comes
+    // before the instance could first rest.
+    RestCase { "LoopsBehindTheirGates", "Loophole_1",
+               { { "fx_wet", 1.0f }, { "fx1_Loophole_1_Decay", 0.3f }, { "fx1_Loophole_1_Wet", 1.0f } },
+               0.05, 0.15, 10.0, 0.5, 3.0 },
+    RestCase { "ReverbTail", "CloudsFx_1", { { "fx_wet", 1.0f }, { "fx1_CloudsFx_1_Wet", 1.0f } },
+               0.5, 0.15, 8.0, 1.0, 2.0 }),
     [] (const auto& info) { return std::string (info.param.name); });

@@ -296,6 +296,64 @@ TEST (ScanGenerator, SettledBlocksGiveTheSamplesOfTheSampleBySampleLoop)
     }
 }
 
+// A host block that is no multiple of the sub-block moves every later block's edges: what the
+// scanline sums from sample to sample (its rotation, the phase-modulation and rose phases) must
+// come out the same wherever its blocks end, on the settled path and the sample-by-sample one.
+TEST (ScanGenerator, WhereItsBlocksEndChangesNoSample)
+{
+    struct Case
+    {
+        const char* name;
+        void (*set) (ScanGenerator::Settings&);
+    };
+    const Case cases[] {
+        { "turning", [] (auto& s) { s.rot = 3.0f; } },
+        { "phase modulation", [] (auto& s) { s.fm_amount01 = 0.4f; s.fm_semi = 7.0f; s.fm_stabilize = false; } },
+        { "rose", [] (auto& s) { s.rose_amount = 0.6f; s.rose = 3.3f; s.rose_stabilize = false; } },
+        { "rose, sized", [] (auto& s) { s.rose_amount = 0.3f; s.rose = 2.0f; s.size = 0.4f; } },
+    };
+    const int sizes[] { 32, 7, 32, 1, 25, 32, 32, 13 };
+    constexpr int length = 48000;
+
+    for (const bool sampleBySample : { false, true })
+        for (const auto& c : cases)
+        {
+            ScanGenerator whole, cut;
+            for (auto* g : { &whole, &cut })
+            {
+                g->settings.phi = true;
+                g->settings.path_on = sampleBySample;
+                c.set (g->settings);
+                g->prepare (48000.0);
+                g->set_frequency (331.0);
+                g->start_note();
+            }
+
+            std::vector<float> wholePhase, wholeFrame, cutPhase, cutFrame;
+            float p[32], f[32];
+            for (int pos = 0; pos < length; pos += 32)
+            {
+                whole.process (p, f, 32);
+                wholePhase.insert (wholePhase.end(), p, p + 32);
+                wholeFrame.insert (wholeFrame.end(), f, f + 32);
+            }
+            for (int pos = 0, block = 0; pos < length; ++block)
+            {
+                const int n = std::min (sizes[block % 8], length - pos);
+                cut.process (p, f, n);
+                cutPhase.insert (cutPhase.end(), p, p + n);
+                cutFrame.insert (cutFrame.end(), f, f + n);
+                pos += n;
+            }
+
+            for (int i = 0; i < length; ++i)
+            {
+                ASSERT_EQ (cutPhase[i], wholePhase[i]) << c.name << (sampleBySample ? ", sample by sample" : "") << " sample " << i;
+                ASSERT_EQ (cutFrame[i], wholeFrame[i]) << c.name << (sampleBySample ? ", sample by sample" : "") << " sample " << i;
+            }
+        }
+}
+
 // A settled scanline takes its last aim again while its inputs stay the same. The reference below
 // never does: two of its settings flip every block in ways that change nothing it plays.
 // Every input changed on its own, after a long settled stretch, must be heard as the reference

@@ -58,7 +58,7 @@ struct GroupCase { int count, n, first; };
 class ScanPhaseGroup : public ::testing::TestWithParam<GroupCase> {};
 
 // Every lane ends where its own loop ends, bit for bit, with the same phases, wraps and (where
-// wanted) phase-modulation and rose phases, and writes nothing past the block.
+// wanted) phase-modulation and rose phases, each in 0..1, and writes nothing past the block.
 TEST_P (ScanPhaseGroup, GivesEachScanlineItsOwnStepsBitForBit)
 {
     const auto [count, n, first] = GetParam();
@@ -97,6 +97,15 @@ TEST_P (ScanPhaseGroup, GivesEachScanlineItsOwnStepsBitForBit)
             ASSERT_TRUE (same_bits (t.phases[(size_t) i], a.phases[(size_t) i])) << "lane " << g << " sample " << i;
             ASSERT_TRUE (same_bits (t.fm[(size_t) i], a.fm[(size_t) i])) << "lane " << g << " sample " << i;
             ASSERT_TRUE (same_bits (t.rose[(size_t) i], a.rose[(size_t) i])) << "lane " << g << " sample " << i;
+        }
+        // The phase-modulation and rose phases wrap as they step, not where a block ends (a block
+        // that ends elsewhere would round the sums after it otherwise).
+        auto wrapped = [] (float x) { return x >= 0.0f && x < 1.0f; };
+        EXPECT_TRUE (wrapped (t.lane.fm) && wrapped (t.lane.rose)) << "lane " << g << ": " << t.lane.fm << ", " << t.lane.rose;
+        if (t.lane.fm_phases != nullptr)
+        {
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE (wrapped (t.fm[(size_t) i]) && wrapped (t.rose[(size_t) i])) << "lane " << g << " sample " << i;
         }
     }
 }

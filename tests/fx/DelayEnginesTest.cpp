@@ -192,7 +192,13 @@ TEST_F (TempoDelayEngine, DelayTimesGlideAndAreClamped)
     run (Stereo (32));
     engine.delay_ms = 0.0f;
     run (Stereo (32));
-    EXPECT_NEAR (engine.tap_left.delay, 24000.0f - 32 * 0.3f, 0.05f) << "a changed time glides";
+    EXPECT_FLOAT_EQ (engine.tap_left.delay, 48.0f) << "lines that hold nothing take a changed time at once";
+
+    engine.delay_ms = 500.0f;
+    run (Stereo (32, 0, 0));
+    engine.delay_ms = 0.0f;
+    run (Stereo (32));
+    EXPECT_NEAR (engine.tap_left.delay, 24000.0f - 32 * 0.3f, 0.05f) << "while they hold sound a changed time glides";
     engine.tap_left.reset();
     engine.tap_right.reset();
     run (Stereo (32));

@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using namespace tessaron;
 
@@ -228,8 +229,8 @@ TEST_F (AudioPathFixture, ASoundSwitchBesideARenderingAudioThreadBeginsOnlyOnceS
     audio.join();
 }
 
-// A silent instance rests once its output has stayed below the floor for half a second beside the
-// longest tail its effects declare, and wakes in the block of the next note, which sounds in it.
+// A silent instance rests once its output has stayed below the floor for half a second, and wakes
+// in the block of the next note, which sounds in it.
 TEST_F (AudioPathFixture, ASilentInstanceRestsAndTheNextNoteWakesItInItsOwnBlock)
 {
     auto peak = [this]
@@ -266,19 +267,95 @@ TEST_F (AudioPathFixture, ASilentInstanceRestsAndTheNextNoteWakesItInItsOwnBlock
     for (int i = 0; i < 50; ++i)
         process ({});
     EXPECT_GT (peak(), 0.001f);
-
-    // With an effect in the strip that declares a long tail, the same quiet is not enough.
-    process ({ juce::MidiMessage::noteOff (1, 64) });
-    model().get_param ("fx1_on")->set_value01 (1.0f);
-    model().fx_strip->add_module (*model().fx_chain->get_block_by_instance_id ("DelayFx_1"));
-    test::pump_messages (50);
-    for (int i = 0; i < 48000 * 3 / 32; ++i)
-        process ({});
-    EXPECT_FALSE (model().at_rest) << "a delay may still hold an echo";
 }
 
-// The model's own timer runs every second for the life of the instance: it reads what it
-// watches through handles kept from the start, and still follows a switch the host flips.
+namespace
+{
+
+struct TailRestCase
+{
+    const char* name;
+    const char* block;
+    std::vector<std::pair<const char*, float>> settings;
+    double rests_within; // seconds after the last sample at or above the floor
+};
+
+std::ostream& operator<< (std::ostream& os, const TailRestCase& c) { return os << c.name; }
+
+class TailedInstance : public AudioPathFixture, public ::testing::WithParamInterface<TailRestCase> {};
+
+} // namespace
+
+// An effect in the strip keeps a silent instance awake while it holds sound it may yet play, and
+// no longer: once its tail has died below the floor the instance rests within the effect's
+// memory (its longest line, its silence window) and the half second, not the minutes the
+// effect declares as its longest tail.
+TEST_P (TailedInstance, RestsSoonAfterItsEffectsTailHasDied)
+{
+    const auto& c = GetParam();
+    model().get_param ("fx1_on")->set_value01 (1.0f);
+    model().get_param ("fx_wet")->set_value01 (1.0f);
+    auto block = model().fx_chain->get_block_by_instance_id (c.block);
+    ASSERT_NE (block, nullptr);
+    model().fx_strip->add_module (*block);
+    for (const auto& [id, value] : c.settings)
+    {
+        auto param = model().get_param (id);
+        ASSERT_NE (param, nullptr) << id;
+        param->set_value01 (value);
+    }
+    test::pump_messages (50);
+
+    constexpr int per_second = 48000 / 32;
+    process ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+    for (int i = 0; i < per_second / 10; ++i)
+        process ({});
+    process ({ juce::MidiMessage::noteOff (1, 60) });
+
+    int last_sound = -1, rested_at = -1;
+    bool held_before_rest = false;
+    for (int b = 0; b < 40 * per_second && rested_at < 0; ++b)
+    {
+        process ({});
+        if (model().at_rest)
+        {
+            rested_at = b;
+            break;
+        }
+        float largest = 0.0f;
+        for (int i = 0; i < 32; ++i)
+            largest = std::max ({ largest, std::abs (model().output_left[(size_t) i]), std::abs (model().output_right[(size_t) i]) });
+        if (largest >= 1.0e-6f)
+            last_sound = b;
+        held_before_rest |= block->holds_sound();
+    }
+
+    ASSERT_GE (rested_at, 0) << "still awake 40 s after the note";
+    EXPECT_TRUE (held_before_rest) << "the effect took the note in";
+    EXPECT_GT (last_sound, per_second) << "the tail sounds on for more than a second after the note";
+    EXPECT_GE (rested_at - last_sound, per_second / 2) << "half a second of quiet first";
+    EXPECT_LT (rested_at - last_sound, (int) (c.rests_within * per_second)) << "rested "
+        << (rested_at - last_sound) / (double) per_second << " s after the last sound";
+    EXPECT_FALSE (block->holds_sound());
+}
+
+INSTANTIATE_TEST_SUITE_P (Blocks, TailedInstance, ::testing::Values (
+    // The delay's silence window is 6 s; its line 5 s.
+    TailRestCase { "Delay", "DelayFx_1", { { "fx1_DelayFx_1_Feedback", 0.6f }, { "fx1_DelayFx_1_Wet", 1.0f } }, 7.0 },
+    // The dual delay's lines hold 5 s and a little more, rounded to a power of two.
+    TailRestCase { "DualDelay", "DualDelayFx_1", { { "fx1_DualDelayFx_1_Feedback_L", 0.6f }, { "fx1_DualDelayFx_1_Feedback_R", 0.6f }, { "fx1_DualDelayFx_1_Wet", 1.0f } }, 6.5 },
+    // Its loops go round behind gates that stay shut for a while.
+    TailRestCase { "Looper", "Loophole_1", { { "fx1_Loophole_1_Decay", 0.3f }, { "fx1_Loophole_1_Wet", 1.0f } }, 4.0 },
+    // Silence windows of 2 s.
+    TailRestCase { "Grains", "GrainFx_1", { { "fx1_GrainFx_1_Wet", 1.0f } }, 3.0 },
+    TailRestCase { "Reverb", "ReverbFx_1", { { "fx1_ReverbFx_1_Wet", 1.0f } }, 3.0 },
+    TailRestCase { "Clouds", "CloudsFx_1", { { "fx1_CloudsFx_1_Wet", 1.0f } }, 3.0 },
+    TailRestCase { "Shimmer", "ShimmerFx_1", { { "fx1_ShimmerFx_1_Wet", 1.0f } }, 3.0 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// The model's timers run for the life of the instance: they read what they watch through
+// handles kept from the start, and follow a switch the host flips off the message thread within
+// a few of the watch's 20 ms ticks.
 TEST_F (AudioPathFixture, TheModelsTimerFollowsTheLimiterWithoutLookingItUp)
 {
     auto limiter = model().get_param ("limiter_on");
@@ -293,10 +370,11 @@ TEST_F (AudioPathFixture, TheModelsTimerFollowsTheLimiterWithoutLookingItUp)
         std::thread ([&] { host->parameter->setValueNotifyingHost (on); }).join();
         const auto before = name_lookups::count();
         timer.timerCallback();
-        EXPECT_EQ (name_lookups::count() - before, 0u) << "look-ups by name in one tick of the model's timer";
+        test::pump_messages (60);
+        EXPECT_EQ (name_lookups::count() - before, 0u) << "look-ups by name in the model's timers";
         // At 48 kHz the master section's multiband delays by 1 ms (48 samples) and the limiter
         // by 48 more while it is on.
-        EXPECT_EQ (processor._latency_samples.load(), on > 0.5f ? 96 : 48) << "the tick after the host set the limiter to " << on;
+        EXPECT_EQ (processor._latency_samples.load(), on > 0.5f ? 96 : 48) << "60 ms after the host set the limiter to " << on;
     }
 }
 

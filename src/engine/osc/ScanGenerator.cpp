@@ -284,16 +284,19 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
         for (int i = 0; i < n; ++i)
             sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * phases[i]);
 
-    // The rotation; at speed 0 a rotation at or below 0 stays where it is after its first step.
+    // The rotation, wrapped into 0..1 at every step; at speed 0 a rotation at or below 0 stays
+    // where it is after its first step.
     if (rs != 0.0f)
         for (int i = 0; i < n; ++i)
         {
             rotation += rs;
+            rotation -= floor_fast (rotation);
             rotations[i] = rotation;
         }
     else if (! (rotation + rs > 0.0f))
     {
         rotation += rs;
+        rotation -= floor_fast (rotation);
         fill_block (rotations, n, rotation);
     }
     else
@@ -306,6 +309,7 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
                 if (rotation > 1.0f)
                     rotation = 0.0f;
             }
+            rotation -= floor_fast (rotation);
             rotations[i] = rotation;
         }
 
@@ -651,6 +655,7 @@ void ScanGenerator::shape_block() noexcept
                 if (rotation > 1.0f)
                     rotation = 0.0f;
             }
+            rotation -= floor_fast (rotation);
 
             // 9. angle
             float theta = angle0 + rotation + next (s_angle);
@@ -665,13 +670,20 @@ void ScanGenerator::shape_block() noexcept
             // 11. phase modulation
             const float m = next (s_fm_depth), f = next (s_fm_freq);
             fm_phase += f * inv_rate;
+            fm_phase -= floor_fast (fm_phase);
             if (m != 0.0f)
                 theta += m * fast_cos (fm_phase);
 
             // 12. rose
             const float z = heldPhase ? 0.0f : rose_offset;
             const float np = next (s_petals);
-            rose_phase = inharmonic ? rose_phase + f * inv_rate * np : (z + angle0) * np;
+            if (inharmonic)
+            {
+                rose_phase = rose_phase + f * inv_rate * np;
+                rose_phase -= floor_fast (rose_phase);
+            }
+            else
+                rose_phase = (z + angle0) * np;
             const float t = next (s_rose_amount), sq = next (s_rose_shape);
             float rose = 0.0f; // without rose amount the shape does not enter the radius
             if (t != 0.0f)
@@ -753,9 +765,11 @@ float ScanGenerator::finish_process (float* phaseOut, float* frameOut) noexcept
     c.fixed_controls = fixedControls, c.wrap_y = s.wrap_y, c.grid = s.grid;
     scan_coordinates (c, phaseOut, frameOut, n);
 
-    fm_phase -= std::floor (fm_phase);
-    rose_phase -= std::floor (rose_phase);
-    rotation -= std::floor (rotation);
+    // The phases and the rotation carried on are wrapped as they step, sample by sample: a wrap
+    // here, where the block happens to end, would round the sums after it otherwise than a block
+    // ending elsewhere. The rose phase of the harmonic figure is set from the angle, not summed.
+    if (! settings.rose_inharmonic)
+        rose_phase -= std::floor (rose_phase);
 
     const float octaves = sync_octaves_memo.get (std::max (sm[s_sync].get_current(), 1.0e-6f),
                                                  [] (float x) { return std::log2 (x); });

@@ -93,7 +93,9 @@ void step_eight (ScanPhaseLane* const* lanes, int count, int n) noexcept
                 bit = _mm256_add_epi64 (bit, bit);
                 P[j] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (lo)), _mm256_cvtpd_ps (hi), 1);
                 f = _mm256_add_ps (f, fs);
+                f = _mm256_sub_ps (f, _mm256_floor_ps (f));
                 r = _mm256_add_ps (r, rs);
+                r = _mm256_sub_ps (r, _mm256_floor_ps (r));
                 if constexpr (Keep)
                     F[j] = f, R[j] = r;
             }
@@ -180,7 +182,9 @@ void StepScanPhases (ScanPhaseLane* const* lanes, int count, int n)
             p = pd;
             hn::StoreU (hn::DemoteTo (df, pd), df, outPhase + i * G + g0);
             f = hn::Add (f, fs);
+            f = hn::Sub (f, hn::Floor (f));
             r = hn::Add (r, rs);
+            r = hn::Sub (r, hn::Floor (r));
             hn::StoreU (f, df, outFm + i * G + g0);
             hn::StoreU (r, df, outRose + i * G + g0);
         }
@@ -211,6 +215,7 @@ void StepScanPhases (ScanPhaseLane* const* lanes, int count, int n)
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "dsp/FastMath.h"
 #include "dsp/VectorDispatch.h"
 
 namespace tessaron
@@ -241,7 +246,9 @@ void step_one (ScanPhaseLane& l, int n) noexcept
         ph = pd;
         phases[i] = (float) pd;
         fm += fmStep;
+        fm -= floor_fast (fm);
         rose = rose + roseStep;
+        rose -= floor_fast (rose);
         if constexpr (KeepPhases)
         {
             fmPhases[i] = fm;

@@ -7,7 +7,8 @@ namespace tessaron
 
 // One scanline's phase steps over a block with settled controls: the cycle phase (double, wrapped
 // into 0..1 by one subtraction), the phase-modulation phase and the rose phase, each stepped by a
-// fixed increment per sample.
+// fixed increment per sample and wrapped into 0..1 at every step (never at a block's end: where a
+// block ends must not change the sums that follow).
 struct ScanPhaseLane
 {
     // In: the phases before the block; out: after it.
