@@ -23,6 +23,7 @@
 
 #include <ctime>
 #include <map>
+#include <numeric>
 #include <set>
 
 using namespace tessaron;
@@ -311,39 +312,64 @@ juce::AudioBuffer<float> play (host::HostedPlugin& plugin, const Phrase& phrase)
     return plugin.render (phrase.notes, phrase.seconds, block);
 }
 
-double cpu_of_eight_voices (host::HostedPlugin& plugin)
+/** The rendering thread's CPU time of each host block of 8 voices held (the notes start in the
+    first block). */
+std::vector<double> cpu_of_eight_voices (host::HostedPlugin& plugin)
 {
     const auto phrase = eight_voices();
     plugin.render ({}, 0.25, block);
-    const double start = thread_cpu_seconds();
-    plugin.render (phrase.notes, phrase.seconds, block);
-    return thread_cpu_seconds() - start;
+    juce::MidiMessageSequence starts, ends;
+    for (const auto* event : phrase.notes)
+        (event->message.isNoteOn() ? starts : ends).addEvent (event->message, 0.0);
+    const int blocks = (int) (phrase.seconds * rate) / block;
+    std::vector<double> costs ((size_t) blocks);
+    for (int i = 0; i < blocks; ++i)
+    {
+        const double start = thread_cpu_seconds();
+        plugin.render (i == 0 ? starts : juce::MidiMessageSequence(), block / rate, block);
+        costs[(size_t) i] = thread_cpu_seconds() - start;
+    }
+    plugin.render (ends, 0.25, block);
+    return costs;
 }
 
 /** What 8 voices of the preset cost beside 8 voices of the heavy patch. Both are timed in the
-    rendering thread's own CPU time (time the machine gives other work is not counted), in pairs
-    that alternate their order (heavy then preset, preset then heavy, ...) so that a machine
-    growing busier or quieter weighs on both alike, and the least of each is taken: other work
-    can only slow a render, so the least is the nearest to what the sound itself costs. A preset
-    that lies near the heavy patch is timed over more pairs before it is judged. */
+    rendering thread's own CPU time (time the machine gives other work is not counted), block by
+    block, in runs that alternate (heavy, preset, preset, heavy, ...) so that a machine growing
+    busier or quieter weighs on both alike. Other work on the machine (a neighbour on the same
+    core, the caches it takes) can only make a block dearer, so each block's least over the runs
+    is the nearest to what the sound itself costs; the share is the sum of those. A preset that
+    lies near the heavy patch is timed over more runs before it is judged. */
 double cpu_share (host::HostedPlugin& plugin, host::HostedPlugin& heavy)
 {
-    double preset_cost = 1.0e9, heavy_cost = 1.0e9;
+    std::vector<double> preset_cost, heavy_cost;
+    const auto least = [] (std::vector<double>& into, const std::vector<double>& run)
+    {
+        if (into.empty())
+            into = run;
+        for (size_t i = 0; i < into.size() && i < run.size(); ++i)
+            into[i] = std::min (into[i], run[i]);
+    };
     const auto time_pairs = [&] (int pairs)
     {
         for (int pair = 0; pair < pairs; ++pair)
         {
             if (pair % 2 == 0)
-                heavy_cost = std::min (heavy_cost, cpu_of_eight_voices (heavy));
-            preset_cost = std::min (preset_cost, cpu_of_eight_voices (plugin));
+                least (heavy_cost, cpu_of_eight_voices (heavy));
+            least (preset_cost, cpu_of_eight_voices (plugin));
             if (pair % 2 == 1)
-                heavy_cost = std::min (heavy_cost, cpu_of_eight_voices (heavy));
+                least (heavy_cost, cpu_of_eight_voices (heavy));
         }
     };
+    const auto share = [&]
+    {
+        return std::accumulate (preset_cost.begin(), preset_cost.end(), 0.0)
+             / std::accumulate (heavy_cost.begin(), heavy_cost.end(), 0.0);
+    };
     time_pairs (4);
-    if (preset_cost > 0.85 * heavy_cost)
+    if (share() > 0.85)
         time_pairs (12);
-    return preset_cost / heavy_cost;
+    return share();
 }
 
 bool load (host::HostedPlugin& plugin, const juce::File& file)
@@ -435,7 +461,8 @@ TEST (FactoryLibrary, EverySoundPlaysItsPhraseAsItsTagsSay)
         param->setValueNotifyingHost (1.0f);
     }
     test::pump_messages (50);
-    const double heavy_cpu = cpu_of_eight_voices (*heavy);
+    const auto heavy_blocks = cpu_of_eight_voices (*heavy);
+    const double heavy_cpu = std::accumulate (heavy_blocks.begin(), heavy_blocks.end(), 0.0);
 
     // The start patch is a sound of its own, not the init patch.
     {
