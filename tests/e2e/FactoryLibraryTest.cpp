@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ctime>
 #include <map>
 #include <numeric>
@@ -312,33 +313,39 @@ juce::AudioBuffer<float> play (host::HostedPlugin& plugin, const Phrase& phrase)
     return plugin.render (phrase.notes, phrase.seconds, block);
 }
 
-/** The rendering thread's CPU time of each host block of 8 voices held (the notes start in the
-    first block). */
-std::vector<double> cpu_of_eight_voices (host::HostedPlugin& plugin)
+/** 8 voices held (the notes start in the first block) in each of two instances side by side:
+    the rendering thread's CPU time of each host block of each, the two instances taking turns
+    block by block (which goes first alternates), so that both meet the machine as it is at
+    that moment. */
+std::array<std::vector<double>, 2> cpu_of_eight_voices (host::HostedPlugin& first, host::HostedPlugin& second)
 {
     const auto phrase = eight_voices();
-    plugin.render ({}, 0.25, block);
     juce::MidiMessageSequence starts, ends;
     for (const auto* event : phrase.notes)
         (event->message.isNoteOn() ? starts : ends).addEvent (event->message, 0.0);
     const int blocks = (int) (phrase.seconds * rate) / block;
-    std::vector<double> costs ((size_t) blocks);
+    std::array<host::HostedPlugin*, 2> plugins { &first, &second };
+    std::array<std::vector<double>, 2> costs { std::vector<double> ((size_t) blocks), std::vector<double> ((size_t) blocks) };
+    for (auto* plugin : plugins)
+        plugin->render ({}, 0.25, block);
     for (int i = 0; i < blocks; ++i)
-    {
-        const double start = thread_cpu_seconds();
-        plugin.render (i == 0 ? starts : juce::MidiMessageSequence(), block / rate, block);
-        costs[(size_t) i] = thread_cpu_seconds() - start;
-    }
-    plugin.render (ends, 0.25, block);
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const int k = (i + turn) % 2;
+            const double start = thread_cpu_seconds();
+            plugins[(size_t) k]->render (i == 0 ? starts : juce::MidiMessageSequence(), block / rate, block);
+            costs[(size_t) k][(size_t) i] = thread_cpu_seconds() - start;
+        }
+    for (auto* plugin : plugins)
+        plugin->render (ends, 0.25, block);
     return costs;
 }
 
 /** What 8 voices of the preset cost beside 8 voices of the heavy patch. Both are timed in the
     rendering thread's own CPU time (time the machine gives other work is not counted), block by
-    block, in runs that alternate (heavy, preset, preset, heavy, ...) so that a machine growing
-    busier or quieter weighs on both alike. Other work on the machine (a neighbour on the same
-    core, the caches it takes) can only make a block dearer, so each block's least over the runs
-    is the nearest to what the sound itself costs; the share is the sum of those. A preset that
+    block and in turns (above). Other work on the machine (a neighbour on the same core, the
+    caches it takes) can only make a block dearer, so each block's least over several runs is
+    the nearest to what the sound itself costs; the share is the sum of those. A preset that
     lies near the heavy patch is timed over more runs before it is judged. */
 double cpu_share (host::HostedPlugin& plugin, host::HostedPlugin& heavy)
 {
@@ -350,15 +357,13 @@ double cpu_share (host::HostedPlugin& plugin, host::HostedPlugin& heavy)
         for (size_t i = 0; i < into.size() && i < run.size(); ++i)
             into[i] = std::min (into[i], run[i]);
     };
-    const auto time_pairs = [&] (int pairs)
+    const auto time_runs = [&] (int runs)
     {
-        for (int pair = 0; pair < pairs; ++pair)
+        for (int run = 0; run < runs; ++run)
         {
-            if (pair % 2 == 0)
-                least (heavy_cost, cpu_of_eight_voices (heavy));
-            least (preset_cost, cpu_of_eight_voices (plugin));
-            if (pair % 2 == 1)
-                least (heavy_cost, cpu_of_eight_voices (heavy));
+            const auto costs = cpu_of_eight_voices (plugin, heavy);
+            least (preset_cost, costs[0]);
+            least (heavy_cost, costs[1]);
         }
     };
     const auto share = [&]
@@ -366,9 +371,9 @@ double cpu_share (host::HostedPlugin& plugin, host::HostedPlugin& heavy)
         return std::accumulate (preset_cost.begin(), preset_cost.end(), 0.0)
              / std::accumulate (heavy_cost.begin(), heavy_cost.end(), 0.0);
     };
-    time_pairs (4);
+    time_runs (4);
     if (share() > 0.85)
-        time_pairs (12);
+        time_runs (12);
     return share();
 }
 
@@ -461,7 +466,7 @@ TEST (FactoryLibrary, EverySoundPlaysItsPhraseAsItsTagsSay)
         param->setValueNotifyingHost (1.0f);
     }
     test::pump_messages (50);
-    const auto heavy_blocks = cpu_of_eight_voices (*heavy);
+    const auto heavy_blocks = cpu_of_eight_voices (*heavy, *plugin)[0];
     const double heavy_cpu = std::accumulate (heavy_blocks.begin(), heavy_blocks.end(), 0.0);
 
     // The start patch is a sound of its own, not the init patch.
