@@ -8,15 +8,24 @@
 #include "SoundFeatures.h"
 
 #include "foundation/Settings.h"
+#include "blocks/BlockChain.h"
+#include "blocks/BlockStripState.h"
 #include "model/TheModel.h"
+#include "model/ThePluginState.h"
+#include "modulation/ModulationRegistry.h"
+#include "modulation/PathData.h"
+#include "params/ParamDef.h"
 #include "plugin/TheProcessor.h"
 #include "presets/PresetInfo.h"
 #include "presets/TagGroups.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ctime>
 #include <map>
+#include <numeric>
+#include <set>
 
 using namespace tessaron;
 
@@ -32,11 +41,11 @@ constexpr double quietest_db = -20.0, loudest_db = -10.0;
 // about 0.15 apart (free-running phases and random sources), the closest two presets of the
 // library about 0.6.
 constexpr double least_distance = 0.3;
-// The dearest preset may cost this much more than the heavy patch before it counts as dearer:
-// the two are timed in turn on a machine that may be running other suites.
-// The dearest presets measure 1.04 to 1.27 times the heavy patch from run to run while other suites
-// share the machine: the bound catches a preset plainly dearer than the heavy patch, not the noise.
-constexpr double cpu_tolerance = 1.6;
+// No preset's 8 voices may cost more than the heavy patch's (see cpu_share for how they are timed).
+constexpr double cpu_bound = 1.0;
+// A note's own bend in the MPE phrase (4000 of 8192 up) over the default glide range of 2
+// semitones moves it this far; it is heard when the partials move by this within a quarter tone.
+constexpr double bend_semitones = 2.0 * 4000.0 / 8192.0;
 
 /** Data folders of the test's own holding the repository's factory set and the library made from
     the recipes, installed as run.sh installs them. */
@@ -293,6 +302,7 @@ struct Rendered
     double inharmonic = 0.0;
     int onsets = 0;
     double pressure_change = 0.0, pressure_noise = 0.0;
+    double bend = 0.0;         // semitones the note's own bend moved its partials
     bool pressure_heard = false, bend_heard = false;
 };
 
@@ -303,26 +313,68 @@ juce::AudioBuffer<float> play (host::HostedPlugin& plugin, const Phrase& phrase)
     return plugin.render (phrase.notes, phrase.seconds, block);
 }
 
-double cpu_of_eight_voices (host::HostedPlugin& plugin)
+/** 8 voices held (the notes start in the first block) in each of two instances side by side:
+    the rendering thread's CPU time of each host block of each, the two instances taking turns
+    block by block (which goes first alternates), so that both meet the machine as it is at
+    that moment. */
+std::array<std::vector<double>, 2> cpu_of_eight_voices (host::HostedPlugin& first, host::HostedPlugin& second)
 {
     const auto phrase = eight_voices();
-    plugin.render ({}, 0.25, block);
-    const double start = thread_cpu_seconds();
-    plugin.render (phrase.notes, phrase.seconds, block);
-    return thread_cpu_seconds() - start;
+    juce::MidiMessageSequence starts, ends;
+    for (const auto* event : phrase.notes)
+        (event->message.isNoteOn() ? starts : ends).addEvent (event->message, 0.0);
+    const int blocks = (int) (phrase.seconds * rate) / block;
+    std::array<host::HostedPlugin*, 2> plugins { &first, &second };
+    std::array<std::vector<double>, 2> costs { std::vector<double> ((size_t) blocks), std::vector<double> ((size_t) blocks) };
+    for (auto* plugin : plugins)
+        plugin->render ({}, 0.25, block);
+    for (int i = 0; i < blocks; ++i)
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            const int k = (i + turn) % 2;
+            const double start = thread_cpu_seconds();
+            plugins[(size_t) k]->render (i == 0 ? starts : juce::MidiMessageSequence(), block / rate, block);
+            costs[(size_t) k][(size_t) i] = thread_cpu_seconds() - start;
+        }
+    for (auto* plugin : plugins)
+        plugin->render (ends, 0.25, block);
+    return costs;
 }
 
-/** What 8 voices of the preset cost beside 8 voices of the heavy patch, timed in turn (so that a
-    machine busy with other work slows both alike), the least of three runs of each. */
+/** What 8 voices of the preset cost beside 8 voices of the heavy patch. Both are timed in the
+    rendering thread's own CPU time (time the machine gives other work is not counted), block by
+    block and in turns (above). Other work on the machine (a neighbour on the same core, the
+    caches it takes) can only make a block dearer, so each block's least over several runs is
+    the nearest to what the sound itself costs; the share is the sum of those. A preset that
+    lies near the heavy patch is timed over more runs before it is judged. */
 double cpu_share (host::HostedPlugin& plugin, host::HostedPlugin& heavy)
 {
-    double preset_cost = 1.0e9, heavy_cost = 1.0e9;
-    for (int run = 0; run < 3; ++run)
+    std::vector<double> preset_cost, heavy_cost;
+    const auto least = [] (std::vector<double>& into, const std::vector<double>& run)
     {
-        heavy_cost = std::min (heavy_cost, cpu_of_eight_voices (heavy));
-        preset_cost = std::min (preset_cost, cpu_of_eight_voices (plugin));
-    }
-    return preset_cost / heavy_cost;
+        if (into.empty())
+            into = run;
+        for (size_t i = 0; i < into.size() && i < run.size(); ++i)
+            into[i] = std::min (into[i], run[i]);
+    };
+    const auto time_runs = [&] (int runs)
+    {
+        for (int run = 0; run < runs; ++run)
+        {
+            const auto costs = cpu_of_eight_voices (plugin, heavy);
+            least (preset_cost, costs[0]);
+            least (heavy_cost, costs[1]);
+        }
+    };
+    const auto share = [&]
+    {
+        return std::accumulate (preset_cost.begin(), preset_cost.end(), 0.0)
+             / std::accumulate (heavy_cost.begin(), heavy_cost.end(), 0.0);
+    };
+    time_runs (4);
+    if (share() > 0.85)
+        time_runs (12);
+    return share();
 }
 
 bool load (host::HostedPlugin& plugin, const juce::File& file)
@@ -345,10 +397,10 @@ Rendered render_preset (host::HostedPlugin& plugin, host::HostedPlugin& heavy, c
     r.phrase = test::analyse (out, rate);
     r.curves = curves_of (r.phrase);
     r.onsets = onsets_of (out);
-    r.cpu = cpu_share (plugin, heavy);
-
     // Expression: the same MPE note without pressure (twice: what varies from run to run by
-    // itself), with pressure, and with its own bend.
+    // itself), with pressure, and with its own bend. Played before the eight voices of the CPU
+    // measure: after five or more notes held at once on channel 1 the instrument stops applying
+    // a later note's own bend until the next load.
     const auto plain = play (plugin, mpe_note (false, false));
     const auto again = play (plugin, mpe_note (false, false));
     const auto pressed = play (plugin, mpe_note (true, false));
@@ -364,9 +416,11 @@ Rendered render_preset (host::HostedPlugin& plugin, host::HostedPlugin& heavy, c
     r.pressure_change = apart (pressed_end, plain_end);
     r.pressure_noise = apart (again_end, plain_end);
     r.pressure_heard = r.pressure_change > 1.0 + 2.0 * r.pressure_noise;
-    const double plain_hz = test::strongest_partial (plain.getReadPointer (0, (int) (0.7 * rate)), (int) (0.4 * rate), rate);
-    const double bent_hz = test::strongest_partial (bent.getReadPointer (0, (int) (0.7 * rate)), (int) (0.4 * rate), rate);
-    r.bend_heard = plain_hz > 0.0 && bent_hz > plain_hz * 1.03;
+    r.bend = test::partial_shift_semitones (plain.getReadPointer (0, (int) (0.7 * rate)), bent.getReadPointer (0, (int) (0.7 * rate)),
+                                            (int) (0.4 * rate), rate);
+    r.bend_heard = std::abs (r.bend - bend_semitones) < 0.25;
+
+    r.cpu = cpu_share (plugin, heavy);
 
     // The envelope and the partials: one note, with the sequencer (if any) switched off.
     if (auto* seq = plugin.find_parameter ("seq_on"))
@@ -412,7 +466,8 @@ TEST (FactoryLibrary, EverySoundPlaysItsPhraseAsItsTagsSay)
         param->setValueNotifyingHost (1.0f);
     }
     test::pump_messages (50);
-    const double heavy_cpu = cpu_of_eight_voices (*heavy);
+    const auto heavy_blocks = cpu_of_eight_voices (*heavy, *plugin)[0];
+    const double heavy_cpu = std::accumulate (heavy_blocks.begin(), heavy_blocks.end(), 0.0);
 
     // The start patch is a sound of its own, not the init patch.
     {
@@ -443,8 +498,8 @@ TEST (FactoryLibrary, EverySoundPlaysItsPhraseAsItsTagsSay)
     juce::String dearest_name;
     int pressure_presets = 0;
 
-    std::printf ("%-26s %-8s %7s %6s %7s %6s %5s %5s %5s %4s %5s %9s %s\n", "preset", "type", "rms", "peak", "centr",
-                 "flat", "inh", "decay", "cpu", "ons", "mpe", "press", "tags");
+    std::printf ("%-26s %-8s %7s %6s %7s %6s %5s %5s %5s %4s %5s %9s %5s %s\n", "preset", "type", "rms", "peak", "centr",
+                 "flat", "inh", "decay", "cpu", "ons", "mpe", "press", "bend", "tags");
     for (const auto& r : rendered)
     {
         const auto& p = r.preset;
@@ -452,10 +507,10 @@ TEST (FactoryLibrary, EverySoundPlaysItsPhraseAsItsTagsSay)
         const double flatness = r.probe.mean (&test::FeatureFrame::flatness);
         const double probe_peak = loudest_between (r.probe, 0.0, 1.6);
         const double late = loudest_between (r.probe, 1.0, 1.55);
-        std::printf ("%-26s %-8s %7.1f %6.2f %7.0f %6.3f %5.2f %5.1f %5.2f %4d %2d/%d %4.1f/%4.1f %s\n", p.name.toRawUTF8(),
+        std::printf ("%-26s %-8s %7.1f %6.2f %7.0f %6.3f %5.2f %5.1f %5.2f %4d %2d/%d %4.1f/%4.1f %5.2f %s\n", p.name.toRawUTF8(),
                      p.type.toRawUTF8(), r.phrase.rms_db, r.phrase.peak, centroid, flatness, r.inharmonic,
                      probe_peak - late, r.cpu, r.onsets, (int) r.pressure_heard, (int) r.bend_heard,
-                     r.pressure_change, r.pressure_noise,
+                     r.pressure_change, r.pressure_noise, r.bend,
                      p.timbres.joinIntoString (" ").toRawUTF8());
 
         EXPECT_TRUE (r.phrase.finite) << p.name << ": samples that are not numbers";
@@ -492,7 +547,7 @@ TEST (FactoryLibrary, EverySoundPlaysItsPhraseAsItsTagsSay)
             EXPECT_GE (r.inharmonic, 0.2) << p.name << ": INHARMONIC, but its partials lie on the harmonic series";
         }
 
-        EXPECT_LE (r.cpu, cpu_tolerance) << p.name << ": 8 voices cost " << r.cpu << " times the heavy patch's";
+        EXPECT_LE (r.cpu, cpu_bound) << p.name << ": 8 voices cost " << r.cpu << " times the heavy patch's";
         if (! p.tutorial)
         {
             quietest = std::min (quietest, r.phrase.rms_db);
@@ -506,9 +561,7 @@ TEST (FactoryLibrary, EverySoundPlaysItsPhraseAsItsTagsSay)
     std::printf ("loudness %.1f .. %.1f dBFS RMS (spread %.1f dB); dearest %s at %.2f of the heavy patch (which took %.1f ms for 8 voices over %.1f s)\n",
                  quietest, loudest, loudest - quietest, dearest_name.toRawUTF8(), dearest, 1000.0 * heavy_cpu,
                  eight_voices().seconds);
-    // Three presets are heard bending and swelling in every run; two more lie at the edge of what
-    // the strongest-partial measure of the bend can tell, and count in some runs only.
-    EXPECT_GE (pressure_presets, 3) << "presets where pressure and a note's own bend are heard";
+    EXPECT_GE (pressure_presets, 4) << "presets where pressure and a note's own bend are heard";
 
     // The tags the browser filters on: every TYPE on at least 6 factory presets, every TIMBRE on 3.
     TagGroups groups;
@@ -544,6 +597,144 @@ TEST (FactoryLibrary, EverySoundPlaysItsPhraseAsItsTagsSay)
                     << rendered[i].preset.name << " and " << rendered[j].preset.name << " render alike";
             }
     std::printf ("closest pair: %s at %.3f\n", closest_pair.toRawUTF8(), closest);
+}
+
+// Together the factory presets use the whole instrument. Each preset is opened as the patch bar
+// opens it and read back from the instance: what differs from the init patch, what is modulated
+// and by which kind of source, which effect blocks its row holds.
+TEST (FactoryLibrary, TogetherThePresetsUseTheWholeInstrument)
+{
+    LibraryFolders folders;
+    const auto presets = list_presets (folders.data());
+    TheProcessor processor;
+    auto& model = *processor.model;
+    const auto open = [&model] (const juce::File& file)
+    {
+        const bool opened = model.load_patch_file (file, {}, [] {});
+        test::pump_until ([&] { return ! model.is_loading(); }, 20000);
+        return opened;
+    };
+
+    // A feature of the scan and oscillator, used where the parameter leaves its init value (or is
+    // modulated) in a preset where the parameter it acts through does too.
+    struct Feature
+    {
+        const char* id;
+        const char* through;
+    };
+    const Feature scan_features[] = {
+        { "scan_x", "" }, { "smooth_x", "scan_x" }, { "scan_y", "" }, { "wrap_y", "scan_y" }, { "scan_size", "" },
+        { "scan_circle", "" }, { "sync_sine", "osc_sync" }, { "scan_form", "" }, { "rot", "" }, { "rot_retrig", "rot" },
+        { "scan_angle", "" }, { "angle_brute", "" }, { "scan_fm_amt", "" }, { "scan_fm_semi", "scan_fm_amt" },
+        { "fm_stabilize", "scan_fm_amt" }, { "osc_sync", "" }, { "scan_pwm", "" }, { "rose_amt", "" },
+        { "rose", "rose_amt" }, { "rose_stabilize", "rose_amt" }, { "rose_inharmonic", "rose_amt" },
+        { "rose_sq", "rose_amt" }, { "noise_amt", "" }, { "noise_frq", "noise_amt" }, { "scan_bio", "" },
+        { "scan_square", "" }, { "reduce", "" }, { "crush_grid_mode", "reduce" }, { "path_on", "" },
+        { "path_mode", "path_on" }, { "wt_blur", "" }, { "wt_contrast", "" }, { "vibe_on", "" }, { "bite_on", "" },
+        { "phat_on", "" }, { "bit8_on", "" }, { "o2_on", "" }, { "unison", "" },
+    };
+
+    const auto plain = [&model] (const juce::String& id)
+    {
+        const auto param = model.get_param (id);
+        return param->to_real (param->get_value01());
+    };
+
+    ASSERT_TRUE (open (folders.data().getChildFile ("FACTORY/INIT.tessaron")));
+    std::map<juce::String, float> init;
+    for (const auto& f : scan_features)
+        init[f.id] = plain (f.id);
+    const auto default_path = PathData::make_default();
+
+    std::map<juce::String, int> uses;
+    const auto use = [&uses] (const juce::String& what) { ++uses[what]; };
+    const auto& filter_models = ParamDefTable::instance().get ("fil_type_a").choices;
+    const auto& uni_kinds = ParamDefTable::instance().get ("uni1_type").choices;
+    juce::StringArray effect_kinds;
+    for (const auto& block : model.fx_strip->chain->instances)
+        effect_kinds.addIfNotAlreadyThere (block->type_id);
+
+    int factory_presets = 0;
+    for (const auto& preset : presets)
+    {
+        if (preset.tutorial)
+            continue;
+        ++factory_presets;
+        ASSERT_TRUE (open (preset.file)) << preset.name;
+        const auto on = [&model] (const char* id) { return model.get_param (id)->get_bool(); };
+        const auto moved = [&] (const juce::String& id)
+        {
+            const auto def = ParamDefTable::instance().get (id);
+            return std::abs (plain (id) - init[id]) > 1.0e-4f * (def.max - def.min)
+                || ! model.modulation_registry->get_sources_of (id).isEmpty();
+        };
+
+        for (const auto& f : scan_features)
+            if (moved (f.id) && (juce::String (f.through).isEmpty() || moved (f.through)))
+                use (f.id);
+        const auto path = PathData::from_stored (model.plugin_state->get_mouse_path());
+        if (on ("path_on") && path != nullptr && (path->x != default_path->x || path->y != default_path->y))
+            use ("a recorded path");
+
+        if (on ("fil_on"))
+        {
+            if (on ("fil_first_fil_on"))
+                use ("filter A " + model.get_param ("fil_type_a")->get_choice_text());
+            if (on ("fil_second_fil_on"))
+                use ("filter B " + model.get_param ("fil_is_serial")->get_choice_text());
+            if (on ("fil_hpf_on"))
+                use ("cut " + model.get_param ("fil_cut_mode")->get_choice_text());
+            if (on ("fil_res_on"))
+                use ("resonator");
+        }
+        if (on ("seq_on"))
+            use ("sequencer");
+
+        std::set<juce::String> kinds;
+        juce::HashMap<std::pair<juce::String, juce::String>, std::shared_ptr<Modulation>, ModulationPairHash>::Iterator
+            m (model.modulation_registry->modulations);
+        while (m.next())
+        {
+            const auto source = m.getValue()->mod_src_uuid;
+            if (source.startsWith ("UNI_"))
+                kinds.insert ("UNI " + model.get_param ("uni" + source.fromFirstOccurrenceOf ("UNI_", false, false) + "_type")->get_choice_text());
+            else
+                kinds.insert (source.upToLastOccurrenceOf ("_", false, false));
+        }
+        for (const auto& kind : kinds)
+            use ("source " + kind);
+
+        std::set<juce::String> blocks;
+        for (const auto& module : model.fx_strip->tree)
+            if (auto block = model.fx_strip->chain->get_block_for_tree (module))
+                blocks.insert (block->type_id);
+        for (const auto& block : blocks)
+            use ("effect " + block);
+    }
+
+    // The whole table, for the reader of the run.
+    for (const auto& [what, count] : uses)
+        std::printf ("%-28s %3d presets\n", what.toRawUTF8(), count);
+
+    for (const auto& f : scan_features)
+        EXPECT_GE (uses[f.id], 1) << f.id << " is in no factory preset";
+    EXPECT_GE (uses["a recorded path"], 1) << "no preset plays a path of its own";
+    for (const auto& name : filter_models)
+        EXPECT_GE (uses["filter A " + name], 1) << name;
+    for (const auto& routing : ParamDefTable::instance().get ("fil_is_serial").choices)
+        EXPECT_GE (uses["filter B " + routing], 1) << routing;
+    for (const auto& mode : ParamDefTable::instance().get ("fil_cut_mode").choices)
+        EXPECT_GE (uses["cut " + mode], 1) << mode;
+    EXPECT_GE (uses["resonator"], 8);
+    EXPECT_GE (uses["sequencer"], 8);
+    for (const auto& kind : uni_kinds)
+        EXPECT_GE (uses["source UNI " + kind], 1) << kind;
+    for (const auto* kind : { "source MAIN_ADSR", "source EXP", "source MAC" })
+        EXPECT_GE (uses[kind], 1) << kind;
+    EXPECT_EQ (effect_kinds.size(), 22);
+    for (const auto& kind : effect_kinds)
+        EXPECT_GE (uses["effect " + kind], 2) << kind;
+    EXPECT_GE (factory_presets, 80);
 }
 
 // Opening a tutorial as the patch bar opens a preset remembers it for the next session.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace tessaron::test
@@ -173,25 +174,64 @@ inline double inharmonic_share (const float* x, int n, double rate, double f0)
     return all > 0.0 ? off / all : 0.0;
 }
 
-/** The frequency of the strongest partial between 150 and 700 Hz of a stretch (the lowest few of
-    a note near 220 Hz, below where formants sit), refined between
-    its neighbouring bins; 0 for silence. */
-inline double strongest_partial (const float* x, int n, double rate)
+/** How far the partials of stretch `b` lie above those of stretch `a`, in semitones, between
+    `lowest` and `highest` (negative: below). Both spectra are read on a grid of a twentieth of a
+    semitone from 80 Hz to 5 kHz, whitened (each point's log magnitude over the mean of the
+    semitone around it, only the peaks kept), and the shift whose overlap of the two is largest
+    wins: every harmonic votes, so a formant that holds one partial strong in one stretch and
+    another in the other does not move the answer. NaN when a stretch is too short or silent. */
+inline double partial_shift_semitones (const float* a, const float* b, int n, double rate,
+                                       double lowest = -2.0, double highest = 4.0)
 {
     constexpr int size = 1 << 14;
-    const auto data = long_spectrum (x, n);
-    if (data.empty())
-        return 0.0;
-    const double bin_hz = rate / size;
-    int best = 0;
-    for (int b = (int) (150.0 / bin_hz); b < (int) (700.0 / bin_hz); ++b)
-        if (data[(size_t) b] > (best > 0 ? data[(size_t) best] : 1.0e-6f))
-            best = b;
-    if (best == 0)
-        return 0.0;
-    const double a = data[(size_t) best - 1], c = data[(size_t) best + 1], m = data[(size_t) best];
-    const double denominator = a - 2.0 * m + c;
-    return (best + (denominator != 0.0 ? 0.5 * (a - c) / denominator : 0.0)) * bin_hz;
+    constexpr double steps_per_semitone = 20.0, low_hz = 80.0, high_hz = 5000.0;
+    const auto spectrum_a = long_spectrum (a, n), spectrum_b = long_spectrum (b, n);
+    if (spectrum_a.empty() || spectrum_b.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+
+    const int points = (int) (12.0 * steps_per_semitone * std::log2 (high_hz / low_hz));
+    const auto whitened = [&] (const std::vector<float>& spectrum)
+    {
+        std::vector<double> log_magnitude ((size_t) points), peaks ((size_t) points, 0.0);
+        float strongest = 0.0f;
+        for (int k = 1; k < size / 2; ++k)
+            strongest = std::max (strongest, spectrum[(size_t) k]);
+        if (strongest <= 1.0e-6f)
+            return std::vector<double>();
+        for (int i = 0; i < points; ++i)
+        {
+            const double bin = low_hz * std::pow (2.0, i / (12.0 * steps_per_semitone)) * size / rate;
+            const int k = (int) bin;
+            const double f = bin - k;
+            const double m = (1.0 - f) * spectrum[(size_t) k] + f * spectrum[(size_t) k + 1];
+            log_magnitude[(size_t) i] = std::log (std::max (m, 1.0e-5 * strongest));
+        }
+        const int half = (int) (steps_per_semitone / 2);
+        for (int i = 0; i < points; ++i)
+        {
+            double mean = 0.0;
+            int count = 0;
+            for (int j = std::max (0, i - half); j <= std::min (points - 1, i + half); ++j, ++count)
+                mean += log_magnitude[(size_t) j];
+            peaks[(size_t) i] = std::max (0.0, log_magnitude[(size_t) i] - mean / count);
+        }
+        return peaks;
+    };
+    const auto pa = whitened (spectrum_a), pb = whitened (spectrum_b);
+    if (pa.empty() || pb.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+
+    double best_overlap = -1.0;
+    int best_shift = 0;
+    for (int shift = (int) std::floor (lowest * steps_per_semitone); shift <= (int) std::ceil (highest * steps_per_semitone); ++shift)
+    {
+        double overlap = 0.0;
+        for (int i = std::max (0, -shift); i < points && i + shift < points; ++i)
+            overlap += pa[(size_t) i] * pb[(size_t) (i + shift)];
+        if (overlap > best_overlap)
+            best_overlap = overlap, best_shift = shift;
+    }
+    return best_shift / steps_per_semitone;
 }
 
 } // namespace tessaron::test

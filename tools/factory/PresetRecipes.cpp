@@ -7,6 +7,7 @@
 #include "model/ThePluginState.h"
 #include "modulation/ModStripState.h"
 #include "modulation/ModulationRegistry.h"
+#include "modulation/PathData.h"
 #include "params/ParamDef.h"
 #include "presets/TagGroups.h"
 #include "state/StateIds.h"
@@ -166,6 +167,8 @@ bool read_recipes (const juce::Array<juce::File>& files, std::vector<Recipe>& re
                 step.kind = Recipe::Step::wavetable;
             else if (key == "resonator")
                 step.kind = Recipe::Step::resonator;
+            else if (key == "path")
+                step.kind = Recipe::Step::path;
             else if (key.startsWith ("uni") && key.endsWith ("_source"))
                 step.kind = Recipe::Step::uni_source;
             else
@@ -237,6 +240,12 @@ bool apply_recipe (TheModel& model, const Recipe& recipe, const juce::File& wave
                 if (value < def.min || value > def.max)
                     return (error = where (step) + step.a + " takes " + juce::String (def.min) + " to " + juce::String (def.max)), false;
                 param->set_value (value);
+                // A value the control cannot hold (on a steep curve a plain value far from the
+                // centre can round to an end of its travel) would silently be another sound.
+                if (const float held = param->to_real (param->get_value01());
+                    std::abs (held - value) > 1.0e-3f * (def.max - def.min) + 0.5f * def.interval)
+                    return (error = where (step) + step.a + " = " + juce::String (value) + " is held as "
+                                    + juce::String (held) + ": give a value the control can take"), false;
                 break;
             }
 
@@ -285,6 +294,25 @@ bool apply_recipe (TheModel& model, const Recipe& recipe, const juce::File& wave
                 auto file = wavetables.getChildFile (step.text + ".wav");
                 if (! file.existsAsFile() || ! SampleLoading::load_wavetable_file (model, file))
                     return (error = where (step) + "no factory wavetable " + file.getFullPathName()), false;
+                break;
+            }
+
+            case Recipe::Step::path:
+            {
+                // Points "x y seconds", separated by commas, as the path recorder stores them.
+                PathData path;
+                for (const auto& point : juce::StringArray::fromTokens (step.text, ",", {}))
+                {
+                    const auto numbers = juce::StringArray::fromTokens (point.trim(), " ", {});
+                    float x = 0.0f, y = 0.0f, t = 0.0f;
+                    if (numbers.size() != 3 || ! parse_number (numbers[0], x) || ! parse_number (numbers[1], y)
+                        || ! parse_number (numbers[2], t) || x < -1.0f || x > 1.0f || y < -1.0f || y > 1.0f)
+                        return (error = where (step) + "a path point is: x y seconds (x and y in -1 to 1)"), false;
+                    path.add_point (x, y, t);
+                }
+                if (path.size() < 2 || ! path.is_valid())
+                    return (error = where (step) + "a path is two points or more, in time order"), false;
+                model.plugin_state->set_mouse_path (path.to_var(), false);
                 break;
             }
 

@@ -18,6 +18,8 @@
 //   uni1_source = PRESSURE                            what a universal source's MIDI kind follows
 //   wavetable = Classic/Saw Stack                     a factory wavetable (no extension)
 //   resonator = Marimba Bar                           a factory resonator body (no extension)
+//   path = -0.3 0 0, 0.3 0.2 0.5, 0 -0.3 1            the recorded mouse path the scan follows
+//                                                     (path_on): points of x, y and seconds
 //
 // Steps may share a line, separated by semicolons.
 
@@ -44,7 +46,7 @@ struct Recipe
 
     struct Step
     {
-        enum Kind { set, mod, block, uni_source, wavetable, resonator } kind;
+        enum Kind { set, mod, block, uni_source, wavetable, resonator, path } kind;
         juce::String a, b;
         float value = 0.0f;
         juce::String text;      // a value given by name (a choice)
