@@ -40,6 +40,8 @@ public:
               std::shared_ptr<const TheInstanceVals> instance_vals);
     ~TheSynth() override;
 
+    /** Adds one of the instrument's voices; the synthesiser plays no other kind. */
+    void add_voice (TheVoice* voice);
     void on_voice_added (Voice* voice) override;
     void prepare (double rate) override;
     void prepare_sub_block (StereoBuffer& out, const juce::MidiBuffer& midi, int n) override;
@@ -81,7 +83,7 @@ public:
     std::shared_ptr<PluginParam> mono_mode, porta_mode, legato_time, fx1_on, fx_wet, path_mode, path_rate, path_poly;
     RingBuffer dry_delay_left { dry_delay_size, 0 }, dry_delay_right { dry_delay_size, 0 };
     Smoother wet { 0.02f };
-    /** The voices by index as the instrument's own kind; empty where another kind was added. */
+    /** The voices by index, as the instrument's own kind. */
     juce::Array<TheVoice*> the_voices;
     // The voices the piece being rendered plays, in voice order.
     std::array<TheVoice*, max_voices> rendering {};
@@ -108,12 +110,8 @@ private:
     // The voices in order, two voices' filter sections run together where both have one to run
     // (mono play renders voice by voice).
     void render_voices (juce::AudioBuffer<float>& output, int start, int n) override;
-    // The voice at index i as the instrument's voice; null for a voice of another kind.
-    TheVoice* own_voice (int i) noexcept;
     // The rest of the opened voices' blocks, in voice order.
     void finish_voices (int active, int n) noexcept;
-    // Each active voice whole, one after another.
-    void render_voices_in_turn (juce::AudioBuffer<float>& output, int start, int n);
     void renderNextSubBlock (juce::AudioBuffer<float>& output, int start, int n) override;
 
     bool is_killed (int voice) const noexcept;
