@@ -184,7 +184,7 @@ TEST_F (ModelFixture, ABuiltTableGoesToTheEngineAsItIsAndUndoReadsTheStoredForm)
     ASSERT_TRUE (model().undo_manager->redo());
     EXPECT_NE (model().get_wavetable().get(), built.get());
     EXPECT_EQ (model().get_wavetable()->get_name(), "Saw");
-    EXPECT_EQ (model().get_wavetable()->get_samples(), built->get_samples());
+    EXPECT_EQ (model().get_wavetable()->get_stored_samples(), built->get_stored_samples());
 }
 
 TEST_F (ModelFixture, LoadingAPatchSignalsAtOnceAndAgainAfterTheGraceTimeAndNamesThePatchFirst)

@@ -197,7 +197,7 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
             levels[i] = std::max (level_smoother.next(), clean); // a rising pitch never waits for the glide
     else
         fill_block (levels, n, std::max (level_smoother.get_target(), clean));
-    wt.get_samples (phases.data, frames.data, levels, read, n);
+    wt.get_samples_at (phases.data, frames.data, levels, read, n);
 
     OscShape shape;
     shape.gain = g;
