@@ -8,6 +8,7 @@
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "foundation/ProductInfo.h"
 #include "state/VoskUndoManager.h"
+#include "ui/framework/FileDrag.h"
 #include "ui/pages/OtherUix.h"
 #include "ui/widgets/ChoiceWidget.h"
 #include "ui/widgets/LabeledSlider.h"

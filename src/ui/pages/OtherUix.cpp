@@ -8,6 +8,7 @@
 #include "model/TheModel.h"
 #include "plugin/PluginProcessor.h"
 #include "state/SetupIds.h"
+#include "ui/framework/FileDrag.h"
 #include "ui/framework/PluginUi.h"
 #include "ui/widgets/ChoiceWidget.h"
 #include "ui/widgets/MPEWidget.h"
