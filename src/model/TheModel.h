@@ -176,10 +176,6 @@ public:
     void write_header_properties();
     juce::ValueTree upgrade_expression_strips (juce::ValueTree incoming);
 
-    /** Runs the pack auto-install unless the settings disable it; a failure disables it for good.
-        Without an installer the scan counts as disabled. */
-    void run_pack_autoinstall (const std::function<bool()>& autoinstall);
-
     //==============================================================================
     static constexpr float RECORDING_SECONDS = 30.0f;
     static constexpr float loading_ramp_seconds = 0.02f;
