@@ -388,7 +388,10 @@ TEST_F (GlobalControls, MouseNotesOnTheKeyboardEndWhateverTheRequestsCoalesceTo)
     }
 }
 
-TEST_F (GlobalControls, PanicResetsNowAndTwiceMoreAndAClosedPageIsLeftAlone)
+// Runs on a display of its own (the suite's name begins with its group's).
+struct TimedClicksGlobalControls : GlobalControls {};
+
+TEST_F (TimedClicksGlobalControls, PanicResetsNowAndTwiceMoreAndAClosedPageIsLeftAlone)
 {
     SKIP_WITHOUT_OWN_DISPLAY();
     prepare_audio();
