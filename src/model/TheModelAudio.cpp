@@ -22,51 +22,6 @@ namespace
     }
 } // namespace
 
-void TheModel::LinearGain::reset (double new_rate)
-{
-    rate = new_rate;
-    ramp_length = (int) std::floor (new_rate * (double) loading_ramp_seconds);
-    current = target;
-    steps_left = 0;
-    first_value = true;
-}
-
-void TheModel::LinearGain::set_target (float new_target)
-{
-    if (first_value)
-    {
-        first_value = false;
-        current = target = new_target;
-        steps_left = 0;
-        return;
-    }
-
-    if (std::abs (new_target - target) <= std::numeric_limits<float>::epsilon())
-        return;
-
-    target = new_target;
-    if (ramp_length > 0)
-    {
-        steps_left = ramp_length;
-        step = (target - current) / (float) ramp_length;
-    }
-    else
-    {
-        current = target;
-        steps_left = 0;
-    }
-}
-
-float TheModel::LinearGain::next() noexcept
-{
-    if (steps_left <= 0)
-        return target;
-
-    --steps_left;
-    current = steps_left == 0 ? target : current + step;
-    return current;
-}
-
 int TheModel::get_latency_samples()
 {
     // The master section counts its limiter only while it is switched on.
@@ -91,7 +46,8 @@ void TheModel::prepare (double rate, int)
             chain->prepare (rate);
 
     sample_rate = rate;
-    loading_gain.reset (rate);
+    loading_gain.prepare (rate);
+    loading_gain.set_jump();
     sound_switch.prepare (rate);
     // The fade in sub-blocks, the silent one that clears the engine, and one to spare.
     const int ahead = ((int) std::ceil (SoundSwitch::fade_seconds * rate / kSubBlockSize) + 2) * kSubBlockSize;
