@@ -28,8 +28,9 @@ ui/pages      the editor window and its pages
 # The framework's classes that only an interface uses, refused in every layer below "model".
 INTERFACE_ONLY="PopupMenu DragAndDropContainer DragAndDropTarget FileDragAndDropTarget TextDragAndDropTarget AlertWindow NativeMessageBox FileChooser CallOutBox"
 # Declarations the design fixes in a lower layer whose definitions live in the interface, as
-# FILE:NAME; a line of that file naming NAME may name an interface class.
-DECLARED_FOR_THE_INTERFACE="modulation/ModSrcMidi.h:make_kind_menu"
+# FILE:NAME (FILE without its folders, so that a move to a sub-folder keeps it); a line of that
+# file naming NAME may name an interface class.
+DECLARED_FOR_THE_INTERFACE="ModSrcMidi.h:make_kind_menu"
 
 SRC="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../../src" && pwd)}"
 cd "$SRC"
@@ -133,7 +134,9 @@ awk -v layers="$LAYERS" -v listing="$files" -v interface_only="$INTERFACE_ONLY" 
         sub (/\/\/.*$/, "", code)
         if (code ~ /^[ \t]*(\/\*|\*)/ || code ~ /^[ \t]*namespace[ \t]+juce[ \t]*\{[ \t]*class[ \t]+[A-Za-z0-9_]+[ \t]*;[ \t]*\}[ \t]*$/)
             code = ""
-        if ((FILENAME in declared_name) && index (code, declared_name[FILENAME]) > 0)
+        base = FILENAME
+        sub (/.*\//, "", base)
+        if ((base in declared_name) && index (code, declared_name[base]) > 0)
             code = ""
         if (match (code, interface_pattern)) {
             shown = substr (code, RSTART, RLENGTH)

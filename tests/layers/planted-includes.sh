@@ -80,9 +80,13 @@ plant above engine/Voice.h 'namespace juce { class PopupMenu; }' '// shown in a 
 expect above 0 "no interface class below the model"
 
 # A declaration the design fixes in a lower layer names its interface class there, and only there.
-plant declared modulation/ModSrcMidi.h 'static juce::PopupMenu make_kind_menu (Callback callback);'
+plant declared modulation/sources/ModSrcMidi.h 'static juce::PopupMenu make_kind_menu (Callback callback);' \
+    'static juce::PopupMenu make_other_menu();'
+plant declared_alone modulation/sources/ModSrcMidi.h 'static juce::PopupMenu make_kind_menu (Callback callback);'
+expect declared_alone 0 "no interface class below the model"
 plant declared modulation/Other.h 'static juce::PopupMenu make_kind_menu (Callback callback);'
 expect declared 1 'modulation/Other.h:1: uses juce::PopupMenu'
+expect declared 1 'modulation/sources/ModSrcMidi.h:2: uses juce::PopupMenu'
 
 plant stray misc/Thing.cpp '#include "dsp/Biquad.h"'
 plant stray dsp/Biquad.h '#pragma once'
