@@ -1,4 +1,5 @@
 #include "engine/TheSynth.h"
+#include "params/ParamIds.h"
 
 #include "blocks/BlockChain.h"
 #include "engine/TheVoice.h"
@@ -23,16 +24,16 @@ TheSynth::TheSynth (std::shared_ptr<Playhead> playhead_, std::shared_ptr<ModSrcP
     if (params != nullptr)
     {
         ParamLookup get (*params);
-        mono_mode = get ("mono_mode");
-        porta_mode = get ("porta_mode");
-        legato_time = get ("legato_time");
-        fx_wet = get ("fx_wet");
-        path_mode = get ("path_mode");
-        path_rate = get ("path_rate");
-        path_poly = get ("path_poly");
+        mono_mode = get (param_ids::mono_mode);
+        porta_mode = get (param_ids::porta_mode);
+        legato_time = get (param_ids::legato_time);
+        fx_wet = get (param_ids::fx_wet);
+        path_mode = get (param_ids::path_mode);
+        path_rate = get (param_ids::path_rate);
+        path_poly = get (param_ids::path_poly);
         params_found = get.all_found();
         // The strip's on switch belongs to the strip: without a strip there is none.
-        fx1_on = params->get_param ("fx1_on");
+        fx1_on = params->get_param (param_ids::fx1_on);
     }
 
     shared.wavetable = &wavetable;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Synth.h"
+#include "params/ParamIds.h"
 #include "dsp/RingBuffer.h"
 #include "dsp/Smoother.h"
 #include "engine/filter/FilterSection.h"
@@ -100,7 +101,7 @@ public:
     /** The filter section's values the voices share, read once per sub-block. */
     FilterSettingsShare filter_share { params.get() };
     /** The on/off switches every voice reads, held for all voices while a piece renders. */
-    VoiceSwitches switches { params.get(), params != nullptr ? params->get_param ("fx1_on") : nullptr };
+    VoiceSwitches switches { params.get(), params != nullptr ? params->get_param (param_ids::fx1_on) : nullptr };
     float path_x[kSubBlockSize] {}, path_y[kSubBlockSize] {};
     Smoother path_rate_smoother { 0.02f };
     /** Whether every parameter id was found. */

@@ -1,4 +1,5 @@
 #include "model/TheModel.h"
+#include "params/ParamIds.h"
 
 #include "engine/TheVoice.h"
 #include "engine/filter/ModalBank.h"
@@ -108,7 +109,7 @@ TheModel::TheModel (ModelHost& host_)
     plugin_state->_on_wave_table_changed.connect (this, [this] { on_wave_table_changed(); });
     UiState.preset_folder.set (get_user_patch_save_dir());
 
-    limiter_on = get_param ("limiter_on");
+    limiter_on = get_param (param_ids::limiter_on);
     if (limiter_on != nullptr)
         limiter_on->value->_on_value01_changed.connect_async (this, [this] (float) { report_limiter_latency(); });
 

@@ -1,4 +1,5 @@
 #include "ui/widgets/TessaronVisualizer.h"
+#include "params/ParamIds.h"
 
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "foundation/TheLog.h"
@@ -23,11 +24,11 @@ using namespace juce::gl;
 
 TessaronVisualizer::TessaronVisualizer (PluginUi* editor_ui)
     : OGL_Child (editor_ui),
-      vibe_amt (find_editor_param (editor_ui, "vibe_amt")),
-      vibe_mode (find_editor_param (editor_ui, "vibe_mode")),
-      vibe_on (find_editor_param (editor_ui, "vibe_on")),
-      wt_contrast (find_editor_param (editor_ui, "wt_contrast")),
-      wt_blur (find_editor_param (editor_ui, "wt_blur")),
+      vibe_amt (find_editor_param (editor_ui, param_ids::vibe_amt)),
+      vibe_mode (find_editor_param (editor_ui, param_ids::vibe_mode)),
+      vibe_on (find_editor_param (editor_ui, param_ids::vibe_on)),
+      wt_contrast (find_editor_param (editor_ui, param_ids::wt_contrast)),
+      wt_blur (find_editor_param (editor_ui, param_ids::wt_blur)),
       table_view (editor_ui, &tint_names),
       scan_display (editor_ui)
 {
