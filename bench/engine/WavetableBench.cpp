@@ -81,7 +81,7 @@ void BM_ImportTenSecondWav (benchmark::State& state)
             break;
         }
         frames = imported.table->get_frames();
-        benchmark::DoNotOptimize (imported.table->get_samples().begin());
+        benchmark::DoNotOptimize (imported.table->get_stored_samples().begin());
     }
     state.counters["frames"] = frames;
 }

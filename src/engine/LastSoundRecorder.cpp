@@ -4,7 +4,6 @@
 #include "foundation/DataFolders.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
 #include <limits>
@@ -160,14 +159,6 @@ juce::File write_wave_drag_file (const LastSoundRecording& recording, const juce
     }
 
     return file;
-}
-
-void start_wave_drag (const LastSoundRecording& recording, const juce::String& patch_name)
-{
-    const auto file = write_wave_drag_file (recording, patch_name);
-
-    if (file != juce::File())
-        juce::DragAndDropContainer::performExternalDragDropOfFiles ({ file.getFullPathName() }, true);
 }
 
 LastSoundRecorder::LastSoundRecorder (float seconds_) : seconds (seconds_) {}

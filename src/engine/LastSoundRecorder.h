@@ -41,9 +41,6 @@ bool write_recording_wav (const LastSoundRecording& recording, const juce::File&
     rendered sounds, written; an empty file object when that failed. Message thread. */
 juce::File write_wave_drag_file (const LastSoundRecording& recording, const juce::String& patch_name);
 
-/** Writes the recording and starts dragging the file out of the interface. Message thread. */
-void start_wave_drag (const LastSoundRecording& recording, const juce::String& patch_name);
-
 /** Records the instrument's output from the first note of a phrase (a note-on while no note was
     held) for up to `seconds`. scan_midi and process run on the audio thread, once per sub-block;
     prepare replaces the buffer. */

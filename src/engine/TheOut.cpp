@@ -1,4 +1,5 @@
 #include "engine/TheOut.h"
+#include "params/ParamIds.h"
 
 #include "dsp/Decibels.h"
 #include "params/ParamRegistry.h"
@@ -29,7 +30,7 @@ TheOut::TheOut (ParamRegistry* registry)
     if (registry != nullptr)
     {
         ParamLookup get (*registry);
-        params = { get ("master_gain"), get ("minus_6db"), get ("limiter_on"), get ("out_comp"), get ("out_ott") };
+        params = { get (param_ids::master_gain), get (param_ids::minus_6db), get (param_ids::limiter_on), get (param_ids::out_comp), get (param_ids::out_ott) };
         bound = get.all_found();
         read_parameters();
     }

@@ -1,4 +1,5 @@
 #include "engine/TheSynth.h"
+#include "params/ParamIds.h"
 
 #include "blocks/BlockChain.h"
 #include "engine/TheVoice.h"
@@ -23,16 +24,16 @@ TheSynth::TheSynth (std::shared_ptr<Playhead> playhead_, std::shared_ptr<ModSrcP
     if (params != nullptr)
     {
         ParamLookup get (*params);
-        mono_mode = get ("mono_mode");
-        porta_mode = get ("porta_mode");
-        legato_time = get ("legato_time");
-        fx_wet = get ("fx_wet");
-        path_mode = get ("path_mode");
-        path_rate = get ("path_rate");
-        path_poly = get ("path_poly");
+        mono_mode = get (param_ids::mono_mode);
+        porta_mode = get (param_ids::porta_mode);
+        legato_time = get (param_ids::legato_time);
+        fx_wet = get (param_ids::fx_wet);
+        path_mode = get (param_ids::path_mode);
+        path_rate = get (param_ids::path_rate);
+        path_poly = get (param_ids::path_poly);
         params_found = get.all_found();
         // The strip's on switch belongs to the strip: without a strip there is none.
-        fx1_on = params->get_param ("fx1_on");
+        fx1_on = params->get_param (param_ids::fx1_on);
     }
 
     shared.wavetable = &wavetable;
@@ -47,19 +48,22 @@ TheSynth::~TheSynth()
     Receiver::disconnect();
 }
 
+void TheSynth::add_voice (TheVoice* voice)
+{
+    Synth::add_voice (voice);
+}
+
 void TheSynth::on_voice_added (Voice* voice)
 {
-    auto* v = dynamic_cast<TheVoice*> (voice);
-    if (v != nullptr)
-    {
-        v->osc.set_path (&path_data, path_x, path_y);
-        v->osc.set_path_playback (path_reader.is_enabled());
-        v->osc.set_scan_share (&scan_share);
-        v->osc.osc2.set_share (&osc2_share);
-        v->filter.set_share (&filter_share);
-        v->use_switches (&switches);
-        v->defer_preroll = true;
-    }
+    // Every voice comes through add_voice (TheVoice*).
+    auto* v = static_cast<TheVoice*> (voice);
+    v->osc.set_path (&path_data, path_x, path_y);
+    v->osc.set_path_playback (path_reader.is_enabled());
+    v->osc.set_scan_share (&scan_share);
+    v->osc.osc2.set_share (&osc2_share);
+    v->filter.set_share (&filter_share);
+    v->use_switches (&switches);
+    v->defer_preroll = true;
     the_voices.add (v);
     steal_candidates.ensureStorageAllocated (voice_list.size());
 }
@@ -70,7 +74,7 @@ void TheSynth::run_pending_prerolls() noexcept
     TheVoice* waiting = nullptr;
     for (auto* v : the_voices)
     {
-        if (v == nullptr || ! v->is_preroll_pending())
+        if (! v->is_preroll_pending())
             continue;
         if (waiting == nullptr)
         {
@@ -92,12 +96,6 @@ void TheSynth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start, 
     Synth::renderNextSubBlock (output, start, n);
 }
 
-TheVoice* TheSynth::own_voice (int i) noexcept
-{
-    auto* v = i < the_voices.size() ? the_voices.getUnchecked (i) : nullptr;
-    return v != nullptr && static_cast<MpeVoice*> (v) == getVoice (i) ? v : nullptr;
-}
-
 void TheSynth::render_voices (juce::AudioBuffer<float>& output, int start, int n)
 {
     const VoiceSwitches::Hold hold (switches);
@@ -107,21 +105,11 @@ void TheSynth::render_voices (juce::AudioBuffer<float>& output, int start, int n
         return;
     }
 
-    // The active voices, in voice order; any voice of another kind: each voice in turn.
+    // The active voices, in voice order.
     int active = 0;
-    const int count = getNumVoices();
-    for (int i = 0; i < count; ++i)
-    {
-        if (! getVoice (i)->isActive())
-            continue;
-        auto* v = own_voice (i);
-        if (v == nullptr || active == max_voices)
-        {
-            render_voices_in_turn (output, start, n);
-            return;
-        }
-        rendering[(size_t) active++] = v;
-    }
+    for (auto* v : the_voices)
+        if (v->isActive())
+            rendering[(size_t) active++] = v;
 
     // Every voice's block up to its scanlines' phase steps, in voice order; the steps of all the
     // voices side by side; then each voice's rest, in voice order. A voice's block reads and
@@ -214,33 +202,9 @@ void TheSynth::finish_voices (int active, int n) noexcept
     pairs.finish_waiting_alone();
 }
 
-void TheSynth::render_voices_in_turn (juce::AudioBuffer<float>& output, int start, int n)
-{
-    // As finish_voices, with voices of other kinds rendered whole in their place.
-    FilterPairs pairs { n };
-    const int count = getNumVoices();
-    for (int i = 0; i < count; ++i)
-    {
-        auto* voice = getVoice (i);
-        if (! voice->isActive())
-            continue;
-        auto* v = own_voice (i);
-        if (v == nullptr)
-        {
-            pairs.finish_waiting_alone();
-            voice->renderNextBlock (output, start, n);
-            continue;
-        }
-        v->open_render (n);
-        pairs.add (*v, v->begin_block (n));
-    }
-    pairs.finish_waiting_alone();
-}
-
 bool TheSynth::is_killed (int voice) const noexcept
 {
-    const auto* v = the_voices[voice];
-    return v != nullptr && v->is_killed();
+    return the_voices[voice]->is_killed();
 }
 
 void TheSynth::prepare (double rate)
@@ -272,8 +236,7 @@ void TheSynth::set_path_playback (bool on)
 {
     path_reader.set_enabled (on);
     for (auto* voice : the_voices)
-        if (voice != nullptr)
-            voice->osc.set_path_playback (on);
+        voice->osc.set_path_playback (on);
 }
 
 void TheSynth::render_global_path (int n) noexcept
@@ -383,8 +346,7 @@ void TheSynth::reset_voices()
 void TheSynth::push_tuning (float)
 {
     for (auto* voice : the_voices)
-        if (voice != nullptr)
-            voice->set_reference_frequency();
+        voice->set_reference_frequency();
 }
 
 int TheSynth::get_voice_cap() const

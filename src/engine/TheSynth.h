@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Synth.h"
+#include "params/ParamIds.h"
 #include "dsp/RingBuffer.h"
 #include "dsp/Smoother.h"
 #include "engine/filter/FilterSection.h"
@@ -40,6 +41,8 @@ public:
               std::shared_ptr<const TheInstanceVals> instance_vals);
     ~TheSynth() override;
 
+    /** Adds one of the instrument's voices; the synthesiser plays no other kind. */
+    void add_voice (TheVoice* voice);
     void on_voice_added (Voice* voice) override;
     void prepare (double rate) override;
     void prepare_sub_block (StereoBuffer& out, const juce::MidiBuffer& midi, int n) override;
@@ -81,7 +84,7 @@ public:
     std::shared_ptr<PluginParam> mono_mode, porta_mode, legato_time, fx1_on, fx_wet, path_mode, path_rate, path_poly;
     RingBuffer dry_delay_left { dry_delay_size, 0 }, dry_delay_right { dry_delay_size, 0 };
     Smoother wet { 0.02f };
-    /** The voices by index as the instrument's own kind; empty where another kind was added. */
+    /** The voices by index, as the instrument's own kind. */
     juce::Array<TheVoice*> the_voices;
     // The voices the piece being rendered plays, in voice order.
     std::array<TheVoice*, max_voices> rendering {};
@@ -98,7 +101,7 @@ public:
     /** The filter section's values the voices share, read once per sub-block. */
     FilterSettingsShare filter_share { params.get() };
     /** The on/off switches every voice reads, held for all voices while a piece renders. */
-    VoiceSwitches switches { params.get(), params != nullptr ? params->get_param ("fx1_on") : nullptr };
+    VoiceSwitches switches { params.get(), params != nullptr ? params->get_param (param_ids::fx1_on) : nullptr };
     float path_x[kSubBlockSize] {}, path_y[kSubBlockSize] {};
     Smoother path_rate_smoother { 0.02f };
     /** Whether every parameter id was found. */
@@ -108,12 +111,8 @@ private:
     // The voices in order, two voices' filter sections run together where both have one to run
     // (mono play renders voice by voice).
     void render_voices (juce::AudioBuffer<float>& output, int start, int n) override;
-    // The voice at index i as the instrument's voice; null for a voice of another kind.
-    TheVoice* own_voice (int i) noexcept;
     // The rest of the opened voices' blocks, in voice order.
     void finish_voices (int active, int n) noexcept;
-    // Each active voice whole, one after another.
-    void render_voices_in_turn (juce::AudioBuffer<float>& output, int start, int n);
     void renderNextSubBlock (juce::AudioBuffer<float>& output, int start, int n) override;
 
     bool is_killed (int voice) const noexcept;

@@ -1,4 +1,5 @@
 #include "engine/TheVoice.h"
+#include "params/ParamIds.h"
 
 #include "dsp/BusMixKernel.h"
 #include "dsp/Decibels.h"
@@ -24,7 +25,7 @@ TheVoice::TheVoice (SynthShared& s, int voiceIndex)
     if (s.params != nullptr)
     {
         ParamLookup get (*s.params);
-        params = { get ("osc_gain"), get ("osc_trans"), get ("osc_oct"), get ("o2_mix") };
+        params = { get (param_ids::osc_gain), get (param_ids::osc_trans), get (param_ids::osc_oct), get (param_ids::o2_mix) };
     }
     for (auto* m : { &main_left, &main_right, &fx_left, &fx_right })
         m->set_ramp_seconds (0.01f);

@@ -1,4 +1,5 @@
 #include "engine/VoiceStages.h"
+#include "params/ParamIds.h"
 
 #include "dsp/Waveshapers.h"
 #include "params/ParamRegistry.h"
@@ -40,7 +41,7 @@ VoiceStages::VoiceStages (ParamRegistry* registry)
     if (registry != nullptr)
     {
         ParamLookup get (*registry);
-        params = { get ("vibe_mode"), get ("vibe_amt") };
+        params = { get (param_ids::vibe_mode), get (param_ids::vibe_amt) };
         bound = get.all_found();
         read_parameters();
     }

@@ -1,4 +1,5 @@
 #include "engine/VoiceSwitches.h"
+#include "params/ParamIds.h"
 
 #include "params/ParamRegistry.h"
 
@@ -10,14 +11,14 @@ VoiceSwitches::VoiceSwitches (ParamRegistry* registry, std::shared_ptr<PluginPar
 {
     if (registry == nullptr)
         return;
-    fil_on = registry->get_param ("fil_on");
-    inharm_on = registry->get_param ("fil_inharm_on");
-    bit8_on = registry->get_param ("bit8_on");
-    sync_sine = registry->get_param ("sync_sine");
-    o2_on = registry->get_param ("o2_on");
-    vibe_on = registry->get_param ("vibe_on");
-    bite_on = registry->get_param ("bite_on");
-    phat_on = registry->get_param ("phat_on");
+    fil_on = registry->get_param (param_ids::fil_on);
+    inharm_on = registry->get_param (param_ids::fil_inharm_on);
+    bit8_on = registry->get_param (param_ids::bit8_on);
+    sync_sine = registry->get_param (param_ids::sync_sine);
+    o2_on = registry->get_param (param_ids::o2_on);
+    vibe_on = registry->get_param (param_ids::vibe_on);
+    bite_on = registry->get_param (param_ids::bite_on);
+    phat_on = registry->get_param (param_ids::phat_on);
 }
 
 VoiceSwitches::Values VoiceSwitches::read() const noexcept

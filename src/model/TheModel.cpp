@@ -1,4 +1,5 @@
 #include "model/TheModel.h"
+#include "params/ParamIds.h"
 
 #include "engine/TheVoice.h"
 #include "engine/filter/ModalBank.h"
@@ -17,6 +18,8 @@
 #include "foundation/DataFolders.h"
 #include "blocks/BlockChainDef.h"
 #include "model/ModelHost.h"
+#include "model/PackAutoinstaller.h"
+#include "model/UserRecords.h"
 #include "foundation/Settings.h"
 #include "modulation/ModStripSanitizers.h"
 #include "presets/Packs.h"
@@ -27,70 +30,6 @@
 
 namespace tessaron
 {
-
-namespace
-{
-    std::unique_ptr<juce::PropertiesFile> open_record (const juce::String& file_name)
-    {
-        juce::PropertiesFile::Options options;
-        auto file = get_user_data_dir().getChildFile (file_name);
-        return std::make_unique<juce::PropertiesFile> (file, options);
-    }
-
-    bool is_note_on_or_off (const juce::MidiMessageMetadata& event) noexcept
-    {
-        if (event.numBytes < 1)
-            return false;
-        const auto kind = event.data[0] & 0xF0;
-        return kind == 0x80 || kind == 0x90;
-    }
-} // namespace
-
-//==============================================================================
-void TheModel::LinearGain::reset (double new_rate)
-{
-    rate = new_rate;
-    ramp_length = (int) std::floor (new_rate * (double) loading_ramp_seconds);
-    current = target;
-    steps_left = 0;
-    first_value = true;
-}
-
-void TheModel::LinearGain::set_target (float new_target)
-{
-    if (first_value)
-    {
-        first_value = false;
-        current = target = new_target;
-        steps_left = 0;
-        return;
-    }
-
-    if (std::abs (new_target - target) <= std::numeric_limits<float>::epsilon())
-        return;
-
-    target = new_target;
-    if (ramp_length > 0)
-    {
-        steps_left = ramp_length;
-        step = (target - current) / (float) ramp_length;
-    }
-    else
-    {
-        current = target;
-        steps_left = 0;
-    }
-}
-
-float TheModel::LinearGain::next() noexcept
-{
-    if (steps_left <= 0)
-        return target;
-
-    --steps_left;
-    current = steps_left == 0 ? target : current + step;
-    return current;
-}
 
 //==============================================================================
 TheModel::TheModel (ModelHost& host_)
@@ -127,9 +66,9 @@ TheModel::TheModel (ModelHost& host_)
         exp_strips[i] = std::make_shared<BlockStripState> ("exp" + juce::String ((int) i + 1), state_lock, undo_manager, block_context);
 
     plugin_state = std::make_shared<ThePluginState> (undo_manager, [this] { return wave_table_locked; });
-    author_file = open_record ("AUTHOR.prop");
+    author_file = user_records::open (user_records::author_file_name);
     tag_groups = std::make_shared<TagGroups>();
-    last_saved_file = open_record ("last_saved.prop");
+    last_saved_file = user_records::open (user_records::last_saved_file_name);
 
     for (int i = 0; i < 12; ++i)
         scale_params.add (get_param ("scale_" + juce::String (i)));
@@ -138,7 +77,7 @@ TheModel::TheModel (ModelHost& host_)
     state->post_state_modifier = [this] (juce::ValueTree tree) { return upgrade_expression_strips (tree); };
 
     // Before the browser reads the preset roots, so that packs installed now are listed.
-    run_pack_autoinstall ([] { return autoinstall_packs(); });
+    PackAutoinstaller::run (get_settings(), [] { return autoinstall_packs(); }, *this);
 
     state->_on_child_added.connect (this, [this] (juce::ValueTree t) { on_child_added (t); });
     state->_on_child_removed.connect (this, [this] (juce::ValueTree t) { on_child_removed (t); });
@@ -170,12 +109,11 @@ TheModel::TheModel (ModelHost& host_)
     plugin_state->_on_wave_table_changed.connect (this, [this] { on_wave_table_changed(); });
     UiState.preset_folder.set (get_user_patch_save_dir());
 
-    limiter_on = get_param ("limiter_on");
+    limiter_on = get_param (param_ids::limiter_on);
     if (limiter_on != nullptr)
         limiter_on->value->_on_value01_changed.connect_async (this, [this] (float) { report_limiter_latency(); });
 
-    last_saved_file->reload();
-    last_time = last_saved_file->getValue ("last_time", "0").getLargeIntValue();
+    last_time = user_records::read_last_saved_time (*last_saved_file);
 
     apply_wave_table();
     // The start patch ends its load at once: nothing sounds yet, and a host that renders faster
@@ -243,25 +181,6 @@ TheModel::~TheModel()
 }
 
 //==============================================================================
-void TheModel::run_pack_autoinstall (const std::function<bool()>& autoinstall)
-{
-    auto* settings = get_settings();
-    const bool disabled = settings == nullptr || settings->getBoolValue (setting_keys::disable_autoinstall_packs, false);
-
-    if (disabled || autoinstall == nullptr)
-    {
-        log ("Autoscan for uninstalled packs is disabled.");
-        return;
-    }
-
-    log ("Start autoscan for uninstalled packs.");
-    if (! autoinstall())
-    {
-        settings->setValue (setting_keys::disable_autoinstall_packs, true);
-        log ("Disabled auto-install for packs due to timeout.");
-    }
-}
-
 void TheModel::create_setups()
 {
     setup_tree = std::make_shared<Setup> (setup_ids::synth_setup_type);
@@ -482,255 +401,6 @@ void TheModel::timerCallback()
 }
 
 //==============================================================================
-int TheModel::get_latency_samples()
-{
-    // The master section counts its limiter only while it is switched on.
-    strip_latency.store (fx_chain != nullptr ? fx_chain->get_latency_samples() : 0, std::memory_order_relaxed);
-    return get_latency_samples_from_message_thread();
-}
-
-int TheModel::get_latency_samples_from_message_thread() const
-{
-    // The filters and the master section read their switches from the parameters themselves.
-    return synth->get_latency_samples() + out->get_latency_samples() + strip_latency.load (std::memory_order_relaxed);
-}
-
-void TheModel::prepare (double rate, int)
-{
-    synth->set_sample_rate (rate);
-    out->prepare (rate);
-    if (fx_chain != nullptr)
-        fx_chain->prepare (rate);
-    for (auto& chain : exp_chains)
-        if (chain != nullptr)
-            chain->prepare (rate);
-
-    sample_rate = rate;
-    loading_gain.reset (rate);
-    sound_switch.prepare (rate);
-    // The fade in sub-blocks, the silent one that clears the engine, and one to spare.
-    const int ahead = ((int) std::ceil (SoundSwitch::fade_seconds * rate / kSubBlockSize) + 2) * kSubBlockSize;
-    ahead_left.assign ((size_t) ahead, 0.0f);
-    ahead_right.assign ((size_t) ahead, 0.0f);
-    ahead_count = ahead_played = 0;
-
-    recording.prepare (rate);
-    sequencer->sample_rate = rate;
-}
-
-void TheModel::process (juce::MidiBuffer& midi, int n)
-{
-    const auto switching = sound_switch.begin_block (engine_reset_requested.load(), synth->get_active_voice_count() == 0, n);
-    if (switching.clear_engine)
-        reset_engine (midi, n);
-
-    const bool is_loading_now = is_loading();
-    loading_gain.set_target (is_loading_now ? 0.0f : 1.0f);
-
-    if (is_loading_now || switching.drop_notes)
-        drop_note_events (midi);
-
-    insert_preview_note_events (midi);
-    recording.scan_midi (midi);
-    synth->expression.process (midi, n);
-    sequencer->process (midi, n);
-
-    auto io = StereoBuffer::view (output_left.data(), output_right.data(), n);
-
-    // Any event, a change of sound or a voice wakes the instance before this sub-block renders.
-    if (at_rest && ! may_rest_now (midi))
-        at_rest = false;
-
-    if (at_rest)
-    {
-        synth->advance_at_rest (n);
-        io.clear (n);
-        recording.process (io, n);
-        apply_loading_gain (n);   // a load's ramp runs on
-        midi.clear();
-        return;
-    }
-
-    update_scale();
-    scale.process (midi);
-    const bool had_events = ! midi.isEmpty();
-
-    if (n > 0)
-    {
-        const ScopedBreadcrumb section ("audio: voices and effects");
-        synth->render (io, midi, n);   // clears the buffers first; runs the effect strip inside
-    }
-
-    {
-        const ScopedBreadcrumb section ("audio: master output");
-        out->process (io, n);
-    }
-
-    follow_quiet (n, had_events);
-    recording.process (io, n);
-    apply_loading_gain (n);
-    sound_switch.apply (output_left.data(), output_right.data(), n);
-    midi.clear();
-}
-
-bool TheModel::may_rest_now (const juce::MidiBuffer& midi) const noexcept
-{
-    return midi.isEmpty() && sound_switch.is_open() && ! engine_reset_requested.load()
-           && synth->get_active_voice_count() == 0 && synth->get_held_notes() == 0;
-}
-
-void TheModel::follow_quiet (int n, bool had_events)
-{
-    float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
-        peak = std::max ({ peak, std::abs (output_left[(size_t) i]), std::abs (output_right[(size_t) i]) });
-
-    if (had_events || peak >= rest_floor || synth->get_active_voice_count() > 0 || synth->get_held_notes() > 0)
-    {
-        quiet_samples = 0;
-        return;
-    }
-
-    quiet_samples += n;
-    const double rate = sample_rate.load();
-    if (rate <= 0.0 || (double) quiet_samples < rest_after_seconds * rate)
-        return;
-
-    // An effect that still holds sound above the floor (an echo to come, a loop behind its shut
-    // gate, a reverb's tail) keeps the instance awake until it has died; the strip counts only
-    // while it is on.
-    const bool strip_on = fx_chain != nullptr && (fx_chain->on_param == nullptr || fx_chain->on_param->get_value01() > 0.5f || fx_chain->on_fade.is_ramping());
-    if (strip_on && fx_chain->holds_sound())
-        return;
-
-    // What is left below the floor stays as it is: a reset would start the blocks' own clocks
-    // and fades again (a looper's gates, an effect's fade-in after a reset), which a never
-    // resting instance would not do.
-    at_rest = true;
-}
-
-void TheModel::begin_sound_switch()
-{
-    if (sound_switch_open)
-        return;
-    sound_switch_open = true;
-
-    request_engine_reset();
-    const auto hold = sound_switch.hold();
-
-    // A host that renders on the thread that hands the state over renders nothing until the load
-    // returns: the fade then follows the change. Elsewhere the change waits for the silence, a
-    // host block and the fade at most.
-    const auto caller = state_caller.load();
-    const bool renders_here = caller != nullptr ? sound_switch.is_audio_thread (caller) : sound_switch.is_audio_thread();
-    if (! renders_here)
-        sound_switch.wait_until_silent (hold, switch_idle_ms, switch_wait_ms);
-}
-
-void TheModel::end_sound_switch()
-{
-    if (! sound_switch_open)
-        return;
-    sound_switch_open = false;
-
-    // What played during the change is cleared before the new sound comes in.
-    request_engine_reset();
-    sound_switch.release();
-}
-
-void TheModel::reset_engine (juce::MidiBuffer&, int)
-{
-    quiet_samples = 0;
-    at_rest = false;
-    synth->reset_voices();
-    if (fx_chain != nullptr)
-        fx_chain->reset_blocks();
-    out->reset();
-    recording.reset();
-    preview_note_request = -1;
-    preview_note = -1;
-    sequencer->reset();
-    scale.reset();
-    engine_reset_requested.exchange (false);
-}
-
-void TheModel::drop_note_events (juce::MidiBuffer& midi)
-{
-    loading_filter_buffer.clear();
-    for (const auto event : midi)
-        if (! is_note_on_or_off (event))
-            loading_filter_buffer.addEvent (event.data, event.numBytes, event.samplePosition);
-    midi.swapWith (loading_filter_buffer);
-}
-
-void TheModel::insert_preview_note_events (juce::MidiBuffer& midi)
-{
-    const auto request = preview_note_request.exchange (-1);
-    if ((request & 0xFF) == 0xFF)
-        return;
-
-    const int channel = juce::jlimit (0, 15, preview_channel.load() - 1);
-    const int note = request & 0x7F;
-    const int high = (request >> 8) & 0xFF;
-
-    if (high != 0xFF)
-    {
-        if (const int sounding = preview_note.load(); sounding >= 0)
-        {
-            const juce::uint8 off[] = { (juce::uint8) (0x80 + channel), (juce::uint8) (sounding & 0x7F), 0 };
-            midi.addEvent (off, 3, 0);
-        }
-
-        preview_note = request & 0xFF;
-        const juce::uint8 on[] = { (juce::uint8) (0x90 + channel), (juce::uint8) note, (juce::uint8) (high >= 128 ? 127 : high) };
-        midi.addEvent (on, 3, 0);
-        return;
-    }
-
-    // Requests coalesce: a press, a move to another key and its release between two blocks
-    // leave only that release. Any release therefore ends the note that sounds.
-    if (const int sounding = preview_note.load(); sounding >= 0)
-    {
-        const juce::uint8 off[] = { (juce::uint8) (0x80 + channel), (juce::uint8) (sounding & 0x7F), 0 };
-        midi.addEvent (off, 3, 0);
-        preview_note = -1;
-    }
-}
-
-void TheModel::play_preview_note (int note, int velocity) noexcept
-{
-    preview_note_request = (juce::int16) (((velocity & 0xFF) << 8) | (note & 0xFF));
-}
-
-void TheModel::stop_preview_note (int note) noexcept
-{
-    preview_note_request = (juce::int16) ((note & 0xFF) - 256);
-}
-
-void TheModel::update_scale()
-{
-    int mask = 0;
-    for (int k = 0; k < scale_params.size(); ++k)
-        if (auto* p = scale_params.getUnchecked (k).get(); p != nullptr && p->get_value01() > 0.5f)
-            mask |= 1 << k;
-
-    scale.set_scale (mask != 0, mask);
-}
-
-void TheModel::apply_loading_gain (int n)
-{
-    if (! is_loading() && ! loading_gain.is_smoothing())
-        return;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const float g = loading_gain.next();
-        output_left[(size_t) i] *= g;
-        output_right[(size_t) i] *= g;
-    }
-}
-
-//==============================================================================
 void TheModel::set_state_information (const void* data, int size)
 {
     state_caller = juce::Thread::getCurrentThreadId();
@@ -883,9 +553,7 @@ bool TheModel::save_patch_file (const juce::File& file)
     _on_patch_saved.emit (file);
     const bool saved = state->save_to_file (file);
 
-    const auto now = juce::Time::getCurrentTime().toMilliseconds();
-    last_saved_file->setValue ("last_time", juce::String (now));
-    last_saved_file->saveIfNeeded();
+    user_records::record_saved_now (*last_saved_file);
     return saved;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/seq/Sequencer.h"
 #include "engine/NoteTransformer.h"
 #include "dsp/Buffer.h"
+#include "dsp/Smoother.h"
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "modulation/ModSrcUniversal.h"
 #include "modulation/PathData.h"
@@ -176,10 +177,6 @@ public:
     void write_header_properties();
     juce::ValueTree upgrade_expression_strips (juce::ValueTree incoming);
 
-    /** Runs the pack auto-install unless the settings disable it; a failure disables it for good.
-        Without an installer the scan counts as disabled. */
-    void run_pack_autoinstall (const std::function<bool()>& autoinstall);
-
     //==============================================================================
     static constexpr float RECORDING_SECONDS = 30.0f;
     static constexpr float loading_ramp_seconds = 0.02f;
@@ -187,20 +184,6 @@ public:
     /** A change of sound waits for the audio thread's silence this long at most, and gives up
         sooner when the audio thread renders nothing for the idle time. */
     static constexpr int switch_wait_ms = 400, switch_idle_ms = 150;
-
-    /** A linear ramp of single precision towards a target. */
-    struct LinearGain
-    {
-        void reset (double rate);
-        void set_target (float target);
-        float next() noexcept;
-        bool is_smoothing() const noexcept { return steps_left > 0; }
-
-        float current = 0.0f, target = 0.0f, step = 0.0f;
-        int steps_left = 0, ramp_length = 0;
-        bool first_value = true;
-        double rate = -1.0;
-    };
 
     //==============================================================================
     UsageStats usage_stats;
@@ -238,7 +221,8 @@ public:
     Signal<juce::File> _on_patch_saved;
     juce::int32 exp_source_count = 0, mac_source_count = 0;
     Signal<> _on_before_sound_change, _on_sound_changed;
-    LinearGain loading_gain;
+    // The output's fade around a load: its first target is taken at once after each prepare.
+    Smoother loading_gain { loading_ramp_seconds };
     Signal<> _on_wave_table_applied;
     std::shared_ptr<TagGroups> tag_groups;
     std::shared_ptr<WavetableBrowser> wavetable_browser;

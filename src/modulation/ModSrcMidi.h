@@ -6,12 +6,13 @@
 #include "modulation/ModSrcOutput.h"
 
 #include <juce_data_structures/juce_data_structures.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
+
+namespace juce { class PopupMenu; }
 
 namespace tessaron
 {
@@ -105,7 +106,8 @@ public:
     /** The text that shows a kind: its long or short name, the controller's name for kind 6
         (and numbers above 7), empty for a negative kind. */
     static juce::String make_kind_names (int kind, int cc_number, bool short_form);
-    /** The menu of kinds; every item calls back with (kind, controller or -1). */
+    /** The menu of kinds; every item calls back with (kind, controller or -1). A menu is the
+        interface's: defined there (ui/widgets/ExpressionKindMenu.cpp). */
     static juce::PopupMenu make_kind_menu (std::function<void (int, int)> callback);
 
     juce::ValueTree setup_tree;

@@ -1,4 +1,5 @@
 #include "modulation/ModSrcProvider.h"
+#include "params/ParamIds.h"
 
 #include "foundation/TheLog.h"
 #include "modulation/ISynth.h"
@@ -118,7 +119,7 @@ juce::String ModSrcProvider::pause_param_id (const juce::ValueTree& child, const
     const auto type = child.getType().toString();
 
     if (type == ids::MAIN_ADSR.toString())
-        return "z11_MAIN_ADSR_pause";
+        return param_ids::z11_MAIN_ADSR_pause;
 
     return "z11_" + type + "_" + juce::String (source.index) + "_pause";
 }

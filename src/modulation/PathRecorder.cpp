@@ -1,4 +1,5 @@
 #include "modulation/PathRecorder.h"
+#include "params/ParamIds.h"
 
 #include "params/PluginParam.h"
 
@@ -21,10 +22,10 @@ namespace
 } // namespace
 
 PathRecorder::PathRecorder (const ParamRegistry& params, VoskUndoManager* um)
-    : scan_x (params.get_param ("scan_x")),
-      scan_y (params.get_param ("scan_y")),
-      scan_size (params.get_param ("scan_size")),
-      scan_form (params.get_param ("scan_form")),
+    : scan_x (params.get_param (param_ids::scan_x)),
+      scan_y (params.get_param (param_ids::scan_y)),
+      scan_size (params.get_param (param_ids::scan_size)),
+      scan_form (params.get_param (param_ids::scan_form)),
       undo_manager (um)
 {
 }

@@ -1,4 +1,5 @@
 #include "params/ParamDef.h"
+#include "params/ParamIds.h"
 #include "params/ParamTables.h"
 
 namespace tessaron
@@ -106,7 +107,7 @@ namespace
             { "z11_EXP_1_pause", "Exp 1 Pause" },     { "z11_EXP_2_pause", "Exp 2 Pause" },
             { "z11_EXP_3_pause", "Exp 3 Pause" },     { "z11_MAC_1_pause", "Macro 1 Pause" },
             { "z11_MAC_2_pause", "Macro 2 Pause" },   { "z11_MAC_3_pause", "Macro 3 Pause" },
-            { "z11_MAIN_ADSR_pause", "ADSR Pause" },  { "z11_UNI_1_pause", "Uni 1 Pause" },
+            { param_ids::z11_MAIN_ADSR_pause, "ADSR Pause" },  { "z11_UNI_1_pause", "Uni 1 Pause" },
             { "z11_UNI_2_pause", "Uni 2 Pause" },     { "z11_UNI_3_pause", "Uni 3 Pause" },
             { "z11_UNI_4_pause", "Uni 4 Pause" },     { "z11_UNI_5_pause", "Uni 5 Pause" },
         };
@@ -121,22 +122,22 @@ namespace
 
 void define_sequencer_params()
 {
-    register_param (off_on ("seq_on", "Seq on", "SEQ_ON", 0)
+    register_param (off_on (param_ids::seq_on, "Seq on", "SEQ_ON", 0)
                         .with_description ("You can switch the SEQUENCER on and off."));
 
     const auto seq = [] (ParamSpec spec, const char* text) { return spec.with_group ("SEQ").with_description (text); };
 
-    register_param (seq (choice ("seq_retrig_mode", "Retrig", "RETRIG", { "KEY", "LEG", "DAW", "HOLD" }, 0),
+    register_param (seq (choice (param_ids::seq_retrig_mode, "Retrig", "RETRIG", { "KEY", "LEG", "DAW", "HOLD" }, 0),
                          "Click to choose sequencer retrigger mode: KEY, LEGATO, TRANSPORT, HOLD"));
-    register_param (seq (off_on ("seq_sync_bpm", "Seq Sync tempo", "SYNC", 1),
+    register_param (seq (off_on (param_ids::seq_sync_bpm, "Seq Sync tempo", "SYNC", 1),
                          "If active the tempo is synced to the host."));
-    register_param (seq (continuous ("seq_bpm", "Seq BPM", "BPM", 20, 400, 210, 0.263158f),
+    register_param (seq (continuous (param_ids::seq_bpm, "Seq BPM", "BPM", 20, 400, 210, 0.263158f),
                          "The tempo of the sequencer."));
-    register_param (seq (choice ("seq_tuplet_type", "Seq Tuplet Type", "TUPLET", { "STRAIGHT", "DOTTED", "TRIPLET" }, 0),
+    register_param (seq (choice (param_ids::seq_tuplet_type, "Seq Tuplet Type", "TUPLET", { "STRAIGHT", "DOTTED", "TRIPLET" }, 0),
                          "Click to choose tuplet."));
-    register_param (seq (choice ("seq_step_dur", "Seq Step Duration", "STEP DUR", { "1", "1/2", "1/4", "1/8", "1/16", "1/32" }, 4),
+    register_param (seq (choice (param_ids::seq_step_dur, "Seq Step Duration", "STEP DUR", { "1", "1/2", "1/4", "1/8", "1/16", "1/32" }, 4),
                          "Click to choose step duration."));
-    register_param (seq (choice ("seq_direction", "Seq Direction", "DIRECTION", { "FWD", "BWD", "FWD-BWD", "RND" }, 0),
+    register_param (seq (choice (param_ids::seq_direction, "Seq Direction", "DIRECTION", { "FWD", "BWD", "FWD-BWD", "RND" }, 0),
                          "Click to choose sequencer direction."));
 
     // Every lane registers its sixteen steps before the next lane begins.
@@ -153,40 +154,40 @@ void define_sequencer_params()
     register_param_instances (16, 0, seq (continuous ("seq_velo$", "Seq Velo $", "VELO$", 0, 1, 0.5f, 0.75f),
                                           "Velocity for the step."));
 
-    register_param (seq (choice ("seq_seq_size_step", "Seq Size Steps", "SZ_STEP", step_counts(), 0),
+    register_param (seq (choice (param_ids::seq_seq_size_step, "Seq Size Steps", "SZ_STEP", step_counts(), 0),
                          "Number of sequencer steps. Drag up/down to increase or decrease."));
-    register_param (seq (choice ("seq_mod_size_transpose", "Seq Mod Size Transpose", "SZ_TRANS", step_counts(), 0),
+    register_param (seq (choice (param_ids::seq_mod_size_transpose, "Seq Mod Size Transpose", "SZ_TRANS", step_counts(), 0),
                          "Number of transpose steps. Drag up/down to increase or decrease."));
-    register_param (seq (choice ("seq_mod_size_duration", "Seq Mod Size Duration", "SZ_DURA", step_counts(), 0),
+    register_param (seq (choice (param_ids::seq_mod_size_duration, "Seq Mod Size Duration", "SZ_DURA", step_counts(), 0),
                          "Number of gate length steps. Drag up/down to increase or decrease."));
-    register_param (seq (choice ("seq_mod_size_probability", "Seq Mod Size Probability", "SZ_PROB", step_counts(), 0),
+    register_param (seq (choice (param_ids::seq_mod_size_probability, "Seq Mod Size Probability", "SZ_PROB", step_counts(), 0),
                          "Number of probability steps. Drag up/down to increase or decrease."));
-    register_param (seq (choice ("seq_mod_size_velocity", "Seq Mod Size Velocity", "SZ_VELO", step_counts(), 0),
+    register_param (seq (choice (param_ids::seq_mod_size_velocity, "Seq Mod Size Velocity", "SZ_VELO", step_counts(), 0),
                          "Number of velocity steps. Drag up/down to increase or decrease."));
 }
 
 void define_output_params()
 {
-    register_param (continuous ("master_gain", "Out Gain", "OUT", -80, 48, 6, 0.5f)
+    register_param (continuous (param_ids::master_gain, "Out Gain", "OUT", -80, 48, 6, 0.5f)
                         .with_decimals (1)
                         .with_group ("PRESET")
                         .with_description ("The master gain."));
-    register_param (continuous ("minus_6db", "Minus 6dB", "-6dB", 0, 1, 0.5f, 0)
+    register_param (continuous (param_ids::minus_6db, "Minus 6dB", "-6dB", 0, 1, 0.5f, 0)
                         .with_group ("PRESET")
                         .with_description ("If active the output is reduced by 6 dB."));
-    register_param (continuous ("limiter_on", "Limiter On", "ON", 0, 1, 0.5f, 1)
+    register_param (continuous (param_ids::limiter_on, "Limiter On", "ON", 0, 1, 0.5f, 1)
                         .with_group ("PRESET")
                         .with_description ("This enables an analog, coloring limiter. You can also use this to drive the output hot."));
-    register_param (continuous ("out_ott", "Out OTT", "OTT", -0.9f, 0.9f, 0, 0.5f)
+    register_param (continuous (param_ids::out_ott, "Out OTT", "OTT", -0.9f, 0.9f, 0, 0.5f)
                         .centered()
                         .with_description ("Adds OTT to the output. Left for upward compression, right for downward compression."));
-    register_param (continuous ("out_comp", "Out Compression", "COMP", 0, 1, 0.5f, 0)
+    register_param (continuous (param_ids::out_comp, "Out Compression", "COMP", 0, 1, 0.5f, 0)
                         .with_description ("Adds compression to the output."));
 }
 
 void define_fx_params()
 {
-    register_param (continuous ("fx_wet", "FX wet", "WET", 0, 1, 0.5f, 1)
+    register_param (continuous (param_ids::fx_wet, "FX wet", "WET", 0, 1, 0.5f, 1)
                         .with_group ("FX")
                         .with_description ("The dry/wet for the output of the FX chain."));
 }

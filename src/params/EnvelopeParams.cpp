@@ -1,4 +1,5 @@
 #include "params/ParamDef.h"
+#include "params/ParamIds.h"
 #include "params/ParamTables.h"
 
 namespace tessaron
@@ -29,7 +30,7 @@ void define_main_adsr_params()
     register_param (mod (continuous ("z00_main_adsr_ratio_a", "Main Adsr Crv A", "CRV A", 0.0001f, 100, 1, 0.4f), slope_a_text));
     register_param (mod (continuous ("z00_main_adsr_ratio_dr", "Main Adsr Crv DR", "CRV D", 0.0001f, 100, 1, 1), slope_dr_text));
     register_param (mod (continuous ("z00_main_adsr_amt", "Main Adsr AMT", "AMT", 0, 1, 0.5f, 1), amount_text));
-    register_param (mod (off_on ("z00_main_adsr_slow_adr", "Main Adsr Slow ADR", "SLW ADR", 0), slow_text));
+    register_param (mod (off_on (param_ids::z00_main_adsr_slow_adr, "Main Adsr Slow ADR", "SLW ADR", 0), slow_text));
 }
 
 void define_adsr_params (int count)

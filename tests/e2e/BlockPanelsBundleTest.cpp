@@ -4,7 +4,7 @@
 // J-60's mode buttons, ORBIT's ratio menu and OTT's band dials change. The row stands alone in the editor's kit; the modules' own kits are the
 // shipped ones. Where a widget lies is read off an editor of the same size built in this process
 // from the same layout text and state. Runs as a CTest case on a display of its own
-// (e2e.OwnDisplay.BlockPanels).
+// (e2e.OwnDisplay.BlockPanelsBundle).
 
 #include "HostEditorWindow.h"
 #include "InstrumentFixture.h"

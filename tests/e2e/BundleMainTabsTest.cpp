@@ -181,7 +181,7 @@ TEST_F (BundleMainTabs, AStateWithTheEffectsOffGreysTheirTabWhichStillOpens)
 }
 
 /** The keyboard display over the whole editor, played with the mouse while the host renders. */
-class BundleKeyboard : public BundleMainTabs
+class BundleMainTabsKeyboard : public BundleMainTabs
 {
 protected:
     juce::String layout() override
@@ -242,7 +242,7 @@ protected:
     test::RealTimeHost host;   // last: its thread ends before what it writes into goes
 };
 
-TEST_F (BundleKeyboard, AClickedKeySoundsItsNoteWhileTheHostRendersAndTheReleaseEndsIt)
+TEST_F (BundleMainTabsKeyboard, AClickedKeySoundsItsNoteWhileTheHostRendersAndTheReleaseEndsIt)
 {
     plugin->instance().prepareToPlay (48000.0, 512);
     start_rendering();
@@ -274,7 +274,7 @@ namespace
 {
 
 /** The tab row of the editor as it ships, every section on. */
-class ShippedMainTabs : public test::ShippedEditorBundle
+class BundleMainTabsShipped : public test::ShippedEditorBundle
 {
 protected:
     void prepare() override
@@ -289,7 +289,7 @@ protected:
     }
 };
 
-TEST_F (ShippedMainTabs, AClickOnATabsSwitchTurnsItsSectionOffAndTheNextOnEachInOneGesture)
+TEST_F (BundleMainTabsShipped, AClickOnATabsSwitchTurnsItsSectionOffAndTheNextOnEachInOneGesture)
 {
     for (const auto* id : { "seq_on", "fil_on", "fx1_on" })
     {
@@ -311,7 +311,7 @@ TEST_F (ShippedMainTabs, AClickOnATabsSwitchTurnsItsSectionOffAndTheNextOnEachIn
     keep_screen ("shipped_main_tabs_switched");
 }
 
-TEST_F (ShippedMainTabs, TheFilterTabStaysShownInAReopenedEditorWhereADragOnItsDialMovesTheCutoff)
+TEST_F (BundleMainTabsShipped, TheFilterTabStaysShownInAReopenedEditorWhereADragOnItsDialMovesTheCutoff)
 {
     show_tab ("fil");
     ASSERT_NO_FATAL_FAILURE (reopen_editor());

@@ -170,7 +170,7 @@ namespace
 {
 
 /** The filter page as it ships: both filters off and unlinked, their cutoffs apart. */
-class ShippedFilterPage : public test::ShippedEditorBundle
+class FilterBundleShippedPage : public test::ShippedEditorBundle
 {
 protected:
     void prepare() override
@@ -199,7 +199,7 @@ protected:
 
 } // namespace
 
-TEST_F (ShippedFilterPage, LinkingSwitchesBothOnTheSharedDialMovesAAndUnlinkingHandsItToB)
+TEST_F (FilterBundleShippedPage, LinkingSwitchesBothOnTheSharedDialMovesAAndUnlinkingHandsItToB)
 {
     show_tab ("fil");
     keep_screen ("shipped_filter_start");

@@ -1,7 +1,7 @@
 // The LFO page of the bundle's editor as it ships, in a host's window: a click on its curve,
 // made through the X server, adds a point, and the sound the LFO shapes follows the new curve in
 // a render of the host's state. Runs as a CTest case on a display of its own
-// (e2e.OwnDisplay.ShippedEditorBundle).
+// (e2e.OwnDisplay.ShippedEditor).
 
 #include "ShippedEditorBundle.h"
 
@@ -27,7 +27,7 @@ float rms (const juce::AudioBuffer<float>& b, double from_s, double to_s, double
     return end > start ? b.getRMSLevel (0, start, end - start) : 0.0f;
 }
 
-class LfoCurveSound : public test::ShippedEditorBundle
+class ShippedEditorLfoCurveSound : public test::ShippedEditorBundle
 {
 protected:
     void prepare() override
@@ -65,7 +65,7 @@ protected:
     juce::AudioBuffer<float> render_fresh (const juce::MemoryBlock& state) { return test::render_fresh (state, test::held_note (48, 2.2), 2.0); }
 };
 
-TEST_F (LfoCurveSound, APointClickedLowInTheMiddleOfTheCurveOpensTheGainThereInTheRenderedSound)
+TEST_F (ShippedEditorLfoCurveSound, APointClickedLowInTheMiddleOfTheCurveOpensTheGainThereInTheRenderedSound)
 {
     // The LFO's page: a click on its label in the modulation row, and the map shows it too.
     test::click (input, area_of ("UNI_1_label").getCentre());

@@ -1,7 +1,7 @@
 // The LFO page's curve editor in a host's window, driven through the X server: a click on an
 // empty spot adds a point the host state holds and UNDO takes it away again, the play-position
 // dot of a held note moves along the curve, and a state from the host redraws curve and grid.
-// Runs as a CTest case on a display of its own (e2e.OwnDisplay.LfoPage).
+// Runs as a CTest case on a display of its own (e2e.OwnDisplay.LfoPageBundle).
 
 #include "HostEditorWindow.h"
 #include "InstrumentFixture.h"

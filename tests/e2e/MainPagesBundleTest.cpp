@@ -1,7 +1,7 @@
 // The main pages of the bundle's editor as it ships, in a host's window: a click on each page's
 // tab, then a drag up on one of its dials, made through the X server, raises the dial's host
 // parameter inside one gesture. Runs as a CTest case on a display of its own
-// (e2e.OwnDisplay.ShippedEditorBundle).
+// (e2e.OwnDisplay.ShippedEditor).
 
 #include "ShippedEditorBundle.h"
 
@@ -14,7 +14,7 @@ using namespace tessaron;
 namespace
 {
 
-class MainPagesBundle : public test::ShippedEditorBundle
+class ShippedEditorMainPages : public test::ShippedEditorBundle
 {
 protected:
     void prepare() override
@@ -39,7 +39,7 @@ protected:
     }
 };
 
-TEST_F (MainPagesBundle, ADragUpOnADialOfEachPageRaisesItsParameterInOneGesture)
+TEST_F (ShippedEditorMainPages, ADragUpOnADialOfEachPageRaisesItsParameterInOneGesture)
 {
     const auto in_a_module = [] (juce::Component& c)
     { return dynamic_cast<LabeledSlider*> (&c) != nullptr && c.findParentComponentOfClass<BlockWidget>() != nullptr; };

@@ -1,7 +1,7 @@
 // The bundle's modulation row in a host's window, driven through the X server: a dial dragged on
 // the selected slider makes one modulation the host state holds and lights its slot, a held right
 // button shows the cables, and a state from the host lights or dims the slots it names.
-// Runs as a CTest case on a display of its own (e2e.OwnDisplay.ModulationRow).
+// Runs as a CTest case on a display of its own (e2e.OwnDisplay.BundleModulationRow).
 
 #include "InstrumentFixture.h"
 #include "HostEditorWindow.h"

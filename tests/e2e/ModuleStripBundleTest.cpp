@@ -1,6 +1,6 @@
 // The module row of the bundle's editor in a host's window, driven through the X server: a drag
 // reorders the modules of the host's state, a click on a module's name switches it, and a new
-// state rebuilds the row. Runs as a CTest case on a display of its own (e2e.OwnDisplay.ModuleStrip).
+// state rebuilds the row. Runs as a CTest case on a display of its own (e2e.OwnDisplay.ModuleStripBundle).
 
 #include "InstrumentFixture.h"
 #include "HostEditorWindow.h"

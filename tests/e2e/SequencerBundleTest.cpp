@@ -1,7 +1,7 @@
 // The bundle's sequencer panel in a host's window, driven through the X server: a drag across the
 // pitch bars as the host sees it and undoes it, host automation shown on a bar, the play position
 // drawn while a held key plays, and a step count from the host. Runs as a CTest case on a display
-// of its own (e2e.OwnDisplay.Sequencer). The lane lengths without an editor are rendered too.
+// of its own (e2e.OwnDisplay.BundleSequencer). The lane lengths without an editor are rendered too.
 
 #include "ColourTable.h"
 #include "support/BuildPaths.h"

@@ -2,7 +2,7 @@
 // and driven through the X server: the type chosen in the slot's menu and the host's automation
 // of the type show their page, a drag on the function curve is one undo step the host state
 // holds and UNDO takes back, and a preset load shows the page and the curve it brings.
-// Runs as a CTest case on a display of its own (e2e.OwnDisplay.SourcePages).
+// Runs as a CTest case on a display of its own (e2e.OwnDisplay.BundleSourcePages).
 
 #include "HostEditorWindow.h"
 #include "InstrumentFixture.h"
@@ -230,13 +230,13 @@ TEST_F (BundleSourcePages, HostAutomationOfTheTypeShowsThePage)
 }
 
 /** UNI_2 of the function kind from the start. */
-class BundleFunctionPage : public BundleSourcePages
+class BundleSourcePagesFunction : public BundleSourcePages
 {
 protected:
-    BundleFunctionPage() { start_kind = 5; }
+    BundleSourcePagesFunction() { start_kind = 5; }
 };
 
-TEST_F (BundleFunctionPage, ACurveDragIsOneUndoStepInTheHostStateAndUndoTakesItBack)
+TEST_F (BundleSourcePagesFunction, ACurveDragIsOneUndoStepInTheHostStateAndUndoTakesItBack)
 {
     show_uni2_tab();
     ASSERT_EQ (shown(), "fun_page");

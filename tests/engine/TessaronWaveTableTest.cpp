@@ -27,7 +27,7 @@ juce::Array<float> saw_frames (int frames, float scale = 1.0f)
 
 float level_sample (const TessaronWaveTable& t, int level, int frame, int phase)
 {
-    return t.get_samples()[phase + L * (frame + t.get_frames() * level)];
+    return t.get_stored_samples()[phase + L * (frame + t.get_frames() * level)];
 }
 
 TEST (TessaronWaveTable, EmptyTableIsNoneAndReadsZero)
@@ -48,7 +48,7 @@ TEST (TessaronWaveTable, LevelsAreNormalisedAndSmoothedProgressively)
     ASSERT_TRUE (t.build_levels (saw_frames (3, 0.1f), L, 10).wasOk());
     ASSERT_EQ (t.get_frames(), 3);
     ASSERT_EQ (t.get_levels(), 10);
-    ASSERT_EQ (t.get_samples().size(), 3 * 10 * L);
+    ASSERT_EQ (t.get_stored_samples().size(), 3 * 10 * L);
 
     double previous_high = 1.0e9;
     for (int level = 0; level < 10; ++level)
@@ -65,7 +65,7 @@ TEST (TessaronWaveTable, LevelsAreNormalisedAndSmoothedProgressively)
 
         // Upper partials fall as the kernel widens (partial 3 stays below the kernels' first
         // nulls up to level 6; levels 7 and above share the widest kernel).
-        const float* last_frame = t.get_samples().begin() + L * (2 + 3 * level);
+        const float* last_frame = t.get_stored_samples().begin() + L * (2 + 3 * level);
         const double high = partial_magnitude (last_frame, L, 3) / partial_magnitude (last_frame, L, 1);
         if (level > 0 && level <= 6)
         {
@@ -138,7 +138,7 @@ TEST (TessaronWaveTable, TrailingPartialFrameIsDroppedAndSizesAreChecked)
     ASSERT_TRUE (t.build_levels (x, L, 2).wasOk());
     EXPECT_EQ (t.get_frames(), 2);
 
-    const auto before = t.get_samples();
+    const auto before = t.get_stored_samples();
     auto nan_input = saw_frames (1);
     nan_input.set (5, std::numeric_limits<float>::quiet_NaN());
     EXPECT_TRUE (t.build_levels (nan_input, L, 2).failed());
@@ -146,7 +146,7 @@ TEST (TessaronWaveTable, TrailingPartialFrameIsDroppedAndSizesAreChecked)
     EXPECT_TRUE (t.build_levels (saw_frames (1), 1, 2).failed());
     EXPECT_TRUE (t.build_levels (saw_frames (1), L, 0).failed());
     EXPECT_TRUE (t.build_levels ({}, L, 10).failed());                // no whole frame
-    EXPECT_EQ (t.get_samples(), before);                              // failures change nothing
+    EXPECT_EQ (t.get_stored_samples(), before);                              // failures change nothing
 }
 
 TEST (TessaronWaveTable, PixelValuesMapMinusOneToBlackAndOneToWhite)
@@ -195,9 +195,9 @@ TEST (TessaronWaveTableStored, CurrentLayoutKeepsLevelZeroAndRebuildsTheRest)
     const auto back = TessaronWaveTable::make_shared_from_var (v);
     ASSERT_EQ (back->get_frames(), 3);
     ASSERT_EQ (back->get_levels(), 10);
-    ASSERT_EQ (back->get_samples().size(), t.get_samples().size());
-    for (int i = 0; i < t.get_samples().size(); i += 97)
-        ASSERT_NEAR (back->get_samples()[i], t.get_samples()[i], 1e-5f) << i;
+    ASSERT_EQ (back->get_stored_samples().size(), t.get_stored_samples().size());
+    for (int i = 0; i < t.get_stored_samples().size(); i += 97)
+        ASSERT_NEAR (back->get_stored_samples()[i], t.get_stored_samples()[i], 1e-5f) << i;
 
     EXPECT_EQ (TessaronWaveTable (t.to_var ("Renamed")).get_name(), "Renamed");
     EXPECT_EQ (TessaronWaveTable (t.to_var ({})).get_name(), t.get_name());
@@ -211,7 +211,7 @@ TEST (TessaronWaveTableStored, QuietLevelZeroIsRenormalisedWhenRebuilt)
     const auto t = TessaronWaveTable::make_shared_from_var (stored (current_id, "quiet", quiet, L, 2, 4));
     float hi = 0;
     for (int i = 0; i < 2 * L; ++i)
-        hi = std::max (hi, std::abs (t->get_samples()[i]));
+        hi = std::max (hi, std::abs (t->get_stored_samples()[i]));
     EXPECT_NEAR (hi, 1.0f, 1e-5f);
 }
 
@@ -225,7 +225,7 @@ TEST (TessaronWaveTableStored, OldLayoutLoadsItsLevelsAndConvertsToTheCurrentOne
     const TessaronWaveTable old (old_var);
     EXPECT_EQ (old.get_name(), "vintage");
     EXPECT_EQ (old.get_levels(), 10);
-    EXPECT_EQ (old.get_samples(), all);
+    EXPECT_EQ (old.get_stored_samples(), all);
 
     const auto updated = TessaronWaveTable::update_wavetable_format (old_var);
     EXPECT_EQ ((int) updated[0], current_id);

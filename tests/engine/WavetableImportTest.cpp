@@ -108,7 +108,7 @@ TEST (WavetableImport, WavOf65536SamplesIs32FramesWithoutResampling)
     ASSERT_EQ (imported.table->get_frames(), 32);
 
     // Away from the seams level 0 is the source itself, mapped onto -1..1 by one common scale.
-    const auto& s = imported.table->get_samples();
+    const auto& s = imported.table->get_stored_samples();
     const int a = 5 * kImportFrame + 500, b = 20 * kImportFrame + 1500;
     const float scale = (s[b] - s[a]) / (x[b] - x[a]);
     const float offset = s[a] - scale * x[a];
@@ -200,7 +200,7 @@ TEST (WavetableImport, SustainedNoteIsCutIntoItsPeriods)
     EXPECT_NEAR (t.get_frames(), 110, 2);
 
     // Each frame holds one period: its energy sits in partials 1 and 3.
-    const float* frame = t.get_samples().begin() + 50 * kImportFrame;
+    const float* frame = t.get_stored_samples().begin() + 50 * kImportFrame;
     const double p1 = partial_magnitude (frame, kImportFrame, 1), p2 = partial_magnitude (frame, kImportFrame, 2),
                  p3 = partial_magnitude (frame, kImportFrame, 3);
     EXPECT_NEAR (p3 / p1, 0.5, 0.05);
@@ -268,7 +268,7 @@ TEST (WavetableImport, WidePictureGives1024FramesFromSpreadColumns)
     for (int frame : { 0, 1, 2, 3, 500, 1023 })
     {
         const int column = (int) ((float) frame * 2.9296875f);
-        EXPECT_NEAR (t.get_samples()[frame * kImportFrame + 1000], value_of_column (column), 1e-5f) << frame;
+        EXPECT_NEAR (t.get_stored_samples()[frame * kImportFrame + 1000], value_of_column (column), 1e-5f) << frame;
     }
 }
 
@@ -576,7 +576,7 @@ TEST (WavetableImport, FailedImportLeavesTheTableUntouched)
 {
     TessaronWaveTable t;
     ASSERT_TRUE (t.import_audio (saw_slices (4, kImportFrame), 10, "kept", 44100.0, kImportFrame).wasOk());
-    const auto samples = t.get_samples();
+    const auto samples = t.get_stored_samples();
 
     auto bad = saw_slices (4, kImportFrame);
     bad.set (7, std::numeric_limits<float>::infinity());
@@ -587,7 +587,7 @@ TEST (WavetableImport, FailedImportLeavesTheTableUntouched)
     EXPECT_TRUE (t.from_image (juce::Image(), 10, "bad").failed());
 
     EXPECT_EQ (t.get_name(), "kept");
-    EXPECT_EQ (t.get_samples(), samples);
+    EXPECT_EQ (t.get_stored_samples(), samples);
 }
 
 TEST (WavetableImport, LongAudioIsCappedAtTheLargestTable)

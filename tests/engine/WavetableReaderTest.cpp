@@ -59,7 +59,7 @@ TEST (WavetableReader, BlockReadsAreTheOnePointReadsBitForBit)
         for (int start = 0; start < n; start += 37)
         {
             const int count = std::min (37, n - start);
-            table.get_samples (phase.data() + start, frame.data() + start, level.data() + start, out.data() + start, count);
+            table.get_samples_at (phase.data() + start, frame.data() + start, level.data() + start, out.data() + start, count);
         }
         for (int i = 0; i < n; ++i)
             ASSERT_EQ (bits_of (out[(size_t) i]), bits_of (table.get_sample (phase[(size_t) i], frame[(size_t) i], level[(size_t) i])))

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Every #include between folders of src/ must point down the layers: a folder may include its
-# own files and those of any folder listed before it here, never one listed after it.
-#   check-layers.sh [SRC_DIR]     prints each upward include as FILE:LINE and exits 1 if any
+# own files and those of any folder listed before it here, never one listed after it. Below the
+# model the framework's interface-only classes are not used either: menus, drags, drops, dialogs
+# and file choosers are the interface's, above the model.
+#   check-layers.sh [SRC_DIR]     prints each upward include or interface class as FILE:LINE
+#                                 and exits 1 if any
 set -euo pipefail
 
 LAYERS="
@@ -22,6 +25,13 @@ ui/widgets    widgets, syncers, styles
 ui/pages      the editor window and its pages
 "
 
+# The framework's classes that only an interface uses, refused in every layer below "model".
+INTERFACE_ONLY="PopupMenu DragAndDropContainer DragAndDropTarget FileDragAndDropTarget TextDragAndDropTarget AlertWindow NativeMessageBox FileChooser CallOutBox"
+# Declarations the design fixes in a lower layer whose definitions live in the interface, as
+# FILE:NAME (FILE without its folders, so that a move to a sub-folder keeps it); a line of that
+# file naming NAME may name an interface class.
+DECLARED_FOR_THE_INTERFACE="ModSrcMidi.h:make_kind_menu"
+
 SRC="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../../src" && pwd)}"
 cd "$SRC"
 
@@ -35,7 +45,8 @@ fi
 # src/, a path relative to the including file ("File.h", "../engine/Voice.h") or angle brackets
 # (<engine/Voice.h>). Quotes look beside the including file first, as the compiler does.
 # shellcheck disable=SC2086
-awk -v layers="$LAYERS" -v listing="$files" '
+awk -v layers="$LAYERS" -v listing="$files" -v interface_only="$INTERFACE_ONLY" \
+    -v declared="$DECLARED_FOR_THE_INTERFACE" '
     BEGIN {
         n = split (layers, rows, "\n")
         count = 0
@@ -45,6 +56,17 @@ awk -v layers="$LAYERS" -v listing="$files" '
         m = split (listing, all, "\n")
         for (i = 1; i <= m; ++i)
             exists[all[i]] = 1
+        for (i = 0; i < count; ++i)
+            if (name[i] == "model")
+                model_rank = i
+        k = split (interface_only, classes, " ")
+        for (i = 1; i <= k; ++i)
+            interface_pattern = interface_pattern (i > 1 ? "|" : "") classes[i]
+        interface_pattern = "(^|[^A-Za-z0-9_])(" interface_pattern ")([^A-Za-z0-9_]|$)"
+        k = split (declared, pairs, " ")
+        for (i = 1; i <= k; ++i)
+            if (split (pairs[i], pair, ":") == 2)
+                declared_name[pair[1]] = pair[2]
         bad = 0
     }
     function rank (path,    i) {
@@ -105,6 +127,24 @@ awk -v layers="$LAYERS" -v listing="$files" '
         }
         ++files
     }
+    # An interface class named below the model, outside comments and forward declarations
+    # ("namespace juce { class PopupMenu; }" builds nothing).
+    own >= 0 && own < model_rank && ! /^[ \t]*#/ {
+        code = $0
+        sub (/\/\/.*$/, "", code)
+        if (code ~ /^[ \t]*(\/\*|\*)/ || code ~ /^[ \t]*namespace[ \t]+juce[ \t]*\{[ \t]*class[ \t]+[A-Za-z0-9_]+[ \t]*;[ \t]*\}[ \t]*$/)
+            code = ""
+        base = FILENAME
+        sub (/.*\//, "", base)
+        if ((base in declared_name) && index (code, declared_name[base]) > 0)
+            code = ""
+        if (match (code, interface_pattern)) {
+            shown = substr (code, RSTART, RLENGTH)
+            gsub (/[^A-Za-z0-9_]/, "", shown)
+            print FILENAME ":" FNR ": uses juce::" shown ", which belongs to the interface, above " name[own]
+            bad = 1
+        }
+    }
     /^[ \t]*#[ \t]*include[ \t]*"/ {
         target = $0
         sub (/^[^"]*"/, "", target)
@@ -119,7 +159,7 @@ awk -v layers="$LAYERS" -v listing="$files" '
     }
     END {
         if (! bad)
-            print "layers: " files " files, every include points down"
+            print "layers: " files " files, every include points down, no interface class below the model"
         exit bad
     }
 ' $files

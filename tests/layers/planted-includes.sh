@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The layer check on small planted trees: it passes a tree whose includes point down and names
-# the file and line of an upward include or of a file outside every layer.
+# the file and line of an upward include, of an interface class below the model or of a file
+# outside every layer.
 set -uo pipefail
 
 CHECK="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/check-layers.sh"
@@ -60,6 +61,32 @@ plant beside engine/Table.h '#pragma once'
 plant beside dsp/engine/Table.h '#pragma once'
 plant beside dsp/Osc.h '#include "engine/Table.h"' '#include "./engine/Table.h"' '#include <juce_core/juce_core.h>' '#include <vector>'
 expect beside 0 "every include points down"
+
+# Menus, drags and dialogs are the interface's: refused below the model, wherever the line names
+# them, and allowed from the model up; comments and forward declarations build nothing.
+plant menus modulation/Source.cpp '#include "modulation/Source.h"' 'juce::PopupMenu make_menu();'
+expect menus 1 'modulation/Source.cpp:2: uses juce::PopupMenu, which belongs to the interface, above modulation'
+
+plant drags presets/Files.cpp '' '    juce::DragAndDropContainer::performExternalDragDropOfFiles (files, true);'
+expect drags 1 'presets/Files.cpp:2: uses juce::DragAndDropContainer'
+
+plant bare engine/Export.h 'struct Drop : FileDragAndDropTarget {};'
+expect bare 1 'engine/Export.h:1: uses juce::FileDragAndDropTarget'
+
+plant above model/Menus.cpp 'juce::PopupMenu menu; juce::AlertWindow::showMessageBoxAsync();'
+plant above ui/pages/Page.cpp 'juce::FileChooser chooser ("Open");' 'juce::PopupMenu m;'
+plant above engine/Voice.h 'namespace juce { class PopupMenu; }' '// shown in a PopupMenu by the page' \
+    ' * a DragAndDropContainer starts it' 'juce::PopupMenuLike not_the_class;'
+expect above 0 "no interface class below the model"
+
+# A declaration the design fixes in a lower layer names its interface class there, and only there.
+plant declared modulation/sources/ModSrcMidi.h 'static juce::PopupMenu make_kind_menu (Callback callback);' \
+    'static juce::PopupMenu make_other_menu();'
+plant declared_alone modulation/sources/ModSrcMidi.h 'static juce::PopupMenu make_kind_menu (Callback callback);'
+expect declared_alone 0 "no interface class below the model"
+plant declared modulation/Other.h 'static juce::PopupMenu make_kind_menu (Callback callback);'
+expect declared 1 'modulation/Other.h:1: uses juce::PopupMenu'
+expect declared 1 'modulation/sources/ModSrcMidi.h:2: uses juce::PopupMenu'
 
 plant stray misc/Thing.cpp '#include "dsp/Biquad.h"'
 plant stray dsp/Biquad.h '#pragma once'

@@ -256,7 +256,7 @@ TEST_F (SampleFolders, AnImportPlaysTheTableItsStoredFormReadsBackAs)
     EXPECT_EQ (read_back.get_name(), playing->get_name());
     EXPECT_EQ (read_back.get_frames(), playing->get_frames());
     EXPECT_EQ (read_back.get_levels(), playing->get_levels());
-    EXPECT_TRUE (read_back.get_samples() == playing->get_samples()) << "every level, sample for sample";
+    EXPECT_TRUE (read_back.get_stored_samples() == playing->get_stored_samples()) << "every level, sample for sample";
 }
 
 // The engine plays the table an import built: its levels are filled once, not again from the
@@ -309,7 +309,7 @@ TEST_F (SampleFolders, AnImportFillsTheTablesLevelsOnce)
         ASSERT_NE (playing, nullptr);
         EXPECT_EQ (playing->get_name(), c.name);
         const TessaronWaveTable read_back (model().plugin_state->get_wave_table());
-        EXPECT_TRUE (read_back.get_samples() == playing->get_samples()) << "plays what its stored form reads back as";
+        EXPECT_TRUE (read_back.get_stored_samples() == playing->get_stored_samples()) << "plays what its stored form reads back as";
     }
 }
 

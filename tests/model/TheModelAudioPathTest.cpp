@@ -20,9 +20,11 @@ class LoadingRamp : public ::testing::TestWithParam<RampCase> {};
 
 TEST_P (LoadingRamp, LastsTheSinglePrecisionTimeAndLandsOnItsTarget)
 {
-    TheModel::LinearGain gain;
-    gain.reset (GetParam().rate);
-    EXPECT_EQ (gain.ramp_length, GetParam().length);
+    // The model's fade around a load, prepared as the model prepares it.
+    Smoother gain { TheModel::loading_ramp_seconds };
+    gain.prepare (GetParam().rate);
+    gain.set_jump();
+    EXPECT_EQ (gain.get_ramp_steps(), GetParam().length);
 
     gain.set_target (1.0f);
     EXPECT_EQ (gain.next(), 1.0f) << "the first target is taken at once";

@@ -8,6 +8,7 @@
 #include "foundation/Settings.h"
 #include "plugin/TheProcessor.h"
 #include "state/StateIds.h"
+#include "model/PackAutoinstaller.h"
 #include "model/TheModel.h"
 #include "support/StateTestSupport.h"
 #include "support/FactorySet.h"
@@ -184,7 +185,7 @@ TEST_F (ModelFixture, ABuiltTableGoesToTheEngineAsItIsAndUndoReadsTheStoredForm)
     ASSERT_TRUE (model().undo_manager->redo());
     EXPECT_NE (model().get_wavetable().get(), built.get());
     EXPECT_EQ (model().get_wavetable()->get_name(), "Saw");
-    EXPECT_EQ (model().get_wavetable()->get_samples(), built->get_samples());
+    EXPECT_EQ (model().get_wavetable()->get_stored_samples(), built->get_stored_samples());
 }
 
 TEST_F (ModelFixture, LoadingAPatchSignalsAtOnceAndAgainAfterTheGraceTimeAndNamesThePatchFirst)
@@ -339,7 +340,7 @@ TEST_P (PackAutoinstall, AFailureTurnsTheScanOffForGood)
     auto* settings = model().get_settings();
     settings->setValue (setting_keys::disable_autoinstall_packs, GetParam().disabled);
     int runs = 0;
-    model().run_pack_autoinstall ([&] { ++runs; return ! GetParam().hook_fails; });
+    PackAutoinstaller::run (settings, [&] { ++runs; return ! GetParam().hook_fails; }, model());
 
     EXPECT_EQ (runs, GetParam().disabled ? 0 : 1);
     EXPECT_EQ (settings->getBoolValue (setting_keys::disable_autoinstall_packs, false), GetParam().disabled_after);

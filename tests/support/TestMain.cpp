@@ -89,8 +89,17 @@ int main (int argc, char** argv)
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     ForcedStopReporter reporter;
     juce::Logger::setCurrentLogger (&reporter);
-    const auto result = RUN_ALL_TESTS();
+    auto result = RUN_ALL_TESTS();
     juce::Logger::setCurrentLogger (nullptr);
+
+    // A group of cases CTest runs in one process (a display of its own, a vector level) must find
+    // its cases: one whose filter selects none has lost them, to a rename, and fails.
+    if (result == 0 && juce::SystemStats::getEnvironmentVariable ("TESSARON_EXPECT_CASES", {}).isNotEmpty()
+        && ::testing::UnitTest::GetInstance()->test_to_run_count() == 0)
+    {
+        std::fprintf (stderr, "no case matches the filter \"%s\"\n", ::testing::GTEST_FLAG (filter).c_str());
+        result = 1;
+    }
 
     // A failed run keeps its folder: its logs and the pictures its tests saved explain the failure.
     if (own_root != juce::File() && result == 0)

@@ -8,6 +8,7 @@
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "foundation/ProductInfo.h"
 #include "state/VoskUndoManager.h"
+#include "ui/framework/FileDrag.h"
 #include "ui/pages/OtherUix.h"
 #include "ui/widgets/ChoiceWidget.h"
 #include "ui/widgets/LabeledSlider.h"
@@ -387,7 +388,10 @@ TEST_F (GlobalControls, MouseNotesOnTheKeyboardEndWhateverTheRequestsCoalesceTo)
     }
 }
 
-TEST_F (GlobalControls, PanicResetsNowAndTwiceMoreAndAClosedPageIsLeftAlone)
+// Runs on a display of its own (the suite's name begins with its group's).
+struct TimedClicksGlobalControls : GlobalControls {};
+
+TEST_F (TimedClicksGlobalControls, PanicResetsNowAndTwiceMoreAndAClosedPageIsLeftAlone)
 {
     SKIP_WITHOUT_OWN_DISPLAY();
     prepare_audio();

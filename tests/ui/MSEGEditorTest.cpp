@@ -493,7 +493,10 @@ TEST_F (MSEGEditor, AnAudioLoopRunsTheLfoWhileTheDotsReadItsCurveAndTheCurveIsEd
     EXPECT_GT (moved, 0);
 }
 
-TEST_F (MSEGEditor, InAnIdleEditorNothingIsPaintedAgainAndMovingDotsRebuildNoCurve)
+// Runs on a display of its own (the suite's name begins with its group's).
+struct IdleCurveMSEGEditor : MSEGEditor {};
+
+TEST_F (IdleCurveMSEGEditor, InAnIdleEditorNothingIsPaintedAgainAndMovingDotsRebuildNoCurve)
 {
     SKIP_WITHOUT_OWN_DISPLAY();
 

@@ -116,7 +116,10 @@ TEST_F (MainTabs, ASectionSwitchedOffGreysItsTabButtonSwitchAndIndicatorYetTheTa
         EXPECT_FALSE (layoutable (id).greyed_out) << id;
 }
 
-TEST_F (MainTabs, PressingASwitchWhileItsSectionIsOnBringsItsTabForwardButNotWhileOff)
+// Runs on a display of its own (the suite's name begins with its group's).
+struct TimedClicksMainTabs : MainTabs {};
+
+TEST_F (TimedClicksMainTabs, PressingASwitchWhileItsSectionIsOnBringsItsTabForwardButNotWhileOff)
 {
     SKIP_WITHOUT_OWN_DISPLAY();
     struct Case

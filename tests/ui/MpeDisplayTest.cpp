@@ -384,7 +384,10 @@ struct Counted : W
     int paints = 0;
 };
 
-TEST_F (MpeDisplay, OverASilentInstrumentTheDisplaysRepaintNothingForTwoSeconds)
+// Runs on a display of its own (the suite's name begins with its group's).
+struct SilentStatusMpeDisplay : MpeDisplay {};
+
+TEST_F (SilentStatusMpeDisplay, OverASilentInstrumentTheDisplaysRepaintNothingForTwoSeconds)
 {
     // Another test's window moving over this one would ask for repaints of its own.
     if (! test::on_own_display())

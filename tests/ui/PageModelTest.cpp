@@ -339,11 +339,11 @@ TEST_F (ServicesFixture, TempoMenuListsWholeTemposAndSwitchesSyncOffInOneUndoSte
 // The real menus on the screen: one at a time, and none outliving the editor. A menu closes
 // itself while no window of the process has the focus, which another test's window on a shared
 // display takes: on a display of its own.
-struct ScreenMenus : ServicesFixture
+struct KeyboardFocusScreenMenus : ServicesFixture
 {
 };
 
-TEST_F (ScreenMenus, ASecondMenuClosesTheFirstAndAClosingEditorTakesItsMenuWithoutAnAction)
+TEST_F (KeyboardFocusScreenMenus, ASecondMenuClosesTheFirstAndAClosingEditorTakesItsMenuWithoutAnAction)
 {
     SKIP_WITHOUT_OWN_DISPLAY();
     UixBase::menu_display_seam() = nullptr;

@@ -35,9 +35,9 @@ void add_entry_colours()
     ColourRegistry::parse_colours (colours);
 }
 
-struct TextEntry : test::EditorFixture
+struct KeyboardFocusTextEntry : test::EditorFixture
 {
-    TextEntry() { add_entry_colours(); }
+    KeyboardFocusTextEntry() { add_entry_colours(); }
 
     /** A field in a window beside a second focusable component. */
     struct Placed
@@ -63,7 +63,7 @@ struct TextEntry : test::EditorFixture
     static juce::Rectangle<int> inner (TextEdit& field) { return field.getLocalBounds().reduced (4); }
 };
 
-TEST_F (TextEntry, FocusSwitchesEveryLineToTheEditColourAndBack)
+TEST_F (KeyboardFocusTextEntry, FocusSwitchesEveryLineToTheEditColourAndBack)
 {
     SKIP_WITHOUT_OWN_DISPLAY();
     Placed p (editor.get());
@@ -101,7 +101,7 @@ TEST_F (TextEntry, FocusSwitchesEveryLineToTheEditColourAndBack)
     EXPECT_EQ (count_shade (image, focused_text, inner (field)), 0);
 }
 
-TEST_F (TextEntry, ReturnAlwaysBreaksTheLineAndEscapeEndsEditingOnlyWhenAsked)
+TEST_F (KeyboardFocusTextEntry, ReturnAlwaysBreaksTheLineAndEscapeEndsEditingOnlyWhenAsked)
 {
     SKIP_WITHOUT_OWN_DISPLAY();
     struct Case { float escape_unfocus; float return_unfocus; bool escape_leaves; };
@@ -132,7 +132,7 @@ TEST_F (TextEntry, ReturnAlwaysBreaksTheLineAndEscapeEndsEditingOnlyWhenAsked)
     }
 }
 
-TEST_F (TextEntry, FocusLossIsReportedOnceAndBeforeTheFrameworkNotification)
+TEST_F (KeyboardFocusTextEntry, FocusLossIsReportedOnceAndBeforeTheFrameworkNotification)
 {
     SKIP_WITHOUT_OWN_DISPLAY();
     Placed p (editor.get());
@@ -155,7 +155,7 @@ TEST_F (TextEntry, FocusLossIsReportedOnceAndBeforeTheFrameworkNotification)
     field.removeListener (&order);
 }
 
-TEST_F (TextEntry, TextChangesAreReportedWithTheWholeText)
+TEST_F (KeyboardFocusTextEntry, TextChangesAreReportedWithTheWholeText)
 {
     SKIP_WITHOUT_OWN_DISPLAY();
     Placed p (editor.get());
@@ -170,7 +170,7 @@ TEST_F (TextEntry, TextChangesAreReportedWithTheWholeText)
     EXPECT_EQ (seen, juce::StringArray ({ "x", "xy" }));
 }
 
-TEST_F (TextEntry, AnEmptyFieldPromptsAndTheLayoutReplacesThePrompt)
+TEST_F (KeyboardFocusTextEntry, AnEmptyFieldPromptsAndTheLayoutReplacesThePrompt)
 {
     TextEdit field (editor.get());
     field.setSize (200, 60);
@@ -182,7 +182,7 @@ TEST_F (TextEntry, AnEmptyFieldPromptsAndTheLayoutReplacesThePrompt)
     EXPECT_EQ (field.getTextToShowWhenEmpty(), "NOTES HERE");
 }
 
-TEST_F (TextEntry, ATallerFieldScalesTheFontOfAllText)
+TEST_F (KeyboardFocusTextEntry, ATallerFieldScalesTheFontOfAllText)
 {
     TextEdit field (editor.get());
     field.setSize (200, 50);
@@ -197,7 +197,7 @@ TEST_F (TextEntry, ATallerFieldScalesTheFontOfAllText)
     EXPECT_GT (line_at_100.getY(), line_at_50.getY()) << "the second line moves down with the first one's height";
 }
 
-TEST_F (TextEntry, TheLayoutKeywordMakesAFieldWithItsKeys)
+TEST_F (KeyboardFocusTextEntry, TheLayoutKeywordMakesAFieldWithItsKeys)
 {
     auto kit = std::make_unique<UiKit> ("notes_kit");
     kit->add_component ("notes_kit", new test::Box (editor.get()), true);
@@ -234,7 +234,7 @@ TEST (NameCleaning, EntriesBecomeUpperCaseNamesThatStayInTheirFolder)
         EXPECT_EQ (clean_alert_name (c.entered), juce::String (c.name)) << c.entered;
 }
 
-struct NameAlert : test::EditorFixture
+struct KeyboardFocusNameAlert : test::EditorFixture
 {
     void SetUp() override { SKIP_WITHOUT_OWN_DISPLAY(); }
 
@@ -249,7 +249,7 @@ struct NameAlert : test::EditorFixture
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     }
 
-    NameAlert()
+    KeyboardFocusNameAlert()
     {
         add_entry_colours();
         owner.setBounds (100, 100, 600, 400);
@@ -275,7 +275,7 @@ struct NameAlert : test::EditorFixture
     juce::StringArray names;
 };
 
-TEST_F (NameAlert, TypedNamesAreFilteredWhileTypingAndCleanedOnReturn)
+TEST_F (KeyboardFocusNameAlert, TypedNamesAreFilteredWhileTypingAndCleanedOnReturn)
 {
     ASSERT_NE (show (""), nullptr);
     ASSERT_NE (field(), nullptr);
@@ -292,14 +292,14 @@ TEST_F (NameAlert, TypedNamesAreFilteredWhileTypingAndCleanedOnReturn)
     EXPECT_EQ (token.use_count(), 1) << "the callback is released once the alert has closed";
 }
 
-TEST_F (NameAlert, AFortyFirstCharacterIsRefused)
+TEST_F (KeyboardFocusNameAlert, AFortyFirstCharacterIsRefused)
 {
     show ("");
     type_text (*alert, juce::String::repeatedString ("ab", 20) + "XYZ");
     EXPECT_EQ (field()->getText(), juce::String::repeatedString ("AB", 20));
 }
 
-TEST_F (NameAlert, ReturnWithTheInitialNameGivesItCleaned)
+TEST_F (KeyboardFocusNameAlert, ReturnWithTheInitialNameGivesItCleaned)
 {
     show ("lead [v2].x");
     press_key (*alert, juce::KeyPress (juce::KeyPress::returnKey));
@@ -307,7 +307,7 @@ TEST_F (NameAlert, ReturnWithTheInitialNameGivesItCleaned)
     EXPECT_EQ (names, juce::StringArray ("LEAD V2X"));
 }
 
-TEST_F (NameAlert, AnInitialNameWithPathCharactersNeverReachesTheCallback)
+TEST_F (KeyboardFocusNameAlert, AnInitialNameWithPathCharactersNeverReachesTheCallback)
 {
     show ("../../../x/y");
     press_key (*alert, juce::KeyPress (juce::KeyPress::returnKey));
@@ -315,7 +315,7 @@ TEST_F (NameAlert, AnInitialNameWithPathCharactersNeverReachesTheCallback)
     EXPECT_EQ (names, juce::StringArray ("XY"));
 }
 
-TEST_F (NameAlert, EmptyCancelAndEscapeCallNothing)
+TEST_F (KeyboardFocusNameAlert, EmptyCancelAndEscapeCallNothing)
 {
     {
         SCOPED_TRACE ("an empty name");
@@ -350,7 +350,7 @@ TEST_F (NameAlert, EmptyCancelAndEscapeCallNothing)
     EXPECT_EQ (token.use_count(), 1);
 }
 
-TEST_F (NameAlert, KeyboardAloneWorksTheAlert)
+TEST_F (KeyboardFocusNameAlert, KeyboardAloneWorksTheAlert)
 {
     show ("");
     type_text (*alert, "bass");
@@ -362,7 +362,7 @@ TEST_F (NameAlert, KeyboardAloneWorksTheAlert)
     EXPECT_EQ (names, juce::StringArray ("BASS"));
 }
 
-TEST_F (NameAlert, TheAnswerArrivesOnceFromTheAlertsCallbackWithoutAModalLoop)
+TEST_F (KeyboardFocusNameAlert, TheAnswerArrivesOnceFromTheAlertsCallbackWithoutAModalLoop)
 {
     show ("once");
     ASSERT_NE (alert, nullptr) << "show_name_alert returned with the alert still open";
@@ -376,7 +376,7 @@ TEST_F (NameAlert, TheAnswerArrivesOnceFromTheAlertsCallbackWithoutAModalLoop)
     EXPECT_EQ (names, juce::StringArray ("ONCE"));
 }
 
-TEST_F (NameAlert, TheAlertTakesTheContentScaleOfItsOwnerAndStaysCentredOnItsArea)
+TEST_F (KeyboardFocusNameAlert, TheAlertTakesTheContentScaleOfItsOwnerAndStaysCentredOnItsArea)
 {
     struct Case
     {
@@ -400,7 +400,7 @@ TEST_F (NameAlert, TheAlertTakesTheContentScaleOfItsOwnerAndStaysCentredOnItsAre
     owner.setTransform ({});
 }
 
-TEST_F (NameAlert, ClosingTheEditorWhileTheAlertIsOpenCallsNothing)
+TEST_F (KeyboardFocusNameAlert, ClosingTheEditorWhileTheAlertIsOpenCallsNothing)
 {
     auto doomed = std::make_unique<juce::Component>();
     show ("kept", doomed.get());
@@ -414,7 +414,7 @@ TEST_F (NameAlert, ClosingTheEditorWhileTheAlertIsOpenCallsNothing)
     EXPECT_EQ (token.use_count(), 1);
 }
 
-TEST_F (NameAlert, TheAlertShowsNoIconOverItsTitle)
+TEST_F (KeyboardFocusNameAlert, TheAlertShowsNoIconOverItsTitle)
 {
     // The framework's question icon is a tinted disc of about 130 px reaching in from the top-left
     // corner; the alert's own colours are greys, a grey-blue ground and a cyan frame on its edge.
@@ -432,7 +432,7 @@ TEST_F (NameAlert, TheAlertShowsNoIconOverItsTitle)
     EXPECT_EQ (tinted, 0);
 }
 
-TEST_F (NameAlert, TheDefaultLookAndFeelKeepsItsColoursAndTheAlertDrawsInTheEditorColours)
+TEST_F (KeyboardFocusNameAlert, TheDefaultLookAndFeelKeepsItsColoursAndTheAlertDrawsInTheEditorColours)
 {
     auto& shared = juce::LookAndFeel::getDefaultLookAndFeel();
     const int ids[] = { juce::TextButton::buttonColourId, juce::ComboBox::outlineColourId, juce::TextEditor::outlineColourId,

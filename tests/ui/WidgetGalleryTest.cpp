@@ -53,9 +53,9 @@ std::shared_ptr<PluginParam> size_param()
 
 /** A kit with the widgets of a sequencer, an envelope page and a looper panel, placed by a layout
     text as the pages will place them. */
-struct Gallery : test::EditorFixture
+struct KeyboardFocusGallery : test::EditorFixture
 {
-    Gallery()
+    KeyboardFocusGallery()
     {
         const juce::String text ("shade6 = 0xff606060\n"
                                  "lb_select_clr = 0xffffc000\n"
@@ -99,7 +99,7 @@ struct Gallery : test::EditorFixture
     TextEdit *plain = nullptr, *focused = nullptr;
 };
 
-TEST_F (Gallery, TheKitPaintsEveryWidgetInItsPlace)
+TEST_F (KeyboardFocusGallery, TheKitPaintsEveryWidgetInItsPlace)
 {
     SKIP_WITHOUT_OWN_DISPLAY();
     ASSERT_NE (plain, nullptr);
@@ -154,7 +154,7 @@ TEST_F (Gallery, TheKitPaintsEveryWidgetInItsPlace)
     root->getParentComponent()->removeChildComponent (root);
 }
 
-TEST_F (Gallery, AnyNumberInAnyNumericAttributeIsDrawnAndHandledWithoutCrashOrHang)
+TEST_F (KeyboardFocusGallery, AnyNumberInAnyNumericAttributeIsDrawnAndHandledWithoutCrashOrHang)
 {
     const float numbers[] = { 0.0f, -1.0f, 1.0e9f };
     juce::Array<Layoutable*> widgets { plain, focused, dests, circle, rect, matrix };

@@ -1,4 +1,5 @@
 #include "engine/filter/FilterSection.h"
+#include "params/ParamIds.h"
 
 #include "foundation/ReleasePool.h"
 #include "params/ParamRegistry.h"
@@ -65,10 +66,10 @@ FilterSection::FilterSection (ParamRegistry* registry, int voiceIndex)
     if (registry != nullptr)
     {
         ParamLookup get (*registry);
-        params = { get ("fil_on"),          get ("fil_inharm_on"),   get ("fil_drive_on"),    get ("fil_cut_mode"),
-                   get ("fil_cutoff_a"),    get ("fil_resonance_a"), get ("fil_type_a"),      get ("fil_tracking"),
-                   get ("fil_cutoff_b"),    get ("fil_resonance_b"), get ("fil_chainsaw_on"), get ("fil_drive_on_two"),
-                   get ("fil_first_fil_on") };
+        params = { get (param_ids::fil_on),          get (param_ids::fil_inharm_on),   get (param_ids::fil_drive_on),    get (param_ids::fil_cut_mode),
+                   get (param_ids::fil_cutoff_a),    get (param_ids::fil_resonance_a), get (param_ids::fil_type_a),      get (param_ids::fil_tracking),
+                   get (param_ids::fil_cutoff_b),    get (param_ids::fil_resonance_b), get (param_ids::fil_chainsaw_on), get (param_ids::fil_drive_on_two),
+                   get (param_ids::fil_first_fil_on) };
 
         // Every id is registered with the instrument's parameters; a registry without them
         // leaves the section on its settings.
@@ -518,14 +519,14 @@ FilterSettingsShare::FilterSettingsShare (ParamRegistry* registry)
         return;
     ParamLookup get (*registry);
     const std::pair<const char*, float S::*> values[] {
-        { "fil_inharm", &S::inharm },         { "fil_inharm_fine", &S::inharm_fine }, { "fil_drive", &S::drive },
-        { "fil_hpf_cutoff", &S::hpf_cutoff }, { "fil_notch_cutoff", &S::notch_cutoff }, { "fil_cutoff_a", &S::cutoff_a },
-        { "fil_resonance_a", &S::resonance_a }, { "fil_tracking", &S::tracking },     { "fil_cutoff_b", &S::cutoff_b },
-        { "fil_resonance_b", &S::resonance_b }, { "fil_res_trans", &S::res_trans },   { "fil_res_reso", &S::res_reso },
-        { "fil_res_amount", &S::res_amount }, { "fil_chainsaw", &S::chainsaw },       { "fil_drive_two", &S::drive_two },
+        { param_ids::fil_inharm, &S::inharm },         { param_ids::fil_inharm_fine, &S::inharm_fine }, { param_ids::fil_drive, &S::drive },
+        { param_ids::fil_hpf_cutoff, &S::hpf_cutoff }, { param_ids::fil_notch_cutoff, &S::notch_cutoff }, { param_ids::fil_cutoff_a, &S::cutoff_a },
+        { param_ids::fil_resonance_a, &S::resonance_a }, { param_ids::fil_tracking, &S::tracking },     { param_ids::fil_cutoff_b, &S::cutoff_b },
+        { param_ids::fil_resonance_b, &S::resonance_b }, { param_ids::fil_res_trans, &S::res_trans },   { param_ids::fil_res_reso, &S::res_reso },
+        { param_ids::fil_res_amount, &S::res_amount }, { param_ids::fil_chainsaw, &S::chainsaw },       { param_ids::fil_drive_two, &S::drive_two },
     };
     const std::pair<const char*, int S::*> indices[] {
-        { "fil_drive_type", &S::drive_type }, { "fil_chainsaw_mode", &S::chainsaw_mode }, { "fil_drive_type_two", &S::drive_type_two },
+        { param_ids::fil_drive_type, &S::drive_type }, { param_ids::fil_chainsaw_mode, &S::chainsaw_mode }, { param_ids::fil_drive_type_two, &S::drive_type_two },
     };
     static_assert (std::size (values) + std::size (indices) == voice_field_count, "every voice field");
     int i = 0;
@@ -535,16 +536,16 @@ FilterSettingsShare::FilterSettingsShare (ParamRegistry* registry)
         fields[i++] = { get (id), nullptr, member };
 
     const std::pair<const char*, bool S::*> bools[switch_count] {
-        { "fil_on", &S::on },               { "fil_inharm_on", &S::inharm_on },     { "fil_drive_on", &S::drive_on },
-        { "fil_hpf_tracking", &S::hpf_tracking }, { "fil_hpf_on", &S::hpf_on },     { "fil_first_fil_on", &S::a_on },
-        { "fil_second_fil_on", &S::b_on },  { "fil_is_serial", &S::serial },        { "fil_is_linked", &S::linked },
-        { "fil_res_on", &S::res_on },       { "fil_chainsaw_on", &S::chainsaw_on }, { "fil_drive_on_two", &S::drive_on_two },
+        { param_ids::fil_on, &S::on },               { param_ids::fil_inharm_on, &S::inharm_on },     { param_ids::fil_drive_on, &S::drive_on },
+        { param_ids::fil_hpf_tracking, &S::hpf_tracking }, { param_ids::fil_hpf_on, &S::hpf_on },     { param_ids::fil_first_fil_on, &S::a_on },
+        { param_ids::fil_second_fil_on, &S::b_on },  { param_ids::fil_is_serial, &S::serial },        { param_ids::fil_is_linked, &S::linked },
+        { param_ids::fil_res_on, &S::res_on },       { param_ids::fil_chainsaw_on, &S::chainsaw_on }, { param_ids::fil_drive_on_two, &S::drive_on_two },
     };
     for (int k = 0; k < switch_count; ++k)
         switches[k] = { get (bools[k].first), bools[k].second };
-    cut_mode = get ("fil_cut_mode");
-    type_a = get ("fil_type_a");
-    res_gain = get ("fil_res_gain");
+    cut_mode = get (param_ids::fil_cut_mode);
+    type_a = get (param_ids::fil_type_a);
+    res_gain = get (param_ids::fil_res_gain);
     bound = get.all_found();
     if (bound)
         voices = fields[0].param->offsets.get_num_voices();

@@ -144,7 +144,6 @@ public:
     LockedSharedPtr<ModalBank> left_bank_slot, right_bank_slot;
 
     const FilterChain& get_chain() const noexcept { return chain; }
-    const ChannelStageSelector& get_cut_selector (int channel) const noexcept { return cut_selectors[channel]; }
     float get_inharm_shift() const noexcept { return shifters[0].get_shift(); }
 
 private:

@@ -1,4 +1,5 @@
 #include "engine/osc/Osc2Block.h"
+#include "params/ParamIds.h"
 
 #include "engine/osc/SharedRandom.h"
 #include "params/ParamRegistry.h"
@@ -304,10 +305,10 @@ Osc2Block::Osc2Block (ParamRegistry* registry, int voiceIndex) : voice_index (vo
     if (registry != nullptr)
     {
         ParamLookup get (*registry);
-        params = { get ("o2_mix"),     get ("o2_detune"),  get ("o2_spread"), get ("o2_pwm"),
-                   get ("o2_wave"),    get ("o2_unison"),  get ("o2_oct"),    get ("osc_phi"),
-                   get ("fil_inharm"), get ("fil_inharm_fine"), get ("osc_tune"), get ("o2_tune"),
-                   get ("o2_trans") };
+        params = { get (param_ids::o2_mix),     get (param_ids::o2_detune),  get (param_ids::o2_spread), get (param_ids::o2_pwm),
+                   get (param_ids::o2_wave),    get (param_ids::o2_unison),  get (param_ids::o2_oct),    get (param_ids::osc_phi),
+                   get (param_ids::fil_inharm), get (param_ids::fil_inharm_fine), get (param_ids::osc_tune), get (param_ids::o2_tune),
+                   get (param_ids::o2_trans) };
         bound = get.all_found();
         jassert (bound);
         read_parameters();
@@ -474,8 +475,8 @@ Osc2SettingsShare::Osc2SettingsShare (ParamRegistry* registry)
     if (registry == nullptr)
         return;
     ParamLookup get (*registry);
-    const char* ids[field_count] { "o2_mix", "o2_spread", "o2_detune", "o2_pwm", "o2_wave", "o2_unison",
-                                   "o2_oct", "o2_tune", "o2_trans", "osc_tune", "fil_inharm", "fil_inharm_fine" };
+    const char* ids[field_count] { param_ids::o2_mix, param_ids::o2_spread, param_ids::o2_detune, param_ids::o2_pwm, param_ids::o2_wave, param_ids::o2_unison,
+                                   param_ids::o2_oct, param_ids::o2_tune, param_ids::o2_trans, param_ids::osc_tune, param_ids::fil_inharm, param_ids::fil_inharm_fine };
     for (int i = 0; i < field_count; ++i)
         params[i] = get (ids[i]);
     bound = get.all_found();

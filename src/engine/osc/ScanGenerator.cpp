@@ -1,4 +1,5 @@
 #include "engine/osc/ScanGenerator.h"
+#include "params/ParamIds.h"
 
 #include "dsp/BlockLanes.h"
 #include "engine/osc/ScanKernel.h"
@@ -117,14 +118,14 @@ ScanGenerator::ScanGenerator (ParamRegistry* registry, int voiceIndex, float spr
     if (registry != nullptr)
     {
         ParamLookup get (*registry);
-        params = { get ("scan_x"), get ("smooth_x"), get ("scan_y"), get ("wrap_y"), get ("scan_size"),
-                   get ("scan_form"), get ("scan_circle"), get ("scan_angle"), get ("scan_fm_amt"),
-                   get ("scan_fm_semi"), get ("fm_stabilize"), get ("noise_amt"), get ("noise_frq"),
-                   get ("scan_square"), get ("scan_bio"), get ("rose"), get ("rose_stabilize"),
-                   get ("rose_inharmonic"), get ("rose_amt"), get ("rose_sq"), get ("rot"), get ("rot_retrig"),
-                   get ("angle_brute"), get ("reduce"), get ("crush_grid_mode"), get ("osc_sync"), get ("scan_pwm"),
-                   get ("osc_phi"), get ("bit8_on"), get ("path_on"), get ("path_poly"), get ("path_mode"),
-                   get ("path_rate"), get ("path_scale") };
+        params = { get (param_ids::scan_x), get (param_ids::smooth_x), get (param_ids::scan_y), get (param_ids::wrap_y), get (param_ids::scan_size),
+                   get (param_ids::scan_form), get (param_ids::scan_circle), get (param_ids::scan_angle), get (param_ids::scan_fm_amt),
+                   get (param_ids::scan_fm_semi), get (param_ids::fm_stabilize), get (param_ids::noise_amt), get (param_ids::noise_frq),
+                   get (param_ids::scan_square), get (param_ids::scan_bio), get (param_ids::rose), get (param_ids::rose_stabilize),
+                   get (param_ids::rose_inharmonic), get (param_ids::rose_amt), get (param_ids::rose_sq), get (param_ids::rot), get (param_ids::rot_retrig),
+                   get (param_ids::angle_brute), get (param_ids::reduce), get (param_ids::crush_grid_mode), get (param_ids::osc_sync), get (param_ids::scan_pwm),
+                   get (param_ids::osc_phi), get (param_ids::bit8_on), get (param_ids::path_on), get (param_ids::path_poly), get (param_ids::path_mode),
+                   get (param_ids::path_rate), get (param_ids::path_scale) };
         bound = get.all_found();
         jassert (bound);
         read_parameters();
@@ -785,28 +786,28 @@ ScanSettingsShare::ScanSettingsShare (ParamRegistry* registry)
     using S = ScanGenerator::Settings;
     ParamLookup get (*registry);
     const std::pair<const char*, float S::*> voiced[voice_field_count] {
-        { "scan_x", &S::scan_x },       { "scan_y", &S::scan_y },         { "scan_size", &S::size },
-        { "scan_form", &S::form },      { "scan_circle", &S::circle },    { "scan_angle", &S::angle },
-        { "scan_fm_semi", &S::fm_semi }, { "noise_amt", &S::noise_amount }, { "scan_fm_amt", nullptr },
-        { "noise_frq", &S::noise_density }, { "scan_square", &S::square }, { "scan_bio", &S::bio },
-        { "rose", &S::rose },           { "rose_amt", &S::rose_amount },  { "rose_sq", &S::rose_shape },
-        { "rot", &S::rot },             { "osc_sync", &S::sync },         { "scan_pwm", &S::pwm },
-        { "path_rate", &S::path_rate }, { "reduce", &S::reduce },         { "path_scale", &S::path_scale },
-        { "path_mode", nullptr },
+        { param_ids::scan_x, &S::scan_x },       { param_ids::scan_y, &S::scan_y },         { param_ids::scan_size, &S::size },
+        { param_ids::scan_form, &S::form },      { param_ids::scan_circle, &S::circle },    { param_ids::scan_angle, &S::angle },
+        { param_ids::scan_fm_semi, &S::fm_semi }, { param_ids::noise_amt, &S::noise_amount }, { param_ids::scan_fm_amt, nullptr },
+        { param_ids::noise_frq, &S::noise_density }, { param_ids::scan_square, &S::square }, { param_ids::scan_bio, &S::bio },
+        { param_ids::rose, &S::rose },           { param_ids::rose_amt, &S::rose_amount },  { param_ids::rose_sq, &S::rose_shape },
+        { param_ids::rot, &S::rot },             { param_ids::osc_sync, &S::sync },         { param_ids::scan_pwm, &S::pwm },
+        { param_ids::path_rate, &S::path_rate }, { param_ids::reduce, &S::reduce },         { param_ids::path_scale, &S::path_scale },
+        { param_ids::path_mode, nullptr },
     };
     for (int i = 0; i < voice_field_count; ++i)
         fields[i] = { get (voiced[i].first), voiced[i].second };
-    smooth_x = get ("smooth_x");
-    wrap_y = get ("wrap_y");
-    fm_stabilize = get ("fm_stabilize");
-    rose_stabilize = get ("rose_stabilize");
-    rose_inharmonic = get ("rose_inharmonic");
-    rot_retrig = get ("rot_retrig");
-    crush_grid_mode = get ("crush_grid_mode");
-    osc_phi = get ("osc_phi");
-    bit8_on = get ("bit8_on");
-    path_on = get ("path_on");
-    path_poly = get ("path_poly");
+    smooth_x = get (param_ids::smooth_x);
+    wrap_y = get (param_ids::wrap_y);
+    fm_stabilize = get (param_ids::fm_stabilize);
+    rose_stabilize = get (param_ids::rose_stabilize);
+    rose_inharmonic = get (param_ids::rose_inharmonic);
+    rot_retrig = get (param_ids::rot_retrig);
+    crush_grid_mode = get (param_ids::crush_grid_mode);
+    osc_phi = get (param_ids::osc_phi);
+    bit8_on = get (param_ids::bit8_on);
+    path_on = get (param_ids::path_on);
+    path_poly = get (param_ids::path_poly);
     bound = get.all_found();
 }
 

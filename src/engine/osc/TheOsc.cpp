@@ -1,4 +1,5 @@
 #include "engine/osc/TheOsc.h"
+#include "params/ParamIds.h"
 
 #include "dsp/BlockLanes.h"
 #include "engine/osc/OscShapeKernel.h"
@@ -18,8 +19,8 @@ OscBlock::OscBlock (ParamRegistry* registry, int voiceIndex, float spreadFactor,
     if (registry != nullptr)
     {
         ParamLookup get (*registry);
-        params = { get ("osc_pan"),     get ("osc_tune"),    get ("fil_inharm"), get ("fil_inharm_fine"),
-                   get ("spread_tune"), get ("spread_pan"),  get ("wt_blur"),    get ("wt_contrast") };
+        params = { get (param_ids::osc_pan),     get (param_ids::osc_tune),    get (param_ids::fil_inharm), get (param_ids::fil_inharm_fine),
+                   get (param_ids::spread_tune), get (param_ids::spread_pan),  get (param_ids::wt_blur),    get (param_ids::wt_contrast) };
         bound = get.all_found();
         jassert (bound);
         read_parameters();
@@ -197,7 +198,7 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
             levels[i] = std::max (level_smoother.next(), clean); // a rising pitch never waits for the glide
     else
         fill_block (levels, n, std::max (level_smoother.get_target(), clean));
-    wt.get_samples (phases.data, frames.data, levels, read, n);
+    wt.get_samples_at (phases.data, frames.data, levels, read, n);
 
     OscShape shape;
     shape.gain = g;
@@ -234,7 +235,7 @@ TheOsc::TheOsc (ParamRegistry* registry, int voiceIndex, WavetableSlot* slot)
       osc2 (registry, voiceIndex), voice_index (voiceIndex)
 {
     if (registry != nullptr)
-        unison_param = registry->get_param ("unison");
+        unison_param = registry->get_param (param_ids::unison);
 }
 
 void TheOsc::set_switches (const VoiceSwitches* s) noexcept

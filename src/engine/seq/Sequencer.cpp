@@ -1,4 +1,5 @@
 #include "engine/seq/Sequencer.h"
+#include "params/ParamIds.h"
 
 #include <cmath>
 
@@ -34,18 +35,18 @@ Sequencer::Sequencer (std::shared_ptr<Playhead> playhead_, const ParamRegistry& 
 {
     ParamLookup get (registry);
 
-    seq_on = get ("seq_on");
-    seq_retrig_mode = get ("seq_retrig_mode");
-    seq_sync_bpm = get ("seq_sync_bpm");
-    seq_bpm = get ("seq_bpm");
-    seq_tuplet_type = get ("seq_tuplet_type");
-    seq_step_dur = get ("seq_step_dur");
-    seq_direction = get ("seq_direction");
-    seq_seq_size_step = get ("seq_seq_size_step");
-    seq_mod_size_transpose = get ("seq_mod_size_transpose");
-    seq_mod_size_duration = get ("seq_mod_size_duration");
-    seq_mod_size_probability = get ("seq_mod_size_probability");
-    seq_mod_size_velocity = get ("seq_mod_size_velocity");
+    seq_on = get (param_ids::seq_on);
+    seq_retrig_mode = get (param_ids::seq_retrig_mode);
+    seq_sync_bpm = get (param_ids::seq_sync_bpm);
+    seq_bpm = get (param_ids::seq_bpm);
+    seq_tuplet_type = get (param_ids::seq_tuplet_type);
+    seq_step_dur = get (param_ids::seq_step_dur);
+    seq_direction = get (param_ids::seq_direction);
+    seq_seq_size_step = get (param_ids::seq_seq_size_step);
+    seq_mod_size_transpose = get (param_ids::seq_mod_size_transpose);
+    seq_mod_size_duration = get (param_ids::seq_mod_size_duration);
+    seq_mod_size_probability = get (param_ids::seq_mod_size_probability);
+    seq_mod_size_velocity = get (param_ids::seq_mod_size_velocity);
 
     for (int n = 1; n <= max_steps; ++n)
     {
@@ -54,7 +55,7 @@ Sequencer::Sequencer (std::shared_ptr<Playhead> playhead_, const ParamRegistry& 
         seq_dura.push_back (get (("seq_dura" + number).toRawUTF8()));
         seq_prob.push_back (get (("seq_prob" + number).toRawUTF8()));
         seq_velo.push_back (get (("seq_velo" + number).toRawUTF8()));
-        seq_step_on.push_back (get (("seq_on" + number).toRawUTF8()));
+        seq_step_on.push_back (get ((param_ids::seq_on + number).toRawUTF8()));
     }
 
     params_found = get.all_found();

@@ -432,7 +432,7 @@ float TessaronWaveTable::get_sample (float phase, float frame_position, float le
     return read_point (samples.begin(), frame_length, frames, levels, phase, frame_position, level);
 }
 
-void TessaronWaveTable::get_samples (const float* phase, const float* frame_position, const float* level, float* out,
+void TessaronWaveTable::get_samples_at (const float* phase, const float* frame_position, const float* level, float* out,
                                      int n) const noexcept
 {
     if (samples.isEmpty())

@@ -60,7 +60,7 @@ public:
     /** Trilinear read; phase and frame position in 0..1, level in 0..levels-1. 0 when empty. */
     float get_sample (float phase, float frame_position, float level) const noexcept;
     /** get_sample for n points at once. */
-    void get_samples (const float* phase, const float* frame_position, const float* level, float* out, int n) const noexcept;
+    void get_samples_at (const float* phase, const float* frame_position, const float* level, float* out, int n) const noexcept;
 
     /** The richest level, fractional between two, that can be played with its partials
         folding back at most `fold_limit` below the strongest one: every partial of the levels
@@ -91,7 +91,7 @@ public:
     int get_frames() const noexcept { return frames; }
     int get_levels() const noexcept { return levels; }
     double get_sample_rate() const noexcept { return sample_rate; }
-    const juce::Array<float>& get_samples() const noexcept { return samples; }
+    const juce::Array<float>& get_stored_samples() const noexcept { return samples; }
 
     /** The level-0 frames one after another, as stored. */
     juce::Array<float> get_level0() const;

@@ -5,17 +5,10 @@
 #include "foundation/TheLog.h"
 #include "foundation/ToString.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 namespace tessaron
 {
 
 namespace names = wavetable_names;
-
-bool start_external_file_drag (const juce::File& file)
-{
-    return juce::DragAndDropContainer::performExternalDragDropOfFiles ({ file.getFullPathName() }, true, nullptr, nullptr);
-}
 
 juce::File choose_export_file (const juce::File& folder, const juce::String& name, const juce::String& suffix)
 {

@@ -7,11 +7,10 @@
 namespace tessaron
 {
 
-/** Starts the platform's drag of one written file out of the editor; true when it began. */
+/** Starts the platform's drag of one written file out of the editor; true when it began. The
+    interface gives the exporters its drag (ui/framework/FileDrag.h); without one nothing is
+    dragged. */
 using ExportDragFunction = std::function<bool (const juce::File&)>;
-
-/** The framework's external file drag (files movable, no source component). */
-bool start_external_file_drag (const juce::File& file);
 
 /** A file for an export in the folder (made when missing, never by deleting what stands there):
     the name up to its last ".", made fit for a file name, plus the suffix, with a number in

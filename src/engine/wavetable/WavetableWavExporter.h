@@ -36,7 +36,7 @@ public:
 
     /** Where exports go: the user's "RENDERED WAVETABLES" folder unless set. */
     juce::File export_folder;
-    ExportDragFunction drag = start_external_file_drag;
+    ExportDragFunction drag;
 
 private:
     std::shared_ptr<const TessaronWaveTable> table;

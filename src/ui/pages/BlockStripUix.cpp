@@ -1,4 +1,5 @@
 #include "ui/pages/BlockStripUix.h"
+#include "params/ParamIds.h"
 
 #include "blocks/BlockChain.h"
 #include "blocks/BlockStripState.h"
@@ -21,7 +22,7 @@ namespace
 {
     // Strip widgets of the editor and the on switch of the section each belongs to.
     const juce::StringArray strip_widget_ids { "fil_strip", "fx1_strip" };
-    const juce::StringArray strip_on_ids { "fil_on", "fx1_on" };
+    const juce::StringArray strip_on_ids { param_ids::fil_on, param_ids::fx1_on };
 
     const juce::String fx_section { "FX1" };
 }
@@ -240,13 +241,13 @@ void BlockStripUix::on_module_mouse_down (const juce::MouseEvent& e, const juce:
 //==============================================================================
 void BlockStripUix::keep_section_switch()
 {
-    add_section_keep_ids ({ "fx1_on" });
+    add_section_keep_ids ({ param_ids::fx1_on });
 }
 
 void BlockStripUix::show_fx_menu()
 {
     keep_section_switch();
-    show_section_menu_keeping (fx_section, get_component ("fx1_burger"), { "fx1_on" });
+    show_section_menu_keeping (fx_section, get_component ("fx1_burger"), { param_ids::fx1_on });
 }
 
 void BlockStripUix::load_next_fx_preset()

@@ -1,4 +1,5 @@
 #include "ui/pages/FilterUix.h"
+#include "params/ParamIds.h"
 
 #include "engine/filter/ModalBank.h"
 #include "foundation/DataFolders.h"
@@ -31,14 +32,14 @@ namespace
     const std::vector<GreyOut>& grey_outs()
     {
         static const std::vector<GreyOut> table {
-            { { "fil_cutoff_b", "fil_resonance_b", "parallel_serial", "link", "fil_second_fil_on" }, "fil_second_fil_on" },
-            { { "inharm" }, "fil_inharm_on" },
-            { { "fil_drive", "fil_drive_type", "fil_drive_on" }, "fil_drive_on" },
-            { { "cut_filter" }, "fil_hpf_on" },
-            { { "chainsaw_section" }, "fil_chainsaw_on" },
-            { { "fil_cutoff_a", "fil_resonance_a", "fil_type_a", "fil_first_fil_on" }, "fil_first_fil_on" },
-            { { "modal_section" }, "fil_res_on" },
-            { { "drive_section_two" }, "fil_drive_on_two" },
+            { { param_ids::fil_cutoff_b, param_ids::fil_resonance_b, "parallel_serial", "link", param_ids::fil_second_fil_on }, param_ids::fil_second_fil_on },
+            { { "inharm" }, param_ids::fil_inharm_on },
+            { { param_ids::fil_drive, param_ids::fil_drive_type, param_ids::fil_drive_on }, param_ids::fil_drive_on },
+            { { "cut_filter" }, param_ids::fil_hpf_on },
+            { { "chainsaw_section" }, param_ids::fil_chainsaw_on },
+            { { param_ids::fil_cutoff_a, param_ids::fil_resonance_a, param_ids::fil_type_a, param_ids::fil_first_fil_on }, param_ids::fil_first_fil_on },
+            { { "modal_section" }, param_ids::fil_res_on },
+            { { "drive_section_two" }, param_ids::fil_drive_on_two },
         };
         return table;
     }
@@ -46,15 +47,15 @@ namespace
     const std::vector<GreyOut>& switch_on_groups()
     {
         static const std::vector<GreyOut> table {
-            { { "fil_inharm", "fil_inharm_fine" }, "fil_inharm_on" },
-            { { "fil_drive", "fil_drive_type" }, "fil_drive_on" },
-            { { "fil_cut_cutoff", "fil_hpf_tracking", "fil_cut_mode" }, "fil_hpf_on" },
-            { { "fil_cutoff_a", "fil_resonance_a", "fil_type_a" }, "fil_first_fil_on" },
-            { { "fil_cutoff_b", "fil_resonance_b", "parallel_serial" }, "fil_second_fil_on" },
-            { { "fil_res_amount", "fil_res_gain", "fil_res_reso", "fil_res_trans", "fil_res_label" },
-              "fil_res_on" },
-            { { "fil_chainsaw_mode", "fil_chainsaw" }, "fil_chainsaw_on" },
-            { { "fil_drive_two", "fil_drive_type_two" }, "fil_drive_on_two" },
+            { { param_ids::fil_inharm, param_ids::fil_inharm_fine }, param_ids::fil_inharm_on },
+            { { param_ids::fil_drive, param_ids::fil_drive_type }, param_ids::fil_drive_on },
+            { { "fil_cut_cutoff", param_ids::fil_hpf_tracking, param_ids::fil_cut_mode }, param_ids::fil_hpf_on },
+            { { param_ids::fil_cutoff_a, param_ids::fil_resonance_a, param_ids::fil_type_a }, param_ids::fil_first_fil_on },
+            { { param_ids::fil_cutoff_b, param_ids::fil_resonance_b, "parallel_serial" }, param_ids::fil_second_fil_on },
+            { { param_ids::fil_res_amount, param_ids::fil_res_gain, param_ids::fil_res_reso, param_ids::fil_res_trans, "fil_res_label" },
+              param_ids::fil_res_on },
+            { { param_ids::fil_chainsaw_mode, param_ids::fil_chainsaw }, param_ids::fil_chainsaw_on },
+            { { param_ids::fil_drive_two, param_ids::fil_drive_type_two }, param_ids::fil_drive_on_two },
         };
         return table;
     }
@@ -68,14 +69,14 @@ FilterUix::FilterUix (PluginUi& e) : TheUixBase (e)
 
     if (model != nullptr)
     {
-        on_param_change ("fil_is_linked", [this] (float) { rebind_cutoff_b(); });
+        on_param_change (param_ids::fil_is_linked, [this] (float) { rebind_cutoff_b(); });
         rebind_cutoff_b();
 
-        on_param_change ("fil_first_fil_on", [this] (float) { refresh_tracking(); });
-        on_param_change ("fil_second_fil_on", [this] (float) { refresh_tracking(); });
+        on_param_change (param_ids::fil_first_fil_on, [this] (float) { refresh_tracking(); });
+        on_param_change (param_ids::fil_second_fil_on, [this] (float) { refresh_tracking(); });
         refresh_tracking();
 
-        on_param_change ("fil_cut_mode", [this] (float) { rebind_cut_cutoff(); });
+        on_param_change (param_ids::fil_cut_mode, [this] (float) { rebind_cut_cutoff(); });
         rebind_cut_cutoff();
     }
 
@@ -133,7 +134,7 @@ void FilterUix::link_widgets()
     on_mouse_down ("fil_reset", [this]
     {
         if (sections != nullptr)
-            sections->reset_section ("FIL", [] (const juce::String&) {}, { "fil_on" });
+            sections->reset_section ("FIL", [] (const juce::String&) {}, { param_ids::fil_on });
         reset_resonator();
     });
 
@@ -143,7 +144,7 @@ void FilterUix::link_widgets()
     for (const auto& [id, direction] : { std::pair { "reso_prev", Step::previous }, std::pair { "reso_next", Step::next } })
         on_mouse_down (id, [this, direction = direction]
         {
-            const auto switch_on = [this] { if (is_param_off ("fil_res_on")) switch_param_on ("fil_res_on"); };
+            const auto switch_on = [this] { if (is_param_off (param_ids::fil_res_on)) switch_param_on (param_ids::fil_res_on); };
             if (model != nullptr && model->reso_browser != nullptr)
                 step_resonator (direction, model->reso_browser->current_name, switch_on);
             else
@@ -167,21 +168,21 @@ void FilterUix::link_widgets()
 //==============================================================================
 void FilterUix::rebind_cutoff_b()
 {
-    link_syncable ("fil_cutoff_b", is_param_on ("fil_is_linked") ? "fil_cutoff_a" : "fil_cutoff_b");
+    link_syncable (param_ids::fil_cutoff_b, is_param_on (param_ids::fil_is_linked) ? param_ids::fil_cutoff_a : param_ids::fil_cutoff_b);
 }
 
 void FilterUix::refresh_tracking()
 {
-    set_widget_greyed_out ("fil_tracking", is_param_off ("fil_first_fil_on") && is_param_off ("fil_second_fil_on"));
+    set_widget_greyed_out (param_ids::fil_tracking, is_param_off (param_ids::fil_first_fil_on) && is_param_off (param_ids::fil_second_fil_on));
 }
 
 void FilterUix::rebind_cut_cutoff()
 {
-    const auto mode = get_param_int ("fil_cut_mode");
+    const auto mode = get_param_int (param_ids::fil_cut_mode);
     if (mode == 0)
-        link_syncable ("fil_cut_cutoff", "fil_hpf_cutoff");
+        link_syncable ("fil_cut_cutoff", param_ids::fil_hpf_cutoff);
     else if (mode == 1)
-        link_syncable ("fil_cut_cutoff", "fil_notch_cutoff");
+        link_syncable ("fil_cut_cutoff", param_ids::fil_notch_cutoff);
 
     if (auto group = editor->get_selection_group ("slider"); group != nullptr && group->get_selected() != nullptr)
         group->_the_selected.set (nullptr);
@@ -191,24 +192,24 @@ void FilterUix::on_link_clicked()
 {
     log_static ("Link clicked");
 
-    if (! is_param_on ("fil_is_linked"))
+    if (! is_param_on (param_ids::fil_is_linked))
         return;
-    if (is_param_on ("fil_second_fil_on") && is_param_on ("fil_first_fil_on"))
+    if (is_param_on (param_ids::fil_second_fil_on) && is_param_on (param_ids::fil_first_fil_on))
         return;
 
     begin_undo_transaction ("Link Filter Two");
-    if (is_param_off ("fil_second_fil_on"))
-        switch_param_on ("fil_second_fil_on");
-    if (is_param_off ("fil_first_fil_on"))
-        switch_param_on ("fil_first_fil_on");
+    if (is_param_off (param_ids::fil_second_fil_on))
+        switch_param_on (param_ids::fil_second_fil_on);
+    if (is_param_off (param_ids::fil_first_fil_on))
+        switch_param_on (param_ids::fil_first_fil_on);
     end_undo_transaction();
 }
 
 void FilterUix::take_over_cutoff()
 {
-    const bool linked = is_param_on ("fil_is_linked");
+    const bool linked = is_param_on (param_ids::fil_is_linked);
     if (link_seen && ! linked)
-        set_param_value ("fil_cutoff_b", get_param_value ("fil_cutoff_a"));
+        set_param_value (param_ids::fil_cutoff_b, get_param_value (param_ids::fil_cutoff_a));
     link_seen = linked;
 }
 
@@ -432,7 +433,7 @@ void FilterUix::show_filter_menu()
         return;
 
     juce::WeakReference<Receiver> weak (this);
-    const auto menu = sections->build_section_menu ("FIL", "FIL", { "fil_on" }, [] (const juce::String&) {}, [weak]
+    const auto menu = sections->build_section_menu ("FIL", "FIL", { param_ids::fil_on }, [] (const juce::String&) {}, [weak]
     {
         if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
             page->reset_resonator();
@@ -475,7 +476,7 @@ void FilterUix::timerCallback()
     {
         if (button != nullptr)
             button->set_greyed_out (true);
-        randomize_section ("FIL", { "fil_on" });
+        randomize_section ("FIL", { param_ids::fil_on });
         filter_random_countdown = randomise_every_ticks;
     }
 

@@ -1,4 +1,5 @@
 #include "ui/pages/OscUix.h"
+#include "params/ParamIds.h"
 
 #include "engine/wavetable/WavetableImport.h"
 #include "foundation/DataFolders.h"
@@ -77,14 +78,14 @@ void OscUix::link_state()
 
     refresh_auto_reload();
 
-    link_greyed_out_to_param ("o2_on", "osc2_lo");
-    bind_slider_text ("o2_oct", "OCT", "");
-    on_param_change ("o2_unison", [this] (float) { refresh_osc2_unison(); });
+    link_greyed_out_to_param (param_ids::o2_on, "osc2_lo");
+    bind_slider_text (param_ids::o2_oct, "OCT", "");
+    on_param_change (param_ids::o2_unison, [this] (float) { refresh_osc2_unison(); });
     refresh_osc2_unison();
 
-    link_greyed_out_to_param ("vibe_on", "vibe_lo");
-    on_param_change ("vibe_on", [this] (float) { refresh_vibe_tint(); });
-    on_param_change ("vibe_mode", [this] (float) { refresh_vibe_tint(); });
+    link_greyed_out_to_param (param_ids::vibe_on, "vibe_lo");
+    on_param_change (param_ids::vibe_on, [this] (float) { refresh_vibe_tint(); });
+    on_param_change (param_ids::vibe_mode, [this] (float) { refresh_vibe_tint(); });
     refresh_vibe_tint();
 }
 
@@ -128,7 +129,7 @@ void OscUix::link_widgets()
             sections->reset_section ("SCAN", [] (const juce::String&) {}, {});
     });
 
-    if (auto* scan_x = get_labeled_slider ("scan_x"); scan_x != nullptr && scan_x->label != nullptr)
+    if (auto* scan_x = get_labeled_slider (param_ids::scan_x); scan_x != nullptr && scan_x->label != nullptr)
         scan_x->label->observer._on_right_mouse_down.connect_async (this, [this] { show_scan_x_menu(); });
 
     on_mouse_down ("wt_name", [this] { show_wavetable_menu(); });
@@ -145,7 +146,7 @@ void OscUix::link_widgets()
                 step_wavetable (Step::next, table->get_name());
     });
 
-    on_mouse_down_for_all ({ "vibe_dial", "vibe_mode" }, { "vibe_on" });
+    on_mouse_down_for_all ({ "vibe_dial", param_ids::vibe_mode }, { param_ids::vibe_on });
 }
 
 void OscUix::sync_widgets()
@@ -279,17 +280,17 @@ void OscUix::refresh_auto_reload()
 
 void OscUix::refresh_osc2_unison()
 {
-    const bool greyed = get_param_int ("o2_unison") == 0;
-    set_widget_greyed_out ("o2_spread", greyed);
-    set_widget_greyed_out ("o2_detune", greyed);
+    const bool greyed = get_param_int (param_ids::o2_unison) == 0;
+    set_widget_greyed_out (param_ids::o2_spread, greyed);
+    set_widget_greyed_out (param_ids::o2_detune, greyed);
 }
 
 void OscUix::refresh_vibe_tint()
 {
-    if (is_param_off ("vibe_on"))
+    if (is_param_off (param_ids::vibe_on))
         return set_widget_param ("visualizer", "tint_clr", "shade9");
 
-    set_widget_param ("visualizer", "tint_clr", "tint_clr_" + juce::String ((int) get_param_value ("vibe_mode")));
+    set_widget_param ("visualizer", "tint_clr", "tint_clr_" + juce::String ((int) get_param_value (param_ids::vibe_mode)));
 }
 
 //==============================================================================
@@ -536,7 +537,7 @@ void OscUix::rename_wavetable (const juce::String& text)
 //==============================================================================
 const juce::StringArray& OscUix::scan_position_ids()
 {
-    static const juce::StringArray ids { "scan_x", "scan_y", "scan_size", "smooth_x", "wrap_y" };
+    static const juce::StringArray ids { param_ids::scan_x, param_ids::scan_y, param_ids::scan_size, param_ids::smooth_x, param_ids::wrap_y };
     return ids;
 }
 
@@ -552,7 +553,7 @@ void OscUix::show_scan_menu()
 juce::PopupMenu OscUix::build_scan_x_menu()
 {
     juce::PopupMenu menu;
-    auto param = get_param ("scan_x");
+    auto param = get_param (param_ids::scan_x);
     if (param == nullptr)
         return menu;
 

@@ -1,4 +1,5 @@
 #include "ui/pages/OtherUix.h"
+#include "params/ParamIds.h"
 
 #include "foundation/DataFolders.h"
 #include "foundation/ProductInfo.h"
@@ -8,6 +9,7 @@
 #include "model/TheModel.h"
 #include "plugin/PluginProcessor.h"
 #include "state/SetupIds.h"
+#include "ui/framework/FileDrag.h"
 #include "ui/framework/PluginUi.h"
 #include "ui/widgets/ChoiceWidget.h"
 #include "ui/widgets/MPEWidget.h"
@@ -27,16 +29,16 @@ namespace
 
 const juce::StringArray& OtherUix::never_randomized()
 {
-    static const juce::StringArray ids { "osc_gain",   "limiter_on", "minus_6db",    "master_gain",     "osc_trans",
-                                         "o2_trans",   "osc_tune",   "osc_pan",      "seq_on",          "seq_sync_bpm",
-                                         "seq_bpm",    "seq_tuplet_type", "seq_step_dur", "seq_retrig_mode" };
+    static const juce::StringArray ids { param_ids::osc_gain,   param_ids::limiter_on, param_ids::minus_6db,    param_ids::master_gain,     param_ids::osc_trans,
+                                         param_ids::o2_trans,   param_ids::osc_tune,   param_ids::osc_pan,      param_ids::seq_on,          param_ids::seq_sync_bpm,
+                                         param_ids::seq_bpm,    param_ids::seq_tuplet_type, param_ids::seq_step_dur, param_ids::seq_retrig_mode };
     return ids;
 }
 
 const juce::StringArray& OtherUix::second_osc_controls()
 {
-    static const juce::StringArray ids { "o2_mix",    "o2_pwm",    "o2_wave",    "o2_detune", "o2_tune",
-                                         "o2_trans",  "o2_spread", "o2_unison",  "o2_oct" };
+    static const juce::StringArray ids { param_ids::o2_mix,    param_ids::o2_pwm,    param_ids::o2_wave,    param_ids::o2_detune, param_ids::o2_tune,
+                                         param_ids::o2_trans,  param_ids::o2_spread, param_ids::o2_unison,  param_ids::o2_oct };
     return ids;
 }
 
@@ -54,12 +56,12 @@ std::function<bool (const juce::File&)>& OtherUix::file_drag()
 
 OtherUix::OtherUix (PluginUi& editor_ui, TheModel& m) : TheUixBase (editor_ui, m)
 {
-    on_param_change ("unison", [this] (float) { apply_unison_rule(); });
+    on_param_change (param_ids::unison, [this] (float) { apply_unison_rule(); });
     apply_unison_rule();
 
-    for (const auto* id : { "osc_trans", "o2_trans", "fil_res_trans" })
+    for (const auto* id : { param_ids::osc_trans, param_ids::o2_trans, param_ids::fil_res_trans })
         bind_slider_text (id, "TRANS", "");
-    bind_slider_text ("osc_oct", "OCT", "");
+    bind_slider_text (param_ids::osc_oct, "OCT", "");
 
     // One text per slider that reads the slow mode when it runs, so a change of the mode needs no
     // second binding.
@@ -87,22 +89,22 @@ OtherUix::~OtherUix()
 
 juce::String OtherUix::envelope_time_text (float plain)
 {
-    const float factor = get_param_int ("z00_main_adsr_slow_adr") == 1 ? 10.0f : 1.0f;
+    const float factor = get_param_int (param_ids::z00_main_adsr_slow_adr) == 1 ? 10.0f : 1.0f;
     return time_to_string (plain * factor);
 }
 
 void OtherUix::apply_unison_rule()
 {
     if (get_kit().find_component ("spread_lo") != nullptr)
-        set_widget_greyed_out ("spread_lo", get_param_int ("unison") == 0);
+        set_widget_greyed_out ("spread_lo", get_param_int (param_ids::unison) == 0);
 }
 
 //==============================================================================
 void OtherUix::link_state()
 {
-    link_greyed_out_to_param ("mono_mode", "legato_layout");
-    link_greyed_out_to_param ("porta_mode", "porta_layout");
-    link_greyed_out_to_param ("porta_mode", "leg_time");
+    link_greyed_out_to_param (param_ids::mono_mode, "legato_layout");
+    link_greyed_out_to_param (param_ids::porta_mode, "porta_layout");
+    link_greyed_out_to_param (param_ids::porta_mode, "leg_time");
 
     auto& m = *model;
     if (m.instance_values != nullptr)
@@ -242,8 +244,8 @@ void OtherUix::link_widgets()
     for (const auto& id : second_osc_controls())
         on_mouse_down (id, [this]
         {
-            if (is_param_off ("o2_on"))
-                switch_param_on ("o2_on");
+            if (is_param_off (param_ids::o2_on))
+                switch_param_on (param_ids::o2_on);
         });
 
     if (auto* choice = get_typed<ChoiceWidget> ("voice_choice"))
@@ -326,7 +328,7 @@ juce::StringArray OtherUix::pick_randomized_ids (const std::function<float()>& d
             continue;
 
         const float x = juce::jmin (draw(), 0.9999999f);
-        if (x < (id == "osc_oct" ? 0.02f : 0.2f))
+        if (x < (id == param_ids::osc_oct ? 0.02f : 0.2f))
             picked.add (id);
     }
     return picked;

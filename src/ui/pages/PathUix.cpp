@@ -1,4 +1,5 @@
 #include "ui/pages/PathUix.h"
+#include "params/ParamIds.h"
 
 #include "model/TheModel.h"
 #include "ui/widgets/MouseComponentOverlay.h"
@@ -9,7 +10,7 @@ namespace tessaron
 
 PathUix::PathUix (PluginUi& editor_ui, TheModel& m) : TheUixBase (editor_ui, m)
 {
-    on_param_change ("path_on", [this] (float) { on_path_switched(); });
+    on_param_change (param_ids::path_on, [this] (float) { on_path_switched(); });
 }
 
 PathUix::~PathUix()
@@ -28,7 +29,7 @@ void PathUix::set_playback (bool on)
 
 void PathUix::link_state()
 {
-    link_greyed_out_to_param ("path_on", "path");
+    link_greyed_out_to_param (param_ids::path_on, "path");
 }
 
 void PathUix::link_widgets()
@@ -54,12 +55,12 @@ void PathUix::link_widgets()
 void PathUix::show_path_menu()
 {
     if (auto* target = get_component ("path_burger"))
-        show_section_menu_keeping ("PATH", target, { "path_on" });
+        show_section_menu_keeping ("PATH", target, { param_ids::path_on });
 }
 
 void PathUix::on_path_switched()
 {
-    if (! is_param_off ("path_on"))
+    if (! is_param_off (param_ids::path_on))
         return;
     if (auto* toggle = get_record_toggle())
         toggle->setToggleState (false, juce::sendNotification);
@@ -69,7 +70,7 @@ void PathUix::on_record_toggled (bool on)
 {
     // Arming needs the path on; disarming always leaves record mode, so a toggle switched off
     // with the path records nothing more.
-    if (on && is_param_off ("path_on"))
+    if (on && is_param_off (param_ids::path_on))
         return;
     if (auto* overlay = get_overlay())
         overlay->set_mode (on ? MouseComponentOverlay::record : MouseComponentOverlay::edit);
@@ -79,7 +80,7 @@ void PathUix::on_recording_started()
 {
     if (auto* toggle = get_record_toggle())
         toggle->set_recording (true);
-    set_param_normalized ("path_scale", 0.5f);
+    set_param_normalized (param_ids::path_scale, 0.5f);
 }
 
 void PathUix::store_path()

@@ -1,4 +1,5 @@
 #include "ui/pages/SequencerUix.h"
+#include "params/ParamIds.h"
 
 #include "engine/seq/Sequencer.h"
 #include "model/SectionHelper.h"
@@ -28,8 +29,8 @@ SequencerUix::SequencerUix (PluginUi& editor_ui, TheModel& the_model, UiKit* pag
     for (const auto& lane : sequencer_lane_names())
         lane_holds[lane] = Hold {};
 
-    sync_param = get_param ("seq_sync_bpm");
-    tempo_param = get_param ("seq_bpm");
+    sync_param = get_param (param_ids::seq_sync_bpm);
+    tempo_param = get_param (param_ids::seq_bpm);
     link_model();
     startTimer (50);
 }
@@ -52,7 +53,7 @@ UiKit& SequencerUix::get_kit()
 
 const juce::StringArray& SequencerUix::seq_random_excluded_ids()
 {
-    static const juce::StringArray ids { "seq_on", "seq_sync_bpm", "seq_bpm", "seq_tuplet_type", "seq_step_dur", "seq_retrig_mode" };
+    static const juce::StringArray ids { param_ids::seq_on, param_ids::seq_sync_bpm, param_ids::seq_bpm, param_ids::seq_tuplet_type, param_ids::seq_step_dur, param_ids::seq_retrig_mode };
     return ids;
 }
 
@@ -84,9 +85,9 @@ void SequencerUix::link_model()
 void SequencerUix::link_widgets()
 {
     if (sync_param == nullptr)
-        report_miss (267, "seq_sync_bpm");
+        report_miss (267, param_ids::seq_sync_bpm);
     if (tempo_param == nullptr)
-        report_miss (297, "seq_bpm");
+        report_miss (297, param_ids::seq_bpm);
     tempo_label = find ("bpm");
     tempo_tabs = find ("bpm_detail_tabs");
     seq_hold.button = find ("seq_random");
@@ -95,7 +96,7 @@ void SequencerUix::link_widgets()
 
     on_mouse_down ("seq_burger", [this]
     {
-        show_section_menu_keeping (section_name, find ("seq_burger"), { "seq_on" });
+        show_section_menu_keeping (section_name, find ("seq_burger"), { param_ids::seq_on });
     });
     on_mouse_down ("seq_next", [this]
     {
@@ -112,7 +113,7 @@ void SequencerUix::link_widgets()
     on_mouse_down ("seq_reset", [this]
     {
         if (sections != nullptr)
-            sections->reset_section (section_name, [] (const juce::String&) {}, { "seq_on" });
+            sections->reset_section (section_name, [] (const juce::String&) {}, { param_ids::seq_on });
     });
 
     for (const auto& lane : sequencer_lane_names())
@@ -284,10 +285,10 @@ void SequencerUix::update_tempo_display()
 
 void SequencerUix::on_tempo_clicked()
 {
-    if (! is_param_on ("seq_sync_bpm"))
+    if (! is_param_on (param_ids::seq_sync_bpm))
         return;
 
-    set_param_normalized ("seq_sync_bpm", 0.0f);
+    set_param_normalized (param_ids::seq_sync_bpm, 0.0f);
     update_tempo_display();
 }
 

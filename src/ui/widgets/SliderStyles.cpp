@@ -1,4 +1,5 @@
 #include "ui/widgets/SliderStyles.h"
+#include "params/ParamIds.h"
 
 #include "ui/framework/FramePainter.h"
 #include "params/PluginParam.h"
@@ -895,8 +896,8 @@ void register_builtin_slider_styles()
 
     // The factory's order.
     for (const char* name : { "bar", "dial", "elegant_dial", "full_dial", "tavik", "octopus", "clr_dot", "moire_lines",
-                              "spiral", "star", "spread", "rose", "irispos", "tilt", "pan", "gain", "moon", "smooth",
-                              "tuning", "qx4", "qx4_luxury", "curve", "curve_attack", "curve_decay", "unison", "planet",
+                              "spiral", "star", "spread", param_ids::rose, "irispos", "tilt", "pan", "gain", "moon", "smooth",
+                              "tuning", "qx4", "qx4_luxury", "curve", "curve_attack", "curve_decay", param_ids::unison, "planet",
                               "blur", "contrast", "round", "pie" })
     {
         auto make = knob_style_maker (name);

@@ -3,6 +3,7 @@
 // "spiral", "moire_lines").
 
 #include "ui/widgets/SliderStyles.h"
+#include "params/ParamIds.h"
 
 #include "ui/framework/Layoutable.h"
 #include "ui/widgets/SliderStyleDrawing.h"
@@ -501,7 +502,7 @@ namespace
 
     struct RoseStyle : DiscStyle<RoseStyle>
     {
-        juce::String name() override { return "rose"; }
+        juce::String name() override { return param_ids::rose; }
         void register_params (Layoutable& t) override
         {
             t.add_float_param ("n_points", &n_points);
@@ -648,7 +649,7 @@ SliderStyleMaker figure_slider_style_maker (const juce::String& name)
     if (name == "spiral") return maker_of<SpiralStyle>();
     if (name == "star") return maker_of<StarStyle>();
     if (name == "spread") return maker_of<SpreadStyle>();
-    if (name == "rose") return maker_of<RoseStyle>();
+    if (name == param_ids::rose) return maker_of<RoseStyle>();
     if (name == "irispos") return maker_of<IrisPosStyle>();
     if (name == "tilt") return maker_of<TiltStyle>();
     if (name == "pan") return maker_of<PanStyle>();

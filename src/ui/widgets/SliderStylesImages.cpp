@@ -2,6 +2,7 @@
 // "planet" (a picture lit in phases), "octopus" (a fader with a sliding picture) and "unison".
 
 #include "ui/widgets/SliderStyles.h"
+#include "params/ParamIds.h"
 
 #include "foundation/TheLog.h"
 #include "params/PluginParam.h"
@@ -363,7 +364,7 @@ namespace
 
     struct UnisonStyle : StyleBase<UnisonStyle>
     {
-        juce::String name() override { return "unison"; }
+        juce::String name() override { return param_ids::unison; }
         void set_bounds (SliderWidget&, const juce::Rectangle<float>& area) override { set_bounds_plain (area); }
         void paint_value (juce::Graphics& g, float v, SliderWidget& s) override { paint (g, v, v, s); }
 
@@ -469,7 +470,7 @@ SliderStyleMaker image_slider_style_maker (const juce::String& name)
 {
     if (name == "tavik") return maker_of<TavikSliderStyle>();
     if (name == "octopus") return maker_of<OctopusStyle>();
-    if (name == "unison") return maker_of<UnisonStyle>();
+    if (name == param_ids::unison) return maker_of<UnisonStyle>();
     if (name == "planet") return maker_of<PlanetStyle>();
     return {};
 }

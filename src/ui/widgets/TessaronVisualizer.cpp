@@ -1,4 +1,5 @@
 #include "ui/widgets/TessaronVisualizer.h"
+#include "params/ParamIds.h"
 
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "foundation/TheLog.h"
@@ -23,11 +24,11 @@ using namespace juce::gl;
 
 TessaronVisualizer::TessaronVisualizer (PluginUi* editor_ui)
     : OGL_Child (editor_ui),
-      vibe_amt (find_editor_param (editor_ui, "vibe_amt")),
-      vibe_mode (find_editor_param (editor_ui, "vibe_mode")),
-      vibe_on (find_editor_param (editor_ui, "vibe_on")),
-      wt_contrast (find_editor_param (editor_ui, "wt_contrast")),
-      wt_blur (find_editor_param (editor_ui, "wt_blur")),
+      vibe_amt (find_editor_param (editor_ui, param_ids::vibe_amt)),
+      vibe_mode (find_editor_param (editor_ui, param_ids::vibe_mode)),
+      vibe_on (find_editor_param (editor_ui, param_ids::vibe_on)),
+      wt_contrast (find_editor_param (editor_ui, param_ids::wt_contrast)),
+      wt_blur (find_editor_param (editor_ui, param_ids::wt_blur)),
       table_view (editor_ui, &tint_names),
       scan_display (editor_ui)
 {
@@ -88,7 +89,7 @@ namespace
     PictureKey key_of (const TessaronWaveTable& table, int size)
     {
         PictureKey key { 14695981039346656037ull, table.get_frame_length(), table.get_frames(), table.get_levels(), size };
-        const auto& samples = table.get_samples();
+        const auto& samples = table.get_stored_samples();
         const size_t count = (size_t) std::min (samples.size(), std::max (0, key.frame_length * key.frames));
         const auto* data = samples.begin();
         for (size_t i = 0; i < count; ++i)
@@ -163,7 +164,7 @@ std::shared_ptr<TessaronVisualizer::Picture> TessaronVisualizer::build_picture (
             }
 
             std::fill (phase.begin(), phase.end(), 1.0f - (float) i / (float) (size - 1));
-            table.get_samples (phase.data(), position.data(), level.data(), out.data(), size);
+            table.get_samples_at (phase.data(), position.data(), level.data(), out.data(), size);
 
             auto* p = made->pixels.data() + (size_t) r * (size_t) size * 3u;
             for (int j = 0; j < size; ++j)

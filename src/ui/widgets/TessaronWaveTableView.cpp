@@ -1,4 +1,5 @@
 #include "ui/widgets/TessaronWaveTableView.h"
+#include "params/ParamIds.h"
 
 #include "dsp/Waveshapers.h"
 #include "engine/wavetable/TessaronWaveTable.h"
@@ -10,11 +11,11 @@ namespace tessaron
 
 TessaronWaveTableView::TessaronWaveTableView (PluginUi* editor_ui, const juce::StringArray* names)
     : Layoutable (editor_ui, this, LayoutMargins {}),
-      wt_blur (find_editor_param (editor_ui, "wt_blur")),
-      wt_contrast (find_editor_param (editor_ui, "wt_contrast")),
-      vibe_on (find_editor_param (editor_ui, "vibe_on")),
-      vibe_mode (find_editor_param (editor_ui, "vibe_mode")),
-      vibe_amt (find_editor_param (editor_ui, "vibe_amt")),
+      wt_blur (find_editor_param (editor_ui, param_ids::wt_blur)),
+      wt_contrast (find_editor_param (editor_ui, param_ids::wt_contrast)),
+      vibe_on (find_editor_param (editor_ui, param_ids::vibe_on)),
+      vibe_mode (find_editor_param (editor_ui, param_ids::vibe_mode)),
+      vibe_amt (find_editor_param (editor_ui, param_ids::vibe_amt)),
       tint_names (names)
 {
     tint_colour.resolve();

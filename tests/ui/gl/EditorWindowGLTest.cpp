@@ -212,7 +212,7 @@ TEST (EditorWindowGL, AnEditorOpenedWithOpenGLDrawsItsFirstFrameInSoftwareThenAt
 }
 
 // The probes read the screen, where another test's window could lie: on a display of its own.
-TEST (EditorWindowGL, TheScreenShowsTheBackgroundInBothModes)
+TEST (EditorScreenWindowGL, TheScreenShowsTheBackgroundInBothModes)
 {
     if (! own_display())
         GTEST_SKIP() << "runs on a display of its own";
@@ -296,7 +296,7 @@ TEST (EditorWindowGL, TwentyOpenAndCloseCyclesPerModeRunClean)
 }
 
 // Windows of other tests coming and going over this one would make it paint: on a display of its own.
-TEST (EditorWindowGL, AnIdleEditorPaintsNothing)
+TEST (EditorScreenWindowGL, AnIdleEditorPaintsNothing)
 {
     if (! own_display())
         GTEST_SKIP() << "runs on a display of its own";

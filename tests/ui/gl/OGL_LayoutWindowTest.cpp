@@ -112,7 +112,10 @@ juce::Rectangle<int> bounds_of (const std::vector<uint32_t>& pixels, int width, 
     return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1);
 }
 
-TEST_F (LayoutWindow, AGLChildFillsItsRectangleAtContentScalesOneAndTwo)
+// Runs on a display of its own (the suite's name begins with its group's).
+struct GLChildLayoutWindow : LayoutWindow {};
+
+TEST_F (GLChildLayoutWindow, AGLChildFillsItsRectangleAtContentScalesOneAndTwo)
 {
     // The grab reads the screen, where a window of any other test on the same display could
     // cover this one: the case runs on a display of its own (a CTest case of its own).

@@ -1,0 +1,274 @@
+// The model's audio side: the sub-block it renders for the processor, the sample rate it
+// prepares for, the latency it reports, a change of sound heard as a fade and the note events
+// dropped while a preset loads.
+#include "model/TheModel.h"
+
+#include "engine/TheVoice.h"
+#include "foundation/StringUtils.h"
+
+#include <cmath>
+
+namespace tessaron
+{
+
+namespace
+{
+    bool is_note_on_or_off (const juce::MidiMessageMetadata& event) noexcept
+    {
+        if (event.numBytes < 1)
+            return false;
+        const auto kind = event.data[0] & 0xF0;
+        return kind == 0x80 || kind == 0x90;
+    }
+} // namespace
+
+int TheModel::get_latency_samples()
+{
+    // The master section counts its limiter only while it is switched on.
+    strip_latency.store (fx_chain != nullptr ? fx_chain->get_latency_samples() : 0, std::memory_order_relaxed);
+    return get_latency_samples_from_message_thread();
+}
+
+int TheModel::get_latency_samples_from_message_thread() const
+{
+    // The filters and the master section read their switches from the parameters themselves.
+    return synth->get_latency_samples() + out->get_latency_samples() + strip_latency.load (std::memory_order_relaxed);
+}
+
+void TheModel::prepare (double rate, int)
+{
+    synth->set_sample_rate (rate);
+    out->prepare (rate);
+    if (fx_chain != nullptr)
+        fx_chain->prepare (rate);
+    for (auto& chain : exp_chains)
+        if (chain != nullptr)
+            chain->prepare (rate);
+
+    sample_rate = rate;
+    loading_gain.prepare (rate);
+    loading_gain.set_jump();
+    sound_switch.prepare (rate);
+    // The fade in sub-blocks, the silent one that clears the engine, and one to spare.
+    const int ahead = ((int) std::ceil (SoundSwitch::fade_seconds * rate / kSubBlockSize) + 2) * kSubBlockSize;
+    ahead_left.assign ((size_t) ahead, 0.0f);
+    ahead_right.assign ((size_t) ahead, 0.0f);
+    ahead_count = ahead_played = 0;
+
+    recording.prepare (rate);
+    sequencer->sample_rate = rate;
+}
+
+void TheModel::process (juce::MidiBuffer& midi, int n)
+{
+    const auto switching = sound_switch.begin_block (engine_reset_requested.load(), synth->get_active_voice_count() == 0, n);
+    if (switching.clear_engine)
+        reset_engine (midi, n);
+
+    const bool is_loading_now = is_loading();
+    loading_gain.set_target (is_loading_now ? 0.0f : 1.0f);
+
+    if (is_loading_now || switching.drop_notes)
+        drop_note_events (midi);
+
+    insert_preview_note_events (midi);
+    recording.scan_midi (midi);
+    synth->expression.process (midi, n);
+    sequencer->process (midi, n);
+
+    auto io = StereoBuffer::view (output_left.data(), output_right.data(), n);
+
+    // Any event, a change of sound or a voice wakes the instance before this sub-block renders.
+    if (at_rest && ! may_rest_now (midi))
+        at_rest = false;
+
+    if (at_rest)
+    {
+        synth->advance_at_rest (n);
+        io.clear (n);
+        recording.process (io, n);
+        apply_loading_gain (n);   // a load's ramp runs on
+        midi.clear();
+        return;
+    }
+
+    update_scale();
+    scale.process (midi);
+    const bool had_events = ! midi.isEmpty();
+
+    if (n > 0)
+    {
+        const ScopedBreadcrumb section ("audio: voices and effects");
+        synth->render (io, midi, n);   // clears the buffers first; runs the effect strip inside
+    }
+
+    {
+        const ScopedBreadcrumb section ("audio: master output");
+        out->process (io, n);
+    }
+
+    follow_quiet (n, had_events);
+    recording.process (io, n);
+    apply_loading_gain (n);
+    sound_switch.apply (output_left.data(), output_right.data(), n);
+    midi.clear();
+}
+
+bool TheModel::may_rest_now (const juce::MidiBuffer& midi) const noexcept
+{
+    return midi.isEmpty() && sound_switch.is_open() && ! engine_reset_requested.load()
+           && synth->get_active_voice_count() == 0 && synth->get_held_notes() == 0;
+}
+
+void TheModel::follow_quiet (int n, bool had_events)
+{
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max ({ peak, std::abs (output_left[(size_t) i]), std::abs (output_right[(size_t) i]) });
+
+    if (had_events || peak >= rest_floor || synth->get_active_voice_count() > 0 || synth->get_held_notes() > 0)
+    {
+        quiet_samples = 0;
+        return;
+    }
+
+    quiet_samples += n;
+    const double rate = sample_rate.load();
+    if (rate <= 0.0 || (double) quiet_samples < rest_after_seconds * rate)
+        return;
+
+    // An effect that still holds sound above the floor (an echo to come, a loop behind its shut
+    // gate, a reverb's tail) keeps the instance awake until it has died; the strip counts only
+    // while it is on.
+    const bool strip_on = fx_chain != nullptr && (fx_chain->on_param == nullptr || fx_chain->on_param->get_value01() > 0.5f || fx_chain->on_fade.is_ramping());
+    if (strip_on && fx_chain->holds_sound())
+        return;
+
+    // What is left below the floor stays as it is: a reset would start the blocks' own clocks
+    // and fades again (a looper's gates, an effect's fade-in after a reset), which a never
+    // resting instance would not do.
+    at_rest = true;
+}
+
+void TheModel::begin_sound_switch()
+{
+    if (sound_switch_open)
+        return;
+    sound_switch_open = true;
+
+    request_engine_reset();
+    const auto hold = sound_switch.hold();
+
+    // A host that renders on the thread that hands the state over renders nothing until the load
+    // returns: the fade then follows the change. Elsewhere the change waits for the silence, a
+    // host block and the fade at most.
+    const auto caller = state_caller.load();
+    const bool renders_here = caller != nullptr ? sound_switch.is_audio_thread (caller) : sound_switch.is_audio_thread();
+    if (! renders_here)
+        sound_switch.wait_until_silent (hold, switch_idle_ms, switch_wait_ms);
+}
+
+void TheModel::end_sound_switch()
+{
+    if (! sound_switch_open)
+        return;
+    sound_switch_open = false;
+
+    // What played during the change is cleared before the new sound comes in.
+    request_engine_reset();
+    sound_switch.release();
+}
+
+void TheModel::reset_engine (juce::MidiBuffer&, int)
+{
+    quiet_samples = 0;
+    at_rest = false;
+    synth->reset_voices();
+    if (fx_chain != nullptr)
+        fx_chain->reset_blocks();
+    out->reset();
+    recording.reset();
+    preview_note_request = -1;
+    preview_note = -1;
+    sequencer->reset();
+    scale.reset();
+    engine_reset_requested.exchange (false);
+}
+
+void TheModel::drop_note_events (juce::MidiBuffer& midi)
+{
+    loading_filter_buffer.clear();
+    for (const auto event : midi)
+        if (! is_note_on_or_off (event))
+            loading_filter_buffer.addEvent (event.data, event.numBytes, event.samplePosition);
+    midi.swapWith (loading_filter_buffer);
+}
+
+void TheModel::insert_preview_note_events (juce::MidiBuffer& midi)
+{
+    const auto request = preview_note_request.exchange (-1);
+    if ((request & 0xFF) == 0xFF)
+        return;
+
+    const int channel = juce::jlimit (0, 15, preview_channel.load() - 1);
+    const int note = request & 0x7F;
+    const int high = (request >> 8) & 0xFF;
+
+    if (high != 0xFF)
+    {
+        if (const int sounding = preview_note.load(); sounding >= 0)
+        {
+            const juce::uint8 off[] = { (juce::uint8) (0x80 + channel), (juce::uint8) (sounding & 0x7F), 0 };
+            midi.addEvent (off, 3, 0);
+        }
+
+        preview_note = request & 0xFF;
+        const juce::uint8 on[] = { (juce::uint8) (0x90 + channel), (juce::uint8) note, (juce::uint8) (high >= 128 ? 127 : high) };
+        midi.addEvent (on, 3, 0);
+        return;
+    }
+
+    // Requests coalesce: a press, a move to another key and its release between two blocks
+    // leave only that release. Any release therefore ends the note that sounds.
+    if (const int sounding = preview_note.load(); sounding >= 0)
+    {
+        const juce::uint8 off[] = { (juce::uint8) (0x80 + channel), (juce::uint8) (sounding & 0x7F), 0 };
+        midi.addEvent (off, 3, 0);
+        preview_note = -1;
+    }
+}
+
+void TheModel::play_preview_note (int note, int velocity) noexcept
+{
+    preview_note_request = (juce::int16) (((velocity & 0xFF) << 8) | (note & 0xFF));
+}
+
+void TheModel::stop_preview_note (int note) noexcept
+{
+    preview_note_request = (juce::int16) ((note & 0xFF) - 256);
+}
+
+void TheModel::update_scale()
+{
+    int mask = 0;
+    for (int k = 0; k < scale_params.size(); ++k)
+        if (auto* p = scale_params.getUnchecked (k).get(); p != nullptr && p->get_value01() > 0.5f)
+            mask |= 1 << k;
+
+    scale.set_scale (mask != 0, mask);
+}
+
+void TheModel::apply_loading_gain (int n)
+{
+    if (! is_loading() && ! loading_gain.is_smoothing())
+        return;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = loading_gain.next();
+        output_left[(size_t) i] *= g;
+        output_right[(size_t) i] *= g;
+    }
+}
+
+} // namespace tessaron
