@@ -17,8 +17,8 @@ using namespace tessaron;
 namespace
 {
 
-constexpr double rate = 48000.0;
-constexpr int block = 256;
+constexpr double resting_rate = 48000.0;
+constexpr int resting_block = 256;
 
 struct RestCase
 {
@@ -50,7 +50,7 @@ juce::MemoryBlock state_of (const RestCase& c)
 
 juce::AudioBuffer<float> render (const RestCase& c, const juce::MemoryBlock& state, bool kept_awake)
 {
-    auto plugin = test::load_bundle (rate, block);
+    auto plugin = test::load_bundle (resting_rate, resting_block);
     if (plugin == nullptr)
         return {};
     plugin->set_state (test::as_host_state (plugin->get_state(), state));
@@ -59,15 +59,15 @@ juce::AudioBuffer<float> render (const RestCase& c, const juce::MemoryBlock& sta
     auto notes = test::held_note (60, c.note_seconds);
     notes.addTimeToMessages (c.note_at);
     if (kept_awake)
-        for (int k = 0; k * block < (int) (c.seconds * rate); ++k)
-            notes.addEvent (juce::MidiMessage::controllerEvent (2, 3, k % 2), k * block / rate);
+        for (int k = 0; k * resting_block < (int) (c.seconds * resting_rate); ++k)
+            notes.addEvent (juce::MidiMessage::controllerEvent (2, 3, k % 2), k * resting_block / resting_rate);
     notes.sort();
-    return plugin->render (notes, c.seconds, block);
+    return plugin->render (notes, c.seconds, resting_block);
 }
 
 float rms (const juce::AudioBuffer<float>& b, double from, double to)
 {
-    const int start = (int) (from * rate), n = (int) ((to - from) * rate);
+    const int start = (int) (from * resting_rate), n = (int) ((to - from) * resting_rate);
     return juce::jmax (b.getRMSLevel (0, start, n), b.getRMSLevel (1, start, n));
 }
 

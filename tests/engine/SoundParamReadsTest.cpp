@@ -68,7 +68,7 @@ Values osc2_values (const Osc2Block::Settings& s)
              { "inharm_on", (float) s.inharm_on }, { "inharm", s.inharm }, { "inharm_fine", s.inharm_fine } };
 }
 
-Values filter_values (const FilterSectionSettings& s)
+Values sound_filter_values (const FilterSectionSettings& s)
 {
     return { { "on", (float) s.on }, { "inharm", s.inharm }, { "inharm_fine", s.inharm_fine }, { "inharm_on", (float) s.inharm_on },
              { "drive", s.drive }, { "drive_on", (float) s.drive_on }, { "drive_type", (float) s.drive_type },
@@ -457,7 +457,7 @@ TEST_F (SoundParamReads, EachFilterParameterMovesItsOwnValue)
             share->next_sub_block();
             FilterSectionSettings settings;
             EXPECT_TRUE (share->read (0, settings));
-            return filter_values (settings);
+            return sound_filter_values (settings);
         });
     });
 }
