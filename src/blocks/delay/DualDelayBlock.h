@@ -1,10 +1,10 @@
 #pragma once
 
-#include "blocks/BlockChainDef.h"
-#include "blocks/BlockPanel.h"
-#include "blocks/VoiceBlock.h"
+#include "blocks/framework/BlockChainDef.h"
+#include "blocks/framework/BlockPanel.h"
+#include "blocks/framework/VoiceBlock.h"
 #include "blocks/delay/DelayPanelDisplays.h"
-#include "fx/DualDelay.h"
+#include "fx/delay/DualDelay.h"
 #include "modulation/BpmSync.h"
 
 #include <memory>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "blocks/BlockChainDef.h"
-#include "blocks/BlockPanel.h"
-#include "blocks/VoiceBlock.h"
+#include "blocks/framework/BlockChainDef.h"
+#include "blocks/framework/BlockPanel.h"
+#include "blocks/framework/VoiceBlock.h"
 #include "blocks/delay/DelayPanelDisplays.h"
 #include "fx/FxHolder.h"
-#include "fx/StereoDelay2.h"
+#include "fx/delay/StereoDelay2.h"
 #include "modulation/BpmSync.h"
 
 #include <memory>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "blocks/BlockChainDef.h"
-#include "blocks/BlockPanel.h"
-#include "blocks/TailPanel.h"
-#include "blocks/VoiceBlock.h"
+#include "blocks/framework/BlockChainDef.h"
+#include "blocks/framework/BlockPanel.h"
+#include "blocks/framework/TailPanel.h"
+#include "blocks/framework/VoiceBlock.h"
 #include "fx/FxHolder.h"
-#include "fx/GrainFx.h"
+#include "fx/delay/GrainFx.h"
 
 #include <memory>
 

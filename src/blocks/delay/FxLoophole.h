@@ -1,10 +1,10 @@
 #pragma once
 
-#include "blocks/BlockChainDef.h"
-#include "blocks/BlockPanel.h"
-#include "blocks/TailPanel.h"
-#include "blocks/VoiceBlock.h"
-#include "fx/MicroLooper.h"
+#include "blocks/framework/BlockChainDef.h"
+#include "blocks/framework/BlockPanel.h"
+#include "blocks/framework/TailPanel.h"
+#include "blocks/framework/VoiceBlock.h"
+#include "fx/delay/MicroLooper.h"
 
 #include <atomic>
 #include <memory>

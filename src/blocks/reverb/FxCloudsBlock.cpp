@@ -1,7 +1,7 @@
 #include "blocks/reverb/FxCloudsBlock.h"
 #include "blocks/reverb/ReverbBlockParts.h"
 
-#include "fx/CloudsReverb.h"
+#include "fx/reverb/CloudsReverb.h"
 
 namespace tessaron
 {

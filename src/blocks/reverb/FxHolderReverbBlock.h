@@ -1,8 +1,8 @@
 #pragma once
 
-#include "blocks/BlockChainDef.h"
-#include "blocks/TailPanel.h"
-#include "blocks/VoiceBlock.h"
+#include "blocks/framework/BlockChainDef.h"
+#include "blocks/framework/TailPanel.h"
+#include "blocks/framework/VoiceBlock.h"
 #include "fx/FxHolder.h"
 
 #include <memory>

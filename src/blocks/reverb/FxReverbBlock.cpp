@@ -1,7 +1,7 @@
 #include "blocks/reverb/FxReverbBlock.h"
 #include "blocks/reverb/ReverbBlockParts.h"
 
-#include "fx/SimpleReverb.h"
+#include "fx/reverb/SimpleReverb.h"
 
 namespace tessaron
 {

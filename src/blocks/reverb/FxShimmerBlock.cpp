@@ -1,9 +1,9 @@
 #include "blocks/reverb/FxShimmerBlock.h"
 #include "blocks/reverb/ReverbBlockParts.h"
 
-#include "blocks/BlockPanel.h"
+#include "blocks/framework/BlockPanel.h"
 
-#include "fx/Shimmer2.h"
+#include "fx/reverb/Shimmer2.h"
 
 namespace tessaron
 {

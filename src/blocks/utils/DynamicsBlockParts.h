@@ -1,7 +1,7 @@
 #pragma once
 
-#include "blocks/VoiceBlock.h"
-#include "dsp/RingBuffer.h"
+#include "blocks/framework/VoiceBlock.h"
+#include "dsp/core/RingBuffer.h"
 
 #include <memory>
 

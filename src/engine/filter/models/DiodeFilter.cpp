@@ -1,8 +1,8 @@
 #include "engine/filter/models/DiodeFilter.h"
 #include "engine/filter/models/FilterModelParts.h"
 
-#include "dsp/Waveshapers.h"
-#include "dsp/SoftClip.h"
+#include "dsp/shaping/Waveshapers.h"
+#include "dsp/shaping/SoftClip.h"
 
 #include <emmintrin.h>
 

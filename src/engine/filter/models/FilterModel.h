@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/Smoother.h"
-#include "dsp/DCBlocker.h"
-#include "dsp/Oversampler.h"
+#include "dsp/core/Smoother.h"
+#include "dsp/filters/DCBlocker.h"
+#include "dsp/filters/Oversampler.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Waveshapers.h"
+#include "dsp/shaping/Waveshapers.h"
 
 namespace tessaron
 {

@@ -1,9 +1,9 @@
 #include "engine/filter/models/MoogFilter.h"
-#include "engine/filter/MoogKernel.h"
+#include "engine/filter/models/MoogKernel.h"
 #include "engine/filter/models/FilterModelParts.h"
 
-#include "dsp/Waveshapers.h"
-#include "dsp/SoftClip.h"
+#include "dsp/shaping/Waveshapers.h"
+#include "dsp/shaping/SoftClip.h"
 
 #include <emmintrin.h>
 

@@ -1,9 +1,9 @@
 #include "engine/filter/models/Oberheim1Filter.h"
-#include "engine/filter/OberheimKernel.h"
+#include "engine/filter/models/OberheimKernel.h"
 #include "engine/filter/models/FilterModelParts.h"
 
-#include "dsp/Waveshapers.h"
-#include "dsp/SoftClip.h"
+#include "dsp/shaping/Waveshapers.h"
+#include "dsp/shaping/SoftClip.h"
 
 #include <emmintrin.h>
 
