@@ -1,7 +1,7 @@
 // The block framework's own cost on one 32-sample sub-block: the chain's fades and dry mixes
 // around blocks that do almost nothing, and the effect holder around a trivial engine.
-#include "blocks/BlockChain.h"
-#include "foundation/ReleasePool.h"
+#include "blocks/framework/BlockChain.h"
+#include "foundation/threads/ReleasePool.h"
 #include "fx/FxHolder.h"
 
 #include <benchmark/benchmark.h>

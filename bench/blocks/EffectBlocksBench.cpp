@@ -1,9 +1,9 @@
 // Each effect block of the catalogue alone in the effect strip, at its default settings, fully
 // on: the cost of one 32-sample sub-block of noise at 48 kHz, strip fades and dry mix included.
 // A second of audio is 1500 sub-blocks: the time per iteration times 1500 is the cost per second.
-#include "blocks/BlockChain.h"
-#include "blocks/BlockChainDef.h"
-#include "foundation/ReleasePool.h"
+#include "blocks/framework/BlockChain.h"
+#include "blocks/framework/BlockChainDef.h"
+#include "foundation/threads/ReleasePool.h"
 #include "params/IModSys.h"
 #include "params/ParamTables.h"
 #include "params/HostParameterLayout.h"

@@ -1,6 +1,6 @@
 // The real FFT and the partitioned convolution behind SHIMMER's dense tail.
-#include "dsp/PartitionedConvolution.h"
-#include "dsp/RealFft.h"
+#include "dsp/fft/PartitionedConvolution.h"
+#include "dsp/fft/RealFft.h"
 
 #include <benchmark/benchmark.h>
 

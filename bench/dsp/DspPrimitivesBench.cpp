@@ -1,12 +1,12 @@
 // Baseline costs of the dynamics and filter primitives on one 32-sample sub-block.
-#include "dsp/Biquad.h"
-#include "dsp/Buffer.h"
-#include "dsp/MultibandDynamics.h"
-#include "dsp/Compressor.h"
-#include "dsp/GainModulator.h"
-#include "dsp/HilbertTransformer.h"
-#include "dsp/OTT2.h"
-#include "dsp/Oversampler.h"
+#include "dsp/filters/Biquad.h"
+#include "dsp/core/Buffer.h"
+#include "dsp/dynamics/MultibandDynamics.h"
+#include "dsp/dynamics/Compressor.h"
+#include "dsp/dynamics/GainModulator.h"
+#include "dsp/filters/HilbertTransformer.h"
+#include "dsp/dynamics/OTT2.h"
+#include "dsp/filters/Oversampler.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>

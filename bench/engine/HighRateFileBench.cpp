@@ -3,7 +3,7 @@
 // after a second of tone, at 384 kHz (the highest rate accepted) and at 655,350 Hz (refused).
 #include "engine/filter/ModalBank.h"
 #include "engine/wavetable/WavetableImport.h"
-#include "engine/WavetableTestSupport.h"
+#include "engine/wavetable/WavetableTestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -2,8 +2,8 @@
 // step sequencer's sub-block while it plays.
 #include "SynthRig.h"
 #include "engine/seq/Sequencer.h"
-#include "foundation/ReleasePool.h"
-#include "modulation/ModSrcADSR.h"
+#include "foundation/threads/ReleasePool.h"
+#include "modulation/sources/ModSrcADSR.h"
 #include "modulation/ModSrcProvider.h"
 #include "params/HostParameterLayout.h"
 #include "params/ParamTables.h"

@@ -5,8 +5,8 @@
 
 #include "engine/TheSynth.h"
 #include "engine/TheVoice.h"
-#include "foundation/ReleasePool.h"
-#include "modulation/ModSrcADSR.h"
+#include "foundation/threads/ReleasePool.h"
+#include "modulation/sources/ModSrcADSR.h"
 #include "modulation/ModSrcProvider.h"
 #include "params/HostParameterLayout.h"
 #include "params/ParamTables.h"

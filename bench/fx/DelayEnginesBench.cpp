@@ -1,8 +1,8 @@
 // The delay category's engines on one 32-sample sub-block of noise, at 48 kHz.
-#include "fx/DualDelay.h"
-#include "fx/GrainFx.h"
-#include "fx/MicroLooper.h"
-#include "fx/StereoDelay2.h"
+#include "fx/delay/DualDelay.h"
+#include "fx/delay/GrainFx.h"
+#include "fx/delay/MicroLooper.h"
+#include "fx/delay/StereoDelay2.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Costs of the modulation effects on one 32-sample sub-block of noise at 48 kHz.
-#include "dsp/Diffuser.h"
-#include "fx/Chorus.h"
-#include "fx/Juno60ChorusEngine.h"
-#include "fx/Phaser.h"
+#include "dsp/filters/Diffuser.h"
+#include "fx/modfx/Chorus.h"
+#include "fx/modfx/Juno60ChorusEngine.h"
+#include "fx/modfx/Phaser.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,9 +1,9 @@
 // The reverb engines on one 32-sample sub-block at 48 kHz, each in its holder, fully wet, fed
 // with noise so that the silence skip never spares them.
-#include "fx/CloudsReverb.h"
+#include "fx/reverb/CloudsReverb.h"
 #include "fx/FxHolder.h"
-#include "fx/Shimmer2.h"
-#include "fx/SimpleReverb.h"
+#include "fx/reverb/Shimmer2.h"
+#include "fx/reverb/SimpleReverb.h"
 
 #include <benchmark/benchmark.h>
 

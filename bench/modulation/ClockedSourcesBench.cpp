@@ -1,9 +1,9 @@
 // The LFO and random sources on one 32-sample sub-block at 48 kHz, all 24 voices running each
 // their own phase (POLY on) or sharing one, and the build of an LFO shape's 4096-point table.
-#include "foundation/ReleasePool.h"
-#include "modulation/ModSrcCFO.h"
+#include "foundation/threads/ReleasePool.h"
+#include "modulation/sources/ModSrcCFO.h"
 #include "modulation/ModSrcProvider.h"
-#include "modulation/ModSrcRandom2.h"
+#include "modulation/sources/ModSrcRandom2.h"
 #include "params/HostParameterLayout.h"
 #include "params/ParamTables.h"
 #include "state/StateIds.h"

@@ -1,12 +1,12 @@
 // Cost of the numbered modulation sources every state holds (three expression slots, three
 // macros, five universal slots) in the synthesiser's 32-sample sub-block at 48 kHz, 24 voices.
 #include "../engine/SynthRig.h"
-#include "foundation/ReleasePool.h"
-#include "modulation/ModSrcADSR.h"
-#include "modulation/ModSrcMacro.h"
-#include "modulation/ModSrcMidi.h"
+#include "foundation/threads/ReleasePool.h"
+#include "modulation/sources/ModSrcADSR.h"
+#include "modulation/sources/ModSrcMacro.h"
+#include "modulation/sources/ModSrcMidi.h"
 #include "modulation/ModSrcProvider.h"
-#include "modulation/ModSrcUniversal.h"
+#include "modulation/sources/ModSrcUniversal.h"
 #include "params/HostParameterLayout.h"
 #include "params/ParamTables.h"
 #include "state/StateIds.h"

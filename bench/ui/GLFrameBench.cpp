@@ -5,8 +5,8 @@
 
 #include "ui/framework/gl/OGL_Layout.h"
 
-#include "foundation/TheLog.h"
-#include "ui/framework/ColourRegistry.h"
+#include "foundation/app/TheLog.h"
+#include "ui/framework/kit/ColourRegistry.h"
 #include "ui/framework/PluginUi.h"
 #include "ui/framework/gl/GLShaders.h"
 #include "ui/framework/gl/OGL_Layout.h"

@@ -7,7 +7,7 @@
 #include "plugin/TheProcessor.h"
 #include "model/TheModel.h"
 #include "ui/framework/SharedTicker.h"
-#include "ui/framework/TabbedLayout.h"
+#include "ui/framework/layout/TabbedLayout.h"
 #include "ui/pages/TheUi.h"
 
 #include "support/MessageLoop.h"

@@ -2,14 +2,14 @@
 // points and 32 grid lines, and one tick of the play-position dots with 24 voices running.
 
 #include "model/TheModel.h"
-#include "modulation/ModSrcCFO.h"
-#include "modulation/ModSrcUniversal.h"
+#include "modulation/sources/ModSrcCFO.h"
+#include "modulation/sources/ModSrcUniversal.h"
 #include "params/ParamRegistry.h"
 #include "params/PluginParam.h"
 #include "plugin/TheProcessor.h"
 #include "state/StateIds.h"
 #include "ui/framework/PluginUi.h"
-#include "ui/pages/MSEGDisplay.h"
+#include "ui/pages/modulation/MSEGDisplay.h"
 
 #include "support/TempFolder.h"
 

@@ -7,7 +7,7 @@
 // job's answer has landed: the counter longest_stall_ms is the longest the message thread was
 // held at once (the start call itself included), job_ms the whole wait.
 
-#include "foundation/DataFolders.h"
+#include "foundation/files/DataFolders.h"
 #include "model/TheModel.h"
 #include "plugin/TheProcessor.h"
 #include "ui/pages/FilterUix.h"

@@ -5,8 +5,8 @@
 #include "engine/seq/Sequencer.h"
 #include "model/TheModel.h"
 #include "plugin/TheProcessor.h"
-#include "ui/pages/SequencerStepModifierWidget.h"
-#include "ui/pages/SequencerWidget.h"
+#include "ui/pages/sequencer/SequencerStepModifierWidget.h"
+#include "ui/pages/sequencer/SequencerWidget.h"
 #include "ui/pages/TheUi.h"
 
 #include "support/TempFolder.h"

@@ -3,9 +3,9 @@
 // display: xvfb-run -a -s "-screen 0 1920x1080x24" build/.../bench/tessaron_ui_style_bench
 
 #include "plugin/TheProcessor.h"
-#include "ui/framework/ColourRegistry.h"
-#include "ui/widgets/SliderStyles.h"
-#include "ui/widgets/SliderWidget.h"
+#include "ui/framework/kit/ColourRegistry.h"
+#include "ui/widgets/sliders/SliderStyles.h"
+#include "ui/widgets/sliders/SliderWidget.h"
 
 #include "support/TempFolder.h"
 

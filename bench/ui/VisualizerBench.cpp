@@ -4,13 +4,13 @@
 // (xvfb-run with Mesa's software renderer here); prints one line per figure.
 
 #include "engine/wavetable/TessaronWaveTable.h"
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 #include "modulation/ScanVisuData.h"
-#include "ui/framework/ColourRegistry.h"
+#include "ui/framework/kit/ColourRegistry.h"
 #include "ui/framework/PluginUi.h"
 #include "ui/framework/gl/OGL_Layout.h"
-#include "ui/widgets/TessaronScanDisplay.h"
-#include "ui/widgets/TessaronVisualizer.h"
+#include "ui/widgets/displays/TessaronScanDisplay.h"
+#include "ui/widgets/displays/TessaronVisualizer.h"
 
 #include "support/MessageLoop.h"
 #include "SettingsProcessor.h"

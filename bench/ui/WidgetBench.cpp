@@ -1,11 +1,11 @@
 // Costs of the editor's busiest small widgets: the cable view's frame (routing, two flattenings
 // and drawing) against its 8 ms period, and draining a full note queue into the note display.
 
-#include "engine/MpeNoteFeed.h"
-#include "foundation/TheLog.h"
+#include "engine/midi/MpeNoteFeed.h"
+#include "foundation/app/TheLog.h"
 #include "ui/framework/PluginUi.h"
-#include "ui/widgets/CableView.h"
-#include "ui/widgets/MPEWidget.h"
+#include "ui/widgets/displays/CableView.h"
+#include "ui/widgets/displays/MPEWidget.h"
 
 #include "support/SilentProcessor.h"
 

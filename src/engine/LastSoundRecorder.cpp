@@ -1,7 +1,7 @@
 #include "engine/LastSoundRecorder.h"
 
-#include "foundation/TheLog.h"
-#include "foundation/DataFolders.h"
+#include "foundation/app/TheLog.h"
+#include "foundation/files/DataFolders.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

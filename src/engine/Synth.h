@@ -1,14 +1,14 @@
 #pragma once
 
-#include "engine/ChannelExpressionTracker.h"
-#include "engine/MpeNoteFeed.h"
-#include "engine/MpeSynthBase.h"
+#include "engine/midi/ChannelExpressionTracker.h"
+#include "engine/midi/MpeNoteFeed.h"
+#include "engine/midi/MpeSynthBase.h"
 #include "engine/Voice.h"
-#include "dsp/Buffer.h"
+#include "dsp/core/Buffer.h"
 #include "modulation/ISynth.h"
-#include "modulation/MonoNoteState.h"
+#include "modulation/sources/MonoNoteState.h"
 #include "params/ParamRegistry.h"
-#include "foundation/Playhead.h"
+#include "foundation/app/Playhead.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,7 +1,7 @@
 #include "engine/TheOut.h"
 #include "params/ParamIds.h"
 
-#include "dsp/Decibels.h"
+#include "dsp/core/Decibels.h"
 #include "params/ParamRegistry.h"
 
 #include <cmath>

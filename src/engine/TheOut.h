@@ -1,13 +1,13 @@
 #pragma once
 
-#include "dsp/Buffer.h"
-#include "dsp/Smoother.h"
-#include "dsp/SwitchableStage.h"
-#include "dsp/Compressor.h"
-#include "dsp/DCBlocker.h"
-#include "dsp/OTT2.h"
-#include "dsp/PeakMeter.h"
-#include "dsp/SnappyLimiter.h"
+#include "dsp/core/Buffer.h"
+#include "dsp/core/Smoother.h"
+#include "dsp/shaping/SwitchableStage.h"
+#include "dsp/dynamics/Compressor.h"
+#include "dsp/filters/DCBlocker.h"
+#include "dsp/dynamics/OTT2.h"
+#include "dsp/dynamics/PeakMeter.h"
+#include "dsp/dynamics/SnappyLimiter.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "engine/TheSynth.h"
 #include "params/ParamIds.h"
 
-#include "blocks/BlockChain.h"
+#include "blocks/framework/BlockChain.h"
 #include "engine/TheVoice.h"
 #include "state/TheInstanceVals.h"
 

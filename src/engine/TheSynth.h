@@ -2,13 +2,13 @@
 
 #include "engine/Synth.h"
 #include "params/ParamIds.h"
-#include "dsp/RingBuffer.h"
-#include "dsp/Smoother.h"
+#include "dsp/core/RingBuffer.h"
+#include "dsp/core/Smoother.h"
 #include "engine/filter/FilterSection.h"
 #include "engine/osc/TheOsc.h"
 #include "modulation/ScanVisuData.h"
-#include "modulation/PathReader.h"
-#include "foundation/Signal.h"
+#include "modulation/path/PathReader.h"
+#include "foundation/signals/Signal.h"
 
 #include <array>
 #include <memory>

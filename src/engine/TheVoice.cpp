@@ -1,10 +1,10 @@
 #include "engine/TheVoice.h"
 #include "params/ParamIds.h"
 
-#include "dsp/BusMixKernel.h"
-#include "dsp/Decibels.h"
-#include "engine/MtsEsp.h"
-#include "modulation/MonoNoteState.h"
+#include "dsp/core/BusMixKernel.h"
+#include "dsp/core/Decibels.h"
+#include "engine/midi/MtsEsp.h"
+#include "modulation/sources/MonoNoteState.h"
 #include "params/ParamRegistry.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "engine/Voice.h"
 #include "engine/VoiceStages.h"
-#include "dsp/Smoother.h"
+#include "dsp/core/Smoother.h"
 #include "engine/filter/FilterSection.h"
 #include "engine/osc/TheOsc.h"
 

@@ -1,7 +1,7 @@
 #include "engine/Voice.h"
 
 #include "modulation/ModSrcProvider.h"
-#include "modulation/MonoNoteState.h"
+#include "modulation/sources/MonoNoteState.h"
 #include "params/ParamRegistry.h"
 
 namespace tessaron

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/Buffer.h"
-#include "engine/MpeVoice.h"
-#include "modulation/AnalogADSR.h"
+#include "dsp/core/Buffer.h"
+#include "engine/midi/MpeVoice.h"
+#include "modulation/sources/AnalogADSR.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,7 +1,7 @@
 #include "engine/VoiceStages.h"
 #include "params/ParamIds.h"
 
-#include "dsp/Waveshapers.h"
+#include "dsp/shaping/Waveshapers.h"
 #include "params/ParamRegistry.h"
 
 #include <algorithm>

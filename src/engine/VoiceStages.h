@@ -1,14 +1,14 @@
 #pragma once
 
-#include "dsp/Buffer.h"
-#include "dsp/MultibandDynamics.h"
-#include "dsp/Smoother.h"
-#include "dsp/StageTremolo.h"
-#include "dsp/SwitchableStage.h"
+#include "dsp/core/Buffer.h"
+#include "dsp/dynamics/MultibandDynamics.h"
+#include "dsp/core/Smoother.h"
+#include "dsp/dynamics/StageTremolo.h"
+#include "dsp/shaping/SwitchableStage.h"
 #include "engine/filter/FrequencyShifter.h"
 #include "engine/filter/StageSelector.h"
 #include "engine/VoiceSwitches.h"
-#include "dsp/Diffuser.h"
+#include "dsp/filters/Diffuser.h"
 
 #include <juce_dsp/juce_dsp.h>
 

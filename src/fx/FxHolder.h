@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/ParamSmoother.h"
+#include "dsp/core/ParamSmoother.h"
 #include "fx/ConnectionGroup.h"
 #include "fx/IFx.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Buffer.h"
+#include "dsp/core/Buffer.h"
 
 namespace tessaron
 {

@@ -2,7 +2,7 @@
 
 #include "model/TheModel.h"
 
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 #include "presets/BlockPresets.h"
 
 namespace tessaron

@@ -1,6 +1,6 @@
 #include "model/Model.h"
 
-#include "foundation/MessageThreadHold.h"
+#include "foundation/threads/MessageThreadHold.h"
 #include "params/HostParameterLayout.h"
 #include "model/ModelHost.h"
 #include "state/StateIds.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 #include "params/IModSys.h"
 #include "modulation/ModSrcProvider.h"
 #include "modulation/ModSrcRegistry.h"
@@ -8,7 +8,7 @@
 #include "modulation/ModulationRegistry.h"
 #include "modulation/ModulationUpdater.h"
 #include "params/ParamRegistry.h"
-#include "foundation/Playhead.h"
+#include "foundation/app/Playhead.h"
 #include "params/Value2StringAccessor.h"
 #include "state/LockWithCounter.h"
 #include "state/TheState.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/Playhead.h"
-#include "foundation/UserMessage.h"
+#include "foundation/app/Playhead.h"
+#include "foundation/app/UserMessage.h"
 #include "state/VoskUndoManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

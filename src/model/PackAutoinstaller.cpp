@@ -1,7 +1,7 @@
 #include "model/PackAutoinstaller.h"
 
-#include "foundation/Settings.h"
-#include "foundation/TheLog.h"
+#include "foundation/files/Settings.h"
+#include "foundation/app/TheLog.h"
 
 namespace tessaron
 {

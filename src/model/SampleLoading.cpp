@@ -2,8 +2,8 @@
 
 #include "engine/filter/ModalBank.h"
 #include "engine/wavetable/WavetableImport.h"
-#include "foundation/FileHelper.h"
-#include "foundation/ToString.h"
+#include "foundation/files/FileHelper.h"
+#include "foundation/text/ToString.h"
 #include "model/TheModel.h"
 #include "presets/SampleBrowsers.h"
 

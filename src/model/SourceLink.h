@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Signal.h"
+#include "foundation/signals/Signal.h"
 #include "presets/FileObserver.h"
 
 #include <juce_data_structures/juce_data_structures.h>

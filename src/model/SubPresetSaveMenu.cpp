@@ -1,7 +1,7 @@
 #include "model/SubPresetSaveMenu.h"
 
-#include "foundation/TheLog.h"
-#include "foundation/UserMessage.h"
+#include "foundation/app/TheLog.h"
+#include "foundation/app/UserMessage.h"
 
 namespace tessaron
 {

@@ -4,7 +4,7 @@
 #include "model/TheModel.h"
 
 #include "engine/TheVoice.h"
-#include "foundation/StringUtils.h"
+#include "foundation/text/StringUtils.h"
 
 #include <cmath>
 

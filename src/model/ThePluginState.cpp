@@ -2,9 +2,9 @@
 
 #include "engine/filter/ModalBank.h"
 #include "engine/wavetable/TessaronWaveTable.h"
-#include "foundation/ArrayHelper.h"
-#include "foundation/FileHelper.h"
-#include "modulation/PathData.h"
+#include "foundation/text/ArrayHelper.h"
+#include "foundation/files/FileHelper.h"
+#include "modulation/path/PathData.h"
 #include "state/ObjectTree.h"
 #include "state/StateIds.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/Signal.h"
-#include "foundation/ValueTreeSignals.h"
+#include "foundation/signals/Signal.h"
+#include "foundation/signals/ValueTreeSignals.h"
 #include "state/TheState.h"
 #include "state/VoskUndoManager.h"
 

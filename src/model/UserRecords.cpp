@@ -1,6 +1,6 @@
 #include "model/UserRecords.h"
 
-#include "foundation/DataFolders.h"
+#include "foundation/files/DataFolders.h"
 
 namespace tessaron::user_records
 {

@@ -1,6 +1,6 @@
 #include "modulation/ISynth.h"
 
-#include "modulation/MonoNoteState.h"
+#include "modulation/sources/MonoNoteState.h"
 
 namespace tessaron
 {

@@ -1,7 +1,7 @@
 #include "modulation/ModSrcProvider.h"
 #include "params/ParamIds.h"
 
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 #include "modulation/ISynth.h"
 #include "modulation/ModSrcRegistry.h"
 #include "modulation/ModStripState.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "foundation/Signal.h"
-#include "modulation/IModSrc.h"
+#include "foundation/signals/Signal.h"
+#include "modulation/sources/IModSrc.h"
 #include "params/IModSys.h"
-#include "foundation/LockedSharedPtr.h"
+#include "foundation/threads/LockedSharedPtr.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modulation/IModSrc.h"
+#include "modulation/sources/IModSrc.h"
 #include "params/IModSys.h"
 
 #include <juce_data_structures/juce_data_structures.h>

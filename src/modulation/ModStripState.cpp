@@ -1,6 +1,6 @@
 #include "modulation/ModStripState.h"
 
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 #include "modulation/ModSrcRegistry.h"
 #include "state/ObjectTree.h"
 

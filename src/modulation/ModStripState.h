@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/Property.h"
-#include "foundation/Signal.h"
+#include "foundation/signals/Property.h"
+#include "foundation/signals/Signal.h"
 #include "params/IModSys.h"
 #include "state/LockWithCounter.h"
 #include "state/TheState.h"

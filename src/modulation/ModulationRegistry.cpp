@@ -1,6 +1,6 @@
 #include "modulation/ModulationRegistry.h"
 
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 #include "modulation/ModSrcProvider.h"
 #include "params/ParamRegistry.h"
 #include "state/ObjectTree.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Signal.h"
+#include "foundation/signals/Signal.h"
 #include "params/IModSys.h"
 
 #include <memory>

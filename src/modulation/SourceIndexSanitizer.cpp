@@ -1,6 +1,6 @@
 #include "modulation/SourceIndexSanitizer.h"
 
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 #include "state/StateIds.h"
 
 #include <set>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/LockedSharedPtr.h"
+#include "foundation/threads/LockedSharedPtr.h"
 #include "params/ModValueSource.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "params/ParamRegistry.h"
 
-#include "foundation/NameLookups.h"
+#include "foundation/text/NameLookups.h"
 #include "params/DynParam.h"
 #include "params/HostParameter.h"
 #include "state/ObjectTree.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "params/IModSys.h"
-#include "foundation/LockedSharedPtr.h"
+#include "foundation/threads/LockedSharedPtr.h"
 #include "params/PluginParam.h"
 #include "state/TheState.h"
 

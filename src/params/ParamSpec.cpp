@@ -1,6 +1,6 @@
 #include "params/ParamSpec.h"
 
-#include "foundation/StringUtils.h"
+#include "foundation/text/StringUtils.h"
 
 namespace tessaron
 {

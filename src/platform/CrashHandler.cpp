@@ -1,8 +1,8 @@
 #include "platform/CrashHandler.h"
 
-#include "foundation/StringUtils.h"
-#include "foundation/TheLog.h"
-#include "foundation/DataFolders.h"
+#include "foundation/text/StringUtils.h"
+#include "foundation/app/TheLog.h"
+#include "foundation/files/DataFolders.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #include "plugin/PluginProcessor.h"
 
-#include "foundation/Settings.h"
-#include "foundation/SimdCheck.h"
-#include "foundation/StringUtils.h"
+#include "foundation/files/Settings.h"
+#include "foundation/app/SimdCheck.h"
+#include "foundation/text/StringUtils.h"
 #include "platform/CrashHandler.h"
 #include "plugin/SimdSelfTest.h"
 #include "model/Model.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "foundation/ReleasePool.h"
-#include "foundation/Signal.h"
-#include "foundation/TheLog.h"
-#include "foundation/Playhead.h"
-#include "foundation/UserMessage.h"
+#include "foundation/threads/ReleasePool.h"
+#include "foundation/signals/Signal.h"
+#include "foundation/app/TheLog.h"
+#include "foundation/app/Playhead.h"
+#include "foundation/app/UserMessage.h"
 #include "model/ModelHost.h"
 #include "state/VoskUndoManager.h"
 

@@ -1,6 +1,6 @@
 #include "plugin/SimdSelfTest.h"
 
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 
 #include <cmath>
 

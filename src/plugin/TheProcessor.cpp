@@ -1,6 +1,6 @@
 #include "plugin/TheProcessor.h"
 
-#include "foundation/MessageThreadHold.h"
+#include "foundation/threads/MessageThreadHold.h"
 #include "platform/CrashHandler.h"
 #include "params/ParamDef.h"
 #include "params/ParamTables.h"

@@ -1,11 +1,11 @@
 #include "presets/BlockPresets.h"
 
-#include "blocks/BlockBase.h"
-#include "foundation/DataFolders.h"
-#include "foundation/StringUtils.h"
-#include "foundation/TheLog.h"
-#include "foundation/ToString.h"
-#include "foundation/UserFile.h"
+#include "blocks/framework/BlockBase.h"
+#include "foundation/files/DataFolders.h"
+#include "foundation/text/StringUtils.h"
+#include "foundation/app/TheLog.h"
+#include "foundation/text/ToString.h"
+#include "foundation/files/UserFile.h"
 #include "state/NamedValueConversion.h"
 
 namespace tessaron

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocks/BlockPreset.h"
+#include "blocks/framework/BlockPreset.h"
 
 #include <juce_core/juce_core.h>
 

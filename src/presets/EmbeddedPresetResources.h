@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/EmbeddedResource.h"
+#include "foundation/files/EmbeddedResource.h"
 
 namespace tessaron::embedded_presets
 {

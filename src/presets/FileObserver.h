@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Signal.h"
+#include "foundation/signals/Signal.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,11 +1,11 @@
 #include "presets/Packs.h"
 
-#include "foundation/DataFolders.h"
-#include "foundation/FileHelper.h"
-#include "foundation/RegularFileInputStream.h"
-#include "foundation/TheLog.h"
-#include "foundation/ToString.h"
-#include "foundation/UserFile.h"
+#include "foundation/files/DataFolders.h"
+#include "foundation/files/FileHelper.h"
+#include "foundation/files/RegularFileInputStream.h"
+#include "foundation/app/TheLog.h"
+#include "foundation/text/ToString.h"
+#include "foundation/files/UserFile.h"
 
 #include <set>
 #include <vector>

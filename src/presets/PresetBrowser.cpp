@@ -1,6 +1,6 @@
 #include "presets/PresetBrowser.h"
 
-#include "foundation/FileHelper.h"
+#include "foundation/files/FileHelper.h"
 
 #include <unordered_set>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "presets/PresetCollection.h"
 
-#include "foundation/DataFolders.h"
-#include "foundation/TheLog.h"
-#include "foundation/UserFile.h"
+#include "foundation/files/DataFolders.h"
+#include "foundation/app/TheLog.h"
+#include "foundation/files/UserFile.h"
 #include "presets/PresetInfo.h"
 
 

@@ -1,9 +1,9 @@
 #include "presets/PresetInfo.h"
 
-#include "foundation/ArrayHelper.h"
-#include "foundation/DataFolders.h"
-#include "foundation/FileHelper.h"
-#include "foundation/TheLog.h"
+#include "foundation/text/ArrayHelper.h"
+#include "foundation/files/DataFolders.h"
+#include "foundation/files/FileHelper.h"
+#include "foundation/app/TheLog.h"
 #include "state/StateFile.h"
 #include "state/StateIds.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Signal.h"
+#include "foundation/signals/Signal.h"
 #include "presets/PresetInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

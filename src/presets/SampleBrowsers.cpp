@@ -1,7 +1,7 @@
 #include "presets/SampleBrowsers.h"
 
-#include "foundation/DataFolders.h"
-#include "foundation/FileHelper.h"
+#include "foundation/files/DataFolders.h"
+#include "foundation/files/FileHelper.h"
 
 namespace tessaron
 {

@@ -1,8 +1,8 @@
 #include "state/NamedValueConversion.h"
 
-#include "foundation/StringUtils.h"
-#include "foundation/TheLog.h"
-#include "foundation/ToString.h"
+#include "foundation/text/StringUtils.h"
+#include "foundation/app/TheLog.h"
+#include "foundation/text/ToString.h"
 
 namespace tessaron
 {

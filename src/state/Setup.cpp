@@ -1,6 +1,6 @@
 #include "state/Setup.h"
 
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 #include "state/StateFile.h"
 
 namespace tessaron

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/Signal.h"
-#include "foundation/ValueTreeSignals.h"
+#include "foundation/signals/Signal.h"
+#include "foundation/signals/ValueTreeSignals.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

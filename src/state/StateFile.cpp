@@ -1,7 +1,7 @@
 #include "state/StateFile.h"
 
-#include "foundation/TheLog.h"
-#include "foundation/ToString.h"
+#include "foundation/app/TheLog.h"
+#include "foundation/text/ToString.h"
 #include "state/BoundedTreeReader.h"
 
 #include <cerrno>

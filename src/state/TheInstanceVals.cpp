@@ -1,6 +1,6 @@
 #include "state/TheInstanceVals.h"
 
-#include "foundation/FileHelper.h"
+#include "foundation/files/FileHelper.h"
 
 #include <cmath>
 

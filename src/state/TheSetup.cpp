@@ -1,6 +1,6 @@
 #include "state/TheSetup.h"
 
-#include "foundation/Numbers.h"
+#include "foundation/text/Numbers.h"
 
 #include <cmath>
 

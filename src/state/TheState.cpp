@@ -1,7 +1,7 @@
 #include "state/TheState.h"
 
-#include "foundation/FileHelper.h"
-#include "foundation/ToString.h"
+#include "foundation/files/FileHelper.h"
+#include "foundation/text/ToString.h"
 #include "state/ObjectTree.h"
 #include "state/StateIds.h"
 

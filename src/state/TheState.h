@@ -1,8 +1,8 @@
 #pragma once
 
-#include "foundation/Signal.h"
-#include "foundation/TheLog.h"
-#include "foundation/UserMessage.h"
+#include "foundation/signals/Signal.h"
+#include "foundation/app/TheLog.h"
+#include "foundation/app/UserMessage.h"
 #include "state/LockWithCounter.h"
 #include "state/VoskUndoManager.h"
 

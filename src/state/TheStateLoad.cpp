@@ -1,7 +1,7 @@
 #include "state/TheState.h"
 
-#include "foundation/FileHelper.h"
-#include "foundation/StringUtils.h"
+#include "foundation/files/FileHelper.h"
+#include "foundation/text/StringUtils.h"
 #include "state/ObjectTree.h"
 #include "state/StateFile.h"
 #include "state/StateIds.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/Signal.h"
-#include "foundation/TheLog.h"
+#include "foundation/signals/Signal.h"
+#include "foundation/app/TheLog.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -2,9 +2,9 @@
 
 #include "modulation/ModulationFixture.h"
 
-#include "blocks/BlockChain.h"
-#include "blocks/BlockChainDef.h"
-#include "blocks/BlockStripState.h"
+#include "blocks/framework/BlockChain.h"
+#include "blocks/framework/BlockChainDef.h"
+#include "blocks/framework/BlockStripState.h"
 #include "params/ParamDef.h"
 
 #include <cmath>

@@ -5,18 +5,18 @@
 
 #include "BlockFixture.h"
 
-#include "blocks/DelayBlocks.h"
-#include "blocks/FxChorusBlock.h"
-#include "blocks/FxPhaserBlock.h"
-#include "blocks/FxReverbBlocks.h"
+#include "blocks/delay/DelayBlocks.h"
+#include "blocks/modfx/FxChorusBlock.h"
+#include "blocks/modfx/FxPhaserBlock.h"
+#include "blocks/reverb/FxReverbBlocks.h"
 #include "blocks/utils/DynamicsBlocks.h"
 #include "blocks/utils/UtilityBlocks.h"
-#include "fx/Chorus.h"
-#include "fx/CloudsReverb.h"
-#include "fx/Phaser.h"
-#include "fx/Shimmer2.h"
-#include "fx/SimpleReverb.h"
-#include "fx/StereoDelay2.h"
+#include "fx/modfx/Chorus.h"
+#include "fx/reverb/CloudsReverb.h"
+#include "fx/modfx/Phaser.h"
+#include "fx/reverb/Shimmer2.h"
+#include "fx/reverb/SimpleReverb.h"
+#include "fx/delay/StereoDelay2.h"
 #include "support/DspTestSignals.h"
 
 #include <algorithm>

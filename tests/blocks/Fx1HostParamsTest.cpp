@@ -1,7 +1,7 @@
 #include "BlockFixture.h"
 #include "support/BuildPaths.h"
 
-#include "blocks/FxCatalogue.h"
+#include "blocks/framework/FxCatalogue.h"
 
 namespace tessaron::test
 {

@@ -1,13 +1,13 @@
 #include "support/StageRobustness.h"
 
-#include "dsp/BallisticsFollower.h"
-#include "dsp/BandDynamics.h"
-#include "dsp/Biquad.h"
-#include "dsp/GainModulator.h"
-#include "dsp/HilbertTransformer.h"
-#include "dsp/ModulatedAllpass.h"
-#include "dsp/MultibandDynamics.h"
-#include "dsp/SwitchableStage.h"
+#include "dsp/dynamics/BallisticsFollower.h"
+#include "dsp/dynamics/BandDynamics.h"
+#include "dsp/filters/Biquad.h"
+#include "dsp/dynamics/GainModulator.h"
+#include "dsp/filters/HilbertTransformer.h"
+#include "dsp/filters/ModulatedAllpass.h"
+#include "dsp/dynamics/MultibandDynamics.h"
+#include "dsp/shaping/SwitchableStage.h"
 
 namespace tessaron
 {

@@ -1,10 +1,10 @@
 #include "support/StageRobustness.h"
 
-#include "dsp/Waveshapers.h"
-#include "dsp/Compressor.h"
-#include "dsp/OTT2.h"
-#include "dsp/Oversampler.h"
-#include "dsp/SoftClip.h"
+#include "dsp/shaping/Waveshapers.h"
+#include "dsp/dynamics/Compressor.h"
+#include "dsp/dynamics/OTT2.h"
+#include "dsp/filters/Oversampler.h"
+#include "dsp/shaping/SoftClip.h"
 
 namespace tessaron
 {

@@ -10,10 +10,10 @@
 #include "model/TheModel.h"
 #include "plugin/TheProcessor.h"
 #include "support/MessageLoop.h"
-#include "ui/framework/UiKit.h"
+#include "ui/framework/kit/UiKit.h"
 #include "ui/framework/Uix.h"
 #include "ui/pages/TheUi.h"
-#include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/sliders/LabeledSlider.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/AllocationGuard.h"
 #include "engine/LastSoundRecorder.h"
-#include "foundation/DataFolders.h"
+#include "foundation/files/DataFolders.h"
 #include "support/TempFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

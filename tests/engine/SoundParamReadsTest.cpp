@@ -13,8 +13,8 @@
 #include "engine/osc/ScanGenerator.h"
 #include "engine/osc/TheOsc.h"
 #include "engine/seq/Sequencer.h"
-#include "modulation/ModSrcADSR.h"
-#include "modulation/ModSrcCFO.h"
+#include "modulation/sources/ModSrcADSR.h"
+#include "modulation/sources/ModSrcCFO.h"
 #include "params/HostParameterLayout.h"
 #include "params/ParamRegistry.h"
 #include "params/ParamTables.h"
@@ -68,7 +68,7 @@ Values osc2_values (const Osc2Block::Settings& s)
              { "inharm_on", (float) s.inharm_on }, { "inharm", s.inharm }, { "inharm_fine", s.inharm_fine } };
 }
 
-Values filter_values (const FilterSectionSettings& s)
+Values sound_filter_values (const FilterSectionSettings& s)
 {
     return { { "on", (float) s.on }, { "inharm", s.inharm }, { "inharm_fine", s.inharm_fine }, { "inharm_on", (float) s.inharm_on },
              { "drive", s.drive }, { "drive_on", (float) s.drive_on }, { "drive_type", (float) s.drive_type },
@@ -457,7 +457,7 @@ TEST_F (SoundParamReads, EachFilterParameterMovesItsOwnValue)
             share->next_sub_block();
             FilterSectionSettings settings;
             EXPECT_TRUE (share->read (0, settings));
-            return filter_values (settings);
+            return sound_filter_values (settings);
         });
     });
 }

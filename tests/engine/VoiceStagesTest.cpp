@@ -1,5 +1,5 @@
 #include "engine/VoiceStages.h"
-#include "dsp/Waveshapers.h"
+#include "dsp/shaping/Waveshapers.h"
 #include "params/HostParameterLayout.h"
 #include "params/ParamRegistry.h"
 #include "params/ParamTables.h"

@@ -1,17 +1,17 @@
 #include "support/SilentProcessor.h"
-#include "engine/MpeSynthBase.h"
-#include "engine/MtsEsp.h"
+#include "engine/midi/MpeSynthBase.h"
+#include "engine/midi/MtsEsp.h"
 #include "engine/TheVoice.h"
 #include "params/IModSys.h"
 #include "modulation/ISynth.h"
-#include "modulation/ModSrcADSR.h"
+#include "modulation/sources/ModSrcADSR.h"
 #include "modulation/ModSrcProvider.h"
-#include "modulation/MonoNoteState.h"
+#include "modulation/sources/MonoNoteState.h"
 #include "params/HostParameterLayout.h"
 #include "params/ParamRegistry.h"
 #include "params/ParamTables.h"
 #include "support/AllocationGuard.h"
-#include "OscSpectrum.h"
+#include "engine/osc/OscSpectrum.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/AllocationGuard.h"
 #include "fx/FxHolder.h"
-#include "dsp/HighPassFilter.h"
+#include "dsp/filters/HighPassFilter.h"
 
 #include <gtest/gtest.h>
 

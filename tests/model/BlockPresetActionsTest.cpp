@@ -1,5 +1,5 @@
-#include "foundation/DataFolders.h"
-#include "foundation/UserMessage.h"
+#include "foundation/files/DataFolders.h"
+#include "foundation/app/UserMessage.h"
 #include "model/TheModel.h"
 #include "plugin/TheProcessor.h"
 #include "presets/BlockPresets.h"

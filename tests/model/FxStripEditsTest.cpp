@@ -7,9 +7,9 @@
 #include "support/MessageLoop.h"
 #include "support/StateTestSupport.h"
 
-#include "blocks/BlockChain.h"
-#include "blocks/BlockStripState.h"
-#include "blocks/FxCatalogue.h"
+#include "blocks/framework/BlockChain.h"
+#include "blocks/framework/BlockStripState.h"
+#include "blocks/framework/FxCatalogue.h"
 #include "model/TheModel.h"
 #include "state/StateIds.h"
 #include "plugin/TheProcessor.h"

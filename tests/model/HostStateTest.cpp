@@ -1,4 +1,4 @@
-#include "foundation/StringUtils.h"
+#include "foundation/text/StringUtils.h"
 #include "plugin/TheProcessor.h"
 #include "state/StateIds.h"
 #include "model/TheModel.h"

@@ -1,4 +1,4 @@
-#include "foundation/Settings.h"
+#include "foundation/files/Settings.h"
 #include "model/TheModel.h"
 #include "plugin/TheProcessor.h"
 #include "presets/Packs.h"

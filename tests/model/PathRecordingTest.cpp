@@ -1,5 +1,5 @@
-#include "modulation/PathReader.h"
-#include "modulation/PathRecorder.h"
+#include "modulation/path/PathReader.h"
+#include "modulation/path/PathRecorder.h"
 #include "params/PluginParam.h"
 #include "plugin/TheProcessor.h"
 #include "model/TheModel.h"

@@ -1,6 +1,6 @@
 #include "model/SubPresetListFile.h"
 #include "model/SubPresetSaveMenu.h"
-#include "foundation/UserMessage.h"
+#include "foundation/app/UserMessage.h"
 
 #include "SectionTestSupport.h"
 #include "support/StateTestSupport.h"

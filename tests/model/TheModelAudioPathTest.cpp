@@ -1,6 +1,6 @@
 #include "plugin/TheProcessor.h"
 #include "model/TheModel.h"
-#include "foundation/NameLookups.h"
+#include "foundation/text/NameLookups.h"
 #include "params/HostParameter.h"
 #include "support/StateTestSupport.h"
 #include "support/FactorySet.h"

@@ -5,7 +5,7 @@
 #include "engine/filter/FilterSection.h"
 #include "engine/TheVoice.h"
 #include "engine/wavetable/TessaronWaveTable.h"
-#include "foundation/Settings.h"
+#include "foundation/files/Settings.h"
 #include "plugin/TheProcessor.h"
 #include "state/StateIds.h"
 #include "model/PackAutoinstaller.h"

@@ -1,5 +1,5 @@
 #include "engine/wavetable/TessaronWaveTable.h"
-#include "modulation/PathData.h"
+#include "modulation/path/PathData.h"
 #include "state/ObjectTree.h"
 #include "state/StateIds.h"
 #include "model/ThePluginState.h"

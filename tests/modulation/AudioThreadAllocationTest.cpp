@@ -2,9 +2,9 @@
 #include "FakeSynth.h"
 #include "ModulationFixture.h"
 
-#include "modulation/LinearCurve.h"
-#include "modulation/ModSrcADSR.h"
-#include "modulation/ModSrcOutput.h"
+#include "modulation/curves/LinearCurve.h"
+#include "modulation/sources/ModSrcADSR.h"
+#include "modulation/sources/ModSrcOutput.h"
 
 #include <gtest/gtest.h>
 

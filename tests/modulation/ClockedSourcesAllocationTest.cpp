@@ -1,8 +1,8 @@
 #include "support/AllocationGuard.h"
 #include "ClockedSourceFixture.h"
 
-#include "modulation/ModSrcCFO.h"
-#include "modulation/ModSrcRandom2.h"
+#include "modulation/sources/ModSrcCFO.h"
+#include "modulation/sources/ModSrcRandom2.h"
 
 #include <gtest/gtest.h>
 

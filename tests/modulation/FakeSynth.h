@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/ChannelExpressionTracker.h"
-#include "modulation/AnalogADSR.h"
+#include "engine/midi/ChannelExpressionTracker.h"
+#include "modulation/sources/AnalogADSR.h"
 #include "modulation/ISynth.h"
-#include "modulation/MonoNoteState.h"
+#include "modulation/sources/MonoNoteState.h"
 #include "params/ParamRegistry.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "support/ParamTestProcessor.h"
 #include "support/StateTestSupport.h"
 
-#include "foundation/ReleasePool.h"
+#include "foundation/threads/ReleasePool.h"
 #include "modulation/ModSrcProvider.h"
 #include "modulation/ModSrcRegistry.h"
 #include "modulation/ModStripState.h"

@@ -1,7 +1,7 @@
 #include "FakeSynth.h"
 #include "ModulationFixture.h"
 
-#include "modulation/ModSrcADSR.h"
+#include "modulation/sources/ModSrcADSR.h"
 #include "modulation/SourceIndexSanitizer.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "support/ParamTestProcessor.h"
 
-#include "modulation/IModSrc.h"
+#include "modulation/sources/IModSrc.h"
 #include "params/DynParam.h"
 #include "params/HostParameter.h"
 #include "params/ParamRegistry.h"

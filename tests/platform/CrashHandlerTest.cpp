@@ -1,7 +1,7 @@
 #include "platform/CrashHandler.h"
 
-#include "foundation/StringUtils.h"
-#include "foundation/TheLog.h"
+#include "foundation/text/StringUtils.h"
+#include "foundation/app/TheLog.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "params/ParamTables.h"
 #include "model/Model.h"
 #include "plugin/SimdSelfTest.h"
-#include "foundation/StringUtils.h"
+#include "foundation/text/StringUtils.h"
 
 #include <gtest/gtest.h>
 

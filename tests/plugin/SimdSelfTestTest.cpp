@@ -1,7 +1,7 @@
-#include "foundation/SimdCheck.h"
+#include "foundation/app/SimdCheck.h"
 #include "plugin/SimdSelfTest.h"
 
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "blocks/BlockFixture.h"
 
-#include "foundation/DataFolders.h"
+#include "foundation/files/DataFolders.h"
 #include "presets/BlockPresets.h"
 
 #include <gtest/gtest.h>

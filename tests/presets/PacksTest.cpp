@@ -1,4 +1,4 @@
-#include "foundation/DataFolders.h"
+#include "foundation/files/DataFolders.h"
 #include "presets/AllPresets.h"
 #include "presets/Packs.h"
 #include "presets/PresetTestSupport.h"

@@ -1,4 +1,4 @@
-#include "foundation/DataFolders.h"
+#include "foundation/files/DataFolders.h"
 #include "presets/PresetCollection.h"
 #include "presets/PresetInfo.h"
 #include "presets/PresetTestSupport.h"

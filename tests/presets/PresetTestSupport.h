@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/ArrayHelper.h"
+#include "foundation/text/ArrayHelper.h"
 #include "state/StateFile.h"
 #include "state/StateIds.h"
 #include "support/TempFolder.h"

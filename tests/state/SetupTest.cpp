@@ -1,4 +1,4 @@
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 #include "state/TheSetup.h"
 #include "support/TempFolder.h"
 

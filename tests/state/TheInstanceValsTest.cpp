@@ -1,4 +1,4 @@
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 #include "state/TheInstanceVals.h"
 #include "support/TempFolder.h"
 

@@ -2,7 +2,7 @@
 
 #include "support/SilentProcessor.h"
 
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 #include "support/TempFolder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -3,8 +3,8 @@
 #include "support/JucePrinters.h"
 #include "support/BuildPaths.h"
 #include "support/SilentProcessor.h"
-#include "ui/framework/ColourRegistry.h"
-#include "ui/framework/Layoutable.h"
+#include "ui/framework/kit/ColourRegistry.h"
+#include "ui/framework/layout/Layoutable.h"
 #include "ui/framework/PluginUi.h"
 
 #include <gtest/gtest.h>

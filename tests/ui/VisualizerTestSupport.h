@@ -3,7 +3,7 @@
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "modulation/ScanVisuData.h"
 #include "support/MessageLoop.h"
-#include "ui/widgets/TessaronVisualizer.h"
+#include "ui/widgets/displays/TessaronVisualizer.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

@@ -3,7 +3,7 @@
 
 #include "tools/factory/Content.h"
 
-#include "blocks/BlockChain.h"
+#include "blocks/framework/BlockChain.h"
 #include "model/TheModel.h"
 #include "params/ParamRegistry.h"
 #include "plugin/TheProcessor.h"

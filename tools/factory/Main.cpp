@@ -13,7 +13,7 @@
 
 #include "tools/factory/Content.h"
 #include "engine/wavetable/TessaronWaveTable.h"
-#include "foundation/DataFolders.h"
+#include "foundation/files/DataFolders.h"
 #include "plugin/TheProcessor.h"
 #include "model/TheModel.h"
 #include "SoundLibrary.h"

@@ -6,12 +6,12 @@
 
 #include "tools/factory/Content.h"
 
-#include "blocks/BlockChain.h"
-#include "blocks/BlockStripState.h"
+#include "blocks/framework/BlockChain.h"
+#include "blocks/framework/BlockStripState.h"
 #include "model/TheModel.h"
 #include "params/ParamRegistry.h"
 #include "params/PluginParam.h"
-#include "foundation/DataFolders.h"
+#include "foundation/files/DataFolders.h"
 #include "state/TheState.h"
 
 #include <iostream>

@@ -1,6 +1,6 @@
 #include "blocks/distort/AsymDriveBlock.h"
 
-#include "dsp/Waveshapers.h"
+#include "dsp/shaping/Waveshapers.h"
 
 #include <cmath>
 

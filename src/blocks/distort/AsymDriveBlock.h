@@ -1,9 +1,9 @@
 #pragma once
 
-#include "blocks/BlockChainDef.h"
-#include "blocks/BlockPanel.h"
-#include "blocks/VoiceBlock.h"
-#include "dsp/Biquad.h"
+#include "blocks/framework/BlockChainDef.h"
+#include "blocks/framework/BlockPanel.h"
+#include "blocks/framework/VoiceBlock.h"
+#include "dsp/filters/Biquad.h"
 
 namespace tessaron
 {

@@ -1,7 +1,7 @@
 #include "blocks/distort/MalSyncBlock.h"
 
-#include "dsp/FastLog.h"
-#include "dsp/Waveshapers.h"
+#include "dsp/core/FastLog.h"
+#include "dsp/shaping/Waveshapers.h"
 
 #include <cmath>
 

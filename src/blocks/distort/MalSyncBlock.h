@@ -1,9 +1,9 @@
 #pragma once
 
-#include "blocks/BlockChainDef.h"
-#include "blocks/BlockPanel.h"
-#include "blocks/VoiceBlock.h"
-#include "dsp/HilbertTransformer.h"
+#include "blocks/framework/BlockChainDef.h"
+#include "blocks/framework/BlockPanel.h"
+#include "blocks/framework/VoiceBlock.h"
+#include "dsp/filters/HilbertTransformer.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "blocks/BlockChainDef.h"
-#include "blocks/BlockPanel.h"
-#include "blocks/VoiceBlock.h"
-#include "dsp/Biquad.h"
-#include "dsp/NoiseGenerator.h"
+#include "blocks/framework/BlockChainDef.h"
+#include "blocks/framework/BlockPanel.h"
+#include "blocks/framework/VoiceBlock.h"
+#include "dsp/filters/Biquad.h"
+#include "fx/distort/NoiseGenerator.h"
 
 namespace tessaron
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "blocks/BlockChainDef.h"
-#include "blocks/BlockPanel.h"
-#include "blocks/VoiceBlock.h"
-#include "dsp/OrbModState.h"
+#include "blocks/framework/BlockChainDef.h"
+#include "blocks/framework/BlockPanel.h"
+#include "blocks/framework/VoiceBlock.h"
+#include "dsp/shaping/OrbModState.h"
 
 namespace tessaron
 {

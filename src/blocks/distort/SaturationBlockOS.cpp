@@ -1,6 +1,6 @@
 #include "blocks/distort/SaturationBlockOS.h"
 
-#include "dsp/SaturationCurves.h"
+#include "dsp/shaping/SaturationCurves.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "blocks/BlockChainDef.h"
-#include "blocks/BlockPanel.h"
-#include "blocks/VoiceBlock.h"
-#include "dsp/Oversampler.h"
-#include "dsp/RingBuffer.h"
+#include "blocks/framework/BlockChainDef.h"
+#include "blocks/framework/BlockPanel.h"
+#include "blocks/framework/VoiceBlock.h"
+#include "dsp/filters/Oversampler.h"
+#include "dsp/core/RingBuffer.h"
 
 #include <memory>
 

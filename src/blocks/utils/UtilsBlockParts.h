@@ -1,7 +1,7 @@
 #pragma once
 
-#include "blocks/BlockChainDef.h"
-#include "blocks/VoiceBlock.h"
+#include "blocks/framework/BlockChainDef.h"
+#include "blocks/framework/VoiceBlock.h"
 
 namespace tessaron
 {

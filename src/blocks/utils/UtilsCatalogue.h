@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocks/BlockChainDef.h"
+#include "blocks/framework/BlockChainDef.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "engine/filter/DriveStage.h"
 
-#include "dsp/HalfbandKernel.h"
-#include "dsp/SaturationCurves.h"
+#include "dsp/filters/HalfbandKernel.h"
+#include "dsp/shaping/SaturationCurves.h"
 
 #include <algorithm>
 #include <cmath>

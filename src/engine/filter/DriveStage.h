@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/Buffer.h"
-#include "dsp/Smoother.h"
-#include "dsp/Oversampler.h"
+#include "dsp/core/Buffer.h"
+#include "dsp/core/Smoother.h"
+#include "dsp/filters/Oversampler.h"
 
 namespace tessaron
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/Buffer.h"
-#include "dsp/Smoother.h"
-#include "dsp/SwitchableStage.h"
+#include "dsp/core/Buffer.h"
+#include "dsp/core/Smoother.h"
+#include "dsp/shaping/SwitchableStage.h"
 #include "engine/filter/FilterModels.h"
 #include "engine/filter/StageSelector.h"
 

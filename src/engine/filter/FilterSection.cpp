@@ -1,7 +1,7 @@
 #include "engine/filter/FilterSection.h"
 #include "params/ParamIds.h"
 
-#include "foundation/ReleasePool.h"
+#include "foundation/threads/ReleasePool.h"
 #include "params/ParamRegistry.h"
 #include "params/PluginParam.h"
 

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "dsp/Buffer.h"
-#include "dsp/Smoother.h"
-#include "dsp/SwitchableStage.h"
+#include "dsp/core/Buffer.h"
+#include "dsp/core/Smoother.h"
+#include "dsp/shaping/SwitchableStage.h"
 #include "engine/filter/DriveStage.h"
 #include "engine/filter/FilterChain.h"
 #include "engine/filter/FrequencyShifter.h"
 #include "engine/filter/ModalBank.h"
 #include "engine/filter/ModalBankPlayer.h"
-#include "dsp/OrbModState.h"
+#include "dsp/shaping/OrbModState.h"
 #include "engine/filter/StageSelector.h"
-#include "dsp/DCBlocker.h"
-#include "dsp/LastResult.h"
-#include "foundation/LockedSharedPtr.h"
+#include "dsp/filters/DCBlocker.h"
+#include "dsp/core/LastResult.h"
+#include "foundation/threads/LockedSharedPtr.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #include "engine/filter/FrequencyShifter.h"
 
-#include "dsp/ChainsawOscillator.h"
+#include "dsp/shaping/ChainsawOscillator.h"
 #include "engine/filter/ShifterKernel.h"
 
 #include <emmintrin.h>

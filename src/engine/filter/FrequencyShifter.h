@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/HilbertTransformer.h"
-#include "dsp/Smoother.h"
+#include "dsp/filters/HilbertTransformer.h"
+#include "dsp/core/Smoother.h"
 
 namespace tessaron
 {

@@ -1,12 +1,12 @@
 #include "engine/filter/ModalBank.h"
 #include "engine/filter/ModalKernel.h"
 
-#include "dsp/Buffer.h"
-#include "dsp/Waveshapers.h"
+#include "dsp/core/Buffer.h"
+#include "dsp/shaping/Waveshapers.h"
 #include "engine/wavetable/LoadedAudio.h"
 #include "engine/wavetable/WavetableImport.h"
-#include "foundation/Numbers.h"
-#include "foundation/TheLog.h"
+#include "foundation/text/Numbers.h"
+#include "foundation/app/TheLog.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/Biquad.h"
-#include "dsp/Smoother.h"
+#include "dsp/filters/Biquad.h"
+#include "dsp/core/Smoother.h"
 
 #include <juce_core/juce_core.h>
 

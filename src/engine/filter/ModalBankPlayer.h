@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dsp/Buffer.h"
-#include "dsp/Smoother.h"
+#include "dsp/core/Buffer.h"
+#include "dsp/core/Smoother.h"
 #include "engine/filter/ModalBank.h"
-#include "foundation/LockedSharedPtr.h"
+#include "foundation/threads/LockedSharedPtr.h"
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 
 #include <hwy/highway.h>
 
-#include "dsp/Buffer.h"
+#include "dsp/core/Buffer.h"
 #include "engine/filter/ModalKernel.h"
 
 #if HWY_TARGET == HWY_AVX2
@@ -227,7 +227,7 @@ void ModalFinishPair (ModalFinishLanes& q, float* left, float* right, const floa
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-#include "dsp/VectorDispatch.h"
+#include "dsp/core/VectorDispatch.h"
 
 namespace tessaron
 {

@@ -35,7 +35,7 @@ void ShiftMixBlock (float* x, const float* I, const float* Q, const float* C, co
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-#include "dsp/VectorDispatch.h"
+#include "dsp/core/VectorDispatch.h"
 
 namespace tessaron
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/Buffer.h"
-#include "dsp/Smoother.h"
+#include "dsp/core/Buffer.h"
+#include "dsp/core/Smoother.h"
 
 #include <functional>
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/Buffer.h"
-#include "dsp/LastResult.h"
-#include "dsp/Smoother.h"
+#include "dsp/core/Buffer.h"
+#include "dsp/core/LastResult.h"
+#include "dsp/core/Smoother.h"
 #include "engine/VoiceSwitches.h"
 #include "engine/wavetable/BandlimitedWaveLookupTables.h"
 

@@ -9,7 +9,7 @@
 
 #include "engine/osc/OscShapeKernel.h"
 
-#include "dsp/Waveshapers.h"
+#include "dsp/shaping/Waveshapers.h"
 
 #ifndef TESSARON_OSC_SHAPE_SCALAR
 #define TESSARON_OSC_SHAPE_SCALAR
@@ -169,7 +169,7 @@ void ShapeOscBlockPanned (const OscShape& s, const float* read, const float* sin
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-#include "dsp/VectorDispatch.h"
+#include "dsp/core/VectorDispatch.h"
 
 namespace tessaron
 {

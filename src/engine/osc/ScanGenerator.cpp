@@ -1,7 +1,7 @@
 #include "engine/osc/ScanGenerator.h"
 #include "params/ParamIds.h"
 
-#include "dsp/BlockLanes.h"
+#include "dsp/core/BlockLanes.h"
 #include "engine/osc/ScanKernel.h"
 #include "engine/osc/ScanPhaseKernel.h"
 #include "engine/osc/SharedRandom.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dsp/FastMath.h"
-#include "dsp/HilbertTransformer.h"
-#include "dsp/LastResult.h"
-#include "dsp/Waveshapers.h"
-#include "dsp/Smoother.h"
+#include "dsp/core/FastMath.h"
+#include "dsp/filters/HilbertTransformer.h"
+#include "dsp/core/LastResult.h"
+#include "dsp/shaping/Waveshapers.h"
+#include "dsp/core/Smoother.h"
 #include "engine/osc/ScanPath.h"
 #include "engine/osc/ScanPhaseKernel.h"
 

@@ -10,8 +10,8 @@
 
 #include "engine/osc/ScanKernel.h"
 
-#include "dsp/FastMath.h"
-#include "dsp/Waveshapers.h"
+#include "dsp/core/FastMath.h"
+#include "dsp/shaping/Waveshapers.h"
 #include "engine/osc/ScanGenerator.h"
 
 #include <algorithm>
@@ -312,7 +312,7 @@ void ScanCoordinatesBlock (const ScanCoordinates& c, float* phase_out, float* fr
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-#include "dsp/VectorDispatch.h"
+#include "dsp/core/VectorDispatch.h"
 
 namespace tessaron
 {

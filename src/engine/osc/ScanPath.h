@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dsp/Buffer.h"
-#include "dsp/LastResult.h"
-#include "dsp/Smoother.h"
-#include "modulation/PathReader.h"
+#include "dsp/core/Buffer.h"
+#include "dsp/core/LastResult.h"
+#include "dsp/core/Smoother.h"
+#include "modulation/path/PathReader.h"
 
 namespace tessaron
 {

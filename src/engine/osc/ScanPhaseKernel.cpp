@@ -8,7 +8,7 @@
 
 #include <hwy/highway.h>
 
-#include "dsp/TransposeEight-inl.h"
+#include "dsp/core/TransposeEight-inl.h"
 
 #include "engine/osc/ScanPhaseKernel.h"
 
@@ -215,8 +215,8 @@ void StepScanPhases (ScanPhaseLane* const* lanes, int count, int n)
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-#include "dsp/FastMath.h"
-#include "dsp/VectorDispatch.h"
+#include "dsp/core/FastMath.h"
+#include "dsp/core/VectorDispatch.h"
 
 namespace tessaron
 {

@@ -1,9 +1,9 @@
 #include "engine/osc/TheOsc.h"
 #include "params/ParamIds.h"
 
-#include "dsp/BlockLanes.h"
+#include "dsp/core/BlockLanes.h"
 #include "engine/osc/OscShapeKernel.h"
-#include "dsp/Waveshapers.h"
+#include "dsp/shaping/Waveshapers.h"
 #include "params/ParamRegistry.h"
 
 #include <algorithm>

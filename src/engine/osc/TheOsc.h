@@ -1,15 +1,15 @@
 #pragma once
 
-#include "dsp/Buffer.h"
-#include "dsp/LastResult.h"
-#include "dsp/Smoother.h"
+#include "dsp/core/Buffer.h"
+#include "dsp/core/LastResult.h"
+#include "dsp/core/Smoother.h"
 #include "engine/osc/Osc2Block.h"
 #include "engine/osc/ScanGenerator.h"
 #include "engine/osc/ScanDisplayFeed.h"
 #include "engine/osc/ScanPhaseKernel.h"
 #include "engine/VoiceSwitches.h"
 #include "engine/wavetable/TessaronWaveTable.h"
-#include "foundation/LockedSharedPtr.h"
+#include "foundation/threads/LockedSharedPtr.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/HeldNoteSet.h"
-#include "engine/MidiEventQueue.h"
-#include "engine/StackedNoteFilter.h"
+#include "engine/seq/HeldNoteSet.h"
+#include "engine/seq/MidiEventQueue.h"
+#include "engine/seq/StackedNoteFilter.h"
 #include "engine/seq/StepModifier.h"
-#include "foundation/Signal.h"
-#include "foundation/Playhead.h"
+#include "foundation/signals/Signal.h"
+#include "foundation/app/Playhead.h"
 #include "modulation/ISynth.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

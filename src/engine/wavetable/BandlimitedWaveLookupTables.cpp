@@ -1,8 +1,8 @@
 #include "engine/wavetable/BandlimitedWaveLookupTables.h"
 
 #include "engine/wavetable/WavetableNames.h"
-#include "foundation/TheLog.h"
-#include "foundation/ToString.h"
+#include "foundation/app/TheLog.h"
+#include "foundation/text/ToString.h"
 
 #include <algorithm>
 #include <cmath>

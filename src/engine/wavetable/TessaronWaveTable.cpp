@@ -3,10 +3,10 @@
 #include "engine/wavetable/FloatArrays.h"
 #include "engine/wavetable/WavetableReader.h"
 #include "engine/wavetable/WavetableNames.h"
-#include "dsp/Waveshapers.h"
-#include "foundation/Serializable.h"
-#include "foundation/TheLog.h"
-#include "foundation/ToString.h"
+#include "dsp/shaping/Waveshapers.h"
+#include "foundation/signals/Serializable.h"
+#include "foundation/app/TheLog.h"
+#include "foundation/text/ToString.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,9 +1,9 @@
 #include "engine/wavetable/WavetableExportFiles.h"
 
 #include "engine/wavetable/WavetableNames.h"
-#include "foundation/FileHelper.h"
-#include "foundation/TheLog.h"
-#include "foundation/ToString.h"
+#include "foundation/files/FileHelper.h"
+#include "foundation/app/TheLog.h"
+#include "foundation/text/ToString.h"
 
 namespace tessaron
 {

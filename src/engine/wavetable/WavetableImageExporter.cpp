@@ -1,8 +1,8 @@
 #include "engine/wavetable/WavetableImageExporter.h"
 
 #include "engine/wavetable/WavetableNames.h"
-#include "foundation/TheLog.h"
-#include "foundation/DataFolders.h"
+#include "foundation/app/TheLog.h"
+#include "foundation/files/DataFolders.h"
 
 #include <cmath>
 

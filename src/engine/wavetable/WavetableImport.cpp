@@ -4,10 +4,10 @@
 #include "engine/wavetable/LoadedAudio.h"
 #include "engine/wavetable/Resample.h"
 #include "engine/wavetable/WavetableNames.h"
-#include "foundation/FileHelper.h"
-#include "foundation/PictureFile.h"
-#include "foundation/TheLog.h"
-#include "foundation/ToString.h"
+#include "foundation/files/FileHelper.h"
+#include "foundation/files/PictureFile.h"
+#include "foundation/app/TheLog.h"
+#include "foundation/text/ToString.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>

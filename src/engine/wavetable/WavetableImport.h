@@ -2,7 +2,7 @@
 
 #include "engine/wavetable/LoadedAudio.h"
 #include "engine/wavetable/TessaronWaveTable.h"
-#include "foundation/PictureFile.h"
+#include "foundation/files/PictureFile.h"
 
 #include <juce_core/juce_core.h>
 

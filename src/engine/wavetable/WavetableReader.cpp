@@ -134,7 +134,7 @@ void ReadPoints (const float* HWY_RESTRICT data, int frame_length, int frames, i
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-#include "dsp/VectorDispatch.h"
+#include "dsp/core/VectorDispatch.h"
 
 namespace tessaron
 {

@@ -1,9 +1,9 @@
 #include "engine/wavetable/WavetableWavExporter.h"
 
 #include "engine/wavetable/WavetableNames.h"
-#include "foundation/TheLog.h"
-#include "foundation/ToString.h"
-#include "foundation/DataFolders.h"
+#include "foundation/app/TheLog.h"
+#include "foundation/text/ToString.h"
+#include "foundation/files/DataFolders.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

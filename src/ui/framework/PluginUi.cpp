@@ -1,11 +1,11 @@
 #include "ui/framework/PluginUi.h"
 
 #include "plugin/PluginProcessor.h"
-#include "ui/framework/DeferredContent.h"
+#include "ui/framework/layout/DeferredContent.h"
 #include "ui/framework/EditorSizing.h"
-#include "ui/framework/LookAndFeel.h"
-#include "ui/framework/Resources.h"
-#include "ui/framework/TabbedLayout.h"
+#include "ui/framework/kit/LookAndFeel.h"
+#include "ui/framework/kit/Resources.h"
+#include "ui/framework/layout/TabbedLayout.h"
 #include "ui/framework/VoskFocusTraverser.h"
 #include "ui/framework/gl/OGL_Layout.h"
 

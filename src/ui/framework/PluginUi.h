@@ -1,12 +1,12 @@
 #pragma once
 
-#include "foundation/TheLog.h"
-#include "ui/framework/ColourRegistry.h"
+#include "foundation/app/TheLog.h"
+#include "ui/framework/kit/ColourRegistry.h"
 #include "ui/framework/SharedTicker.h"
-#include "ui/framework/LayoutReader.h"
-#include "ui/framework/Layoutable.h"
-#include "ui/framework/SelectionGroup.h"
-#include "ui/framework/UiKit.h"
+#include "ui/framework/layout/LayoutReader.h"
+#include "ui/framework/layout/Layoutable.h"
+#include "ui/framework/layout/SelectionGroup.h"
+#include "ui/framework/kit/UiKit.h"
 #include "ui/framework/Uix.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

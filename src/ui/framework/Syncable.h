@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/framework/Layoutable.h"
+#include "ui/framework/layout/Layoutable.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,6 +1,6 @@
 #include "ui/framework/Uix.h"
 
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 #include "model/SectionHelper.h"
 #include "model/TheModel.h"
 #include "params/ParamRegistry.h"

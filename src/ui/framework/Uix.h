@@ -1,11 +1,11 @@
 #pragma once
 
-#include "foundation/Linkable.h"
-#include "ui/framework/Layoutable.h"
-#include "ui/framework/SelectionGroup.h"
+#include "foundation/signals/Linkable.h"
+#include "ui/framework/layout/Layoutable.h"
+#include "ui/framework/layout/SelectionGroup.h"
 #include "ui/framework/Syncable.h"
-#include "ui/framework/TabbedLayout.h"
-#include "ui/framework/UiKit.h"
+#include "ui/framework/layout/TabbedLayout.h"
+#include "ui/framework/kit/UiKit.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

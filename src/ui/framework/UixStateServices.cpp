@@ -4,9 +4,9 @@
 
 #include "ui/framework/Uix.h"
 
-#include "foundation/NameLookups.h"
-#include "foundation/TheLog.h"
-#include "foundation/UserMessage.h"
+#include "foundation/text/NameLookups.h"
+#include "foundation/app/TheLog.h"
+#include "foundation/app/UserMessage.h"
 #include "model/TheModel.h"
 #include "params/PluginParam.h"
 #include "plugin/PluginProcessor.h"

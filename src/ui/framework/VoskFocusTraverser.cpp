@@ -1,6 +1,6 @@
 #include "ui/framework/VoskFocusTraverser.h"
 
-#include "ui/framework/DeferredContent.h"
+#include "ui/framework/layout/DeferredContent.h"
 
 #include <algorithm>
 

@@ -2,17 +2,17 @@
 #include "params/ParamIds.h"
 
 #include "engine/filter/ModalBank.h"
-#include "foundation/DataFolders.h"
-#include "foundation/FileHelper.h"
-#include "foundation/TheLog.h"
+#include "foundation/files/DataFolders.h"
+#include "foundation/files/FileHelper.h"
+#include "foundation/app/TheLog.h"
 #include "model/SampleLoading.h"
 #include "model/SectionHelper.h"
 #include "model/ThePluginState.h"
 #include "model/TheModel.h"
 #include "presets/SampleBrowsers.h"
-#include "ui/framework/FileDropLayout.h"
+#include "ui/framework/layout/FileDropLayout.h"
 #include "ui/framework/PluginUi.h"
-#include "ui/framework/SelectionGroup.h"
+#include "ui/framework/layout/SelectionGroup.h"
 
 namespace tessaron
 {

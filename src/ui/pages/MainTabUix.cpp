@@ -1,7 +1,7 @@
 #include "ui/pages/MainTabUix.h"
 
 #include "model/TheModel.h"
-#include "ui/framework/TabbedLayout.h"
+#include "ui/framework/layout/TabbedLayout.h"
 
 namespace tessaron
 {

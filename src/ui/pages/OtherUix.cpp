@@ -1,20 +1,20 @@
 #include "ui/pages/OtherUix.h"
 #include "params/ParamIds.h"
 
-#include "foundation/DataFolders.h"
-#include "foundation/ProductInfo.h"
-#include "foundation/Settings.h"
-#include "foundation/StringUtils.h"
+#include "foundation/files/DataFolders.h"
+#include "foundation/app/ProductInfo.h"
+#include "foundation/files/Settings.h"
+#include "foundation/text/StringUtils.h"
 #include "model/SubPresetSaveMenu.h"
 #include "model/TheModel.h"
 #include "plugin/PluginProcessor.h"
 #include "state/SetupIds.h"
 #include "ui/framework/FileDrag.h"
 #include "ui/framework/PluginUi.h"
-#include "ui/widgets/ChoiceWidget.h"
-#include "ui/widgets/MPEWidget.h"
-#include "ui/widgets/TessaronVisualizer.h"
-#include "ui/widgets/VoiceActivity.h"
+#include "ui/widgets/buttons/ChoiceWidget.h"
+#include "ui/widgets/displays/MPEWidget.h"
+#include "ui/widgets/displays/TessaronVisualizer.h"
+#include "ui/widgets/displays/VoiceActivity.h"
 
 #include <cmath>
 

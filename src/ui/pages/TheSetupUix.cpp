@@ -1,8 +1,8 @@
 #include "ui/pages/TheSetupUix.h"
 
-#include "foundation/UserFile.h"
-#include "foundation/DataFolders.h"
-#include "foundation/FileHelper.h"
+#include "foundation/files/UserFile.h"
+#include "foundation/files/DataFolders.h"
+#include "foundation/files/FileHelper.h"
 #include "model/TheModel.h"
 #include "state/SetupIds.h"
 #include "state/TheSetup.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/framework/PluginUi.h"
-#include "dsp/PeakMeter.h"
+#include "dsp/dynamics/PeakMeter.h"
 #include "ui/framework/gl/OGL_Layout.h"
 
 #include <functional>

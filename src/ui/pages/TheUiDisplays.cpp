@@ -4,15 +4,15 @@
 #include "model/TheModel.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/widgets/CornerResizer.h"
-#include "ui/widgets/ActionButtons.h"
-#include "ui/widgets/MPEWidget.h"
-#include "ui/framework/ResourceImage.h"
-#include "ui/widgets/MouseComponentOverlay.h"
-#include "ui/widgets/RecordToggle.h"
-#include "ui/widgets/ToggleButtons.h"
+#include "ui/widgets/buttons/ActionButtons.h"
+#include "ui/widgets/displays/MPEWidget.h"
+#include "ui/framework/kit/ResourceImage.h"
+#include "ui/widgets/modulation/MouseComponentOverlay.h"
+#include "ui/widgets/buttons/RecordToggle.h"
+#include "ui/widgets/buttons/ToggleButtons.h"
 #include "ui/widgets/ToolTipWidget.h"
 #include "ui/widgets/UserMessageWidget.h"
-#include "ui/widgets/VoiceActivity.h"
+#include "ui/widgets/displays/VoiceActivity.h"
 
 namespace tessaron
 {

@@ -4,8 +4,8 @@
 #include "ui/pages/TheUi.h"
 
 #include "model/TheModel.h"
-#include "ui/framework/TabbedLayout.h"
-#include "ui/pages/FileExistsDialog.h"
+#include "ui/framework/layout/TabbedLayout.h"
+#include "ui/pages/presets/FileExistsDialog.h"
 #include "ui/widgets/NameAlert.h"
 
 namespace tessaron

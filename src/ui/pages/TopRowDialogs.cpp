@@ -1,7 +1,7 @@
 #include "ui/pages/TopRowDialogs.h"
 
-#include "foundation/TheLog.h"
-#include "ui/pages/PresetDialog.h"
+#include "foundation/app/TheLog.h"
+#include "ui/pages/presets/PresetDialog.h"
 #include "ui/pages/TheUi.h"
 
 namespace tessaron

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/framework/ColourRegistry.h"
-#include "ui/framework/Layoutable.h"
+#include "ui/framework/kit/ColourRegistry.h"
+#include "ui/framework/layout/Layoutable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #include "ui/widgets/NameAlert.h"
 
 #include "model/SubPresetListFile.h"
-#include "ui/framework/ColourRegistry.h"
+#include "ui/framework/kit/ColourRegistry.h"
 #include "ui/widgets/TextLabel.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "foundation/Signal.h"
-#include "ui/framework/ColourRegistry.h"
-#include "ui/framework/Layoutable.h"
+#include "foundation/signals/Signal.h"
+#include "ui/framework/kit/ColourRegistry.h"
+#include "ui/framework/layout/Layoutable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

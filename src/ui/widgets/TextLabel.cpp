@@ -1,6 +1,6 @@
 #include "ui/widgets/TextLabel.h"
 
-#include "ui/framework/FramePainter.h"
+#include "ui/framework/kit/FramePainter.h"
 
 namespace tessaron
 {

@@ -1,6 +1,6 @@
 #include "ui/widgets/UserMessageWidget.h"
 
-#include "ui/framework/FramePainter.h"
+#include "ui/framework/kit/FramePainter.h"
 
 namespace tessaron
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/UserMessage.h"
+#include "foundation/app/UserMessage.h"
 #include "ui/widgets/TextLabel.h"
 
 namespace tessaron

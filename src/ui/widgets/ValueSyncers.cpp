@@ -1,7 +1,7 @@
 #include "ui/widgets/ValueSyncers.h"
 
 #include "state/VoskUndoManager.h"
-#include "ui/widgets/SliderWidget.h"
+#include "ui/widgets/sliders/SliderWidget.h"
 
 #include <cmath>
 

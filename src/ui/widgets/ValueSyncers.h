@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Signal.h"
+#include "foundation/signals/Signal.h"
 #include "params/FloatValue.h"
 #include "params/PluginParam.h"
 #include "ui/framework/SharedTicker.h"

@@ -5,7 +5,7 @@
 #include "params/PluginParam.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/framework/PluginUi.h"
-#include "ui/widgets/LabeledSlider.h"
+#include "ui/widgets/sliders/LabeledSlider.h"
 #include "ui/widgets/TextLabel.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "ui/framework/BuiltinWidgets.h"
-#include "ui/widgets/LabeledSlider.h"
+#include "ui/framework/kit/BuiltinWidgets.h"
+#include "ui/widgets/sliders/LabeledSlider.h"
 #include "ui/widgets/TextEdit.h"
 #include "ui/widgets/TextLabel.h"
 

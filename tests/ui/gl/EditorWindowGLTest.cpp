@@ -6,8 +6,8 @@
 #include "support/TempFolder.h"
 #include "model/TheModel.h"
 #include "plugin/TheProcessor.h"
-#include "ui/framework/ColourRegistry.h"
-#include "ui/framework/Layoutable.h"
+#include "ui/framework/kit/ColourRegistry.h"
+#include "ui/framework/layout/Layoutable.h"
 #include "ui/pages/TheUi.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 #include "support/TempFolder.h"
 
 #include <juce_opengl/juce_opengl.h>

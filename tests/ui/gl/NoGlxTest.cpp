@@ -4,7 +4,7 @@
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 #include "plugin/TheProcessor.h"
-#include "ui/framework/ColourRegistry.h"
+#include "ui/framework/kit/ColourRegistry.h"
 #include "ui/pages/TheUi.h"
 
 #include <gtest/gtest.h>

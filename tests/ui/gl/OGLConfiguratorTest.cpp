@@ -1,7 +1,7 @@
 #include "GLHost.h"
 #include "GLTestSupport.h"
 
-#include "foundation/Settings.h"
+#include "foundation/files/Settings.h"
 #include "support/MessageLoop.h"
 #include "ui/framework/gl/GLSelfTest.h"
 

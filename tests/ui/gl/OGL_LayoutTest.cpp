@@ -4,7 +4,7 @@
 #include "GLTestSupport.h"
 
 #include "support/MessageLoop.h"
-#include "ui/framework/ColourRegistry.h"
+#include "ui/framework/kit/ColourRegistry.h"
 
 #include <gtest/gtest.h>
 

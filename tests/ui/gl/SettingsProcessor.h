@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Settings.h"
+#include "foundation/files/Settings.h"
 #include "model/ModelHost.h"
 #include "support/SilentProcessor.h"
 #include "support/TempFolder.h"

@@ -5,11 +5,11 @@
 #include "modulation/ScanVisuData.h"
 #include "support/MessageLoop.h"
 #include "../UiTestSupport.h"
-#include "ui/framework/ColourRegistry.h"
+#include "ui/framework/kit/ColourRegistry.h"
 #include "ui/framework/PluginUi.h"
-#include "ui/widgets/ScanLineRenderer.h"
-#include "ui/widgets/TableRenderer.h"
-#include "ui/widgets/TessaronVisualizer.h"
+#include "ui/widgets/displays/ScanLineRenderer.h"
+#include "ui/widgets/displays/TableRenderer.h"
+#include "ui/widgets/displays/TessaronVisualizer.h"
 
 #include <gtest/gtest.h>
 

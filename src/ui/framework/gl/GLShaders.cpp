@@ -1,6 +1,6 @@
 #include "ui/framework/gl/GLShaders.h"
 
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 
 namespace tessaron
 {

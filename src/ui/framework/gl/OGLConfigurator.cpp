@@ -1,6 +1,6 @@
 #include "ui/framework/gl/OGLConfigurator.h"
 
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 #include "ui/framework/gl/GLSelfTest.h"
 
 namespace tessaron

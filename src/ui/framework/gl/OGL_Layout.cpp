@@ -1,9 +1,9 @@
 #include "ui/framework/gl/OGL_Layout.h"
 
-#include "foundation/Settings.h"
+#include "foundation/files/Settings.h"
 #include "model/ModelHost.h"
 #include "ui/framework/PluginUi.h"
-#include "ui/framework/UiKit.h"
+#include "ui/framework/kit/UiKit.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "foundation/TheLog.h"
-#include "ui/framework/ColourRegistry.h"
+#include "foundation/app/TheLog.h"
+#include "ui/framework/kit/ColourRegistry.h"
 #include "ui/framework/SharedTicker.h"
-#include "ui/framework/Layoutable.h"
+#include "ui/framework/layout/Layoutable.h"
 #include "ui/framework/gl/OGLConfigurator.h"
 
 #include <juce_opengl/juce_opengl.h>

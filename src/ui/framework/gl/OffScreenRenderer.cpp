@@ -1,6 +1,6 @@
 #include "ui/framework/gl/OffScreenRenderer.h"
 
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 
 namespace tessaron
 {

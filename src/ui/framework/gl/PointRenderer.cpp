@@ -1,6 +1,6 @@
 #include "ui/framework/gl/PointRenderer.h"
 
-#include "foundation/TheLog.h"
+#include "foundation/app/TheLog.h"
 
 #include <cstring>
 

@@ -1,0 +1,196 @@
+#include "dsp/dynamics/Compressor.h"
+
+#include "dsp/core/Buffer.h"
+#include "dsp/core/FastLog.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+namespace
+{
+    // Below -100 dB the gain is 0; 0 dB is exactly 1, as the library's power gives it.
+    float curve_db_to_gain (float db) noexcept
+    {
+        return db <= -100.0f ? 0.0f : fast_db_to_gain (db);
+    }
+
+    // Ratios below 1 would turn the curve into an expander whose gain can overflow; the
+    // smoothers also start at 0, which would divide by zero before the first set_ratio.
+    float usable_ratio (float r) noexcept
+    {
+        return r >= 1.0f ? r : 1.0f;
+    }
+
+    // The library's single-precision hypot for finite values (the double sum of squares is
+    // exact, its root rounded once to float), without the call.
+    float magnitude_of (float p, float q) noexcept
+    {
+        if (! (std::abs (p) <= 3.0e38f && std::abs (q) <= 3.0e38f))
+            return std::hypot (p, q);
+        return (float) std::sqrt ((double) p * (double) p + (double) q * (double) q);
+    }
+}
+
+Compressor::Compressor()
+{
+    detector.prepare ({ 44100.0, (juce::uint32) kSubBlockSize, 1 });
+    detector.setAttackTime (1.0f);
+    detector.setReleaseTime (100.0f);
+    detector.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
+    rebuild_rings (2);
+}
+
+int Compressor::samples_for_ms (float ms) const noexcept
+{
+    return (int) std::nearbyint ((double) ms * sample_rate * 0.001);
+}
+
+void Compressor::rebuild_rings (int capacity)
+{
+    const int delay = std::max (0, samples_for_ms (lookahead_ms));
+    ring_left = RingBuffer (capacity, delay);
+    ring_right = RingBuffer (capacity, delay);
+}
+
+void Compressor::prepare (double rate)
+{
+    sample_rate = rate;
+    detector.prepare ({ rate, (juce::uint32) kSubBlockSize, 1 });
+    detector.reset();
+    hilbert.reset();
+    hilbert_right.reset();
+    rebuild_rings (std::max (samples_for_ms (lookahead_ms), 2));
+    for (auto* s : { &threshold, &ratio, &knee })
+        s->prepare (rate);
+}
+
+void Compressor::reset() noexcept
+{
+    detector.reset();
+    hilbert.reset();
+    hilbert_right.reset();
+    for (auto* s : { &threshold, &ratio, &knee })
+        s->set_jump();
+    ring_left.clear();
+    ring_right.clear();
+}
+
+void Compressor::set_threshold (float db) noexcept
+{
+    threshold.set_target (db);
+    makeup_db = makeup_for (threshold.get_current(), ratio.get_current());
+}
+
+void Compressor::set_ratio (float r) noexcept
+{
+    ratio.set_target (r);
+    makeup_db = makeup_for (threshold.get_current(), ratio.get_current());
+}
+
+void Compressor::set_detector (int kind) noexcept
+{
+    if (kind == 0)
+        detector.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::RMS);
+    else if (kind == 1)
+        detector.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
+}
+
+void Compressor::set_max_lookahead_ms (float ms)
+{
+    rebuild_rings (std::max (samples_for_ms (ms), 2));
+}
+
+void Compressor::set_lookahead_ms (float ms) noexcept
+{
+    lookahead_ms = ms;
+    const int delay = std::max (0, samples_for_ms (ms));
+    ring_left.set_delay (delay);
+    ring_right.set_delay (delay);
+}
+
+float Compressor::makeup_for (float t, float r) noexcept
+{
+    const float base = t + 6.0f;
+    return -(base - base / usable_ratio (r));
+}
+
+float Compressor::reduction_db (float over, float r, float w) noexcept
+{
+    r = usable_ratio (r);
+    if (w > 0.0f && over > -0.5f * w && over < 0.5f * w)
+    {
+        const float h = (0.5f * w + over) / w;
+        const float s = (3.0f - 2.0f * h) * h * h;
+        return s * (over - over / r);
+    }
+    return over > 0.0f ? over - over / r : 0.0f;
+}
+
+void Compressor::process (float* left, float* right, int n) noexcept
+{
+    // Chunks of a sub-block: the analytic pairs and the level conversions run over arrays, the
+    // ballistics and the gain computer sample by sample.
+    float p[kSubBlockSize], q[kSubBlockSize], level[kSubBlockSize];
+    for (int start = 0; start < n; start += kSubBlockSize)
+    {
+        const int m = std::min (kSubBlockSize, n - start);
+        float* l = left + start;
+        float* r = right + start;
+
+        hilbert.process_block (l, p, q, m);
+        for (int i = 0; i < m; ++i)
+            level[i] = magnitude_of (p[i], q[i]);
+        if (detect_louder_channel)
+        {
+            hilbert_right.process_block (r, p, q, m);
+            for (int i = 0; i < m; ++i)
+                level[i] = std::max (level[i], magnitude_of (p[i], q[i]));
+        }
+        for (int i = 0; i < m; ++i)
+            level[i] = detector.processSample (0, level[i]);
+        for (int i = 0; i < m; ++i)
+            level[i] = level[i] > 0.0f ? std::max (-100.0f, fast_gain_to_db (level[i])) : -100.0f;
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float t = threshold.next();
+            const float ratio_now = ratio.next();
+            const float w = knee.next();
+
+            // No reduction is a gain of exactly 1.
+            const float reduction = reduction_db (level[i] - t, ratio_now, w);
+            const float g = reduction == 0.0f ? 1.0f : curve_db_to_gain (-reduction);
+
+            ring_left.push (l[i]);
+            ring_right.push (r[i]);
+            float outL = ring_left.pop() * g;
+            float outR = ring_right.pop() * g;
+
+            if (automatic_makeup)
+            {
+                // The make-up only moves while the threshold or ratio ramps.
+                if (t != makeup_threshold || ratio_now != makeup_ratio)
+                {
+                    makeup_threshold = t;
+                    makeup_ratio = ratio_now;
+                    makeup_db = makeup_for (t, ratio_now);
+                    makeup_gain = curve_db_to_gain (makeup_db);
+                }
+                outL *= makeup_gain;
+                outR *= makeup_gain;
+            }
+
+            l[i] = outL;
+            r[i] = outR;
+        }
+    }
+
+    hilbert.snap_to_zero();
+    hilbert_right.snap_to_zero();
+    detector.snapToZero();
+}
+
+} // namespace tessaron

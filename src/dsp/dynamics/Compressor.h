@@ -1,0 +1,64 @@
+#pragma once
+
+#include "dsp/filters/HilbertTransformer.h"
+#include "dsp/core/RingBuffer.h"
+#include "dsp/core/Smoother.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <limits>
+
+namespace tessaron
+{
+
+// Feed-forward stereo compressor with an optional lookahead. The gain comes from an envelope
+// of the left channel (Hilbert magnitude through a ballistics filter), or of the louder channel
+// with detect_louder_channel set, and is applied to both.
+class Compressor
+{
+public:
+    Compressor();
+
+    void prepare (double rate);
+    void reset() noexcept;
+
+    void set_threshold (float db) noexcept;
+    void set_ratio (float ratio) noexcept;
+    void set_knee (float db) noexcept { knee.set_target (db); }
+    void set_attack_ms (float ms) noexcept { detector.setAttackTime (ms); }
+    void set_release_ms (float ms) noexcept { detector.setReleaseTime (ms); }
+    // 0 selects the squared (RMS) detector, 1 the absolute one; other values are ignored.
+    void set_detector (int kind) noexcept;
+    void set_max_lookahead_ms (float ms);
+    void set_lookahead_ms (float ms) noexcept;
+
+    void process (float* left, float* right, int n) noexcept;
+
+    float get_makeup_db() const noexcept { return makeup_db; }
+    int get_lookahead_samples() const noexcept { return ring_left.get_delay(); }
+
+    bool automatic_makeup = true;
+    // The effect blocks set this: a peak on the right channel alone must be caught as well.
+    bool detect_louder_channel = false;
+
+    // The gain computer's curve in dB for a level `over` dB above the threshold.
+    static float reduction_db (float over, float ratio, float kneeDb) noexcept;
+    static float makeup_for (float thresholdDb, float ratio) noexcept;
+
+private:
+    int samples_for_ms (float ms) const noexcept;
+    void rebuild_rings (int capacity);
+
+    HilbertTransformer hilbert, hilbert_right;
+    juce::dsp::BallisticsFilter<float> detector;
+    RingBuffer ring_left, ring_right;
+    Smoother threshold { 0.02f }, ratio { 0.02f }, knee { 0.02f };
+    float lookahead_ms = 0.0f;
+    float makeup_db = 0.0f;
+    float makeup_threshold = std::numeric_limits<float>::quiet_NaN();
+    float makeup_ratio = std::numeric_limits<float>::quiet_NaN();
+    float makeup_gain = 1.0f;
+    double sample_rate = 44100.0;
+};
+
+} // namespace tessaron

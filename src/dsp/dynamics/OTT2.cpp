@@ -1,0 +1,184 @@
+#include "dsp/dynamics/OTT2.h"
+
+#include "dsp/filters/BandSplit.h"
+#include "dsp/core/FastLog.h"
+#include "dsp/dynamics/KneeCurve.h"
+#include "dsp/shaping/SoftClip.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+namespace
+{
+    inline float level_db (float l, float r) noexcept
+    {
+        return fast_gain_to_db (std::max (std::max (std::abs (l), std::abs (r)), 0.000001f));
+    }
+
+    float one_pole (double rate, float ms) noexcept
+    {
+        return (float) std::exp (-1.0 / (rate * (double) ms * 0.001));
+    }
+}
+
+void OTT2Band::set_amount (float a) noexcept
+{
+    amount.set_target (std::clamp (a, -1.0f, 1.0f));
+}
+
+int OTT2Band::get_latency_samples() const noexcept
+{
+    return (int) std::nearbyint ((double) lookahead_ms * 0.001 * sample_rate);
+}
+
+void OTT2Band::prepare (double rate)
+{
+    sample_rate = rate;
+    amount.prepare (rate);
+    const int delay = get_latency_samples();
+    ring_left = RingBuffer (delay + 2, delay);
+    ring_right = RingBuffer (delay + 2, delay);
+}
+
+void OTT2Band::reset() noexcept
+{
+    envelope_db = 0.0f;
+    amount.set_jump();
+    ring_left.clear();
+    ring_right.clear();
+}
+
+void OTT2Band::process (StereoBuffer& io, int n) noexcept
+{
+    const double r = sample_rate;
+    const float uA = one_pole (r, up_attack_ms), uB = one_pole (r, up_release_ms);
+    const float dA = one_pole (r, down_attack_ms), dB = one_pole (r, down_release_ms);
+    const float w = knee_db;
+    const float slope = 1.0f / ratio - 1.0f;
+
+    float* left = io.l;
+    float* right = io.r;
+    float e = envelope_db;
+
+    // Chunks of a sub-block: the input levels and the output gains run over arrays, the shared
+    // envelope sample by sample.
+    float in_db[kSubBlockSize], gain_db[kSubBlockSize], dl[kSubBlockSize], dr[kSubBlockSize];
+    for (int start = 0; start < n; start += kSubBlockSize)
+    {
+        const int m = std::min (kSubBlockSize, n - start);
+        float* l = left + start;
+        float* r = right + start;
+
+        for (int i = 0; i < m; ++i)
+            in_db[i] = level_db (l[i], r[i]);
+        for (int i = 0; i < m; ++i)
+        {
+            ring_left.push (l[i]);
+            ring_right.push (r[i]);
+            dl[i] = ring_left.pop();
+            dr[i] = ring_right.pop();
+        }
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float a = amount.next();
+
+            // Upward stage: boosts quiet material, but only on the detector path.
+            const float v = -120.0f - in_db[i];
+            const float boost = knee_curve (v - 120.0f * a, w, 0.95f);
+            e = (1.0f - (boost > e ? uA : uB)) * boost + (boost > e ? uA : uB) * e;
+            if (boost_limit)
+                e = std::min (e, 30.0f);
+            const float u = fast_db_to_gain (e);
+            const float upL = 2.0f * soft_clip_sine (0.5f * u * dl[i]);
+            const float upR = 2.0f * soft_clip_sine (0.5f * u * dr[i]);
+
+            // Downward stage on the upward stage's output, sharing the envelope.
+            const float t = threshold_scale_db * a;
+            const float makeup = std::max (0.0f, -t / ratio - 2.0f);
+            const float reduction = knee_curve (level_db (upL, upR) - t, w, slope);
+            const float c = reduction > e ? dA : dB;
+            e = (1.0f - c) * reduction + c * e;
+            gain_db[i] = e + makeup;
+        }
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float g = fast_db_to_gain (gain_db[i]);
+            l[i] = g * dl[i];
+            r[i] = g * dr[i];
+        }
+    }
+
+    envelope_db = e;
+
+    if (clip)
+    {
+        soft_clip_sine (left, n);
+        soft_clip_sine (right, n);
+    }
+}
+
+OTT2::OTT2()
+{
+    for (auto* f : { &low_left, &low_right })
+        prepare_crossover (*f, sample_rate, low_crossover);
+    for (auto* f : { &high_left, &high_right })
+        prepare_crossover (*f, sample_rate, high_crossover);
+    for (auto* b : { &low, &mid, &high })
+        b->prepare (sample_rate);
+}
+
+void OTT2::prepare (double rate)
+{
+    sample_rate = rate;
+    for (auto* b : { &low, &mid, &high })
+        b->prepare (rate);
+    for (auto* f : { &low_left, &low_right })
+        prepare_crossover (*f, rate, low_crossover);
+    for (auto* f : { &high_left, &high_right })
+        prepare_crossover (*f, rate, high_crossover);
+}
+
+void OTT2::reset() noexcept
+{
+    for (auto* f : { &low_left, &low_right, &high_left, &high_right })
+        f->reset();
+    for (auto* b : { &low, &mid, &high })
+        b->reset();
+}
+
+void OTT2::process (StereoBuffer& io, int n) noexcept
+{
+    if (low_split)
+    {
+        low.set_amount (low_amount);
+        split_band (low_left, io.l, low_band.l, n, true);
+        split_band (low_right, io.r, low_band.r, n, true);
+        low.process (low_band, n);
+    }
+
+    if (high_split)
+    {
+        high.set_amount (high_amount);
+        split_band (high_left, io.l, high_band.l, n, false);
+        split_band (high_right, io.r, high_band.r, n, false);
+        high.process (high_band, n);
+    }
+
+    mid.set_amount (mid_amount);
+    mid.process (io, n);
+
+    add_bands_back (io, low_band, high_band, low_split, high_split, n);
+
+    if (output_clip)
+    {
+        soft_clip_sine (io.l, n);
+        soft_clip_sine (io.r, n);
+    }
+}
+
+} // namespace tessaron

@@ -1,0 +1,266 @@
+#include "dsp/dynamics/SnappyLimiter.h"
+
+#include "dsp/core/FastLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tessaron
+{
+
+// ---- Delay
+
+void SimpleCompressor::Delay::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    sample_rate = spec.sampleRate;
+    delay_in_samples = spec.sampleRate > 0.0 ? (int) (delay_time * spec.sampleRate) : 0;
+    const int channels = (int) spec.numChannels;
+    const int length = (int) spec.maximumBlockSize + delay_in_samples;
+    if (buffer.getNumChannels() != channels || buffer.getNumSamples() != length)
+        buffer.setSize (channels, length);
+    buffer.clear();
+    write_position = 0;
+}
+
+void SimpleCompressor::Delay::set_delay_time (float seconds)
+{
+    delay_time = std::max (seconds, 0.0f);
+    bypassed = seconds <= 0.0f;
+    prepare (spec);
+}
+
+void SimpleCompressor::Delay::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    if (bypassed)
+        return;
+
+    auto& block = context.getOutputBlock();
+    const int n = (int) block.getNumSamples();
+    const int length = buffer.getNumSamples();
+    if (length <= 0 || n > (int) spec.maximumBlockSize)
+        return;
+
+    const int channels = std::min ((int) block.getNumChannels(), buffer.getNumChannels());
+    for (int c = 0; c < channels; ++c)
+    {
+        float* io = block.getChannelPointer ((size_t) c);
+        float* line = buffer.getWritePointer (c);
+        int w = write_position;
+        for (int i = 0; i < n; ++i)
+        {
+            line[w] = io[i];
+            if (++w == length)
+                w = 0;
+        }
+        int r = write_position - delay_in_samples;
+        if (r < 0)
+            r += length;
+        for (int i = 0; i < n; ++i)
+        {
+            io[i] = line[r];
+            if (++r == length)
+                r = 0;
+        }
+    }
+    write_position = (write_position + n) % length;
+}
+
+// ---- Compressor
+
+SimpleCompressor::SimpleCompressor (float lookaheadSeconds)
+{
+    lookahead_time = std::max (lookaheadSeconds, 0.0f);
+    delay.delay_time = std::max (lookaheadSeconds, 0.0f);
+    delay.bypassed = lookaheadSeconds <= 0.0f;
+    delay.prepare (delay.spec);
+}
+
+float SimpleCompressor::coefficient_for (float seconds, double rate) noexcept
+{
+    const double samples = (double) seconds * rate;
+    return samples == 0.0 ? 1.0f : (float) (1.0 - std::exp (-1.0 / samples));
+}
+
+void SimpleCompressor::set_attack_time (float seconds) noexcept
+{
+    attack_time = seconds;
+    attack_coefficient = coefficient_for (seconds, gc_sample_rate);
+}
+
+void SimpleCompressor::set_release_time (float seconds) noexcept
+{
+    release_time = seconds;
+    release_coefficient = coefficient_for (seconds, gc_sample_rate);
+}
+
+void SimpleCompressor::set_lookahead_time (float seconds)
+{
+    lookahead_time = std::max (seconds, 0.0f);
+    if (la_sample_rate > 0.0)
+    {
+        lookahead_samples = (int) (lookahead_time * la_sample_rate);
+        lookahead.assign ((size_t) (std::max (0, block_size) + lookahead_samples), 0.0f);
+        write_position = 0;
+    }
+}
+
+void SimpleCompressor::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sample_rate = spec.sampleRate;
+
+    gc_sample_rate = spec.sampleRate;
+    attack_coefficient = coefficient_for (attack_time, gc_sample_rate);
+    release_coefficient = coefficient_for (release_time, gc_sample_rate);
+
+    la_sample_rate = spec.sampleRate;
+    block_size = (int) spec.maximumBlockSize;
+    lookahead_samples = (int) (lookahead_time * spec.sampleRate);
+    lookahead.assign ((size_t) (block_size + lookahead_samples), 0.0f);
+    write_position = 0;
+
+    delay.prepare ({ spec.sampleRate, spec.maximumBlockSize, 2 });
+
+    if (side_chain.getNumChannels() != 2 || side_chain.getNumSamples() != (int) spec.maximumBlockSize)
+        side_chain.setSize (2, (int) spec.maximumBlockSize);
+}
+
+void SimpleCompressor::reset()
+{
+    state = 0.0f;
+    delay.reset();
+}
+
+void SimpleCompressor::compute_gain (const float* side, float* reduction, int n) noexcept
+{
+    float loudest = -std::numeric_limits<float>::infinity();
+    float deepest = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = std::abs (side[i]);
+        const float level = a > 0.0f ? fast_gain_to_db (a) : (a == 0.0f ? -std::numeric_limits<float>::infinity() : a);
+        loudest = std::max (loudest, level);
+        const float over = level - threshold;
+        float r;
+        if (over <= -half_knee)
+            r = 0.0f;
+        else if (over <= half_knee)
+            r = slope * (over + half_knee) * (over + half_knee) / (2.0f * knee);
+        else
+            r = slope * over;
+
+        const float d = r - state;
+        state += d * (d < 0.0f ? attack_coefficient : release_coefficient);
+        reduction[i] = state;
+        deepest = std::min (deepest, state);
+    }
+    loudest_input.store (loudest, std::memory_order_relaxed);
+    deepest_reduction.store (deepest, std::memory_order_relaxed);
+}
+
+void SimpleCompressor::push_and_fade (const float* values, int n) noexcept
+{
+    const int length = (int) lookahead.size();
+    if (length <= 0)
+        return;
+
+    for (int i = 0; i < n; ++i)
+    {
+        lookahead[(size_t) write_position] = values[i];
+        write_position = (write_position + 1) % length;
+    }
+    last_pushed = n;
+
+    // Without lookahead every value stands as it is (and a ramp would divide by zero).
+    if (lookahead_samples <= 0)
+        return;
+
+    int index = write_position - 1;
+    if (index < 0)
+        index += length;
+
+    float next = 0.0f, step = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        float& v = lookahead[(size_t) index];
+        if (v > next)
+        {
+            v = next;
+            next += step;
+        }
+        else
+        {
+            step = -v / (float) lookahead_samples;
+            next = v + step;
+        }
+        if (--index < 0)
+            index += length;
+    }
+
+    for (int i = 0; i < lookahead_samples; ++i)
+    {
+        float& v = lookahead[(size_t) index];
+        if (v <= next)
+            break;
+        v = next;
+        next += step;
+        if (--index < 0)
+            index += length;
+    }
+}
+
+void SimpleCompressor::read_faded (float* out, int n) noexcept
+{
+    const int length = (int) lookahead.size();
+    if (length <= 0)
+        return;
+    int r = ((write_position - n - lookahead_samples) % length + length) % length;
+    for (int i = 0; i < n; ++i)
+    {
+        out[i] = lookahead[(size_t) r];
+        if (++r == length)
+            r = 0;
+    }
+}
+
+void SimpleCompressor::process (float* left, float* right, int n) noexcept
+{
+    if (n <= 0 || n > side_chain.getNumSamples())
+        return;
+
+    float* side = side_chain.getWritePointer (0);
+    float* reduction = side_chain.getWritePointer (1);
+    for (int i = 0; i < n; ++i)
+        side[i] = std::max (std::abs (left[i]), std::abs (right[i]));
+
+    compute_gain (side, reduction, n);
+
+    float* channels[] = { left, right };
+    juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
+    delay.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+    push_and_fade (reduction, n);
+    read_faded (reduction, n);
+
+    // Where nothing is reduced the gain is the make-up's alone, worked out once.
+    const float makeup_gain = makeup <= -100.0f ? 0.0f : std::pow (10.0f, makeup * 0.05f);
+    for (int i = 0; i < n; ++i)
+    {
+        const float db = makeup + reduction[i];
+        const float g = reduction[i] == 0.0f ? makeup_gain : (db <= -100.0f ? 0.0f : fast_db_to_gain (db));
+        left[i] *= g;
+        right[i] *= g;
+    }
+}
+
+void SimpleCompressor::process (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    auto& block = context.getOutputBlock();
+    const int n = (int) block.getNumSamples();
+    // The limiter is stereo: the gain follows the louder of the two channels.
+    if (block.getNumChannels() >= 2)
+        process (block.getChannelPointer (0), block.getChannelPointer (1), n);
+}
+
+} // namespace tessaron

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "dsp/filters/DCBlockerKernel.h"
+#include "dsp/core/PairLanes.h"
+
+namespace tessaron
+{
+
+// One-pole DC blocker: y = x - x[n-1] + R y[n-1], state kept across blocks.
+class DCBlocker
+{
+public:
+    explicit DCBlocker (float pole = 0.995f) : R (pole) {}
+
+    void process (const float* input, float* output, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = input[i];
+            const float y = x - x1 + R * y1;
+            x1 = x;
+            y1 = y;
+            output[i] = y;
+        }
+        // A decaying tail must not end in denormals.
+        if (y1 < 1.0e-20f && y1 > -1.0e-20f)
+            y1 = 0.0f;
+    }
+
+    void process_in_place (float* channel, int n) noexcept { process (channel, channel, n); }
+    void reset() noexcept { x1 = y1 = 0.0f; }
+
+    // process_in_place of `left` on l and of `right` on r, the two in the lanes of one vector:
+    // the samples of each alone.
+    static void process_pair (DCBlocker& left, DCBlocker& right, float* l, float* r, int n) noexcept
+    {
+#if defined(__SSE2__)
+        const __m128 R = pair_lanes (left.R, right.R);
+        __m128 x1 = pair_lanes (left.x1, right.x1), y1 = pair_lanes (left.y1, right.y1);
+        run_pair_lanes (l, r, n, [&] (__m128 x) {
+            const __m128 y = _mm_add_ps (_mm_sub_ps (x, x1), _mm_mul_ps (R, y1));
+            x1 = x;
+            y1 = y;
+            return y;
+        });
+        split_pair_lanes (x1, left.x1, right.x1);
+        split_pair_lanes (y1, left.y1, right.y1);
+        if (left.y1 < 1.0e-20f && left.y1 > -1.0e-20f)
+            left.y1 = 0.0f;
+        if (right.y1 < 1.0e-20f && right.y1 > -1.0e-20f)
+            right.y1 = 0.0f;
+#else
+        left.process_in_place (l, n);
+        right.process_in_place (r, n);
+#endif
+    }
+
+    // process_in_place of four blockers (two voices' pairs) on their channels, the four in the
+    // lanes of one vector: the samples of each alone.
+    static void process_four (DCBlocker* const (&four)[4], float* const (&io)[4], int n) noexcept
+    {
+#if defined(__SSE2__)
+        // Eight samples at a time where the machine's registers hold them, the rest four at a time.
+        alignas (16) float state[3][4] = { { four[0]->R, four[1]->R, four[2]->R, four[3]->R },
+                                           { four[0]->x1, four[1]->x1, four[2]->x1, four[3]->x1 },
+                                           { four[0]->y1, four[1]->y1, four[2]->y1, four[3]->y1 } };
+        const int done = dc_block_four_wide (state, io, n);
+        const __m128 R = _mm_load_ps (state[0]);
+        __m128 x1 = _mm_load_ps (state[1]), y1 = _mm_load_ps (state[2]);
+        auto step = [&] (__m128 x) {
+            const __m128 y = _mm_add_ps (_mm_sub_ps (x, x1), _mm_mul_ps (R, y1));
+            x1 = x;
+            y1 = y;
+            return y;
+        };
+        float* const rest[4] = { io[0] + done, io[1] + done, io[2] + done, io[3] + done };
+        run_four_lanes (rest, n - done, step);
+        alignas (16) float xs[4], ys[4];
+        _mm_store_ps (xs, x1);
+        _mm_store_ps (ys, y1);
+        for (int k = 0; k < 4; ++k)
+        {
+            four[k]->x1 = xs[k];
+            four[k]->y1 = ys[k] < 1.0e-20f && ys[k] > -1.0e-20f ? 0.0f : ys[k];
+        }
+#else
+        for (int k = 0; k < 4; ++k)
+            four[k]->process_in_place (io[k], n);
+#endif
+    }
+
+    float R;
+    float x1 = 0.0f, y1 = 0.0f;
+};
+
+} // namespace tessaron

@@ -1,0 +1,418 @@
+// Two stereo half-band oversamplers' ways up and down in one loop, compiled once per vector
+// instruction set (Highway's foreach_target) and dispatched at run time. Each lane does the scalar
+// path's operations in its order, with no fused multiply-add, so every machine gives the same
+// samples.
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dsp/filters/HalfbandKernel.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include "dsp/core/Buffer.h"
+#include "dsp/core/FrameLanes-inl.h"
+#include "dsp/filters/HalfbandKernel.h"
+
+#include <type_traits>
+
+HWY_BEFORE_NAMESPACE();
+namespace tessaron::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+namespace
+{
+using D = hn::CappedTag<float, 8>;
+using D4 = hn::CappedTag<float, 4>;
+using V = hn::Vec<D>;
+
+constexpr int lanes_of() { return (int) hn::MaxLanes (D()); }
+
+// Two oversamplers' memories of one stage (each: direct left, direct right, delayed left, delayed
+// right) as the pair's lanes, and back. (Templates so that only the width's own branch is
+// compiled; the halves' operations are found by argument-dependent lookup.)
+template <class DD = D>
+HWY_INLINE void gather (const float* a, const float* b, hn::Vec<DD>* v) noexcept
+{
+    const DD d;
+    constexpr int N = (int) hn::MaxLanes (DD());
+    if constexpr (N == 8)
+    {
+        const hn::Half<DD> dh;
+        const hn::Repartition<double, decltype (dh)> dh64;
+        const hn::Repartition<double, DD> d64;
+        const auto x = BitCast (dh64, hn::Load (dh, a)), y = BitCast (dh64, hn::Load (dh, b));
+        v[0] = BitCast (d, Combine (d64, InterleaveUpper (dh64, x, y), InterleaveLower (x, y)));
+    }
+    else if constexpr (N == 4)
+    {
+        const hn::Repartition<double, DD> d64;
+        const auto x = BitCast (d64, hn::Load (d, a)), y = BitCast (d64, hn::Load (d, b));
+        v[0] = BitCast (d, InterleaveLower (x, y));
+        v[1] = BitCast (d, InterleaveUpper (d64, x, y));
+    }
+    else
+    {
+        HWY_ALIGN const float lanes[8] = { a[0], a[1], b[0], b[1], a[2], a[3], b[2], b[3] };
+        for (int c = 0; c < 8 / N; ++c)
+            v[c] = hn::Load (d, lanes + c * N);
+    }
+}
+
+template <class DD = D>
+HWY_INLINE void scatter (const hn::Vec<DD>* v, float* a, float* b) noexcept
+{
+    const DD d;
+    constexpr int N = (int) hn::MaxLanes (DD());
+    if constexpr (N == 8)
+    {
+        const hn::Half<DD> dh;
+        const hn::Repartition<double, decltype (dh)> dh64;
+        const auto lower = BitCast (dh64, LowerHalf (dh, v[0])), upper = BitCast (dh64, UpperHalf (dh, v[0]));
+        hn::Store (BitCast (dh, InterleaveLower (lower, upper)), dh, a);
+        hn::Store (BitCast (dh, InterleaveUpper (dh64, lower, upper)), dh, b);
+    }
+    else if constexpr (N == 4)
+    {
+        const hn::Repartition<double, DD> d64;
+        const auto lower = BitCast (d64, v[0]), upper = BitCast (d64, v[1]);
+        hn::Store (BitCast (d, InterleaveLower (lower, upper)), d, a);
+        hn::Store (BitCast (d, InterleaveUpper (d64, lower, upper)), d, b);
+    }
+    else
+    {
+        HWY_ALIGN float lanes[8];
+        for (int c = 0; c < 8 / N; ++c)
+            hn::Store (v[c], d, lanes + c * N);
+        const float ordered[2][4] = { { lanes[0], lanes[1], lanes[4], lanes[5] }, { lanes[2], lanes[3], lanes[6], lanes[7] } };
+        for (int k = 0; k < 4; ++k)
+        {
+            a[k] = ordered[0][k];
+            b[k] = ordered[1][k];
+        }
+    }
+}
+
+// The eight lanes' coefficients and memories in registers for a block; Stages < 0 takes the
+// design's own count (a shape no block form is built for).
+template <int Stages, int Full>
+struct Path
+{
+    static constexpr int N = lanes_of();
+    static constexpr int Vectors = 8 / N;
+    static constexpr int Room = Stages >= 0 ? Stages : HalfbandPairLanes::max_stages;
+
+    HalfbandPairLanes::State& first;
+    HalfbandPairLanes::State& second;
+    const int stages, full;
+    V a[Room][Vectors], s[Room][Vectors], keep[Room][Vectors];
+
+    Path (const HalfbandPairLanes& p, HalfbandPairLanes::State& firstState, HalfbandPairLanes::State& secondState) noexcept
+        : first (firstState), second (secondState), stages (Stages >= 0 ? Stages : p.stages), full (Stages >= 0 ? Full : p.full)
+    {
+        const D d;
+        for (int k = 0; k < stages; ++k)
+        {
+            gather (first[k], second[k], s[k]);
+            for (int c = 0; c < Vectors; ++c)
+            {
+                a[k][c] = hn::Load (d, p.alpha[k] + c * N);
+                keep[k][c] = hn::Load (d, p.keep[k] + c * N);
+            }
+        }
+    }
+
+    // The memories back, those within 1e-8 of zero flushed: a lane stays where v < -1e-8 or
+    // v > 1e-8, so a NaN becomes zero.
+    void store() noexcept
+    {
+        const D d;
+        const V floor = hn::Set (d, 1.0e-8f);
+        for (int k = 0; k < stages; ++k)
+        {
+            for (int c = 0; c < Vectors; ++c)
+                s[k][c] = hn::IfThenElseZero (hn::Gt (hn::Abs (s[k][c]), floor), s[k][c]);
+            scatter (s[k], first[k], second[k]);
+        }
+    }
+
+    // One sample of the lanes of vector c through every stage.
+    HWY_INLINE V run (V x, int c) noexcept
+    {
+        HWY_UNROLL (8)
+        for (int k = 0; k < stages; ++k)
+        {
+            const V out = hn::Add (hn::Mul (a[k][c], x), s[k][c]);
+            s[k][c] = hn::Sub (x, hn::Mul (a[k][c], out));
+            x = k < full ? out : hn::Or (hn::And (keep[k][c], out), hn::AndNot (keep[k][c], x));
+        }
+        return x;
+    }
+};
+
+// The pair (frame, frame) of four channels' samples, lanes c N .. c N + N - 1 of it. (A template so
+// that only the width's own branch is compiled.)
+template <class DD = D>
+HWY_INLINE hn::Vec<DD> both_paths_input (const float* frame, int c) noexcept
+{
+    const DD d;
+    constexpr int N = (int) hn::MaxLanes (DD());
+    if constexpr (N == 8)
+        return hn::LoadDup128 (d, frame);
+    else
+        return hn::LoadU (d, frame + (c * N) % 4);
+}
+
+template <int Stages, int Full>
+HWY_INLINE void up_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second, const float* in,
+               float* frames, int n) noexcept
+{
+    const D d;
+    Path<Stages, Full> path (lanes, first, second);
+    constexpr int N = Path<Stages, Full>::N;
+    for (int i = 0; i < n; ++i)
+    {
+        HWY_UNROLL (8)
+        for (int c = 0; c < Path<Stages, Full>::Vectors; ++c)
+            hn::StoreU (path.run (both_paths_input (in + 4 * i, c), c), d, frames + 8 * i + c * N);
+    }
+    path.store();
+}
+
+// Frame i of the way down: the direct path's outputs (lanes 0-3) with the delayed path's of the
+// sample before (`last`), halved, into out; `last` moves on.
+template <class P, class DD = D>
+HWY_INLINE void down_step (P& path, const float* frame, float* last, float* out) noexcept
+{
+    const DD d;
+    constexpr int N = (int) hn::MaxLanes (DD());
+    if constexpr (N == 8)
+    {
+        // Unqualified: found by argument-dependent lookup where the width has halves.
+        const hn::Half<DD> dh;
+        const auto y = path.run (hn::LoadU (d, frame), 0);
+        hn::StoreU (hn::Mul (hn::Add (hn::LoadU (dh, last), LowerHalf (dh, y)), hn::Set (dh, 0.5f)), dh, out);
+        hn::StoreU (UpperHalf (dh, y), dh, last);
+    }
+    else
+    {
+        HWY_ALIGN float y[8];
+        for (int c = 0; c < 8 / N; ++c)
+            hn::Store (path.run (hn::LoadU (d, frame + c * N), c), d, y + c * N);
+        for (int c = 0; c < 4 / N; ++c)
+            hn::StoreU (hn::Mul (hn::Add (hn::LoadU (d, last + c * N), hn::Load (d, y + c * N)), hn::Set (d, 0.5f)), d, out + c * N);
+        for (int c = 0; c < 4; ++c)
+            last[c] = y[4 + c];
+    }
+}
+
+// One frame pair through the way down: the direct path's outputs (lanes 0-3) and the delayed
+// path's (lanes 4-7), four lanes each, on widths of four lanes or more.
+template <class P, class DD = D>
+HWY_INLINE void down_split (P& path, const float* frame, hn::Vec<D4>& direct, hn::Vec<D4>& delayedNow) noexcept
+{
+    const DD d;
+    if constexpr (hn::MaxLanes (DD()) == 8)
+    {
+        const hn::Half<DD> dh;
+        const auto y = path.run (hn::LoadU (d, frame), 0);
+        direct = LowerHalf (dh, y);
+        delayedNow = UpperHalf (dh, y);
+    }
+    else
+    {
+        direct = path.run (hn::LoadU (d, frame), 0);
+        delayedNow = path.run (hn::LoadU (d, frame + 4), 1);
+    }
+}
+
+// The fractional delay v = h1 + alpha (h0 - v) (the inputs' history shifted along) and the flush
+// of magnitudes below 1e-15 (a NaN compares false and stays), per channel.
+struct Tail
+{
+    using V4 = hn::Vec<D4>;
+    V4 a, h0, h1, h2, v, limit;
+
+    explicit Tail (const HalfbandPairDelay* delay, int c = 0) noexcept
+    {
+        const D4 d4;
+        limit = hn::Set (d4, 1.0e-15f);
+        a = h0 = h1 = h2 = v = hn::Zero (d4);
+        if (delay != nullptr)
+        {
+            a = hn::Set (d4, delay->alpha);
+            h0 = hn::Load (d4, delay->h0 + c);
+            h1 = hn::Load (d4, delay->h1 + c);
+            h2 = hn::Load (d4, delay->h2 + c);
+            v = hn::Load (d4, delay->v + c);
+        }
+    }
+
+    HWY_INLINE V4 delayed (V4 x) noexcept
+    {
+        h2 = h1;
+        h1 = h0;
+        h0 = x;
+        v = hn::Add (h1, hn::Mul (a, hn::Sub (h0, v)));
+        return v;
+    }
+
+    HWY_INLINE V4 flushed (V4 x) const noexcept { return hn::IfThenZeroElse (hn::Lt (hn::Abs (x), limit), x); }
+
+    void keep (HalfbandPairDelay* delay, int c = 0) const noexcept
+    {
+        const D4 d4;
+        hn::Store (h0, d4, delay->h0 + c);
+        hn::Store (h1, d4, delay->h1 + c);
+        hn::Store (h2, d4, delay->h2 + c);
+        hn::Store (v, d4, delay->v + c);
+    }
+};
+
+// The way down over a block into frames of four at `out`, then the delay (Delay) and the flush
+// (Flush); in the same loop where the lanes hold a frame.
+template <int Stages, int Full, bool Delay, bool Flush>
+HWY_INLINE void down_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
+                 const float* frames, float* delayed, HalfbandPairDelay* delay, float* out, int n) noexcept
+{
+    const D4 d4;
+    constexpr int N4 = (int) hn::MaxLanes (D4());
+    Path<Stages, Full> path (lanes, first, second);
+    if constexpr (N4 == 4)
+    {
+        const auto half = hn::Set (d4, 0.5f);
+        auto last = hn::LoadU (d4, delayed);
+        Tail tail (delay);
+        for (int i = 0; i < n; ++i)
+        {
+            hn::Vec<D4> direct, delayedNow;
+            down_split (path, frames + 8 * i, direct, delayedNow);
+            auto y = hn::Mul (hn::Add (last, direct), half);
+            last = delayedNow;
+            if constexpr (Delay)
+                y = tail.delayed (y);
+            if constexpr (Flush)
+                y = tail.flushed (y);
+            hn::Store (y, d4, out + 4 * i);
+        }
+        hn::StoreU (last, d4, delayed);
+        if constexpr (Delay)
+            tail.keep (delay);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            down_step (path, frames + 8 * i, delayed, out + 4 * i);
+        for (int c = 0; c < 4; c += N4)
+        {
+            Tail tail (delay, c);
+            for (int i = 0; i < n; ++i)
+            {
+                auto y = hn::Load (d4, out + 4 * i + c);
+                if constexpr (Delay)
+                    y = tail.delayed (y);
+                if constexpr (Flush)
+                    y = tail.flushed (y);
+                hn::Store (y, d4, out + 4 * i + c);
+            }
+            if constexpr (Delay)
+                tail.keep (delay, c);
+        }
+    }
+    path.store();
+}
+
+// with_halfband_shape, or the path's own counts (-1) for a shape no block form is built for.
+template <typename Run>
+void with_shape (const HalfbandPairLanes& p, Run&& run) noexcept
+{
+    if (! with_halfband_shape (p.stages, p.full, run))
+        run (std::integral_constant<int, -1> {}, std::integral_constant<int, -1> {});
+}
+} // namespace
+
+void HalfbandPairUp (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
+                     const float* const (&in)[4], float* frames, int n)
+{
+    HWY_ALIGN float interleaved[4 * kSubBlockSize];
+    n = n < kSubBlockSize ? n : kSubBlockSize;
+    to_frames (in, interleaved, n);
+    with_shape (lanes, [&] (auto stages, auto full) {
+        up_block<decltype (stages)::value, decltype (full)::value> (lanes, first, second, interleaved, frames, n);
+    });
+}
+
+void HalfbandPairDown (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
+                       const float* frames, float* delayed, HalfbandPairDelay* delay, bool flush, float* const (&out)[4], int n)
+{
+    HWY_ALIGN float y[4 * kSubBlockSize];
+    n = n < kSubBlockSize ? n : kSubBlockSize;
+    with_shape (lanes, [&] (auto stages, auto full) {
+        constexpr int S = decltype (stages)::value, F = decltype (full)::value;
+        if (delay != nullptr && flush)
+            down_block<S, F, true, true> (lanes, first, second, frames, delayed, delay, y, n);
+        else if (delay != nullptr)
+            down_block<S, F, true, false> (lanes, first, second, frames, delayed, delay, y, n);
+        else if (flush)
+            down_block<S, F, false, true> (lanes, first, second, frames, delayed, delay, y, n);
+        else
+            down_block<S, F, false, false> (lanes, first, second, frames, delayed, delay, y, n);
+    });
+    from_frames (y, out, n);
+}
+
+void TanhScaledFrames (float* frames, int m, const float (&gain)[4], const float (&divisor)[4])
+{
+    const D d;
+    constexpr int N = lanes_of();
+    const V c945 = hn::Set (d, 945.0f), c105 = hn::Set (d, 105.0f), c420 = hn::Set (d, 420.0f), c15 = hn::Set (d, 15.0f);
+    const V limit = hn::Set (d, 3.647f), one = hn::Set (d, 1.0f);
+    for (int i = 0; i < 4 * m; i += N)
+    {
+        const V x = hn::Mul (both_paths_input (gain, i / N), hn::LoadU (d, frames + i));
+        const V x2 = hn::Mul (x, x);
+        const V numerator = hn::Mul (x, hn::Add (c945, hn::Mul (x2, hn::Add (c105, x2))));
+        const V denominator = hn::Add (c945, hn::Mul (x2, hn::Add (c420, hn::Mul (c15, x2))));
+        V y = hn::Div (numerator, denominator);
+        y = hn::IfThenElse (hn::Gt (x, limit), one, y);
+        y = hn::IfThenElse (hn::Lt (x, hn::Neg (limit)), hn::Neg (one), y);
+        hn::StoreU (hn::Div (y, both_paths_input (divisor, i / N)), d, frames + i);
+    }
+}
+
+} // namespace tessaron::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "dsp/core/VectorDispatch.h"
+
+namespace tessaron
+{
+namespace
+{
+// Chosen when the library loads, never on the audio thread.
+const auto pair_up = TESSARON_VECTOR_CHOICE (HalfbandPairUp);
+const auto pair_down = TESSARON_VECTOR_CHOICE (HalfbandPairDown);
+const auto tanh_frames = TESSARON_VECTOR_CHOICE (TanhScaledFrames);
+} // namespace
+
+void halfband_pair_up (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
+                       const float* const (&in)[4], float* frames, int n) noexcept
+{
+    pair_up (lanes, first, second, in, frames, n);
+}
+
+void halfband_pair_down (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
+                         const float* frames, float* delayed, HalfbandPairDelay* delay, bool flush, float* const (&out)[4],
+                         int n) noexcept
+{
+    pair_down (lanes, first, second, frames, delayed, delay, flush, out, n);
+}
+
+void tanh_scaled_frames (float* frames, int m, const float (&gain)[4], const float (&divisor)[4]) noexcept
+{
+    tanh_frames (frames, m, gain, divisor);
+}
+
+} // namespace tessaron
+#endif

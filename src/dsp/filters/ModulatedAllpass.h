@@ -1,0 +1,60 @@
+#pragma once
+
+#include "dsp/core/Smoother.h"
+
+#include <vector>
+
+namespace tessaron
+{
+
+// One allpass stage with a slowly modulated fractional delay, processing one channel in place.
+// The owner writes g, mod_rate and mod_depth directly.
+class ModulatedAllpass
+{
+public:
+    explicit ModulatedAllpass (float lengthMs);
+
+    void prepare (double rate);
+    void reset() noexcept;
+    void process (float* channel, int n) noexcept;
+
+    int get_ring_size() const noexcept { return mask + 1; }
+    // Where the sweep starts after a reset, in cycles (diffusers stagger their stages).
+    void set_phase (double cycles) noexcept { phase = cycles; }
+    double get_phase() const noexcept { return phase; }
+    float get_delay_samples() const noexcept { return cached_delay; }
+
+    float g = 0.0f;
+    float mod_rate = 0.0f;
+    float mod_depth = 0.0f;
+
+    // sin(2 pi phase) by the polynomial the frequency shifter uses.
+    static float fast_sin_cycles (double phase) noexcept;
+
+private:
+    std::vector<float> ring;
+    int mask = 3;
+    float max_delay = 3.0f;
+    int write = 0;
+    // How many places just behind `write` were written since the last reset (at most the ring's
+    // size). A reset leaves the line as it is: places further back are read as the zeros a
+    // clearing would have left there.
+    int fresh = 0;
+
+    template <bool AllFresh>
+    void run (float* channel, int n) noexcept;
+
+    float cached_delay = -1.0f;
+    int delay_int = 0;
+    float delay_frac = 0.0f;
+
+    float length_ms;
+    double sample_rate = -1.0;
+    double phase = 0.0;
+    double phase_increment = 0.0;
+    float rate_in_use = 0.0f;
+
+    Smoother rate_smoother { 0.02f }, depth_smoother { 0.1f }, delay_smoother { 0.02f };
+};
+
+} // namespace tessaron

@@ -1,0 +1,186 @@
+#include "dsp/shaping/OrbModState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace tessaron
+{
+
+OrbModState::OrbModState()
+{
+    hp_left.cutoff = hp_right.cutoff = 10.0f;
+}
+
+void OrbModState::prepare (double rate) noexcept
+{
+    sample_rate = rate;
+    hp_left.make_butterworth_highpass (rate);
+    hp_right.make_butterworth_highpass (rate);
+    chainsaw.prepare (rate);
+    q_rate = rate;
+    if (q_freq > 0.0)
+    {
+        qt = std::tan (3.14159265358979323846 * q_freq / rate);
+        qs = 2.0 * qt / (qt * qt + 1.0);
+    }
+    mix_smoother.prepare (rate);
+}
+
+void OrbModState::reset() noexcept
+{
+    dc_left.reset();
+    dc_right.reset();
+    hp_left.reset();
+    hp_right.reset();
+    chainsaw.reset();
+    qx = 1.0;
+    qy = 0.0;
+    hilbert_mod.reset();
+    hilbert_left.reset();
+    hilbert_right.reset();
+    mix_smoother.set_jump();
+}
+
+void OrbModState::set (float amt, float control, float baseHz, float octaveOffset, float offsetHz, float mix) noexcept
+{
+    amount = amt;
+    if (modulator_from_chainsaw)
+    {
+        chainsaw.set (control, octaveOffset, baseHz, offsetHz);
+    }
+    else
+    {
+        const double h = std::clamp (std::pow (2.0, (double) control) * baseHz + offsetHz + octaveOffset, 20.0, 20000.0);
+        if (h != q_freq)
+        {
+            q_freq = h;
+            qt = std::tan (3.14159265358979323846 * h / q_rate);
+            qs = 2.0 * qt / (qt * qt + 1.0);
+        }
+    }
+    mix_smoother.set_target (mix);
+}
+
+bool OrbModState::gives_shifted_input() const noexcept
+{
+    // Mixed out with a modulator that is not heard: the output is the shifted input itself.
+    return ! mix_smoother.is_smoothing() && mix_smoother.get_target() == 0.0f && modulator_from_chainsaw
+        && ! modulator_through_hilbert;
+}
+
+void OrbModState::process_two (OrbModState& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept
+{
+    if (! (gives_shifted_input() && other.gives_shifted_input()))
+    {
+        process (io, n);
+        other.process (otherIo, n);
+        return;
+    }
+    // process's mixed-out path for both, the four channels' blockers and networks side by side.
+    float* const channels[4] = { io.l, io.r, otherIo.l, otherIo.r };
+    DCBlocker* const blockers[4] = { &dc_left, &dc_right, &other.dc_left, &other.dc_right };
+    DCBlocker::process_four (blockers, channels, n);
+    chainsaw.skip (n);
+    other.chainsaw.skip (n);
+    HilbertTransformer* const networks[4] = { &hilbert_left, &hilbert_right, &other.hilbert_left, &other.hilbert_right };
+    float unused[4][kSubBlockSize];
+    for (int done = 0; done < n; done += kSubBlockSize)
+    {
+        const int m = std::min (kSubBlockSize, n - done);
+        float* const x[4] = { channels[0] + done, channels[1] + done, channels[2] + done, channels[3] + done };
+        // The networks' tiny memories flushed after the last piece, as process does.
+        HilbertTransformer::process_block_four (networks, x, x, { unused[0], unused[1], unused[2], unused[3] }, m,
+                                                done + m >= n);
+    }
+    Biquad* const highPasses[4] = { &hp_left, &hp_right, &other.hp_left, &other.hp_right };
+    Biquad::process_four (highPasses, channels, n);
+}
+
+void OrbModState::process (StereoBuffer& io, int n) noexcept
+{
+    DCBlocker::process_pair (dc_left, dc_right, io.l, io.r, n);
+
+    const float k = 2.0f * amount;
+    float* channels[] = { io.l, io.r };
+    HilbertTransformer* hilberts[] = { &hilbert_left, &hilbert_right };
+
+    // A mix settled at 0 leaves the processed signal unheard for the whole block.
+    const bool silent = ! mix_smoother.is_smoothing() && mix_smoother.get_target() == 0.0f;
+
+    const bool shifted_only = gives_shifted_input();
+    if (shifted_only)
+    {
+        // (1 - 0) I + 0 x processed; the modulator only moves on (the mix has settled).
+        chainsaw.skip (n);
+        constexpr int piece = 32;
+        float unusedLeft[piece], unusedRight[piece];
+        for (int done = 0; done < n; done += piece)
+        {
+            const int m = std::min (piece, n - done);
+            float* l = io.l + done;
+            float* r = io.r + done;
+            HilbertTransformer::process_block_pair (hilbert_left, hilbert_right, l, r, l, unusedLeft, r, unusedRight, m);
+        }
+    }
+
+    const int per_sample = shifted_only ? 0 : n;
+    for (int i = 0; i < per_sample; ++i)
+    {
+        float m1, m2;
+        if (modulator_from_chainsaw)
+        {
+            const float s = chainsaw.next();
+            if (modulator_through_hilbert)
+                std::tie (m1, m2) = hilbert_mod.process (s);
+            else
+            {
+                m1 = s;
+                m2 = std::sqrt (std::max (0.0f, 1.0f - s * s));
+            }
+        }
+        else
+        {
+            const double w = qx - qy * qt;
+            qy = w * qs + qy;
+            qx = w - qt * qy;
+            if (modulator_through_hilbert)
+                std::tie (m1, m2) = hilbert_mod.process ((float) qx);
+            else
+            {
+                m1 = (float) qx;
+                m2 = (float) qy;
+            }
+        }
+
+        const float mix = mix_smoother.next();
+        if (silent)
+        {
+            // Mixed out: the output is the shifted input itself, (1 - 0) I + 0 x processed.
+            for (int c = 0; c < 2; ++c)
+                channels[c][i] = hilberts[c]->process (channels[c][i]).first;
+            continue;
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto [I, Q] = hilberts[c]->process (channels[c][i]);
+            // Audio levels cannot overflow the squares: no library call per sample.
+            const float A = std::sqrt (I * I + Q * Q);
+            const float uI = A > 0.0f ? I / A : I;
+            const float uQ = A > 0.0f ? Q / A : Q;
+            const float vI = uI + k * m1, vQ = uQ + k * m2;
+            const float len = std::sqrt (vI * vI + vQ * vQ);
+            const float processed = len > 0.0f ? A * vQ / len : A * vQ;
+            channels[c][i] = I * (1.0f - mix) + mix * processed;
+        }
+    }
+
+    hilbert_left.snap_to_zero();
+    hilbert_right.snap_to_zero();
+    // Snapping is idempotent: the modulator's transformer needs it only after a block it ran in.
+    if (modulator_through_hilbert)
+        hilbert_mod.snap_to_zero();
+    Biquad::process_pair (hp_left, hp_right, io.l, io.r, n);
+}
+
+} // namespace tessaron

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "dsp/filters/Biquad.h"
+#include "dsp/core/Buffer.h"
+#include "dsp/filters/HilbertTransformer.h"
+#include "dsp/core/Smoother.h"
+#include "dsp/shaping/ChainsawOscillator.h"
+#include "dsp/filters/DCBlocker.h"
+
+namespace tessaron
+{
+
+// Phase-vector modulation: each channel's analytic signal is bent towards a modulator vector,
+// keeping its envelope. Latency 9 samples.
+class OrbModState
+{
+public:
+    static constexpr int latency_samples = 9;
+
+    OrbModState();
+
+    void prepare (double rate) noexcept;
+    void reset() noexcept;
+    void set (float amount, float control, float baseHz, float octaveOffset, float offsetHz, float mix) noexcept;
+    /** The effect block's view of set: the character is the amount, the ratio the control in
+        octaves over the note, the inharmonicity the octave offset and the flux the offset in Hz. */
+    void set_params (float character, float ratio, float noteHz, float inharm, float flux, float wet) noexcept
+    {
+        set (character, ratio, noteHz, inharm, flux, wet);
+    }
+    void process (StereoBuffer& io, int n) noexcept;
+    // process of this state on io and of `other` on otherIo: the samples of each alone.
+    void process_two (OrbModState& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
+
+    bool modulator_through_hilbert = false;
+    bool modulator_from_chainsaw = true;
+
+private:
+    // Whether process passes on only the phase-shifted input (the mix settled at 0 and the
+    // modulator unheard).
+    bool gives_shifted_input() const noexcept;
+
+    DCBlocker dc_left { 0.995f }, dc_right { 0.995f };
+    Biquad hp_left, hp_right;
+    ChainsawOscillator chainsaw;
+    // Quadrature oscillator for the plain-sine modulator.
+    double qx = 1.0, qy = 0.0, qt = 0.0, qs = 0.0, q_rate = 44100.0, q_freq = -1.0;
+    HilbertTransformer hilbert_mod, hilbert_left, hilbert_right;
+    float amount = 0.0f;
+    Smoother mix_smoother { 0.02f };
+    double sample_rate = -1.0;
+};
+
+} // namespace tessaron

@@ -1,0 +1,66 @@
+#include "fx/reverb/SimpleReverb.h"
+
+#include "fx/reverb/FxSamples.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaron
+{
+
+namespace
+{
+bool below (const StereoBuffer& b, int n, float floor) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (! (std::abs (b.l[i]) < floor && std::abs (b.r[i]) < floor))
+            return false;
+    return true;
+}
+} // namespace
+
+void SimpleReverb::process (const StereoBuffer& in, StereoBuffer& out, int n)
+{
+    juce::Reverb::Parameters p;
+    p.roomSize = size;
+    p.damping = damp;
+    p.wetLevel = wet_level;
+    p.dryLevel = 0.0f;
+    p.width = width;
+    p.freezeMode = 0.0f;
+    reverb.setParameters (p);
+
+    silent_samples = in.has_signal (n) ? 0 : std::min (silent_samples + n, 1 << 30);
+
+    if (out.l != in.l)
+        copy_samples (in.l, out.l, n);
+    if (out.r != in.r)
+        copy_samples (in.r, out.r, n);
+
+    zero_non_finite (out.l, n);
+    zero_non_finite (out.r, n);
+    dc_left.process_in_place (out.l, n);
+    dc_right.process_in_place (out.r, n);
+    reverb.processStereo (out.l, out.r, n);
+
+    // The framework's combs round their memories to steps of about 1e-8 on every pass, and once
+    // the input stops that rounding keeps a limit cycle going near -130 dB for good. Below
+    // -120 dB, with nothing come in for longer than the longest comb, the tail is over: the
+    // memories are cleared.
+    if (silent_samples > (int) (0.1 * sample_rate) && below (out, n, silence_floor))
+        reverb.reset();
+
+    if (gain != 1.0f)
+    {
+        Buffer::apply_gain (out.l, gain, n);
+        Buffer::apply_gain (out.r, gain, n);
+    }
+}
+
+void SimpleReverb::prepare (double rate)
+{
+    sample_rate = rate;
+    reverb.setSampleRate (rate);
+}
+
+} // namespace tessaron

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "dsp/filters/DCBlocker.h"
+#include "fx/IFx.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace tessaron
+{
+
+/** The framework's comb-and-allpass room reverb behind DC blockers, wet only (the holder mixes
+    the dry signal back), scaled by an output gain. */
+class SimpleReverb final : public IFx
+{
+public:
+    static constexpr float wet_level = 0.66f;
+    static constexpr float silence_floor = 1.0e-6f;
+
+    void process (const StereoBuffer& in, StereoBuffer& out, int n) override;
+    void prepare (double rate) override;
+    /** Clears the reverb; the DC blockers keep their state. */
+    void reset() override
+    {
+        reverb.reset();
+        silent_samples = 0;
+    }
+
+    float size = 0.5f;
+    float width = 0.5f;
+    float damp = 0.5f;
+    float gain = 1.0f;
+    double sample_rate = -1.0;
+    int silent_samples = 0;
+    juce::Reverb reverb;
+    DCBlocker dc_left { 0.995f }, dc_right { 0.995f };
+};
+
+} // namespace tessaron

@@ -1,0 +1,155 @@
+#include "support/DspTestSignals.h"
+
+#include "dsp/dynamics/Compressor.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaron
+{
+namespace
+{
+
+using namespace test;
+
+constexpr double kRate = 48000.0;
+
+// Renders a steady 1 kHz sine at `inputDb` and returns the settled output level in dB.
+double settled_output_db (Compressor& c, double inputDb)
+{
+    const int n = (int) kRate;
+    auto l = make_sine (1000.0, kRate, (float) db_to_gain (inputDb), n);
+    auto r = l;
+    render_blocks (l, r, 32, [&] (float* a, float* b, int k) { c.process (a, b, k); });
+    return to_db (sine_amplitude (l, n / 2, n));
+}
+
+//==============================================================================
+struct CurveCase
+{
+    const char* name;
+    float threshold, ratio, knee;
+    bool makeup;
+    double inputDb, outputDb;
+};
+
+class CompressorStaticCurve : public ::testing::TestWithParam<CurveCase> {};
+
+TEST_P (CompressorStaticCurve, SteadySineSettlesOnTheCurve)
+{
+    const auto p = GetParam();
+    Compressor c;
+    c.prepare (kRate);
+    c.set_threshold (p.threshold);
+    c.set_ratio (p.ratio);
+    c.set_knee (p.knee);
+    c.automatic_makeup = p.makeup;
+    EXPECT_NEAR (settled_output_db (c, p.inputDb), p.outputDb, 0.15) << p.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, CompressorStaticCurve,
+                          ::testing::Values (
+                              // Knee 0, ratio 2: 10 dB over comes out 5 dB over.
+                              CurveCase { "Ratio2TenOver", -20.0f, 2.0f, 0.0f, false, -10.0, -15.0 },
+                              // ... and the make-up -((T + 6) - (T + 6) / 2) = 7 dB on top.
+                              CurveCase { "Ratio2TenOverWithMakeup", -20.0f, 2.0f, 0.0f, true, -10.0, -8.0 },
+                              CurveCase { "Ratio4TwentyOver", -20.0f, 4.0f, 0.0f, false, 0.0, -15.0 },
+                              CurveCase { "Ratio10", -30.0f, 10.0f, 0.0f, false, -10.0, -28.0 },
+                              CurveCase { "BelowThreshold", -10.0f, 2.0f, 0.0f, false, -20.0, -20.0 },
+                              // Inside a 10 dB knee, 3 dB over: s(h) = 0.896 of the hard-knee 1.5 dB.
+                              CurveCase { "InsideKnee", -20.0f, 2.0f, 10.0f, false, -17.0, -18.344 },
+                              CurveCase { "BelowKnee", -20.0f, 2.0f, 10.0f, false, -26.0, -26.0 },
+                              CurveCase { "AboveKnee", -20.0f, 2.0f, 10.0f, false, -10.0, -15.0 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST (Compressor, GainFromTheLeftChannelAppliesToBoth)
+{
+    Compressor c;
+    c.prepare (kRate);
+    c.set_threshold (-20.0f);
+    c.set_ratio (2.0f);
+    c.automatic_makeup = false;
+
+    const int n = (int) kRate;
+    auto l = make_sine (1000.0, kRate, (float) db_to_gain (-10.0), n);
+    auto r = make_sine (700.0, kRate, (float) db_to_gain (-30.0), n);
+    render_blocks (l, r, 32, [&] (float* a, float* b, int k) { c.process (a, b, k); });
+    EXPECT_NEAR (to_db (sine_amplitude (r, n / 2, n)), -35.0, 0.15);
+}
+
+TEST (Compressor, ZeroLookaheadPassesTheCurrentSampleAndLookaheadDelaysIt)
+{
+    for (auto [ms, delay] : { std::pair { 0.0f, 0 }, std::pair { 1.0f, 48 }, std::pair { 2.5f, 120 } })
+    {
+        Compressor c;
+        c.set_max_lookahead_ms (5.0f);
+        c.set_lookahead_ms (ms);
+        c.prepare (kRate);
+        c.set_max_lookahead_ms (5.0f);
+        c.set_lookahead_ms (ms);
+        c.set_threshold (0.0f);
+        c.set_ratio (1.0f); // make-up -((6) - 6) = 0: unity gain
+
+        std::vector<float> l (256, 0.0f), r (256, 0.0f);
+        l[3] = r[3] = 0.25f;
+        render_blocks (l, r, 32, [&] (float* a, float* b, int k) { c.process (a, b, k); });
+        EXPECT_EQ (c.get_lookahead_samples(), delay);
+        EXPECT_FLOAT_EQ (l[(size_t) (3 + delay)], 0.25f) << ms << " ms";
+        EXPECT_FLOAT_EQ (r[(size_t) (3 + delay)], 0.25f) << ms << " ms";
+    }
+}
+
+TEST (Compressor, UnsetRatioPassesTheSignalInsteadOfDividingByZero)
+{
+    Compressor c; // threshold 0 dB, ratio 0 until set
+    c.prepare (kRate);
+    auto l = make_signal (SignalKind::noise, 4800, 3);
+    auto r = make_signal (SignalKind::noise, 4800, 4);
+    const auto dryL = l;
+    render_blocks (l, r, 32, [&] (float* a, float* b, int k) { c.process (a, b, k); });
+    EXPECT_EQ (count_unclean (l), 0);
+    for (size_t i = 0; i < l.size(); ++i)
+        ASSERT_FLOAT_EQ (l[i], dryL[i]) << i;
+}
+
+TEST (Compressor, ThresholdChangesRampOverTwentyMilliseconds)
+{
+    Compressor c;
+    c.prepare (kRate);
+    c.set_ratio (4.0f);
+    c.set_threshold (0.0f);
+    c.automatic_makeup = false;
+    settled_output_db (c, -10.0);
+
+    c.set_threshold (-30.0f);
+    auto l = make_sine (1000.0, kRate, (float) db_to_gain (-10.0), (int) kRate / 10);
+    auto r = l;
+    render_blocks (l, r, 32, [&] (float* a, float* b, int k) { c.process (a, b, k); });
+
+    // 20 dB over at ratio 4 once settled; the first millisecond is still near the old gain,
+    // halfway through the ramp (threshold -15 dB) 5 dB over gives 3.75 dB of reduction.
+    EXPECT_NEAR (to_db (sine_amplitude (l, 0, 48)), -10.0, 1.0);
+    EXPECT_NEAR (to_db (sine_amplitude (l, 432, 528)), -13.75, 0.3);
+    EXPECT_NEAR (to_db (sine_amplitude (l, 2400, 4800)), -25.0, 0.15);
+}
+
+TEST (Compressor, ResetClearsTheLookaheadLine)
+{
+    Compressor c;
+    c.prepare (kRate);
+    c.set_max_lookahead_ms (2.0f);
+    c.set_lookahead_ms (1.0f);
+    c.set_threshold (0.0f);
+    c.set_ratio (1.0f);
+    std::vector<float> l (32, 0.5f), r (32, 0.5f);
+    c.process (l.data(), r.data(), 32);
+    c.reset();
+    std::fill (l.begin(), l.end(), 0.0f);
+    std::fill (r.begin(), r.end(), 0.0f);
+    c.process (l.data(), r.data(), 32);
+    for (float v : l)
+        EXPECT_EQ (v, 0.0f);
+}
+
+} // namespace
+} // namespace tessaron

@@ -1,0 +1,193 @@
+#include "dsp/dynamics/PeakMeter.h"
+#include "dsp/dynamics/SnappyLimiter.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <vector>
+
+namespace tessaron
+{
+namespace
+{
+
+// The master output's limiter settings.
+void set_up_limiter (SnappyLimiter& l)
+{
+    l.set_attack_time (0.0f);
+    l.set_release_time (0.01f);
+    l.set_knee (12.0f);
+    l.set_threshold (0.0f);
+    l.set_makeup_gain (-0.2f);
+    l.set_ratio (1000.0f);
+}
+
+std::vector<float> sine (float amplitude, double rate, int n, double hz = 100.0)
+{
+    std::vector<float> x ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        x[(size_t) i] = amplitude * (float) std::sin (2.0 * M_PI * hz * i / rate);
+    return x;
+}
+
+float limited_peak_db (float amplitude)
+{
+    SnappyLimiter limiter (0.001f);
+    limiter.prepare ({ 48000.0, 32, 2 });
+    set_up_limiter (limiter);
+    auto l = sine (amplitude, 48000.0, 48000);
+    auto r = l;
+    for (int pos = 0; pos < 48000; pos += 32)
+        limiter.process (l.data() + pos, r.data() + pos, 32);
+    float peak = 0.0f;
+    for (size_t i = 24000; i < l.size(); ++i)
+        peak = std::max (peak, std::abs (l[i]));
+    return 20.0f * std::log10 (peak);
+}
+
+TEST (SnappyLimiter, BringsASineAboveFullScaleJustBelowIt)
+{
+    EXPECT_NEAR (limited_peak_db (2.0f), -0.19f, 0.1f);
+    // A peak at 0 dBFS sits in the middle of the knee: about 1.5 dB reduction plus the makeup.
+    EXPECT_NEAR (limited_peak_db (1.0f), -1.7f, 0.2f);
+}
+
+struct LimiterLatencyCase
+{
+    double rate;
+    int samples;
+};
+
+class LimiterDelay : public ::testing::TestWithParam<LimiterLatencyCase>
+{
+};
+
+TEST_P (LimiterDelay, AQuietImpulseComesOutAfterOneMillisecond)
+{
+    const auto c = GetParam();
+    SnappyLimiter limiter (0.001f);
+    limiter.prepare ({ c.rate, 32, 2 });
+    set_up_limiter (limiter);
+    EXPECT_EQ (limiter.get_delay_in_samples(), c.samples);
+
+    std::vector<float> l (256, 0.0f), r (256, 0.0f);
+    l[3] = 0.1f;
+    for (int pos = 0; pos < 256; pos += 32)
+        limiter.process (l.data() + pos, r.data() + pos, 32);
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        if (i == (size_t) (3 + c.samples))
+            continue;
+        ASSERT_EQ (l[i], 0.0f) << i;
+    }
+    EXPECT_NEAR (l[(size_t) (3 + c.samples)], 0.1f * std::pow (10.0f, -0.01f), 1.0e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, LimiterDelay, ::testing::Values (LimiterLatencyCase { 44100.0, 44 }, LimiterLatencyCase { 48000.0, 48 }));
+
+TEST (SnappyLimiter, ZeroLookaheadBypassesTheDelayAndKeepsReductionsFinite)
+{
+    SnappyLimiter limiter (0.0f);
+    limiter.prepare ({ 48000.0, 32, 2 });
+    set_up_limiter (limiter);
+    EXPECT_EQ (limiter.get_delay_in_samples(), 0);
+    auto l = sine (4.0f, 48000.0, 4800);
+    auto r = l;
+    for (int pos = 0; pos < 4800; pos += 32)
+        limiter.process (l.data() + pos, r.data() + pos, 32);
+    for (float x : l)
+        ASSERT_TRUE (std::isfinite (x));
+    EXPECT_LT (std::abs (l[1200]), 1.0f);
+}
+
+// Without lookahead nothing is faded in: each reduction stands as computed, and silence (a
+// reduction of 0 dB) must not turn into a ramp of zero length.
+TEST (SnappyLimiter, ZeroLookaheadLeavesAQuietSignalAtTheMakeUpGain)
+{
+    SnappyLimiter limiter (0.0f);
+    limiter.prepare ({ 48000.0, 32, 2 });
+    set_up_limiter (limiter);
+    auto l = sine (0.1f, 48000.0, 4800);
+    std::fill (l.begin(), l.begin() + 320, 0.0f);
+    auto r = l;
+    const auto in = l;
+    std::feclearexcept (FE_ALL_EXCEPT);
+    for (int pos = 0; pos < 4800; pos += 32)
+        limiter.process (l.data() + pos, r.data() + pos, 32);
+    EXPECT_FALSE (std::fetestexcept (FE_INVALID)) << "0 / 0 somewhere on the way";
+    const float makeup = std::pow (10.0f, -0.2f / 20.0f);
+    for (size_t i = 0; i < l.size(); ++i)
+        ASSERT_NEAR (l[i], in[i] * makeup, 1.0e-6f) << i;
+}
+
+// Every reduction is preceded by a linear ramp from 0 dB that starts one lookahead earlier: in
+// the delayed audio the gain starts going down 1 ms before the peak comes out.
+TEST (SnappyLimiter, GainReductionRampsInOverTheLookaheadBeforeThePeak)
+{
+    SnappyLimiter limiter (0.001f);
+    limiter.prepare ({ 48000.0, 32, 2 });
+    set_up_limiter (limiter);
+    const int d = limiter.get_delay_in_samples();
+    ASSERT_EQ (d, 48);
+
+    // A steady level below the knee, one sample 18 dB higher.
+    const int spike = 1000;
+    std::vector<float> l (2048, 0.25f);
+    l[(size_t) spike] = 2.0f;
+    auto r = l;
+    const auto in = l;
+    for (int pos = 0; pos < 2048; pos += 32)
+        limiter.process (l.data() + pos, r.data() + pos, 32);
+
+    auto reduction_db = [&] (int t) { return 20.0f * std::log10 (l[(size_t) t] / in[(size_t) (t - d)]) + 0.2f; };
+    const float full = reduction_db (spike + d);
+    EXPECT_LT (full, -5.0f);
+    EXPECT_NEAR (reduction_db (spike - 1), 0.0f, 1.0e-3f);
+    for (int k : { 1, 12, 24, 36, 47 })
+        EXPECT_NEAR (reduction_db (spike + k), full * (float) k / (float) d, 0.05f) << k;
+}
+
+TEST (SnappyLimiter, TheLouderChannelSetsOneGainForBoth)
+{
+    SnappyLimiter limiter (0.001f);
+    limiter.prepare ({ 48000.0, 32, 2 });
+    set_up_limiter (limiter);
+    std::vector<float> l (4800, 4.0f), r (4800, 0.5f);
+    for (int pos = 0; pos < 4800; pos += 32)
+        limiter.process (l.data() + pos, r.data() + pos, 32);
+    EXPECT_NEAR (l.back() / r.back(), 8.0f, 1.0e-3f);
+    EXPECT_TRUE (limiter.is_reducing());
+}
+
+TEST (PeakMeter, DecayAndHoldFollowTheTimeValue)
+{
+    PeakMeter m (0.03f);
+    EXPECT_NEAR (m.get_decay(), 0.9996824f, 1.0e-7f);
+    EXPECT_EQ (m.get_hold_length(), 21520);
+    PeakMeter fast (2.0f);
+    EXPECT_FLOAT_EQ (fast.get_decay(), 0.9f);
+    EXPECT_EQ (fast.get_hold_length(), 4410);
+
+    m.prepare (48000.0);
+    std::vector<float> block (32, 0.0f);
+    block[0] = 1.5f;
+    m.process (block.data(), 32);
+    EXPECT_TRUE (m.is_clipped());
+    EXPECT_NEAR (m.get_db(), 20.0f * std::log10 (1.5f * std::pow (m.get_decay(), 31.0f)) + 3.0103f, 1.0e-3f);
+
+    std::fill (block.begin(), block.end(), 0.0f);
+    int blocks = 1;
+    while (m.is_clipped() && blocks < 10000)
+    {
+        m.process (block.data(), 32);
+        ++blocks;
+    }
+    // The hold is (0.97 x 0.4 + 0.1) x 48000 = 23424 samples, counted down per block.
+    EXPECT_EQ (blocks, 23424 / 32 + 1);
+    EXPECT_FLOAT_EQ (m.get_level(), 0.0f);
+    EXPECT_FLOAT_EQ (level_to_meter_fraction (m), 0.0f);
+}
+
+} // namespace
+} // namespace tessaron

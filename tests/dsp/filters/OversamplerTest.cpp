@@ -1,0 +1,300 @@
+#include "support/DspTestSignals.h"
+
+#include "dsp/filters/Oversampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace tessaron
+{
+namespace
+{
+
+using namespace test;
+
+// The delay line run on both channels at once gives each channel's samples of the one-channel
+// form: delays on the fractional path (under one sample, and a whole sample folded into the
+// fraction) and on the general one, blocks of every length.
+TEST (ThiranDelay, ThePairGivesEachChannelsSamples)
+{
+    for (float d : { 0.3f, 1.2f, 1.7f, 2.0f })
+    {
+        Oversampler::ThiranDelay pair, alone;
+        pair.set (d);
+        alone.set (d);
+        juce::Random rng (7);
+        std::vector<float> l (3000), r (3000);
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            l[i] = (float) std::sin (0.01 * (double) i);
+            r[i] = rng.nextFloat() * 2.0f - 1.0f;
+        }
+        auto l2 = l, r2 = r;
+        for (int start = 0, k = 0; start < (int) l.size(); ++k)
+        {
+            const int n = std::min (1 + (k * 5) % 32, (int) l.size() - start);
+            pair.process_pair (l.data() + start, r.data() + start, n);
+            alone.process (0, l2.data() + start, n);
+            alone.process (1, r2.data() + start, n);
+            start += n;
+        }
+        ASSERT_EQ (std::memcmp (l.data(), l2.data(), l.size() * sizeof (float)), 0) << "delay " << d << ", left";
+        ASSERT_EQ (std::memcmp (r.data(), r2.data(), r.size() * sizeof (float)), 0) << "delay " << d << ", right";
+    }
+}
+
+struct OrderCase
+{
+    int requested;
+    double rate;
+    int order;
+};
+
+class OversamplerOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P (OversamplerOrder, HighRatesNeedFewerStages)
+{
+    const auto c = GetParam();
+    Oversampler os (c.requested, true);
+    os.prepare (c.rate);
+    EXPECT_EQ (os.get_order(), c.order);
+    EXPECT_DOUBLE_EQ (os.get_oversampled_rate(), c.rate * (1 << c.order));
+
+    // The upsampled view holds 2^order samples per input sample.
+    std::vector<float> x (32, 0.0f);
+    auto up = os.process_up (x.data(), 32);
+    EXPECT_EQ (up.size, 32 << c.order);
+    EXPECT_EQ (up.data == x.data(), c.order == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, OversamplerOrder,
+                          ::testing::Values (OrderCase { 1, 44100.0, 1 }, OrderCase { 1, 48000.0, 1 },
+                                             OrderCase { 1, 87999.0, 1 }, OrderCase { 1, 88000.0, 0 },
+                                             OrderCase { 1, 88200.0, 0 }, OrderCase { 1, 96000.0, 0 },
+                                             OrderCase { 1, 192000.0, 0 }, OrderCase { 2, 48000.0, 2 },
+                                             OrderCase { 2, 96000.0, 1 }, OrderCase { 3, 192000.0, 1 },
+                                             OrderCase { 3, 44100.0, 3 }, OrderCase { 0, 44100.0, 0 }));
+
+TEST (Oversampler, UnpreparedOrNegativeRateLeavesTheChannelAlone)
+{
+    Oversampler os (1, false);
+    os.prepare (-1.0);
+    EXPECT_EQ (os.get_order(), 0);
+    std::vector<float> x (32, 0.5f);
+    auto up = os.process_up (x.data(), 32);
+    EXPECT_EQ (up.data, x.data());
+    os.process_down (x.data(), 32);
+    EXPECT_EQ (x[5], 0.5f);
+    EXPECT_EQ (os.get_latency_samples(), 0.0f);
+}
+
+class OversamplerRoundTrip : public ::testing::TestWithParam<bool> {};
+
+TEST_P (OversamplerRoundTrip, UpAndDownKeepsTheLevelAndReportsItsLatency)
+{
+    constexpr double rate = 48000.0;
+    const bool integerLatency = GetParam();
+    Oversampler os (1, integerLatency);
+    os.prepare (rate);
+    const float latency = os.get_latency_samples();
+    EXPECT_GT (latency, 0.0f);
+    if (integerLatency)
+    {
+        EXPECT_EQ (latency, std::round (latency));
+    }
+
+    auto x = make_sine (1000.0, rate, 0.5f, 9600);
+    for (size_t i = 0; i < x.size(); i += 32)
+    {
+        auto up = os.process_up (x.data() + i, 32);
+        for (int k = 0; k < up.size; ++k)
+            up[k] *= 1.0f; // a stage would run here at the doubled rate
+        os.process_down (x.data() + i, 32);
+    }
+    EXPECT_NEAR (to_db (sine_amplitude (x, 4800, 9600) / 0.5), 0.0, 0.05);
+
+    // The latency is where an impulse's energy comes out.
+    os.reset();
+    auto imp = make_signal (SignalKind::impulse, 256);
+    for (size_t i = 0; i < imp.size(); i += 32)
+    {
+        os.process_up (imp.data() + i, 32);
+        os.process_down (imp.data() + i, 32);
+    }
+    const auto peak = std::max_element (imp.begin(), imp.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+    EXPECT_NEAR ((double) (peak - imp.begin()), (double) latency, 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (LatencyKinds, OversamplerRoundTrip, ::testing::Bool());
+
+// The vector stage against the framework's own oversampling, sample for sample: one and two
+// channels, both latency kinds, blocks of changing length, a saturating step at the doubled rate
+// (so the downsampler sees content above the host band), then a reset in the middle.
+struct SameAsFrameworkCase
+{
+    int order, channels;
+    bool integerLatency;
+    double rate;
+};
+
+class OversamplerSameAsFramework : public ::testing::TestWithParam<SameAsFrameworkCase> {};
+
+TEST_P (OversamplerSameAsFramework, GivesTheFrameworksSamples)
+{
+    const auto c = GetParam();
+    Oversampler ours (c.order, c.integerLatency, c.channels);
+    ours.prepare (c.rate);
+    using Os = juce::dsp::Oversampling<float>;
+    Os theirs ((size_t) c.channels, (size_t) ours.get_order(), Os::filterHalfBandPolyphaseIIR, true, c.integerLatency);
+    theirs.initProcessing ((size_t) kSubBlockSize);
+    EXPECT_EQ (ours.get_latency_samples(), theirs.getLatencyInSamples());
+
+    std::vector<std::vector<float>> a, b;
+    for (int ch = 0; ch < c.channels; ++ch)
+    {
+        a.push_back (make_signal (SignalKind::noise, 4000, (std::uint32_t) (7 + ch)));
+        for (auto& v : a.back())
+            v *= 1.5f;
+    }
+    b = a;
+
+    int mismatches = 0;
+    bool wasReset = false;
+    for (int start = 0, k = 0; start < 4000; ++k)
+    {
+        const int n = std::min (1 + (k * 7) % kSubBlockSize, 4000 - start);
+        if (start >= 2000 && ! wasReset)
+        {
+            wasReset = true;
+            ours.reset();
+            theirs.reset();
+        }
+        float* mine[2] = { a[0].data() + start, c.channels > 1 ? a[1].data() + start : nullptr };
+        float* ref[2] = { b[0].data() + start, c.channels > 1 ? b[1].data() + start : nullptr };
+
+        auto shape = [] (float* x, int m) {
+            for (int i = 0; i < m; ++i)
+                x[i] = std::tanh (2.0f * x[i]);
+        };
+        if (c.channels == 1)
+        {
+            auto up = ours.process_up (mine[0], n);
+            shape (up.data, up.size);
+            ours.process_down (mine[0], n);
+        }
+        else
+        {
+            auto up = ours.process_up (mine[0], mine[1], n);
+            shape (up.l, up.size());
+            shape (up.r, up.size());
+            ours.process_down (mine[0], mine[1], n);
+        }
+
+        const juce::dsp::AudioBlock<const float> in (ref, (size_t) c.channels, (size_t) n);
+        auto up = theirs.processSamplesUp (in);
+        for (int ch = 0; ch < c.channels; ++ch)
+            shape (up.getChannelPointer ((size_t) ch), (int) up.getNumSamples());
+        juce::dsp::AudioBlock<float> out (ref, (size_t) c.channels, (size_t) n);
+        theirs.processSamplesDown (out);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                float& r = ref[ch][i];
+                if (std::abs (r) < 1.0e-15f)
+                    r = 0.0f;
+                mismatches += mine[ch][i] != r ? 1 : 0;
+            }
+        start += n;
+    }
+    EXPECT_EQ (mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Kinds, OversamplerSameAsFramework,
+                          ::testing::Values (SameAsFrameworkCase { 1, 1, false, 48000.0 }, SameAsFrameworkCase { 1, 1, true, 44100.0 },
+                                             SameAsFrameworkCase { 1, 2, true, 48000.0 }, SameAsFrameworkCase { 1, 2, false, 44100.0 },
+                                             SameAsFrameworkCase { 2, 1, false, 48000.0 }, SameAsFrameworkCase { 2, 2, true, 48000.0 }));
+
+// Two oversamplers run together (two voices' filters) give each one's samples of running alone:
+// the twice-the-rate design in one loop, plain and with the whole-sample delay; a higher order and
+// a rate that needs none give no frames, and their callers run each alone. Each channel of the
+// frames is shaped on its own between, blocks of every length.
+struct TwoCase
+{
+    const char* name;
+    int order;
+    bool integerLatency;
+    double rate;
+    bool pairs;
+};
+
+class OversamplerTwo : public ::testing::TestWithParam<TwoCase> {};
+
+TEST_P (OversamplerTwo, GivesEachOnesSamplesAsAlone)
+{
+    const auto c = GetParam();
+    Oversampler a (c.order, c.integerLatency, 2), b (c.order, c.integerLatency, 2);
+    Oversampler aloneA (c.order, c.integerLatency, 2), aloneB (c.order, c.integerLatency, 2);
+    for (auto* o : { &a, &b, &aloneA, &aloneB })
+        o->prepare (c.rate);
+
+    constexpr int length = 3000;
+    std::vector<std::vector<float>> x;
+    for (std::uint32_t seed = 3; seed < 7; ++seed)
+        x.push_back (make_signal (SignalKind::noise, length, seed));
+    auto y = x;
+
+    auto shape = [] (float* l, float* r, int stride, int m, float drive) {
+        for (int i = 0; i < m; ++i)
+        {
+            l[stride * i] = std::tanh (drive * l[stride * i]);
+            r[stride * i] = std::tanh (0.5f * drive * r[stride * i]);
+        }
+    };
+    auto alone = [&shape] (Oversampler& o, float* l, float* r, int n, float drive) {
+        auto up = o.process_up (l, r, n);
+        shape (up.l, up.r, 1, up.size(), drive);
+        o.process_down (l, r, n);
+    };
+    for (int start = 0, k = 0; start < length; ++k)
+    {
+        const int n = std::min (1 + (k * 7) % kSubBlockSize, length - start);
+        float* p[4];
+        float* q[4];
+        for (size_t ch = 0; ch < 4; ++ch)
+            p[ch] = x[ch].data() + start, q[ch] = y[ch].data() + start;
+
+        float* frames = Oversampler::process_up_frames (a, p[0], p[1], b, p[2], p[3], n);
+        ASSERT_EQ (frames != nullptr, c.pairs);
+        if (frames != nullptr)
+        {
+            shape (frames, frames + 1, 4, 2 * n, 2.0f);
+            shape (frames + 2, frames + 3, 4, 2 * n, 3.0f);
+            Oversampler::process_down_frames (a, p[0], p[1], b, p[2], p[3], n);
+        }
+        else
+        {
+            alone (a, p[0], p[1], n, 2.0f);
+            alone (b, p[2], p[3], n, 3.0f);
+        }
+        alone (aloneA, q[0], q[1], n, 2.0f);
+        alone (aloneB, q[2], q[3], n, 3.0f);
+        start += n;
+    }
+    for (size_t ch = 0; ch < 4; ++ch)
+        ASSERT_EQ (std::memcmp (x[ch].data(), y[ch].data(), length * sizeof (float)), 0)
+            << (ch < 2 ? "first" : "second") << " oversampler, " << (ch % 2 == 0 ? "left" : "right");
+    EXPECT_NE (x[0], x[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P (Kinds, OversamplerTwo,
+                          ::testing::Values (TwoCase { "TwiceAt48k", 1, false, 48000.0, true },
+                                             TwoCase { "TwiceWithWholeDelayAt44k", 1, true, 44100.0, true },
+                                             TwoCase { "FourTimes", 2, false, 48000.0, false },
+                                             TwoCase { "NoneAt96k", 1, false, 96000.0, false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace
+} // namespace tessaron

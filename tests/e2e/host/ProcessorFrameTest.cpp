@@ -1,0 +1,165 @@
+#include "e2e/BundleFixture.h"
+
+#include "blocks/framework/BlockChainDef.h"
+#include "params/HostParameterLayout.h"
+#include "params/ParamTables.h"
+#include "support/MessageLoop.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
+#include <cmath>
+
+using namespace tessaron;
+
+namespace
+{
+
+float buffer_peak (const juce::AudioBuffer<float>& buffer)
+{
+    float result = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        result = std::max (result, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
+    return result;
+}
+
+} // namespace
+
+TEST (ProcessorFrame, HostSeesEveryHostParameterInTheFixedOrderAndTheBypass)
+{
+    // The processor defines the block chains' parameters first, then its own.
+    const BlockChainDefs chain_defs;
+    define_all_params();
+    const auto expected = order_host_params (ParamDefTable::instance().get_all());
+    ASSERT_FALSE (expected.empty());
+
+    auto plugin = test::load_bundle();
+    ASSERT_NE (plugin, nullptr);
+    auto& p = plugin->instance();
+    const auto params = p.getParameters();
+
+    // The tables' parameters come first, then the bypass; the framework's VST3 client appends
+    // its MIDI controller parameters after them.
+    ASSERT_GT (params.size(), (int) expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ (params[(int) i]->getName (1024), expected[i].name) << "index " << i << " id " << expected[i].id;
+
+    auto* bypass = params[(int) expected.size()];
+    EXPECT_EQ (bypass->getName (1024), "Bypass");
+    EXPECT_EQ (bypass->getDefaultValue(), 0.0f);
+}
+
+TEST (ProcessorFrame, BypassedInstanceRendersSilence)
+{
+    for (float value : { 0.0f, 1.0f })
+    {
+        auto plugin = test::load_bundle();
+        ASSERT_NE (plugin, nullptr);
+        auto* bypass = test::find_by_name (plugin->instance(), "Bypass");
+        ASSERT_NE (bypass, nullptr);
+        bypass->setValueNotifyingHost (value);
+
+        const auto out = plugin->render (host::built_in_phrase(), 0.5, 256);
+        if (value >= 0.5f)
+            EXPECT_EQ (buffer_peak (out), 0.0f);
+        else
+            EXPECT_TRUE (std::isfinite (buffer_peak (out)));
+    }
+}
+
+TEST (ProcessorFrame, HostStateTravelsToASecondInstance)
+{
+    auto a = test::load_bundle();
+    ASSERT_NE (a, nullptr);
+    auto params_a = a->instance().getParameters();
+    ASSERT_GT (params_a.size(), 3);
+    params_a[1]->setValueNotifyingHost (0.7f);
+    params_a[2]->setValueNotifyingHost (0.1f);
+    const auto state = a->get_state();
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto b = test::load_bundle();
+    ASSERT_NE (b, nullptr);
+    b->set_state (state);
+    auto params_b = b->instance().getParameters();
+    for (int i = 0; i < params_a.size(); ++i)
+        EXPECT_NEAR (params_b[i]->getValue(), params_a[i]->getValue(), 1e-4f) << params_a[i]->getName (100).toStdString();
+}
+
+// What a host asks the plug-in for its latency: IAudioProcessor::getLatencySamples.
+int asked_latency (juce::AudioPluginInstance& instance)
+{
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    auto* component = static_cast<Steinberg::Vst::IComponent*> (instance.getPlatformSpecificData());
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    if (component == nullptr)
+        return -1;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    if (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor))
+            != Steinberg::kResultOk || processor == nullptr)
+        return -1;
+    const int latency = (int) processor->getLatencySamples();
+    processor->release();
+    return latency;
+}
+
+// A host that renders right after it prepared the instance compensates what it reads then: the
+// latency must stand from the prepare on, not arrive with a timer a second later. Read as a host
+// asks the plug-in, and as the framework's host holds it once the plug-in's restart request has
+// come (a short pump with no block in between, shorter than the plug-in's one-second timer).
+TEST (ProcessorFrame, TheHostReadsTheLatencyAtPrepareAndAfterALimiterSwitchAsItStandsLater)
+{
+    struct Case
+    {
+        double rate;
+        int without_limiter, with_limiter; // the multiband's 1 ms, then the limiter's 1 ms more
+    };
+    for (const auto& c : { Case { 48000.0, 48, 96 }, Case { 96000.0, 96, 192 } })
+    {
+        SCOPED_TRACE (c.rate);
+        auto plugin = test::load_bundle (c.rate, 512);
+        ASSERT_NE (plugin, nullptr);
+        auto& p = plugin->instance();
+        auto* limiter = plugin->find_parameter ("limiter_on");
+        ASSERT_NE (limiter, nullptr);
+        const bool on = limiter->getValue() > 0.5f;
+        const int expected = on ? c.with_limiter : c.without_limiter;
+
+        EXPECT_EQ (asked_latency (p), expected) << "asked right after the prepare";
+        test::pump_messages (200);
+        EXPECT_EQ (p.getLatencySamples(), expected) << "held by the host before its first block";
+        plugin->render ({}, 2.0, 512);
+        test::pump_messages (1500);
+        EXPECT_EQ (asked_latency (p), expected) << "two seconds later";
+        EXPECT_EQ (p.getLatencySamples(), expected) << "two seconds later";
+
+        // With the transport stopped the framework's client hands the processor a value the host's
+        // controller sets at once; while it plays, the value comes with the next block, as host
+        // automation does. Either way the host's thread is not the plug-in's message thread, which
+        // finds the change within a few tens of milliseconds (a couple of blocks) and tells the
+        // host the whole latency, the same as the blocks find.
+        for (const bool playing : { false, true })
+        {
+            SCOPED_TRACE (playing ? "transport playing" : "transport stopped");
+            plugin->set_transport_playing (playing);
+            plugin->render ({}, 512.0 / c.rate, 512);
+
+            for (const bool switched : { ! on, on })
+            {
+                SCOPED_TRACE (switched ? "limiter switched on" : "limiter switched off");
+                const int now = switched ? c.with_limiter : c.without_limiter;
+                limiter->setValueNotifyingHost (switched ? 1.0f : 0.0f);
+                if (playing)
+                    plugin->render ({}, 512.0 / c.rate, 512);
+                test::pump_messages (80);
+                EXPECT_EQ (asked_latency (p), now) << "80 ms later";
+                EXPECT_EQ (p.getLatencySamples(), now) << "held by the host 80 ms later";
+
+                plugin->render ({}, 2.0, 512);
+                test::pump_messages (1500);
+                EXPECT_EQ (asked_latency (p), now) << "two seconds later";
+                EXPECT_EQ (p.getLatencySamples(), now) << "two seconds later";
+            }
+        }
+    }
+}

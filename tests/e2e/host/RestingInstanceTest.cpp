@@ -1,0 +1,117 @@
+// A silent instance rests, and what a host hears is what it would have heard had it stayed awake:
+// the same note after a rest, and an echo that an effect still held through a long silence. The
+// instance kept awake gets a message of controller 3, which nothing listens to, in every host
+// block (any event keeps an instance awake; this one changes nothing).
+
+#include "e2e/InstrumentFixture.h"
+
+#include "plugin/TheProcessor.h"
+#include "model/TheModel.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace tessaron;
+
+namespace
+{
+
+constexpr double resting_rate = 48000.0;
+constexpr int resting_block = 256;
+
+struct RestCase
+{
+    const char* name;
+    const char* fx_block;            // an effect added to the strip, or none
+    std::map<juce::String, float> settings;
+    double note_at, note_seconds, seconds;
+    double listen_from, listen_to;   // where the sound after the silence lies
+};
+
+std::ostream& operator<< (std::ostream& os, const RestCase& c) { return os << c.name; }
+
+juce::MemoryBlock state_of (const RestCase& c)
+{
+    TheProcessor processor;
+    auto& model = *processor.model;
+    if (c.fx_block != nullptr)
+    {
+        model.get_param ("fx1_on")->set_value01 (1.0f);
+        model.fx_strip->add_module (*model.fx_chain->get_block_by_instance_id (c.fx_block));
+    }
+    for (const auto& [id, value] : c.settings)
+        model.get_param (id)->set_value01 (value);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+juce::AudioBuffer<float> render (const RestCase& c, const juce::MemoryBlock& state, bool kept_awake)
+{
+    auto plugin = test::load_bundle (resting_rate, resting_block);
+    if (plugin == nullptr)
+        return {};
+    plugin->set_state (test::as_host_state (plugin->get_state(), state));
+    test::pump_messages (400);
+
+    auto notes = test::held_note (60, c.note_seconds);
+    notes.addTimeToMessages (c.note_at);
+    if (kept_awake)
+        for (int k = 0; k * resting_block < (int) (c.seconds * resting_rate); ++k)
+            notes.addEvent (juce::MidiMessage::controllerEvent (2, 3, k % 2), k * resting_block / resting_rate);
+    notes.sort();
+    return plugin->render (notes, c.seconds, resting_block);
+}
+
+float rms (const juce::AudioBuffer<float>& b, double from, double to)
+{
+    const int start = (int) (from * resting_rate), n = (int) ((to - from) * resting_rate);
+    return juce::jmax (b.getRMSLevel (0, start, n), b.getRMSLevel (1, start, n));
+}
+
+class RestingInstance : public ::testing::TestWithParam<RestCase> {};
+
+} // namespace
+
+TEST_P (RestingInstance, SoundsAfterTheSilenceAsAnInstanceKeptAwake)
+{
+    test::InstrumentFolders folders;
+    const auto& c = GetParam();
+    const auto state = state_of (c);
+
+    const auto rested = render (c, state, false);
+    const auto awake = render (c, state, true);
+    ASSERT_EQ (rested.getNumSamples(), awake.getNumSamples());
+
+    EXPECT_GT (rms (awake, c.listen_from, c.listen_to), 1.0e-3f) << "there is something to hear after the silence";
+    EXPECT_LT (test::largest_difference (rested, awake), 1.0e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, RestingInstance, ::testing::Values (
+    // The start patch, a note after two silent seconds.
+    RestCase { "NoteAfterTwoSeconds", nullptr, {}, 2.5, 0.3, 3.5, 2.5, 2.9 },
+    // A delay's single echo five seconds after the note (a quarter of a repeat a bar, clamped to
+    // 5 s): the silence between is far longer than the half second after which a plain instance
+    // rests.
+    RestCase { "EchoAfterFiveSeconds", "DelayFx_1",
+               { { "fx_wet", 1.0f }, { "fx1_DelayFx_1_Feedback", 0.0f }, { "fx1_DelayFx_1_Rate", 0.0f }, { "fx1_DelayFx_1_Wet", 1.0f } },
+               1.0, 0.15, 6.6, 6.0, 6.4 },
+    // Feedback tails, heard until they sink below the floor and then some: the rested instance
+    // must render them as the one kept awake, and rest only once they are gone.
+    RestCase { "FeedbackDelayTail", "DelayFx_1",
+               { { "fx_wet", 1.0f }, { "fx1_DelayFx_1_Feedback", 0.6f }, { "fx1_DelayFx_1_Wet", 1.0f } },
+               0.5, 0.15, 12.0, 1.0, 3.0 },
+    RestCase { "DualDelayEchoAfterFiveSeconds", "DualDelayFx_1",
+               { { "fx_wet", 1.0f }, { "fx1_DualDelayFx_1_Feedback_L", 0.0f }, { "fx1_DualDelayFx_1_Feedback_R", 0.0f },
+                 { "fx1_DualDelayFx_1_Rate_L", 0.0f }, { "fx1_DualDelayFx_1_Rate_R", 0.0f }, { "fx1_DualDelayFx_1_Wet", 1.0f } },
+               1.0, 0.15, 6.6, 6.0, 6.4 },
+    // The loops' gates open on a clock of their own that a rest starts again: the note comes
+    // before the instance could first rest.
+    RestCase { "LoopsBehindTheirGates", "Loophole_1",
+               { { "fx_wet", 1.0f }, { "fx1_Loophole_1_Decay", 0.3f }, { "fx1_Loophole_1_Wet", 1.0f } },
+               0.05, 0.15, 10.0, 0.5, 3.0 },
+    RestCase { "ReverbTail", "CloudsFx_1", { { "fx_wet", 1.0f }, { "fx1_CloudsFx_1_Wet", 1.0f } },
+               0.5, 0.15, 8.0, 1.0, 2.0 }),
+    [] (const auto& info) { return std::string (info.param.name); });

@@ -1,0 +1,184 @@
+#include "dsp/core/VectorDispatch.h"
+#include "engine/osc/ScanGenerator.h"
+#include "engine/osc/ScanKernel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+using namespace tessaron;
+
+namespace
+{
+
+/** The same value: the same bits, or NaN in both. Which NaN an operation on two NaNs gives follows
+    the order of its operands, and that order is the compiler's to choose (an instrumented build
+    chooses otherwise than a plain one). */
+bool same_value (float a, float b)
+{
+    return std::isnan (a) ? std::isnan (b) : std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+} // namespace
+
+// The scanline's geometry in vector lanes gives the one-sample arithmetic's points bit for bit,
+// over random controls that switch every stage in and out (bend, crush and grid, rotation, phase
+// modulation, rose, squaring, noise), with blocks of every length up to 32.
+TEST (ScanKernel, VectorLanesGiveTheScalarPointsBitForBit)
+{
+    std::mt19937 random (2024);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f), wide (-3.0f, 3.0f);
+    auto sometimes = [&] (float v) { return unit (random) < 0.5f ? 0.0f : v; };
+
+    for (int round = 0; round < 400; ++round)
+    {
+        ScanGeometry g;
+        g.pwm = sometimes (0.9f * unit (random));
+        g.sync = 1.0f + sometimes (7.0f * unit (random));
+        g.circle = sometimes (2.0f * unit (random) - 1.0f);
+        g.crush = sometimes (unit (random));
+        g.grid = unit (random) < 0.3f;
+        g.size_bend = 2.0f * unit (random);
+        g.size_line = 2.0f * unit (random);
+        g.size = 2.0f * unit (random);
+        g.angle = wide (random);
+        g.fm_depth = sometimes (8.0f * unit (random));
+        g.rose_amount = sometimes (unit (random));
+        g.rose_shape = sometimes (20.0f * unit (random));
+        g.rose_shape_tanh = fast_tanh (g.rose_shape);
+        g.square = sometimes (unit (random));
+        g.square_norm = g.square / (g.square + 1.0f);
+        g.noise_amount = sometimes (4.0f * unit (random));
+        g.noise_density = 4.0f * unit (random);
+        g.noise_shape = ScanGenerator::noise_shape_values;
+
+        const int n = 1 + round % 32;
+        std::vector<float> phase (32), rotation (32), fm (32), rose (32);
+        for (int i = 0; i < 32; ++i)
+        {
+            phase[(size_t) i] = unit (random);
+            rotation[(size_t) i] = unit (random);
+            fm[(size_t) i] = wide (random);
+            rose[(size_t) i] = wide (random);
+        }
+        if (round % 7 == 0)
+            phase[0] = 0.0f; // the start of the cycle, where the bend meets the origin
+
+        std::vector<float> xv (32), yv (32), xs (32), ys (32);
+        scan_geometry (g, phase.data(), rotation.data(), fm.data(), rose.data(), xv.data(), yv.data(), n);
+        scan_geometry_scalar (g, phase.data(), rotation.data(), fm.data(), rose.data(), xs.data(), ys.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (std::memcmp (&xv[(size_t) i], &xs[(size_t) i], sizeof (float)), 0)
+                << "round " << round << " sample " << i << ": " << xv[(size_t) i] << " vs " << xs[(size_t) i] << " (" << vector_level_name() << ")";
+            ASSERT_EQ (std::memcmp (&yv[(size_t) i], &ys[(size_t) i], sizeof (float)), 0)
+                << "round " << round << " sample " << i << ": " << yv[(size_t) i] << " vs " << ys[(size_t) i];
+        }
+    }
+}
+
+// A straight scanline (no bend) takes a shorter way to the angle and radius in vector lanes; at the
+// edges of its arithmetic it must still give the one-sample points bit for bit (a NaN as a NaN):
+// a point on the origin, a NaN from a pulse width of 1, lengths along that are zero, infinite or
+// whose square overflows or underflows, a scale across that is zero, negative, infinite or NaN.
+TEST (ScanKernel, StraightLinesGiveTheScalarPointsBitForBitAtTheirEdges)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        float pwm, size_bend, size_line;
+    };
+    const Case cases[] {
+        { "plain", 0.0f, 1.0f, 1.0f },
+        { "pulse width 1", 1.0f, 1.0f, 1.0f },
+        { "no length along", 0.0f, 1.0f, 0.0f },
+        { "infinite along", 0.0f, 1.0f, inf },
+        { "an along whose square overflows", 0.0f, 1.0f, 1.0e30f },
+        { "an along whose square underflows", 0.0f, 1.0f, 1.0e-30f },
+        { "NaN along", 0.0f, 1.0f, nan },
+        { "no scale across", 0.0f, 0.0f, 1.0f },
+        { "negative scale across", 0.0f, -1.0f, 1.0f },
+        { "infinite scale across", 0.0f, inf, 1.0f },
+        { "NaN scale across", 0.0f, nan, 1.0f },
+    };
+    // Phases at the start, at the middle (where the line crosses the origin) and between.
+    const float phases[] { 0.0f, 0.5f, 0.25f, 0.75f, 1.0f, 0.1f, 0.9f, 0.5f };
+    const float zeros[8] {};
+    for (const auto& c : cases)
+        for (const float circle : { 0.0f, -0.0f })
+        {
+            ScanGeometry g;
+            g.pwm = c.pwm;
+            g.circle = circle;
+            g.size_bend = c.size_bend;
+            g.size_line = c.size_line;
+            g.noise_shape = ScanGenerator::noise_shape_values;
+            float xv[8], yv[8], xs[8], ys[8];
+            scan_geometry (g, phases, zeros, zeros, zeros, xv, yv, 8);
+            scan_geometry_scalar (g, phases, zeros, zeros, zeros, xs, ys, 8);
+            for (int i = 0; i < 8; ++i)
+            {
+                EXPECT_TRUE (same_value (xv[i], xs[i]))
+                    << c.name << " sample " << i << ": " << xv[i] << " vs " << xs[i] << " (" << vector_level_name() << ")";
+                EXPECT_TRUE (same_value (yv[i], ys[i]))
+                    << c.name << " sample " << i << ": " << yv[i] << " vs " << ys[i];
+            }
+        }
+}
+
+// The coordinates in vector lanes give the one-sample arithmetic's bit for bit: bio and crush per
+// sample or one for the block, with and without the wrap and the grid, over points that land
+// inside, outside and exactly on the edges of 0..1 (and a NaN, which the clamp lets through),
+// with blocks of every length up to 32.
+TEST (ScanKernel, CoordinatesInVectorLanesGiveTheScalarOnesBitForBit)
+{
+    std::mt19937 random (77);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f), wide (-1.5f, 1.5f);
+    const float edges[] { 0.0f, -0.0f, 1.0f, -0.5f, 0.5f, std::numeric_limits<float>::quiet_NaN() };
+
+    for (int round = 0; round < 600; ++round)
+    {
+        const int n = 1 + round % 32;
+        std::vector<float> x (32), y (32), a (32), b (32), bio (32), crush (32), vertical (32), horizontal (32);
+        for (int i = 0; i < 32; ++i)
+        {
+            const auto k = (size_t) i;
+            x[k] = wide (random), y[k] = wide (random), a[k] = wide (random), b[k] = wide (random);
+            bio[k] = unit (random) < 0.3f ? 0.0f : unit (random);
+            const float c = unit (random);
+            crush[k] = c < 0.2f ? 0.0f : (c < 0.3f ? -c : 0.2f * c);
+            vertical[k] = wide (random), horizontal[k] = wide (random);
+            if (unit (random) < 0.1f)
+            {
+                // A point whose coordinate sums to an edge (or NaN) before the clamp.
+                const float e = edges[random() % 6];
+                x[k] = a[k] = e - 0.5f;
+                vertical[k] = 0.0f;
+            }
+        }
+
+        ScanCoordinates c;
+        c.x = x.data(), c.y = y.data(), c.a = a.data(), c.b = b.data();
+        c.bio = bio.data(), c.crush = crush.data(), c.vertical = vertical.data(), c.horizontal = horizontal.data();
+        c.fixed_controls = round % 3 == 0;
+        c.wrap_y = round % 4 >= 2;
+        c.grid = round % 5 >= 3;
+
+        std::vector<float> pv (32), fv (32), ps (32), fs (32);
+        scan_coordinates (c, pv.data(), fv.data(), n);
+        scan_coordinates_scalar (c, ps.data(), fs.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = (size_t) i;
+            ASSERT_EQ (std::memcmp (&pv[k], &ps[k], sizeof (float)), 0)
+                << "round " << round << " sample " << i << ": " << pv[k] << " vs " << ps[k] << " (" << vector_level_name() << ")";
+            ASSERT_EQ (std::memcmp (&fv[k], &fs[k], sizeof (float)), 0)
+                << "round " << round << " sample " << i << ": " << fv[k] << " vs " << fs[k];
+        }
+    }
+}

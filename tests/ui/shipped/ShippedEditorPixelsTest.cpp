@@ -1,0 +1,280 @@
+// The shipped editor as it paints: the pages and marks a user reads off the screen are there in
+// the pixels, not only in the widgets' attributes.
+
+#include "ui/pages/EditorPagesFixture.h"
+
+#include "ui/framework/kit/ColourRegistry.h"
+#include "ui/framework/layout/Layoutable.h"
+#include "ui/pages/modulation/ModSysUix.h"
+#include "ui/pages/sequencer/SequencerWidget.h"
+#include "ui/framework/Syncable.h"
+#include "ui/widgets/displays/TessaronVisualizer.h"
+#include "ui/widgets/buttons/TextToggleButton.h"
+
+
+namespace tessaron
+{
+namespace
+{
+
+using test::EditorPages;
+
+bool pixels_alike (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+struct ShippedEditorPixels : EditorPages
+{
+    juce::Rectangle<int> area_of (const juce::String& id)
+    {
+        auto* c = widget (id);
+        // The sequencer's steps live in its panel's own kit.
+        if (auto* panel = dynamic_cast<SequencerWidget*> (widget ("sequencer_widget")); c == nullptr && panel != nullptr)
+            c = panel->kit->find_component (id);
+        EXPECT_NE (c, nullptr) << id;
+        return c != nullptr ? editor->getLocalArea (c, c->getLocalBounds()) : juce::Rectangle<int>();
+    }
+
+    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds()); }
+
+    /** The share of the area's pixels that stand apart from the pixel two to their left: the
+        edges that drawn controls make, which a plain or graded background lacks. */
+    static double share_of_edges (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int edges = 0, total = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX() + 2; x < area.getRight(); ++x, ++total)
+                edges += pixels_alike (image.getPixelAt (x, y), image.getPixelAt (x - 2, y), 24) ? 0 : 1;
+        return total > 0 ? (double) edges / total : 0.0;
+    }
+
+    /** How many pixels of the area differ between the two pictures. */
+    static int differing (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += pixels_alike (a.getPixelAt (x, y), b.getPixelAt (x, y), 8) ? 0 : 1;
+        return n;
+    }
+
+    /** How many pixels of the area show the colour. */
+    static int count_near (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+    {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += pixels_alike (image.getPixelAt (x, y), colour, 12) ? 1 : 0;
+        return n;
+    }
+};
+
+// The effect tab of the start patch holds an empty strip with its add button; the module row is
+// the gallery's.
+TEST_F (ShippedEditorPixels, EverySectionTabPageShowsControls)
+{
+    for (const auto* tab : { "seq", "scan", "fil" })
+    {
+        const juce::String id (tab);
+        click (id + "_btn_click");
+        pump_messages (100);
+        const auto image = snapshot();
+        test::keep_artefact (image, "shipped_tab_" + id);
+        EXPECT_GT (share_of_edges (image, area_of (id + "_tab")), 0.02) << id << " page looks empty";
+    }
+}
+
+TEST_F (ShippedEditorPixels, EachProbabilityPieShowsItsValue)
+{
+    click ("seq_btn_click");
+    pump_messages (100);
+
+    for (const auto* step : { "1", "8", "16" })
+    {
+        const juce::String id (step);
+        set01 ("seq_prob" + id, 0.0f);
+        pump_messages (50);
+        const auto empty = snapshot();
+        set01 ("seq_prob" + id, 0.75f);
+        pump_messages (50);
+        const auto three_quarters = snapshot();
+
+        const auto area = area_of ("slider_mod_probability_step_" + id);
+        ASSERT_GT (area.getWidth() * area.getHeight(), 0) << id;
+        const int side = std::min (area.getWidth(), area.getHeight());
+        // Three quarters of a disc across most of the smaller side.
+        EXPECT_GT (differing (empty, three_quarters, area), side * side / 4) << "step " << id << " in " << area.toString();
+    }
+}
+
+TEST_F (ShippedEditorPixels, TheModulationTabIndicatorsLightUnderTheirSlots)
+{
+    auto* mods = page<ModSysUix>();
+    ASSERT_NE (mods, nullptr);
+
+    for (int selected : { 0, 3 })
+    {
+        mods->select_tab (selected);
+        pump_messages (100);
+        const auto image = snapshot();
+        test::keep_artefact (image, "shipped_mod_tab_" + juce::String (selected));
+
+        for (int i = 0; i <= 5; ++i)
+        {
+            const auto id = "UNI_" + juce::String (i) + "_ind";
+            const auto ind = area_of (id);
+            const auto slot = area_of (i == 0 ? juce::String ("MAIN_ADSR_lo") : "UNI_" + juce::String (i) + "_lo");
+            EXPECT_NEAR (ind.getX(), slot.getX(), 2) << id << " at " << ind.toString() << " under the slot at " << slot.toString();
+            EXPECT_NEAR (ind.getRight(), slot.getRight(), 2) << id << " at " << ind.toString() << " under the slot at " << slot.toString();
+
+            const auto fill = as_layoutable (widget (id))->frame_back_clr.colour();
+            EXPECT_GT (count_near (image, ind, fill), ind.getWidth() / 2)
+                << id << " shows " << as_layoutable (widget (id))->frame_back_clr.name << (i == selected ? " (selected)" : "");
+        }
+    }
+}
+
+TEST_F (ShippedEditorPixels, TheStepCountShowsItsNumberNotABareBox)
+{
+    click ("seq_btn_click");
+    const auto area = area_of ("slider_size_state");
+    ASSERT_FALSE (area.isEmpty());
+
+    const auto showing = [this] (float value01) {
+        param ("seq_seq_size_step")->value->set_value01_now (value01);
+        pump_messages (100);
+        return snapshot();
+    };
+    const auto sixteen = showing (0.0f), nine = showing (7.0f / 15.0f);
+
+    // A slider without a style fills its area with pure red.
+    EXPECT_LT (count_near (sixteen, area, juce::Colour (0xffff0000u)), area.getWidth() * area.getHeight() / 10);
+    // "16" and "9" are drawn apart.
+    EXPECT_GT (differing (sixteen, nine, area), area.getHeight()) << "no number drawn in " << area.toString();
+    EXPECT_TRUE (editor->getLocalBounds().contains (area)) << area.toString() << " lies past the window's edge";
+}
+
+TEST_F (ShippedEditorPixels, TheCornerGripDrawsThinStrokesNotABlock)
+{
+    const auto image = snapshot();
+    const auto area = area_of ("corner_resizer");
+    const int side = std::min (area.getWidth(), area.getHeight());
+    ASSERT_GT (side, 4) << area.toString();
+    const auto grip = juce::Rectangle<int> (area.getRight() - side, area.getBottom() - side, side, side);
+
+    const int light = count_near (image, grip, NamedColour ("resize_grab_light").colour());
+    // Four light strokes across the square, each a small part of its side thick.
+    EXPECT_GT (light, side);
+    EXPECT_LT (light, side * side / 3) << "of " << side * side << " pixels in " << grip.toString();
+}
+
+TEST_F (ShippedEditorPixels, TheScanDotsFadeToNothingAtTheirRim)
+{
+    auto* visualizer = dynamic_cast<TessaronVisualizer*> (widget ("visualizer"));
+    ASSERT_NE (visualizer, nullptr);
+
+    // As a large editor shows it: dots of some pixels across.
+    visualizer->scan_display.setSize (1600, 1200);
+    visualizer->scan_display.rebuild_buffer();
+    auto buffer = visualizer->scan_display.get_buffer();
+    ASSERT_NE (buffer, nullptr);
+    ASSERT_FALSE (buffer->dots.isEmpty());
+
+    // The brightest dot: the trail of a loud voice. Its rim lets the background through, so the
+    // trail reads as light on the dark page, not as a dark disc.
+    const auto& dot = buffer->dots.getReference (buffer->dots.size() - 1);
+    const int s = dot.getWidth();
+    ASSERT_GT (s, 8);
+    EXPECT_GT (dot.getPixelAt (s / 2, s / 2).getAlpha(), 128);
+    EXPECT_LT (dot.getPixelAt (s / 2, 0).getAlpha(), 40) << "rim at the top";
+    EXPECT_LT (dot.getPixelAt (0, s / 2).getAlpha(), 40) << "rim at the left";
+}
+
+} // namespace
+} // namespace tessaron
+
+namespace tessaron
+{
+namespace
+{
+
+/** The controls of the oscillator row and the SCAN tab, pressed in the shipped editor. */
+struct ShippedOscControls : test::EditorPages
+{
+    /** The widget of the SCAN tab bound to the parameter, or null. */
+    juce::Component* bound_on_scan_tab (const juce::String& id)
+    {
+        std::function<juce::Component* (juce::Component&)> find = [&] (juce::Component& c) -> juce::Component*
+        {
+            if (auto* bound = dynamic_cast<Syncable*> (&c); bound != nullptr && bound->sync_id == id)
+                return &c;
+            for (auto* child : c.getChildren())
+                if (auto* found = find (*child))
+                    return found;
+            return nullptr;
+        };
+        auto* tab = widget ("scan_tab");
+        return tab != nullptr ? find (*tab) : nullptr;
+    }
+};
+
+// The on/off parameters of the SCAN tab are switches: a press turns each on or off, and the
+// switch looks different on and off.
+TEST_F (ShippedOscControls, EachOnOffParameterOfTheScanTabIsASwitch)
+{
+    click ("scan_btn_click");
+    pump_messages (100);
+
+    for (const auto* name : { "wrap_y", "sync_sine", "rot_retrig", "fm_stabilize", "rose_stabilize", "rose_inharmonic", "crush_grid_mode" })
+    {
+        const juce::String id (name);
+        SCOPED_TRACE (id);
+        auto* control = bound_on_scan_tab (id);
+        ASSERT_NE (control, nullptr) << "nothing on the SCAN tab is bound to " << id;
+        EXPECT_NE (dynamic_cast<TextToggleButton*> (control), nullptr) << id << " is drawn as a " << typeid (*control).name();
+        ASSERT_TRUE (control->isShowing());
+        const auto area = editor->getLocalArea (control, control->getLocalBounds());
+        const auto centre = area.getCentre().toFloat();
+
+        set01 (id, 0.0f);
+        const auto off = editor->createComponentSnapshot (area);
+        mouse->click (centre);
+        pump_messages (50);
+        EXPECT_EQ (value01 (id), 1.0f) << "a press turns " << id << " on";
+        const auto on = editor->createComponentSnapshot (area);
+        mouse->click (centre);
+        pump_messages (50);
+        EXPECT_EQ (value01 (id), 0.0f) << "a second press turns " << id << " off";
+
+        int changed = 0;
+        for (int y = 0; y < off.getHeight(); ++y)
+            for (int x = 0; x < off.getWidth(); ++x)
+                changed += pixels_alike (off.getPixelAt (x, y), on.getPixelAt (x, y), 24) ? 0 : 1;
+        // The switch's name and frame take another colour.
+        EXPECT_GT (changed, area.getHeight()) << id << " looks the same on and off";
+    }
+}
+
+TEST_F (ShippedOscControls, APressOnAScaleNoteSwitchTogglesThatNoteOnly)
+{
+    for (int note : { 0, 4, 11 })
+    {
+        SCOPED_TRACE (note);
+        const auto id = "scale_" + juce::String (note);
+        set01 (id, 1.0f);
+        click (id);
+        EXPECT_LT (value01 (id), 0.5f);
+        for (int other = 0; other < 12; ++other)
+            if (other != note)
+            {
+                EXPECT_GT (value01 ("scale_" + juce::String (other)), 0.5f) << other;
+            }
+        click (id);
+        EXPECT_GT (value01 (id), 0.5f);
+    }
+}
+
+} // namespace
+} // namespace tessaron
