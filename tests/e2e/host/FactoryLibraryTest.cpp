@@ -321,8 +321,10 @@ std::array<std::vector<double>, 2> cpu_of_eight_voices (host::HostedPlugin& firs
 {
     const auto phrase = eight_voices();
     juce::MidiMessageSequence starts, ends;
+    // Both sets go at the start of their render: the note-offs' own time (the phrase's end) lies
+    // past the short render that ends the notes, which would leave them held.
     for (const auto* event : phrase.notes)
-        (event->message.isNoteOn() ? starts : ends).addEvent (event->message, 0.0);
+        (event->message.isNoteOn() ? starts : ends).addEvent (juce::MidiMessage (event->message, 0.0));
     const int blocks = (int) (phrase.seconds * rate) / block;
     std::array<host::HostedPlugin*, 2> plugins { &first, &second };
     std::array<std::vector<double>, 2> costs { std::vector<double> ((size_t) blocks), std::vector<double> ((size_t) blocks) };
@@ -398,9 +400,7 @@ Rendered render_preset (host::HostedPlugin& plugin, host::HostedPlugin& heavy, c
     r.curves = curves_of (r.phrase);
     r.onsets = onsets_of (out);
     // Expression: the same MPE note without pressure (twice: what varies from run to run by
-    // itself), with pressure, and with its own bend. Played before the eight voices of the CPU
-    // measure: after five or more notes held at once on channel 1 the instrument stops applying
-    // a later note's own bend until the next load.
+    // itself), with pressure, and with its own bend.
     const auto plain = play (plugin, mpe_note (false, false));
     const auto again = play (plugin, mpe_note (false, false));
     const auto pressed = play (plugin, mpe_note (true, false));
@@ -737,6 +737,33 @@ TEST (FactoryLibrary, TogetherThePresetsUseTheWholeInstrument)
     EXPECT_GE (factory_presets, 80);
 }
 
+// The CPU measure ends the notes it holds in both instances: once their release has passed
+// both are silent, and a later MPE note's own bend is heard as over a fresh load.
+TEST (FactoryLibrary, TheCpuMeasureLeavesNoNoteHeld)
+{
+    LibraryFolders folders;
+    auto plugin = test::load_bundle (rate, block);
+    auto other = test::load_bundle (rate, block);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_NE (other, nullptr);
+    // A sustained sound with a short release (0.3 s).
+    ASSERT_TRUE (load (*plugin, folders.data().getChildFile ("FACTORY/Noor Halden/TOUCH HORN.tessaron")));
+    ASSERT_TRUE (load (*other, folders.data().getChildFile ("FACTORY/Noor Halden/TOUCH HORN.tessaron")));
+
+    cpu_of_eight_voices (*plugin, *other);
+    for (auto* instance : { plugin.get(), other.get() })
+    {
+        const auto after = instance->render ({}, 1.0, block);
+        EXPECT_LT (after.getMagnitude ((int) (0.5 * rate), (int) (0.5 * rate)), 1.0e-4f) << "a note of the measure still sounds";
+    }
+
+    const auto plain = play (*plugin, mpe_note (false, false));
+    const auto bent = play (*plugin, mpe_note (false, true));
+    EXPECT_NEAR (test::partial_shift_semitones (plain.getReadPointer (0, (int) (0.7 * rate)), bent.getReadPointer (0, (int) (0.7 * rate)),
+                                                (int) (0.4 * rate), rate),
+                 bend_semitones, 0.25);
+}
+
 // Opening a tutorial as the patch bar opens a preset remembers it for the next session.
 TEST (FactoryLibrary, OpeningATutorialRemembersIt)
 {
@@ -758,3 +785,4 @@ TEST (FactoryLibrary, OpeningATutorialRemembersIt)
     ASSERT_TRUE (model.load_patch_file (folders.data().getChildFile ("FACTORY/INIT.tessaron"), {}, [] {}));
     EXPECT_EQ (model.get_settings()->getValue (setting_keys::last_tutorial), tutorials.getLast().getFullPathName());
 }
+
