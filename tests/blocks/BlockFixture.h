@@ -173,6 +173,29 @@ protected:
 
     void set01 (const juce::String& id, float v) { param (id)->value->set_value01_now (v); }
 
+    /** The effect strip's own block `instance_id`, made by its factory, alone in fx_chain,
+        prepared at `rate` and switched on; nullptr when the strip has no such block. */
+    std::shared_ptr<VoiceBlock> insert_effect_block (const juce::String& instance_id, double rate)
+    {
+        set01 ("fx1_on", 1.0f);
+        const auto& defs = *test_chain_defs().fx1;
+        std::shared_ptr<VoiceBlock> made;
+        for (size_t i = 0; i < defs.factories.size() && made == nullptr; ++i)
+        {
+            auto b = defs.factories[i] (-1, context);
+            if (b->instance_id != instance_id)
+                continue;
+            fx_chain->add_block_instance (b, defs.categories[(int) i]);
+            made = b;
+        }
+        if (made == nullptr)
+            return nullptr;
+        fx_chain->prepare (rate);
+        set01 ("fx1_" + instance_id + "_IsOn", 1.0f);
+        fx_chain->insert_block (instance_id, 0);
+        return made;
+    }
+
     juce::StringArray sequence_ids (const BlockChain& chain) const
     {
         juce::StringArray out;

@@ -104,22 +104,7 @@ protected:
     std::shared_ptr<VoiceBlock> place (const juce::String& instance_id)
     {
         fx_chain = test_chain_def().create_block_chain (fx_strip.get(), context);
-        set01 ("fx1_on", 1.0f);
-        const auto& defs = *test_chain_defs().fx1;
-        placed = nullptr;
-        for (size_t i = 0; i < defs.factories.size() && placed == nullptr; ++i)
-        {
-            auto b = defs.factories[i] (-1, context);
-            if (b->instance_id != instance_id)
-                continue;
-            fx_chain->add_block_instance (b, defs.categories[(int) i]);
-            placed = b;
-        }
-        if (placed == nullptr)
-            return nullptr;
-        fx_chain->prepare (rate);
-        set01 ("fx1_" + instance_id + "_IsOn", 1.0f);
-        fx_chain->insert_block (instance_id, 0);
+        placed = insert_effect_block (instance_id, rate);
         return placed;
     }
 
