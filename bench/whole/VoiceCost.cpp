@@ -10,8 +10,13 @@
 //
 //   tessaron-voice-cost FACTORY_SET_FOLDER [--rate HZ] [--block N] [--seconds S]
 //                       [--patches init,start,heavy] [--voices 1,8,24] [--wav-dir DIR]
-//                       [--onsets N [--callgrind]]
+//                       [--onsets N [--callgrind]] [--rest]
 //   tessaron-voice-cost compare A.wav B.wav
+//
+// With --rest it measures instead what a silent instance costs: per patch (with "fx", the heavy
+// patch with six feedback effects in the strip), a short note, then silence until the instance
+// rests, then the thread CPU time of the callbacks over --seconds of silence at rest, beside the
+// same silence with the instance kept awake by a controller message in every block.
 
 #include "plugin/TheProcessor.h"
 #include "model/TheModel.h"
@@ -102,6 +107,7 @@ struct Patch
     juce::String name;
     std::vector<std::pair<const char*, float>> settings; // normalised values set after the load
     bool init = false;
+    std::vector<const char*> effects; // instance ids of the blocks put in the effect strip
 };
 
 // Notes spread over channels so that each keeps its own voice under MPE.
@@ -265,6 +271,54 @@ void repeat_onsets (tessaron::TheProcessor& processor, int voices, double rate, 
               << " us; the callbacks after it, median " << juce::String (1.0e6 * median (steady), 1) << " us\n";
 }
 
+
+// CPU seconds per second of audio of the callbacks over `seconds` of silence, once the instance
+// rests, or kept awake by a controller message in every block. Returns a negative value when
+// the instance did not rest within a minute of the note's end.
+double silent_cost (tessaron::TheProcessor& processor, double rate, int block, double seconds, bool awake)
+{
+    juce::AudioBuffer<float> buffer (2, block);
+    const auto render = [&] (juce::MidiBuffer& midi)
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    };
+    auto on = chord (1, true);
+    render (on);
+    for (int done = block; done < (int) (0.1 * rate); done += block)
+    {
+        juce::MidiBuffer none;
+        render (none);
+    }
+    auto off = chord (1, false);
+    render (off);
+
+    auto& model = *processor.model;
+    int waited = 0;
+    while (! model.at_rest && waited < (int) (60.0 * rate))
+    {
+        juce::MidiBuffer none;
+        render (none);
+        waited += block;
+    }
+    if (! model.at_rest)
+        return -1.0;
+
+    // One clock reading for the whole stretch: reading the thread's clock costs more than a
+    // resting callback.
+    juce::MidiBuffer midi;
+    const int total = (int) (seconds * rate);
+    const double started = thread_cpu_seconds();
+    for (int done = 0; done < total; done += block)
+    {
+        midi.clear();
+        if (awake)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 0), 0);
+        processor.processBlock (buffer, midi);
+    }
+    return (thread_cpu_seconds() - started) / ((double) total / rate);
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -282,7 +336,7 @@ int main (int argc, char** argv)
     {
         std::cerr << "usage: tessaron-voice-cost FACTORY_SET_FOLDER [--rate HZ] [--block N] [--seconds S]\n"
                      "                           [--patches init,start,heavy] [--voices 1,8,24] [--wav-dir DIR]\n"
-                     "                           [--onsets N [--callgrind]]\n"
+                     "                           [--onsets N [--callgrind]] [--rest]\n"
                      "       tessaron-voice-cost compare A.wav B.wav [--limit DB]\n";
         return 2;
     }
@@ -303,11 +357,15 @@ int main (int argc, char** argv)
     ::setenv ("TESSARON_SHARED_DATA_DIR", scratch.getChildFile ("shared").getFullPathName().toRawUTF8(), 1);
 
     const std::vector<Patch> patches {
-        { "init", {}, true },
-        { "start", {}, false },
+        { "init", {}, true, {} },
+        { "start", {}, false, {} },
         { "heavy", { { "unison", 1.0f }, { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f },
-                     { "fil_second_fil_on", 1.0f }, { "fil_res_on", 1.0f } }, false },
-        { "stages", { { "vibe_on", 1.0f }, { "vibe_mode", 1.0f / 3.0f }, { "vibe_amt", 0.5f }, { "bite_on", 1.0f }, { "phat_on", 1.0f } }, true },
+                     { "fil_second_fil_on", 1.0f }, { "fil_res_on", 1.0f } }, false, {} },
+        { "stages", { { "vibe_on", 1.0f }, { "vibe_mode", 1.0f / 3.0f }, { "vibe_amt", 0.5f }, { "bite_on", 1.0f }, { "phat_on", 1.0f } }, true, {} },
+        // The heavy patch with six effects that feed back in the strip (for --rest).
+        { "fx", { { "unison", 1.0f }, { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f },
+                  { "fil_second_fil_on", 1.0f }, { "fil_res_on", 1.0f }, { "fx1_on", 1.0f } }, false,
+          { "DelayFx_1", "DualDelayFx_1", "ReverbFx_1", "ShimmerFx_1", "CloudsFx_1", "PhaserFx_1" } },
     };
 
     // Instance creation and preparation (where the band-limited tables of a rate are built): the
@@ -324,6 +382,53 @@ int main (int argc, char** argv)
         const double prepared = ms_since (preparing);
         std::cout << "instance " << (round + 1) << ": created in " << juce::String (created, 1) << " ms, prepared in "
                   << juce::String (prepared, 1) << " ms\n";
+    }
+
+    // An instance of the patch as the runs below play it: loaded, set, its effects in the strip.
+    const auto set_up = [&] (tessaron::TheProcessor& processor, const Patch& patch)
+    {
+        auto& model = *processor.model;
+        if (patch.init)
+            model.load_patch_file (factory_set.getChildFile ("FACTORY/INIT.tessaron"), {}, [] {});
+        for (const auto& [id, value01] : patch.settings)
+            if (auto param = model.get_param (id))
+                param->set_value01 (value01);
+        for (const char* instance_id : patch.effects)
+            if (const auto block_in_chain = model.fx_chain->get_block_by_instance_id (instance_id))
+                model.fx_strip->add_module (*block_in_chain);
+            else
+                std::cerr << "tessaron-voice-cost: no block " << instance_id << "\n";
+        model.instance_values->PolyCap.set (24);
+        // The load's grace time ends on the message thread.
+        tessaron::test::pump_until ([&model] { return ! model.is_loading(); }, 2000);
+        tessaron::test::pump_messages (50);
+        processor.prepareToPlay (rate, block);
+    };
+
+    if (args.contains ("--rest"))
+    {
+        std::cout << "rate " << rate << " Hz, host block " << block << ", " << seconds
+                  << " s of silence after a note; thread CPU time of the callbacks, % of one core\n";
+        for (const auto& patch : patches)
+        {
+            if (! patch_names.contains (patch.name))
+                continue;
+            double cost[2] {};
+            for (int awake = 0; awake < 2; ++awake)
+            {
+                tessaron::TheProcessor processor;
+                set_up (processor, patch);
+                cost[awake] = silent_cost (processor, rate, block, seconds, awake == 1);
+            }
+            if (cost[0] < 0.0)
+            {
+                std::cout << patch.name << ": did not rest within a minute\n";
+                return 1;
+            }
+            std::cout << patch.name.paddedRight (' ', 8) << " resting " << juce::String (100.0 * cost[0], 4)
+                      << " %, kept awake " << juce::String (100.0 * cost[1], 4) << " %\n";
+        }
+        return 0;
     }
 
     std::cout << "rate " << rate << " Hz, host block " << block << ", " << seconds << " s per run; thread CPU time\n";
@@ -345,17 +450,7 @@ int main (int argc, char** argv)
             // Every run on an instance of its own, so that a run's render depends on nothing
             // an earlier run left behind (its voices' and effects' states).
             tessaron::TheProcessor processor;
-            auto& model = *processor.model;
-            if (patch.init)
-                model.load_patch_file (factory_set.getChildFile ("FACTORY/INIT.tessaron"), {}, [] {});
-            for (const auto& [id, value01] : patch.settings)
-                if (auto param = model.get_param (id))
-                    param->set_value01 (value01);
-            model.instance_values->PolyCap.set (24);
-            // The load's grace time ends on the message thread.
-            tessaron::test::pump_until ([&model] { return ! model.is_loading(); }, 2000);
-            tessaron::test::pump_messages (50);
-            processor.prepareToPlay (rate, block);
+            set_up (processor, patch);
             if (onset_rounds > 0)
             {
                 repeat_onsets (processor, voices, rate, block, onset_rounds, args.contains ("--callgrind"));

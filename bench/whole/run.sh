@@ -6,7 +6,7 @@
 # voice measured in the instance itself (tessaron-voice-cost: thread CPU time of the audio
 # callbacks, the INIT and the heavy patch at 1, 8 and 24 voices at 44.1, 48 and 96 kHz, the dearest
 # chord-onset callback beside the median one, and the time to create an instance), and a heavy
-# chord's onset played again and again.
+# chord's onset played again and again, and what a silent instance costs once it rests.
 #
 #   bench/whole/run.sh [BUILD_FOLDER]      (default: build/release, built here in Release)
 set -euo pipefail
@@ -57,4 +57,11 @@ for case in 48000:256 96000:32; do
     echo "rate ${case%%:*} Hz, host block ${case##*:}"
     "$BUILD/bench/whole/tessaron-voice-cost" "$ROOT/resources/factory" --patches heavy --voices 24 \
         --rate "${case%%:*}" --block "${case##*:}" --onsets 40 | tail -n 1
+done
+
+# What a silent instance costs once it rests (a note, then silence until it rests), beside the same
+# silence kept awake by a controller message in every block, in the host blocks that cost the most.
+for block in 32 256; do
+    "$BUILD/bench/whole/tessaron-voice-cost" "$ROOT/resources/factory" --rest --patches init,heavy,fx \
+        --block "$block" --seconds 60 | tail -n 4
 done
