@@ -48,6 +48,13 @@ void TheVoice::use_switches (const VoiceSwitches* s) noexcept
 
 float TheVoice::gain_target() const noexcept { return gain_of_db.get (voice_value (params.osc_gain, 0.0f), db_to_gain); }
 
+float TheVoice::transposition() const noexcept
+{
+    const float o = std::round (voice_value (params.osc_oct, 0.0f));
+    const float t = std::round (voice_value (params.osc_trans, 0.0f));
+    return 12.0f * o + t;
+}
+
 float TheVoice::pitch_to_frequency (float note) const noexcept
 {
     return std::exp2 ((note - 69.0f) / 12.0f) * shared.a4_frequency;
@@ -218,9 +225,7 @@ float TheVoice::note_pitch (bool noteStart) noexcept
     else
         b = base_note;
 
-    const float o = std::round (voice_value (params.osc_oct, 0.0f));
-    const float t = std::round (voice_value (params.osc_trans, 0.0f));
-    float q = std::clamp (b + (12.0f * o + t), 1.0f, 120.0f);
+    float q = std::clamp (b + transposition(), 1.0f, 120.0f);
 
     q += shared.glide_range * get_note_bend();
 

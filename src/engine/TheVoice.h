@@ -106,6 +106,10 @@ public:
     bool is_mts_filtered() const noexcept { return mts_filtered; }
     float get_base_note() const noexcept { return base_note; }
     const Smoother& get_gain() const noexcept { return gain; }
+    // The voice gain the voice aims at (from its level in decibels), and the semitones its
+    // octave and transposition add to the note, as the voice reads them now.
+    float gain_target() const noexcept;
+    float transposition() const noexcept;
 
     TheOsc osc;
     FilterSection filter;
@@ -118,7 +122,6 @@ private:
     };
 
     float voice_value (const std::shared_ptr<PluginParam>& p, float fallback) const noexcept;
-    float gain_target() const noexcept;
     mutable LastResult gain_of_db; // the gain of the last level read in decibels
 
     WavetableSlot own_slot; // when the synthesiser gives none

@@ -144,12 +144,17 @@ void BlockChain::process (StereoBuffer& buffer, int n, float wet_amount) noexcep
     }
 }
 
+bool BlockChain::is_switched_on() const noexcept
+{
+    return on_param == nullptr || on_param->get_value01() > 0.5f;
+}
+
 void BlockChain::process_sub_block (StereoBuffer& buffer, int n, float wet_amount) noexcept
 {
     if (n <= 0)
         return;
 
-    const bool chain_on = on_param == nullptr || on_param->get_value01() > 0.5f;
+    const bool chain_on = is_switched_on();
     on_fade.update (chain_on ? 1.0f : 0.0f);
 
     renders_audio = true;

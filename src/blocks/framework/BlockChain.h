@@ -39,6 +39,8 @@ public:
     // Audio thread.
     /** In place on any n: longer calls are split into sub-blocks of 32 samples. */
     void process (StereoBuffer& buffer, int n, float wet) noexcept;
+    /** Whether the strip's own switch is on (a strip without one always is). */
+    bool is_switched_on() const noexcept;
     void reset_blocks() noexcept;
     int get_latency_samples() noexcept;
     /** The longest tail among the blocks the chain runs: how long it may stay silent while it

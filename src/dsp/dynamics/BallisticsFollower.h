@@ -35,6 +35,9 @@ public:
     void set_input (int i, float x) noexcept;
     void advance (int i, int n) noexcept;
     float get_output (int i) const noexcept { return followers[(size_t) i].output - 1.0f; }
+    /** The attack and release times (ms) the follower was last given; -1 before the first. */
+    float attack_ms (int i) const noexcept { return followers[(size_t) i].last_attack_ms; }
+    float release_ms (int i) const noexcept { return followers[(size_t) i].last_release_ms; }
 
     void prepare_all (double rate);
     void refill (int i) noexcept { followers[(size_t) i].refill_pending = true; }

@@ -60,6 +60,9 @@ public:
     void advance (int slot, int num_samples);
     void reset (int slot);
     float get_output (int slot) const;
+    /** The rise and fall times (ms) the slot last took from the parameters; 0 outside the registry. */
+    float rise_ms (int slot) const { return valid (slot) ? bank.attack_ms (slot) : 0.0f; }
+    float fall_ms (int slot) const { return valid (slot) ? bank.release_ms (slot) : 0.0f; }
 
     const std::shared_ptr<PluginParam> rise, fall;
 
@@ -80,6 +83,7 @@ public:
     // Message thread.
     void set_curve (std::shared_ptr<LinearCurve> c) { curve = std::move (c); }
     void set_slew (std::shared_ptr<ModSlewLimiterADRegistry> s) { slew = std::move (s); }
+    const ModSlewLimiterADRegistry* get_slew() const { return slew.get(); }
     void set_strip (std::shared_ptr<IModStrip> s);
     void set_bipolar (bool b);
     bool is_bipolar() const { return bipolar.load (std::memory_order_relaxed); }
