@@ -435,6 +435,13 @@ void TheVoice::finish_block (int n) noexcept
         }
     }
 
+    // The envelope fell silent in this block, and the voice ends with it: its scanlines run on,
+    // unheard, to the 32nd sample from the first silent one. What they carry into the voice's next
+    // note (a rotation that is not restarted, the analytic pair's memory) is then the same
+    // wherever the host's block made this block end.
+    if (envelope.is_idle() && envelope.silent_samples > 0 && envelope.silent_samples < kSubBlockSize)
+        osc.run_on (kSubBlockSize - envelope.silent_samples);
+
     float v = envelope.get_level() * envelope_amount.get_current() * gain.get_current();
     if (switches->get().o2_on)
         v *= 1.0f - voice_value (params.o2_mix, 0.5f);

@@ -610,6 +610,93 @@ INSTANTIATE_TEST_SUITE_P (
         OnsetCase { "ANoteBentAsItStarts", { { "fil_on", 1.0f }, { "fil_res_on", 1.0f } }, { 40, 47, 52, 59 }, 2 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// A voice ends with the piece in which its envelope fell silent, and where that piece ends depends
+// on how the host's blocks are cut (the processor cuts them into pieces of at most 32 samples,
+// and events cut those). What the voice's scanlines carry into its next note must not: three notes
+// one after another on voice 0, rendered from host blocks of 512, 100 and 77 samples, give voice
+// 0's scanline the same rotation as it ends each note, and the same samples.
+struct CarryCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> settings;
+};
+
+void PrintTo (const CarryCase& c, std::ostream* os) { *os << c.name; }
+
+class VoiceEnd : public SynthFixture, public ::testing::WithParamInterface<CarryCase>
+{
+protected:
+    struct Played
+    {
+        std::vector<float> left, right, rotations_at_end;
+    };
+
+    static Played play (SynthRig<TheSynth>& rig, int host)
+    {
+        struct Note { int key, on, off; };
+        const Note notes[] { { 60, 10, 1517 }, { 64, 6033, 7555 }, { 67, 12071, 13090 } };
+        constexpr int length = 16000;
+        rig.set ("osc_phi", 1.0f); // every oscillator starts at phase 0 in each rig
+        for (const auto& [id, value] : GetParam().settings)
+            rig.set (id, value);
+        StereoBuffer piece (kSubBlockSize);
+        Played played;
+        bool sounding = false;
+        for (int at = 0; at < length; at += host)
+            for (int start = at; start < std::min (at + host, length); start += kSubBlockSize)
+            {
+                const int n = std::min ({ kSubBlockSize, at + host - start, length - start });
+                juce::MidiBuffer midi;
+                for (const auto& note : notes)
+                {
+                    if (note.on >= start && note.on < start + n)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, note.key, 0.8f), note.on - start);
+                    if (note.off >= start && note.off < start + n)
+                        midi.addEvent (juce::MidiMessage::noteOff (1, note.key), note.off - start);
+                }
+                rig.synth.render (piece, midi, n);
+                played.left.insert (played.left.end(), piece.l, piece.l + n);
+                played.right.insert (played.right.end(), piece.r, piece.r + n);
+                auto* voice = rig.synth.the_voices[0];
+                if (sounding && ! voice->is_active())
+                    played.rotations_at_end.push_back (voice->osc.a.get_scan().get_rotation());
+                sounding = voice->is_active();
+            }
+        return played;
+    }
+};
+
+TEST_P (VoiceEnd, LeavesItsNextNoteAsItWouldWhateverTheHostBlock)
+{
+    const auto reference = play (*this, 512);
+    ASSERT_EQ (reference.rotations_at_end.size(), 3u) << "each note plays on voice 0 and ends";
+    float peak = 0.0f;
+    for (float x : reference.left)
+        peak = std::max (peak, std::abs (x));
+    ASSERT_GT (peak, 0.01f);
+
+    for (int host : { 100, 77 })
+    {
+        SynthRig<TheSynth> rig;
+        const auto cut = play (rig, host);
+        ASSERT_EQ (cut.rotations_at_end.size(), 3u);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ (cut.rotations_at_end[k], reference.rotations_at_end[k]) << "host block " << host << ", note " << k;
+        for (size_t i = 0; i < reference.left.size(); ++i)
+        {
+            ASSERT_EQ (cut.left[i], reference.left[i]) << "host block " << host << ", left, sample " << i;
+            ASSERT_EQ (cut.right[i], reference.right[i]) << "host block " << host << ", right, sample " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Carried, VoiceEnd,
+    ::testing::Values (CarryCase { "RotationNotRestarted", { { "rot", 0.4f }, { "rot_retrig", 0.0f } } },
+                       CarryCase { "RotationNotRestartedThreeScanlines", { { "rot", 0.7f }, { "rot_retrig", 0.0f }, { "unison", 2.0f } } },
+                       CarryCase { "AnalyticPair", { { "scan_bio", 0.6f } } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 // The instrument-wide switches are read once per piece for all voices: one flipped between two
 // pieces is heard from the very next piece, and not before.
 struct SwitchCase

@@ -229,6 +229,15 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
     contrast_smoother.skip (n);
 }
 
+void OscBlock::run_on (int n) noexcept
+{
+    if (table == nullptr || n <= 0)
+        return;
+    float phaseOut[kSubBlockSize], frameOut[kSubBlockSize];
+    scan.keep_settings();
+    scan.process (phaseOut, frameOut, std::min (n, kSubBlockSize));
+}
+
 //==============================================================================
 TheOsc::TheOsc (ParamRegistry* registry, int voiceIndex, WavetableSlot* slot)
     : a (registry, voiceIndex, 0.0f, slot), b (registry, voiceIndex, -1.0f, slot), c (registry, voiceIndex, 1.0f, slot),
@@ -321,6 +330,19 @@ void TheOsc::process (StereoBuffer& io, int n) noexcept
 {
     begin (n);
     end (io, n);
+}
+
+void TheOsc::run_on (int n) noexcept
+{
+    // The blocks the last block's unison choice played (its choice still stands).
+    const bool playsA = unison != 1, playsOuter = unison == 1 || unison == 2;
+    if (playsA)
+        a.run_on (n);
+    if (playsOuter)
+    {
+        b.run_on (n);
+        c.run_on (n);
+    }
 }
 
 void TheOsc::begin (int n) noexcept

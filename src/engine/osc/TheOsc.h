@@ -73,6 +73,9 @@ public:
     // not begin.
     bool take_pair_block (PipelinedHilbert::Block& pair) noexcept;
     void end (StereoBuffer& io, int n) noexcept;
+    // After the block played: its scanline runs on for n more samples with the settings the block
+    // read, unheard (nothing is read from the table).
+    void run_on (int n) noexcept;
 
     void read_parameters() noexcept;
 
@@ -143,6 +146,9 @@ public:
     void keep_settings() noexcept;
     // The main blocks the unison choice plays; adds into io (the caller clears it).
     void process (StereoBuffer& io, int n) noexcept;
+    // After a block: the scanlines the block played run on for n (at most kSubBlockSize) more
+    // samples, unheard, as they would in a block that went on.
+    void run_on (int n) noexcept;
     // process in two steps: begin reads the blocks' settings and begins their scanlines, end adds
     // the blocks into io. Between them, step_phases_together may step the phases of several
     // begun oscillator sections' scanlines side by side.

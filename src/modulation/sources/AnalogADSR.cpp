@@ -158,6 +158,7 @@ void AnalogADSR::set_params (int, float attack_s, float decay_s, float sustain_l
 void AnalogADSR::start()
 {
     fast_release_set = false;
+    silent_samples = 0;
     value = 0.0;
     stage = EnvelopeStage::attack;
 }
@@ -165,6 +166,7 @@ void AnalogADSR::start()
 void AnalogADSR::retrigger()
 {
     fast_release_set = false;
+    silent_samples = 0;
     stage = EnvelopeStage::attack;
     attack_locked = true;
 }
@@ -189,6 +191,7 @@ void AnalogADSR::fast_release()
 void AnalogADSR::reset()
 {
     fast_release_set = false;
+    silent_samples = 0;
     stage = EnvelopeStage::idle;
     value = 0.0;
     attack_locked = false;
@@ -228,10 +231,13 @@ void AnalogADSR::step()
             {
                 value = 0.0;
                 stage = EnvelopeStage::idle;
+                silent_samples = 1;
             }
             break;
 
         default:
+            if (silent_samples > 0 && silent_samples < silent_count_limit)
+                ++silent_samples;
             break;
     }
 }
@@ -301,6 +307,8 @@ void AnalogADSR::fall (float* out, int& i, int n, double coef, double base, doub
     {
         value = landing;
         stage = next;
+        if (next == EnvelopeStage::idle)
+            silent_samples = 1;
         if (write)
             out[i] = (float) value;
         ++i;
@@ -351,6 +359,8 @@ void AnalogADSR::run (float* out, int n)
                 // Idle (or no stage at all): the level stands.
                 if (write)
                     std::fill (out + i, out + n, (float) value);
+                if (silent_samples > 0)
+                    silent_samples = std::min (silent_samples + (n - i), silent_count_limit);
                 i = n;
                 break;
         }

@@ -94,6 +94,10 @@ public:
 
     std::int32_t stage = EnvelopeStage::idle;
     double value = 0.0;
+    // The samples stepped since the release fell silent: the one that landed on 0 and those after
+    // it (0 until a release ends; start, retrigger and reset clear it). Stops counting at silent_count_limit.
+    std::int32_t silent_samples = 0;
+    static constexpr std::int32_t silent_count_limit = 1 << 30;
     double attack_samples = 0.0;
     double attack_base = 0.0;
     double attack_coef = 0.0;

@@ -42,7 +42,7 @@ namespace
 {
 
 // Host parameters (normalised values) set before the phrase plays, each case a setting whose
-// state carries over from one sub-block to the next.
+// state carries over from one sub-block to the next, or from a voice's note into its next.
 struct SettingCase
 {
     const char* name;
@@ -92,7 +92,9 @@ TEST_P (PhraseWithSetting, RendersSampleIdenticallyAgainAndWhateverTheHostBlock)
 INSTANTIATE_TEST_SUITE_P (Settings, PhraseWithSetting,
                           ::testing::Values (SettingCase { "StartPatch", {} },
                                              SettingCase { "RoseFigure", { { "rose_amt", 0.6f }, { "rose", 0.62f } } },
-                                             SettingCase { "PhaseModulation", { { "scan_fm_amt", 0.4f }, { "scan_fm_semi", 0.6f } } }),
+                                             SettingCase { "PhaseModulation", { { "scan_fm_amt", 0.4f }, { "scan_fm_semi", 0.6f } } },
+                                             SettingCase { "RotationCarriedIntoTheNextNote", { { "rot", 0.3f }, { "rot_retrig", 0.0f } } },
+                                             SettingCase { "AnalyticPairCarriedIntoTheNextNote", { { "scan_bio", 0.6f } } }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 namespace

@@ -112,6 +112,14 @@ TEST_P (ReleaseLength, FromFullLevelEndsAfterTheReleaseTime)
     EXPECT_EQ (samples_in_stage (env), c.expected_samples);
     EXPECT_TRUE (env.is_idle());
     EXPECT_EQ (env.value, 0.0);
+
+    // The sample that ended the release is the first silent one; each step after it counts on,
+    // until a new note.
+    EXPECT_EQ (env.silent_samples, 1);
+    env.advance (31);
+    EXPECT_EQ (env.silent_samples, 32);
+    env.start();
+    EXPECT_EQ (env.silent_samples, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (NormalFastSlow, ReleaseLength,
@@ -439,7 +447,8 @@ namespace
 class EnvelopeBlockRun : public ::testing::TestWithParam<BlockRunCase> {};
 
 // Every stage, every crossing inside a block and on its edges: a block of values, and a block
-// advanced without values, leave the envelope where as many single steps leave it.
+// advanced without values, leave the envelope where as many single steps leave it (its count of
+// silent samples included).
 TEST_P (EnvelopeBlockRun, BlocksAreThatManySteps)
 {
     const auto& c = GetParam();
@@ -468,6 +477,7 @@ TEST_P (EnvelopeBlockRun, BlocksAreThatManySteps)
             ASSERT_EQ (env->stage, steps.stage) << "block " << b;
             ASSERT_EQ (bits_of (env->value), bits_of (steps.value)) << "block " << b;
             ASSERT_EQ (env->attack_locked, steps.attack_locked) << "block " << b;
+            ASSERT_EQ (env->silent_samples, steps.silent_samples) << "block " << b;
         }
     }
 }
@@ -520,7 +530,7 @@ struct EnvelopeGroupCase { int count, n; };
 class EnvelopeLanes : public ::testing::TestWithParam<EnvelopeGroupCase> {};
 
 // next_blocks gives, block for block, each envelope's own next_block: the same levels bit for bit
-// and the same state after each block (level, stage, attack lock).
+// and the same state after each block (level, stage, attack lock, silent samples).
 TEST_P (EnvelopeLanes, StepTogetherAsEachAlone)
 {
     const auto [count, n] = GetParam();
@@ -567,6 +577,7 @@ TEST_P (EnvelopeLanes, StepTogetherAsEachAlone)
             ASSERT_EQ (std::memcmp (&t.value, &a.value, sizeof a.value), 0) << "envelope " << k << " block " << block;
             ASSERT_EQ (t.stage, a.stage) << "envelope " << k << " block " << block;
             ASSERT_EQ (t.attack_locked, a.attack_locked) << "envelope " << k << " block " << block;
+            ASSERT_EQ (t.silent_samples, a.silent_samples) << "envelope " << k << " block " << block;
         }
     }
     EXPECT_TRUE (alone[0].is_idle()); // the short one went through every segment
