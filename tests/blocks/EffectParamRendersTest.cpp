@@ -643,9 +643,7 @@ const std::vector<MixRow> mix_rows {
     { "Saturate_1", { { "Drive", 0.9f } } },
     { "Malsync_1" },
     { "GainBlock_1", { { "Gain", 0.9f } } },
-    // Checked near full: well below it the noise added holds a part, some -60 dB under the
-    // signal, that does not follow the wet mix.
-    { "NoisifyBlk_1", { { "Bright", 0.9f } }, 0.5f, true, 0.8f },
+    { "NoisifyBlk_1", { { "Bright", 0.9f } }, 0.5f, true },
     { "CmprBlk_1", { { "Threshold", 0.6f }, { "Ratio", 0.9f } }, 1.0f },
     { "LimiterBlock_1", {}, 1.0f },
     { "MagicEq_1" },
@@ -741,13 +739,18 @@ TEST_F (EffectParamValues, EachWetMixedInTheSampleLoopMixesByItsValue)
 
         if (row.random)
         {
-            // The noise added, (processed - dry) w, is w times as loud as at full.
-            std::vector<float> added_part, added_full;
-            for (size_t i = 0; i < dry.l.size(); ++i)
-                added_part.push_back (part.l[i] - dry.l[i]), added_full.push_back (full.l[i] - dry.l[i]);
+            // The noise added, (processed - dry) w, is w times as loud as at full. It is taken
+            // from sample to sample: at any wet but 0 the block's float 10 Hz high-pass rounds
+            // its input otherwise and wanders by some 1e-4 at a few hertz, at every wet alike.
+            std::vector<float> added_part { 0.0f }, added_full { 0.0f };
+            for (size_t i = 1; i < dry.l.size(); ++i)
+            {
+                added_part.push_back ((part.l[i] - dry.l[i]) - (part.l[i - 1] - dry.l[i - 1]));
+                added_full.push_back ((full.l[i] - dry.l[i]) - (full.l[i - 1] - dry.l[i - 1]));
+            }
             const float full_level = Rendered::rms (added_full, dry.from, dry.to);
             EXPECT_GT (full_level, 0.01f) << "the processed signal is the dry one";
-            EXPECT_NEAR (Rendered::rms (added_part, dry.from, dry.to) / full_level, w, 0.1f * w);
+            EXPECT_NEAR (Rendered::rms (added_part, dry.from, dry.to) / full_level, w, 0.08f * w);
             continue;
         }
 
