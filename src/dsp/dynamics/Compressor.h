@@ -25,8 +25,16 @@ public:
     void set_threshold (float db) noexcept;
     void set_ratio (float ratio) noexcept;
     void set_knee (float db) noexcept { knee.set_target (db); }
-    void set_attack_ms (float ms) noexcept { detector.setAttackTime (ms); }
-    void set_release_ms (float ms) noexcept { detector.setReleaseTime (ms); }
+    void set_attack_ms (float ms) noexcept
+    {
+        attack_ms = ms;
+        detector.setAttackTime (ms);
+    }
+    void set_release_ms (float ms) noexcept
+    {
+        release_ms = ms;
+        detector.setReleaseTime (ms);
+    }
     // 0 selects the squared (RMS) detector, 1 the absolute one; other values are ignored.
     void set_detector (int kind) noexcept;
     void set_max_lookahead_ms (float ms);
@@ -35,6 +43,17 @@ public:
     void process (float* left, float* right, int n) noexcept;
 
     float get_makeup_db() const noexcept { return makeup_db; }
+
+    /** What the setters last asked for: the threshold, ratio and knee glide towards theirs;
+        the times are the detector's (-1 until set). */
+    struct Settings
+    {
+        float threshold_db, ratio, knee_db, attack_ms, release_ms;
+    };
+    Settings settings() const noexcept
+    {
+        return { threshold.get_target(), ratio.get_target(), knee.get_target(), attack_ms, release_ms };
+    }
     int get_lookahead_samples() const noexcept { return ring_left.get_delay(); }
 
     bool automatic_makeup = true;
@@ -54,6 +73,7 @@ private:
     RingBuffer ring_left, ring_right;
     Smoother threshold { 0.02f }, ratio { 0.02f }, knee { 0.02f };
     float lookahead_ms = 0.0f;
+    float attack_ms = -1.0f, release_ms = -1.0f;
     float makeup_db = 0.0f;
     float makeup_threshold = std::numeric_limits<float>::quiet_NaN();
     float makeup_ratio = std::numeric_limits<float>::quiet_NaN();

@@ -30,6 +30,11 @@ public:
     // Moves on by n samples as n calls of next would, without computing the samples.
     void skip (int n) noexcept;
 
+    /** What the last set asked for: the control glides towards its target. */
+    float get_control_target() const noexcept { return control_smoother.get_target(); }
+    float get_octave_offset() const noexcept { return octave_offset; }
+    float get_offset_hz() const noexcept { return offset; }
+
 private:
     void recompute (float control) noexcept;
     // One sample's step of the control and the phases; gives the control.

@@ -32,6 +32,18 @@ public:
     // process of this state on io and of `other` on otherIo: the samples of each alone.
     void process_two (OrbModState& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
 
+    /** What the last set asked for; the control and the offsets are the chainsaw modulator's
+        (an ELLIPSE modulator takes them into its frequency instead). */
+    struct Settings
+    {
+        float amount, control, octave_offset, offset_hz, mix;
+    };
+    Settings settings() const noexcept
+    {
+        return { amount, chainsaw.get_control_target(), chainsaw.get_octave_offset(), chainsaw.get_offset_hz(),
+                 mix_smoother.get_target() };
+    }
+
     bool modulator_through_hilbert = false;
     bool modulator_from_chainsaw = true;
 

@@ -45,6 +45,10 @@ public:
     float get_dark_cutoff() const noexcept { return dark_cutoff; }
     float get_bright_cutoff() const noexcept { return bright_cutoff; }
     float get_increment() const noexcept { return increment; }
+    /** The amounts the last configure stored; -1 before the first. */
+    float get_bright() const noexcept { return bright; }
+    float get_dark() const noexcept { return dark; }
+    float get_perlin() const noexcept { return perlin; }
     float get_phase() const noexcept { return phase; }
     void set_phase (float p) noexcept { phase = p; }
 
