@@ -164,49 +164,48 @@ void SimpleCompressor::push_and_fade (const float* values, int n) noexcept
     const int length = (int) lookahead.size();
     if (length <= 0)
         return;
-
-    for (int i = 0; i < n; ++i)
-    {
-        lookahead[(size_t) write_position] = values[i];
-        write_position = (write_position + 1) % length;
-    }
     last_pushed = n;
 
-    // Without lookahead every value stands as it is (and a ramp would divide by zero).
-    if (lookahead_samples <= 0)
-        return;
-
-    int index = write_position - 1;
-    if (index < 0)
-        index += length;
-
-    float next = 0.0f, step = 0.0f;
+    // Each value is pushed and faded in on its own, in the order it came. A ramp walked back from
+    // the newest value of a longer run of values passes over the fresh values in between, and
+    // where such a value's own ramp would reach further back than the running one it is never
+    // started: the result would then depend on where runs end, that is on the host's block.
+    // Walked back from each value as it comes, a ramp that meets a value no higher than itself
+    // stays above every older value that value's ramp has lowered, so the walk may stop there:
+    // every value ends up at the lowest of the ramps reaching it (to rounding), and the same
+    // steps run whatever the runs' lengths.
     for (int i = 0; i < n; ++i)
     {
-        float& v = lookahead[(size_t) index];
-        if (v > next)
-        {
-            v = next;
-            next += step;
-        }
+        int index = write_position;
+        lookahead[(size_t) index] = values[i];
+        write_position = (write_position + 1) % length;
+
+        // Without lookahead every value stands as it is (and a ramp would divide by zero).
+        if (lookahead_samples <= 0)
+            continue;
+
+        float next = 0.0f, step = 0.0f;
+        float& newest = lookahead[(size_t) index];
+        if (newest > next)
+            newest = next;
         else
         {
-            step = -v / (float) lookahead_samples;
-            next = v + step;
+            step = -newest / (float) lookahead_samples;
+            next = newest + step;
         }
         if (--index < 0)
             index += length;
-    }
 
-    for (int i = 0; i < lookahead_samples; ++i)
-    {
-        float& v = lookahead[(size_t) index];
-        if (v <= next)
-            break;
-        v = next;
-        next += step;
-        if (--index < 0)
-            index += length;
+        for (int k = 0; k < lookahead_samples; ++k)
+        {
+            float& v = lookahead[(size_t) index];
+            if (v <= next)
+                break;
+            v = next;
+            next += step;
+            if (--index < 0)
+                index += length;
+        }
     }
 }
 

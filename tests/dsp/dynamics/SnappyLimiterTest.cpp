@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace tessaron
@@ -147,6 +150,103 @@ TEST (SnappyLimiter, GainReductionRampsInOverTheLookaheadBeforeThePeak)
     for (int k : { 1, 12, 24, 36, 47 })
         EXPECT_NEAR (reduction_db (spike + k), full * (float) k / (float) d, 0.05f) << k;
 }
+
+// A shallower reduction just before a deeper one: the deeper one's ramp is the lower one back to
+// the shallower peak, and beyond the deeper ramp's start the shallower one's ramp, which starts a
+// full lookahead before its own peak, still stands. Both peaks fall in one block.
+TEST (SnappyLimiter, EachReductionRampsInOverTheLookaheadThoughADeeperOneFollowsWithinIt)
+{
+    SnappyLimiter limiter (0.001f);
+    limiter.prepare ({ 48000.0, 32, 2 });
+    set_up_limiter (limiter);
+    const int d = limiter.get_delay_in_samples();
+    ASSERT_EQ (d, 48);
+
+    // +6 dB just above the knee (about 6 dB of reduction), +18 dB far above it.
+    const int shallow = 1000, deep = 1004;
+    std::vector<float> l (2048, 0.25f);
+    l[(size_t) shallow] = 2.0f;
+    l[(size_t) deep] = 8.0f;
+    auto r = l;
+    const auto in = l;
+    for (int pos = 0; pos < 2048; pos += 32)
+        limiter.process (l.data() + pos, r.data() + pos, 32);
+
+    auto reduction_db = [&] (int t) { return 20.0f * std::log10 (l[(size_t) t] / in[(size_t) (t - d)]) + 0.2f; };
+    // What the gain computer makes of each peak (slope -0.999), both above the knee.
+    const float shallow_full = -0.999f * 20.0f * std::log10 (2.0f), deep_full = -0.999f * 20.0f * std::log10 (8.0f);
+    EXPECT_NEAR (reduction_db (deep + d), deep_full, 0.02f);
+    // The deeper ramp reaches the shallower peak lower than its own reduction.
+    EXPECT_NEAR (reduction_db (shallow + d), deep_full * (float) (d - (deep - shallow)) / (float) d, 0.02f);
+    EXPECT_NEAR (reduction_db (shallow - 1), 0.0f, 1.0e-3f);
+    // k samples of input before the shallow peak.
+    for (int k = 1; k < d; ++k)
+    {
+        const float expected = std::min (shallow_full * (float) (d - k) / (float) d, deep_full * (float) (d - k - (deep - shallow)) / (float) d);
+        EXPECT_NEAR (reduction_db (shallow + d - k), std::min (expected, 0.0f), 0.02f) << k;
+    }
+}
+
+// The lengths of the pieces a stream is processed in: the processor cuts each host block into
+// sub-blocks of at most 32 samples, so their ends move with the host's block.
+struct PiecesCase
+{
+    const char* name;
+    std::vector<int> lengths; // repeated to the end of the stream
+};
+
+class LimiterPieces : public ::testing::TestWithParam<PiecesCase>
+{
+};
+
+void PrintTo (const PiecesCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P (LimiterPieces, GiveTheSameSamplesAsWholeBlocks)
+{
+    // A loud, uneven signal: a chord swelling and fading, peaks from below the knee to +18 dB,
+    // the channels apart.
+    constexpr int total = 24000;
+    std::vector<float> left ((size_t) total), right ((size_t) total);
+    for (int i = 0; i < total; ++i)
+    {
+        const double t = i / 48000.0;
+        const double swell = 0.2 + 3.8 * std::pow (std::sin (M_PI * 7.0 * t), 2.0);
+        left[(size_t) i] = (float) (swell * (std::sin (2.0 * M_PI * 110.0 * t) + 0.8 * std::sin (2.0 * M_PI * 277.0 * t) + 0.5 * std::sin (2.0 * M_PI * 1630.0 * t)));
+        right[(size_t) i] = (float) (swell * (0.7 * std::sin (2.0 * M_PI * 165.0 * t) + std::sin (2.0 * M_PI * 311.0 * t + 1.0)));
+    }
+
+    auto run = [&] (const std::vector<int>& lengths)
+    {
+        SnappyLimiter limiter (0.001f);
+        limiter.prepare ({ 48000.0, 32, 2 });
+        set_up_limiter (limiter);
+        auto l = left, r = right;
+        size_t piece = 0;
+        for (int pos = 0; pos < total;)
+        {
+            const int n = std::min (lengths[piece++ % lengths.size()], total - pos);
+            limiter.process (l.data() + pos, r.data() + pos, n);
+            pos += n;
+        }
+        return std::make_pair (l, r);
+    };
+
+    const auto whole = run ({ 32 });
+    ASSERT_LT (*std::min_element (whole.first.begin(), whole.first.end()), -0.9f) << "the limiter has nothing to do";
+    const auto pieces = run (GetParam().lengths);
+    for (int i = 0; i < total; ++i)
+    {
+        ASSERT_EQ (pieces.first[(size_t) i], whole.first[(size_t) i]) << "left, sample " << i;
+        ASSERT_EQ (pieces.second[(size_t) i], whole.second[(size_t) i]) << "right, sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Lengths, LimiterPieces,
+                          ::testing::Values (PiecesCase { "OneByOne", { 1 } },
+                                             PiecesCase { "Uneven", { 32, 7, 1, 25, 32, 13, 31, 2, 19 } },
+                                             // A host block of 100: three whole sub-blocks and one of 4.
+                                             PiecesCase { "HostBlockOf100", { 32, 32, 32, 4 } }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (SnappyLimiter, TheLouderChannelSetsOneGainForBoth)
 {

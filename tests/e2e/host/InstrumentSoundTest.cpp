@@ -94,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P (Settings, PhraseWithSetting,
                                              SettingCase { "RoseFigure", { { "rose_amt", 0.6f }, { "rose", 0.62f } } },
                                              SettingCase { "PhaseModulation", { { "scan_fm_amt", 0.4f }, { "scan_fm_semi", 0.6f } } },
                                              SettingCase { "RotationCarriedIntoTheNextNote", { { "rot", 0.3f }, { "rot_retrig", 0.0f } } },
-                                             SettingCase { "AnalyticPairCarriedIntoTheNextNote", { { "scan_bio", 0.6f } } }),
+                                             SettingCase { "AnalyticPairCarriedIntoTheNextNote", { { "scan_bio", 0.6f } } },
+                                             SettingCase { "LimiterActingOnALoudOutput", { { "master_gain", 1.0f }, { "limiter_on", 1.0f } } },
+                                             SettingCase { "LimiterActingOnALoudCharacterStage", { { "phat_on", 1.0f } } }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 namespace
