@@ -274,8 +274,10 @@ void repeat_onsets (tessaron::TheProcessor& processor, int voices, double rate, 
 
 // CPU seconds per second of audio of the callbacks over `seconds` of silence, once the instance
 // rests, or kept awake by a controller message in every block. Returns a negative value when
-// the instance did not rest within a minute of the note's end.
-double silent_cost (tessaron::TheProcessor& processor, double rate, int block, double seconds, bool awake)
+// the instance did not rest within a minute of the note's end. With `wake_callback`, a resting
+// instance's run also times the callback of the note that wakes it and of the same note again.
+double silent_cost (tessaron::TheProcessor& processor, double rate, int block, double seconds, bool awake,
+                    double* wake_callback = nullptr)
 {
     juce::AudioBuffer<float> buffer (2, block);
     const auto render = [&] (juce::MidiBuffer& midi)
@@ -316,7 +318,32 @@ double silent_cost (tessaron::TheProcessor& processor, double rate, int block, d
             midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 0), 0);
         processor.processBlock (buffer, midi);
     }
-    return (thread_cpu_seconds() - started) / ((double) total / rate);
+    const double cost = (thread_cpu_seconds() - started) / ((double) total / rate);
+
+    // The note that wakes it: the callback it lands in, against the same note's callback struck
+    // once more after it has ended (when the instance has not rested yet).
+    const auto strike = [&]
+    {
+        auto note = chord (1, true);
+        buffer.clear();
+        const double t = thread_cpu_seconds();
+        processor.processBlock (buffer, note);
+        const double spent = thread_cpu_seconds() - t;
+        auto note_off = chord (1, false);
+        render (note_off);
+        for (int done = 0; done < (int) (0.2 * rate); done += block)
+        {
+            juce::MidiBuffer none;
+            render (none);
+        }
+        return spent;
+    };
+    if (wake_callback != nullptr && ! awake)
+    {
+        wake_callback[0] = strike();
+        wake_callback[1] = strike();
+    }
+    return cost;
 }
 
 } // namespace
@@ -413,12 +440,12 @@ int main (int argc, char** argv)
         {
             if (! patch_names.contains (patch.name))
                 continue;
-            double cost[2] {};
+            double cost[2] {}, wake[2] {};
             for (int awake = 0; awake < 2; ++awake)
             {
                 tessaron::TheProcessor processor;
                 set_up (processor, patch);
-                cost[awake] = silent_cost (processor, rate, block, seconds, awake == 1);
+                cost[awake] = silent_cost (processor, rate, block, seconds, awake == 1, wake);
             }
             if (cost[0] < 0.0)
             {
@@ -426,7 +453,9 @@ int main (int argc, char** argv)
                 return 1;
             }
             std::cout << patch.name.paddedRight (' ', 8) << " resting " << juce::String (100.0 * cost[0], 4)
-                      << " %, kept awake " << juce::String (100.0 * cost[1], 4) << " %\n";
+                      << " %, kept awake " << juce::String (100.0 * cost[1], 4) << " %; the note that wakes it "
+                      << juce::String (1.0e6 * wake[0], 1) << " us, the same note again " << juce::String (1.0e6 * wake[1], 1)
+                      << " us\n";
         }
         return 0;
     }
