@@ -115,6 +115,37 @@ void PitchShift::process (const float* src, float* dst, int n) noexcept
     }
 }
 
+void PitchShift::skip (std::int64_t n) noexcept
+{
+    if (n <= 0 || grain_length <= 0)
+        return;
+
+    for (std::int64_t k = 0; k < n; ++k)
+    {
+        // As grain_sample steps them, then the restarts behind the write that comes next.
+        for (int j = 0; j < grain_count; ++j)
+        {
+            auto& g = grains[(size_t) j];
+            ++g.step;
+            g.position += g.increment;
+        }
+
+        for (int j = 0; j < grain_count; ++j)
+        {
+            auto& g = grains[(size_t) j];
+            if (g.step < grain_length)
+                continue;
+
+            g.step = 0;
+            g.increment = ratio;
+            const float jitter = (float) (sample_rate / 1000.0 * (next_jitter() / 1000.0) * jitter_ms);
+            g.position = (float) (delay.size + delay.write_position) - (float) grain_length * ratio - jitter;
+        }
+
+        delay.write_position = (delay.write_position + 1) & delay.mask;
+    }
+}
+
 //==============================================================================
 juce::AudioBuffer<float> Conv::make_impulse_response()
 {
