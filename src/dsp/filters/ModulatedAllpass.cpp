@@ -91,7 +91,7 @@ void ModulatedAllpass::skip (std::int64_t n) noexcept
         return;
 
     constexpr int block = 32;
-    constexpr std::int64_t replayed = 512;
+    constexpr std::int64_t replayed = 8192;
     const auto blocks = (n + block - 1) / block;
     const auto replay = std::min (blocks, replayed);
     const int steps = (int) std::min<std::int64_t> (n, std::numeric_limits<int>::max());
@@ -113,7 +113,9 @@ void ModulatedAllpass::skip (std::int64_t n) noexcept
         phase += (double) block * phase_increment;
         phase -= std::floor (phase);
         delay_smoother.set_target ((0.5f + 0.45f * e * fast_sin_cycles (phase)) * (float) (mask + 1));
-        delay_smoother.skip (block);
+        // Step by step, as the samples would round it.
+        for (int i = 0; i < block; ++i)
+            delay_smoother.next();
     }
 
     write = (int) (((std::int64_t) write + n) & mask);

@@ -146,15 +146,15 @@ INSTANTIATE_TEST_SUITE_P (Cases, RestingInstance, ::testing::Values (
     // note comes before the instance could first rest, the second after a rest of seconds, in
     // the forward and the backward play.
     RestCase { "LoopsBehindTheirGates", "Loophole_1",
-               { { "fx_wet", 1.0f }, { "fx1_Loophole_1_Decay", 0.3f }, { "fx1_Loophole_1_Wet", 1.0f } },
+               { { "fx_wet", 1.0f }, { "fx1_Loophole_1_Decay", 0.0f }, { "fx1_Loophole_1_Wet", 1.0f } },
                0.05, 0.15, 24.0, 20.0, 23.0, 20.0 },
     RestCase { "BackwardLoopsAfterARest", "Loophole_1",
-               { { "fx_wet", 1.0f }, { "fx1_Loophole_1_Decay", 0.3f }, { "fx1_Loophole_1_Wet", 1.0f },
+               { { "fx_wet", 1.0f }, { "fx1_Loophole_1_Decay", 0.0f }, { "fx1_Loophole_1_Wet", 1.0f },
                  { "fx1_Loophole_1_Reverse", 1.0f }, { "fx1_Loophole_1_Dense", 0.9f } },
                0.05, 0.15, 24.0, 20.0, 23.0, 20.0 },
     // LFOs inside effects: the chorus's twenty lines and the phaser run while their holder still
     // runs them after their sound has gone (the phaser starts again from its phase 0 once the
-    // holder stops it); the J-60's triangle never stops.
+    // holder stops it); the J-60's triangle never stops (its slowest mode, then its fastest).
     RestCase { "ChorusAfterARest", "ChorusFx_1",
                { { "fx_wet", 1.0f }, { "fx1_ChorusFx_1_Wet", 1.0f }, { "fx1_ChorusFx_1_Rate", 1.0f } },
                0.05, 0.15, 9.0, 8.0, 8.5, 8.0 },
@@ -163,9 +163,13 @@ INSTANTIATE_TEST_SUITE_P (Cases, RestingInstance, ::testing::Values (
                0.05, 0.15, 9.0, 8.0, 8.5, 8.0 },
     RestCase { "J60AfterARest", "J60Chorus_1", { { "fx_wet", 1.0f }, { "fx1_J60Chorus_1_Wet", 1.0f } },
                4.3, 0.3, 5.0, 4.3, 4.6 },
-    RestCase { "J60FastModeAfterARest", "J60Chorus_1",
+    RestCase { "J60FastestModeAfterARest", "J60Chorus_1",
                { { "fx_wet", 1.0f }, { "fx1_J60Chorus_1_Wet", 1.0f }, { "fx1_J60Chorus_1_Mode", 1.0f } },
                6.1, 0.3, 6.8, 6.1, 6.4 },
+    // The diffuser's all-pass sweeps never stop either.
+    RestCase { "DiffuserAfterARest", "Diffuser_1",
+               { { "fx_wet", 1.0f }, { "fx1_Diffuser_1_Wet", 1.0f }, { "fx1_Diffuser_1_Sugar", 1.0f } },
+               3.7, 0.3, 4.4, 3.7, 4.0 },
     // A fade still under way as the instance first rests: the drive, switched on at 0.2 s, fades
     // in over 0.4 s, and the note after the rest meets it fully in.
     RestCase { "FadeUnderWayAtTheRest", "AsymDrive_1", { { "fx_wet", 1.0f }, { "fx1_AsymDrive_1_IsOn", 0.0f } },
