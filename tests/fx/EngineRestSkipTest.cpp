@@ -4,6 +4,7 @@
 // run) shows that each case has a clock to move.
 
 #include "dsp/filters/Diffuser.h"
+#include "dsp/shaping/OrbModState.h"
 #include "fx/FxHolder.h"
 #include "fx/delay/GrainFx.h"
 #include "fx/delay/MicroLooper.h"
@@ -186,6 +187,21 @@ Skippable grains()
     return in_place (g);
 }
 
+Skippable orbit (bool from_chainsaw, bool through_hilbert)
+{
+    auto o = std::make_shared<OrbModState>();
+    o->modulator_from_chainsaw = from_chainsaw;
+    o->modulator_through_hilbert = through_hilbert;
+    o->prepare (skip_rate);
+    o->reset();
+    return { [o] (StereoBuffer& io, int n)
+             {
+                 o->set_params (0.8f, 0.5f, 200.0f, 0.3f, 3.0f, 1.0f);
+                 o->process (io, n);
+             },
+             [o] (std::int64_t s) { o->skip (s); }, o };
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P (Engines, EngineRestSkip, ::testing::Values (
@@ -200,6 +216,11 @@ INSTANTIATE_TEST_SUITE_P (Engines, EngineRestSkip, ::testing::Values (
     SkipCase { "BackwardLooper", [] { return looper (true); }, 9.7, 1.0e-3f },
     SkipCase { "LooperForTenMinutes", [] { return looper (false); }, 600.0, 1.0e-3f },
     SkipCase { "Grains", [] { return grains(); }, 1.5, 1.0e-3f },
+    // The orbit's modulator: the chainsaw, the chainsaw through its Hilbert pair, the quadrature
+    // sine through the pair.
+    SkipCase { "OrbitChainsaw", [] { return orbit (true, false); }, 2.3, 1.0e-3f },
+    SkipCase { "OrbitChainsawThroughHilbert", [] { return orbit (true, true); }, 2.3, 1.0e-3f },
+    SkipCase { "OrbitSine", [] { return orbit (false, true); }, 0.6, 1.0e-3f },
     // A holder runs its engine on for its silence tail (2 s) after the sound has gone, then
     // resets it: a gap inside that run moves the chorus's LFOs on; past it the phaser starts again
     // from its phase 0.
