@@ -209,8 +209,9 @@ INSTANTIATE_TEST_SUITE_P (Engines, EngineRestSkip, ::testing::Values (
     SkipCase { "Phaser", [] { return in_place (phaser()); }, 3.3, 1.0e-3f },
     SkipCase { "J60SlowMode", [] { return juno (0); }, 7.1, 1.0e-3f },
     SkipCase { "J60FastModeForTenMinutes", [] { return juno (2); }, 600.0, 1.0e-3f },
-    SkipCase { "Diffuser", [] { return diffuser(); }, 5.3, 1.0e-3f },
-    // Past the 5.5 s its delay glide is replayed over, within float rounding of the glide.
+    SkipCase { "J60SlowModeForAnHour", [] { return juno (0); }, 3600.0, 1.0e-3f },
+    SkipCase { "Diffuser", [] { return diffuser(); }, 1.3, 1.0e-3f },
+    // Past the 1.4 s its delay glide is replayed over, within float rounding of the glide.
     SkipCase { "DiffuserForAMinute", [] { return diffuser(); }, 60.0, 1.0e-3f, 6.0, 2.0e-3f },
     SkipCase { "Looper", [] { return looper (false); }, 9.7, 1.0e-3f },
     SkipCase { "BackwardLooper", [] { return looper (true); }, 9.7, 1.0e-3f },

@@ -91,7 +91,7 @@ void ModulatedAllpass::skip (std::int64_t n) noexcept
         return;
 
     constexpr int block = 32;
-    constexpr std::int64_t replayed = 8192;
+    constexpr std::int64_t replayed = 2048;
     const auto blocks = (n + block - 1) / block;
     const auto replay = std::min (blocks, replayed);
     const int steps = (int) std::min<std::int64_t> (n, std::numeric_limits<int>::max());
@@ -113,9 +113,22 @@ void ModulatedAllpass::skip (std::int64_t n) noexcept
         phase += (double) block * phase_increment;
         phase -= std::floor (phase);
         delay_smoother.set_target ((0.5f + 0.45f * e * fast_sin_cycles (phase)) * (float) (mask + 1));
-        // Step by step, as the samples would round it.
-        for (int i = 0; i < block; ++i)
-            delay_smoother.next();
+        // Step by step, as the samples would round it (a ramp that outlasts the block is the
+        // same add each step).
+        auto& glide = delay_smoother;
+        if (glide.steps_left > block)
+        {
+            float c = glide.current;
+            for (int i = 0; i < block; ++i)
+                c += glide.step;
+            glide.current = c;
+            glide.steps_left -= block;
+        }
+        else
+        {
+            for (int i = 0; i < block; ++i)
+                glide.next();
+        }
     }
 
     write = (int) (((std::int64_t) write + n) & mask);

@@ -150,6 +150,10 @@ void Juno60ChorusEngine::skip (std::int64_t n) noexcept
         return;
 
     // Half a cycle at a time: the steps before the turn, then the one sample the triangle holds.
+    // From one turn to the turn two later is a whole cycle, which repeats (to the rounding of the
+    // steps): once one is measured, only the rest of the gap after whole cycles is stepped.
+    int turns = 0;
+    std::int64_t cycle = 0;
     while (n > 0)
     {
         const double bound = lfo_increment > 0.0 ? 1.0 : -1.0;
@@ -173,6 +177,11 @@ void Juno60ChorusEngine::skip (std::int64_t n) noexcept
         lfo += (double) k * lfo_increment;
         n -= k + 1;
         lfo_increment = -lfo_increment;
+
+        if (turns > 0)
+            cycle += k + 1;
+        if (++turns == 3 && cycle > 0)
+            n %= cycle;
     }
 }
 

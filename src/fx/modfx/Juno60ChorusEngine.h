@@ -67,7 +67,8 @@ public:
     float get_lfo() const noexcept { return (float) lfo; }
     float get_lfo_increment() const noexcept { return (float) lfo_increment; }
     /** The LFO and the amount's ramp move on by n samples, as processing them would move them;
-        the lines keep what they hold. At most one step per half cycle of the triangle. */
+        the lines keep what they hold. Half a cycle of the triangle per step; whole cycles
+        after the first measured one are dropped (at most about five steps). */
     void skip (std::int64_t n) noexcept;
 
     /** tanh from a table (the write path's saturation), exact to about 1e-6. */

@@ -166,10 +166,11 @@ INSTANTIATE_TEST_SUITE_P (Cases, RestingInstance, ::testing::Values (
     RestCase { "J60FastestModeAfterARest", "J60Chorus_1",
                { { "fx_wet", 1.0f }, { "fx1_J60Chorus_1_Wet", 1.0f }, { "fx1_J60Chorus_1_Mode", 1.0f } },
                6.1, 0.3, 6.8, 6.1, 6.4 },
-    // The diffuser's all-pass sweeps never stop either.
+    // The diffuser's all-pass sweeps never stop either (a rest of 1.2 s: past 1.4 s the wake
+    // lands their delay glide within its float rounding only).
     RestCase { "DiffuserAfterARest", "Diffuser_1",
                { { "fx_wet", 1.0f }, { "fx1_Diffuser_1_Wet", 1.0f }, { "fx1_Diffuser_1_Sugar", 1.0f } },
-               3.7, 0.3, 4.4, 3.7, 4.0 },
+               1.7, 0.3, 2.4, 1.7, 2.0 },
     // A fade still under way as the instance first rests: the drive, switched on at 0.2 s, fades
     // in over 0.4 s, and the note after the rest meets it fully in.
     RestCase { "FadeUnderWayAtTheRest", "AsymDrive_1", { { "fx_wet", 1.0f }, { "fx1_AsymDrive_1_IsOn", 0.0f } },
