@@ -11,6 +11,7 @@
 #include "fx/modfx/Chorus.h"
 #include "fx/modfx/Juno60ChorusEngine.h"
 #include "fx/modfx/Phaser.h"
+#include "fx/reverb/ShimmerStages.h"
 #include "support/DspTestSignals.h"
 #include "support/StereoRun.h"
 
@@ -202,6 +203,15 @@ Skippable orbit (bool from_chainsaw, bool through_hilbert)
              [o] (std::int64_t s) { o->skip (s); }, o };
 }
 
+Skippable shifter()
+{
+    auto p = std::make_shared<PitchShift>();
+    p->prepare (skip_rate);
+    p->set_semitones (12.0f);
+    p->set_mix (1.0f);
+    return { [p] (StereoBuffer& io, int n) { p->process (io.l, io.l, n); }, [p] (std::int64_t s) { p->skip (s); }, p };
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P (Engines, EngineRestSkip, ::testing::Values (
@@ -217,6 +227,10 @@ INSTANTIATE_TEST_SUITE_P (Engines, EngineRestSkip, ::testing::Values (
     SkipCase { "BackwardLooper", [] { return looper (true); }, 9.7, 1.0e-3f },
     SkipCase { "LooperForTenMinutes", [] { return looper (false); }, 600.0, 1.0e-3f },
     SkipCase { "Grains", [] { return grains(); }, 1.5, 1.0e-3f },
+    // The shimmer's pitch shifter: grains that restart within the gap, and a gap shorter than a
+    // grain.
+    SkipCase { "PitchShifter", [] { return shifter(); }, 2.3, 1.0e-3f, 1.0 },
+    SkipCase { "PitchShifterWithinAGrain", [] { return shifter(); }, 0.04, 1.0e-3f, 1.0 },
     // The orbit's modulator: the chainsaw, the chainsaw through its Hilbert pair, the quadrature
     // sine through the pair.
     SkipCase { "OrbitChainsaw", [] { return orbit (true, false); }, 2.3, 1.0e-3f },
