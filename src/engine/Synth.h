@@ -12,6 +12,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace tessaron
@@ -45,6 +46,10 @@ public:
         what runs on without notes (the global modulation) advances, so that the first note after
         the rest meets it where it would have. */
     void advance_at_rest (int n);
+    /** As the instance wakes from a rest of `samples` samples (audio thread, before the block
+        that wakes it renders): what renders only while awake moves its clocks on by the
+        samples rested through (the effect strip's blocks, ramps still under way), in one go. */
+    virtual void wake_after_rest (std::int64_t /*samples*/) {}
 
     /** Takes ownership of the voice (the base deletes it) and gives it the next index. */
     void add_voice (Voice* voice);

@@ -5,6 +5,7 @@
 #include "params/ParamRegistry.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tessaron
 {
@@ -92,6 +93,20 @@ void TheOut::reset() noexcept
     ott_amount.set_jump();
     dc_left.reset();
     dc_right.reset();
+}
+
+void TheOut::skip (std::int64_t samples) noexcept
+{
+    if (samples <= 0)
+        return;
+
+    // Silence neither clips nor makes the limiter act: both counters only count on.
+    clip_counter.fetch_add (samples);
+    limiter_counter.fetch_add (samples);
+
+    const int steps = (int) std::min<std::int64_t> (samples, std::numeric_limits<int>::max());
+    gain_smoother.skip (steps);
+    ott_amount.skip (steps);
 }
 
 void TheOut::process (StereoBuffer& io, int n) noexcept

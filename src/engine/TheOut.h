@@ -46,6 +46,9 @@ public:
 
     void prepare (double rate);
     void process (StereoBuffer& io, int n) noexcept;
+    /** The instance rested through `samples` samples of silence: the indicator counters and the
+        ramps move on as that much rendered silence would have moved them. */
+    void skip (std::int64_t samples) noexcept;
     void reset() noexcept;
 
     int get_latency_samples() const noexcept;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessaron
 {
@@ -292,6 +293,19 @@ void TheSynth::advance_piece_at_rest (int n)
 {
     // The shared path runs on: a voice started after the rest reads it where it would be.
     render_global_path (n);
+}
+
+void TheSynth::wake_after_rest (std::int64_t samples)
+{
+    if (samples <= 0)
+        return;
+
+    if (fx1 != nullptr)
+        fx1->skip_blocks (samples);
+
+    const int steps = (int) std::min<std::int64_t> (samples, std::numeric_limits<int>::max());
+    wet.skip (steps);
+    mono_state.skip_glide (steps);
 }
 
 void TheSynth::process_fx_bus (StereoBuffer& out, int n)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessaron
 {
@@ -148,6 +149,70 @@ void FxHolder::process_sub_block (const StereoBuffer& in, StereoBuffer& out, int
         out.l[i] = g * l;
         out.r[i] = g * r;
     }
+}
+
+void FxHolder::skip (std::int64_t samples) noexcept
+{
+    if (samples <= 0)
+        return;
+
+    auto& p = *params;
+    const auto sub_blocks = (samples + kSubBlockSize - 1) / kSubBlockSize;
+    // Each processed sub-block takes one step of the on ramp before it skips the block's length.
+    const int steps = (int) std::min<std::int64_t> (samples + sub_blocks, std::numeric_limits<int>::max());
+    const int block_steps = (int) std::min<std::int64_t> (samples, std::numeric_limits<int>::max());
+    const bool switched_off = p.on < 0.5f && ! p.on_ramp.is_ramping();
+    p.on_ramp.skip (steps);
+    p.wet_ramp.skip (block_steps);
+    p.gain_ramp.skip (block_steps);
+
+    const auto count = [] (int& counter, std::int64_t n, int limit)
+    {
+        if (counter < limit)
+            counter = (int) std::min<std::int64_t> ((std::int64_t) counter + n, limit);
+    };
+
+    if (switched_off || reset_requested.load (std::memory_order_relaxed))
+        return;
+
+    if (idle)
+    {
+        if (p.skip_silence)
+            count (p.silent_in, samples, p.tail_samples);
+        return;
+    }
+
+    std::int64_t ran = samples;
+
+    if (p.skip_silence)
+    {
+        // Sub-block k (from 1) counts the silent input first and runs the engine unless both
+        // counts have reached the tail; the output's count grows only while the engine runs.
+        const auto blocks_to = [] (int counter, int limit) -> std::int64_t
+        {
+            return counter >= limit ? 0 : ((std::int64_t) limit - counter + kSubBlockSize - 1) / kSubBlockSize;
+        };
+        const auto stops_at = std::max<std::int64_t> ({ 1, blocks_to (p.silent_in, p.tail_samples), blocks_to (p.silent_out, p.tail_samples) + 1 });
+        const auto running = std::min (sub_blocks, stops_at - 1);
+        ran = std::min (samples, running * kSubBlockSize);
+        count (p.silent_in, samples, p.tail_samples);
+        count (p.silent_out, ran, p.tail_samples);
+
+        if (sub_blocks >= stops_at)
+        {
+            // The silence skip stopped the engine, which was then reset and left idle.
+            engine->skip (ran);
+            count (quiet_in, ran, p.tail_samples);
+            count (quiet_out, ran, p.tail_samples);
+            engine->reset();
+            idle = true;
+            return;
+        }
+    }
+
+    engine->skip (ran);
+    count (quiet_in, ran, p.tail_samples);
+    count (quiet_out, ran, p.tail_samples);
 }
 
 void FxHolder::prepare (double rate)

@@ -5,6 +5,7 @@
 #include "fx/IFx.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace tessaron
@@ -48,6 +49,12 @@ public:
     void process_replacing (StereoBuffer& buffer, int n) noexcept { process (buffer, buffer, n); }
     void prepare (double rate);
     void request_reset() noexcept { reset_requested = true; }
+    /** The instance rested through `samples` samples of silence (audio thread): the holder goes
+        on as if it had processed them in sub-blocks of 32 with silent input and silent engine
+        output. Its ramps move on; its engine moves its clocks on for as long as it would still
+        have run before its silence skip stopped it, and is reset where that skip would have
+        reset it. */
+    void skip (std::int64_t samples) noexcept;
     void set_silence_tail (double seconds);
     void set_output_flush (float threshold);
     void update_tail_samples();

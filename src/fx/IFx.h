@@ -2,6 +2,8 @@
 
 #include "dsp/core/Buffer.h"
 
+#include <cstdint>
+
 namespace tessaron
 {
 
@@ -15,6 +17,10 @@ public:
     virtual void prepare (double sample_rate) = 0;
     /** Clears delay lines, filter states and feedback. */
     virtual void reset() = 0;
+    /** Moves the engine's own clocks (LFO phases, counters) on by `samples` samples of silent
+        input, as processing them would have, without processing them; what its lines hold is
+        below the floor and stays as it is. An engine without clocks does nothing. */
+    virtual void skip (std::int64_t /*samples*/) {}
 };
 
 } // namespace tessaron

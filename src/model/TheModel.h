@@ -245,6 +245,9 @@ public:
         with nothing playing. */
     bool at_rest = false;
     juce::int64 quiet_samples = 0;
+    /** The samples of the rest so far: as the instance wakes, what renders only while awake
+        moves its clocks on by them (`Synth::wake_after_rest`, `TheOut::skip`). */
+    juce::int64 rested_samples = 0;
     static constexpr float rest_floor = 1.0e-6f;   // -120 dB
     /** How long the output stays below the floor before the instance rests (once no effect of
         the strip holds sound). */
@@ -320,6 +323,8 @@ private:
     /** After a rendered sub-block: counts the quiet and lets the instance rest once long enough. */
     void follow_quiet (int n, bool had_events);
     bool may_rest_now (const juce::MidiBuffer& midi) const noexcept;
+    /** Ends a rest before the block that needs the instance renders. */
+    void wake() noexcept;
     void drop_note_events (juce::MidiBuffer& midi);
     void insert_preview_note_events (juce::MidiBuffer& midi);
     void update_scale();

@@ -80,10 +80,11 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
 
     // Any event, a change of sound or a voice wakes the instance before this sub-block renders.
     if (at_rest && ! may_rest_now (midi))
-        at_rest = false;
+        wake();
 
     if (at_rest)
     {
+        rested_samples += n;
         synth->advance_at_rest (n);
         io.clear (n);
         recording.process (io, n);
@@ -112,6 +113,16 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
     apply_loading_gain (n);
     sound_switch.apply (output_left.data(), output_right.data(), n);
     midi.clear();
+}
+
+void TheModel::wake() noexcept
+{
+    at_rest = false;
+    // The effects' own clocks (LFOs, gates, glides) and the master section's counters move on by
+    // the samples rested through, as rendering them would have moved them.
+    synth->wake_after_rest (rested_samples);
+    out->skip (rested_samples);
+    rested_samples = 0;
 }
 
 bool TheModel::may_rest_now (const juce::MidiBuffer& midi) const noexcept
@@ -183,6 +194,7 @@ void TheModel::reset_engine (juce::MidiBuffer&, int)
 {
     quiet_samples = 0;
     at_rest = false;
+    rested_samples = 0;
     synth->reset_voices();
     if (fx_chain != nullptr)
         fx_chain->reset_blocks();

@@ -31,6 +31,12 @@ public:
     void reset() override;
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) override;
+    /** The gradient noises move on; the white noises' draws are not replayed. */
+    void skip (std::int64_t samples) override
+    {
+        noise_left.skip (samples);
+        noise_right.skip (samples);
+    }
     void start_note (float value) override;
     void set_note_value (float value) override { note = value; }
 

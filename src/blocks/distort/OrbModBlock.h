@@ -31,6 +31,7 @@ public:
     void reset() override;
     void prepare (double rate) override { orbit.prepare (rate); }
     void process (StereoBuffer& buffer, int n) override;
+    void skip (std::int64_t samples) override { orbit.skip (samples); }
     void start_note (float value) override { note = value; }
     void set_note_value (float value) override { note = value; }
     /** The delay a host compensates: the peak of the in-phase branch's impulse response (the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessaron
 {
@@ -225,6 +226,33 @@ bool BlockChain::holds_sound() noexcept
             if (b->holds_sound())
                 return true;
     return false;
+}
+
+void BlockChain::skip_blocks (std::int64_t samples) noexcept
+{
+    if (samples <= 0)
+        return;
+
+    // A chain that has faded out runs nothing: its blocks were reset and wait as they are.
+    const bool chain_on = on_param == nullptr || on_param->get_value01() > 0.5f;
+    const bool was_running = on_fade.value > 0.0f || on_fade.is_ramping();
+    const int steps = (int) std::min<std::int64_t> (samples, std::numeric_limits<int>::max());
+    on_fade.update (chain_on ? 1.0f : 0.0f);
+    on_fade.skip (steps);
+    wet.skip (steps);
+    edit_fade.skip (steps);
+
+    if (! was_running)
+        return;
+
+    if (const auto* current = adopt())
+        for (auto* b : current->blocks)
+        {
+            b->clip_counter.fetch_add (samples, std::memory_order_relaxed);
+            // A block that has faded out is reset and runs nothing until it is on again.
+            if (! b->is_fully_off())
+                b->skip_rest (samples);
+        }
 }
 
 float BlockChain::modulate (int voice, float value) noexcept

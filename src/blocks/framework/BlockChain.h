@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "blocks/framework/FxSequence.h"
 #include "dsp/core/ParamSmoother.h"
@@ -49,6 +50,10 @@ public:
     /** Whether a block of the strip still holds sound it may play (audio thread). */
     bool holds_sound() noexcept;
     float modulate (int voice, float value) noexcept;
+    /** The instance rested through `samples` samples of silence and wakes (audio thread): the
+        chain's own ramps move on, and every block the chain would have run through them moves
+        its smoothers and clocks on (`VoiceBlock::skip_rest`). Nothing is rendered. */
+    void skip_blocks (std::int64_t samples) noexcept;
     /** At the start of every sub-block: takes the newest published sequence (the blocks
         inserted since start here). */
     void begin_sub_block() noexcept;

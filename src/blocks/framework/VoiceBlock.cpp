@@ -2,6 +2,9 @@
 
 #include "params/ParamRegistry.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace tessaron
 {
 
@@ -75,6 +78,18 @@ void VoiceBlock::jump_all_smoothers() noexcept
 {
     for (auto& s : smoothers)
         s.jump = true;
+}
+
+void VoiceBlock::skip_rest (std::int64_t samples) noexcept
+{
+    if (samples <= 0)
+        return;
+
+    const int steps = (int) std::min<std::int64_t> (samples, std::numeric_limits<int>::max());
+    for (auto& s : smoothers)
+        s.skip (steps);
+    fade.skip (steps);
+    skip (samples);
 }
 
 void VoiceBlock::set_smoother_time (int i, float seconds) noexcept

@@ -42,6 +42,11 @@ public:
     virtual void prepare (double /*rate*/) {}
     /** n samples in place, n at most 32. */
     virtual void process (StereoBuffer& /*buffer*/, int /*n*/) {}
+    /** The instance rested through `samples` samples of silence (audio thread, once, as it
+        wakes): a block whose sound depends on clocks of its own (an LFO's phase, a gate's
+        rhythm, a glide, a counter) moves them on to where as many rendered samples of silence
+        would have left them, in one go. The smoothers and the fade have moved on already. */
+    virtual void skip (std::int64_t /*samples*/) {}
     virtual void start_note (float /*value*/) {}
     virtual void set_note_value (float /*value*/) {}
     virtual int get_latency_samples() const { return 0; }
@@ -76,6 +81,9 @@ public:
     void skip_smoother (int i, int n) noexcept { smoothers[(size_t) i].skip (n); }
     void jump_smoother (int i) noexcept { smoothers[(size_t) i].jump = true; }
     void jump_all_smoothers() noexcept;
+    /** A rest of `samples` samples: the smoothers, the fade and the clip counter move on, then
+        skip. */
+    void skip_rest (std::int64_t samples) noexcept;
     void set_smoother_time (int i, float seconds) noexcept;
     float first_smoothed_value() const noexcept { return smoothers.empty() ? 0.0f : smoothers.front().value; }
     bool is_first_smoother_ramping() const noexcept { return ! smoothers.empty() && smoothers.front().is_ramping(); }

@@ -1,5 +1,8 @@
 #include "blocks/modfx/DiffusorBlock.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace tessaron
 {
 
@@ -76,6 +79,26 @@ void DiffusorBlock::reset()
     wet_fade.restart_from_zero();
     wet_fade.set_target (1.0f);
     warmup_remaining = warmup_length;
+}
+
+void DiffusorBlock::skip (std::int64_t samples)
+{
+    if (diffuser == nullptr || samples <= 0)
+        return;
+
+    diffuser->skip (samples);
+
+    // The wet fade runs only once the warm-up has passed (which counts down a block at a time).
+    std::int64_t after = samples;
+    if (warmup_remaining > 0)
+    {
+        const auto blocks = ((std::int64_t) warmup_remaining + max_block - 1) / max_block;
+        const auto warm = std::min (samples, blocks * max_block);
+        warmup_remaining = (int) std::max<std::int64_t> ((std::int64_t) warmup_remaining - warm, -max_block);
+        after = samples - warm;
+    }
+    if (after > 0)
+        wet_fade.skip ((int) std::min<std::int64_t> (after, std::numeric_limits<int>::max()));
 }
 
 void DiffusorBlock::process (StereoBuffer& buffer, int n)

@@ -35,6 +35,8 @@ public:
     void reset() override;
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) override;
+    /** The diffuser's sweeps, the warm-up count and the wet fade move on. */
+    void skip (std::int64_t samples) override;
     void start_note (float /*value*/) override { reset(); }
 
     std::shared_ptr<StereoDiffuser> diffuser;

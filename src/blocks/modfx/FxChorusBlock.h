@@ -30,6 +30,7 @@ public:
     void reset() override { holder->request_reset(); }
     void prepare (double rate) override { holder->prepare (rate); }
     void process (StereoBuffer& buffer, int n) override { holder->process_replacing (buffer, n); }
+    void skip (std::int64_t samples) override { if (holder != nullptr) holder->skip (samples); }
 
     std::shared_ptr<FxHolder> holder;
 };

@@ -26,6 +26,7 @@ public:
     void reset() override { engine.reset(); }
     void prepare (double rate) override { engine.prepare (rate); }
     void process (StereoBuffer& buffer, int n) override;
+    void skip (std::int64_t samples) override { engine.skip (samples); }
     void start_note (float /*value*/) override { reset(); }
     /** The three mode buttons (and their names) in place of the mode's choice, a lamp lit over
         the current mode, then the gear and the title. */

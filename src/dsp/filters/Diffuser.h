@@ -20,6 +20,12 @@ public:
     void reset() noexcept;
     void set_params (float rate, float depth, float coefficient) noexcept;
     void process (float* channel, int n) noexcept;
+    /** n samples of silence: every stage's sweep moves on (ModulatedAllpass::skip). */
+    void skip (std::int64_t n) noexcept
+    {
+        for (auto& s : stages)
+            s.skip (n);
+    }
 
     int stage_count() const noexcept { return (int) stages.size(); }
     const ModulatedAllpass& get_stage (int k) const noexcept { return stages[(size_t) k]; }
@@ -68,6 +74,12 @@ public:
     {
         left.set_params (rate, depth, coefficient);
         right.set_params (rate, depth, coefficient);
+    }
+
+    void skip (std::int64_t n) noexcept
+    {
+        left.skip (n);
+        right.skip (n);
     }
 
     void process (StereoBuffer& io, int n) noexcept

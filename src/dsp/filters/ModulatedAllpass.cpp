@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessaron
 {
@@ -82,6 +83,56 @@ void ModulatedAllpass::process (float* channel, int n) noexcept
 
     rate_smoother.skip (n);
     depth_smoother.skip (n);
+}
+
+void ModulatedAllpass::skip (std::int64_t n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    constexpr int block = 32;
+    constexpr std::int64_t replayed = 2048;
+    const auto blocks = (n + block - 1) / block;
+    const auto replay = std::min (blocks, replayed);
+    const int steps = (int) std::min<std::int64_t> (n, std::numeric_limits<int>::max());
+
+    rate_smoother.skip (steps);
+    depth_smoother.skip (steps);
+    if (rate_smoother.get_current() != rate_in_use && sample_rate > 0.0)
+    {
+        rate_in_use = rate_smoother.get_current();
+        phase_increment = rate_in_use / sample_rate;
+    }
+
+    const float e = depth_smoother.get_current();
+    phase += (double) ((blocks - replay) * block) * phase_increment;
+    phase -= std::floor (phase);
+
+    for (std::int64_t k = 0; k < replay; ++k)
+    {
+        phase += (double) block * phase_increment;
+        phase -= std::floor (phase);
+        delay_smoother.set_target ((0.5f + 0.45f * e * fast_sin_cycles (phase)) * (float) (mask + 1));
+        // Step by step, as the samples would round it (a ramp that outlasts the block is the
+        // same add each step).
+        auto& glide = delay_smoother;
+        if (glide.steps_left > block)
+        {
+            float c = glide.current;
+            for (int i = 0; i < block; ++i)
+                c += glide.step;
+            glide.current = c;
+            glide.steps_left -= block;
+        }
+        else
+        {
+            for (int i = 0; i < block; ++i)
+                glide.next();
+        }
+    }
+
+    write = (int) (((std::int64_t) write + n) & mask);
+    fresh = (int) std::min<std::int64_t> ((std::int64_t) fresh + n, mask + 1);
 }
 
 template <bool AllFresh>

@@ -2,6 +2,7 @@
 
 #include "dsp/core/Smoother.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace tessaron
@@ -17,6 +18,13 @@ public:
     void prepare (double rate);
     void reset() noexcept;
     void process (float* channel, int n) noexcept;
+    /** n samples of silence, taken as processing them in blocks of 32 would: the sweep moves on,
+        and its delay's glide, which lags the sweep, is replayed step by step over the last
+        blocks, at most 2048 of them (65536 steps, 1.4 s at 48 kHz). Over a longer gap the
+        replay starts from the glide's value before the gap; float rounding then leaves the
+        delay a few thousandths of a sample from where the steps would have put it. The ring
+        keeps what it holds. */
+    void skip (std::int64_t n) noexcept;
 
     int get_ring_size() const noexcept { return mask + 1; }
     // Where the sweep starts after a reset, in cycles (diffusers stagger their stages).

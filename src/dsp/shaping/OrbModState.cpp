@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 namespace tessaron
@@ -95,6 +96,76 @@ void OrbModState::process_two (OrbModState& other, StereoBuffer& io, StereoBuffe
     }
     Biquad* const highPasses[4] = { &hp_left, &hp_right, &other.hp_left, &other.hp_right };
     Biquad::process_four (highPasses, channels, n);
+}
+
+void OrbModState::skip (std::int64_t n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    auto chainsaw_skip = [this] (std::int64_t k)
+    {
+        for (; k > 0; k -= std::numeric_limits<int>::max())
+            chainsaw.skip ((int) std::min<std::int64_t> (k, std::numeric_limits<int>::max()));
+    };
+
+    if (gives_shifted_input())
+    {
+        chainsaw_skip (n);
+        return;
+    }
+
+    constexpr std::int64_t stepped = 32768;
+    const auto tail = std::min (n, stepped);
+    auto ahead = n - tail;
+
+    if (modulator_from_chainsaw)
+        chainsaw_skip (ahead);
+    else
+    {
+        // One step is the linear map (x, y) -> M (x, y); `ahead` steps are M to that power.
+        double m[2][2] = { { 1.0 - qt * qs, -qt * (2.0 - qs * qt) }, { qs, 1.0 - qs * qt } };
+        double p[2][2] = { { 1.0, 0.0 }, { 0.0, 1.0 } };
+        auto times = [] (const double (&a)[2][2], const double (&b)[2][2], double (&out)[2][2])
+        {
+            double r[2][2];
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j)
+                    r[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j];
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j)
+                    out[i][j] = r[i][j];
+        };
+        for (; ahead > 0; ahead >>= 1)
+        {
+            if ((ahead & 1) != 0)
+                times (m, p, p);
+            times (m, m, m);
+        }
+        const double x = p[0][0] * qx + p[0][1] * qy, y = p[1][0] * qx + p[1][1] * qy;
+        qx = x;
+        qy = y;
+    }
+
+    for (std::int64_t i = 0; i < tail; ++i)
+    {
+        if (modulator_from_chainsaw)
+        {
+            const float s = chainsaw.next();
+            if (modulator_through_hilbert)
+                hilbert_mod.process (s);
+        }
+        else
+        {
+            const double w = qx - qy * qt;
+            qy = w * qs + qy;
+            qx = w - qt * qy;
+            if (modulator_through_hilbert)
+                hilbert_mod.process ((float) qx);
+        }
+    }
+
+    mix_smoother.skip ((int) std::min<std::int64_t> (n, std::numeric_limits<int>::max()));
 }
 
 void OrbModState::process (StereoBuffer& io, int n) noexcept

@@ -7,6 +7,8 @@
 #include "dsp/shaping/ChainsawOscillator.h"
 #include "dsp/filters/DCBlocker.h"
 
+#include <cstdint>
+
 namespace tessaron
 {
 
@@ -29,6 +31,12 @@ public:
         set (character, ratio, noteHz, inharm, flux, wet);
     }
     void process (StereoBuffer& io, int n) noexcept;
+    /** n samples of silence: the modulator runs on as processing would run it. The last 32768
+        samples are stepped one by one (through the modulator's Hilbert pair, whose memory they
+        fill); before them the chainsaw skips, and the quadrature sine moves by powers of its
+        step, which land within about 1e-10 of where as many steps land (their rounding). The
+        input's own filters keep their (silent) states. */
+    void skip (std::int64_t n) noexcept;
     // process of this state on io and of `other` on otherIo: the samples of each alone.
     void process_two (OrbModState& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
 

@@ -201,6 +201,63 @@ void GrainFxImpl::process (const float* in_l, const float* in_r, float* out_l, f
     }
 }
 
+void GrainFxImpl::skip (std::int64_t n) noexcept
+{
+    if (ring_mask < 0 || sample_rate <= 0.0)
+        return;
+
+    while (n > 0)
+    {
+        const int count = (int) std::min<std::int64_t> (n, 32);
+        n -= count;
+
+        const int interval = spawn_interval (sample_rate, density);
+        samples_to_next = std::min (samples_to_next, interval);
+        normaliser.set_target (1.0f / (2.0f * (float) (active - 1) / 19.0f + 1.0f));
+        bool finished_seen = false;
+
+        for (int i = 0; i < count; ++i)
+        {
+            ring_left[(size_t) write_index] = 0.0f;
+            ring_right[(size_t) write_index] = 0.0f;
+            write_index = (write_index + 1) & ring_mask;
+
+            if (--samples_to_next <= 0)
+                spawn_grain();
+
+            for (int k = 0; k < active; ++k)
+            {
+                auto& g = grains[(size_t) k];
+                if (g.phase >= 1.0f)
+                {
+                    finished_seen = true;
+                    continue;
+                }
+                g.phase += g.phase < 0.0f ? g.rise_step : g.fall_step;
+                g.offset += g.rate;
+            }
+
+            normaliser.next();
+        }
+
+        if (! finished_seen)
+            continue;
+
+        for (int k = 0; k < active; ++k)
+        {
+            if (grains[(size_t) k].phase < 1.0f)
+                continue;
+            if (k == active - 1)
+            {
+                --active;
+                break;
+            }
+            grains[(size_t) k] = grains[(size_t) (active - 1)];
+            --active;
+        }
+    }
+}
+
 //==============================================================================
 GrainFx::GrainFx (int max_grains, float ring_seconds)
     : impl (std::make_shared<GrainFxImpl> (max_grains, ring_seconds))

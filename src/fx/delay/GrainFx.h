@@ -37,6 +37,10 @@ public:
     void process (const float* in_l, const float* in_r, float* out_l, float* out_r, int n) noexcept;
     void clear_rings() noexcept;
     void spawn_grain() noexcept;
+    /** n samples of silent input, in blocks of 32 as the holder runs them: the writes, the
+        grains' phases and the spawns (with their draws) move on as processing would move them,
+        without reading the rings; sample by sample, so a caller bounds n. */
+    void skip (std::int64_t n) noexcept;
 
     // Settings, written by GrainFx::set_params.
     float overlap = 0.8f;
@@ -75,6 +79,7 @@ public:
     void process (const StereoBuffer& in, StereoBuffer& out, int n) override;
     void prepare (double rate) override;
     void reset() override;
+    void skip (std::int64_t samples) override { impl->skip (samples); }
 
     std::shared_ptr<GrainFxImpl> impl;
     double sample_rate = -1.0;

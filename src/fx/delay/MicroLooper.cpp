@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessaron
 {
@@ -60,6 +61,54 @@ float LooperEnvelope::step() noexcept
     return gain.next();
 }
 
+std::int64_t LooperEnvelope::advance (std::int64_t k) noexcept
+{
+    if (k <= 0)
+        return 0;
+
+    countdown -= (int) k;
+    triggered = false;
+
+    if (const int length = window_length.load (std::memory_order_relaxed); length > 0)
+    {
+        const auto count = std::min<std::int64_t> (window_count.load (std::memory_order_relaxed) + k, length);
+        window_count.store ((int) count, std::memory_order_relaxed);
+
+        if (count >= length)
+            window_length.store (0, std::memory_order_relaxed);
+    }
+
+    std::int64_t open = 0;
+
+    if (gain.is_ramping())
+    {
+        if (k < gain.steps_left)
+        {
+            // A ramp left part-way: its steps one by one, so that the value is the one the
+            // samples would have left (at most one fade, 0.5 s).
+            for (std::int64_t i = 0; i < k; ++i)
+                open += gain.next() > 0.0f ? 1 : 0;
+            return open;
+        }
+
+        // A ramp that finishes lands exactly on its target: up from the gate's shut value all
+        // its steps are open, down to zero all but the last.
+        const int steps = gain.steps_left;
+        open += gain.target > 0.0f ? steps : steps - 1;
+        gain.value = gain.target;
+        gain.steps_left = 0;
+        k -= steps;
+    }
+
+    return gain.target > 0.0f ? open + k : open;
+}
+
+std::int64_t LooperEnvelope::cycle_samples() const noexcept
+{
+    const auto stage = [this] (float ms) { return std::max<std::int64_t> (1, ms_to_samples (ms, sample_rate)); };
+    return stage (hold_ms) + stage (tail_ms) + stage (gap_ms);
+}
+
 void LooperEnvelope::prepare (double rate) noexcept
 {
     sample_rate = rate;
@@ -112,6 +161,48 @@ void LooperLine::process (float* samples, int n) noexcept
         samples[i] = p * g;
 
         // Backwards at normal speed: the recording moves on by one while the tap steps back two.
+        if (g > 0.0f && reverse.load (std::memory_order_relaxed))
+            play_tap.add (2.0f);
+    }
+}
+
+void LooperLine::skip (std::int64_t n) noexcept
+{
+    bool cycled = false;
+
+    while (n > 0)
+    {
+        // The samples before the next change of state, then the change itself.
+        const auto plain = std::min<std::int64_t> (n, std::max (0, envelope.countdown - 1));
+        if (plain > 0)
+        {
+            const auto open = envelope.advance (plain);
+            if (open > 0 && reverse.load (std::memory_order_relaxed))
+                play_tap.add (2.0f * (float) open);
+            n -= plain;
+        }
+
+        if (n == 0)
+            break;
+
+        const float g = envelope.step();
+        --n;
+
+        if (envelope.triggered)
+        {
+            if (reverse_request)
+                play_tap.set_samples (std::abs (play_ms));
+
+            reverse.store (reverse_request, std::memory_order_relaxed);
+
+            // From one opening on, the gate repeats itself exactly: whole cycles change nothing.
+            if (! cycled)
+            {
+                cycled = true;
+                n %= envelope.cycle_samples();
+            }
+        }
+
         if (g > 0.0f && reverse.load (std::memory_order_relaxed))
             play_tap.add (2.0f);
     }
@@ -260,6 +351,22 @@ void MicroLooper::prepare (double rate)
     hpf_right.set (c);
     hpf_left.reset();
     hpf_right.reset();
+}
+
+void MicroLooper::skip (std::int64_t n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    for (int i = 0; i < pairs; ++i)
+    {
+        left_lines[(size_t) i].skip (n);
+        right_lines[(size_t) i].skip (n);
+    }
+
+    const int steps = (int) std::min<std::int64_t> (n, std::numeric_limits<int>::max());
+    wet.skip (steps);
+    norm.skip (steps);
 }
 
 bool MicroLooper::holds_sound() const noexcept

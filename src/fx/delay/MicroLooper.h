@@ -6,6 +6,7 @@
 #include "dsp/core/ParamSmoother.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct LooperEnvelope
 {
     /** One sample; returns the gain. */
     float step() noexcept;
+    /** k samples, fewer than the countdown (no state changes among them), as k calls of step
+        would take them; returns how many of their gains were above zero. */
+    std::int64_t advance (std::int64_t k) noexcept;
+    /** Samples from one opening of the window to the next. */
+    std::int64_t cycle_samples() const noexcept;
     void prepare (double rate) noexcept;
 
     double sample_rate = -1.0;
@@ -40,6 +46,10 @@ struct LooperLine
     void prepare (double rate);
     void reset() noexcept;
     void process (float* samples, int n) noexcept;
+    /** n samples of silence: the gate and a backwards tap move on as processing them would
+        move them; the loop keeps what it holds (below the floor, or the instance would not
+        have rested). */
+    void skip (std::int64_t n) noexcept;
 
     double sample_rate = -1.0;
     LooperEnvelope envelope;
@@ -65,6 +75,8 @@ public:
     void process (StereoBuffer& buffer, int n) noexcept;
     void prepare (double rate);
     void reset() noexcept;
+    /** n samples of silent input: every line's gate clock and the ramps move on. */
+    void skip (std::int64_t n) noexcept;
     /** Whether any line was fed sound above the floor within its length (its gate may be shut
         while the loop goes round). */
     bool holds_sound() const noexcept;

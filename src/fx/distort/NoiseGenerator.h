@@ -2,6 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
+#include <cstdint>
+
 namespace tessaron
 {
 
@@ -18,6 +21,15 @@ public:
     void configure (float noteHz, float bright, float dark, float perlin) noexcept;
     void set_sample_rate (double rate) noexcept;
     void randomise_phase() noexcept;
+    /** n samples of silence: the gradient noise's phase moves on (in double precision, where
+        the samples step it in float). The white noises' draws are not replayed: they go on from
+        where they stopped, a stream of the same kind (its seed is random for every instance),
+        and the filters keep their states. */
+    void skip (std::int64_t n) noexcept
+    {
+        if (n > 0)
+            phase = (float) std::fmod ((double) phase + (double) n * (double) increment, 256.0);
+    }
 
     float process_sample (float x) noexcept
     {

@@ -3,6 +3,7 @@
 #include "dsp/core/RingBuffer.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tessaron
 {
@@ -110,6 +111,28 @@ void Chorus::reset()
 
     feedback_ramp.jump = true;
     normaliser_ramp.jump = true;
+}
+
+void Chorus::skip (std::int64_t samples)
+{
+    if (samples <= 0)
+        return;
+
+    const int steps = (int) std::min<std::int64_t> (samples, std::numeric_limits<int>::max());
+
+    // A line runs its LFO only while its gain is above zero (a line fading out, 10 ms at most,
+    // counts as running through the whole skip).
+    for (size_t k = 0; k < lines.size(); ++k)
+    {
+        auto& gain = line_gains[k];
+        if (gain.value != 0.0f || gain.is_ramping())
+            lines[k]->skip (samples);
+        gain.skip (steps);
+    }
+
+    depth_smoother.skip (steps);
+    feedback_ramp.skip (steps);
+    normaliser_ramp.skip (steps);
 }
 
 void Chorus::process (const StereoBuffer& in, StereoBuffer& out, int n)

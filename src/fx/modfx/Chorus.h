@@ -6,6 +6,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -52,6 +54,14 @@ public:
         return y;
     }
 
+    /** The LFO moves on by n samples, as n calls of process would move it. */
+    void skip (std::int64_t n) noexcept
+    {
+        phase += (double) n * increment;
+        if (phase > 1.0)
+            phase -= std::floor (phase);
+    }
+
     int size() const noexcept { return mask + 1; }
     float current_delay() const noexcept { return delay; }
     double get_phase() const noexcept { return phase; }
@@ -93,6 +103,8 @@ public:
     void process (const StereoBuffer& in, StereoBuffer& out, int n) override;
     void prepare (double rate) override;
     void reset() override;
+    /** The sounding lines' LFOs and the ramps move on; the lines keep what they hold. */
+    void skip (std::int64_t samples) override;
 
     /** The number of lines that sound for a "thick" value: an even number from 2 to 20. */
     static int active_lines_for (float thick) noexcept;

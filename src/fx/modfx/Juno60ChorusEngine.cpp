@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessaron
 {
@@ -93,7 +94,7 @@ void Juno60ChorusEngine::prepare (double rate)
 
 void Juno60ChorusEngine::reset() noexcept
 {
-    lfo = 0.0f;
+    lfo = 0.0;
     amount.jump = true;
 
     for (auto& c : channels)
@@ -132,10 +133,56 @@ void Juno60ChorusEngine::configure (float rate_hz, float left_min, float left_ma
     set_side (channels[0], left_min, left_max);
     set_side (channels[1], right_min, right_max);
 
-    const bool falling = lfo_increment < 0.0f;
-    lfo_increment = (float) (4.0 * (double) rate_hz / sample_rate);
+    const bool falling = lfo_increment < 0.0;
+    lfo_increment = (double) (float) (4.0 * (double) rate_hz / sample_rate);
     if (falling)
         lfo_increment = -lfo_increment;
+}
+
+void Juno60ChorusEngine::skip (std::int64_t n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    amount.skip ((int) std::min<std::int64_t> (n, std::numeric_limits<int>::max()));
+
+    if (! (lfo_increment != 0.0 && std::isfinite (lfo_increment)))
+        return;
+
+    // Half a cycle at a time: the steps before the turn, then the one sample the triangle holds.
+    // From one turn to the turn two later is a whole cycle, which repeats (to the rounding of the
+    // steps): once one is measured, only the rest of the gap after whole cycles is stepped.
+    int turns = 0;
+    std::int64_t cycle = 0;
+    while (n > 0)
+    {
+        const double bound = lfo_increment > 0.0 ? 1.0 : -1.0;
+        auto inside = [this, bound] (std::int64_t k)
+        {
+            const double v = lfo + (double) k * lfo_increment;
+            return lfo_increment > 0.0 ? v <= bound : v >= bound;
+        };
+        auto k = (std::int64_t) std::max (0.0, std::floor ((bound - lfo) / lfo_increment));
+        while (k > 0 && ! inside (k))
+            --k;
+        while (inside (k + 1))
+            ++k;
+
+        if (n <= k)
+        {
+            lfo += (double) n * lfo_increment;
+            return;
+        }
+
+        lfo += (double) k * lfo_increment;
+        n -= k + 1;
+        lfo_increment = -lfo_increment;
+
+        if (turns > 0)
+            cycle += k + 1;
+        if (++turns == 3 && cycle > 0)
+            n %= cycle;
+    }
 }
 
 void Juno60ChorusEngine::process (float* left, float* right, int n) noexcept
@@ -145,8 +192,8 @@ void Juno60ChorusEngine::process (float* left, float* right, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        float v = lfo + lfo_increment;
-        if (v > 1.0f || v < -1.0f)
+        double v = lfo + lfo_increment;
+        if (v > 1.0 || v < -1.0)
         {
             lfo_increment = -lfo_increment;
             v = lfo;   // the triangle holds for one sample at each turn
@@ -158,7 +205,7 @@ void Juno60ChorusEngine::process (float* left, float* right, int n) noexcept
         for (int ch = 0; ch < 2; ++ch)
         {
             auto& c = channels[(size_t) ch];
-            const float sweep = ch == 0 ? lfo : lfo * s;
+            const float sweep = ch == 0 ? (float) lfo : (float) lfo * s;
             const float d = std::abs (sweep * c.half_span + c.centre);
 
             if (d != c.delay)

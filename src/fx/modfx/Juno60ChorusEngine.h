@@ -3,6 +3,7 @@
 #include "dsp/core/ParamSmoother.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace tessaron
@@ -63,8 +64,12 @@ public:
     int get_mode() const noexcept { return mode; }
     float get_delay (int channel) const noexcept { return channels[(size_t) channel].delay; }
     int line_size() const noexcept { return (int) channels[0].line.size(); }
-    float get_lfo() const noexcept { return lfo; }
-    float get_lfo_increment() const noexcept { return lfo_increment; }
+    float get_lfo() const noexcept { return (float) lfo; }
+    float get_lfo_increment() const noexcept { return (float) lfo_increment; }
+    /** The LFO and the amount's ramp move on by n samples, as processing them would move them;
+        the lines keep what they hold. Half a cycle of the triangle per step; whole cycles
+        after the first measured one are dropped (at most about five steps). */
+    void skip (std::int64_t n) noexcept;
 
     /** tanh from a table (the write path's saturation), exact to about 1e-6. */
     static float table_tanh (float x) noexcept;
@@ -84,8 +89,9 @@ public:
     std::array<Channel, 2> channels;
     double sample_rate = -1.0;
     int mode = -1;
-    float lfo_increment = -1.0f;
-    float lfo = 0.0f;
+    // In double precision: a skip over a rest lands where as many steps land.
+    double lfo_increment = -1.0;
+    double lfo = 0.0;
     ParamSmoother amount { 0.02f };
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessaron
 {
@@ -183,6 +184,44 @@ void JucePhaser::process (float* left, float* right, int n) noexcept
 }
 
 //==============================================================================
+void JucePhaser::skip (std::int64_t n) noexcept
+{
+    if (n <= 0)
+        return;
+
+    // The cutoff is updated at every sample where the counter stands at 0.
+    const std::int64_t first = (update_interval - update_counter) % update_interval;
+    const std::int64_t updates = first < n ? (n - 1 - first) / update_interval + 1 : 0;
+    const int update_steps = (int) std::min<std::int64_t> (updates, std::numeric_limits<int>::max());
+    const int sample_steps = (int) std::min<std::int64_t> (n, std::numeric_limits<int>::max());
+
+    for (auto& f : feedback_gain)
+        f.skip (sample_steps);
+
+    update_counter = (int) (((std::int64_t) update_counter + n) % update_interval);
+
+    if (updates == 0)
+        return;
+
+    const double low_rate = sample_rate / update_interval;
+    auto wrap = [] (double p) { return p >= 1.0 ? p - std::floor (p) : p; };
+
+    // The ramps are settled long before a rest ends; the last update reads them where the
+    // ramps left them.
+    lfo_frequency.skip (update_steps - 1);
+    lfo_amplitude.skip (update_steps - 1);
+    const double increment = (double) lfo_frequency.getTargetValue() / low_rate;
+    const double before_last = wrap (phase + (double) (updates - 1) * increment);
+
+    double shifted = before_last + 0.5;
+    if (shifted >= 1.0)
+        shifted -= 1.0;
+
+    const float lfo = sine_cycles (shifted);
+    phase = wrap (before_last + (double) lfo_frequency.getNextValue() / low_rate);
+    position = juce::jlimit (0.0f, 1.0f, lfo * lfo_amplitude.getNextValue() + norm_centre);
+}
+
 void Phaser::process (const StereoBuffer& in, StereoBuffer& out, int n)
 {
     phaser.set_rate (rate);

@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace tessaron
@@ -33,6 +34,9 @@ public:
     void prepare (double rate);
     void reset() noexcept;
     void process (float* left, float* right, int n) noexcept;
+    /** The LFO, its update counter and its ramps move on by n samples as processing them would
+        move them; the stages keep their states. */
+    void skip (std::int64_t n) noexcept;
 
     /** The cutoff the stages use now, in Hz. */
     float get_cutoff_hz() const noexcept;
@@ -73,6 +77,7 @@ public:
     void process (const StereoBuffer& in, StereoBuffer& out, int n) override;
     void prepare (double rate) override;
     void reset() override { phaser.reset(); }
+    void skip (std::int64_t samples) override { phaser.skip (samples); }
 
     float rate = 0.5f;
     float depth = 0.5f;

@@ -57,6 +57,16 @@ void Shimmer2::reset()
     hp_right.reset();
 }
 
+void Shimmer2::skip (std::int64_t samples)
+{
+    if (samples <= 0)
+        return;
+
+    shifter->skip (samples);
+    pre_diffuser.skip (samples);
+    post_diffuser.skip (samples);
+}
+
 void Shimmer2::process (const StereoBuffer& in, StereoBuffer& out, int n)
 {
     const juce::ScopedNoDenormals no_denormals;

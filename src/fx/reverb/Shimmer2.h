@@ -22,6 +22,9 @@ public:
     void process (const StereoBuffer& in, StereoBuffer& out, int n) override;
     void prepare (double rate) override;
     void reset() override;
+    /** The pitch shifter's grains and the diffusers' sweeps move on; the loop keeps what it
+        holds. */
+    void skip (std::int64_t samples) override;
 
     /** The dark control's cutoff: 20000 Hz at 0, 100 Hz at its top. */
     static float cutoff_for_dark (float dark) noexcept { return 20000.0f - dark; }

@@ -115,6 +115,66 @@ void PitchShift::process (const float* src, float* dst, int n) noexcept
     }
 }
 
+void PitchShift::skip (std::int64_t n) noexcept
+{
+    if (n <= 0 || grain_length <= 0)
+        return;
+
+    // Every grain restarts each grain_length samples, at sample k (from 0) when its step reaches
+    // the length there; grains restarting at one sample draw their jitters in grain order. Only
+    // each grain's last restart matters: from it on its position is stepped as the samples step it.
+    const int length = grain_length;
+    const int written = delay.write_position;
+    std::array<std::int64_t, grain_count> first {};
+    std::array<int, grain_count> order {};
+    for (int j = 0; j < grain_count; ++j)
+    {
+        first[(size_t) j] = std::max (0, length - grains[(size_t) j].step - 1);
+        order[(size_t) j] = j;
+    }
+    std::stable_sort (order.begin(), order.end(), [&first] (int a, int b) { return first[(size_t) a] < first[(size_t) b]; });
+
+    auto place = [this, length, written, n] (Grain& g, std::int64_t k)
+    {
+        const float jitter = (float) (sample_rate / 1000.0 * (next_jitter() / 1000.0) * jitter_ms);
+        g.increment = ratio;
+        g.position = (float) (delay.size + (int) (((std::int64_t) written + k) & delay.mask)) - (float) length * ratio - jitter;
+        for (std::int64_t i = k + 1; i < n; ++i)
+            g.position += g.increment;
+        g.step = (int) (n - 1 - k);
+    };
+
+    for (std::int64_t cycle = 0;; cycle += length)
+    {
+        bool any = false;
+        for (const int j : order)
+        {
+            const auto k = first[(size_t) j] + cycle;
+            if (k >= n)
+                break;
+            any = true;
+            if (k + length >= n)
+                place (grains[(size_t) j], k);
+            else
+                next_jitter();
+        }
+        if (! any)
+            break;
+    }
+
+    // A grain that does not end within the gap only moves on.
+    for (int j = 0; j < grain_count; ++j)
+        if (first[(size_t) j] >= n)
+        {
+            auto& g = grains[(size_t) j];
+            g.step += (int) n;
+            for (std::int64_t i = 0; i < n; ++i)
+                g.position += g.increment;
+        }
+
+    delay.write_position = (int) (((std::int64_t) written + n) & delay.mask);
+}
+
 //==============================================================================
 juce::AudioBuffer<float> Conv::make_impulse_response()
 {

@@ -38,6 +38,11 @@ public:
     void reset() noexcept;
     void process (const float* src, float* dst, int n) noexcept;
     void process (const StereoBuffer& src, StereoBuffer& dst, int n) noexcept { process (src.l, dst.l, n); }
+    /** n samples of silence: the writes and the grains move on, each grain that ends drawing
+        its jitter in the order processing draws them; each grain's position is stepped sample by
+        sample only from its last restart (at most a grain's length), one draw per restart before.
+        The line keeps what it holds. */
+    void skip (std::int64_t n) noexcept;
 
     /** The longest distance behind the writes that a grain reaches, in ms: a full grain at the
         highest ratio plus the largest jitter. The line must hold it. */
