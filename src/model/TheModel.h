@@ -245,9 +245,15 @@ public:
         with nothing playing. */
     bool at_rest = false;
     juce::int64 quiet_samples = 0;
-    /** The samples of the rest so far: as the instance wakes, what renders only while awake
-        moves its clocks on by them (`Synth::wake_after_rest`, `TheOut::skip`). */
+    /** The samples rested through since the clocks last caught up: what renders only while awake
+        moves its clocks on by them (`Synth::wake_after_rest`, `TheOut::skip`) as the instance
+        wakes, and every `clock_catch_up_samples` while it rests. */
     juce::int64 rested_samples = 0;
+    /** While resting, the effects' clocks catch up in steps of this many samples, so that what
+        comes due in them (an engine cleared once its silence window has passed, which can take
+        a millisecond or two) falls in a silent callback, as it would in an awake instance, and
+        not in the one that wakes the instance for a note. */
+    static constexpr juce::int64 clock_catch_up_samples = 8192;
     static constexpr float rest_floor = 1.0e-6f;   // -120 dB
     /** How long the output stays below the floor before the instance rests (once no effect of
         the strip holds sound). */
@@ -325,6 +331,8 @@ private:
     bool may_rest_now (const juce::MidiBuffer& midi) const noexcept;
     /** Ends a rest before the block that needs the instance renders. */
     void wake() noexcept;
+    /** Moves the clocks of what renders only while awake on by the samples rested through. */
+    void catch_up_clocks() noexcept;
     void drop_note_events (juce::MidiBuffer& midi);
     void insert_preview_note_events (juce::MidiBuffer& midi);
     void update_scale();

@@ -85,6 +85,8 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
     if (at_rest)
     {
         rested_samples += n;
+        if (rested_samples >= clock_catch_up_samples)
+            catch_up_clocks();
         synth->advance_at_rest (n);
         io.clear (n);
         recording.process (io, n);
@@ -118,6 +120,11 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
 void TheModel::wake() noexcept
 {
     at_rest = false;
+    catch_up_clocks();
+}
+
+void TheModel::catch_up_clocks() noexcept
+{
     // The effects' own clocks (LFOs, gates, glides) and the master section's counters move on by
     // the samples rested through, as rendering them would have moved them.
     synth->wake_after_rest (rested_samples);
