@@ -2,7 +2,9 @@
 
 #include "dsp/shaping/Waveshapers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessaron
 {
@@ -75,6 +77,13 @@ void AsymDriveBlock::prepare (double rate)
     high_pass_right.make_butterworth_highpass (rate);
     set_fade_time (0.4f);
     asym_ramp.retime (rate);
+}
+
+void AsymDriveBlock::skip (std::int64_t samples)
+{
+    // An asymmetry the host changed during a rest has been reached by the time it ends.
+    asym_ramp.update (get_modulated_param (asym));
+    asym_ramp.skip ((int) std::min<std::int64_t> (samples, std::numeric_limits<int>::max()));
 }
 
 void AsymDriveBlock::process (StereoBuffer& buffer, int n)

@@ -30,6 +30,7 @@ public:
     void reset() override;
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) override;
+    void skip (std::int64_t samples) override;
     void start_note (float) override { reset(); }
 
     /** The curve for drive l and operating point m, before the high-pass. */

@@ -85,6 +85,9 @@ void VoiceBlock::skip_rest (std::int64_t samples) noexcept
     if (samples <= 0)
         return;
 
+    // A value the host changed while the instance rested glides from where it stood, as it
+    // would have the moment the change came.
+    update_param_smoothers();
     const int steps = (int) std::min<std::int64_t> (samples, std::numeric_limits<int>::max());
     for (auto& s : smoothers)
         s.skip (steps);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessaron
 {
@@ -58,6 +59,13 @@ void GainBlock::start_note (float)
 
     gain_ramp.settle_at (gain_factor (get_modulated_param (gain)));
     jump_smoother (pan);
+}
+
+void GainBlock::skip (std::int64_t samples)
+{
+    // A gain the host changed during a rest has been reached by the time it ends.
+    gain_ramp.update (gain_factor (get_modulated_param (gain)));
+    gain_ramp.skip ((int) std::min<std::int64_t> (samples, std::numeric_limits<int>::max()));
 }
 
 void GainBlock::process (StereoBuffer& buffer, int n)

@@ -29,6 +29,7 @@ public:
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) override;
     void start_note (float value) override;
+    void skip (std::int64_t samples) override;
 
     /** 10^(dB / 20), and exactly 0 at -100 dB or below. */
     static float gain_factor (float db) noexcept;

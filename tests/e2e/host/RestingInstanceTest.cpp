@@ -30,10 +30,9 @@ struct RestCase
     double note_at, note_seconds, seconds;
     double listen_from, listen_to;   // where the sound after the silence lies
     double again_at = -1.0;          // a second note, after a rest (none when negative)
-    const char* switched_on = nullptr;   // a host parameter set to 1 at 0.2 s, before the first rest
+    const char* switched_on = nullptr;   // a host parameter set to 1 at `switch_at`
+    double switch_at = 0.2;              // before the first rest unless the case says otherwise
 };
-
-constexpr double switch_at = 0.2;
 
 std::ostream& operator<< (std::ostream& os, const RestCase& c) { return os << c.name; }
 
@@ -78,7 +77,7 @@ juce::AudioBuffer<float> render (const RestCase& c, const juce::MemoryBlock& sta
         return plugin->render (notes, c.seconds, resting_block);
 
     // Two renders, the parameter set between them as a host's automation sets it.
-    const int first_blocks = (int) (switch_at * resting_rate) / resting_block;
+    const int first_blocks = (int) (c.switch_at * resting_rate) / resting_block;
     const double first = first_blocks * resting_block / resting_rate;
     juce::MidiMessageSequence before, after;
     for (const auto* e : notes)
@@ -175,6 +174,12 @@ INSTANTIATE_TEST_SUITE_P (Cases, RestingInstance, ::testing::Values (
     // in over 0.4 s, and the note after the rest meets it fully in.
     RestCase { "FadeUnderWayAtTheRest", "AsymDrive_1", { { "fx_wet", 1.0f }, { "fx1_AsymDrive_1_IsOn", 0.0f } },
                3.0, 0.3, 3.5, 3.0, 3.3, -1.0, "fx1_AsymDrive_1_IsOn" },
+    // A host's change while the instance rests: the block's smoother takes the new value as the
+    // instance wakes, where an awake one glided to it as the change came.
+    RestCase { "GainChangedWhileResting", "GainBlock_1", { { "fx_wet", 1.0f }, { "fx1_GainBlock_1_Gain", 0.5f } },
+               3.0, 0.3, 3.5, 3.0, 3.3, -1.0, "fx1_GainBlock_1_Gain", 2.0 },
+    RestCase { "WidthChangedWhileResting", "GainBlock_1", { { "fx_wet", 1.0f }, { "fx1_GainBlock_1_Wide", 0.0f } },
+               3.0, 0.3, 3.5, 3.0, 3.3, -1.0, "fx1_GainBlock_1_Wide", 2.0 },
     // Effects run by a holder, with a note after the rest.
     RestCase { "GrainsAfterARest", "GrainFx_1", { { "fx_wet", 1.0f } }, 0.05, 0.15, 9.0, 8.0, 8.5, 8.0 },
     RestCase { "CloudsAfterARest", "CloudsFx_1", { { "fx_wet", 1.0f }, { "fx1_CloudsFx_1_Wet", 1.0f } },
