@@ -162,6 +162,10 @@ void FxHolder::skip (std::int64_t samples) noexcept
     const int steps = (int) std::min<std::int64_t> (samples + sub_blocks, std::numeric_limits<int>::max());
     const int block_steps = (int) std::min<std::int64_t> (samples, std::numeric_limits<int>::max());
     const bool switched_off = p.on < 0.5f && ! p.on_ramp.is_ramping();
+    // A wet or a gain the host changed during the rest has been reached by the time it ends.
+    connections->update_all();
+    p.wet_ramp.set_target (p.wet);
+    p.gain_ramp.set_target (p.gain_db > -100.0f ? std::pow (10.0f, 0.05f * p.gain_db) : 0.0f);
     p.on_ramp.skip (steps);
     p.wet_ramp.skip (block_steps);
     p.gain_ramp.skip (block_steps);

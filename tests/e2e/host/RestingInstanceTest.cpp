@@ -178,6 +178,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, RestingInstance, ::testing::Values (
     // instance wakes, where an awake one glided to it as the change came.
     RestCase { "GainChangedWhileResting", "GainBlock_1", { { "fx_wet", 1.0f }, { "fx1_GainBlock_1_Gain", 0.5f } },
                3.0, 0.3, 3.5, 3.0, 3.3, -1.0, "fx1_GainBlock_1_Gain", 2.0 },
+    RestCase { "ChorusWetChangedWhileResting", "ChorusFx_1", { { "fx_wet", 1.0f }, { "fx1_ChorusFx_1_Wet", 0.3f } },
+               3.0, 0.3, 3.5, 3.0, 3.3, -1.0, "fx1_ChorusFx_1_Wet", 2.0 },
     RestCase { "WidthChangedWhileResting", "GainBlock_1", { { "fx_wet", 1.0f }, { "fx1_GainBlock_1_Wide", 0.0f } },
                3.0, 0.3, 3.5, 3.0, 3.3, -1.0, "fx1_GainBlock_1_Wide", 2.0 },
     // Effects run by a holder, with a note after the rest.
