@@ -181,9 +181,12 @@ void GrainFxImpl::process (const float* in_l, const float* in_r, float* out_l, f
         out_r[i] = right * k;
     }
 
-    if (! finished_seen)
-        return;
+    if (finished_seen)
+        drop_finished_grains();
+}
 
+void GrainFxImpl::drop_finished_grains() noexcept
+{
     // A finished grain takes the last active one's place.
     for (int k = 0; k < active; ++k)
     {
@@ -240,21 +243,8 @@ void GrainFxImpl::skip (std::int64_t n) noexcept
             normaliser.next();
         }
 
-        if (! finished_seen)
-            continue;
-
-        for (int k = 0; k < active; ++k)
-        {
-            if (grains[(size_t) k].phase < 1.0f)
-                continue;
-            if (k == active - 1)
-            {
-                --active;
-                break;
-            }
-            grains[(size_t) k] = grains[(size_t) (active - 1)];
-            --active;
-        }
+        if (finished_seen)
+            drop_finished_grains();
     }
 }
 

@@ -41,6 +41,8 @@ public:
         grains' phases and the spawns (with their draws) move on as processing would move them,
         without reading the rings; sample by sample, so a caller bounds n. */
     void skip (std::int64_t n) noexcept;
+    /** Each finished grain gives its place to the last active one. */
+    void drop_finished_grains() noexcept;
 
     // Settings, written by GrainFx::set_params.
     float overlap = 0.8f;
