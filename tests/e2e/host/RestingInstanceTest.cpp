@@ -170,6 +170,11 @@ INSTANTIATE_TEST_SUITE_P (Cases, RestingInstance, ::testing::Values (
     RestCase { "DiffuserAfterARest", "Diffuser_1",
                { { "fx_wet", 1.0f }, { "fx1_Diffuser_1_Wet", 1.0f }, { "fx1_Diffuser_1_Sugar", 1.0f } },
                1.7, 0.3, 2.4, 1.7, 2.0 },
+    // A rest far longer than one skip replays the sweeps' delay glide over: the clocks catch up
+    // in pieces while resting, each replayed whole.
+    RestCase { "DiffuserAfterALongRest", "Diffuser_1",
+               { { "fx_wet", 1.0f }, { "fx1_Diffuser_1_Wet", 1.0f }, { "fx1_Diffuser_1_Sugar", 1.0f } },
+               8.0, 0.3, 8.7, 8.0, 8.3 },
     // A fade still under way as the instance first rests: the drive, switched on at 0.2 s, fades
     // in over 0.4 s, and the note after the rest meets it fully in.
     RestCase { "FadeUnderWayAtTheRest", "AsymDrive_1", { { "fx_wet", 1.0f }, { "fx1_AsymDrive_1_IsOn", 0.0f } },
