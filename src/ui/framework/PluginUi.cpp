@@ -2,6 +2,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "ui/framework/layout/DeferredContent.h"
+#include "ui/framework/DesktopOpener.h"
 #include "ui/framework/EditorSizing.h"
 #include "ui/framework/kit/LookAndFeel.h"
 #include "ui/framework/kit/Resources.h"
@@ -129,6 +130,7 @@ PluginUi::~PluginUi()
 {
     closing = true;
     stopTimer();
+    DesktopOpener::reap_ended();
     if (auto* settings = get_settings())
         settings->removeChangeListener (&settings_watch);
     juce::PopupMenu::dismissAllActiveMenus();
@@ -219,6 +221,8 @@ void PluginUi::finish_construction_hooks()
 void PluginUi::timerCallback()
 {
     on_ui_timer();
+    // The desktop openers the pages started are collected as they end.
+    DesktopOpener::reap_ended();
 
     // Development only: the layout file is looked at once a second.
     if (dev_layout_file != juce::File() && ++dev_tick_count % 20 == 0)
