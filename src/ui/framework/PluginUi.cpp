@@ -516,6 +516,32 @@ void PluginUi::resized()
     if (plugin_processor == nullptr)
         return;
 
+    // A drag of the grip moves faster than a layout at a high content scale: each move's layout
+    // would queue behind the last, and the window would show old layouts long after the
+    // pointer stopped.
+    if (resizableCorner != nullptr && resizableCorner->isMouseButtonDown())
+    {
+        if (! layout_pending)
+        {
+            layout_pending = true;
+            juce::MessageManager::callAsync ([self = juce::Component::SafePointer<PluginUi> (this)] {
+                if (auto* ui = self.getComponent(); ui != nullptr && ! ui->closing)
+                    ui->lay_out_now();
+            });
+        }
+        return;
+    }
+
+    layout_pending = true;
+    lay_out_now();
+}
+
+void PluginUi::lay_out_now()
+{
+    if (! layout_pending || plugin_processor == nullptr)
+        return;
+    layout_pending = false;
+
     update_popup_font_height (getHeight());
     log ("set_plugin_dim - resized: " + getScreenBounds().toString() + " "
          + pair ("global_scale_factor", juce::Desktop::getInstance().getGlobalScaleFactor()) + " "
