@@ -1,5 +1,6 @@
 #include "ui/framework/DesktopOpener.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -90,14 +91,17 @@ void DesktopOpener::reap_ended()
     {
         int status = 0;
         const pid_t done = ::waitpid (it->pid, &status, WNOHANG);
-        if (done == 0)
+        if (done == 0 || (done < 0 && errno == EINTR))
         {
             ++it;
             continue;
         }
 
-        // Collected, or gone already (another part of the host reaped it): either way it has ended.
-        const bool succeeded = done == it->pid && WIFEXITED (status) && WEXITSTATUS (status) == 0;
+        // Collected, or gone already: a host that ignores its children's ends has them reaped
+        // by the system, and how it ended is then unknown (taken as opened: nothing more is
+        // shown over what the opener may have opened).
+        const bool gone = done < 0 && errno == ECHILD;
+        const bool succeeded = gone || (done == it->pid && WIFEXITED (status) && WEXITSTATUS (status) == 0);
         ended.emplace_back (std::move (it->on_end), succeeded);
         it = list.erase (it);
     }
