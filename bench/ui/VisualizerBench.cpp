@@ -99,7 +99,8 @@ void picture_build()
 
 void software_dots()
 {
-    // Made on the message thread whenever the display's size, scale, colours or sprite change.
+    // The images are made on the message thread whenever the display's size, scale, colours or
+    // sprite change; the dots on the drawing thread's first frame after.
     const TessaronScanDisplay::DotColours colours { juce::Colours::yellow, juce::Colours::orange.withAlpha (0.0f),
                                                     juce::Colours::red };
     for (const int width : { 648, 1296 })
@@ -109,6 +110,7 @@ void software_dots()
         {
             const auto start = juce::Time::getMillisecondCounterHiRes();
             TessaronScanDisplay::DoubleBuffer buffer (width, width / 3, TessaronScanDisplay::look_for_width ((float) width, colours, 12.5f, 0.1f, 1.0f), 32);
+            buffer.placed_dots();
             times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
         }
         const auto f = summarise (times);
@@ -129,7 +131,7 @@ void software_scan_frame()
         const auto start = juce::Time::getMillisecondCounterHiRes();
         auto& image = buffer.images[i % 2];
         image.clear (image.getBounds());
-        TessaronScanDisplay::draw_lines (image, *data, buffer.placed);
+        TessaronScanDisplay::draw_lines (image, *data, buffer.placed_dots());
         times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
     }
     const auto f = summarise (times);

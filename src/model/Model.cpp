@@ -83,6 +83,24 @@ juce::String Model::value_to_string (const juce::String& id, float value)
     return it == value_to_string_functions.end() ? juce::String() : it->second (value);
 }
 
+void Model::flush_parameter_values()
+{
+    if (parameter_state == nullptr)
+        return;
+
+    for (auto* p : parameter_state->processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr)
+            continue;
+
+        auto stored = parameter_state->getParameterAsValue (ranged->getParameterID());
+        const float plain = ranged->convertFrom0to1 (ranged->getValue());
+        if (! stored.getValue().isVoid() && (float) stored.getValue() != plain)
+            stored.setValue (plain);
+    }
+}
+
 void Model::set_state_information (const void* data, int size)
 {
     // An accepted chunk empties the patch file name as part of the load itself, on the message

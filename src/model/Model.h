@@ -53,6 +53,12 @@ public:
     virtual void prepare_for_close() = 0;
     virtual bool use_xml_state_format() { return true; }
     virtual void set_state_information (const void* data, int size);
+
+    /** Writes every host parameter whose value the state tree does not hold yet into the tree,
+        through the undo manager, at once. The parameter state does that on a timer of its own, up
+        to half a second after the change; an undo in between would find the change in no step
+        and take back the one before it. Message thread. */
+    void flush_parameter_values();
     virtual juce::NamedValueSet get_named_values (const juce::String&) { return {}; }
     virtual void set_named_values (const juce::String&, const juce::NamedValueSet&) {}
     virtual juce::NamedValueSet get_default_named_values (const juce::String&) { return {}; }

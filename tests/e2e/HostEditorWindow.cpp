@@ -33,7 +33,9 @@ bool on_own_display()
     return juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isNotEmpty();
 }
 
-bool ask_for_software_drawing (const juce::File& user_data_folder)
+namespace
+{
+bool write_opengl_choice (const juce::File& user_data_folder, bool opengl)
 {
     juce::PropertiesFile::Options options;
     options.applicationName = "Tessaron";
@@ -43,9 +45,14 @@ bool ask_for_software_drawing (const juce::File& user_data_folder)
     const auto file = user_data_folder.getChildFile ("Quorvale/Tessaron/Tessaron.settings");
     file.getParentDirectory().createDirectory();
     juce::PropertiesFile settings (file, options);
-    settings.setValue ("DISABLE_OPEN_GL", true);
+    settings.setValue ("DISABLE_OPEN_GL", ! opengl);
     return settings.save();
 }
+} // namespace
+
+bool ask_for_software_drawing (const juce::File& user_data_folder) { return write_opengl_choice (user_data_folder, false); }
+
+bool ask_for_opengl_drawing (const juce::File& user_data_folder) { return write_opengl_choice (user_data_folder, true); }
 
 void keep_screen (XInput& input, int width, int height, const juce::String& name)
 {

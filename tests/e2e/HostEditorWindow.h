@@ -37,6 +37,9 @@ bool on_own_display();
 /** Writes the instrument's settings file under the user data folder with "DISABLE_OPEN_GL" on:
     software drawing takes the same input paths, and its frames come sooner. */
 bool ask_for_software_drawing (const juce::File& user_data_folder);
+/** The same with "DISABLE_OPEN_GL" off, as a user writes it by choosing OpenGL: the editor then
+    draws with OpenGL on a software rasteriser too (the suite's displays have no other). */
+bool ask_for_opengl_drawing (const juce::File& user_data_folder);
 
 /** The screen's area from the top left, read back from the X server and kept as
     test-artefacts/e2e/NAME.png. */

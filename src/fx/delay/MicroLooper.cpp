@@ -31,11 +31,11 @@ float LooperEnvelope::step() noexcept
                 gain.ramp_length = ramp_steps_for (fade_ms / 1000.0f, sample_rate);
                 gain.settle_at (0.0f);
                 gain.set_target (1.0f);
-                window_count.store (0, std::memory_order_relaxed);
+                window_count = 0;
                 triggered = true;
                 state = 1;
                 countdown = ms_to_samples (hold_ms, sample_rate);
-                window_length.store (countdown + ms_to_samples (fade_ms, sample_rate), std::memory_order_relaxed);
+                window_length = countdown + ms_to_samples (fade_ms, sample_rate);
                 break;
             case 1:
                 gain.update (0.0f);
@@ -49,15 +49,15 @@ float LooperEnvelope::step() noexcept
         }
     }
 
-    if (const int length = window_length.load (std::memory_order_relaxed); length > 0)
+    if (window_length > 0)
     {
-        const int count = window_count.load (std::memory_order_relaxed) + 1;
-        window_count.store (count, std::memory_order_relaxed);
+        ++window_count;
 
-        if (count >= length)
-            window_length.store (0, std::memory_order_relaxed);
+        if (window_count >= window_length)
+            window_length = 0;
     }
 
+    publish_window();
     return gain.next();
 }
 
@@ -69,13 +69,14 @@ std::int64_t LooperEnvelope::advance (std::int64_t k) noexcept
     countdown -= (int) k;
     triggered = false;
 
-    if (const int length = window_length.load (std::memory_order_relaxed); length > 0)
+    if (window_length > 0)
     {
-        const auto count = std::min<std::int64_t> (window_count.load (std::memory_order_relaxed) + k, length);
-        window_count.store ((int) count, std::memory_order_relaxed);
+        window_count = (int) std::min<std::int64_t> ((std::int64_t) window_count + k, window_length);
 
-        if (count >= length)
-            window_length.store (0, std::memory_order_relaxed);
+        if (window_count >= window_length)
+            window_length = 0;
+
+        publish_window();
     }
 
     std::int64_t open = 0;
@@ -101,6 +102,17 @@ std::int64_t LooperEnvelope::advance (std::int64_t k) noexcept
     }
 
     return gain.target > 0.0f ? open + k : open;
+}
+
+void LooperEnvelope::publish_window() noexcept
+{
+    shown.store (pack (window_length, window_count), std::memory_order_relaxed);
+}
+
+LooperEnvelope::ShownWindow LooperEnvelope::shown_window() const noexcept
+{
+    const auto word = shown.load (std::memory_order_relaxed);
+    return { (int) (std::uint32_t) (word >> 32), (int) (std::uint32_t) word };
 }
 
 std::int64_t LooperEnvelope::cycle_samples() const noexcept
@@ -136,7 +148,8 @@ void LooperLine::reset() noexcept
     envelope.countdown = ms_to_samples (envelope.gap_ms, envelope.sample_rate);
     // The line now waits for its next window: the one it played is gone, and the grid must not
     // show it running on over the emptied loop.
-    envelope.window_length.store (0, std::memory_order_relaxed);
+    envelope.window_length = 0;
+    envelope.publish_window();
     delay.clear();
 }
 
@@ -396,12 +409,12 @@ int MicroLooper::line_progress (int line, int cells) const noexcept
         return -1;
 
     const auto& l = left_lines[(size_t) line];
-    const int length = l.envelope.window_length.load (std::memory_order_relaxed);
+    const auto window = l.envelope.shown_window();
 
-    if (length <= 0)
+    if (window.length <= 0)
         return -1;
 
-    float p = (float) l.envelope.window_count.load (std::memory_order_relaxed) / (float) length;
+    float p = (float) window.count / (float) window.length;
 
     if (l.reverse.load (std::memory_order_relaxed))
         p = 1.0f - p;

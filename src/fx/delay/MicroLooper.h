@@ -34,10 +34,31 @@ struct LooperEnvelope
     float fade_ms = 500.0f;
     int countdown = -1;
     bool triggered = false;
-    // Read by the message thread's display while the audio thread writes them.
-    std::atomic<int> window_length { -1 };
-    std::atomic<int> window_count { -1 };
+    /** The open window's length and the samples played of it (length 0 once it has closed, -1
+        before the first). */
+    int window_length = -1;
+    int window_count = -1;
     int state = 0;
+
+    /** The window as the display reads it on the message thread: length and count in one word,
+        stored together by the audio thread, so a read never pairs the count a closing window
+        reached with the length it had before it closed. */
+    struct ShownWindow
+    {
+        int length = -1;
+        int count = -1;
+    };
+    ShownWindow shown_window() const noexcept;
+    /** Stores the window for the display (audio thread, after each change of it). */
+    void publish_window() noexcept;
+
+private:
+    std::atomic<std::uint64_t> shown { pack (-1, -1) };
+
+    static constexpr std::uint64_t pack (int length, int count) noexcept
+    {
+        return ((std::uint64_t) (std::uint32_t) length << 32) | (std::uint64_t) (std::uint32_t) count;
+    }
 };
 
 /** A feedback loop that records one channel and lets it through its gate, forwards or backwards. */

@@ -2,6 +2,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "ui/framework/layout/DeferredContent.h"
+#include "ui/framework/DesktopOpener.h"
 #include "ui/framework/EditorSizing.h"
 #include "ui/framework/kit/LookAndFeel.h"
 #include "ui/framework/kit/Resources.h"
@@ -129,6 +130,7 @@ PluginUi::~PluginUi()
 {
     closing = true;
     stopTimer();
+    DesktopOpener::reap_ended();
     if (auto* settings = get_settings())
         settings->removeChangeListener (&settings_watch);
     juce::PopupMenu::dismissAllActiveMenus();
@@ -219,6 +221,8 @@ void PluginUi::finish_construction_hooks()
 void PluginUi::timerCallback()
 {
     on_ui_timer();
+    // The desktop openers the pages started are collected as they end.
+    DesktopOpener::reap_ended();
 
     // Development only: the layout file is looked at once a second.
     if (dev_layout_file != juce::File() && ++dev_tick_count % 20 == 0)
@@ -511,6 +515,32 @@ void PluginUi::resized()
 {
     if (plugin_processor == nullptr)
         return;
+
+    // A drag of the grip moves faster than a layout at a high content scale: each move's layout
+    // would queue behind the last, and the window would show old layouts long after the
+    // pointer stopped.
+    if (resizableCorner != nullptr && resizableCorner->isMouseButtonDown())
+    {
+        if (! layout_pending)
+        {
+            layout_pending = true;
+            juce::MessageManager::callAsync ([self = juce::Component::SafePointer<PluginUi> (this)] {
+                if (auto* ui = self.getComponent(); ui != nullptr && ! ui->closing)
+                    ui->lay_out_now();
+            });
+        }
+        return;
+    }
+
+    layout_pending = true;
+    lay_out_now();
+}
+
+void PluginUi::lay_out_now()
+{
+    if (! layout_pending || plugin_processor == nullptr)
+        return;
+    layout_pending = false;
 
     update_popup_font_height (getHeight());
     log ("set_plugin_dim - resized: " + getScreenBounds().toString() + " "

@@ -82,7 +82,13 @@ public:
     void show_error (const juce::String& text);
 
     void paint (juce::Graphics& g) override;
+    /** Lays the editor out for its size. While the corner grip is dragged the layout waits for
+        the message loop's next turn, so that the size steps the pointer's moves made meanwhile
+        are laid out once, for the newest. */
     void resized() override;
+    /** Runs a layout that waits, at once; nothing when none waits. */
+    void lay_out_now();
+    bool layout_waits() const { return layout_pending; }
     void parentHierarchyChanged() override;
     bool keyPressed (const juce::KeyPress& key) override { return handle_key (key); }
     std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
@@ -101,6 +107,7 @@ public:
     bool first_sizing = true;
     // A new content scale arrived while a host's wrapper held the editor off the screen.
     bool size_for_scale_when_shown = false;
+    bool layout_pending = false;
     int stored_height = -1;
     int reference_height = -1;
     int dev_tick_count = 0;

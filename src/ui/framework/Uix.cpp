@@ -8,6 +8,7 @@
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetNameGenerator.h"
 #include "state/VoskUndoManager.h"
+#include "ui/framework/DesktopOpener.h"
 #include "ui/framework/PluginUi.h"
 
 #include <unistd.h>
@@ -568,9 +569,14 @@ std::function<bool (const juce::File&)>& UixBase::file_opener()
 {
     static std::function<bool (const juce::File&)> opener = [] (const juce::File& target)
     {
-        // The path is one argument of the desktop's opener; no shell sees it.
-        juce::ChildProcess process;
-        return process.start (juce::StringArray { "xdg-open", target.getFullPathName() }, 0);
+        // A document the desktop finds no program for is revealed in its folder instead.
+        if (target.existsAsFile())
+            return DesktopOpener::launch (target.getFullPathName(), [folder = target.getParentDirectory()] (bool opened)
+            {
+                if (! opened)
+                    DesktopOpener::launch (folder.getFullPathName());
+            });
+        return DesktopOpener::launch (target.getFullPathName());
     };
     return opener;
 }
@@ -589,16 +595,19 @@ void UixBase::open_file (const juce::File& file, const juce::String&)
     }
 
     auto& opener = file_opener();
-    if (! opener (file))
-        opener (file.getParentDirectory());
+    if (opener (file) || opener (file.getParentDirectory()))
+        return;
+
+    // Nothing on this system opens files: the user learns where it lies and can open it there.
+    log_static ("open_file: no desktop opener for " + path);
+    show_error ("No " + juce::String (DesktopOpener::program) + " here to open it - the file is " + path);
 }
 
 std::function<bool (const juce::String&)>& UixBase::address_opener()
 {
     static std::function<bool (const juce::String&)> opener = [] (const juce::String& address)
     {
-        juce::ChildProcess process;
-        return process.start (juce::StringArray { "xdg-open", address }, 0);
+        return DesktopOpener::launch (address);
     };
     return opener;
 }

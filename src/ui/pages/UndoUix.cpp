@@ -33,6 +33,10 @@ void UndoUix::step (bool forward)
     auto& history = *the_model.undo_manager;
     const LockWithCounter::Scoped hold (the_model.state_lock);
 
+    // A value changed a moment ago (a wheel notch) joins its step first: the step taken back is
+    // then the one the user made last.
+    the_model.flush_parameter_values();
+
     if (forward ? ! history.canRedo() : ! history.canUndo())
         return;
 

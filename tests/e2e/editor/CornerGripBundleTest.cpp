@@ -82,6 +82,10 @@ protected:
         {
             ASSERT_TRUE (test::ask_for_software_drawing (user.folder));
         }
+        else
+        {
+            ASSERT_TRUE (test::ask_for_opengl_drawing (user.folder));
+        }
 
         plugin = test::load_bundle();
         ASSERT_NE (plugin, nullptr);

@@ -197,6 +197,47 @@ TEST_F (BundleSequencer, ADragAcrossThePitchBarsIsOneUndoStepTheHostSees)
         EXPECT_NEAR (host_param ("seq_trans" + juce::String (n)).getValue(), before[(size_t) n - 1], 1e-4f) << n;
 }
 
+TEST_F (BundleSequencer, EachUndoOfAWheelNotchShowsTheBarItTakesBack)
+{
+    // As a user goes through the lane: a step switched, a wheel notch up on a pitch bar, UNDO;
+    // the bar then shows what it showed before the notch, without the page shown again.
+    const auto bar_pixels = [&] (int i) { return input.grab ((int) step_left (i) + 4, (int) panel_top, (int) (cell() * 0.9) - 8, (int) pitch_h); };
+    int stale = 0;
+
+    for (int round = 0; round < 17; ++round)
+    {
+        const int step = (round * 5) % 16, toggled = (step + 7) % 16;
+        SCOPED_TRACE ("round " + juce::String (round) + ", step " + juce::String (step + 1));
+
+        test::click (input, { bar_centre_x (toggled), (int) (steps_top + steps_h * 0.5) });
+        test::pump_messages (150);
+        const auto before = bar_pixels (step);
+
+        input.move (bar_centre_x (step), (int) (panel_top + pitch_h * 0.5));
+        input.flush();
+        test::pump_messages (60);
+        input.button (4, true);
+        input.button (4, false);
+        input.flush();
+        auto& p = host_param ("seq_trans" + juce::String (step + 1));
+        ASSERT_TRUE (test::pump_until ([&] { return p.getValue() > 0.0f; }, 2000)) << "the notch reached the step";
+        ASSERT_TRUE (test::pump_until ([&] { return test::differing (bar_pixels (step), before) > 0; }, 2000)) << "the notch is shown";
+
+        test::click (input, { 54, 40 });
+        ASSERT_TRUE (test::pump_until ([&] { return p.getValue() == 0.0f; }, 2000))
+            << "UNDO takes the notch back; the log ends "
+            << folders.user.folder.getChildFile ("Quorvale/Tessaron_logfile.txt").loadFileAsString().getLastCharacters (1500);
+        if (! test::pump_until ([&] { return test::differing (bar_pixels (step), before) == 0; }, 1000))
+        {
+            ++stale;
+            keep_screen ("sequencer_undo_stale_" + juce::String (round));
+            ADD_FAILURE() << "the bar still shows the notch UNDO took back";
+        }
+    }
+
+    EXPECT_EQ (stale, 0) << "of 17 undos";
+}
+
 TEST_F (BundleSequencer, HostAutomationOfAStepRepaintsItsBarWithinATick)
 {
     auto& p = host_param ("seq_trans3");

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace tessaron::test
@@ -230,6 +233,45 @@ TEST_F (Looper, HoldAndGapScalesChangeOnlyTheirOwnTimes)
     looper.set_params (0.5f, 250.0f, 2000.0f, 1.0f, false);
     EXPECT_FLOAT_EQ (e.hold_ms, 0.5f * hold);
     EXPECT_FLOAT_EQ (e.gap_ms, 2.0f * gap);
+}
+
+TEST_F (Looper, TheDisplayNeverReadsAClosingWindowAsPlayedToItsEnd)
+{
+    // Windows two samples long that close every eight samples, stepped as fast as a thread can:
+    // the display reads the window a few million times while it closes, and a read that caught
+    // the played count of a window together with the length it had before it closed would show
+    // the whole line lit.
+    auto& envelope = looper.left_lines[0].envelope;
+    envelope.hold_ms = envelope.fade_ms = envelope.tail_ms = envelope.gap_ms = 0.05f;
+    constexpr int cells = 1000;
+
+    std::atomic<bool> stop { false };
+    std::atomic<std::int64_t> steps { 0 };
+    std::thread audio ([&] {
+        while (! stop.load (std::memory_order_relaxed))
+        {
+            for (int i = 0; i < 256; ++i)
+                envelope.step();
+            steps.fetch_add (256, std::memory_order_relaxed);
+        }
+    });
+
+    int open_reads = 0, full_reads = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (300);
+    while (std::chrono::steady_clock::now() < until || steps.load() < 1000000)
+    {
+        for (int i = 0; i < 1000; ++i)
+        {
+            const int p = looper.line_progress (0, cells);
+            open_reads += p >= 0 ? 1 : 0;
+            full_reads += p >= cells ? 1 : 0;
+        }
+    }
+    stop = true;
+    audio.join();
+
+    EXPECT_GT (open_reads, 0) << "the windows were read while open";
+    EXPECT_EQ (full_reads, 0) << "reads of a closing window as played whole, over " << steps.load() << " samples";
 }
 
 TEST (LooperLine, FeedbackOneKeepsTheLoopWithoutLossAndReverseWindowsStartAtThePlayTap)

@@ -9,6 +9,8 @@
 #include "ui/framework/kit/ColourRegistry.h"
 #include "ui/framework/layout/Layoutable.h"
 #include "ui/pages/TheUi.h"
+#include "ui/pages/presets/MenuRows.h"
+#include "ui/pages/presets/SaveUix.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,64 @@ TEST (EditorWindowGL, OpenGLModeReachesTheDriverAndSoftwareModeMakesNoContext)
         EXPECT_EQ (log.count ("UixSet failed"), 0);
         EXPECT_EQ (log.count ("Cant parse"), 0);
     }
+}
+
+TEST (EditorWindowGL, OnASoftwareRasteriserAFreshDataFolderDrawsInSoftwareUntilTheUserChoosesOpenGL)
+{
+    if (! display_offers_opengl())
+        GTEST_SKIP() << "the display offers no OpenGL";
+
+    test::GLLogCapture log;
+    GLInstance instance (true);
+    instance.processor.settings->removeValue ("DISABLE_OPEN_GL");   // as in a fresh data folder
+    HostedEditor hosted (instance);
+    ASSERT_NE (hosted.ui, nullptr);
+    ASSERT_NE (hosted.ui->master, nullptr);
+    auto& master = *hosted.ui->master;
+
+    // The driver names its renderer once the context is made.
+    const juce::String render_line = "[GL] OpenGL/GPU: Render:  ";
+    ASSERT_TRUE (pump_until ([&] {
+        if (master.context.isAttached())
+            master.context.triggerRepaint();
+        return log.count (render_line) > 0;
+    }, 15000)) << log.text();
+    const auto renderer = log.text().fromFirstOccurrenceOf (render_line, false, false).upToFirstOccurrenceOf ("\n", false, false);
+    if (! OGLConfigurator::is_software_renderer (renderer))
+        GTEST_SKIP() << "this display's OpenGL is drawn by a graphics processor: " << renderer;
+
+    // The driver is turned away as one without OpenGL: the editor goes on in software.
+    ASSERT_TRUE (pump_until ([&] { return ! master.context.isAttached(); }, 5000));
+    pump_messages (300);
+    EXPECT_FALSE (hosted.ui->is_opengl_active());
+    EXPECT_EQ (log.count ("[GL] the renderer is a software rasteriser"), 1) << log.text();
+    EXPECT_FALSE (instance.processor.settings->containsKey ("DISABLE_OPEN_GL")) << "the automatic choice writes nothing";
+
+    // The main menu's OpenGL item shows it off; choosing it writes the choice and draws with
+    // OpenGL at once, on the software rasteriser all the same.
+    std::shared_ptr<juce::PopupMenu> shown;
+    UixBase::menu_display_seam() = [&] (const juce::PopupMenu& menu, juce::Component*, int) { shown = std::make_shared<juce::PopupMenu> (menu); };
+    SaveUix* save = nullptr;
+    for (auto& p : hosted.ui->uix_set->pages)
+        if (auto* found = dynamic_cast<SaveUix*> (p.get()))
+            save = found;
+    ASSERT_NE (save, nullptr);
+    save->show_presets_menu();
+    UixBase::menu_display_seam() = nullptr;
+    ASSERT_NE (shown, nullptr);
+    const test::MenuRow* item = nullptr;
+    const auto rows = test::rows_of (*shown);
+    for (const auto& row : rows)
+        if (row.text.startsWith ("USE OPENGL"))
+            item = &row;
+    ASSERT_NE (item, nullptr);
+    EXPECT_FALSE (item->ticked);
+    item->action();
+
+    EXPECT_TRUE (instance.processor.settings->containsKey ("DISABLE_OPEN_GL"));
+    EXPECT_FALSE (instance.processor.settings->getBoolValue ("DISABLE_OPEN_GL", true));
+    EXPECT_TRUE (hosted.gl_running()) << log.text();
+    EXPECT_TRUE (hosted.ui->is_opengl_active());
 }
 
 /** Lies over the whole master layout and notes how its first paint was drawn. */

@@ -17,6 +17,10 @@ public:
     explicit GLHost (GLDriver& driver = GLDriver::system(), bool start_enabled = true)
         : configurator (context, driver)
     {
+        // The suite's displays have only Mesa's software rasteriser: these cases are of the
+        // driver check and the context's sequence, so the host takes it as a user who chose
+        // OpenGL does.
+        configurator.allow_software_renderer (true);
         setOpaque (true);
         setBounds (40, 40, 120, 90);
         addToDesktop (0);
@@ -71,6 +75,7 @@ struct PlayedDriver : GLDriver
     bool indexed_extensions = true;
     juce::StringArray extensions;
     juce::String extension_list;
+    juce::String renderer { "Played GPU" };
 
     std::atomic<int> later_calls { 0 };
     std::atomic<int> debug_enabled { 0 };
@@ -85,6 +90,7 @@ struct PlayedDriver : GLDriver
     juce::String extension_at (int index) override { ++later_calls; return extensions[index]; }
     juce::String extension_string() override { ++later_calls; return extension_list; }
     void enable_debug_messages (DebugCallback) override { ++later_calls; ++debug_enabled; }
+    juce::String get_string (GLenum name) override { return name == juce::gl::GL_RENDERER ? renderer : GLDriver::get_string (name); }
 };
 
 } // namespace tessaron::test

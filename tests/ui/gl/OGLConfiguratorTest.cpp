@@ -236,6 +236,77 @@ TEST_F (Configurator, ThePostedSwitchOffOfAGoneConfiguratorDoesNothing)
     SUCCEED();
 }
 
+/** A renderer name as the driver reports it, and whether it draws on the processor. */
+struct RendererCase
+{
+    const char* renderer;
+    bool software;
+};
+
+class RendererNames : public Configurator, public ::testing::WithParamInterface<RendererCase>
+{
+};
+
+// Each case runs in a process of its own: a software rasteriser turned away is remembered for
+// the rest of the process.
+TEST_P (RendererNames, ASoftwareRasteriserCountsAsNoOpenGLUntilTheUserChoosesIt)
+{
+    const auto& c = GetParam();
+    PlayedDriver driver;
+    driver.renderer = c.renderer;
+
+    GLHost host (driver, false);
+    host.configurator.allow_software_renderer (false);
+    host.enable (true);
+    ASSERT_TRUE (wait_created (host));
+
+    if (! c.software)
+    {
+        pump_messages (100);
+        EXPECT_TRUE (host.configurator.is_active());
+        EXPECT_EQ (host.initialised.load(), 1);
+        EXPECT_FALSE (host.configurator.software_renderer_rejected());
+        EXPECT_EQ (log.count ("software rasteriser"), 0);
+        return;
+    }
+
+    // Turned away as a driver without OpenGL is: detached on the message thread, nothing made.
+    ASSERT_TRUE (pump_until ([&] { return host.closed.load() > 0; }));
+    pump_messages (100);
+    EXPECT_FALSE (host.context.isAttached());
+    EXPECT_FALSE (host.configurator.is_active());
+    EXPECT_TRUE (host.configurator.software_renderer_rejected());
+    EXPECT_EQ (host.initialised.load(), 0);
+    EXPECT_EQ (host.rendered.load(), 0);
+    EXPECT_TRUE (log.text().contains (juce::String ("software rasteriser - drawing in software (switch USE OPENGL on in the main menu to use it anyway): ")
+                                      + c.renderer)) << log.text();
+
+    // A later editor of the process makes no context only to turn it away again.
+    GLHost later (driver, false);
+    later.configurator.allow_software_renderer (false);
+    later.enable (true);
+    pump_messages (300);
+    EXPECT_EQ (later.created.load(), 0);
+    EXPECT_FALSE (later.context.isAttached());
+
+    // The user's choice of OpenGL takes the software rasteriser all the same.
+    host.configurator.allow_software_renderer (true);
+    host.enable (true);
+    ASSERT_TRUE (wait_created (host, 2));
+    pump_messages (100);
+    EXPECT_TRUE (host.configurator.is_active());
+    EXPECT_EQ (host.initialised.load(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Configurator, RendererNames,
+                          ::testing::Values (RendererCase { "llvmpipe (LLVM 15.0.6, 256 bits)", true },
+                                             RendererCase { "softpipe", true },
+                                             RendererCase { "Google SwiftShader", true },
+                                             RendererCase { "Software Rasterizer", true },
+                                             RendererCase { "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false },
+                                             RendererCase { "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false }),
+                          [] (const auto& info) { return "Case" + std::to_string (info.index); });
+
 TEST_F (Configurator, APassingSelfTestLeavesTheDefaultFramebufferBound)
 {
     test::GLTestContext gl;

@@ -180,11 +180,11 @@ TEST_F (ShippedEditorPixels, TheScanDotsFadeToNothingAtTheirRim)
     visualizer->scan_display.rebuild_buffer();
     auto buffer = visualizer->scan_display.get_buffer();
     ASSERT_NE (buffer, nullptr);
-    ASSERT_FALSE (buffer->dots.isEmpty());
+    ASSERT_FALSE (buffer->dot_images().isEmpty());
 
     // The brightest dot: the trail of a loud voice. Its rim lets the background through, so the
     // trail reads as light on the dark page, not as a dark disc.
-    const auto& dot = buffer->dots.getReference (buffer->dots.size() - 1);
+    const auto& dot = buffer->dot_images().getReference (buffer->dot_images().size() - 1);
     const int s = dot.getWidth();
     ASSERT_GT (s, 8);
     EXPECT_GT (dot.getPixelAt (s / 2, s / 2).getAlpha(), 128);

@@ -284,7 +284,7 @@ TEST (ScanDisplayLines, APointLandsWhereTheFrameworksResampledDotWouldLand)
     const TessaronScanDisplay::DotColours colours { juce::Colours::yellow, juce::Colours::orange.withAlpha (0.0f),
                                                     juce::Colours::red };
     const TessaronScanDisplay::DoubleBuffer buffer (64, 64, TessaronScanDisplay::look_for_width (648.0f, colours, 12.5f, 0.1f, 1.0f), 32);
-    const auto& dot = buffer.dots.getReference (31);
+    const auto& dot = buffer.dot_images().getReference (31);
     const float s = (float) dot.getHeight();
 
     struct Moments
@@ -315,7 +315,7 @@ TEST (ScanDisplayLines, APointLandsWhereTheFrameworksResampledDotWouldLand)
             data->set_level (0, 1.0f);
 
             juce::Image placed (juce::Image::ARGB, 64, 64, true);
-            TessaronScanDisplay::draw_lines (placed, *data, buffer.placed);
+            TessaronScanDisplay::draw_lines (placed, *data, buffer.placed_dots());
 
             // Where the point's packed position puts it, exactly.
             const auto m = data->get_point (0, 0);
@@ -374,11 +374,11 @@ TEST_F (EditorFixture, ScanDotsAreTheOpenGLSpriteScaledToTheDisplay)
 
     const auto narrow = TessaronScanDisplay::DoubleBuffer (540, 200, TessaronScanDisplay::look_for_width (540.0f, colours, 12.5f, 0.1f, 1.0f), 32);
     const auto wide = TessaronScanDisplay::DoubleBuffer (1080, 400, TessaronScanDisplay::look_for_width (1080.0f, colours, 12.5f, 0.1f, 1.0f), 32);
-    ASSERT_EQ (narrow.dots.size(), 32);
+    ASSERT_EQ (narrow.dot_images().size(), 32);
 
-    const auto& loud = narrow.dots.getReference (31);
+    const auto& loud = narrow.dot_images().getReference (31);
     const int c = loud.getWidth() / 2;
-    const auto centre_of = [&] (int k) { return narrow.dots.getReference (k).getPixelAt (c, c); };
+    const auto centre_of = [&] (int k) { return narrow.dot_images().getReference (k).getPixelAt (c, c); };
     // (31 / 32)^1.5 of the way from the silent colour to the centre colour, at that opacity.
     EXPECT_NEAR (centre_of (31).getAlpha(), 243, 2) << "a loud voice's dot is nearly opaque";
     EXPECT_NEAR (centre_of (31).getRed(), 255, 2) << "in the centre colour";
@@ -394,7 +394,7 @@ TEST_F (EditorFixture, ScanDotsAreTheOpenGLSpriteScaledToTheDisplay)
     // Towards the rim the dot goes over to the outside colour: transparent orange.
     for (int k : { 8, 31 })
     {
-        const auto dot = narrow.dots.getReference (k);
+        const auto dot = narrow.dot_images().getReference (k);
         const auto inner = dot.getPixelAt (c + 1, c), rim = dot.getPixelAt (2 * c - 1, c);
         EXPECT_LT (rim.getAlpha(), inner.getAlpha() / 2) << k;
         if (k == 31)
@@ -403,7 +403,7 @@ TEST_F (EditorFixture, ScanDotsAreTheOpenGLSpriteScaledToTheDisplay)
         }
     }
 
-    EXPECT_NEAR (lit_radius (wide.dots.getReference (31), 20), 2 * lit_radius (loud, 20), 2)
+    EXPECT_NEAR (lit_radius (wide.dot_images().getReference (31), 20), 2 * lit_radius (loud, 20), 2)
         << "twice the display's width, twice the dot";
 }
 
@@ -497,7 +497,7 @@ TEST_F (EditorFixture, TheScanDisplayDrawsInDevicePixelsAtEveryContentScale)
         EXPECT_FLOAT_EQ (buffer->pixel_scale, scale);
         EXPECT_EQ (buffer->images[0].getWidth(), juce::roundToInt (200 * scale));
         EXPECT_EQ (buffer->images[1].getHeight(), juce::roundToInt (100 * scale));
-        const int reach = lit_radius (buffer->dots.getLast(), 8);
+        const int reach = lit_radius (buffer->dot_images().getLast(), 8);
         if (scale == 1.0f && unscaled_reach < 0)
             unscaled_reach = reach;
         EXPECT_NEAR (reach, unscaled_reach * scale, 1.5f) << "the dots grow with the pixels";

@@ -11,6 +11,10 @@ using namespace juce::gl;
 namespace
 {
 std::atomic<bool> gpu_info_done { false };
+std::atomic<bool> software_renderer_met { false };
+
+constexpr const char* software_renderer_line =
+    "[GL] the renderer is a software rasteriser - drawing in software (switch USE OPENGL on in the main menu to use it anyway): ";
 
 /** True when the name occurs in the blank-separated list as a whole word. */
 bool contains_word (const juce::String& list, const juce::String& name)
@@ -85,6 +89,12 @@ void OGLConfigurator::set_enabled (bool enabled, juce::OpenGLRenderer& renderer,
     if (! display_offers_opengl())
     {
         log_static_once ("[GL] the display offers no OpenGL (GLX) - drawing in software.");
+        return;
+    }
+
+    if (software_renderer_met.load() && ! software_allowed.load())
+    {
+        log_static_once ("[GL] this process's renderer is a software rasteriser - drawing in software.");
         return;
     }
 
@@ -170,6 +180,24 @@ void OGLConfigurator::check_driver()
         return;
     }
 
+    if (! software_allowed.load())
+    {
+        // Drawing the interface on the processor through OpenGL costs many times the software
+        // drawing: such a driver counts as one that offers no OpenGL.
+        if (const auto renderer = driver->get_string (GL_RENDERER); is_software_renderer (renderer))
+        {
+            log_static (software_renderer_line + renderer);
+
+            if (! closing.load() && alive.load())
+                log_gpu_info();
+
+            software_rejected = true;
+            software_renderer_met = true;
+            (new DetachContextMessage (self_reference))->post();
+            return;
+        }
+    }
+
     if (! driver_logged.load())
     {
         log_static ("[GL] detected supported card and driver:");
@@ -202,6 +230,16 @@ void OGLConfigurator::log_gpu_info()
 }
 
 bool OGLConfigurator::gpu_info_logged() { return gpu_info_done.load(); }
+
+bool OGLConfigurator::is_software_renderer (const juce::String& renderer)
+{
+    for (const auto* name : { "llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer" })
+        if (renderer.containsIgnoreCase (name))
+            return true;
+    return false;
+}
+
+bool OGLConfigurator::software_renderer_seen() { return software_renderer_met.load(); }
 
 void OGLConfigurator::enable_debug_output()
 {
@@ -242,8 +280,14 @@ void OGLConfigurator::on_debug_message (GLenum, GLenum type, GLuint, GLenum, GLs
 void OGLConfigurator::DetachContextMessage::messageCallback()
 {
     if (auto* c = configurator.get())
+    {
         if (c->context->isAttached())
             c->context->detach();
+
+        // The software drawing takes over from the frames the context no longer draws.
+        if (auto* target = c->target_component.getComponent())
+            target->repaint();
+    }
 }
 
 } // namespace tessaron

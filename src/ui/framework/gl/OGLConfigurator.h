@@ -44,6 +44,20 @@ public:
     void enable_debug_output();
     bool test_render_paths();
 
+    /** Whether a driver that draws in software on the processor is used: by default it is
+        turned away as one offering no OpenGL, since it draws the interface at many times the cost
+        of the software drawing; the user's explicit choice of OpenGL accepts it. */
+    void allow_software_renderer (bool allow) { software_allowed = allow; }
+    bool software_renderer_allowed() const { return software_allowed.load(); }
+    /** The driver of this context was turned away as a software rasteriser. */
+    bool software_renderer_rejected() const { return software_rejected.load(); }
+
+    /** Whether a renderer name (GL_RENDERER) is one a software rasteriser reports. */
+    static bool is_software_renderer (const juce::String& renderer);
+    /** Whether this process has met a software rasteriser that was turned away: later contexts
+        are not made only to be turned away again. */
+    static bool software_renderer_seen();
+
     bool is_enabled() const { return supported.load() && ! disabled.load(); }
     bool is_active() const { return attached.load() && supported.load() && ! disabled.load(); }
     bool is_disabled() const { return disabled.load(); }
@@ -73,6 +87,8 @@ public:
     juce::OpenGLContext* context;
     std::atomic<bool> removed { false };
     std::atomic<bool> driver_logged { false };
+    std::atomic<bool> software_allowed { false };
+    std::atomic<bool> software_rejected { false };
 
     /** The rendering self-test; replaceable so that a failing one can be played. */
     std::function<bool (juce::OpenGLContext&)> self_test;

@@ -84,6 +84,7 @@ void OGL_Layout::set_opengl_enabled (bool enabled)
     // Until the first frame is painted in software the context waits: loading the driver,
     // making the context and painting every component through it take far longer than a
     // software frame, and the window would show nothing meanwhile.
+    configurator.allow_software_renderer (editor != nullptr && opengl_chosen_in_settings (*editor));
     attach_pending = enabled && ! frame_painted.load();
     if (! attach_pending)
         configurator.set_enabled (enabled, *this, *this);
@@ -378,6 +379,16 @@ bool opengl_disabled_in_settings (PluginUi& editor)
     if (auto* host = dynamic_cast<ModelHost*> (&editor.processor))
         if (auto* settings = host->get_settings())
             return settings->getBoolValue (setting_keys::disable_open_gl, false);
+
+    return false;
+}
+
+bool opengl_chosen_in_settings (PluginUi& editor)
+{
+    if (auto* host = dynamic_cast<ModelHost*> (&editor.processor))
+        if (auto* settings = host->get_settings())
+            return settings->containsKey (setting_keys::disable_open_gl)
+                   && ! settings->getBoolValue (setting_keys::disable_open_gl, false);
 
     return false;
 }

@@ -163,6 +163,10 @@ private:
 /** The setting DISABLE_OPEN_GL (default false) of the editor's processor, when that is the
     instrument's frame; false otherwise. */
 bool opengl_disabled_in_settings (PluginUi& editor);
+
+/** Whether the user has chosen OpenGL: DISABLE_OPEN_GL written and false. Only that choice uses a
+    driver that draws in software; without it such a driver counts as offering no OpenGL. */
+bool opengl_chosen_in_settings (PluginUi& editor);
 /** The instance number the editor's log lines carry (0 when the processor has none). */
 int log_instance_of (PluginUi& editor);
 /** The OpenGL master layout of that id among the editor's components, or null after the static

@@ -71,6 +71,8 @@ public:
     void toggle_opengl (bool was_ticked);
     /** True while "ogl_master" draws with OpenGL exactly when the setting wants it. */
     bool is_opengl_as_set();
+    /** OpenGL as the user chose it, or where not chosen, whether the driver is used by default. */
+    bool is_opengl_wanted();
 
     /** The address of the maker's community page and of the maker's site. */
     static juce::String community_address();

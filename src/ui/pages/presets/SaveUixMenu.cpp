@@ -96,7 +96,7 @@ juce::PopupMenu SaveUix::build_presets_menu()
     menu.addItem ("REMEMBER UI DIMENSIONS" + toggle_marker + box_marker + active_marker, true, remember,
                   on_page (*this, [remember] (SaveUix& page) { page.toggle_remember_dimensions (remember); }));
 
-    const auto opengl = ! setting_flag (settings, setting_keys::disable_open_gl, false);
+    const auto opengl = is_opengl_wanted();
     menu.addItem ("USE OPENGL" + toggle_marker + box_marker + (is_opengl_as_set() ? active_marker : juce::String()),
                   true, opengl, on_page (*this, [opengl] (SaveUix& page) { page.toggle_opengl (opengl); }));
 
@@ -189,10 +189,17 @@ void SaveUix::toggle_opengl (bool was_ticked)
         master->set_opengl_enabled (! was_ticked);
 }
 
-bool SaveUix::is_opengl_as_set()
+bool SaveUix::is_opengl_wanted()
 {
-    const auto wanted = ! setting_flag (ui.get_settings(), setting_keys::disable_open_gl, false);
-    return ui.is_opengl_active() == wanted;
+    auto* settings = ui.get_settings();
+    if (settings != nullptr && settings->containsKey (setting_keys::disable_open_gl))
+        return ! setting_flag (settings, setting_keys::disable_open_gl, false);
+
+    // Not chosen: OpenGL is used unless the driver turned out to draw in software, and the item
+    // is then unticked, so that one choice of it switches OpenGL on all the same.
+    return ! OGLConfigurator::software_renderer_seen();
 }
+
+bool SaveUix::is_opengl_as_set() { return ui.is_opengl_active() == is_opengl_wanted(); }
 
 } // namespace tessaron

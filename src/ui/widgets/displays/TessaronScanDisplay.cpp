@@ -24,11 +24,26 @@ TessaronScanDisplay::DotLook TessaronScanDisplay::look_for_width (float device_w
 }
 
 TessaronScanDisplay::DoubleBuffer::DoubleBuffer (int w, int h, const DotLook& dot_look, int count, float pixels)
-    : pixel_scale (pixels), look (dot_look)
+    : pixel_scale (pixels), look (dot_look), dot_count (juce::jmax (1, count))
 {
     for (auto& image : images)
         image = juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true);
+}
 
+const juce::Array<juce::Image>& TessaronScanDisplay::DoubleBuffer::dot_images() const
+{
+    std::call_once (dots_made, [this] { make_dots(); });
+    return dots;
+}
+
+const TessaronScanDisplay::PlacedDots& TessaronScanDisplay::DoubleBuffer::placed_dots() const
+{
+    std::call_once (dots_made, [this] { make_dots(); });
+    return placed;
+}
+
+void TessaronScanDisplay::DoubleBuffer::make_dots() const
+{
     // Dot k of the intensity steps: its centre colour runs from the silent colour to the centre
     // colour by t = (k / count)^1.5, and it goes over to the outside colour towards its rim along
     // the point shader's fall-off d^shape (d = 0 at the centre, 1 at the rim); the whole dot is
@@ -36,7 +51,7 @@ TessaronScanDisplay::DoubleBuffer::DoubleBuffer (int w, int h, const DotLook& do
     const float radius = look.diameter / 2.0f;
     const int half = (int) std::ceil (radius);
     const int s = 2 * half + 1;
-    const int steps = juce::jmax (1, count);
+    const int steps = dot_count;
 
     for (int k = 0; k < steps; ++k)
     {
@@ -64,19 +79,54 @@ TessaronScanDisplay::DoubleBuffer::DoubleBuffer (int w, int h, const DotLook& do
 TessaronScanDisplay::PlacedDots::PlacedDots (const juce::Array<juce::Image>& dots)
     : size (dots.isEmpty() ? 0 : dots.getReference (0).getHeight()), count (dots.size())
 {
-    // Each offset is drawn with the framework's own resampling, as a point at that offset was.
+    // Each offset is the dot resampled bilinearly at that sub-pixel shift, as the framework
+    // draws a translated image, but straight from the pixels: the framework's general
+    // transformed fill took most of a resize's time at a high content scale, for 64 shifts of
+    // every dot.
+    const int n = size + 1;
+    std::vector<float> source ((size_t) (n * n * 4));
+
     for (const auto& dot : dots)
+    {
+        // The dot's premultiplied channels in a frame one pixel wider and taller (a clear edge).
+        std::fill (source.begin(), source.end(), 0.0f);
+        {
+            const juce::Image::BitmapData in (dot, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < juce::jmin (size, dot.getHeight()); ++y)
+                for (int x = 0; x < juce::jmin (size, dot.getWidth()); ++x)
+                {
+                    const auto* p = reinterpret_cast<const juce::PixelARGB*> (in.getPixelPointer (x, y));
+                    float* q = &source[(size_t) ((y * n + x) * 4)];
+                    q[0] = p->getAlpha(), q[1] = p->getRed(), q[2] = p->getGreen(), q[3] = p->getBlue();
+                }
+        }
+
+        const auto at = [&] (int x, int y, int c) { return x < 0 || y < 0 ? 0.0f : source[(size_t) ((y * n + x) * 4 + c)]; };
+
         for (int fy = 0; fy < phases; ++fy)
             for (int fx = 0; fx < phases; ++fx)
             {
-                juce::Image shifted (juce::Image::ARGB, size + 1, size + 1, true);
+                const float dx = (float) fx / (float) phases, dy = (float) fy / (float) phases;
+                const float w00 = (1.0f - dx) * (1.0f - dy), w10 = dx * (1.0f - dy), w01 = (1.0f - dx) * dy, w11 = dx * dy;
+                juce::Image shifted (juce::Image::ARGB, n, n, true);
                 {
-                    juce::Graphics g (shifted);
-                    g.drawImageTransformed (dot, juce::AffineTransform::translation ((float) fx / (float) phases,
-                                                                                     (float) fy / (float) phases));
+                    juce::Image::BitmapData out (shifted, juce::Image::BitmapData::writeOnly);
+                    for (int y = 0; y < n; ++y)
+                        for (int x = 0; x < n; ++x)
+                        {
+                            float v[4];
+                            for (int c = 0; c < 4; ++c)
+                                v[c] = w00 * at (x, y, c) + w10 * at (x - 1, y, c) + w01 * at (x, y - 1, c) + w11 * at (x - 1, y - 1, c);
+                            const auto byte = [] (float f) { return (juce::uint8) juce::jlimit (0, 255, (int) (f + 0.5f)); };
+                            const auto a = byte (v[0]);
+                            // Premultiplied: no channel above the alpha.
+                            reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (x, y))
+                                ->setARGB (a, juce::jmin (a, byte (v[1])), juce::jmin (a, byte (v[2])), juce::jmin (a, byte (v[3])));
+                        }
                 }
                 images.add (shifted);
             }
+    }
 }
 
 void TessaronScanDisplay::add_glow (juce::Image& image, const DotLook& look)
@@ -334,7 +384,7 @@ void TessaronScanDisplay::run()
         if (data != nullptr && data->stack_size() > 0)
         {
             back.clear (back.getBounds());
-            draw_lines (back, *data, current->placed);
+            draw_lines (back, *data, current->placed_dots());
             if (current->look.bloom > 0.0f)
                 add_glow (back, current->look);
             current->blank[b] = false;

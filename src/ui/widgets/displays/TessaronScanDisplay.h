@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace tessaron
 {
@@ -80,13 +81,25 @@ public:
     {
         DoubleBuffer (int width, int height, const DotLook& look, int dot_count, float pixel_scale = 1.0f);
 
+        /** The dot of each intensity step, and the same at every offset: drawn on first use (by
+            the drawing thread, the only one that places dots), not with the buffer, which each
+            size step of a resize makes afresh, while OpenGL draws without them at all. */
+        const juce::Array<juce::Image>& dot_images() const;
+        const PlacedDots& placed_dots() const;
+
         juce::Image images[2];
         /** Device pixels per unit of the display. */
         float pixel_scale = 1.0f;
         DotLook look;
-        juce::Array<juce::Image> dots;
-        PlacedDots placed;
+        int dot_count = 1;
         bool blank[2] { true, true };
+
+    private:
+        void make_dots() const;
+
+        mutable std::once_flag dots_made;
+        mutable juce::Array<juce::Image> dots;
+        mutable PlacedDots placed;
     };
 
     /** The width of the OpenGL trail's render target, in whose pixels the sprite's size and the

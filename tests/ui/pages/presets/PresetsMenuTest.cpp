@@ -2,6 +2,9 @@
 
 #include "foundation/files/Settings.h"
 #include "foundation/app/TheLog.h"
+#include "ui/framework/DesktopOpener.h"
+
+#include <unistd.h>
 
 namespace tessaron
 {
@@ -211,6 +214,106 @@ TEST_F (PresetsMenu, DocumentsRevealsAndWebItemsGoThroughTheOpeners)
     ASSERT_EQ (opened.size(), 2);
     EXPECT_TRUE (opened[0].startsWith ("https://"));
     EXPECT_EQ (opened[1], SaveUix::community_address());
+}
+
+/** The menu with the desktop's own openers in place of the recording ones, and PATH holding
+    only a folder of the test's, where an opener may or may not stand. */
+struct PresetsMenuOnTheDesktop : PresetsMenu
+{
+    PresetsMenuOnTheDesktop()
+    {
+        (root / "bin").createDirectory();
+        UixBase::file_opener() = saved_file_opener;
+        UixBase::address_opener() = saved_address_opener;
+    }
+
+    /** An opener that notes each target and ends as one finding no program for a file does. */
+    void install_opener()
+    {
+        const auto script = (root / "bin").getChildFile (DesktopOpener::program);
+        ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\n"
+                                             "echo \"$1\" >> '" + opened_log.getFullPathName() + "'\n"
+                                             "[ -d \"$1\" ] && exit 0\n"
+                                             "exit 3\n", false, false, "\n"));
+        ASSERT_TRUE (script.setExecutePermission (true));
+    }
+
+    juce::StringArray opened_targets() { return juce::StringArray::fromLines (opened_log.loadFileAsString().trimEnd()); }
+
+    /** This process's children that have ended and not been collected. */
+    static int defunct_children()
+    {
+        int n = 0;
+        for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+        {
+            const auto stat = entry.getChildFile ("stat").loadFileAsString();
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+            if (fields.size() > 2 && fields[0] == "Z" && fields[1].getIntValue() == (int) ::getpid())
+                ++n;
+        }
+        return n;
+    }
+
+    const MenuRow& document_row (const juce::String& text)
+    {
+        rows = open_menu();
+        reveal = rows_of (*row (rows, "REVEAL...").sub);
+        return text == "OPEN USER GUIDE" ? row (rows, text) : row (reveal, text);
+    }
+
+    juce::File opened_log = root / "work/opened.txt";
+    ScopedEnvironment path { "PATH", (root / "bin").getFullPathName() };
+    std::vector<MenuRow> rows, reveal;
+};
+
+const std::pair<const char*, const char*> document_items[] = {
+    { "OPEN USER GUIDE", "Tessaron Manual.pdf" },
+    { "CHANGELOG", "_CHANGELOG.txt" },
+    { "LICENSE", "License.txt" },
+};
+
+TEST_F (PresetsMenuOnTheDesktop, WithoutAnOpenerEachDocumentShowsWhereItLiesOnTheMessageLine)
+{
+    auto messages = processor->get_user_message();
+    ASSERT_NE (messages, nullptr);
+
+    for (const auto& [item, name] : document_items)
+    {
+        const auto file = get_factory_data_dir().getChildFile (name);
+        ASSERT_TRUE (file.replaceWithText ("document"));
+        messages->error.clear();
+        document_row (item).action();
+        pump_messages (20);
+        EXPECT_TRUE (messages->error.contains (file.getFullPathName())) << item << ": \"" << messages->error << "\"";
+    }
+    EXPECT_EQ (DesktopOpener::running(), 0);
+}
+
+TEST_F (PresetsMenuOnTheDesktop, EachOpenerIsCollectedAsItEndsAndADocumentItCannotOpenIsShownInItsFolder)
+{
+    install_opener();
+    auto messages = processor->get_user_message();
+    juce::StringArray expected;
+
+    for (const auto& [item, name] : document_items)
+    {
+        const auto file = get_factory_data_dir().getChildFile (name);
+        ASSERT_TRUE (file.replaceWithText ("document"));
+        document_row (item).action();
+        expected.add (file.getFullPathName());
+        expected.add (file.getParentDirectory().getFullPathName());
+    }
+
+    // The editor's ticks collect each opener as it ends; one that found no program for the
+    // document has its folder revealed.
+    ASSERT_TRUE (pump_until ([&] { return opened_targets().size() >= expected.size() && DesktopOpener::running() == 0; }, 10000))
+        << opened_targets().joinIntoString (" | ");
+    auto seen = opened_targets();
+    seen.sort (false);
+    expected.sort (false);
+    EXPECT_EQ (seen, expected);
+    EXPECT_EQ (defunct_children(), 0);
+    EXPECT_TRUE (messages->error.isEmpty()) << messages->error;
 }
 
 TEST_F (PresetsMenu, OnlyPlainHttpsAddressesReachTheOpener)
