@@ -152,6 +152,8 @@ juce::MemoryBlock bytes (std::initializer_list<unsigned char> list)
     return block;
 }
 
+juce::ValueTree test_tree_of (const juce::MemoryBlock& b) { return juce::ValueTree::readFromData (b.getData(), b.getSize()); }
+
 juce::MemoryBlock stream_of (const juce::ValueTree& tree)
 {
     juce::MemoryBlock block;
@@ -216,6 +218,7 @@ TEST_P (HostStateBadChunk, IsRefusedAndChangesNothing)
     Instance live;
     live.param (linear_id).setValueNotifyingHost (0.6f);
     live.state().set_patch_name ("Keep Me", false);
+    live.state().set_patch_filename ("/presets/Keep Me.tessaron");
     live.add_item ("kept");
     live.setup.setProperty ("MasterTune", 440.0, nullptr);
     const auto before = fingerprint (live);
@@ -226,6 +229,7 @@ TEST_P (HostStateBadChunk, IsRefusedAndChangesNothing)
 
     EXPECT_FALSE (loaded);
     EXPECT_EQ (fingerprint (live), before);
+    EXPECT_EQ (live.state().get_patch_filename(), "/presets/Keep Me.tessaron");
     EXPECT_EQ ((double) live.setup.getProperty ("MasterTune"), 440.0);
     EXPECT_EQ (live.setup_applied, 0);
     if (! juce::String (GetParam().name).startsWith ("no_parts"))
@@ -540,3 +544,59 @@ TEST (ApplyState, TreeWithoutPartsLeavesTheLivePartsWhole)
     EXPECT_EQ (live.processor.user_message->error, "Can't load - invalid format!");
     EXPECT_FALSE (live.state().is_setting_state);
 }
+
+// A field far longer than anything keeps of it (a name is cut to 40 characters) costs a load no
+// more than its bytes: four times the text takes at most a few times as long, never the sixteen
+// times a cost growing with the square of its length would. The least of three loads is taken.
+struct LongField
+{
+    const char* name;
+    const char* part;   // the PARTS child, or nothing for PARTS itself
+    const char* property;
+};
+
+std::ostream& operator<< (std::ostream& os, const LongField& f) { return os << f.name; }
+
+class HostStateLongField : public ::testing::TestWithParam<LongField> {};
+
+TEST_P (HostStateLongField, CostsALoadNoMoreThanItsLength)
+{
+    Instance live;
+    const auto good = test_tree_of (live.host_chunk (false));
+
+    auto least_load_ms = [&] (int kib)
+    {
+        auto tree = good.createCopy();
+        auto parts = tree.getChildWithName (ids::PARTS);
+        auto target = GetParam().part[0] == 0 ? parts : parts.getChildWithName (GetParam().part);
+        EXPECT_TRUE (target.isValid()) << GetParam().part;
+
+        juce::String text;
+        text.preallocateBytes ((size_t) kib * 1024 + 8);
+        for (int i = 0; i < kib * 1024 / 8; ++i)
+            text << "Name Ab ";
+        target.setProperty (GetParam().property, text, nullptr);
+        const auto chunk = stream_of (tree);
+
+        double least = 1.0e9;
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto t0 = juce::Time::getMillisecondCounterHiRes();
+            EXPECT_TRUE (live.state().set_plugin_state_from_memory (chunk.getData(), chunk.getSize(), false, {}));
+            least = std::min (least, juce::Time::getMillisecondCounterHiRes() - t0);
+        }
+        return least;
+    };
+
+    const double one = least_load_ms (256), four = least_load_ms (1024);
+    std::cout << GetParam().name << ": 256 KiB " << one << " ms, 1 MiB " << four << " ms" << std::endl;
+    EXPECT_LT (four, 6.0 * one);
+}
+
+INSTANTIATE_TEST_SUITE_P (Fields, HostStateLongField,
+                          ::testing::Values (LongField { "patch_name", "", "PATCH_NAME" },
+                                             LongField { "author", "QX4_SPECIFIC_STATE", "AUTHOR_NAME" },
+                                             LongField { "tags", "QX4_SPECIFIC_STATE", "TAG_LIST" },
+                                             LongField { "macro_names", "QX4_SPECIFIC_STATE", "MACRO_NAMES" },
+                                             LongField { "unknown", "QX4_SPECIFIC_STATE", "NOT_A_FIELD" }),
+                          [] (const auto& info) { return std::string (info.param.name); });
