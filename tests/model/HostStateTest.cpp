@@ -4,6 +4,7 @@
 #include "model/TheModel.h"
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
+#include "support/WriteFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -342,6 +343,35 @@ TEST (HostState, ALoadThatTimesOutIsCancelledAndNeverApplied)
     EXPECT_FALSE (applied) << "the cancelled load ran after the host had been told it failed";
 }
 
+// A host that holds its message thread while a thread of its own hands the state over waits a
+// second for it, not a minute.
+TEST (HostState, AHostThreadWaitsASecondForABusyMessageThread)
+{
+    Instance a;
+    a.state().set_patch_name ("Late", false);
+    const auto chunk = a.host_chunk();
+
+    Instance b;
+    std::atomic<double> waited_ms { -1.0 };
+    std::thread host ([&]
+    {
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        waited_ms = juce::Time::getMillisecondCounterHiRes() - t0;
+    });
+
+    // This thread, the message thread, runs no loop until the host thread has returned.
+    const auto t0 = juce::Time::getMillisecondCounterHiRes();
+    while (waited_ms.load() < 0.0 && juce::Time::getMillisecondCounterHiRes() - t0 < 20000.0)
+        juce::Thread::sleep (5);
+    host.join();
+    test::pump_messages (100);
+
+    EXPECT_GE (waited_ms.load(), 900.0);
+    EXPECT_LT (waited_ms.load(), 5000.0);
+    EXPECT_NE (b.state().get_patch_name(), "Late");
+}
+
 TEST (Presets, SavedPresetRestoresTheSoundAsOneUndoableStep)
 {
     test::TempFolder temp;
@@ -403,6 +433,32 @@ TEST (Presets, FailedSaveReportsFailureAndKeepsTheUnsavedFlag)
     EXPECT_TRUE (live.state().get_patch_filename().isEmpty()) << live.state().get_patch_filename();
     EXPECT_TRUE (live.processor.user_message->error.startsWith ("Save failed - no permission to access the file "));
     EXPECT_FALSE (live.processor.user_message->message.startsWith ("Successfully"));
+}
+
+TEST (Presets, ASaveOntoAFullDiskSaysSoAndKeepsTheFileBefore)
+{
+    test::TempFolder temp;
+    const auto file = temp / "Patch.tessaron";
+    Instance live;
+    ASSERT_TRUE (live.state().save_to_file (file));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    live.param (linear_id).setValueNotifyingHost (0.9f);
+    live.state().set_unsaved (true);
+    {
+        test::FullDisk full (temp.folder);
+        EXPECT_FALSE (live.state().save_to_file (file));
+        EXPECT_GT (full.refused(), 0);
+    }
+    EXPECT_EQ (live.processor.user_message->error,
+               "Save failed - the disk is full, the file " + file.getFullPathName() + " was not written");
+    EXPECT_TRUE (live.state().is_unsaved());
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
 }
 
 TEST (Presets, AFileBeyondTheSizeCapIsRefusedUnreadAndLeavesTheSoundAlone)
