@@ -141,8 +141,8 @@ TEST_F (AudioPathFixture, AnEngineResetRequestedWhileNothingSoundsTakesEffectBef
 }
 
 // A reset while a note sounds fades the output out over 5 ms (240 samples at 48 kHz, a smooth
-// step), clears the engine once silent, drops the notes that came meanwhile, and plays again as
-// soon as the killed voices have ended.
+// step), clears the engine once silent, holds the notes that came meanwhile, and plays them as
+// soon as the killed voices have ended and the output has faded in again.
 TEST_F (AudioPathFixture, AnEngineResetWhileANoteSoundsFadesOutFirstAndPlaysAgainAfter)
 {
     auto peak = [this] (int n = 32)
@@ -172,17 +172,18 @@ TEST_F (AudioPathFixture, AnEngineResetWhileANoteSoundsFadesOutFirstAndPlaysAgai
     process ({ juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) });
     EXPECT_EQ (peak(), 0.0f);
     EXPECT_FALSE (model().engine_reset_requested.load());
-    EXPECT_EQ (model().recording.held, 0) << "the notes played during the fade are dropped";
+    EXPECT_EQ (model().recording.held, 0) << "the notes played during the fade wait";
 
     int silent_blocks = 0;
     for (; silent_blocks < 100 && ! model().sound_switch.is_open(); ++silent_blocks)
         process ({});
     EXPECT_LE (silent_blocks * 32, 48000 * 3 / 100 + 32 + 240) << "silent at most the settle time and the fade in";
+    EXPECT_EQ (model().recording.held, fade_blocks + 1) << "every held note starts once the sound is back";
 
     process ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) });
     for (int i = 0; i < 100; ++i)
         process ({});
-    EXPECT_EQ (model().recording.held, 1);
+    EXPECT_EQ (model().recording.held, fade_blocks + 2);
     EXPECT_GT (peak(), 0.001f) << "a note after the reset sounds";
 }
 
