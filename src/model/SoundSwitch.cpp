@@ -12,7 +12,7 @@ void SoundSwitch::prepare (double rate) noexcept
     settle_samples = (int) std::round (settle_seconds * rate);
 }
 
-SoundSwitch::Step SoundSwitch::begin_block (bool reset_requested, bool engine_quiet, int) noexcept
+SoundSwitch::Step SoundSwitch::begin_block (bool reset_requested, bool engine_quiet, int n) noexcept
 {
     audio_thread.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
     blocks_rendered.fetch_add (1, std::memory_order_relaxed);
@@ -72,9 +72,52 @@ SoundSwitch::Step SoundSwitch::begin_block (bool reset_requested, bool engine_qu
         acked_serial.store (serial);
 
     // A note started while the sound fades out or is held silent would be cut or played half
-    // changed: it is dropped.
-    result.drop_notes = phase == Phase::silent || phase == Phase::fading_out;
+    // changed, one started inside the fade-in would be shaped by it: each waits for full gain.
+    switch (phase.load (std::memory_order_relaxed))
+    {
+        case Phase::open:       result.notes_from = 0; break;
+        case Phase::fading_in:  result.notes_from = fade_in_end (n); break;
+        case Phase::fading_out:
+        case Phase::silent:     result.notes_from = n; break;
+    }
     return result;
+}
+
+int SoundSwitch::fade_in_end (int n) const noexcept
+{
+    float p = position;
+    for (int i = 0; i < n; ++i)
+    {
+        p = std::min (1.0f, p + step);
+        if (p >= 1.0f)
+            return i;
+    }
+    return n;
+}
+
+void SwitchHeldNotes::add (const juce::uint8* data) noexcept
+{
+    if (count < capacity)
+    {
+        events[(size_t) count++] = { data[0], data[1], data[2] };
+        return;
+    }
+
+    // Full: a note-off ends the last held note-on of its key and channel, so that no note is
+    // left on; a note-on (or an unmatched note-off) is dropped.
+    const bool is_off = (data[0] & 0xF0) == 0x80 || ((data[0] & 0xF0) == 0x90 && data[2] == 0);
+    if (! is_off)
+        return;
+    for (int i = count; --i >= 0;)
+    {
+        const auto& held = events[(size_t) i];
+        if ((held[0] & 0xF0) == 0x90 && held[2] != 0 && (held[0] & 0x0F) == (data[0] & 0x0F) && held[1] == data[1])
+        {
+            std::move (events.begin() + i + 1, events.begin() + count, events.begin() + i);
+            --count;
+            return;
+        }
+    }
 }
 
 void SoundSwitch::apply (float* left, float* right, int n) noexcept

@@ -2,16 +2,46 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <atomic>
 
 namespace tessaron
 {
+
+/** Note-ons and note-offs that came while the sound was switched off, in their order, played
+    once the new sound is in. A fixed number fits; past it a note-on is dropped and a note-off
+    takes its own note-on out, so that no note is left hanging (audio thread only). */
+class SwitchHeldNotes
+{
+public:
+    static constexpr int capacity = 512;
+
+    /** A three-byte note-on or note-off. */
+    void add (const juce::uint8* data) noexcept;
+    bool empty() const noexcept { return count == 0; }
+    void clear() noexcept { count = 0; }
+
+    /** Hands every held event to add (data, size) in order, then forgets them. */
+    template <typename Add>
+    void release (Add&& add)
+    {
+        for (int i = 0; i < count; ++i)
+            add (events[(size_t) i].data(), 3);
+        count = 0;
+    }
+
+private:
+    std::array<std::array<juce::uint8, 3>, capacity> events {};
+    int count = 0;
+};
 
 /** The fade around a change of the whole sound (a state or preset load, an engine reset).
 
     The audio thread fades the output out over a few milliseconds, clears the engine once it is
     silent, stays silent while a change is held open (notes are dropped meanwhile) and until the
     killed voices have ended, clears the engine again and fades the new sound in from silence.
+    The notes that come meanwhile are held and start on the first sample the fade-in has reached
+    full gain, so that they sound as they would on an open switch.
     A holder on another thread raises a hold, waits until the audio thread reports silence, makes
     its change and lowers the hold; nothing it changes is heard half faded.
 
@@ -30,7 +60,9 @@ public:
     struct Step
     {
         bool clear_engine = false;   // the engine is cleared before rendering
-        bool drop_notes = false;     // the sub-block's notes are not played
+        /** Notes before this sample are held; the held ones start at it when it lies inside the
+            sub-block (the first sample of full gain). 0 on an open switch. */
+        int notes_from = 0;
     };
 
     /** reset_requested: someone asked for the engine to be cleared (it is, once silent).
@@ -64,6 +96,8 @@ private:
     enum class Phase { open, fading_out, silent, fading_in };
 
     static float shape (float x) noexcept { return x * x * (3.0f - 2.0f * x); }
+    /** The first sample of the next n whose fade-in gain is 1, as apply steps it; n when none. */
+    int fade_in_end (int n) const noexcept;
 
     // Written by the audio thread only.
     std::atomic<Phase> phase { Phase::open };

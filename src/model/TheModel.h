@@ -240,6 +240,8 @@ public:
     bool wave_table_locked = false;
     std::atomic<bool> engine_reset_requested { false };
     SoundSwitch sound_switch;
+    /** The notes that came while the switch was not open (audio thread). */
+    SwitchHeldNotes held_notes;
     /** Audio thread: at rest the engine renders nothing (no voice sounds, no tail is above the
         floor, no event came); quiet_samples counts how long the output has been below the floor
         with nothing playing. */
@@ -334,6 +336,9 @@ private:
     /** Moves the clocks of what renders only while awake on by the samples rested through. */
     void catch_up_clocks() noexcept;
     void drop_note_events (juce::MidiBuffer& midi);
+    /** Notes before sample from are held; the held ones start at from when it lies inside the n
+        samples (the switch's fade has reached full gain there). */
+    void hold_note_events (juce::MidiBuffer& midi, int from, int n);
     void insert_preview_note_events (juce::MidiBuffer& midi);
     void update_scale();
     void apply_loading_gain (int n);

@@ -54,6 +54,7 @@ void TheModel::prepare (double rate, int)
     ahead_left.assign ((size_t) ahead, 0.0f);
     ahead_right.assign ((size_t) ahead, 0.0f);
     ahead_count = ahead_played = 0;
+    held_notes.clear();
 
     recording.prepare (rate);
     sequencer->sample_rate = rate;
@@ -68,8 +69,16 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
     const bool is_loading_now = is_loading();
     loading_gain.set_target (is_loading_now ? 0.0f : 1.0f);
 
-    if (is_loading_now || switching.drop_notes)
+    if (is_loading_now)
+    {
+        // A patch file's load mutes for its grace time and drops what is played meanwhile.
+        held_notes.clear();
         drop_note_events (midi);
+    }
+    else if (switching.notes_from > 0 || ! held_notes.empty())
+    {
+        hold_note_events (midi, switching.notes_from, n);
+    }
 
     insert_preview_note_events (midi);
     recording.scan_midi (midi);
@@ -220,6 +229,35 @@ void TheModel::drop_note_events (juce::MidiBuffer& midi)
     for (const auto event : midi)
         if (! is_note_on_or_off (event))
             loading_filter_buffer.addEvent (event.data, event.numBytes, event.samplePosition);
+    midi.swapWith (loading_filter_buffer);
+}
+
+void TheModel::hold_note_events (juce::MidiBuffer& midi, int from, int n)
+{
+    // The events stay in order: what came before the held notes' start keeps its place, the held
+    // notes start together at it, ahead of the sub-block's own events there.
+    loading_filter_buffer.clear();
+    auto play_held = [this, from]
+    {
+        held_notes.release ([this, from] (const juce::uint8* data, int size) { loading_filter_buffer.addEvent (data, size, from); });
+    };
+
+    bool played = from >= n;
+    for (const auto event : midi)
+    {
+        if (! played && event.samplePosition >= from)
+        {
+            play_held();
+            played = true;
+        }
+        if (event.samplePosition < from && is_note_on_or_off (event) && event.numBytes == 3)
+            held_notes.add (event.data);
+        else
+            loading_filter_buffer.addEvent (event.data, event.numBytes, event.samplePosition);
+    }
+    if (! played)
+        play_held();
+
     midi.swapWith (loading_filter_buffer);
 }
 

@@ -99,8 +99,8 @@ juce::String Setup::save_to_file (const juce::File& file, bool clear_modified)
 
     // Written beside the target and moved over it only when complete: an interrupted save never
     // leaves a damaged setup behind.
-    if (! write_tree_to_file (tree, file))
-        return failed;
+    if (const auto failure = write_tree_file (tree, file); failure != WriteFailure::none)
+        return save_failure_text (failure, file);
 
     if (clear_modified)
         set_modified (false);

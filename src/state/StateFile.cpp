@@ -22,20 +22,35 @@ juce::ValueTree read_state_tree (const void* data, size_t size, const juce::Stri
     return tree;
 }
 
-bool write_tree_to_file (const juce::ValueTree& tree, const juce::File& file)
+namespace
+{
+    // The framework keeps the system's text of the error, not its number: a full disk is known
+    // by either, whichever the failing call left behind.
+    bool is_out_of_space (int error_number, const juce::String& status_text)
+    {
+        for (const int code : { ENOSPC, EDQUOT })
+            if (error_number == code || status_text == juce::String (std::strerror (code)))
+                return true;
+        return false;
+    }
+} // namespace
+
+WriteFailure write_tree_file (const juce::ValueTree& tree, const juce::File& file)
 {
     // Hidden, so that folder listings never show a half-written preset.
     juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
     const auto temp_file = temporary.getFile();
 
     {
+        errno = 0;
         juce::FileOutputStream out (temp_file, 16384);
 
         if (! out.openedOk())
         {
+            const int error_number = errno;
             log_static_error ("Can't save current state - failed to open " + file.getFullPathName());
             log_static_error (out.getStatus().getErrorMessage());
-            return false;
+            return is_out_of_space (error_number, out.getStatus().getErrorMessage()) ? WriteFailure::no_space : WriteFailure::other;
         }
 
         tree.writeToStream (out);
@@ -43,21 +58,35 @@ bool write_tree_to_file (const juce::ValueTree& tree, const juce::File& file)
 
         if (out.getStatus().failed())
         {
+            const int error_number = errno;
             log_static_error ("Can't save current state - failed to write " + file.getFullPathName());
             log_static_error (out.getStatus().getErrorMessage());
-            return false;
+            return is_out_of_space (error_number, out.getStatus().getErrorMessage()) ? WriteFailure::no_space : WriteFailure::other;
         }
     }
 
     // rename() replaces the target in one step; the framework's move deletes the target first.
     if (std::rename (temp_file.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
     {
+        const int error_number = errno;
         log_static_error ("Can't save current state - failed to replace " + file.getFullPathName());
-        log_static_error (juce::String (std::strerror (errno)));
-        return false;
+        log_static_error (juce::String (std::strerror (error_number)));
+        return is_out_of_space (error_number, {}) ? WriteFailure::no_space : WriteFailure::other;
     }
 
-    return true;
+    return WriteFailure::none;
+}
+
+bool write_tree_to_file (const juce::ValueTree& tree, const juce::File& file)
+{
+    return write_tree_file (tree, file) == WriteFailure::none;
+}
+
+juce::String save_failure_text (WriteFailure failure, const juce::File& file)
+{
+    if (failure == WriteFailure::no_space)
+        return "Save failed - the disk is full, the file " + file.getFullPathName() + " was not written";
+    return "Save failed - no permission to access the file " + file.getFullPathName();
 }
 
 juce::ValueTree read_typed_tree_file (const juce::File& file, const juce::Identifier& expected_type,

@@ -21,6 +21,18 @@ juce::ValueTree read_state_tree (const void* data, size_t size, const juce::Stri
     any failure the old file is kept, the reason is logged and the result is false. */
 bool write_tree_to_file (const juce::ValueTree& tree, const juce::File& file);
 
+/** Why a write failed, for the words a user reads: a full disk asks for other help than a
+    folder without the right to write. */
+enum class WriteFailure { none, no_space, other };
+
+/** write_tree_to_file, telling why it failed. */
+WriteFailure write_tree_file (const juce::ValueTree& tree, const juce::File& file);
+
+/** The user's line for a save of the file that failed so: "Save failed - the disk is full ..."
+    for a full disk (or a used-up quota), "Save failed - no permission to access the file ..."
+    for every other failure. */
+juce::String save_failure_text (WriteFailure failure, const juce::File& file);
+
 /** Reads a whole state file and checks the type of its root. On failure ok is false, the error
     text says why ("File does not exist: ", "Could not open file: ", "Could not read file: ",
     "Corrupt file format: ", "Wrong file format: " followed by the path) and the tree is

@@ -165,7 +165,7 @@ public:
     /** Read by any thread asking whether it may edit. */
     std::atomic<juce::Thread::ThreadID> building_thread { nullptr };
 
-    static constexpr int host_load_timeout_ms = 60000;
+    static constexpr int host_load_timeout_ms = 1000;
     static constexpr const char* preset_extension = ".tessaron";
 
     /** Set by the model: return every host parameter outside the list to its default. */

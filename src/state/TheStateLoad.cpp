@@ -287,11 +287,11 @@ bool TheState::save_to_file (const juce::File& file)
     copy_parts.setProperty (ids::PATCH_NAME, sanitize_name (name, "PRESET"), nullptr);
     copy_parts.removeProperty (ids::PATCH_FILENAME, nullptr);
 
-    if (! write_tree_to_file (copy, file))
+    if (const auto failure = write_tree_file (copy, file); failure != WriteFailure::none)
     {
-        log_error ("Can't save current state - failed to open " + path);
+        log_error ("Can't save current state - failed to write " + path);
         if (user_message != nullptr)
-            user_message->show_error ("Save failed - no permission to access the file " + path);
+            user_message->show_error (save_failure_text (failure, file));
         return false;
     }
 

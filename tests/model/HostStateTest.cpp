@@ -4,6 +4,7 @@
 #include "model/TheModel.h"
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
+#include "support/WriteFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,8 @@ juce::MemoryBlock bytes (std::initializer_list<unsigned char> list)
     return block;
 }
 
+juce::ValueTree test_tree_of (const juce::MemoryBlock& b) { return juce::ValueTree::readFromData (b.getData(), b.getSize()); }
+
 juce::MemoryBlock stream_of (const juce::ValueTree& tree)
 {
     juce::MemoryBlock block;
@@ -216,6 +219,7 @@ TEST_P (HostStateBadChunk, IsRefusedAndChangesNothing)
     Instance live;
     live.param (linear_id).setValueNotifyingHost (0.6f);
     live.state().set_patch_name ("Keep Me", false);
+    live.state().set_patch_filename ("/presets/Keep Me.tessaron");
     live.add_item ("kept");
     live.setup.setProperty ("MasterTune", 440.0, nullptr);
     const auto before = fingerprint (live);
@@ -226,6 +230,7 @@ TEST_P (HostStateBadChunk, IsRefusedAndChangesNothing)
 
     EXPECT_FALSE (loaded);
     EXPECT_EQ (fingerprint (live), before);
+    EXPECT_EQ (live.state().get_patch_filename(), "/presets/Keep Me.tessaron");
     EXPECT_EQ ((double) live.setup.getProperty ("MasterTune"), 440.0);
     EXPECT_EQ (live.setup_applied, 0);
     if (! juce::String (GetParam().name).startsWith ("no_parts"))
@@ -338,6 +343,35 @@ TEST (HostState, ALoadThatTimesOutIsCancelledAndNeverApplied)
     EXPECT_FALSE (applied) << "the cancelled load ran after the host had been told it failed";
 }
 
+// A host that holds its message thread while a thread of its own hands the state over waits a
+// second for it, not a minute.
+TEST (HostState, AHostThreadWaitsASecondForABusyMessageThread)
+{
+    Instance a;
+    a.state().set_patch_name ("Late", false);
+    const auto chunk = a.host_chunk();
+
+    Instance b;
+    std::atomic<double> waited_ms { -1.0 };
+    std::thread host ([&]
+    {
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        waited_ms = juce::Time::getMillisecondCounterHiRes() - t0;
+    });
+
+    // This thread, the message thread, runs no loop until the host thread has returned.
+    const auto t0 = juce::Time::getMillisecondCounterHiRes();
+    while (waited_ms.load() < 0.0 && juce::Time::getMillisecondCounterHiRes() - t0 < 20000.0)
+        juce::Thread::sleep (5);
+    host.join();
+    test::pump_messages (100);
+
+    EXPECT_GE (waited_ms.load(), 900.0);
+    EXPECT_LT (waited_ms.load(), 5000.0);
+    EXPECT_NE (b.state().get_patch_name(), "Late");
+}
+
 TEST (Presets, SavedPresetRestoresTheSoundAsOneUndoableStep)
 {
     test::TempFolder temp;
@@ -399,6 +433,32 @@ TEST (Presets, FailedSaveReportsFailureAndKeepsTheUnsavedFlag)
     EXPECT_TRUE (live.state().get_patch_filename().isEmpty()) << live.state().get_patch_filename();
     EXPECT_TRUE (live.processor.user_message->error.startsWith ("Save failed - no permission to access the file "));
     EXPECT_FALSE (live.processor.user_message->message.startsWith ("Successfully"));
+}
+
+TEST (Presets, ASaveOntoAFullDiskSaysSoAndKeepsTheFileBefore)
+{
+    test::TempFolder temp;
+    const auto file = temp / "Patch.tessaron";
+    Instance live;
+    ASSERT_TRUE (live.state().save_to_file (file));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    live.param (linear_id).setValueNotifyingHost (0.9f);
+    live.state().set_unsaved (true);
+    {
+        test::FullDisk full (temp.folder);
+        EXPECT_FALSE (live.state().save_to_file (file));
+        EXPECT_GT (full.refused(), 0);
+    }
+    EXPECT_EQ (live.processor.user_message->error,
+               "Save failed - the disk is full, the file " + file.getFullPathName() + " was not written");
+    EXPECT_TRUE (live.state().is_unsaved());
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
 }
 
 TEST (Presets, AFileBeyondTheSizeCapIsRefusedUnreadAndLeavesTheSoundAlone)
@@ -540,3 +600,59 @@ TEST (ApplyState, TreeWithoutPartsLeavesTheLivePartsWhole)
     EXPECT_EQ (live.processor.user_message->error, "Can't load - invalid format!");
     EXPECT_FALSE (live.state().is_setting_state);
 }
+
+// A field far longer than anything keeps of it (a name is cut to 40 characters) costs a load no
+// more than its bytes: four times the text takes at most a few times as long, never the sixteen
+// times a cost growing with the square of its length would. The least of three loads is taken.
+struct LongField
+{
+    const char* name;
+    const char* part;   // the PARTS child, or nothing for PARTS itself
+    const char* property;
+};
+
+std::ostream& operator<< (std::ostream& os, const LongField& f) { return os << f.name; }
+
+class HostStateLongField : public ::testing::TestWithParam<LongField> {};
+
+TEST_P (HostStateLongField, CostsALoadNoMoreThanItsLength)
+{
+    Instance live;
+    const auto good = test_tree_of (live.host_chunk (false));
+
+    auto least_load_ms = [&] (int kib)
+    {
+        auto tree = good.createCopy();
+        auto parts = tree.getChildWithName (ids::PARTS);
+        auto target = GetParam().part[0] == 0 ? parts : parts.getChildWithName (GetParam().part);
+        EXPECT_TRUE (target.isValid()) << GetParam().part;
+
+        juce::String text;
+        text.preallocateBytes ((size_t) kib * 1024 + 8);
+        for (int i = 0; i < kib * 1024 / 8; ++i)
+            text << "Name Ab ";
+        target.setProperty (GetParam().property, text, nullptr);
+        const auto chunk = stream_of (tree);
+
+        double least = 1.0e9;
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto t0 = juce::Time::getMillisecondCounterHiRes();
+            EXPECT_TRUE (live.state().set_plugin_state_from_memory (chunk.getData(), chunk.getSize(), false, {}));
+            least = std::min (least, juce::Time::getMillisecondCounterHiRes() - t0);
+        }
+        return least;
+    };
+
+    const double one = least_load_ms (256), four = least_load_ms (1024);
+    std::cout << GetParam().name << ": 256 KiB " << one << " ms, 1 MiB " << four << " ms" << std::endl;
+    EXPECT_LT (four, 6.0 * one);
+}
+
+INSTANTIATE_TEST_SUITE_P (Fields, HostStateLongField,
+                          ::testing::Values (LongField { "patch_name", "", "PATCH_NAME" },
+                                             LongField { "author", "QX4_SPECIFIC_STATE", "AUTHOR_NAME" },
+                                             LongField { "tags", "QX4_SPECIFIC_STATE", "TAG_LIST" },
+                                             LongField { "macro_names", "QX4_SPECIFIC_STATE", "MACRO_NAMES" },
+                                             LongField { "unknown", "QX4_SPECIFIC_STATE", "NOT_A_FIELD" }),
+                          [] (const auto& info) { return std::string (info.param.name); });

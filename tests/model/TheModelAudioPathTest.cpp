@@ -141,8 +141,8 @@ TEST_F (AudioPathFixture, AnEngineResetRequestedWhileNothingSoundsTakesEffectBef
 }
 
 // A reset while a note sounds fades the output out over 5 ms (240 samples at 48 kHz, a smooth
-// step), clears the engine once silent, drops the notes that came meanwhile, and plays again as
-// soon as the killed voices have ended.
+// step), clears the engine once silent, holds the notes that came meanwhile, and plays them as
+// soon as the killed voices have ended and the output has faded in again.
 TEST_F (AudioPathFixture, AnEngineResetWhileANoteSoundsFadesOutFirstAndPlaysAgainAfter)
 {
     auto peak = [this] (int n = 32)
@@ -172,17 +172,18 @@ TEST_F (AudioPathFixture, AnEngineResetWhileANoteSoundsFadesOutFirstAndPlaysAgai
     process ({ juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) });
     EXPECT_EQ (peak(), 0.0f);
     EXPECT_FALSE (model().engine_reset_requested.load());
-    EXPECT_EQ (model().recording.held, 0) << "the notes played during the fade are dropped";
+    EXPECT_EQ (model().recording.held, 0) << "the notes played during the fade wait";
 
     int silent_blocks = 0;
     for (; silent_blocks < 100 && ! model().sound_switch.is_open(); ++silent_blocks)
         process ({});
     EXPECT_LE (silent_blocks * 32, 48000 * 3 / 100 + 32 + 240) << "silent at most the settle time and the fade in";
+    EXPECT_EQ (model().recording.held, fade_blocks + 1) << "every held note starts once the sound is back";
 
     process ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) });
     for (int i = 0; i < 100; ++i)
         process ({});
-    EXPECT_EQ (model().recording.held, 1);
+    EXPECT_EQ (model().recording.held, fade_blocks + 2);
     EXPECT_GT (peak(), 0.001f) << "a note after the reset sounds";
 }
 
@@ -412,3 +413,80 @@ TEST_F (AudioPathFixture, TheLimiterSwitchReportsItsLatencyToTheProcessor)
         EXPECT_EQ (model().get_latency_samples(), 96);
     }
 }
+
+namespace
+{
+
+struct TailSwitchCase
+{
+    const char* name;
+    bool whole_switch;   // a change of sound held open, else an engine reset alone
+};
+
+std::ostream& operator<< (std::ostream& os, const TailSwitchCase& c) { return os << c.name; }
+
+class TailAtASwitch : public AudioPathFixture, public ::testing::WithParamInterface<TailSwitchCase> {};
+
+} // namespace
+
+// No voice sounds, but the reverb's tail still rings: the switch fades the tail out as it fades a
+// chord (a clear of the silent engine at once would cut the tail off in one step), then clears it,
+// so nothing of it is left when the sound comes back.
+TEST_P (TailAtASwitch, FadesTheRingingTailOutBeforeItClearsIt)
+{
+    model().get_param ("fx1_on")->set_value01 (1.0f);
+    model().get_param ("fx_wet")->set_value01 (1.0f);
+    auto block = model().fx_chain->get_block_by_instance_id ("ReverbFx_1");
+    ASSERT_NE (block, nullptr);
+    model().fx_strip->add_module (*block);
+    model().get_param ("fx1_ReverbFx_1_Wet")->set_value01 (1.0f);
+    test::pump_messages (50);
+
+    auto peak = [this]
+    {
+        float largest = 0.0f;
+        for (int i = 0; i < 32; ++i)
+            largest = std::max ({ largest, std::abs (model().output_left[(size_t) i]), std::abs (model().output_right[(size_t) i]) });
+        return largest;
+    };
+
+    process ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+    for (int i = 0; i < 150; ++i)
+        process ({});
+    process ({ juce::MidiMessage::noteOff (1, 60) });
+    int b = 0;
+    for (; b < 48000 && model().synth->get_active_voice_count() > 0; ++b)
+        process ({});
+    process ({});
+    ASSERT_EQ (model().synth->get_active_voice_count(), 0);
+    const float ringing = peak();
+    ASSERT_GT (ringing, 1.0e-3f) << "the tail has died before the voices ended";
+
+    if (GetParam().whole_switch)
+        model().begin_sound_switch();
+    else
+        model().request_engine_reset();
+
+    process ({});
+    EXPECT_GT (peak(), 0.5f * ringing) << "the tail was cut, not faded";
+    for (int k = 0; k < 8; ++k)
+        process ({});
+    EXPECT_EQ (peak(), 0.0f) << "silent once the fade is over";
+
+    if (GetParam().whole_switch)
+        model().end_sound_switch();
+    for (int k = 0; k < 200 && ! model().sound_switch.is_open(); ++k)
+        process ({});
+    ASSERT_TRUE (model().sound_switch.is_open());
+    float after = 0.0f;
+    for (int k = 0; k < 100; ++k)
+    {
+        process ({});
+        after = std::max (after, peak());
+    }
+    EXPECT_LT (after, 1.0e-6f) << "the tail came back after the switch";
+}
+
+INSTANTIATE_TEST_SUITE_P (Switches, TailAtASwitch,
+                          ::testing::Values (TailSwitchCase { "EngineReset", false }, TailSwitchCase { "SoundSwitch", true }),
+                          [] (const auto& info) { return std::string (info.param.name); });

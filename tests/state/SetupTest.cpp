@@ -2,6 +2,8 @@
 #include "state/TheSetup.h"
 #include "support/TempFolder.h"
 
+#include "support/WriteFaults.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -350,6 +352,17 @@ TEST_F (SetupFixture, SaveFailuresReportTheirTextsAndKeepTheModifiedFlag)
                    "Save failed - no permission to access the file " + read_only.getFullPathName());
         EXPECT_EQ (read_only.loadFileAsString(), "old");
     }
+
+    // A full disk is said as such, and the setup saved before stays whole.
+    const auto kept = temp / "kept.synsetup";
+    kept.replaceWithText ("old");
+    {
+        test::FullDisk full (temp.folder);
+        EXPECT_EQ (setup->save_to_file (kept, true),
+                   "Save failed - the disk is full, the file " + kept.getFullPathName() + " was not written");
+        EXPECT_GT (full.refused(), 0);
+    }
+    EXPECT_EQ (kept.loadFileAsString(), "old");
 
     EXPECT_TRUE (setup->modified);
 }

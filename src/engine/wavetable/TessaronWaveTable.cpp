@@ -300,6 +300,12 @@ void TessaronWaveTable::measure_partials()
         return (float) (s * s);
     };
 
+    // The weights once per bin, not once per partial of every frame of every level (a table of
+    // 64 frames and 10 levels asked for 2.6 million sines, most of a preset load's time).
+    std::vector<float> weights ((size_t) played);
+    for (int at = 0; at < played; ++at)
+        weights[(size_t) at] = response (at);
+
     juce::dsp::FFT fft (juce::roundToInt (std::log2 (length)));
     std::vector<float> work ((size_t) length * 2);
     std::vector<float> spectra ((size_t) frames * (size_t) played);
@@ -321,7 +327,7 @@ void TessaronWaveTable::measure_partials()
             {
                 const float m = work[(size_t) h];
                 for (int at : { h, length - h, length + h, 2 * length - h })
-                    e[at] = std::max (e[at], m * response (at));
+                    e[at] = std::max (e[at], m * weights[(size_t) at]);
             }
             level_peak = std::max (level_peak, *std::max_element (e, e + played));
         }

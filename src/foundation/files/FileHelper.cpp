@@ -372,17 +372,23 @@ juce::String sanitize_name (const juce::String& text, const juce::String& fallba
     // Characters file systems or the preset lists reject; control characters go as well.
     static const juce::String removed ("\"#@,;:<>*^|?\\/");
 
-    juce::String cleaned;
+    // Only the first kept characters make the name: the walk stops there, so that a text of
+    // megabytes costs what its first few characters do.
+    constexpr int kept_length = 40;
+    juce::juce_wchar kept[kept_length];
+    int count = 0;
 
     for (auto c : text)
     {
         if (removed.containsChar (c) || c < 0x20 || c == 0x7f)
             continue;
 
-        cleaned += c;
+        kept[count++] = c;
+        if (count == kept_length)
+            break;
     }
 
-    cleaned = cleaned.substring (0, 40).trim();
+    auto cleaned = juce::String (juce::CharPointer_UTF32 (kept), (size_t) count).trim();
 
     // A leading dot hides a file; a name of dots alone names no file at all; a leading tilde
     // reads as the home folder.

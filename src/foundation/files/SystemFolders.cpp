@@ -2,6 +2,11 @@
 
 #include "foundation/app/ProductInfo.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+
 namespace tessaron::platform
 {
 
@@ -19,9 +24,20 @@ namespace
         return {};
     }
 
+    // An empty (or relative) HOME counts as missing, as the system's own tools take it: the
+    // account's home folder from the user database, never a path built on the root.
     juce::File home_folder()
     {
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        if (auto folder = folder_from_environment ("HOME"); folder != juce::File())
+            return folder;
+
+        std::vector<char> buffer (16384);
+        passwd entry {}, *found = nullptr;
+        if (::getpwuid_r (::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
+            && found->pw_dir != nullptr && found->pw_dir[0] == '/')
+            return juce::File (juce::CharPointer_UTF8 (found->pw_dir));
+
+        return {};
     }
 
     juce::File xdg_data_home()

@@ -38,7 +38,8 @@ struct LatencyCase
     bool on, drive, a_on;
     int type;
     bool inharm, chainsaw, drive_two;
-    int expected; // -1: both drives' and the model's oversampler latency, worked out below
+    int expected; // -1: both drives' and the model's oversampler latency, worked out below;
+                  // -2: one drive's and the model's
 };
 
 class FilterSectionLatency : public ::testing::TestWithParam<LatencyCase> {};
@@ -67,7 +68,7 @@ TEST_P (FilterSectionLatency, SumsTheStagesThatAreOn)
         d.prepare (c.rate);
         Oberheim1Filter m;
         m.prepare (c.rate);
-        expected = 2 * d.get_latency_samples() + m.get_latency_samples() + 18;
+        expected = (c.expected == -1 ? 2 : 1) * d.get_latency_samples() + m.get_latency_samples() + 18;
         EXPECT_GT (d.get_latency_samples(), 0);
         EXPECT_GT (m.get_latency_samples(), 0);
     }
@@ -82,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P (
                        LatencyCase { 48000, true, false, true, 4, true, false, false, 9 },
                        LatencyCase { 48000, true, true, true, 0, true, true, true, -1 },
                        LatencyCase { 44100, true, true, true, 0, true, true, true, -1 },
+                       // Each drive on alone counts its own latency once: the first, then the second.
+                       LatencyCase { 48000, true, true, true, 0, true, true, false, -2 },
+                       LatencyCase { 48000, true, false, true, 0, true, true, true, -2 },
                        LatencyCase { 96000, true, true, true, 0, true, true, true, 18 },
                        LatencyCase { 192000, true, true, true, 2, true, true, true, 18 }));
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace tessaron;
 using tessaron::test::ScopedEnvironment;
 using tessaron::test::TempFolder;
@@ -143,6 +146,30 @@ TEST (DataFolderRoots, RelativeOverridesAreIgnored)
     ScopedEnvironment dl { "TESSARON_DOWNLOADS_DIR", "" };
     ScopedEnvironment xdg_dl { "XDG_DOWNLOAD_DIR", "/somewhere/dl" };
     EXPECT_EQ (platform::downloads_folder(), juce::File ("/somewhere/dl"));
+}
+
+// A host started with HOME set but empty must not put the user's files under the root folder.
+TEST (DataFolderRoots, AnEmptyHomeCountsAsMissing)
+{
+    const auto* account = ::getpwuid (::getuid());
+    ASSERT_NE (account, nullptr);
+    const juce::File account_home (account->pw_dir);
+    ASSERT_TRUE (account_home.isDirectory());
+
+    ScopedEnvironment user { "TESSARON_USER_DATA_DIR", "" };
+    ScopedEnvironment xdg { "XDG_DATA_HOME", "" };
+    ScopedEnvironment dl { "TESSARON_DOWNLOADS_DIR", "" };
+    ScopedEnvironment xdg_dl { "XDG_DOWNLOAD_DIR", "" };
+
+    for (const char* home : { "", "  ", "relative/home" })
+    {
+        ScopedEnvironment empty_home { "HOME", home };
+        EXPECT_EQ (platform::user_data_root(), account_home.getChildFile (".local/share")) << "HOME='" << home << "'";
+        EXPECT_EQ (platform::downloads_folder(), account_home.getChildFile ("Downloads")) << "HOME='" << home << "'";
+    }
+
+    ScopedEnvironment set_home { "HOME", "/home/elsewhere" };
+    EXPECT_EQ (platform::user_data_root(), juce::File ("/home/elsewhere/.local/share"));
 }
 
 TEST (DataFolderRoots, ProductUrlEndsInTheLowerCaseProductName)

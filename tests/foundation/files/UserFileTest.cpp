@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace tessaron::test
 {
 
@@ -95,3 +99,39 @@ TEST (ChildFolderMatchingCase, FindsTheExistingFolderWhateverItsCase)
 }
 
 } // namespace tessaron::test
+
+// The file lock belongs to the whole process (an fcntl lock): two instances in one host that read,
+// merge and write the same user file at once are kept apart by the process's own guard alone.
+TEST (FileLock, TwoThreadsOfOneProcessTakeTurns)
+{
+    tessaron::test::TempFolder temp;
+    const auto file = temp / "shared.prop";
+
+    std::atomic<int> inside { 0 }, most_inside { 0 }, steps { 0 };
+    std::atomic<bool> all_taken { true };
+    auto take_turns = [&]
+    {
+        for (int k = 0; k < 8; ++k)
+        {
+            const bool taken = tessaron::with_file_lock (file, [&]
+            {
+                const int now = ++inside;
+                int most = most_inside.load();
+                while (now > most && ! most_inside.compare_exchange_weak (most, now)) {}
+                std::this_thread::sleep_for (std::chrono::milliseconds (3));
+                ++steps;
+                --inside;
+            });
+            if (! taken)
+                all_taken = false;
+        }
+    };
+
+    std::thread first (take_turns), second (take_turns);
+    first.join();
+    second.join();
+
+    EXPECT_TRUE (all_taken.load());
+    EXPECT_EQ (steps.load(), 16);
+    EXPECT_EQ (most_inside.load(), 1) << "two threads were inside the lock at once";
+}
