@@ -16,6 +16,7 @@ PACKAGES=(
     groff
     xvfb xauth
     sox
+    libebur128-dev
 )
 
 missing=()

@@ -69,6 +69,8 @@ void TheOut::prepare (double rate)
     left_meter->prepare (rate);
     right_meter->prepare (rate);
 
+    dc_left.prepare (rate);
+    dc_right.prepare (rate);
     gain_smoother.prepare (rate);
     gain_smoother.set_jump();
 

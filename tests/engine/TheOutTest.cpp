@@ -142,6 +142,38 @@ INSTANTIATE_TEST_SUITE_P (Rates, OutLatency,
                           ::testing::Values (OutLatencyCase { 44100.0, false, 44 }, OutLatencyCase { 44100.0, true, 88 },
                                              OutLatencyCase { 48000.0, false, 48 }, OutLatencyCase { 48000.0, true, 96 }));
 
+// The section's DC blockers keep their cutoff in Hz: a signal standing off zero that stops leaves a
+// tail the same time long at every rate (at 48 kHz 1.6 s to -80 dB from a quarter of full scale).
+// Kept per sample, it lasted six times as long at 8 kHz and a quarter as long at 192 kHz.
+class OutTail : public ::testing::TestWithParam<double>
+{
+};
+
+double out_tail_seconds (double rate)
+{
+    OutRig rig (rate);
+    const int loud = (int) (0.5 * rate), n = (int) (6.0 * rate);
+    std::vector<float> l ((size_t) n, 0.0f);
+    for (int i = 0; i < loud; ++i)
+        l[(size_t) i] = 0.25f + 0.1f * (float) std::sin (2.0 * M_PI * 220.0 * i / rate);
+    auto r = l;
+    rig.run (l, r);
+    int last = loud;
+    for (int i = loud; i < n; ++i)
+        if (std::abs (l[(size_t) i]) > 1.0e-4f)
+            last = i;
+    return (double) (last - loud) / rate;
+}
+
+TEST_P (OutTail, ASignalOffZeroLeavesTheSameTailAtEveryRate)
+{
+    const double at_reference = out_tail_seconds (48000.0);
+    EXPECT_NEAR (at_reference, 1.6, 0.1);
+    EXPECT_NEAR (out_tail_seconds (GetParam()), at_reference, 0.02 * at_reference);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, OutTail, ::testing::Values (8000.0, 44100.0, 192000.0));
+
 TEST (TheOut, MinusSixDbHalvesBeforeTheCompressorsOrAfterTheLimiter)
 {
     for (bool limiter : { false, true })

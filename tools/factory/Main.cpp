@@ -2,8 +2,9 @@
 // computed here) and installs a factory set into the shared data folder as an installer does.
 //
 //   tessaron-factory make FOLDER      writes the set into FOLDER (the repository keeps it)
-//   tessaron-factory library FOLDER   writes the factory presets and tutorials, made from the
-//                                     recipes in tools/factory/recipes, into FOLDER (set-up time)
+//   tessaron-factory library FOLDER [NAME...]   writes the factory presets and tutorials, made
+//                                     from the recipes in tools/factory/recipes, into FOLDER
+//                                     (set-up time); with names, only those (while designing)
 //   tessaron-factory install FOLDER   copies FOLDER's content into the shared data folder and
 //                                     computes the sound library (wavetables, resonators) there
 //   tessaron-factory install-content RECIPES   makes the rest of the set from its recipes
@@ -186,7 +187,7 @@ int make (const juce::File& folder)
 
 /** Every recipe but the start patch (which the repository's set holds) into the folder; the
     factory wavetables and resonator bodies are read from the same folder. */
-int library (const juce::File& folder)
+int library (const juce::File& folder, const juce::StringArray& only)
 {
     tessaron::TessaronWaveTable table;
     std::vector<tessaron::factory::Recipe> recipes;
@@ -207,6 +208,8 @@ int library (const juce::File& folder)
     for (const auto& recipe : recipes)
     {
         if (recipe.root == "FACTORY" && recipe.folder == start_patch_folder && recipe.name == start_patch_name)
+            continue;
+        if (! only.isEmpty() && ! only.contains (recipe.name))
             continue;
         if (! make_preset (recipe, table, folder, assets))
             return 1;
@@ -270,19 +273,22 @@ int main (int argc, char** argv)
     if (const int result = tessaron::factory::run_content_command (argc, argv); result >= 0)
         return result;
 
-    if (argc != 3)
+    const juce::String command (argc > 1 ? argv[1] : "");
+    if (argc < 3 || (argc > 3 && command != "library"))
     {
-        std::cerr << "usage: tessaron-factory make|library|install FOLDER\n";
+        std::cerr << "usage: tessaron-factory make|library|install FOLDER (library FOLDER NAME... makes only those)\n";
         return 2;
     }
+    juce::StringArray only;
+    for (int i = 3; i < argc; ++i)
+        only.add (juce::CharPointer_UTF8 (argv[i]));
 
-    const juce::String command (argv[1]);
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::CharPointer_UTF8 (argv[2]));
 
     if (command == "make")
         return make (folder);
     if (command == "library")
-        return library (folder);
+        return library (folder, only);
     if (command == "install")
         return install (folder);
 

@@ -169,6 +169,13 @@ bool read_recipes (const juce::Array<juce::File>& files, std::vector<Recipe>& re
                 step.kind = Recipe::Step::resonator;
             else if (key == "path")
                 step.kind = Recipe::Step::path;
+            else if (key == "macro1" || key == "macro2" || key == "macro3")
+            {
+                // The name a macro knob shows: what it does to the sound.
+                step.kind = Recipe::Step::macro_name;
+                if (value.isEmpty() || value.length() > 12 || value != value.toUpperCase())
+                    return fail (error, file, number, "a macro's name is upper case, 1 to 12 characters");
+            }
             else if (key.startsWith ("uni") && key.endsWith ("_source"))
                 step.kind = Recipe::Step::uni_source;
             else
@@ -315,6 +322,10 @@ bool apply_recipe (TheModel& model, const Recipe& recipe, const juce::File& wave
                 model.plugin_state->set_mouse_path (path.to_var(), false);
                 break;
             }
+
+            case Recipe::Step::macro_name:
+                model.plugin_state->set_macro_name (step.a.getLastCharacters (1).getIntValue() - 1, step.text);
+                break;
 
             case Recipe::Step::resonator:
             {

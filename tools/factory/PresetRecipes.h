@@ -20,6 +20,8 @@
 //   resonator = Marimba Bar                           a factory resonator body (no extension)
 //   path = -0.3 0 0, 0.3 0.2 0.5, 0 -0.3 1            the recorded mouse path the scan follows
 //                                                     (path_on): points of x, y and seconds
+//   macro1 = BRIGHTNESS                               the name macro 1 (2, 3) shows, upper case,
+//                                                     at most 12 characters
 //
 // Steps may share a line, separated by semicolons.
 
@@ -46,7 +48,7 @@ struct Recipe
 
     struct Step
     {
-        enum Kind { set, mod, block, uni_source, wavetable, resonator, path } kind;
+        enum Kind { set, mod, block, uni_source, wavetable, resonator, path, macro_name } kind;
         juce::String a, b;
         float value = 0.0f;
         juce::String text;      // a value given by name (a choice)

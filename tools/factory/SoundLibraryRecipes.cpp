@@ -66,25 +66,34 @@ Spectrum partials (const std::vector<Partial>& list, double x)
     return s;
 }
 
-// The vowels of a low voice and of a high one: three formants and two fixed upper ones.
-std::vector<Formant> vowel (double f1, double f2, double f3, bool high = false)
+// Vowels of our own: five resonances each, bandwidths growing with frequency; `widen` opens them
+// for a softer, more covered vowel.
+std::vector<Formant> vowel (double f1, double f2, double f3, double f4, double f5, double widen = 1.0)
 {
-    const double w = high ? 1.25 : 1.0;
-    return { { f1, 80.0 * w, 0.0 }, { f2, 90.0 * w, -6.0 }, { f3, 120.0 * w, -12.0 },
-             { high ? 3900.0 : 3350.0, 150.0, -20.0 }, { high ? 4700.0 : 4000.0, 200.0, -26.0 } };
+    return { { f1, 60.0 * widen }, { f2, 90.0 * widen }, { f3, 120.0 * widen }, { f4, 180.0 * widen }, { f5, 250.0 * widen } };
 }
 
-const auto vowel_a = vowel (730, 1090, 2440);
-const auto vowel_e = vowel (530, 1840, 2480);
-const auto vowel_i = vowel (270, 2290, 3010);
-const auto vowel_o = vowel (570, 840, 2410);
-const auto vowel_u = vowel (300, 870, 2240);
+// A low voice's five.
+const auto vowel_a = vowel (730, 1090, 2440, 3400, 4200);
+const auto vowel_e = vowel (530, 1840, 2480, 3500, 4300);
+const auto vowel_i = vowel (270, 2290, 3010, 3700, 4400);
+const auto vowel_o = vowel (570, 840, 2410, 3300, 4100);
+const auto vowel_u = vowel (300, 870, 2240, 3300, 4100);
 
-Spectrum vowel_path (const std::vector<std::vector<Formant>>& path, double x, double f0 = 110.0)
+/** The formants along a list of vowels, x = 0 the first, x = 1 the last. */
+std::vector<Formant> vowel_path (const std::vector<std::vector<Formant>>& path, double x)
 {
     const double at = x * (double) (path.size() - 1);
     const auto i = std::min ((size_t) at, path.size() - 2);
-    return voice (f0, blend_formants (path[i], path[i + 1], at - (double) i));
+    return blend_formants (path[i], path[i + 1], at - (double) i);
+}
+
+/** A sung journey: the vowels in turn, at its own pitch, its source tilt going from `tilt_from`
+    to `tilt_to` dB per octave. An open vowel is sung pressed (a flatter tilt), a closed one
+    softly (a steeper one), so each table's ends differ in their vowel and in their voice. */
+Spectrum sung (double f0, const std::vector<std::vector<Formant>>& path, double tilt_from, double tilt_to, double x)
+{
+    return voice (f0, vowel_path (path, x), lerp (tilt_from, tilt_to, x));
 }
 
 // Hard sync: a slave cycle restarted at every master cycle, its own frequency `ratio` times the
@@ -258,24 +267,30 @@ const std::vector<WavetableRecipe>& wavetable_recipes()
           } },
 
         //=== Vocal formants ====================================================================
-        { "Vocal", "Vowel A to E", 64, [] (double x) { return vowel_path ({ vowel_a, vowel_e }, x); } },
-        { "Vocal", "Vowel E to I", 64, [] (double x) { return vowel_path ({ vowel_e, vowel_i }, x); } },
-        { "Vocal", "Vowel I to O", 64, [] (double x) { return vowel_path ({ vowel_i, vowel_o }, x); } },
-        { "Vocal", "Vowel O to U", 64, [] (double x) { return vowel_path ({ vowel_o, vowel_u }, x); } },
-        { "Vocal", "Vowel U to A", 64, [] (double x) { return vowel_path ({ vowel_u, vowel_a }, x); } },
-        { "Vocal", "Vowel Cycle", 64, [] (double x) { return vowel_path ({ vowel_a, vowel_e, vowel_i, vowel_o, vowel_u }, x); } },
+        { "Vocal", "Vowel A to E", 64, [] (double x)
+          { return sung (98.0, { vowel_a, vowel (420, 2100, 2700, 3600, 4400, 1.3) }, -2.0, -10.0, x); } },
+        { "Vocal", "Vowel E to I", 64, [] (double x)
+          { return sung (146.8, { vowel_e, vowel (260, 2400, 3150, 3800, 4500, 1.3) }, -4.0, -10.0, x); } },
+        { "Vocal", "Vowel I to O", 64, [] (double x) { return sung (123.5, { vowel_i, vowel_o }, -4.0, -9.0, x); } },
+        { "Vocal", "Vowel O to U", 64, [] (double x)
+          { return sung (82.4, { vowel_o, vowel (300, 870, 2240, 3300, 4100, 1.6) }, -6.0, -12.0, x); } },
+        { "Vocal", "Vowel U to A", 64, [] (double x)
+          { return sung (110.0, { vowel (300, 870, 2240, 3300, 4100, 1.4), vowel_a }, -10.0, -3.0, x); } },
+        { "Vocal", "Vowel Cycle", 64, [] (double x)
+          { return sung (130.8, { vowel_a, vowel_e, vowel_i, vowel_o, vowel_u }, -3.0, -10.0, x); } },
         { "Vocal", "High Voice A to I", 64, [] (double x)
-          { return vowel_path ({ vowel (850, 1220, 2810, true), vowel (310, 2790, 3310, true) }, x, 220.0); } },
+          { return sung (261.6, { vowel (850, 1220, 2810, 4000, 4900, 1.2), vowel (310, 2790, 3310, 4300, 5000, 1.2) }, -2.0, -11.0, x); } },
         { "Vocal", "Choir O to A", 64, [] (double x)
           {
-              auto formants = blend_formants (vowel (450, 800, 2830), vowel (780, 1150, 2900), x);
-              formants.push_back ({ 2900.0, 350.0, -4.0 }); // the singers' formant
-              return voice (146.8, formants, -9.0);
+              // The singers' formant: the upper three drawn together near 3 kHz.
+              return sung (146.8, { vowel (450, 800, 2700, 3000, 3300), vowel (780, 1150, 2750, 3050, 3350) }, -10.0, -4.0, x);
           } },
         { "Vocal", "Overtone Singer", 64, [] (double x)
           {
               // A narrow second formant picks single harmonics out of a low drone.
-              return voice (110.0, { { 420.0, 90.0, 0.0 }, { sweep (650.0, 2100.0, x), 28.0, 10.0 }, { 3100.0, 200.0, -18.0 } });
+              auto formants = vowel (420, sweep (650.0, 2100.0, x), 3100, 3800, 4500);
+              formants[1].bandwidth = 25.0;
+              return voice (110.0, formants, -6.0);
           } },
 
         //=== FM: index and ratio sweeps ========================================================

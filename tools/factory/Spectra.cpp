@@ -271,14 +271,14 @@ Spectrum voice (double f0, const std::vector<Formant>& formants, double source_t
         const double f = h * f0;
         if (f > 20000.0)
             return 0.0;
-        double gain = 0.0;
+        double gain = 1.0;
         for (const auto& formant : formants)
         {
-            // A two-pole resonance: 1 / |1 - (f / F)^2 + i f / (F Q)|, Q = F / bandwidth.
+            // A two-pole resonance, 1 / |1 - r^2 + i r / Q| with r = f / F, lifted by r^0.8 above
+            // its peak.
             const double r = f / formant.frequency;
             const double q = formant.frequency / formant.bandwidth;
-            const double response = 1.0 / std::hypot (1.0 - r * r, r / q);
-            gain += std::pow (10.0, formant.level_db / 20.0) * response / q;
+            gain *= std::pow (std::max (1.0, r), 0.8) / std::hypot (1.0 - r * r, r / q);
         }
         return gain * std::pow ((double) h, source_tilt_db / 6.0206);
     });
@@ -289,8 +289,7 @@ std::vector<Formant> blend_formants (const std::vector<Formant>& a, const std::v
     std::vector<Formant> out;
     for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
         out.push_back ({ a[i].frequency * std::pow (b[i].frequency / a[i].frequency, x),
-                         a[i].bandwidth + (b[i].bandwidth - a[i].bandwidth) * x,
-                         a[i].level_db + (b[i].level_db - a[i].level_db) * x });
+                         a[i].bandwidth + (b[i].bandwidth - a[i].bandwidth) * x });
     return out;
 }
 

@@ -67,15 +67,19 @@ Spectrum fm_pair (int ratio_a, double index_a, int ratio_b, double index_b);
 /** A sine fed back into its own phase, sin (t + beta y) = y, for beta in 0 .. 0.99. */
 Spectrum feedback_fm (double beta);
 
-/** Formant filtering of a glottal source at pitch f0 (Hz): harmonic h at h x f0 weighted by
-    the resonances (frequency, bandwidth in Hz, level in dB). */
+/** A sung vowel at pitch f0 (Hz): a glottal source whose harmonics fall by source_tilt_db per
+    octave, through the vocal tract's resonances (frequency and bandwidth in Hz) in series, each
+    unity at 0 Hz with its peak Q = frequency / bandwidth above it. Above its peak a resonance
+    falls by 7 dB per octave rather than the lone pole pair's 12, which stands for the tract's
+    poles above the five given: the voice keeps its upper harmonics. */
 struct Formant
 {
     double frequency;
     double bandwidth;
-    double level_db;
 };
 Spectrum voice (double f0, const std::vector<Formant>& formants, double source_tilt_db = -6.0);
+/** Between two vowels: each formant's frequency at an even pace in log scale, its bandwidth in
+    a straight line. */
 std::vector<Formant> blend_formants (const std::vector<Formant>& a, const std::vector<Formant>& b, double x);
 
 /** A deterministic generator of the textures: the same seed gives the same table on every

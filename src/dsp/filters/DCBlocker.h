@@ -3,14 +3,30 @@
 #include "dsp/filters/DCBlockerKernel.h"
 #include "dsp/core/PairLanes.h"
 
+#include <cmath>
+
 namespace tessaron
 {
 
 // One-pole DC blocker: y = x - x[n-1] + R y[n-1], state kept across blocks.
+// The pole it is built with is the one it has at 48 kHz; prepare moves it to the rate so that the
+// cutoff in Hz, and the time a step takes to die away, are the same at every rate.
 class DCBlocker
 {
 public:
-    explicit DCBlocker (float pole = 0.995f) : R (pole) {}
+    static constexpr double reference_rate = 48000.0;
+
+    explicit DCBlocker (float pole = 0.995f) : R (pole), reference_pole (pole) {}
+
+    /** The pole that gives at `rate` the cutoff that `pole_at_reference` gives at 48 kHz. */
+    static float pole_at (float pole_at_reference, double rate) noexcept
+    {
+        if (! (rate > 0.0) || ! (pole_at_reference > 0.0f))
+            return pole_at_reference;
+        return (float) std::pow ((double) pole_at_reference, reference_rate / rate);
+    }
+
+    void prepare (double rate) noexcept { R = pole_at (reference_pole, rate); }
 
     void process (const float* input, float* output, int n) noexcept
     {
@@ -90,6 +106,7 @@ public:
     }
 
     float R;
+    float reference_pole;
     float x1 = 0.0f, y1 = 0.0f;
 };
 

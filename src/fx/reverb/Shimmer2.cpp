@@ -33,6 +33,8 @@ void Shimmer2::prepare (double rate)
     pre_diffuser.prepare (rate);
     post_diffuser.prepare (rate);
     post_diffuser.set_params (0.31f, 0.05f, -0.26f);
+    for (auto* dc : { &dc_in_left, &dc_in_right, &dc_left, &dc_right })
+        dc->prepare (rate);
     hp_left.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, 30.0));
     hp_right.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, 30.0));
     // The dark filter is made for the new rate at the next block.

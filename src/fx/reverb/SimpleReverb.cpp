@@ -61,6 +61,8 @@ void SimpleReverb::prepare (double rate)
 {
     sample_rate = rate;
     reverb.setSampleRate (rate);
+    dc_left.prepare (rate);
+    dc_right.prepare (rate);
 }
 
 } // namespace tessaron

@@ -94,6 +94,38 @@ TEST (DCBlocker, FourGiveEachBlockersSamples)
     }
 }
 
+// A DC blocker keeps its cutoff in Hz: prepared at any rate, a step it is given dies away to a
+// thousandth in the time the same pole takes at 48 kHz (for 0.995: 28.7 ms). A pole kept per sample
+// would take six times as long at 8 kHz and a quarter as long at 192 kHz.
+class DCBlockerAtRate : public ::testing::TestWithParam<double>
+{
+};
+
+double seconds_to_a_thousandth (float pole, double rate)
+{
+    DCBlocker blocker (pole);
+    blocker.prepare (rate);
+    const int n = (int) rate;
+    std::vector<float> x ((size_t) n, 1.0f);
+    blocker.process_in_place (x.data(), n);
+    for (int i = 0; i < n; ++i)
+        if (std::abs (x[(size_t) i]) < 1.0e-3f)
+            return (double) i / rate;
+    return 1.0;
+}
+
+TEST_P (DCBlockerAtRate, AStepDiesAwayInTheSameTimeAsAt48kHz)
+{
+    for (float pole : { 0.995f, 0.9999f })
+    {
+        const double at_reference = seconds_to_a_thousandth (pole, 48000.0);
+        EXPECT_NEAR (seconds_to_a_thousandth (pole, GetParam()), at_reference, 0.01 * at_reference) << pole;
+    }
+    EXPECT_NEAR (seconds_to_a_thousandth (0.995f, GetParam()), 0.0287, 0.0003);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, DCBlockerAtRate, ::testing::Values (8000.0, 11025.0, 48000.0, 192000.0, 384000.0));
+
 // Two biquads run as a pair give each one's samples: cutoffs alike and apart, and with the clip
 // flag on either side (where the pair runs each alone).
 TEST (Biquad, ThePairGivesEachBiquadsSamples)

@@ -41,6 +41,49 @@ INSTANTIATE_TEST_SUITE_P (Notes, HeldNote,
 namespace
 {
 
+/** How long the start patch's held note rings on above -80 dBFS after its note-off. */
+double start_patch_tail (double rate)
+{
+    test::InstrumentFolders folders;
+    auto plugin = test::load_bundle (rate, 512);
+    if (plugin == nullptr)
+        return -1.0;
+    // The suites' own start patch is the init patch: the shipped one is the repository's.
+    juce::String error;
+    const auto shipped = test::factory_set_dir().getChildFile ("FACTORY/Quorvale Sound Design/RANDOM ROLLER.tessaron");
+    if (! plugin->load_state_file (shipped, error))
+    {
+        ADD_FAILURE() << error;
+        return -1.0;
+    }
+    test::pump_messages (50);
+    const auto out = plugin->render (test::held_note (60, 1.0), 6.0, 512);
+    const int release = (int) rate;
+    int last = release;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = release; i < out.getNumSamples(); ++i)
+            if (std::abs (out.getSample (ch, i)) > 1.0e-4f)
+                last = std::max (last, i);
+    return (double) (last - release) / rate;
+}
+
+} // namespace
+
+// A time set in seconds lasts the same at every rate: the shipped start patch (chorus and reverb in its
+// strip, the output's DC blockers after them) rings on as long at 8 and 192 kHz as at 48 kHz,
+// about 1.3 s. With the blockers' poles kept per sample the tail lasted 2.84 s at 8 kHz.
+TEST (ReleaseTail, TheStartPatchRingsOnAsLongAtEveryRate)
+{
+    const double at_48k = start_patch_tail (48000.0);
+    ASSERT_GT (at_48k, 0.1) << "the start patch has a tail";
+    EXPECT_LT (at_48k, 2.0);
+    for (double rate : { 8000.0, 192000.0 })
+        EXPECT_NEAR (start_patch_tail (rate), at_48k, 0.1) << rate;
+}
+
+namespace
+{
+
 // Host parameters (normalised values) set before the phrase plays, each case a setting whose
 // state carries over from one sub-block to the next, or from a voice's note into its next.
 struct SettingCase

@@ -379,6 +379,43 @@ TEST_F (FactoryLibrary, NoTwoTablesAreAlike)
         }
 }
 
+// The vowel tables travel from vowel to vowel: each table's ends lie as far apart as a sweep of
+// another family's (the other families' tables span 19 to 30 dB), and the family's tables are
+// as unlike each other as the other families' are among themselves (17 to 28 dB apart at the
+// median). Near-copies of one formant blend lay 8 dB apart, each moving 4 to 11 dB end to end.
+TEST_F (FactoryLibrary, TheVocalTablesJourneyFromVowelToVowelAndAreUnlikeEachOther)
+{
+    std::vector<std::pair<juce::String, std::vector<FrameSpectrum>>> vocal;
+    for (const auto& recipe : factory::wavetable_recipes())
+    {
+        if (juce::String (recipe.family) != "Vocal")
+            continue;
+        const LoadedAudio audio (get_factory_data_dir().getChildFile (factory::wavetable_path (recipe)));
+        const auto samples = audio.get_channel (0, 0.0, true);
+        ASSERT_EQ (samples.size(), recipe.frames * 2048) << recipe.name;
+        std::vector<FrameSpectrum> spectra;
+        for (int i = 0; i < 4; ++i)
+            spectra.push_back (spectrum_of (samples.begin() + (i * (recipe.frames - 1) / 3) * 2048));
+        const double span = spectral_distance (spectra.front(), spectra.back());
+        EXPECT_GT (span, 15.0) << recipe.name;
+        vocal.emplace_back (recipe.name, std::move (spectra));
+    }
+    ASSERT_GE (vocal.size(), 5u);
+
+    std::vector<double> apart;
+    for (size_t a = 0; a < vocal.size(); ++a)
+        for (size_t b = a + 1; b < vocal.size(); ++b)
+        {
+            double d = 0.0;
+            for (size_t i = 0; i < 4; ++i)
+                d += spectral_distance (vocal[a].second[i], vocal[b].second[i]) / 4.0;
+            apart.push_back (d);
+            EXPECT_GT (d, 6.0) << vocal[a].first << " and " << vocal[b].first;
+        }
+    std::sort (apart.begin(), apart.end());
+    EXPECT_GT (apart[apart.size() / 2], 15.0) << "the median distance inside the family";
+}
+
 TEST_F (FactoryLibrary, EveryBodyIsInTheResonatorMenuAndTrainsABankOfItsOwn)
 {
     ASSERT_NE (filter, nullptr);

@@ -1,0 +1,836 @@
+#include "measure/SoundMeasure.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <ebur128.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numeric>
+
+// The framework's own single step of the Linux message loop (the shared library is compiled
+// without modal loops).
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace tessaron::measure
+{
+
+namespace
+{
+
+void pump_messages (double milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+double to_db (double linear) { return 20.0 * std::log10 (std::max (linear, 1.0e-9)); }
+double power_db (double power) { return 10.0 * std::log10 (std::max (power, 1.0e-18)); }
+
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+/** The third-octave band centres the band levels are read at: 50 Hz to 12.7 kHz. */
+double band_centre (int band) { return 50.0 * std::pow (2.0, band / 3.0); }
+
+/** The level of 20 ms frames of a stretch, dBFS peak of both channels. */
+std::vector<double> frame_peaks (const juce::AudioBuffer<float>& buffer, int from, int to, int frame)
+{
+    std::vector<double> levels;
+    for (int start = std::max (0, from); start + frame <= std::min (to, buffer.getNumSamples()); start += frame)
+        levels.push_back (to_db (buffer.getMagnitude (start, frame)));
+    return levels;
+}
+
+void append (juce::AudioBuffer<float>& into, const juce::AudioBuffer<float>& more)
+{
+    const int at = into.getNumSamples();
+    into.setSize (2, at + more.getNumSamples(), true, true, false);
+    for (int ch = 0; ch < 2; ++ch)
+        into.copyFrom (ch, at, more, ch, 0, more.getNumSamples());
+}
+
+} // namespace
+
+//==============================================================================
+// Phrases
+
+double Phrase::last_off() const
+{
+    double last = 0.0;
+    for (const auto& n : notes)
+        last = std::max (last, n.off);
+    return last;
+}
+
+juce::MidiMessageSequence Phrase::midi() const
+{
+    juce::MidiMessageSequence seq;
+    seq.addSequence (extra, 0.0);
+    for (const auto& n : notes)
+    {
+        seq.addEvent (juce::MidiMessage::noteOn (1, n.number, (juce::uint8) n.velocity), n.on);
+        seq.addEvent (juce::MidiMessage::noteOff (1, n.number), n.off);
+    }
+    seq.sort();
+    seq.updateMatchedPairs();
+    return seq;
+}
+
+Phrase phrase_for (const juce::String& type, int velocity)
+{
+    Phrase p;
+    const auto add = [&p, velocity] (int note, double on, double off) { p.notes.push_back ({ note, on, off, velocity }); };
+    if (type == "BASS")
+    {
+        // A low line: C1 C2 G1 A#1 F1, then C2 held.
+        const int line[] = { 24, 36, 31, 34, 29 };
+        for (int i = 0; i < 5; ++i)
+            add (line[i], 0.4 * i, 0.4 * i + 0.35);
+        add (36, 2.0, 3.0);
+    }
+    else if (type == "LEAD")
+    {
+        // Played legato (each note held into the next), then G4 held.
+        const int line[] = { 60, 63, 67, 70, 72 };
+        for (int i = 0; i < 5; ++i)
+            add (line[i], 0.4 * i, 0.4 * i + 0.45);
+        add (67, 2.0, 3.5);
+    }
+    else if (type == "PAD")
+    {
+        for (int note : { 48, 55, 60, 64 })
+            add (note, 0.0, 8.0);
+    }
+    else if (type == "KEYS")
+    {
+        // A chord, then a short line over it.
+        for (int note : { 48, 55, 60, 64 })
+            add (note, 0.0, 2.0);
+        const int line[] = { 67, 69, 72, 76 };
+        for (int i = 0; i < 4; ++i)
+            add (line[i], 2.2 + 0.3 * i, 2.2 + 0.3 * i + 0.25);
+    }
+    else if (type == "PERC")
+    {
+        const int hits[] = { 48, 55, 60, 67, 72, 60, 48, 55 };
+        for (int i = 0; i < 8; ++i)
+            add (hits[i], 0.375 * i, 0.375 * i + 0.08);
+    }
+    else if (type == "ARP/SEQ")
+    {
+        for (int note : { 48, 55, 60 })
+            add (note, 0.0, 4.0);
+    }
+    else if (type == "DRONE")
+        add (36, 0.0, 16.0);
+    else // FX: one held note
+        add (60, 0.0, 4.0);
+    // The render runs on past the last note-off, which it must hold.
+    p.seconds = p.last_off() + 0.1;
+    return p;
+}
+
+int home_note (const juce::String& type) { return type == "BASS" || type == "DRONE" ? 36 : 60; }
+
+Phrase chromatic_run()
+{
+    Phrase p;
+    for (int i = 0; i <= 48; ++i)
+        p.notes.push_back ({ 60 + i, 0.12 * i, 0.12 * i + 0.115, 100 });
+    p.seconds = p.last_off() + 0.1;
+    return p;
+}
+
+//==============================================================================
+// Loudness, peaks, DC, width
+
+Loudness loudness_of (const juce::AudioBuffer<float>& buffer, double sample_rate)
+{
+    Loudness result;
+    const int n = buffer.getNumSamples();
+    if (n <= 0)
+        return result;
+    std::unique_ptr<ebur128_state, void (*) (ebur128_state*)> state (
+        ebur128_init (2, (unsigned long) sample_rate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK),
+        [] (ebur128_state* s) { ebur128_destroy (&s); });
+    if (state == nullptr)
+        return result;
+
+    std::vector<float> interleaved ((size_t) n * 2);
+    for (int i = 0; i < n; ++i)
+    {
+        interleaved[(size_t) (2 * i)] = buffer.getSample (0, i);
+        interleaved[(size_t) (2 * i + 1)] = buffer.getSample (1, i);
+    }
+    ebur128_add_frames_float (state.get(), interleaved.data(), (size_t) n);
+    double lufs = 0.0;
+    if (ebur128_loudness_global (state.get(), &lufs) == EBUR128_SUCCESS && std::isfinite (lufs))
+        result.integrated = lufs;
+    double peak = 0.0;
+    for (unsigned int ch = 0; ch < 2; ++ch)
+    {
+        double p = 0.0;
+        if (ebur128_true_peak (state.get(), ch, &p) == EBUR128_SUCCESS)
+            peak = std::max (peak, p);
+    }
+    result.true_peak_db = to_db (peak);
+    return result;
+}
+
+double limiter_reduction_db (double output_peak, double trim_db)
+{
+    constexpr double makeup = -0.2, knee = 12.0, ceiling_over = 6.0;
+    // The level the limiter put out at its loudest sample, before the trim after it.
+    const double out_db = to_db (output_peak) - trim_db - makeup;
+    // Inside the knee the input x (dB over the threshold, -6..6) leaves as x - (x + 6)^2 / 24
+    // (ratio 1000 taken as infinite): solve for x.
+    if (out_db <= -ceiling_over + 0.0)
+        return 0.0;
+    if (out_db >= -0.05)
+        return ceiling_over;
+    // y = x - (x + 6)^2 / 24  =>  u = x + 6:  u^2 / 24 - u + (y + 6) = 0, the root below 12.
+    const double c = out_db + 6.0;
+    const double u = 12.0 * (1.0 - std::sqrt (std::max (0.0, 1.0 - c / 6.0)));
+    return u * u / (2.0 * knee);
+}
+
+double largest_dc (const juce::AudioBuffer<float>& buffer, double sample_rate)
+{
+    const int window = (int) (0.5 * sample_rate), hop = window / 2;
+    double largest = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* x = buffer.getReadPointer (ch);
+        for (int start = 0; start + window <= buffer.getNumSamples(); start += hop)
+        {
+            double sum = 0.0;
+            for (int i = 0; i < window; ++i)
+                sum += x[start + i];
+            largest = std::max (largest, std::abs (sum / window));
+        }
+    }
+    return largest;
+}
+
+double stereo_correlation (const juce::AudioBuffer<float>& buffer)
+{
+    const float* l = buffer.getReadPointer (0);
+    const float* r = buffer.getReadPointer (1);
+    double ll = 0.0, rr = 0.0, lr = 0.0, ml = 0.0, mr = 0.0;
+    const int n = buffer.getNumSamples();
+    for (int i = 0; i < n; ++i)
+        ml += l[i], mr += r[i];
+    ml /= std::max (1, n);
+    mr /= std::max (1, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = l[i] - ml, b = r[i] - mr;
+        ll += a * a;
+        rr += b * b;
+        lr += a * b;
+    }
+    return ll > 1.0e-12 && rr > 1.0e-12 ? lr / std::sqrt (ll * rr) : 1.0;
+}
+
+//==============================================================================
+// Frames
+
+Frames frames_of (const juce::AudioBuffer<float>& buffer, double sample_rate)
+{
+    Frames result;
+    result.sample_rate = sample_rate;
+    constexpr int order = 11;
+    static_assert ((1 << order) == Frames::size);
+    juce::dsp::FFT fft (order);
+    std::vector<float> data ((size_t) Frames::size * 2), window ((size_t) Frames::size);
+    for (int i = 0; i < Frames::size; ++i)
+        window[(size_t) i] = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / Frames::size);
+
+    const double bin_hz = sample_rate / Frames::size;
+    const float* l = buffer.getReadPointer (0);
+    const float* r = buffer.getReadPointer (1);
+    // The bins each third-octave band sums (edges a sixth of an octave either side of its centre).
+    std::array<std::pair<int, int>, Frames::bands> band_bins {};
+    for (int b = 0; b < Frames::bands; ++b)
+    {
+        const double c = band_centre (b);
+        band_bins[(size_t) b] = { std::max (1, (int) std::floor (c * std::pow (2.0, -1.0 / 6.0) / bin_hz)),
+                                  std::max (2, (int) std::ceil (c * std::pow (2.0, 1.0 / 6.0) / bin_hz)) };
+    }
+    const int low_bin = (int) (50.0 / bin_hz), high_bin = (int) (16000.0 / bin_hz), bass_bin = (int) (250.0 / bin_hz);
+
+    for (int start = 0; start + Frames::size <= buffer.getNumSamples(); start += Frames::hop)
+    {
+        Frames::Frame f;
+        double energy = 0.0;
+        std::fill (data.begin(), data.end(), 0.0f);
+        for (int i = 0; i < Frames::size; ++i)
+        {
+            const float mid = 0.5f * (l[start + i] + r[start + i]);
+            energy += (double) mid * mid;
+            data[(size_t) i] = mid * window[(size_t) i];
+        }
+        f.level_db = to_db (std::sqrt (energy / Frames::size));
+        fft.performFrequencyOnlyForwardTransform (data.data());
+        double power = 0.0, moment = 0.0, low = 0.0, log_sum = 0.0;
+        for (int b = 1; b < high_bin; ++b)
+        {
+            const double p = (double) data[(size_t) b] * data[(size_t) b] + 1.0e-20;
+            power += p;
+            moment += p * b * bin_hz;
+            if (b < bass_bin)
+                low += p;
+            if (b >= low_bin)
+                log_sum += std::log (p);
+        }
+        if (power > 1.0e-12)
+        {
+            f.centroid = moment / power;
+            f.low_share = low / power;
+            double band_power = 0.0;
+            for (int b = low_bin; b < high_bin; ++b)
+                band_power += (double) data[(size_t) b] * data[(size_t) b] + 1.0e-20;
+            f.flatness = std::exp (log_sum / (high_bin - low_bin)) / (band_power / (high_bin - low_bin));
+        }
+        for (int b = 0; b < Frames::bands; ++b)
+        {
+            double p = 0.0;
+            for (int k = band_bins[(size_t) b].first; k < band_bins[(size_t) b].second; ++k)
+                p += (double) data[(size_t) k] * data[(size_t) k];
+            // Only compared with other bands and frames: no calibration.
+            f.band_db[(size_t) b] = power_db (p);
+        }
+        result.frames.push_back (f);
+    }
+    return result;
+}
+
+namespace
+{
+template <typename Field>
+double weighted_mean (const Frames& f, double from, double to, Field field)
+{
+    const double loudest = f.loudest (from, to);
+    double sum = 0.0, weights = 0.0;
+    for (size_t i = 0; i < f.frames.size(); ++i)
+    {
+        const auto t = f.time_of (i);
+        if (t < from || t > to || f.frames[i].level_db < loudest - 40.0)
+            continue;
+        const double w = std::pow (10.0, f.frames[i].level_db / 10.0);
+        sum += w * field (f.frames[i]);
+        weights += w;
+    }
+    return weights > 0.0 ? sum / weights : 0.0;
+}
+} // namespace
+
+double Frames::loudest (double from, double to) const
+{
+    double loudest = -180.0;
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (time_of (i) >= from && time_of (i) <= to)
+            loudest = std::max (loudest, frames[i].level_db);
+    return loudest;
+}
+
+double Frames::centroid (double from, double to) const
+{
+    return weighted_mean (*this, from, to, [] (const Frame& f) { return f.centroid; });
+}
+
+double Frames::low_share (double from, double to) const
+{
+    return weighted_mean (*this, from, to, [] (const Frame& f) { return f.low_share; });
+}
+
+double Frames::flatness (double from, double to) const
+{
+    return weighted_mean (*this, from, to, [] (const Frame& f) { return f.flatness; });
+}
+
+double timbre_change_db (const Frames& a, const Frames& b, double from, double to)
+{
+    double top = -180.0;
+    for (const auto* f : { &a, &b })
+        for (size_t i = 0; i < f->frames.size(); ++i)
+            if (f->time_of (i) >= from && f->time_of (i) <= to)
+                for (double v : f->frames[i].band_db)
+                    top = std::max (top, v);
+    const double floor = top - 60.0;
+    double sum = 0.0;
+    int count = 0;
+    for (size_t i = 0; i < std::min (a.frames.size(), b.frames.size()); ++i)
+    {
+        if (a.time_of (i) < from || a.time_of (i) > to)
+            continue;
+        for (int k = 0; k < Frames::bands; ++k)
+        {
+            const double x = std::max (floor, a.frames[i].band_db[(size_t) k]);
+            const double y = std::max (floor, b.frames[i].band_db[(size_t) k]);
+            if (x <= floor && y <= floor)
+                continue;
+            sum += std::abs (x - y);
+            ++count;
+        }
+    }
+    return count > 0 ? sum / count : 0.0;
+}
+
+double closest_windows_db (const Frames& f, double from, double to)
+{
+    // Each second's mean band levels.
+    std::vector<std::array<double, Frames::bands>> seconds;
+    for (double start = from; start + 1.0 <= to + 1.0e-9; start += 1.0)
+    {
+        std::array<double, Frames::bands> mean {};
+        int count = 0;
+        for (size_t i = 0; i < f.frames.size(); ++i)
+            if (f.time_of (i) >= start && f.time_of (i) < start + 1.0)
+            {
+                for (int k = 0; k < Frames::bands; ++k)
+                    mean[(size_t) k] += f.frames[i].band_db[(size_t) k];
+                ++count;
+            }
+        if (count == 0)
+            break;
+        for (auto& v : mean)
+            v /= count;
+        seconds.push_back (mean);
+    }
+    double top = -180.0;
+    for (const auto& s : seconds)
+        for (double v : s)
+            top = std::max (top, v);
+    double closest = 1.0e9;
+    for (size_t i = 0; i < seconds.size(); ++i)
+        for (size_t j = i + 2; j < seconds.size(); ++j)
+        {
+            double sum = 0.0;
+            int count = 0;
+            for (int k = 0; k < Frames::bands; ++k)
+            {
+                const double x = std::max (top - 60.0, seconds[i][(size_t) k]);
+                const double y = std::max (top - 60.0, seconds[j][(size_t) k]);
+                if (x > top - 60.0 || y > top - 60.0)
+                    sum += std::abs (x - y), ++count;
+            }
+            if (count > 0)
+                closest = std::min (closest, sum / count);
+        }
+    return closest < 1.0e8 ? closest : 0.0;
+}
+
+//==============================================================================
+// Time figures
+
+Silences held_silences (const juce::AudioBuffer<float>& buffer, double from, double to, double sample_rate)
+{
+    Silences result;
+    const int frame = (int) (0.02 * sample_rate);
+    const auto levels = frame_peaks (buffer, (int) (from * sample_rate), (int) (to * sample_rate), frame);
+    if (levels.empty())
+        return result;
+    const double loudest = *std::max_element (levels.begin(), levels.end());
+    bool silent = false, sounded = false;
+    for (double level : levels)
+    {
+        const bool quiet = level < loudest - 30.0;
+        if (quiet)
+            result.seconds += frame / sample_rate;
+        if (! quiet && silent && sounded)
+            ++result.gaps;
+        if (! quiet)
+            sounded = true;
+        silent = quiet;
+    }
+    return result;
+}
+
+double rise_time (const juce::AudioBuffer<float>& buffer, double from, double to, double sample_rate)
+{
+    const int frame = (int) (0.005 * sample_rate);
+    const auto levels = frame_peaks (buffer, (int) (from * sample_rate), (int) (to * sample_rate), frame);
+    if (levels.empty())
+        return 0.0;
+    const double loudest = *std::max_element (levels.begin(), levels.end());
+    for (size_t i = 0; i < levels.size(); ++i)
+        if (levels[i] >= loudest - 3.0)
+            return (double) i * frame / sample_rate;
+    return to - from;
+}
+
+std::vector<double> onsets_of (const juce::AudioBuffer<float>& buffer, double sample_rate)
+{
+    const int hop = (int) (0.005 * sample_rate);
+    std::vector<double> env;
+    for (int start = 0; start + hop <= buffer.getNumSamples(); start += hop)
+    {
+        double e = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < hop; ++i)
+                e += (double) buffer.getSample (ch, start + i) * buffer.getSample (ch, start + i);
+        env.push_back (power_db (e / (2 * hop)));
+    }
+    std::vector<double> onsets;
+    double last = -1.0;
+    for (size_t i = 3; i < env.size(); ++i)
+    {
+        const double t = (double) i * hop / sample_rate;
+        if (env[i] > -50.0 && env[i] >= env[i - 3] + 9.0 && t - last >= 0.04)
+        {
+            onsets.push_back (t);
+            last = t;
+        }
+    }
+    return onsets;
+}
+
+FoldBack fold_back (const juce::AudioBuffer<float>& run, const std::vector<Note>& notes, double sample_rate)
+{
+    constexpr int order = 13, size = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<float> data ((size_t) size * 2);
+    const double bin_hz = sample_rate / size, nyquist = 0.5 * sample_rate;
+    std::vector<double> excess, level;
+
+    for (const auto& note : notes)
+    {
+        if (note.number < 84)
+            continue;
+        const double f0 = 440.0 * std::pow (2.0, (note.number - 69) / 12.0);
+        // The note's steady part: from 30 ms after its start to its end.
+        const int start = (int) ((note.on + 0.03) * sample_rate), length = (int) ((note.off - note.on - 0.03) * sample_rate);
+        if (length < 1024 || start + length > run.getNumSamples())
+            continue;
+        std::fill (data.begin(), data.end(), 0.0f);
+        for (int i = 0; i < length; ++i)
+        {
+            const float w = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) length);
+            data[(size_t) i] = 0.5f * (run.getSample (0, start + i) + run.getSample (1, start + i)) * w;
+        }
+        fft.performFrequencyOnlyForwardTransform (data.data());
+        const auto energy_at = [&] (double hz)
+        {
+            const int centre = (int) std::lround (hz / bin_hz);
+            double e = 0.0;
+            for (int k = std::max (1, centre - 2); k <= std::min (size / 2 - 1, centre + 2); ++k)
+                e += (double) data[(size_t) k] * data[(size_t) k];
+            return e;
+        };
+        // Lines no closer than this to a harmonic of half the note (a sub-octave oscillator's)
+        // or of half one of the three notes before it (whose tails may still ring).
+        const double clearance = std::max (6.0 * bin_hz, 0.05 * f0);
+        const auto clear = [&] (double hz)
+        {
+            if (hz < 100.0 || hz > nyquist - 200.0)
+                return false;
+            for (int back = 0; back < 4; ++back)
+            {
+                const double base = 0.5 * f0 / std::pow (2.0, back / 12.0);
+                const double k = std::round (hz / base);
+                if (std::abs (hz - k * base) < clearance)
+                    return false;
+            }
+            return true;
+        };
+
+        double harmonics = 0.0;
+        for (int k = 1; k * f0 < nyquist; ++k)
+            harmonics += energy_at (k * f0);
+        double folded = 0.0, control = 0.0;
+        int lines = 0;
+        // Harmonics from half the sample rate to twice it fold to |k f0 - m fs|; a control line
+        // is the same line moved a quarter of a harmonic spacing, where only noise or inharmonic
+        // partials lie.
+        for (int k = (int) std::ceil (nyquist / f0); k * f0 < 2.0 * sample_rate; ++k)
+        {
+            double hz = std::fmod (k * f0, sample_rate);
+            if (hz > nyquist)
+                hz = sample_rate - hz;
+            const double shifted = hz + 0.25 * f0 < nyquist - 200.0 ? hz + 0.25 * f0 : hz - 0.25 * f0;
+            if (! clear (hz) || ! clear (shifted))
+                continue;
+            folded += energy_at (hz);
+            control += energy_at (shifted);
+            ++lines;
+        }
+        if (lines < 3 || harmonics <= 1.0e-12)
+            continue;
+        excess.push_back (power_db (folded) - power_db (control));
+        level.push_back (power_db (folded / lines) - power_db (harmonics));
+    }
+    FoldBack result;
+    if (! excess.empty())
+    {
+        result.excess_db = median (excess);
+        result.level_db = median (level);
+    }
+    return result;
+}
+
+//==============================================================================
+// A preset
+
+namespace
+{
+
+/** The plain value a hosted parameter shows, read back through its own text. */
+double plain_value (host::HostedPlugin& plugin, const char* id, double otherwise)
+{
+    auto* p = plugin.find_parameter (id);
+    if (p == nullptr)
+        return otherwise;
+    return p->getText (p->getValue(), 64).getDoubleValue();
+}
+
+void set_parameter (host::HostedPlugin& plugin, const char* id, float normalised)
+{
+    if (auto* p = plugin.find_parameter (id))
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (normalised);
+        p->endChangeGesture();
+    }
+}
+
+} // namespace
+
+Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, const juce::String& type,
+                        const juce::File& wav_folder)
+{
+    Figures f;
+    f.name = preset.getFileNameWithoutExtension();
+    f.type = type;
+
+    juce::String error;
+    if (! plugin.load_state_file (preset, error))
+    {
+        f.error = error;
+        return f;
+    }
+    // What the load posted to the message thread runs before the first note.
+    pump_messages (50);
+
+    const auto keep = [&] (const juce::String& what, const juce::AudioBuffer<float>& buffer)
+    {
+        f.render_seconds += buffer.getNumSamples() / rate;
+        if (wav_folder != juce::File())
+        {
+            juce::String ignored;
+            host::write_wav (wav_folder.getChildFile (f.name + " " + what + ".wav"), buffer, rate, ignored);
+        }
+    };
+    // Each render starts from silence: what the previous one left ringing is rendered away.
+    const auto play = [&] (const Phrase& phrase, double extra_seconds)
+    {
+        plugin.render ({}, 0.3, block);
+        return plugin.render (phrase.midi(), phrase.seconds + extra_seconds, block);
+    };
+
+    f.master_gain_db = plain_value (plugin, "master_gain", 0.0);
+    const double trim_db = plain_value (plugin, "minus_6db", 0.0) > 0.5 ? -6.0 : 0.0;
+
+    // The phrase at velocity 100, and its tail until it has stayed below -60 dBFS for 3 s
+    // (or 45 s have passed).
+    const auto phrase = phrase_for (type);
+    plugin.render ({}, 1.0, block);
+    auto out = plugin.render (phrase.midi(), phrase.seconds, block);
+    const double off = phrase.last_off();
+    {
+        const int frame = (int) (0.05 * rate);
+        double last_loud = off;
+        while (out.getNumSamples() < (int) ((off + 45.0) * rate))
+        {
+            const int at = out.getNumSamples();
+            append (out, plugin.render ({}, 0.5, block));
+            for (int s = at - at % frame; s + frame <= out.getNumSamples(); s += frame)
+                if (s >= (int) (off * rate) && out.getMagnitude (s, frame) >= std::pow (10.0, -60.0 / 20.0))
+                    last_loud = (double) (s + frame) / rate;
+            if (out.getNumSamples() / rate - last_loud >= 3.0)
+                break;
+        }
+        f.tail_seconds = last_loud - off;
+        f.tail_cut = out.getNumSamples() / rate - last_loud < 3.0;
+    }
+    keep ("phrase", out);
+
+    const auto loudness = loudness_of (out);
+    f.lufs = loudness.integrated;
+    f.true_peak_db = loudness.true_peak_db;
+    f.sample_peak_db = to_db (out.getMagnitude (0, out.getNumSamples()));
+    f.limiter_db = limiter_reduction_db (out.getMagnitude (0, out.getNumSamples()), trim_db);
+    f.dc = largest_dc (out);
+    {
+        juce::AudioBuffer<float> sounding (2, (int) (off * rate));
+        for (int ch = 0; ch < 2; ++ch)
+            sounding.copyFrom (ch, 0, out, ch, 0, sounding.getNumSamples());
+        f.correlation = stereo_correlation (sounding);
+    }
+    const auto frames = frames_of (out);
+    f.centroid = frames.centroid (0.0, off);
+    f.low_share = frames.low_share (0.0, off);
+    f.flatness = frames.flatness (0.0, off);
+    // Every stretch while some note is held (notes held into each other make one stretch).
+    {
+        auto notes = phrase.notes;
+        std::sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b) { return a.on < b.on; });
+        double from = notes.front().on, to = notes.front().off;
+        const auto add_stretch = [&] (double a, double b)
+        {
+            const auto s = held_silences (out, a + 0.05, b);
+            f.silences.seconds += s.seconds;
+            f.silences.gaps += s.gaps;
+        };
+        for (const auto& n : notes)
+        {
+            if (n.on > to)
+            {
+                add_stretch (from, to);
+                from = n.on;
+            }
+            to = std::max (to, n.off);
+        }
+        add_stretch (from, to);
+    }
+    f.rise_seconds = rise_time (out, 0.0, phrase.notes.front().off);
+    if (type == "PAD" || type == "DRONE" || type == "FX")
+    {
+        // The held part once the attack is over.
+        const double held_from = std::min (1.0, 0.5 * off), held_to = phrase.notes.front().off;
+        f.closest_windows_db = closest_windows_db (frames, held_from, held_to);
+        f.held_fade_db = frames.loudest (held_to - 1.0, held_to) - frames.loudest (held_from, held_to);
+    }
+
+    // Velocity, the wheel and pressure, each on one held note of the TYPE's home key.
+    const int key = home_note (type);
+    const auto single = [key] (int velocity, juce::MidiMessageSequence extra)
+    {
+        Phrase p;
+        p.notes.push_back ({ key, 0.0, 1.6, velocity });
+        p.extra = std::move (extra);
+        p.seconds = 2.0;
+        return p;
+    };
+    const auto with_wheel = [] (int value)
+    {
+        juce::MidiMessageSequence s;
+        s.addEvent (juce::MidiMessage::controllerEvent (1, 1, value), 0.0);
+        return s;
+    };
+    const auto soft = play (single (30, with_wheel (0)), 0.0);
+    const auto hard = play (single (110, with_wheel (0)), 0.0);
+    keep ("velocity 30", soft);
+    keep ("velocity 110", hard);
+    f.velocity_db = loudness_of (hard).integrated - loudness_of (soft).integrated;
+    const auto soft_frames = frames_of (soft), hard_frames = frames_of (hard);
+    f.velocity_centroid = std::log2 (std::max (20.0, hard_frames.centroid (0.0, 1.6)) / std::max (20.0, soft_frames.centroid (0.0, 1.6)));
+
+    const auto wheel_down = play (single (100, with_wheel (0)), 0.0);
+    const auto wheel_up = play (single (100, with_wheel (127)), 0.0);
+    keep ("wheel 0", wheel_down);
+    keep ("wheel 127", wheel_up);
+    f.wheel_db = loudness_of (wheel_up).integrated - loudness_of (wheel_down).integrated;
+    const auto down_frames = frames_of (wheel_down);
+    f.wheel_change_db = timbre_change_db (down_frames, frames_of (wheel_up), 0.05, 1.6);
+
+    juce::MidiMessageSequence rising = with_wheel (0);
+    rising.addEvent (juce::MidiMessage::channelPressureChange (1, 0), 0.0);
+    for (int i = 1; i <= 20; ++i)
+        rising.addEvent (juce::MidiMessage::channelPressureChange (1, std::min (127, 127 * i / 20)), 0.2 + 0.03 * i);
+    const auto pressed = play (single (100, rising), 0.0);
+    keep ("pressure", pressed);
+    {
+        // While pressure is full (0.8 s to the note-off), against the same note without it.
+        const auto excerpt = [] (const juce::AudioBuffer<float>& b)
+        {
+            juce::AudioBuffer<float> e (2, (int) (0.8 * rate));
+            for (int ch = 0; ch < 2; ++ch)
+                e.copyFrom (ch, 0, b, ch, (int) (0.8 * rate), e.getNumSamples());
+            return e;
+        };
+        f.pressure_db = loudness_of (excerpt (pressed)).integrated - loudness_of (excerpt (wheel_down)).integrated;
+        f.pressure_change_db = timbre_change_db (down_frames, frames_of (pressed), 0.8, 1.6);
+    }
+    f.dc = std::max ({ f.dc, largest_dc (soft), largest_dc (hard), largest_dc (wheel_up), largest_dc (pressed) });
+
+    // C6 and C7 held: silences while held, and the note-off's thump.
+    for (int note : { 84, 96 })
+    {
+        Phrase p;
+        p.notes.push_back ({ note, 0.0, 3.0, 100 });
+        p.seconds = 3.0;
+        const auto held = play (p, 0.5);
+        keep ("C" + juce::String (note / 12 - 1), held);
+        const auto s = held_silences (held, 0.05, 3.0);
+        f.silences.seconds += s.seconds;
+        f.silences.gaps += s.gaps;
+        f.dc = std::max (f.dc, largest_dc (held));
+    }
+
+    // The chromatic run up to C8; the voice's own, with the sequencer off (its pattern would
+    // play other notes over each of the run's).
+    const auto run = chromatic_run();
+    auto* sequencer = plugin.find_parameter ("seq_on");
+    const float sequencer_was = sequencer != nullptr ? sequencer->getValue() : 0.0f;
+    set_parameter (plugin, "seq_on", 0.0f);
+    const auto ran = play (run, 0.0);
+    set_parameter (plugin, "seq_on", sequencer_was);
+    keep ("run", ran);
+    f.fold = fold_back (ran, run.notes);
+
+    // The sequencer's own pattern: the effect row switched off, so that a delay's echoes are not
+    // counted as notes of the pattern.
+    if (type == "ARP/SEQ")
+    {
+        auto* row = plugin.find_parameter ("fx1_on");
+        const float was = row != nullptr ? row->getValue() : 0.0f;
+        set_parameter (plugin, "fx1_on", 0.0f);
+        const auto dry = play (phrase, 0.0);
+        set_parameter (plugin, "fx1_on", was);
+        keep ("pattern", dry);
+        const auto onsets = onsets_of (dry);
+        f.onsets = (int) onsets.size();
+        // 120 bpm: a sixteenth is 0.125 s.
+        int on_grid = 0;
+        for (double t : onsets)
+            if (std::abs (t / 0.125 - std::round (t / 0.125)) * 0.125 < 0.008)
+                ++on_grid;
+        f.onsets_on_grid = onsets.empty() ? 0.0 : (double) on_grid / (double) onsets.size();
+    }
+    return f;
+}
+
+juce::String heading_line()
+{
+    return juce::String::formatted ("%-25s %-7s %6s %6s %5s %6s %6s %5s %6s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %4s %5s %5s %5s %5s %4s %4s",
+                                    "preset", "type", "LUFS", "dBTP", "limdB", "gaindB", "DC", "corr", "centHz", "<250",
+                                    "flat", "vel", "velOc", "whl", "whlCh", "prs", "prsCh", "tail", "sil", "gaps",
+                                    "rise", "close", "fade", "fold", "foldL", "ons", "grid");
+}
+
+juce::String figures_line (const Figures& f)
+{
+    if (f.error.isNotEmpty())
+        return juce::String::formatted ("%-25s %-7s ", f.name.toRawUTF8(), f.type.toRawUTF8()) + "not measured: " + f.error;
+    return juce::String::formatted (
+        "%-25s %-7s %6.1f %6.1f %5.1f %6.1f %6.3f %5.2f %6.0f %5.2f %5.3f %5.1f %5.2f %5.1f %5.1f %5.1f %5.1f %4.1f%s %5.2f %5d %4.2f %5.1f %5.1f %5.1f %5.0f %4d %4.2f",
+        f.name.substring (0, 25).toRawUTF8(), f.type.toRawUTF8(), f.lufs, f.true_peak_db, f.limiter_db, f.master_gain_db,
+        f.dc, f.correlation, f.centroid, f.low_share, f.flatness, f.velocity_db, f.velocity_centroid, f.wheel_db,
+        f.wheel_change_db, f.pressure_db, f.pressure_change_db, f.tail_seconds, f.tail_cut ? "+" : " ", f.silences.seconds,
+        f.silences.gaps, f.rise_seconds, f.closest_windows_db, f.held_fade_db, f.fold.excess_db, f.fold.level_db, f.onsets, f.onsets_on_grid);
+}
+
+} // namespace tessaron::measure
