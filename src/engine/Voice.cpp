@@ -132,6 +132,8 @@ void Voice::noteKeyStateChanged()
 
 void Voice::clear_note()
 {
+    // A voice taken away inside a grid cell opens the cell anew for its next note.
+    cell_samples = 0;
     const auto note = getCurrentlyPlayingNote();
     if (note.midiChannel < 1 || note.midiChannel > 16 || note.initialNote >= 128)
         return;
