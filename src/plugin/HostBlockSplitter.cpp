@@ -40,16 +40,15 @@ tresult HostBlockSplitter::answer_query (const TUID iid, void** obj)
 
     if (inner == nullptr)
     {
-        // The framework's VST3 client makes its component the processor's playhead.
+        // The framework's VST3 client makes its component the processor's playhead. Hosts may
+        // ask from several threads at once: each finds the same component.
         auto* head = processor.getPlayHead();
-        inner = dynamic_cast<Vst::IAudioProcessor*> (head);
-        component = dynamic_cast<Vst::IComponent*> (head);
-        if (inner == nullptr || component == nullptr)
-        {
-            inner = nullptr;
-            component = nullptr;
+        auto* found_inner = dynamic_cast<Vst::IAudioProcessor*> (head);
+        auto* found_component = dynamic_cast<Vst::IComponent*> (head);
+        if (found_inner == nullptr || found_component == nullptr)
             return kNoInterface;
-        }
+        component = found_component;
+        inner = found_inner;
     }
 
     addRef();
@@ -64,34 +63,34 @@ tresult HostBlockSplitter::queryInterface (const TUID iid, void** obj)
         *obj = nullptr;
         return kNoInterface;
     }
-    return component->queryInterface (iid, obj);
+    return component.load()->queryInterface (iid, obj);
 }
 
 uint32 HostBlockSplitter::addRef()
 {
-    return component != nullptr ? component->addRef() : 1;
+    return component != nullptr ? component.load()->addRef() : 1;
 }
 
 uint32 HostBlockSplitter::release()
 {
-    return component != nullptr ? component->release() : 1;
+    return component != nullptr ? component.load()->release() : 1;
 }
 
 tresult HostBlockSplitter::setBusArrangements (Vst::SpeakerArrangement* ins, int32 num_ins, Vst::SpeakerArrangement* outs, int32 num_outs)
 {
-    return inner->setBusArrangements (ins, num_ins, outs, num_outs);
+    return inner.load()->setBusArrangements (ins, num_ins, outs, num_outs);
 }
 
 tresult HostBlockSplitter::getBusArrangement (Vst::BusDirection dir, int32 index, Vst::SpeakerArrangement& arrangement)
 {
-    return inner->getBusArrangement (dir, index, arrangement);
+    return inner.load()->getBusArrangement (dir, index, arrangement);
 }
 
-tresult HostBlockSplitter::canProcessSampleSize (int32 size) { return inner->canProcessSampleSize (size); }
-uint32 HostBlockSplitter::getLatencySamples() { return inner->getLatencySamples(); }
-tresult HostBlockSplitter::setupProcessing (Vst::ProcessSetup& setup) { return inner->setupProcessing (setup); }
-tresult HostBlockSplitter::setProcessing (TBool state) { return inner->setProcessing (state); }
-uint32 HostBlockSplitter::getTailSamples() { return inner->getTailSamples(); }
+tresult HostBlockSplitter::canProcessSampleSize (int32 size) { return inner.load()->canProcessSampleSize (size); }
+uint32 HostBlockSplitter::getLatencySamples() { return inner.load()->getLatencySamples(); }
+tresult HostBlockSplitter::setupProcessing (Vst::ProcessSetup& setup) { return inner.load()->setupProcessing (setup); }
+tresult HostBlockSplitter::setProcessing (TBool state) { return inner.load()->setProcessing (state); }
+uint32 HostBlockSplitter::getTailSamples() { return inner.load()->getTailSamples(); }
 
 tresult HostBlockSplitter::process (Vst::ProcessData& data)
 {
@@ -101,7 +100,7 @@ tresult HostBlockSplitter::process (Vst::ProcessData& data)
     // The framework prepares its scratch buffer for the block size it hands the processor.
     const int limit = processor.getBlockSize();
     if (limit <= 0 || data.numSamples <= limit)
-        return inner->process (data);
+        return inner.load()->process (data);
 
     return process_in_pieces (data, limit);
 }
@@ -178,7 +177,7 @@ tresult HostBlockSplitter::process_in_pieces (Vst::ProcessData& data, int limit)
             piece.processContext = &context;
         }
 
-        const auto answer = inner->process (piece);
+        const auto answer = inner.load()->process (piece);
         if (answer != kResultOk)
             result = answer;
     }

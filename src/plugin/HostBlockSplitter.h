@@ -8,6 +8,7 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include <array>
+#include <atomic>
 
 namespace tessaron
 {
@@ -133,8 +134,8 @@ private:
 
     juce::AudioProcessor& processor;
     // The framework's component, found at the first query; its reference count is ours.
-    Steinberg::Vst::IAudioProcessor* inner = nullptr;
-    Steinberg::Vst::IComponent* component = nullptr;
+    std::atomic<Steinberg::Vst::IAudioProcessor*> inner { nullptr };
+    std::atomic<Steinberg::Vst::IComponent*> component { nullptr };
 
     EventSlice events;
     ChangesSlice changes;
