@@ -29,6 +29,10 @@ Synth::Synth (int num_voices_, int block_length_, std::shared_ptr<ModSrcProvider
     // Registered before any audio runs and kept until the end, so the tracker's listener list
     // never changes under the audio thread; a display attaches to the feed instead.
     instrument.addListener (&note_feed);
+
+    // Every event plays at its own sample: a piece may be as short as one sample, since the
+    // modulation moves on with the grid, not with the pieces.
+    setMinimumRenderingSubdivisionSize (1, true);
 }
 
 Synth::~Synth()
@@ -61,17 +65,33 @@ void Synth::render (StereoBuffer& out, const juce::MidiBuffer& midi, int n)
 
 void Synth::advance_at_rest (int n)
 {
-    for (int start = 0; start < n; start += kSubBlockSize)
+    for (int start = 0; start < n;)
     {
-        const int piece = std::min (kSubBlockSize, n - start);
-        if (mod_sources != nullptr)
-            mod_sources->process_global (piece);
-        if (params != nullptr)
-            params->advance_global (piece);
+        const int piece = std::min (kSubBlockSize - shared.grid_phase, n - start);
+        open_grid_cell();
         advance_piece_at_rest (piece);
-        if (mod_sources != nullptr)
-            mod_sources->post_process_global (piece);
+        close_piece (piece);
+        start += piece;
     }
+}
+
+void Synth::open_grid_cell()
+{
+    // The global modulation moves on by the whole cell at its start, as it would for a cell
+    // rendered in one piece, and stands still for the cell's later pieces.
+    if (shared.grid_phase != 0)
+        return;
+    if (mod_sources != nullptr)
+        mod_sources->process_global (kSubBlockSize);
+    if (params != nullptr)
+        params->advance_global (kSubBlockSize);
+}
+
+void Synth::close_piece (int n)
+{
+    shared.grid_phase = (shared.grid_phase + n) % kSubBlockSize;
+    if (shared.grid_phase == 0 && mod_sources != nullptr)
+        mod_sources->post_process_global (kSubBlockSize);
 }
 
 void Synth::add_voice (Voice* voice)
@@ -139,25 +159,19 @@ void Synth::handleController (int channel, int controller, int value)
 
 void Synth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start, int n)
 {
-    // The buses hold one sub-block: a longer piece (no events inside it) runs as several.
-    while (n > kSubBlockSize)
+    // The buses hold one sub-block: a piece that crosses a cell of the grid runs as several.
+    while (n > 0)
     {
-        render_piece (output, start, kSubBlockSize);
-        start += kSubBlockSize;
-        n -= kSubBlockSize;
+        const int piece = std::min (n, kSubBlockSize - shared.grid_phase);
+        render_piece (output, start, piece);
+        start += piece;
+        n -= piece;
     }
-
-    if (n > 0)
-        render_piece (output, start, n);
 }
 
 void Synth::render_piece (juce::AudioBuffer<float>& output, int start, int n)
 {
-    if (mod_sources != nullptr)
-        mod_sources->process_global (n);
-
-    if (params != nullptr)
-        params->advance_global (n);
+    open_grid_cell();
 
     auto view = StereoBuffer::view (output.getWritePointer (0, start), output.getWritePointer (1, start), n);
     clear_buses (view, n);
@@ -176,8 +190,7 @@ void Synth::render_piece (juce::AudioBuffer<float>& output, int start, int n)
 
     process_fx_bus (view, n);
 
-    if (mod_sources != nullptr)
-        mod_sources->post_process_global (n);
+    close_piece (n);
 }
 
 double Synth::get_host_bpm() const

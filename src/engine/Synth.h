@@ -126,6 +126,10 @@ protected:
 
 private:
     void render_piece (juce::AudioBuffer<float>& output, int start, int n);
+    /** At the start of a grid cell: the global modulation moves on by the whole cell. */
+    void open_grid_cell();
+    /** After a piece of n samples: the grid moves on, and a finished cell is post-processed. */
+    void close_piece (int n);
 
     MpeNoteFeed note_feed;
 

@@ -132,6 +132,8 @@ void Voice::noteKeyStateChanged()
 
 void Voice::clear_note()
 {
+    // A voice taken away inside a grid cell opens the cell anew for its next note.
+    cell_samples = 0;
     const auto note = getCurrentlyPlayingNote();
     if (note.midiChannel < 1 || note.midiChannel > 16 || note.initialNote >= 128)
         return;
@@ -155,19 +157,30 @@ void Voice::clear_note()
     release_display_slot();
 }
 
-void Voice::open_render (int n)
+void Voice::open_render (int)
 {
+    // The sources move on over the rest of the grid cell at its first piece (a voice started
+    // inside a cell, over what is left of it), and stand still for its later pieces.
+    if (cell_samples > 0)
+        return;
+
+    cell_samples = kSubBlockSize - shared.grid_phase;
     if (shared.sources != nullptr)
-        shared.sources->process_voice (index, n);
+        shared.sources->process_voice (index, cell_samples);
     if (shared.params != nullptr)
-        shared.params->advance_voice (index, n);
+        shared.params->advance_voice (index, cell_samples);
 }
 
 void Voice::close_render (int n)
 {
-    if (shared.sources != nullptr)
-        shared.sources->post_process_voice (index, n);
-    if (envelope.stage == EnvelopeStage::idle)
+    const bool ended = envelope.stage == EnvelopeStage::idle;
+    if (ended || shared.grid_phase + n >= kSubBlockSize)
+    {
+        if (shared.sources != nullptr && cell_samples > 0)
+            shared.sources->post_process_voice (index, cell_samples);
+        cell_samples = 0;
+    }
+    if (ended)
         clear_note();
 }
 

@@ -51,6 +51,11 @@ struct SynthShared
     float pitch_bend_range = 2.0f;                          // semitones for a full channel-1 bend
     float glide_range = 2.0f;                               // semitones for a full per-note bend
 
+    // Where the piece being rendered starts in its cell of the 32-sample grid the processor
+    // carries across host blocks. The modulation moves on once per cell, at its start, so that
+    // it changes on the same samples however the host's blocks cut the cells.
+    int grid_phase = 0;
+
     // Voices that started a note and have not ended; the interface may read it.
     std::atomic<int> active_voices { 0 };
     int held_notes = 0;
@@ -138,6 +143,9 @@ public:
     StereoBuffer buffer { kSubBlockSize };
     AnalogADSR envelope;
     int channel = 1;
+    // The samples of the current grid cell the voice's sources have moved on by; 0 until its
+    // first piece in the cell opens it.
+    int cell_samples = 0;
 
 protected:
     bool mono_on() const noexcept;

@@ -134,15 +134,15 @@ void FxHolder::process_sub_block (const StereoBuffer& in, StereoBuffer& out, int
     }
 
     p.wet_ramp.set_target (p.wet);
-    const float c = p.on_ramp.next();
-    p.on_ramp.skip (n);
     p.gain_ramp.set_target (p.gain_db > -100.0f ? std::pow (10.0f, 0.05f * p.gain_db) : 0.0f);
 
     const auto& wet = *scratch;
 
     for (int i = 0; i < n; ++i)
     {
-        const float m = p.wet_ramp.next() * c;
+        // The on fade steps with the samples, so that it reaches its end on the same sample
+        // however the host's blocks cut the sub-blocks.
+        const float m = p.wet_ramp.next() * p.on_ramp.next();
         const float g = p.gain_ramp.next();
         const float l = m * wet.l[i] + (1.0f - m) * in.l[i];
         const float r = m * wet.r[i] + (1.0f - m) * in.r[i];
@@ -158,15 +158,13 @@ void FxHolder::skip (std::int64_t samples) noexcept
 
     auto& p = *params;
     const auto sub_blocks = (samples + kSubBlockSize - 1) / kSubBlockSize;
-    // Each processed sub-block takes one step of the on ramp before it skips the block's length.
-    const int steps = (int) std::min<std::int64_t> (samples + sub_blocks, std::numeric_limits<int>::max());
     const int block_steps = (int) std::min<std::int64_t> (samples, std::numeric_limits<int>::max());
     const bool switched_off = p.on < 0.5f && ! p.on_ramp.is_ramping();
     // A wet or a gain the host changed during the rest has been reached by the time it ends.
     connections->update_all();
     p.wet_ramp.set_target (p.wet);
     p.gain_ramp.set_target (p.gain_db > -100.0f ? std::pow (10.0f, 0.05f * p.gain_db) : 0.0f);
-    p.on_ramp.skip (steps);
+    p.on_ramp.skip (block_steps);
     p.wet_ramp.skip (block_steps);
     p.gain_ramp.skip (block_steps);
 

@@ -44,6 +44,11 @@ public:
     virtual void process_events (const juce::MidiMessageMetadata*, const juce::MidiMessageMetadata*, int) {}
     /** Renders n samples (at most max_block_size) into the two output buffers. Audio thread. */
     virtual void process_block (juce::MidiBuffer&, int) {}
+    /** Audio thread: how many samples are left, up to the given sub-block size, in the current
+        cell of the grid the model renders on (cells of one sub-block, end to end since the
+        first sample). A sub-block that ends there keeps the model's once-per-cell work on the
+        same samples whatever the host's block. */
+    virtual int samples_left_in_cell (int sub_block_size) const noexcept { return sub_block_size; }
     /** Audio thread, before a host block is rendered: sound the model rendered ahead of the
         block's time (a change of state that came on the rendering thread faded the old sound out
         first) fills the start of the block; returns how many samples it filled (left and right

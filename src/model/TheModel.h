@@ -57,6 +57,10 @@ public:
     void prepare_to_play (double rate) override { prepare (rate, max_block_size); }
     void release_resources() override {}
     void process_block (juce::MidiBuffer& midi, int n) override { process (midi, n); }
+    int samples_left_in_cell (int sub_block_size) const noexcept override
+    {
+        return std::min (sub_block_size, kSubBlockSize - synth->shared.grid_phase);
+    }
     /** The whole latency: the filters, the master section and the effect strip. Audio thread,
         or while no block runs (the host preparing). */
     int get_latency_samples() override;

@@ -191,7 +191,9 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     int remaining = num_samples - ahead;
     while (remaining > 0)
     {
-        const int n = std::min (sub_block_size, remaining);
+        // Sub-blocks end on the model's grid, carried across host blocks, so that what the
+        // engine does once per cell falls on the same samples whatever the host's block.
+        const int n = std::min (model->samples_left_in_cell (sub_block_size), remaining);
         const bool first = start == ahead, last = remaining == n;
 
         // Events outside the block (a host may put a note-off at the block's length) are moved

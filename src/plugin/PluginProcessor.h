@@ -6,6 +6,7 @@
 #include "foundation/app/Playhead.h"
 #include "foundation/app/UserMessage.h"
 #include "model/ModelHost.h"
+#include "plugin/HostBlockSplitter.h"
 #include "state/VoskUndoManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -33,7 +34,8 @@ class PluginProcessor : public juce::AudioProcessor,
                         public ModelHost,
                         public Logging,
                         public Receiver,
-                        public juce::Timer
+                        public juce::Timer,
+                        public juce::VST3ClientExtensions
 {
 public:
     PluginProcessor();
@@ -68,6 +70,9 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
     void timerCallback() override;
+
+    // The host meets the audio interface through the block splitter (HostBlockSplitter.h).
+    int32_t queryIAudioProcessor (const Steinberg::TUID iid, void** obj) override { return block_splitter.answer_query (iid, obj); }
 
     virtual juce::AudioProcessorEditor* create_ui() = 0;
     virtual std::shared_ptr<Model> get_model() = 0;
@@ -111,6 +116,7 @@ public:
     // Held while the message thread reports a latency to the host's wrapper, and while the host
     // deactivates the instance: see releaseResources().
     juce::CriticalSection latency_report_lock;
+    HostBlockSplitter block_splitter { *this };
 
 private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)

@@ -465,14 +465,15 @@ TEST_F (SynthFixture, ALongerBlockIsRenderedInPiecesTheBusesHold)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
     StereoBuffer long_out (100);
-    for (int b = 0; b < 20; ++b)
+    // The global modulation moves on a cell of 32 at a time: 32 blocks of 100 are 100 cells.
+    for (int b = 0; b < 32; ++b)
     {
         synth.render (long_out, midi, 100);
         midi.clear();
     }
 
     EXPECT_LE (listener->largest_piece, 32);
-    EXPECT_EQ (provider->get_sample_counter(), 2000);
+    EXPECT_EQ (provider->get_sample_counter(), 3200);
     float tail = 0.0f;
     for (int i = 64; i < 100; ++i)
         tail = std::max (tail, std::abs (long_out.l[i]));

@@ -38,12 +38,21 @@ struct RecordingModel final : Model
         for (const auto event : midi)
             call.event_positions.push_back (event.samplePosition);
         calls.push_back (call);
+        rendered += n;
 
         std::fill_n (output_left.data(), n, level);
         std::fill_n (output_right.data(), n, -level);
     }
 
+    int samples_left_in_cell (int sub_block_size) const noexcept override
+    {
+        return keeps_grid ? sub_block_size - (int) (rendered % sub_block_size) : sub_block_size;
+    }
+
     std::vector<Call> calls;
+    // Whether it keeps a grid of cells, end to end from its first sample, as the instrument does.
+    bool keeps_grid = false;
+    std::int64_t rendered = 0;
     const char* section = nullptr;
     float level = 0.25f;
     int latency = 0;
@@ -129,6 +138,33 @@ TEST_F (PluginProcessorTest, HostBlockIsCutIntoSubBlocksWithTheirOwnEvents)
         ASSERT_EQ (buffer.getSample (0, i), 0.25f) << i;
         ASSERT_EQ (buffer.getSample (1, i), -0.25f) << i;
     }
+}
+
+// The sub-blocks end on the model's grid, carried from one host block into the next, so that
+// what the model does once per cell falls on the same samples whatever the host's block.
+TEST_F (PluginProcessorTest, SubBlocksEndOnTheModelsGridCarriedAcrossHostBlocks)
+{
+    processor.model->keeps_grid = true;
+    juce::AudioBuffer<float> buffer (2, 100);
+    juce::MidiBuffer none;
+    processor.processBlock (buffer, none);
+    processor.model->calls.clear();
+
+    auto midi = notes_at ({ 0, 27, 28, 60, 99 });
+    processor.processBlock (buffer, midi);
+
+    const auto& calls = processor.model->calls;
+    ASSERT_EQ (calls.size(), 4u);
+    EXPECT_EQ (calls[0].n, 28);
+    EXPECT_EQ (calls[1].n, 32);
+    EXPECT_EQ (calls[2].n, 32);
+    EXPECT_EQ (calls[3].n, 8);
+    EXPECT_EQ (calls[0].event_positions, (std::vector<int> { 0, 27 }));
+    EXPECT_EQ (calls[1].event_positions, (std::vector<int> { 0 }));
+    EXPECT_EQ (calls[2].event_positions, (std::vector<int> { 0 }));
+    EXPECT_EQ (calls[3].event_positions, (std::vector<int> { 7 }));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), 0.25f) << i;
 }
 
 TEST_F (PluginProcessorTest, EmptyBlockCallsNothingButClearsTheMidi)

@@ -33,6 +33,7 @@ void SequencerBase::reset()
     held.clear();
     queue.clear();
     filter.reset();
+    starting = true;
     step_counter = 0;
     now = 0.0;
     last_step_time = 0.0;
@@ -47,6 +48,11 @@ void SequencerBase::process (juce::MidiBuffer& midi, int n)
         step_counter = 0;
 
     const bool on = is_on();
+    if (starting)
+    {
+        was_on = on;
+        starting = false;
+    }
 
     // The output trades storage with the caller's buffer every block; once both hold the
     // reserve, nothing grows again.
@@ -94,8 +100,13 @@ void SequencerBase::advance (const juce::MidiBuffer& midi, int n)
     double next = ! timed ? HUGE_VAL : (last_step_time == -1.0 ? now : last_step_time + sps);
     const int mode = get_retrig_mode();
 
-    if (mode == retrig_daw && playhead != nullptr && playhead->has_started)
-        emit_retrigger();
+    // Once per start of the transport, in the first sub-block of the host's block that starts it.
+    if (playhead != nullptr && playhead->start_count != starts_seen)
+    {
+        starts_seen = playhead->start_count;
+        if (mode == retrig_daw)
+            emit_retrigger();
+    }
 
     auto event = midi.cbegin();
     const auto end = midi.cend();

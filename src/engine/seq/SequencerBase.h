@@ -101,6 +101,11 @@ public:
     StackedNoteFilter filter;
     MidiEventQueue queue;
     bool was_on = false;
+    /** Set until the first sub-block after construction or a reset, which takes the switch as it
+        stands: nothing was switched on there, and a note at its first sample is sequenced. */
+    bool starting = true;
+    /** The playhead's count of transport starts when the sequencer last looked. */
+    std::uint32_t starts_seen = 0;
     /** Counts every step the clock or a restart fires. */
     std::atomic<std::uint64_t> steps_taken { 0 };
     /** Emitted on the message thread, by dispatch_signals, with the counter of each step. */

@@ -70,6 +70,8 @@ void Playhead::update (int n)
     {
         has_started = ! was_playing && info->getIsPlaying();
         was_playing = info->getIsPlaying();
+        if (has_started)
+            ++start_count;
     }
 
     if (is_playing && on_position_jump)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 namespace tessaron
@@ -32,6 +33,8 @@ public:
     double time_in_samples = 0.0;
     double ppq_position_of_last_bar_start = 0.0;
     bool has_started = false;
+    /** Counts the starts of the transport (each sets has_started for its block). */
+    std::uint32_t start_count = 0;
     bool was_playing = false;
     double next_block_start = -1.0;
 };

@@ -370,7 +370,9 @@ TEST_F (SequencerFixture, SwitchingOffReleasesEverythingAndPassesTheBlock)
 
 TEST_F (SequencerFixture, AKeyPlayedInTheSwitchingBlockSoundsDirectlyAndIsReleasedByItsKeyUp)
 {
+    // A block with the sequencer off, then the one that switches it on.
     juce::MidiBuffer midi;
+    seq.process (midi, 32);
     midi.addEvent (juce::MidiMessage::noteOn (1, 50, 1.0f), 3);
     set ("seq_on", 1);
     seq.process (midi, 32);
@@ -378,13 +380,41 @@ TEST_F (SequencerFixture, AKeyPlayedInTheSwitchingBlockSoundsDirectlyAndIsReleas
     for (const auto m : midi)
         ons += m.getMessage().isNoteOn() && m.getMessage().getNoteNumber() == 50 ? 1 : 0;
     ASSERT_EQ (ons, 1);
-    clock = 32;
+    clock = 64;
 
-    const auto out = run (64, { { 40, juce::MidiMessage::noteOff (1, 50) } });
+    const auto out = run (64, { { 72, juce::MidiMessage::noteOff (1, 50) } });
     int offs = 0;
     for (const auto& e : out)
         offs += e.message.isNoteOff() && e.message.getNoteNumber() == 50 ? 1 : 0;
     EXPECT_EQ (offs, 1);
+}
+
+// Nothing switched the sequencer on before the first sub-block it runs (an instance that starts
+// with it on, or a new sound with it on that reset the engine): a key at that sub-block's first
+// sample is sequenced like any later key, not passed by as a switching block passes it.
+TEST_F (SequencerFixture, AKeyAtTheFirstSampleAfterAStartOrAResetIsSequenced)
+{
+    for (const bool after_reset : { false, true })
+    {
+        SCOPED_TRACE (after_reset ? "the first sub-block after a reset" : "the first sub-block");
+        if (after_reset)
+        {
+            // The sound that played had the sequencer off; the new one has it on.
+            set ("seq_on", 0);
+            run (64);
+            seq.reset();
+        }
+        set ("seq_on", 1);
+
+        const auto key_at = clock;
+        const auto ons = note_ons (run (12800, { { key_at, juce::MidiMessage::noteOn (1, 60, 1.0f) } }));
+        const auto sps = (juce::int64) seq.samples_per_step();
+        ASSERT_GT (sps, 0);
+        ASSERT_GE (ons.size(), 2u) << "the key sounded once instead of running the steps";
+        EXPECT_EQ (ons[0].time, key_at);
+        EXPECT_EQ (ons[1].time, key_at + sps);
+        run (64, { { clock, juce::MidiMessage::noteOff (1, 60) } });
+    }
 }
 
 TEST_F (SequencerFixture, DawModeAlignsTheClockToTheHostPosition)
@@ -411,7 +441,11 @@ TEST_F (SequencerFixture, DawModeRetriggersWhenTheHostStartsAndKeysDoNotRestartT
 {
     set_choice ("seq_retrig_mode", "DAW");
     switch_on();
+    // The playhead marks the start for the whole host block; the block's later sub-blocks do
+    // not retrigger again.
     playhead->has_started = true;
+    ++playhead->start_count;
+    run (32);
     run (32);
     EXPECT_EQ (retriggers, 1);
     playhead->has_started = false;
