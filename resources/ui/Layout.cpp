@@ -201,7 +201,7 @@ END
                         HL=osc_controls
                             Slider=osc_trans DIAL_STYLE sync_to="osc_trans"
                             Slider=osc_oct DIAL_STYLE sync_to="osc_oct"
-                            Slider=unison DIAL_STYLE sync_to="unison"
+                            Choice=unison sync_to="unison" PAGE_CHOICE
                             HL=spread_lo W=2
                                 Slider=spread_tune DIAL_STYLE sync_to="spread_tune"
                                 Slider=spread_pan DIAL_STYLE sync_to="spread_pan"
@@ -213,12 +213,12 @@ END
                             Choice=o2_wave sync_to="o2_wave" PAGE_CHOICE
                             Slider=o2_tune DIAL_STYLE sync_to="o2_tune"
                             Slider=o2_trans DIAL_STYLE sync_to="o2_trans"
-                            Slider=o2_unison DIAL_STYLE sync_to="o2_unison"
+                            Choice=o2_unison sync_to="o2_unison" PAGE_CHOICE
                     HL=voice_controls
                         HL=legato_layout
                             TextButton=mono_mode sync_to="mono_mode" text="MONO" PAGE_SWITCH
                         HL=porta_layout
-                            Slider=porta_mode DIAL_STYLE sync_to="porta_mode"
+                            TextButton=porta_mode sync_to="porta_mode" text="GLISS" PAGE_SWITCH
                         Slider=leg_time DIAL_STYLE sync_to="legato_time"
             HL=tab_buttons H=0.9
                 SPACER W=0.02
