@@ -869,6 +869,57 @@ TEST_F (ShippedEditorText, TheMessageLineShowsEveryMessageWhole)
     }
 }
 
+// The message line lies at the bottom of the window, left-justified under the tooltip line, at
+// the editor's smallest size, the three sizes of the interface menu (0.7, 1 and 1.3 of 800) and
+// sizes between: a message of an undo is read at a glance there, on one line that does not
+// scroll, its capitals as tall as the tooltips'.
+TEST_F (ShippedEditorText, TheMessageLineLiesUnderTheTooltipLineAndHoldsAWholeMessage)
+{
+    auto* line = dynamic_cast<UserMessageWidget*> (widget ("user_message"));
+    auto* tips = dynamic_cast<TextLabel*> (widget ("tooltips"));
+    ASSERT_NE (line, nullptr);
+    ASSERT_NE (tips, nullptr);
+    const juce::String text = "Performed UNDO: Add module";
+    for (const int height : { 400, 560, 600, 800, 1040 })
+    {
+        editor->setSize (juce::roundToInt (height * 1.35), height);
+        pump_messages (100);
+        processor->get_user_message()->show_message (text);
+        pump_messages (20);
+        // As the tooltip line shows it with the pointer over UNDO (its timer empties it otherwise).
+        tips->set_text ("Click to UNDO the last action.");
+        const auto where = juce::String (height) + " high";
+        const auto line_area = editor->getLocalArea (line, line->getLocalBounds());
+        const auto tips_area = editor->getLocalArea (tips, tips->getLocalBounds());
+
+        EXPECT_GE (line_area.getY(), tips_area.getBottom()) << where << ": the line " << line_area.toString()
+                                                            << " is not under the tooltips " << tips_area.toString();
+        EXPECT_EQ (line_area.getX(), tips_area.getX()) << where;
+        EXPECT_GE (line_area.getBottom(), editor->getHeight() - height / 40) << where << ": not in the bottom row";
+        EXPECT_GE (line_area.getWidth(), editor->getWidth() / 2) << where;
+        EXPECT_FALSE (line->is_scrolling()) << where << ": the message scrolls";
+
+        const auto box = line_area.toFloat();
+        std::vector<DrawnRun> in_line, in_tips;
+        for (const auto& run : record (1.0f))
+        {
+            if (box.contains (run.clip.getCentre().toFloat()))
+                in_line.push_back (run);
+            if (tips_area.toFloat().contains (run.clip.getCentre().toFloat()))
+                in_tips.push_back (run);
+        }
+        ASSERT_EQ (in_line.size(), 1u) << where;
+        ASSERT_EQ (in_tips.size(), 1u) << where;
+        EXPECT_EQ (in_line[0].text, text.removeCharacters (" ")) << where;
+        EXPECT_FALSE (in_line[0].ellipsis) << where;
+        EXPECT_GE (in_line[0].narrowest_scale, 0.99f) << where;
+        EXPECT_LT (in_line[0].ink.getX() - box.getX(), 3.0f) << where << ": not left-justified, " << in_line[0].describe();
+        EXPECT_LT (in_tips[0].ink.getX() - box.getX(), 3.0f) << where << ": the tooltips not left-justified, " << in_tips[0].describe();
+        EXPECT_NEAR (in_line[0].font_height, in_tips[0].font_height, 1.0f) << where; // the two split the row to the pixel
+        EXPECT_GE (in_line[0].font_height, 7.0f) << where;
+    }
+}
+
 TEST_F (ShippedEditorText, ThePresetNameKeepsClearOfThePatchBarsIconsAtEveryEditorSize)
 {
     struct Name
