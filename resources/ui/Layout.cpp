@@ -348,7 +348,7 @@ END
                             HL=modal_name_row
                                 Power=fil_res_on sync_to="fil_res_on"
                                 PrevBtn=reso_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous resonator."
-                                Label=fil_res_label W=4 text="OVERTONES" text_clr="shade9" text_h=0.25 tooltip="Click to choose a resonator, or drop an audio file here."
+                                Label=fil_res_label W=4 S=0.05 text="OVERTONES" text_clr="shade9" text_h=0.25 tooltip="Click to choose a resonator, or drop an audio file here."
                                 NextBtn=reso_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next resonator."
                             HL=modal_dials H=1.45
                                 Slider=fil_res_amount DIAL_STYLE text_h=0.4 sync_to="fil_res_amount"

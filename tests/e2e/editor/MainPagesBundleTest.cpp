@@ -6,6 +6,7 @@
 #include "e2e/ShippedEditorBundle.h"
 
 #include "ui/pages/blocks/BlockWidget.h"
+#include "ui/pages/modulation/ModSrcCfoWidget.h"
 #include "ui/pages/sequencer/SequencerWidget.h"
 #include "ui/widgets/UserMessageWidget.h"
 #include "ui/widgets/sliders/LabeledSlider.h"
@@ -116,6 +117,43 @@ TEST_F (ShippedEditorMainPages, TheMessageOfAnUndoShowsWholeUnderTheTooltipLine)
     EXPECT_LE (green.getX() - area.getX(), 3) << "not from the line's left end";
     EXPECT_GE (green.getWidth(), text_width * 0.9f) << "not whole: " << green.getWidth() << " of " << text_width << " px";
     EXPECT_LE (green.getWidth(), text_width + 2.0f);
+}
+
+// The LFO page's shape menu, with a long library of curves listed, opened by a click on its burger
+// low in the host's window: it opens within the editor (upwards, in columns where it must), so
+// its last entries are not left below the window.
+TEST_F (ShippedEditorMainPages, TheLfoShapeMenuOpensWithinTheEditor)
+{
+    test::click (input, area_of ("UNI_1_label").getCentre());
+    map_ui().show_named ("UNI_1_tab"); // the map is on no screen: it says nothing shows
+    test::pump_messages (300);
+    auto* page = dynamic_cast<ModSrcCfoWidget*> (first_in_map ([] (juce::Component& c) { return dynamic_cast<ModSrcCfoWidget*> (&c) != nullptr; }));
+    ASSERT_NE (page, nullptr) << "the LFO page on show";
+    auto* burger = page->kit->find_component ("burger");
+    ASSERT_NE (burger, nullptr) << "the LFO page's burger";
+
+    // Twenty-eight curves of the user's: the menu lists each, some 950 px of rows, taller than the
+    // editor yet short of the screen, where the framework would split it itself.
+    const auto folder = ModSrcCfoUix::user_preset_folder();
+    ASSERT_TRUE (folder.createDirectory());
+    for (int i = 1; i <= 28; ++i)
+        ASSERT_TRUE (folder.getChildFile ("CURVE " + juce::String (i).paddedLeft ('0', 2) + ".lfo").replaceWithText ("<LFO/>"));
+
+    const auto before = input.shown_windows();
+    test::click (input, area_of (burger).getCentre());
+    std::vector<test::XInput::Box> now;
+    ASSERT_TRUE (test::pump_until ([&] { return (now = input.shown_windows()).size() > before.size(); }, 5000))
+        << "no menu opened";
+    const auto menu = now.back();
+    keep_screen ("lfo_shape_menu");
+    input.key ("Escape");
+    test::pump_messages (300);
+
+    // The host's window, and the editor in it, lie at the screen's top left.
+    EXPECT_GE (menu.y, 0);
+    EXPECT_LE (menu.y + menu.height, editor->getHeight()) << "the menu at " << menu.x << ", " << menu.y << " is "
+                                                          << menu.width << " x " << menu.height;
+    EXPECT_GT (menu.width, menu.height / 4) << "a menu as wide as its entries";
 }
 
 } // namespace
