@@ -136,7 +136,7 @@ VL
 END
 
 // A choice of the oscillator rows with its name under it, where a dial beside it has its caption.
-DEF NAMED_CHOICE( $PARAM_ID, $NAME )
+DEF OSC_CHOICE( $PARAM_ID, $NAME )
 VL
     Choice=$PARAM_ID sync_to="$PARAM_ID" PAGE_CHOICE text_h=0.6 H=0.66
     Label=$PARAM_ID_caption text=$NAME H=0.34 text_h=0.9 text_clr="slider_normal_text"
@@ -208,7 +208,7 @@ END
                         HL=osc_controls
                             Slider=osc_trans DIAL_STYLE sync_to="osc_trans"
                             Slider=osc_oct DIAL_STYLE sync_to="osc_oct"
-                            NAMED_CHOICE( unison, "UNISON" )
+                            OSC_CHOICE( unison, "UNISON" )
                             HL=spread_lo W=2
                                 Slider=spread_tune DIAL_STYLE sync_to="spread_tune"
                                 Slider=spread_pan DIAL_STYLE sync_to="spread_pan"
@@ -220,7 +220,7 @@ END
                             Choice=o2_wave sync_to="o2_wave" PAGE_CHOICE
                             Slider=o2_tune DIAL_STYLE sync_to="o2_tune"
                             Slider=o2_trans DIAL_STYLE sync_to="o2_trans"
-                            NAMED_CHOICE( o2_unison, "UNISON" )
+                            OSC_CHOICE( o2_unison, "UNISON" )
                     HL=voice_controls
                         HL=legato_layout
                             TextButton=mono_mode sync_to="mono_mode" text="MONO" PAGE_SWITCH

@@ -762,6 +762,38 @@ TEST_F (ShippedEditorText, EveryModuleOfTheCatalogueKeepsItsTextWhole)
     }
 }
 
+// A long resonator body's name between its < and > arrows keeps clear of both, at the editor's
+// smallest size, its first and above.
+TEST_F (ShippedEditorText, TheResonatorsNameKeepsClearOfItsArrows)
+{
+    show ({ "fil_tab", { { "fil_res_on", 1.0f } } });
+    auto* name = dynamic_cast<TextLabel*> (widget ("fil_res_label"));
+    auto* prev = widget ("reso_prev");
+    auto* next = widget ("reso_next");
+    ASSERT_NE (name, nullptr);
+    ASSERT_NE (prev, nullptr);
+    ASSERT_NE (next, nullptr);
+    for (const int height : editor_heights())
+    {
+        editor->setSize (juce::roundToInt (height * 1.35), height);
+        pump_messages (100);
+        name->set_text ("MARIMBA BAR STRUCK");
+        const auto box = editor->getLocalArea (name, name->getLocalBounds()).toFloat();
+        const auto left = editor->getLocalArea (prev, prev->getLocalBounds()).toFloat();
+        const auto right = editor->getLocalArea (next, next->getLocalBounds()).toFloat();
+        std::vector<DrawnRun> runs;
+        for (const auto& run : record (1.0f))
+            if (box.contains (run.clip.getCentre().toFloat()))
+                runs.push_back (run);
+        ASSERT_FALSE (runs.empty()) << height;
+        for (const auto& run : runs)
+        {
+            EXPECT_GE (run.ink.getX(), left.getRight() + 1.0f) << height << " high: " << run.describe() << " touches < at " << left.toString();
+            EXPECT_LE (run.ink.getRight(), right.getX() - 1.0f) << height << " high: " << run.describe() << " touches > at " << right.toString();
+        }
+    }
+}
+
 // At every editor size and content scale. Below the editor's first size the captions are a few
 // pixels high and their smoothed strokes fill no pixel whole: they are read at the colour their
 // strokes are drawn in (drawn_contrast), against the ground inside their own box. At the smallest
