@@ -56,8 +56,9 @@ SET TOP_ROW_H           1.2
 SET WT_ROW_H            11
 SET TABS_ROW_H          7
 SET MOD_ROW_H           6.4
-SET KEY_ROW_H           1.2
-SET BOT_ROW_H           0.8
+SET KEY_ROW_H           0.9
+SET SETUP_ROW_H         0.9
+SET BOT_ROW_H           1.4
 
 
 // ================================================================================================
@@ -68,7 +69,7 @@ ASPECT_RATIO 1.35
 // FLAG_OUTER_RECT
 // FLAG_INNER_RECT
     // Rows from top to bottom: patch bar, wavetable and oscillator, the main tabs, modulation,
-    // setup, keyboard with voices and output, tooltip line.
+    // setup, keyboard with voices and output, the tooltip line over the message line.
     NL=ogl_master
         NL=main_rows drop_zone_clr="invisible" text_clr="acc_2" text="DROP TO LOAD PRESET" text_h=0.1
             HL=top_row H=TOP_ROW_H
@@ -91,7 +92,6 @@ ASPECT_RATIO 1.35
                 bit8 W=0.6 V=0.15 sync_to="bit8_on" tooltip="When active the oscillators play in coarse 8-BIT steps, with their aliasing. Click to toggle."
                 phi W=0.6 V=0.15 sync_to="osc_phi" tooltip="When active the phase of the oscillators is reset at every note start. Click to toggle."
                 vosk_logo=vosk_logo V=0.15 tooltip="Click to visit the maker's web page."
-                user_message
                 HL=global_controls W=4
                     Label=version text_h=0.5
                     TextButton=tooltips_on text="TIPS" text_h=0.5
@@ -133,6 +133,13 @@ VL
     SPACER H=0.6
     TextButton=scan_switch_$PARAM_ID sync_to="$PARAM_ID" text=$TEXT PAGE_SWITCH text_h=0.36 draw_border=1 border_strength=0.04 S=0.1 H=1
     SPACER H=0.6
+END
+
+// A choice of the oscillator rows with its name under it, where a dial beside it has its caption.
+DEF OSC_CHOICE( $PARAM_ID, $NAME )
+VL
+    Choice=$PARAM_ID sync_to="$PARAM_ID" PAGE_CHOICE text_h=0.6 H=0.66
+    Label=$PARAM_ID_caption text=$NAME H=0.34 text_h=0.9 text_clr="slider_normal_text"
 END
 
 // A dial whose group heading already says what its parameter's short name repeats.
@@ -201,7 +208,7 @@ END
                         HL=osc_controls
                             Slider=osc_trans DIAL_STYLE sync_to="osc_trans"
                             Slider=osc_oct DIAL_STYLE sync_to="osc_oct"
-                            Slider=unison DIAL_STYLE sync_to="unison"
+                            OSC_CHOICE( unison, "UNISON" )
                             HL=spread_lo W=2
                                 Slider=spread_tune DIAL_STYLE sync_to="spread_tune"
                                 Slider=spread_pan DIAL_STYLE sync_to="spread_pan"
@@ -213,12 +220,12 @@ END
                             Choice=o2_wave sync_to="o2_wave" PAGE_CHOICE
                             Slider=o2_tune DIAL_STYLE sync_to="o2_tune"
                             Slider=o2_trans DIAL_STYLE sync_to="o2_trans"
-                            Slider=o2_unison DIAL_STYLE sync_to="o2_unison"
+                            OSC_CHOICE( o2_unison, "UNISON" )
                     HL=voice_controls
                         HL=legato_layout
                             TextButton=mono_mode sync_to="mono_mode" text="MONO" PAGE_SWITCH
                         HL=porta_layout
-                            Slider=porta_mode DIAL_STYLE sync_to="porta_mode"
+                            TextButton=porta_mode sync_to="porta_mode" text="GLISS" PAGE_SWITCH
                         Slider=leg_time DIAL_STYLE sync_to="legato_time"
             HL=tab_buttons H=0.9
                 SPACER W=0.02
@@ -341,7 +348,7 @@ END
                             HL=modal_name_row
                                 Power=fil_res_on sync_to="fil_res_on"
                                 PrevBtn=reso_prev active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous resonator."
-                                Label=fil_res_label W=4 text="OVERTONES" text_clr="shade9" text_h=0.25 tooltip="Click to choose a resonator, or drop an audio file here."
+                                Label=fil_res_label W=4 S=0.05 text="OVERTONES" text_clr="shade9" text_h=0.25 tooltip="Click to choose a resonator, or drop an audio file here."
                                 NextBtn=reso_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next resonator."
                             HL=modal_dials H=1.45
                                 Slider=fil_res_amount DIAL_STYLE text_h=0.4 sync_to="fil_res_amount"
@@ -474,7 +481,7 @@ END
                                             TextButton=slow_adr sync_to="z00_main_adsr_slow_adr" text="SLOW" V=0.34 text_h=0.5
                                     dests W=2 V=0.05 n_rows=4 txt_clr="shade6"
             // EXP 123 and Setup
-            HL=setup_row H=KEY_ROW_H
+            HL=setup_row H=SETUP_ROW_H
                 Burger=setup_burger W=0.4 L=0.25 tooltip="Save, load and find synth setups."
                 Label=setup_label text="SETUP" W=1.1
                 TextEditor=setup_name W=2.4 text_clr="acc_2" edit_frame_clr="edit_frame" edit_back_clr="shade0" JUST_LEFT only_uppercase=1 max_len=12 select_all_on_edit=1 tooltip="The name of the synth setup. Click to change."
@@ -496,7 +503,9 @@ END
                 level_meter_L style="block" hot_space=0 frame_thick=0.01 frame_clr="shade0" hot_clr="shade4" inactive_clr="shade4" active_clr="out_clr" clipped_clr="red" hot_clipped_clr="red"
                 level_meter_R R=0.1 style="block" hot_space=0 frame_thick=0.01 frame_clr="shade0" hot_clr="shade4" inactive_clr="shade4" active_clr="out_clr" clipped_clr="red" hot_clipped_clr="red"
             HL=bot_row H=BOT_ROW_H
-                tooltips
+                VL=text_lines W=10
+                    tooltips JUST_LEFT text_clr="tooltip"
+                    user_message JUST_LEFT
                 corner_resizer W=0.15 line_thickness=0.15
 
 // ================================================================================================

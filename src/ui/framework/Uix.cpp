@@ -436,6 +436,49 @@ std::function<void (const juce::PopupMenu&, juce::Component*, int)>& UixBase::me
     return seam;
 }
 
+juce::PopupMenu::Options UixBase::fit_menu_in (juce::PopupMenu::Options options, const juce::PopupMenu& menu,
+                                                const juce::Component& editor)
+{
+    if (! editor.isShowing())
+        return options;
+
+    auto& look = options.getTargetComponent() != nullptr ? options.getTargetComponent()->getLookAndFeel()
+                                                         : juce::LookAndFeel::getDefaultLookAndFeel();
+    const int standard = options.getStandardItemHeight();
+    int total = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        int w = 80, h = 16;
+        if (item.customComponent != nullptr)
+            item.customComponent->getIdealSize (w, h);
+        else if (item.isSectionHeader)
+        {
+            // As the framework sizes its header rows: the plain row and half again.
+            look.getIdealPopupMenuItemSizeWithOptions (item.text, false, -1, w, h, options);
+            h += h / 2;
+        }
+        else
+            look.getIdealPopupMenuItemSizeWithOptions (item.text, item.isSeparator, standard, w, h, options);
+        total += juce::jlimit (1, 600, h);
+    }
+
+    const auto window = editor.getScreenBounds();
+    const auto target = options.getTargetScreenArea().getIntersection (window);
+    const int below = window.getBottom() - target.getBottom(), above = target.getY() - window.getY();
+    options = options.withPreferredPopupDirection (below >= above ? juce::PopupMenu::Options::PopupDirection::downwards
+                                                                  : juce::PopupMenu::Options::PopupDirection::upwards);
+
+    // The framework keeps 30 px clear of the screen's edge when it decides the side; the
+    // columns take equal numbers of items, so one may hold a row more than its share.
+    const int room = juce::jmax (standard + 1, juce::jmax (below, above) - 2 * look.getPopupMenuBorderSizeWithOptions (options)
+                                                   - 30 - juce::jmax (standard, 16));
+    const int columns = (total + room - 1) / room;
+    if (columns > options.getMinimumNumColumns())
+        options = options.withMinimumNumColumns (columns);
+    return options;
+}
+
 void UixBase::show_popup_menu (const juce::PopupMenu& menu, juce::Component* target, int min_columns)
 {
     juce::PopupMenu::dismissAllActiveMenus();
@@ -455,7 +498,7 @@ void UixBase::show_popup_menu (const juce::PopupMenu& menu, juce::Component* tar
     else
         options = options.withTargetComponent (editor).withTargetScreenArea ({ mouse.x, mouse.y, 0, 0 });
 
-    juce::PopupMenu (menu).showMenuAsync (options);
+    juce::PopupMenu (menu).showMenuAsync (fit_menu_in (options, menu, *editor));
 }
 
 void UixBase::show_popup_menu_at (const juce::PopupMenu& menu, const juce::String& widget_id, int min_columns)

@@ -277,6 +277,13 @@ public:
     /** Replaces the display of menus (tests list a menu's items and run their actions). */
     static std::function<void (const juce::PopupMenu&, juce::Component* target, int min_columns)>& menu_display_seam();
 
+    /** The options (their target already set) opening the menu towards the larger space the
+        editor has above or below the target, in as many columns as it needs to fit that space:
+        the framework keeps a menu only within the screen, so a long list would run past the
+        window. Each item is measured as the look and feel sizes it. */
+    static juce::PopupMenu::Options fit_menu_in (juce::PopupMenu::Options options, const juce::PopupMenu& menu,
+                                                 const juce::Component& editor);
+
     // Label bindings of labelled sliders (defined with the widgets).
     /** The labelled slider under the id; null with "UixSet failed" when missing. */
     LabeledSlider* get_labeled_slider (const juce::String& id);

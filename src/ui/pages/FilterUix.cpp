@@ -407,10 +407,14 @@ juce::PopupMenu FilterUix::build_resonator_menu (const ResonatorListing& listed)
     if (! listed.folder_holds_files)
         return menu;
 
+    // The body the voices play is ticked, by the name its bank took from its file.
+    const auto current = model != nullptr ? ModalBank::from_var (model->plugin_state->get_modal_coeffs_left())->get_name().toUpperCase()
+                                          : juce::String();
     juce::WeakReference<Receiver> weak (this);
     for (const auto& file : listed.audio)
     {
-        menu.addItem (file.getFileNameWithoutExtension().toUpperCase(), [weak, file]
+        const auto name = file.getFileNameWithoutExtension().toUpperCase();
+        menu.addItem (name, true, name == current, [weak, file]
         {
             if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
                 page->load_resonator_and_show (file);
@@ -419,7 +423,7 @@ juce::PopupMenu FilterUix::build_resonator_menu (const ResonatorListing& listed)
 
     if (! listed.audio.isEmpty())
         menu.addSeparator();
-    menu.addItem ("OVERTONES", [weak]
+    menu.addItem ("OVERTONES", true, current == "OVERTONES", [weak]
     {
         if (auto* page = dynamic_cast<FilterUix*> (weak.get()))
             page->reset_resonator();

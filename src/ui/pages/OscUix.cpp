@@ -616,7 +616,7 @@ void OscUix::show_menu_at (const juce::PopupMenu& menu, juce::Component* target,
         options = options.withTargetScreenArea ({ mouse.x, mouse.y, 1, 1 });
     }
 
-    juce::PopupMenu (menu).showMenuAsync (options);
+    juce::PopupMenu (menu).showMenuAsync (fit_menu_in (options, menu, *editor));
 }
 
 } // namespace tessaron

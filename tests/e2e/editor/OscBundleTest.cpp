@@ -97,3 +97,37 @@ TEST_F (OscBundle, ADragUpOnADialOfTheOscillatorRowsRaisesItsParameterInOneGestu
                                        std::pair { "path_rate_slider", "path_rate" } })
         expect_drag_raises_in_one_gesture (param, dial_area (dial));
 }
+
+// GLISS is a switch: a press on it in the host's window turns glide on in the host's state, a
+// second press turns it off, and it looks different on and off (its name and frame lit while on).
+TEST_F (OscBundle, APressOnGlissTurnsGlideOnAndOffAndTheSwitchShowsWhich)
+{
+    auto* gliss = plugin->find_parameter ("porta_mode");
+    ASSERT_NE (gliss, nullptr);
+    gliss->setValueNotifyingHost (0.0f);
+    test::pump_messages (300);
+
+    const auto area = area_of ("porta_mode");
+    ASSERT_FALSE (area.isEmpty());
+    // Read with the pointer away, so the switch's hover look plays no part.
+    const auto grab = [&]
+    {
+        input.move (area.getRight() + 200, area.getBottom() + 200);
+        input.flush();
+        test::pump_messages (200);
+        return input.grab (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    };
+    const auto off = grab();
+
+    gestures.clear();
+    test::click (input, area.getCentre());
+    EXPECT_EQ (gliss->getValue(), 1.0f) << "a press at " << area.getCentre().toString() << " turns glide on";
+    const auto index = juce::String (gliss->getParameterIndex());
+    EXPECT_EQ (gestures.get(), juce::StringArray ("begin " + index, "end " + index)) << gestures.get().joinIntoString (", ");
+    const auto on = grab();
+    EXPECT_GT (test::differing (off, on), (size_t) area.getHeight()) << "the switch looks the same on and off";
+
+    test::click (input, area.getCentre());
+    EXPECT_EQ (gliss->getValue(), 0.0f) << "a second press turns glide off";
+    EXPECT_LT (test::differing (off, grab()), (size_t) area.getHeight()) << "off again, it looks as it did";
+}

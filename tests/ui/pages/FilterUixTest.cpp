@@ -657,6 +657,38 @@ TEST_F (FilterPage, TheMenuListsTheFactoryAudioFilesThenOvertones)
     EXPECT_EQ (undo_name(), "Set modal resonator source");
 }
 
+// The menu ticks the body the voices play, and only that one, as it changes.
+TEST_F (FilterPage, TheMenuTicksTheCurrentBody)
+{
+    for (const auto* name : { "Bell 9.wav", "Bell 10.wav" })
+        ASSERT_TRUE (write_tone (resonators().getChildFile (name), 0.3, 220.0, { { 1.0, 1.0 } }));
+    open();
+    const auto ticked_after = [&] (std::function<void (std::vector<test::MenuRow>&)> choose)
+    {
+        click ("fil_res_label");
+        wait_for_job();
+        auto rows = rows_of (shown_menu);
+        if (choose)
+        {
+            choose (rows);
+            wait_for_job();
+            click ("fil_res_label");
+            wait_for_job();
+            rows = rows_of (shown_menu);
+        }
+        juce::StringArray ticked;
+        for (const auto& row : rows)
+            if (row.ticked)
+                ticked.add (row.text);
+        return ticked.joinIntoString (",");
+    };
+
+    EXPECT_EQ (ticked_after ({}), "OVERTONES");
+    EXPECT_EQ (ticked_after ([] (auto& rows) { rows[1].action(); }), "BELL 10");
+    EXPECT_EQ (ticked_after ([] (auto& rows) { rows[0].action(); }), "BELL 9");
+    EXPECT_EQ (ticked_after ([] (auto& rows) { rows[3].action(); }), "OVERTONES");
+}
+
 TEST_F (FilterPage, TheMenusListingRunsAsTheModelsJobAndIsRefusedWhileAnotherRuns)
 {
     ASSERT_TRUE (write_tone (resonators().getChildFile ("Bell.wav"), 0.3, 220.0, { { 1.0, 1.0 } }));

@@ -762,6 +762,38 @@ TEST_F (ShippedEditorText, EveryModuleOfTheCatalogueKeepsItsTextWhole)
     }
 }
 
+// A long resonator body's name between its < and > arrows keeps clear of both, at the editor's
+// smallest size, its first and above.
+TEST_F (ShippedEditorText, TheResonatorsNameKeepsClearOfItsArrows)
+{
+    show ({ "fil_tab", { { "fil_res_on", 1.0f } } });
+    auto* name = dynamic_cast<TextLabel*> (widget ("fil_res_label"));
+    auto* prev = widget ("reso_prev");
+    auto* next = widget ("reso_next");
+    ASSERT_NE (name, nullptr);
+    ASSERT_NE (prev, nullptr);
+    ASSERT_NE (next, nullptr);
+    for (const int height : editor_heights())
+    {
+        editor->setSize (juce::roundToInt (height * 1.35), height);
+        pump_messages (100);
+        name->set_text ("MARIMBA BAR STRUCK");
+        const auto box = editor->getLocalArea (name, name->getLocalBounds()).toFloat();
+        const auto left = editor->getLocalArea (prev, prev->getLocalBounds()).toFloat();
+        const auto right = editor->getLocalArea (next, next->getLocalBounds()).toFloat();
+        std::vector<DrawnRun> runs;
+        for (const auto& run : record (1.0f))
+            if (box.contains (run.clip.getCentre().toFloat()))
+                runs.push_back (run);
+        ASSERT_FALSE (runs.empty()) << height;
+        for (const auto& run : runs)
+        {
+            EXPECT_GE (run.ink.getX(), left.getRight() + 1.0f) << height << " high: " << run.describe() << " touches < at " << left.toString();
+            EXPECT_LE (run.ink.getRight(), right.getX() - 1.0f) << height << " high: " << run.describe() << " touches > at " << right.toString();
+        }
+    }
+}
+
 // At every editor size and content scale. Below the editor's first size the captions are a few
 // pixels high and their smoothed strokes fill no pixel whole: they are read at the colour their
 // strokes are drawn in (drawn_contrast), against the ground inside their own box. At the smallest
@@ -866,6 +898,57 @@ TEST_F (ShippedEditorText, TheMessageLineShowsEveryMessageWhole)
                 line->on_message ({ text, true });
             }
         }
+    }
+}
+
+// The message line lies at the bottom of the window, left-justified under the tooltip line, at
+// the editor's smallest size, the three sizes of the interface menu (0.7, 1 and 1.3 of 800) and
+// sizes between: a message of an undo is read at a glance there, on one line that does not
+// scroll, its capitals as tall as the tooltips'.
+TEST_F (ShippedEditorText, TheMessageLineLiesUnderTheTooltipLineAndHoldsAWholeMessage)
+{
+    auto* line = dynamic_cast<UserMessageWidget*> (widget ("user_message"));
+    auto* tips = dynamic_cast<TextLabel*> (widget ("tooltips"));
+    ASSERT_NE (line, nullptr);
+    ASSERT_NE (tips, nullptr);
+    const juce::String text = "Performed UNDO: Add module";
+    for (const int height : { 400, 560, 600, 800, 1040 })
+    {
+        editor->setSize (juce::roundToInt (height * 1.35), height);
+        pump_messages (100);
+        processor->get_user_message()->show_message (text);
+        pump_messages (20);
+        // As the tooltip line shows it with the pointer over UNDO (its timer empties it otherwise).
+        tips->set_text ("Click to UNDO the last action.");
+        const auto where = juce::String (height) + " high";
+        const auto line_area = editor->getLocalArea (line, line->getLocalBounds());
+        const auto tips_area = editor->getLocalArea (tips, tips->getLocalBounds());
+
+        EXPECT_GE (line_area.getY(), tips_area.getBottom()) << where << ": the line " << line_area.toString()
+                                                            << " is not under the tooltips " << tips_area.toString();
+        EXPECT_EQ (line_area.getX(), tips_area.getX()) << where;
+        EXPECT_GE (line_area.getBottom(), editor->getHeight() - height / 40) << where << ": not in the bottom row";
+        EXPECT_GE (line_area.getWidth(), editor->getWidth() / 2) << where;
+        EXPECT_FALSE (line->is_scrolling()) << where << ": the message scrolls";
+
+        const auto box = line_area.toFloat();
+        std::vector<DrawnRun> in_line, in_tips;
+        for (const auto& run : record (1.0f))
+        {
+            if (box.contains (run.clip.getCentre().toFloat()))
+                in_line.push_back (run);
+            if (tips_area.toFloat().contains (run.clip.getCentre().toFloat()))
+                in_tips.push_back (run);
+        }
+        ASSERT_EQ (in_line.size(), 1u) << where;
+        ASSERT_EQ (in_tips.size(), 1u) << where;
+        EXPECT_EQ (in_line[0].text, text.removeCharacters (" ")) << where;
+        EXPECT_FALSE (in_line[0].ellipsis) << where;
+        EXPECT_GE (in_line[0].narrowest_scale, 0.99f) << where;
+        EXPECT_LT (in_line[0].ink.getX() - box.getX(), 3.0f) << where << ": not left-justified, " << in_line[0].describe();
+        EXPECT_LT (in_tips[0].ink.getX() - box.getX(), 3.0f) << where << ": the tooltips not left-justified, " << in_tips[0].describe();
+        EXPECT_NEAR (in_line[0].font_height, in_tips[0].font_height, 1.0f) << where; // the two split the row to the pixel
+        EXPECT_GE (in_line[0].font_height, 7.0f) << where;
     }
 }
 

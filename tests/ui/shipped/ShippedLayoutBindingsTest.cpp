@@ -182,5 +182,72 @@ TEST_F (ShippedLayoutBindings, EveryButtonOfTheTextHasAnIdAPageCanConnect)
     }
 }
 
+
+/** The plain 0 .. 1 parameters that the synthesiser reads as on above a half: switches, though
+    their definitions carry no choices. The two-choice OFF / ON parameters are switches too. */
+const char* const plain_switches[] = {
+    "mono_mode", "porta_mode", "scale_$", "cfo$_SYNC", "cfo$_POLY", "cfo$_RETRIG", "cfo$_LOOPS", "cfo$_BIPOLAR", "z11_$",
+};
+
+/** The widget kinds of the text that show two states and flip between them on a press. */
+const juce::StringArray switch_kinds { "TextButton", "Power", "SqrPowerBtn", "PointBtn", "CircleBtn", "Link", "PauseBtn", "bit8", "phi" };
+
+// A switch drawn as a dial turns by dragging and sits anywhere between off and on; a choice drawn
+// as a dial hides its items. Every widget of the text bound to a page's switch flips on a press,
+// and every one bound to a choice shows its items, or its item's text, or for two flips between them.
+TEST_F (ShippedLayoutBindings, EverySwitchIsDrawnAsASwitchAndEveryChoiceAsAChoice)
+{
+    auto& registry = *instance.model->param_registry;
+    const auto is_switch = [&] (const juce::String& id)
+    {
+        const auto& def = registry.get_param (id)->def;
+        if (def.choices == juce::StringArray ("OFF", "ON"))
+            return true;
+        for (const auto* pattern : plain_switches)
+            if (std::regex_match (id.toStdString(), slot_pattern (pattern)))
+                return ! def.is_choice() && def.min == 0.0f && def.max == 1.0f;
+        return false;
+    };
+
+    int switches = 0, choices = 0;
+    juce::String kit;
+    for (const auto& line : reader().lines)
+    {
+        const auto& t = line.tokens;
+        if (t[0] == "_" && t[1] == "NL")
+            kit = t[3];
+        for (int i = 1; i + 2 < t.size(); ++i)
+        {
+            if (t[i] != "sync_to" || t[i + 1] != "=")
+                continue;
+            const auto target = t[i + 2].unquoted();
+            for (const auto& id : page_parameters())
+            {
+                if (id != target && ! (target.contains ("$") && std::regex_match (id.toStdString(), slot_pattern (target))))
+                    continue;
+                const auto& def = registry.get_param (id)->def;
+                const auto where = kit + ", line " + juce::String (line.line) + ": " + line.text.trim();
+                if (is_switch (id))
+                {
+                    ++switches;
+                    EXPECT_TRUE (switch_kinds.contains (t[1])) << id << " is a switch drawn as " << t[1] << " (" << where << ")";
+                }
+                else if (def.is_choice())
+                {
+                    ++choices;
+                    // The value-text style shows the item's text in place of a knob.
+                    const bool shows_item_text = t[1] == "Slider" && line.text.contains ("style=\"tuning\"");
+                    EXPECT_TRUE (t[1] == "Choice" || shows_item_text || (def.get_num_choices() == 2 && switch_kinds.contains (t[1])))
+                        << id << " is a choice of " << def.get_num_choices() << " drawn as " << t[1] << " (" << where << ")";
+                }
+                break;
+            }
+        }
+    }
+    // The text was read: it binds both kinds.
+    EXPECT_GT (switches, 0);
+    EXPECT_GT (choices, 0);
+}
+
 } // namespace
 } // namespace tessaron

@@ -60,7 +60,7 @@ void show_page_menu (PluginUi& editor, const juce::PopupMenu& menu, juce::Compon
                        .withDeletionCheck (editor);
 
     options = target != nullptr ? options.withTargetComponent (target) : options.withTargetComponent (&editor);
-    juce::PopupMenu (menu).showMenuAsync (options);
+    juce::PopupMenu (menu).showMenuAsync (UixBase::fit_menu_in (options, menu, editor));
 }
 
 void link_rate_and_tempo (UixBase& page, std::function<void (const juce::String& anchor)> show_rate_menu,

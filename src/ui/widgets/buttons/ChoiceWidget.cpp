@@ -247,10 +247,11 @@ void show_choice_menu (juce::Component* root, ChoiceWidget& widget)
         return seam (menu, &widget, 1);
 
     const int item_height = root != nullptr ? root->getHeight() / 30 : 0;
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withTargetComponent (&widget)
-                            .withDeletionCheck (widget)
-                            .withStandardItemHeight (item_height));
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent (&widget)
+                             .withDeletionCheck (widget)
+                             .withStandardItemHeight (item_height);
+    menu.showMenuAsync (root != nullptr ? UixBase::fit_menu_in (options, menu, *root) : options);
 }
 
 namespace
