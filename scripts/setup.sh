@@ -16,6 +16,7 @@ PACKAGES=(
     groff
     xvfb xauth
     sox
+    valgrind python3
 )
 
 missing=()
