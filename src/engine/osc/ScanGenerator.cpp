@@ -258,6 +258,7 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
     // The recursions first (the phase steps, here or beside other scanlines' in vector lanes), the
     // rest in vector lanes (the same operations in the same order as the per-sample loop).
     const float rs = fixed[s_rot_speed] * inv_rate;
+    bool rotationFixed = false;
     if (! lane_stepped)
         step_scan_phases_scalar (lane, n);
     lane_stepped = false;
@@ -299,6 +300,7 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
         rotation += rs;
         rotation -= floor_fast (rotation);
         fill_block (rotations, n, rotation);
+        rotationFixed = true;
     }
     else
         for (int i = 0; i < n; ++i)
@@ -349,6 +351,8 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
     g.noise_amount = fixed[s_noise_amount];
     g.noise_density = fixed[s_noise_density];
     g.noise_shape = noise_shape_values;
+    g.fixed_rotation = rotationFixed;
+    g.rotation = rotation;
     scan_geometry (g, phases, rotations, fm_phases, rose_phases, xs, ys, n);
 }
 
