@@ -45,6 +45,7 @@ void Synth::render (StereoBuffer& out, const juce::MidiBuffer& midi, int n)
     if (n <= 0)
         return;
 
+    catch_up_rested_sources();
     out.clear (n);
 
     if (track_channel_expression)
@@ -64,6 +65,21 @@ void Synth::advance_at_rest (int n)
     for (int start = 0; start < n; start += kSubBlockSize)
     {
         const int piece = std::min (kSubBlockSize, n - start);
+        // Nothing audible reads the global sources while the instance rests: whole sub-blocks of
+        // rest move them on in one step at the end of each display period (when the displays
+        // take their values) and before anything reads them after the rest, unless a source
+        // steps only sub-block by sub-block, or the piece at rest reads their modulation (asked
+        // as a stretch begins: what the host changes within one takes effect at its end).
+        if (piece == kSubBlockSize && mod_sources != nullptr
+            && (rested_sources > 0 || (mod_sources->can_skip_global() && ! piece_at_rest_reads_modulation())))
+        {
+            rested_sources += piece;
+            advance_piece_at_rest (piece);
+            if (rested_sources >= mod_sources->samples_until_display())
+                catch_up_rested_sources();
+            continue;
+        }
+        catch_up_rested_sources();
         if (mod_sources != nullptr)
             mod_sources->process_global (piece);
         if (params != nullptr)
@@ -72,6 +88,20 @@ void Synth::advance_at_rest (int n)
         if (mod_sources != nullptr)
             mod_sources->post_process_global (piece);
     }
+}
+
+void Synth::catch_up_rested_sources()
+{
+    if (rested_sources <= 0)
+        return;
+    const int n = rested_sources;
+    rested_sources = 0;
+    if (mod_sources != nullptr)
+        mod_sources->skip_global (n);
+    // The offsets are taken from the sources as they stand at the stretch's end, as the last of
+    // its sub-blocks took them.
+    if (params != nullptr)
+        params->advance_global (n);
 }
 
 void Synth::add_voice (Voice* voice)
