@@ -17,6 +17,7 @@ PACKAGES=(
     xvfb xauth
     sox
     libebur128-dev
+    valgrind python3
 )
 
 missing=()

@@ -1,11 +1,15 @@
-// tessaron-bench-patch: writes what the whole-bundle benchmark plays: a host state with unison on
-// the oscillators, both filters and the resonator switched on, over the factory wavetable, and a
-// polyphony cap of 24; the same with six feedback effects in the strip; and MIDI files that hold 1, 8 and 24 notes for four seconds.
+// tessaron-bench-patch: writes what the whole-bundle benchmark plays: host states of the INIT patch
+// and of the start patch an instance opens with; the heavy patch, INIT's values with unison on the
+// oscillators, both filters and the resonator switched on (over INIT, not over the start patch,
+// which is a designed sound that may be remade: the heavy figures keep measuring the same patch);
+// the heavy patch with six feedback effects in the strip; each with a polyphony cap of 24; and MIDI
+// files that hold 1, 8 and 24 notes for four seconds, and one short note for a resting instance.
 //
 //   tessaron-bench-patch FACTORY_SET_FOLDER OUT_FOLDER
 
 #include "plugin/TheProcessor.h"
 #include "model/TheModel.h"
+#include "support/MessageLoop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,6 +39,13 @@ bool write_midi (const juce::File& file, int voices, double seconds)
     return stream.openedOk() && midi.writeTo (stream);
 }
 
+bool write_state (tessaron::TheProcessor& processor, const juce::File& file)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return file.replaceWithData (state.getData(), state.getSize());
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -60,6 +71,23 @@ int main (int argc, char** argv)
 
     tessaron::TheProcessor processor;
     auto& model = *processor.model;
+    // The polyphony cap is a value of the instance, not of the patch: it travels in the host
+    // state, which the benchmark therefore loads.
+    model.instance_values->PolyCap.set (24);
+    if (! write_state (processor, out.getChildFile ("start.state")))
+        return 1;
+
+    const auto init = factory_set.getChildFile ("FACTORY/INIT.tessaron");
+    if (! model.load_patch_file (init, {}, [] {}))
+    {
+        std::cerr << "tessaron-bench-patch: cannot load " << init.getFullPathName() << "\n";
+        return 1;
+    }
+    // The load's grace time ends on the message thread.
+    tessaron::test::pump_until ([&model] { return ! model.is_loading(); }, 2000);
+    tessaron::test::pump_messages (50);
+    if (! write_state (processor, out.getChildFile ("init.state")))
+        return 1;
 
     const std::pair<const char*, float> settings[] = {
         { "unison", 1.0f },               // three unison voices per oscillator
@@ -80,15 +108,9 @@ int main (int argc, char** argv)
         param->set_value01 (value01);
     }
 
-    // The polyphony cap is a value of the instance, not of the patch: it travels in the host
-    // state, which the benchmark therefore loads.
-    model.instance_values->PolyCap.set (24);
     model.state->set_patch_name ("BENCH", false);
-
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
     const auto preset = out.getChildFile ("bench.state");
-    if (! preset.replaceWithData (state.getData(), state.getSize()))
+    if (! write_state (processor, preset))
         return 1;
 
     // The same patch with six effects that feed back in the strip: what a silent instance with
@@ -105,14 +127,14 @@ int main (int argc, char** argv)
         model.fx_strip->add_module (*block);
     }
     model.state->set_patch_name ("BENCH FX", false);
-    juce::MemoryBlock fx_state;
-    processor.getStateInformation (fx_state);
-    if (! out.getChildFile ("bench-fx.state").replaceWithData (fx_state.getData(), fx_state.getSize()))
+    if (! write_state (processor, out.getChildFile ("bench-fx.state")))
         return 1;
 
     for (int voices : { 1, 8, 24 })
         if (! write_midi (out.getChildFile ("voices_" + juce::String (voices) + ".mid"), voices, 4.0))
             return 1;
+    if (! write_midi (out.getChildFile ("short_note.mid"), 1, 0.1))
+        return 1;
 
     std::cout << "wrote " << preset.getFullPathName() << " and the MIDI files\n";
     return 0;

@@ -1,6 +1,6 @@
 // tessaron-voice-cost: the cost of a voice in a whole instance. Builds the processor over scratch
 // data folders that hold the factory set, plays the INIT patch, the start patch and the heavy
-// patch (unison on the oscillators, both filters and the resonator switched on) with 1, 8 and 24
+// patch (INIT with unison on the oscillators, both filters and the resonator switched on) with 1, 8 and 24
 // held notes, and prints per patch and voice count the thread CPU time of the audio callbacks per
 // second of audio, the nanoseconds per voice-sample, and the dearest callback of the chord onset
 // beside the median callback, for the instance's first chord and for the same chord played again
@@ -386,12 +386,13 @@ int main (int argc, char** argv)
     const std::vector<Patch> patches {
         { "init", {}, true, {} },
         { "start", {}, false, {} },
+        // Over INIT's values, not over the start patch (a designed sound that may be remade).
         { "heavy", { { "unison", 1.0f }, { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f },
-                     { "fil_second_fil_on", 1.0f }, { "fil_res_on", 1.0f } }, false, {} },
+                     { "fil_second_fil_on", 1.0f }, { "fil_res_on", 1.0f } }, true, {} },
         { "stages", { { "vibe_on", 1.0f }, { "vibe_mode", 1.0f / 3.0f }, { "vibe_amt", 0.5f }, { "bite_on", 1.0f }, { "phat_on", 1.0f } }, true, {} },
         // The heavy patch with six effects that feed back in the strip (for --rest).
         { "fx", { { "unison", 1.0f }, { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f },
-                  { "fil_second_fil_on", 1.0f }, { "fil_res_on", 1.0f }, { "fx1_on", 1.0f } }, false,
+                  { "fil_second_fil_on", 1.0f }, { "fil_res_on", 1.0f }, { "fx1_on", 1.0f } }, true,
           { "DelayFx_1", "DualDelayFx_1", "ReverbFx_1", "ShimmerFx_1", "CloudsFx_1", "PhaserFx_1" } },
     };
 

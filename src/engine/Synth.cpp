@@ -49,6 +49,7 @@ void Synth::render (StereoBuffer& out, const juce::MidiBuffer& midi, int n)
     if (n <= 0)
         return;
 
+    catch_up_rested_sources();
     out.clear (n);
 
     if (track_channel_expression)
@@ -68,6 +69,23 @@ void Synth::advance_at_rest (int n)
     for (int start = 0; start < n;)
     {
         const int piece = std::min (kSubBlockSize - shared.grid_phase, n - start);
+        // Nothing audible reads the global sources while the instance rests: whole grid cells of
+        // rest move them on in one step at the end of each display period (when the displays
+        // take their values) and before anything reads them after the rest, unless a source
+        // steps only cell by cell, or the piece at rest reads their modulation (asked as a
+        // stretch begins: what the host changes within one takes effect at its end). A cell cut
+        // into pieces takes the exact steps.
+        if (shared.grid_phase == 0 && piece == kSubBlockSize && mod_sources != nullptr
+            && (rested_sources > 0 || (mod_sources->can_skip_global() && ! piece_at_rest_reads_modulation())))
+        {
+            rested_sources += piece;
+            advance_piece_at_rest (piece);
+            if (rested_sources >= mod_sources->samples_until_display())
+                catch_up_rested_sources();
+            start += piece;
+            continue;
+        }
+        catch_up_rested_sources();
         open_grid_cell();
         advance_piece_at_rest (piece);
         close_piece (piece);
@@ -92,6 +110,20 @@ void Synth::close_piece (int n)
     shared.grid_phase = (shared.grid_phase + n) % kSubBlockSize;
     if (shared.grid_phase == 0 && mod_sources != nullptr)
         mod_sources->post_process_global (kSubBlockSize);
+}
+
+void Synth::catch_up_rested_sources()
+{
+    if (rested_sources <= 0)
+        return;
+    const int n = rested_sources;
+    rested_sources = 0;
+    if (mod_sources != nullptr)
+        mod_sources->skip_global (n);
+    // The offsets are taken from the sources as they stand at the stretch's end, as the last of
+    // its cells took them.
+    if (params != nullptr)
+        params->advance_global (n);
 }
 
 void Synth::add_voice (Voice* voice)

@@ -78,6 +78,12 @@ public:
     virtual void reset_voices() {}
     /** What a piece at rest advances besides the global modulation. */
     virtual void advance_piece_at_rest (int /*n*/) {}
+    /** Whether advance_piece_at_rest reads modulated values, which the global modulation's
+        offsets must then keep current sub-block by sub-block. */
+    virtual bool piece_at_rest_reads_modulation() noexcept { return false; }
+    /** The samples of rest the global modulation has not yet moved on by, in one step (see
+        advance_at_rest): moved on now. Before anything reads a source after a rest. */
+    void catch_up_rested_sources();
     virtual void push_tuning (float /*a4*/) {}
     virtual bool use_channel_expression() { return false; }
     virtual bool is_voice_cap_reached() { return false; }
@@ -125,6 +131,8 @@ protected:
     void renderNextSubBlock (juce::AudioBuffer<float>& output, int start, int n) override;
 
 private:
+    // Samples of rest in whole sub-blocks that the global sources still owe.
+    int rested_sources = 0;
     void render_piece (juce::AudioBuffer<float>& output, int start, int n);
     /** At the start of a grid cell: the global modulation moves on by the whole cell. */
     void open_grid_cell();

@@ -295,8 +295,21 @@ void TheSynth::advance_piece_at_rest (int n)
     render_global_path (n);
 }
 
+bool TheSynth::piece_at_rest_reads_modulation() noexcept
+{
+    // The global path reads its rate and mode with their modulation.
+    if (path_poly == nullptr || path_poly->get_value01() > 0.5f)
+        return false;
+    for (auto* p : { path_rate.get(), path_mode.get() })
+        if (p != nullptr)
+            if (const auto* c = p->offsets.adopt_computer(); c != nullptr && c->has_sources())
+                return true;
+    return false;
+}
+
 void TheSynth::wake_after_rest (std::int64_t samples)
 {
+    catch_up_rested_sources();
     if (samples <= 0)
         return;
 

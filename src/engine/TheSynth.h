@@ -50,6 +50,7 @@ public:
     void process_fx_bus (StereoBuffer& out, int n) override;
     void reset_voices() override;
     void advance_piece_at_rest (int n) override;
+    bool piece_at_rest_reads_modulation() noexcept override;
     void wake_after_rest (std::int64_t samples) override;
     void push_tuning (float a4) override;
     bool is_voice_cap_reached() override;

@@ -199,6 +199,20 @@ void ModSrcProvider::post_process_global (int n)
     }
 }
 
+bool ModSrcProvider::can_skip_global()
+{
+    for (const auto& source : audio_sources())
+        if (! source->can_skip_global())
+            return false;
+    return true;
+}
+
+void ModSrcProvider::skip_global (int n)
+{
+    process_global (n);
+    post_process_global (n);
+}
+
 void ModSrcProvider::set_sample_rate (double rate)
 {
     display_period = juce::jmax (1, (int) (rate / 100.0));

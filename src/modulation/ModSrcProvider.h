@@ -68,6 +68,14 @@ public:
     /** Then advances the sample counter by the sub-block's length, and every display period
         (a hundredth of a second) publishes each source's value for the displays. */
     void post_process_global (int num_samples);
+    /** While the instance rests: whether every source can move on by a stretch in one step
+        (IModSrc::can_skip_global). */
+    bool can_skip_global();
+    /** Then the stretch in one step: process_global and post_process_global of all of it, the
+        display's publishing included when its period ends with the stretch. */
+    void skip_global (int num_samples);
+    /** The samples until the display period ends (the display is published at its end). */
+    int samples_until_display() const noexcept { return display_countdown; }
     void set_sample_rate (double rate);
     void controller_changed (int channel, int controller, int value);
     void pitch_wheel_changed (float bend);

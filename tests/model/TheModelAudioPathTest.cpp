@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -270,6 +271,55 @@ TEST_F (AudioPathFixture, ASilentInstanceRestsAndTheNextNoteWakesItInItsOwnBlock
     for (int i = 0; i < 50; ++i)
         process ({});
     EXPECT_GT (peak(), 0.001f);
+}
+
+// While the instance rests, the global sources move on unheard, yet a display still sees them
+// move: a free-running global LFO shows, block by block, the values it shows in a twin kept awake
+// by a controller message in every block.
+TEST_F (AudioPathFixture, WhileItRestsAGlobalLfoShowsTheValuesItShowsAwake)
+{
+    TheProcessor awake;
+    awake.prepareToPlay (48000.0, 32);
+    test::pump_until ([&awake] { return ! awake.model->is_loading(); }, test::load_wait_ms);
+    awake.model->load_init_patch ({});
+    test::pump_until ([&awake] { return ! awake.model->is_loading(); }, test::load_wait_ms);
+    for (auto* m : { &model(), awake.model.get() })
+        for (const auto& [id, value] : { std::pair { "uni1_type", 0.0f }, std::pair { "cfo1_POLY", 0.0f }, std::pair { "cfo1_RATE", 0.6f } })
+            m->get_param (id)->set_value01 (value);
+
+    const auto lfo = model().mod_src_provider->get_mod_src ("UNI_1");
+    const auto twin = awake.model->mod_src_provider->get_mod_src ("UNI_1");
+    ASSERT_TRUE (lfo != nullptr && twin != nullptr);
+
+    const auto both = [&] (std::initializer_list<juce::MidiMessage> events, bool keep_awake)
+    {
+        process (events);
+        juce::MidiBuffer midi;
+        for (const auto& e : events)
+            midi.addEvent (e, 0);
+        if (keep_awake)
+            midi.addEvent (juce::MidiMessage::controllerEvent (2, 3, 0), 0);
+        awake.model->process (midi, 32);
+    };
+    both ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) }, false);
+    for (int i = 0; i < 50; ++i)
+        both ({}, false);
+    both ({ juce::MidiMessage::noteOff (1, 60) }, false);
+    for (int i = 0; i < 48000 * 3 / 32 && ! model().at_rest; ++i)
+        both ({}, true);
+    ASSERT_TRUE (model().at_rest);
+    ASSERT_FALSE (awake.model->at_rest);
+
+    float lowest = 1.0f, highest = -1.0f;
+    for (int i = 0; i < 48000 * 2 / 32; ++i)
+    {
+        both ({}, true);
+        ASSERT_TRUE (model().at_rest);
+        ASSERT_NEAR (lfo->get_shown_value(), twin->get_shown_value(), 1.0e-6f) << "block " << i;
+        lowest = std::min (lowest, lfo->get_shown_value());
+        highest = std::max (highest, lfo->get_shown_value());
+    }
+    EXPECT_GT (highest - lowest, 0.1f) << "the LFO moves";
 }
 
 namespace

@@ -245,6 +245,27 @@ void Osc2Voice::run (float* out, int n) noexcept
     }
 }
 
+void Osc2Voice::catch_up (int64_t n) noexcept
+{
+    processed = true;
+    if (n <= 0 || sample_rate <= 0.0 || ! std::isfinite (frequency))
+        return;
+    // As a voice that moves on: a square's frequency is never 0, a sine above its limit holds.
+    float f = frequency;
+    if (wave == square && f <= 0.0f)
+        f = frequency = 0.000001f;
+    if (wave == sine && f > 0.49f * (float) sample_rate)
+        return;
+    if (wave == noise && ! (f > 0.0f))
+        return;
+    const double inc = (double) (f / (float) sample_rate);
+    double p = (double) phase + inc * (double) n;
+    p -= std::floor (p);
+    phase = p < 1.0 && p >= 0.0 ? (float) p : 0.0f;
+    if (! (phase < 1.0f))
+        phase = 0.0f;
+}
+
 template void Osc2Voice::run<true> (float*, int) noexcept;
 template void Osc2Voice::run<false> (float*, int) noexcept;
 
@@ -255,19 +276,9 @@ Osc2Unison::Osc2Unison()
 {
 }
 
-void Osc2Unison::render (float* left, float* right, int n, bool audible) noexcept
+template <typename Play>
+void Osc2Unison::tune_and_play (Play&& play) noexcept
 {
-    // The left and right voice of a unison voice start at the same phase and always run at the
-    // same frequency and shape: a skipped right voice takes on what its left voice reached.
-    auto play = [this, n, audible] (int i, float* out) {
-        if (audible)
-            voices[i].render (out, n);
-        else if (i % 2 == 1)
-            voices[i].follow (voices[i - 1]);
-        else
-            voices[i].skip (n);
-    };
-
     if (count <= 1)
     {
         for (int i = 0; i < 2; ++i)
@@ -275,8 +286,8 @@ void Osc2Unison::render (float* left, float* right, int n, bool audible) noexcep
             voices[i].frequency = base_frequency;
             voices[i].gain = 0.25f;
         }
-        play (0, left);
-        play (1, right);
+        play (0);
+        play (1);
         return;
     }
 
@@ -295,8 +306,41 @@ void Osc2Unison::render (float* left, float* right, int n, bool audible) noexcep
         auto& v = voices[i];
         v.frequency = start + (float) k * step;
         v.gain = g / (float) c * 0.5f;
-        play (i, i % 2 == 0 ? left : right);
+        play (i);
     }
+}
+
+void Osc2Unison::render (float* left, float* right, int n, bool audible) noexcept
+{
+    // The left and right voice of a unison voice start at the same phase and always run at the
+    // same frequency and shape: a skipped right voice takes on what its left voice reached.
+    tune_and_play ([this, n, audible, left, right] (int i) {
+        if (audible)
+            voices[i].render (i % 2 == 0 ? left : right, n);
+        else if (i % 2 == 1)
+            voices[i].follow (voices[i - 1]);
+        else
+            voices[i].skip (n);
+    });
+}
+
+void Osc2Unison::catch_up (int64_t n) noexcept
+{
+    tune_and_play ([this, n] (int i) {
+        if (i % 2 == 1)
+            voices[i].follow (voices[i - 1]);
+        else
+            voices[i].catch_up (n);
+    });
+}
+
+bool Osc2Unison::is_settled() const noexcept
+{
+    const int played = 2 * std::max (count, 1);
+    for (int i = 0; i < played; ++i)
+        if (! voices[i].is_settled())
+            return false;
+    return true;
 }
 
 //==============================================================================
@@ -387,6 +431,16 @@ float Osc2Block::inharm_factor (float inharm, float fine) noexcept
 
 float Osc2Block::set_pitch (float note) noexcept
 {
+    // A dormant oscillator reads nothing: only the main frequency is asked of it. The note waits
+    // for the block that runs.
+    if (dormant && ! switched_on())
+    {
+        main_frequency = note_ratio.get (note, [] (float x) { return std::exp2 ((x - 69.0f) / 12.0f); }) * reference;
+        deferred_note = note;
+        pitch_deferred = true;
+        return main_frequency;
+    }
+    pitch_deferred = false;
     read_parameters();
     settings_fresh = true;
     const auto& s = settings;
@@ -423,11 +477,32 @@ void Osc2Block::start_note() noexcept
         unison.voices[2 * k + 1].reset (start);
     }
     mix_smoother.set_jump();
+    // The restarted voices owe nothing: their phases start here, and the note's first block runs
+    // (and reads its settings) before the oscillator may sleep again, as on a new oscillator.
+    dormant = false;
+    dormant_samples = 0;
 }
 
 void Osc2Block::process (StereoBuffer& io, int n) noexcept
 {
+    bool waking = false;
+    if (dormant)
+    {
+        if (! switched_on())
+        {
+            dormant_samples += n;
+            settings_fresh = false;
+            return;
+        }
+        // Switched on again: below, before they play, the voices move on by what they missed,
+        // at the frequencies they play now.
+        dormant = false;
+        waking = true;
+    }
+
     // The voice sets the pitch before every block, which reads the parameters of this block.
+    if (pitch_deferred)
+        set_pitch (deferred_note);
     if (! settings_fresh)
         read_parameters();
     settings_fresh = false;
@@ -449,12 +524,30 @@ void Osc2Block::process (StereoBuffer& io, int n) noexcept
     unison.spread = std::clamp (s.spread, 0.0f, 1.0f);
     unison.count = std::clamp (s.unison + 1, 1, Osc2Unison::max_count);
 
+    if (waking)
+    {
+        // Only the voices that moved while it was switched off (the unison it had then) have
+        // samples to catch up on; the others stood still, as they do when not played.
+        const int count = unison.count;
+        unison.count = dormant_count;
+        unison.catch_up (dormant_samples);
+        unison.count = count;
+        dormant_samples = 0;
+    }
+
     mix_smoother.set_target (s.mix * (s.on ? 1.0f : 0.0f));
     if (! mix_smoother.is_smoothing() && mix_smoother.get_target() == 0.0f)
     {
         // Switched off (or mixed out) and faded: io stays as it is; the voices only move on, so
-        // that they are where they would be when the oscillator comes back.
+        // that they are where they would be when the oscillator comes back. Switched off with
+        // every voice settled, the block sleeps from the next sub-block on: its voices catch up
+        // in one step when it is switched on.
         unison.render (work.l, work.r, n, false);
+        if (! s.on && unison.is_settled())
+        {
+            dormant = true;
+            dormant_count = unison.count;
+        }
         return;
     }
 

@@ -33,6 +33,12 @@ public:
     // Moves the voice on by n samples as render does (phase, smoothers), without reading or
     // writing a sample: for an oscillator that is switched off and faded out.
     void skip (int n) noexcept { run<false> (nullptr, n); }
+    // Moves the phase on by n samples at the voice's frequency in one step, as skip would with a
+    // settled shape (to within the rounding of the steps skip sums): for an oscillator that stayed
+    // switched off for n samples and was not run at all.
+    void catch_up (int64_t n) noexcept;
+    // Whether skip would only move the phase on: no shape smoother ramps.
+    bool is_settled() const noexcept { return ! (warp.is_smoothing() || width.is_smoothing() || stretch.is_smoothing()); }
     // Takes on where `other` stands (phase and shape smoothers): what skip leaves in a voice that
     // moved with it from the same start at the same frequency and shape.
     void follow (const Osc2Voice& other) noexcept
@@ -129,8 +135,19 @@ public:
 
     // Without `audible` the voices only move on (see Osc2Voice::skip).
     void render (float* left, float* right, int n, bool audible = true) noexcept;
+    // The voices the unison plays moved on by n samples at once (see Osc2Voice::catch_up), at the
+    // frequencies render would give them now.
+    void catch_up (int64_t n) noexcept;
+    // Whether every voice the unison plays would only move its phase on.
+    bool is_settled() const noexcept;
 
     Osc2Voice voices[2 * max_count];
+private:
+    // Sets each voice the unison plays to its frequency and gain, then calls play (voice index).
+    template <typename Play>
+    void tune_and_play (Play&& play) noexcept;
+
+public:
     int count = 1;
     float detune = 0.0f;
     float spread = 0.0f;
@@ -208,6 +225,10 @@ public:
     float reference = -1.0f, main_frequency = -1.0f, frequency = -1.0f;
 
     const Osc2Unison& get_unison() const noexcept { return unison; }
+    // Switched off and faded out, its voices settled: the block runs nothing at all (no parameter
+    // read, no phase step) until it is switched on, when its voices catch up on the samples
+    // they missed.
+    bool is_dormant() const noexcept { return dormant; }
 
     // u for the inharmonic shift shared with the main blocks: frequency x (2 - u).
     static float inharm_factor (float inharm, float fine) noexcept;
@@ -227,6 +248,12 @@ private:
     bool bound = false;
     bool first_block_done = false;
     bool settings_fresh = false;
+    bool dormant = false;
+    int64_t dormant_samples = 0; // since the voices last moved
+    int dormant_count = 1;       // the unison count the voices last moved with
+    bool pitch_deferred = false; // set while dormant: the note the next block that runs takes
+    float deferred_note = 0.0f;
+    bool switched_on() const noexcept { return bound ? switches->get().o2_on : settings.on; }
     Osc2Unison unison;
     StereoBuffer work { kSubBlockSize };
     Smoother mix_smoother { 0.02f };

@@ -136,11 +136,16 @@ void ScanGenerator::read_parameters() noexcept
 {
     if (! bound)
         return;
-    if (share != nullptr && share->read (voice_index, settings))
+    bool unchanged = false;
+    if (share != nullptr && share->read (voice_index, settings, share_seen, unchanged))
     {
-        settings.angle_brute = params.angle_brute->get_modulated_value();
+        const float brute = params.angle_brute->get_modulated_value();
+        settings_unchanged = unchanged && same_bits (brute, settings.angle_brute);
+        settings.angle_brute = brute;
         return;
     }
+    share_seen = 0;
+    settings_unchanged = false;
 
     const int v = voice_index;
     const auto& p = params;
@@ -258,6 +263,7 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
     // The recursions first (the phase steps, here or beside other scanlines' in vector lanes), the
     // rest in vector lanes (the same operations in the same order as the per-sample loop).
     const float rs = fixed[s_rot_speed] * inv_rate;
+    bool rotationFixed = false;
     if (! lane_stepped)
         step_scan_phases_scalar (lane, n);
     lane_stepped = false;
@@ -299,6 +305,7 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
         rotation += rs;
         rotation -= floor_fast (rotation);
         fill_block (rotations, n, rotation);
+        rotationFixed = true;
     }
     else
         for (int i = 0; i < n; ++i)
@@ -349,13 +356,17 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
     g.noise_amount = fixed[s_noise_amount];
     g.noise_density = fixed[s_noise_density];
     g.noise_shape = noise_shape_values;
+    g.fixed_rotation = rotationFixed;
+    g.rotation = rotation;
     scan_geometry (g, phases, rotations, fm_phases, rose_phases, xs, ys, n);
 }
 
 bool ScanGenerator::aims_unchanged (float hz) const noexcept
 {
+    // Settings read as the last block's were: the last aim left them as aimed_settings whenever
+    // aims_current holds.
     return aims_current && same_bits (hz, aimed_hz) && same_bits (brute_value, aimed_brute)
-        && Settings::same (settings, aimed_settings);
+        && (settings_unchanged || Settings::same (settings, aimed_settings));
 }
 
 namespace
@@ -508,9 +519,16 @@ bool ScanGenerator::begin_process (int n, const ScanGenerator* from) noexcept
     if (restart_pending)
         restart();
     if (settings_kept)
+    {
         settings_kept = false;
+        settings_unchanged = false;
+    }
     else if (from != nullptr && bound && from->bound)
+    {
         settings = from->settings;
+        share_seen = 0;
+        settings_unchanged = false;
+    }
     else
         read_parameters();
     const auto& s = settings;
@@ -817,6 +835,7 @@ void ScanSettingsShare::read_common() noexcept
     // the count at the next voice's reading, which then reads everything again.
     offsets_seen = ModValueOffsets::first_offsets_seen();
     varying = 0;
+    const ScanGenerator::Settings before = common;
     auto& s = common;
     for (int i = 0; i < voice_field_count; ++i)
     {
@@ -847,14 +866,23 @@ void ScanSettingsShare::read_common() noexcept
     s.path_on = path_on->get_bool();
     s.path_poly = path_poly->get_bool();
     fresh = true;
+    if (! ScanGenerator::Settings::same (before, common))
+        generation = generation + 1 == 0 ? 1 : generation + 1;
 }
 
-bool ScanSettingsShare::read (int voice, ScanGenerator::Settings& out) noexcept
+bool ScanSettingsShare::read (int voice, ScanGenerator::Settings& out, uint32_t& seen, bool& unchanged) noexcept
 {
+    unchanged = false;
     if (! bound)
         return false;
     if (! fresh || offsets_seen != ModValueOffsets::first_offsets_seen())
         read_common();
+    if (varying == 0 && seen == generation)
+    {
+        unchanged = true;
+        return true;
+    }
+    seen = varying == 0 ? generation : 0;
     out = common;
     for (uint32_t rest = varying; rest != 0; rest &= rest - 1)
     {

@@ -208,6 +208,10 @@ private:
     Params params;
     bool bound = false;
     ScanSettingsShare* share = nullptr;
+    // The share's reading the settings were last copied from (0: none, or written otherwise
+    // since), and whether this block's reading left them as the last block's.
+    uint32_t share_seen = 0;
+    bool settings_unchanged = false;
 
     bool restart_pending = false, settings_kept = false;
     double phase = 0.0, frequency = -1.0, sample_rate = -1.0;
@@ -270,8 +274,10 @@ public:
     // A new sub-block: the values read before may have changed.
     void next_sub_block() noexcept { fresh = false; }
     // Fills `out` with the voice's settings (without the mono angle_brute); false without the
-    // parameters, and the scanline reads them itself.
-    bool read (int voice, ScanGenerator::Settings& out) noexcept;
+    // parameters, and the scanline reads them itself. `seen` is the reading `out` was last filled
+    // from (0: none); when nothing has changed since and no value varies between voices, `out`
+    // is left as it is and `unchanged` set.
+    bool read (int voice, ScanGenerator::Settings& out, uint32_t& seen, bool& unchanged) noexcept;
 
 private:
     void read_common() noexcept;
@@ -290,6 +296,8 @@ private:
     uint32_t offsets_seen = 0;
     uint32_t varying = 0; // bit i: fields[i] may differ between voices
     ScanGenerator::Settings common;
+    // Counts the readings that differed from the one before (never 0).
+    uint32_t generation = 1;
     float path_mode_value = 1.0f;
 };
 

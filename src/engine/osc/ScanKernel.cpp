@@ -194,6 +194,36 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
     const V size = hn::Set (d, g.size), na = hn::Set (d, g.noise_amount), nd = hn::Set (d, g.noise_density);
 
     int i = 0;
+
+    // A straight line at a fixed angle, left as it is by everything after it (no phase
+    // modulation, rose, squaring or noise): each point lies at one of two directions, along the
+    // line or against it, and only its distance varies. The directions' cosines are the general
+    // path's, worked out once; the distance is the general path's too.
+    if (flat && g.fixed_rotation && g.fm_depth == 0.0f && g.rose_amount == 0.0f && g.square == 0.0f
+        && g.noise_amount == 0.0f)
+    {
+        using S = ScanGenerator;
+        const float forward = (0.0f + g.rotation) + g.angle, backward = (0.5f + g.rotation) + g.angle;
+        const V cxForward = hn::Set (d, S::fast_cos (forward)), cyForward = hn::Set (d, S::fast_cos (forward - 0.25f));
+        const V cxBackward = hn::Set (d, S::fast_cos (backward)), cyBackward = hn::Set (d, S::fast_cos (backward - 0.25f));
+        // The radius as the general path weighs it: rose * 0 + 1 * radius, times size, times a half.
+        const V keepRadius = hn::Sub (one, t);
+        for (; i + lanes <= n; i += lanes)
+        {
+            const V p = hn::LoadU (d, phase + i);
+            V c = hn::Mul (sync, std_min (hn::Div (p, width), one));
+            c = hn::Sub (c, hn::Floor (c));
+            V along = hn::Sub (hn::Add (b, hn::Mul (twoOneMinusB, c)), one);
+            along = hn::Mul (along, sizeLine);
+            const V radius = hn::Sqrt (hn::Mul (along, along));
+            const V R = hn::Mul (hn::Mul (hn::Add (hn::Mul (zero, t), hn::Mul (keepRadius, radius)), size), half);
+            // A NaN along (a NaN size) gives a NaN radius, whichever direction it takes.
+            const auto back = hn::Lt (along, zero);
+            hn::StoreU (hn::Mul (hn::IfThenElse (back, cxBackward, cxForward), R), d, x_out + i);
+            hn::StoreU (hn::Mul (hn::IfThenElse (back, cyBackward, cyForward), R), d, y_out + i);
+        }
+    }
+
     for (; i + lanes <= n; i += lanes)
     {
         const V p = hn::LoadU (d, phase + i);

@@ -17,6 +17,9 @@ struct ScanGeometry
     float square = 0.0f, square_norm = 0.0f;
     float noise_amount = 0.0f, noise_density = 0.0f;
     const float* noise_shape = nullptr; // 100 entries
+    // Every sample's rotation is this one (the rotation array holds it throughout).
+    bool fixed_rotation = false;
+    float rotation = 0.0f;
 };
 
 void scan_geometry (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,

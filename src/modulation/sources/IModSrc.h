@@ -46,6 +46,12 @@ public:
     virtual void post_process_voice (int /*voice*/, int /*num_samples*/) {}
     virtual void process_global (int /*num_samples*/) {}
     virtual void post_process_global (int /*num_samples*/) {}
+    /** Audio thread, while the instance rests (no voice sounds, nothing audible reads the
+        source): whether process_global and post_process_global of a stretch of any length, in
+        one call, leave the source as the same stretch in sub-blocks would (to within the rounding
+        of a phase moved on in one step), reading it only at the stretch's end. False for a source
+        that must step sub-block by sub-block (the default). */
+    virtual bool can_skip_global() { return false; }
     virtual void set_sample_rate (double /*rate*/) {}
     virtual void controller_changed (int /*channel*/, int /*controller*/, int /*value*/) {}
     virtual void pitch_wheel_changed (float /*bend*/) {}

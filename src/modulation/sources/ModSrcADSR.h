@@ -66,6 +66,7 @@ public:
     void post_process_voice (int voice, int num_samples) override;
     void process_global (int) override { params.next_piece(); }
     void post_process_global (int) override { params.next_piece(); }
+    bool can_skip_global() override { return true; }
     void set_sample_rate (double rate) override;
     float get_voice_value (int voice) override;
     float get_value() override;
@@ -110,6 +111,7 @@ public:
     void post_process_voice (int voice, int num_samples) override;
     void process_global (int) override { params.next_piece(); }
     void post_process_global (int) override { params.next_piece(); }
+    bool can_skip_global() override { return true; }
     float get_voice_value (int voice) override;
     float get_value() override;
     bool is_bipolar() const override { return false; }

@@ -44,6 +44,8 @@ public:
     void kill_voice (int voice) override;
     void process_voice (int voice, int num_samples) override;
     void process_global (int num_samples) override;
+    // Its phase moves on in one step over any length.
+    bool can_skip_global() override { return phasor == nullptr || output.is_timeless(); }
     void set_sample_rate (double rate) override;
     float get_voice_value (int voice) override;
     float get_value() override;

@@ -29,6 +29,7 @@ public:
     void release_voice (int voice) override;
     void process_voice (int voice, int num_samples) override;
     void process_global (int num_samples) override;
+    bool can_skip_global() override { return output.is_timeless(); }
     void set_sample_rate (double rate) override;
     float get_voice_value (int voice) override;
     float get_value() override;

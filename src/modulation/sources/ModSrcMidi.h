@@ -52,6 +52,7 @@ public:
     void note_timbre_changed (int voice) override;
     void process_voice (int voice, int num_samples) override;
     void process_global (int num_samples) override;
+    bool can_skip_global() override { return output.is_timeless(); }
     void set_sample_rate (double rate) override;
     void controller_changed (int channel, int controller, int value) override;
     void pitch_wheel_changed (float bend) override;

@@ -140,6 +140,14 @@ void ModSrcOutput::process_global (int n)
     advance_slew (no_voice, n);
 }
 
+bool ModSrcOutput::is_timeless() const
+{
+    // The strip's blocks shape each reading on its own (an amount, a curve), and the curve is a
+    // function of the value: only a slew that takes time moves with the readings and the samples.
+    const int global = global_entry();
+    return slew == nullptr || (slew->rise_ms (global) == 0.0f && slew->fall_ms (global) == 0.0f);
+}
+
 void ModSrcOutput::advance_slew (int voice, int n)
 {
     if (slew != nullptr)

@@ -104,6 +104,9 @@ public:
     /** The instrument's sub-block: the strip takes its newest blocks, the global slew slot moves on. */
     void process_global (int num_samples);
     void advance_slew (int voice, int num_samples);
+    /** Whether nothing of the global value moves with time or with its readings: no slew that
+        takes time. Audio thread. */
+    bool is_timeless() const;
 
     /** The raw value through curve, strip and slew. Reading does not advance the slew. */
     float get_value (int voice);

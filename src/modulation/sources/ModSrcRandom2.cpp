@@ -148,6 +148,11 @@ void ModSrcRandom2::check_threshold (int slot, int voice)
         draw_value (voice < 0 ? slot_for (no_voice) : slot);
 }
 
+bool ModSrcRandom2::can_skip_global()
+{
+    return phasor == nullptr || phasor->is_polyphonic();
+}
+
 void ModSrcRandom2::process_global (int n)
 {
     if (phasor == nullptr)

@@ -49,6 +49,9 @@ public:
     void kill_voice (int voice) override;
     void process_voice (int voice, int num_samples) override;
     void process_global (int num_samples) override;
+    // A global source draws at each quarter of its cycle, which a stretch in one step would
+    // pass over: only the polyphonic one, whose voices draw, moves on in one step.
+    bool can_skip_global() override;
     void set_sample_rate (double rate) override;
     float get_voice_value (int voice) override;
     float get_value() override;

@@ -27,6 +27,7 @@ public:
     void start_voice (int voice) override;
     /** Recomputed every block, so that curve edits are heard on held notes. */
     void process_voice (int voice, int num_samples) override;
+    bool can_skip_global() override { return true; }
     float get_voice_value (int voice) override;
     float get_value() override;
     bool is_bipolar() const override { return false; }

@@ -220,6 +220,12 @@ void ModSrcUniversal::process_global (int n)
         part->process_global (n);
 }
 
+bool ModSrcUniversal::can_skip_global()
+{
+    auto* part = get_active_part();
+    return part == nullptr || part->can_skip_global();
+}
+
 void ModSrcUniversal::post_process_global (int n)
 {
     if (auto* part = get_active_part())

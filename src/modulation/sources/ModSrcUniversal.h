@@ -70,6 +70,7 @@ public:
     /** Also notices the sequencer steps taken since the last sub-block. */
     void process_global (int num_samples) override;
     void post_process_global (int num_samples) override;
+    bool can_skip_global() override;
     void set_sample_rate (double rate) override;
     void controller_changed (int channel, int controller, int value) override;
     void pitch_wheel_changed (float bend) override;

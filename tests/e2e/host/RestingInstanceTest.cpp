@@ -9,6 +9,7 @@
 
 #include "plugin/TheProcessor.h"
 #include "model/TheModel.h"
+#include "modulation/ModulationRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ struct RestCase
     double again_at = -1.0;          // a second note, after a rest (none when negative)
     const char* switched_on = nullptr;   // a host parameter set to 1 at `switch_at`
     double switch_at = 0.2;              // before the first rest unless the case says otherwise
+    const char* lfo_target = nullptr;    // a parameter the first universal source's LFO modulates
 };
 
 std::ostream& operator<< (std::ostream& os, const RestCase& c) { return os << c.name; }
@@ -44,6 +46,11 @@ juce::MemoryBlock state_of (const RestCase& c)
     {
         model.get_param ("fx1_on")->set_value01 (1.0f);
         model.fx_strip->add_module (*model.fx_chain->get_block_by_instance_id (c.fx_block));
+    }
+    if (c.lfo_target != nullptr)
+    {
+        model.modulation_registry->remove_all_modulations();
+        model.modulation_registry->add_modulation ("UNI_1", c.lfo_target, -0.5f);
     }
     for (const auto& [id, value] : c.settings)
         model.get_param (id)->set_value01 (value);
@@ -126,6 +133,12 @@ TEST_P (RestingInstance, SoundsAfterTheSilenceAsAnInstanceKeptAwake)
 INSTANTIATE_TEST_SUITE_P (Cases, RestingInstance, ::testing::Values (
     // The start patch, a note after two silent seconds.
     RestCase { "NoteAfterTwoSeconds", nullptr, {}, 2.5, 0.3, 3.5, 2.5, 2.9 },
+    // A global LFO that no note restarts runs on through the rest: the note meets it where it
+    // would be, its level turned down by the LFO's value there (twice, the second note after a
+    // rest that began with an LFO already moved on in one step).
+    RestCase { "GlobalLfoRunsOnThroughTheRest", nullptr,
+               { { "uni1_type", 0.0f }, { "cfo1_POLY", 0.0f }, { "cfo1_RETRIG", 0.0f }, { "cfo1_RATE", 0.37f } },
+               2.5, 0.3, 7.0, 2.5, 6.9, 5.3, nullptr, 0.2, "osc_gain" },
     // A delay's single echo five seconds after the note (a quarter of a repeat a bar, clamped to
     // 5 s): the silence between is far longer than the half second after which a plain instance
     // rests.

@@ -217,9 +217,10 @@ TEST (Osc2Block, ChangingTheWaveReachesEveryVoiceAtTheNextBlock)
         EXPECT_EQ (v.wave, Osc2Voice::triangle);
 }
 
-// Switched off, the oscillator reads no table, yet its voices move on exactly as when heard, so
-// it comes back in at the phase it would have had.
-TEST (Osc2Block, SwitchedOffItsVoicesMoveOnAsIfTheyPlayed)
+// Switched off, the oscillator reads no table and, once its voices have settled, runs nothing at
+// all; switched on again, its voices come back in at the phase they would have had, had they
+// played all along (to within the rounding of the steps a playing voice sums).
+TEST (Osc2Block, SwitchedOffItsVoicesComeBackAtThePhaseTheyWouldHaveHad)
 {
     for (int wave : { (int) Osc2Voice::saw, (int) Osc2Voice::square, (int) Osc2Voice::sine, (int) Osc2Voice::triangle })
     {
@@ -231,14 +232,52 @@ TEST (Osc2Block, SwitchedOffItsVoicesMoveOnAsIfTheyPlayed)
             o->block.settings.detune = 0.3f;
         }
         silent.block.settings.on = false;
-        const auto played = heard.run (32 * 37);
+        heard.run (32 * 37);
         const auto skipped = silent.run (32 * 37);
         EXPECT_TRUE (std::all_of (skipped.first.begin(), skipped.first.end(), [] (float x) { return x == 0.0f; }));
+        EXPECT_TRUE (silent.block.is_dormant()) << "wave " << wave;
 
+        silent.block.settings.on = true;
+        heard.run (32);
+        silent.run (32);
         for (int v = 0; v < 6; ++v)
-            ASSERT_EQ (heard.block.get_unison().voices[v].phase, silent.block.get_unison().voices[v].phase)
+            ASSERT_NEAR (heard.block.get_unison().voices[v].phase, silent.block.get_unison().voices[v].phase, 2.0e-5)
                 << "wave " << wave << " voice " << v;
-        juce::ignoreUnused (played);
+    }
+}
+
+// Ten minutes switched off: the voices catch up in one step, at the phase the frequency gives.
+TEST (Osc2Block, AfterALongTimeSwitchedOffItsVoicesTakeThePhaseTheFrequencyGives)
+{
+    const double rate = 48000.0;
+    Osc2Render o (rate, Osc2Voice::saw, 57.0f);
+    o.block.settings.unison = 2;
+    o.block.settings.detune = 0.3f;
+    o.block.settings.on = false;
+    o.run (32);
+    float start[6], frequency[6];
+    for (int v = 0; v < 6; ++v)
+    {
+        start[v] = o.block.get_unison().voices[v].phase;
+        frequency[v] = o.block.get_unison().voices[v].frequency;
+    }
+    const int64_t blocks = (int64_t) (600.0 * rate) / 32;
+    StereoBuffer io (32);
+    for (int64_t i = 0; i < blocks; ++i)
+        o.block.process (io, 32);
+    o.block.settings.on = true;
+    io.clear (32);
+    o.block.process (io, 32);
+    for (int v = 0; v < 6; ++v)
+    {
+        // Where the catch-up left it, then one played block of 32 steps.
+        double expected = (double) start[v] + (double) (frequency[v] / (float) rate) * (double) (blocks * 32);
+        expected -= std::floor (expected);
+        double played = expected;
+        for (int i = 0; i < 32; ++i)
+            played += (double) (frequency[v] / (float) rate);
+        played -= std::floor (played);
+        ASSERT_NEAR (o.block.get_unison().voices[v].phase, played, 1.0e-5) << "voice " << v;
     }
 }
 

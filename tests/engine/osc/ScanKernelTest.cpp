@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -67,6 +68,13 @@ TEST (ScanKernel, VectorLanesGiveTheScalarPointsBitForBit)
         }
         if (round % 7 == 0)
             phase[0] = 0.0f; // the start of the cycle, where the bend meets the origin
+        if (round % 3 == 0)
+        {
+            // One rotation for the whole block.
+            g.fixed_rotation = true;
+            g.rotation = rotation[0];
+            std::fill (rotation.begin(), rotation.end(), g.rotation);
+        }
 
         std::vector<float> xv (32), yv (32), xs (32), ys (32);
         scan_geometry (g, phase.data(), rotation.data(), fm.data(), rose.data(), xv.data(), yv.data(), n);
@@ -85,6 +93,8 @@ TEST (ScanKernel, VectorLanesGiveTheScalarPointsBitForBit)
 // edges of its arithmetic it must still give the one-sample points bit for bit (a NaN as a NaN):
 // a point on the origin, a NaN from a pulse width of 1, lengths along that are zero, infinite or
 // whose square overflows or underflows, a scale across that is zero, negative, infinite or NaN.
+// With the rotation fixed for the block (and nothing after the line that moves a point), the line
+// takes a shorter way still, from two directions worked out once.
 TEST (ScanKernel, StraightLinesGiveTheScalarPointsBitForBitAtTheirEdges)
 {
     constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
@@ -109,26 +119,44 @@ TEST (ScanKernel, StraightLinesGiveTheScalarPointsBitForBitAtTheirEdges)
     // Phases at the start, at the middle (where the line crosses the origin) and between.
     const float phases[] { 0.0f, 0.5f, 0.25f, 0.75f, 1.0f, 0.1f, 0.9f, 0.5f };
     const float zeros[8] {};
-    for (const auto& c : cases)
-        for (const float circle : { 0.0f, -0.0f })
-        {
-            ScanGeometry g;
-            g.pwm = c.pwm;
-            g.circle = circle;
-            g.size_bend = c.size_bend;
-            g.size_line = c.size_line;
-            g.noise_shape = ScanGenerator::noise_shape_values;
-            float xv[8], yv[8], xs[8], ys[8];
-            scan_geometry (g, phases, zeros, zeros, zeros, xv, yv, 8);
-            scan_geometry_scalar (g, phases, zeros, zeros, zeros, xs, ys, 8);
-            for (int i = 0; i < 8; ++i)
+    struct Turn
+    {
+        const char* name;
+        bool fixed;
+        float rotation, angle;
+    };
+    const Turn turns[] {
+        { "rotation per sample", false, 0.0f, 0.0f },
+        { "fixed rotation 0", true, 0.0f, 0.0f },
+        { "fixed rotation 0.3, angle 1.7", true, 0.3f, 1.7f },
+        { "fixed rotation 0.95, angle -0.4", true, 0.95f, -0.4f },
+    };
+    for (const auto& turn : turns)
+        for (const auto& c : cases)
+            for (const float circle : { 0.0f, -0.0f })
             {
-                EXPECT_TRUE (same_value (xv[i], xs[i]))
-                    << c.name << " sample " << i << ": " << xv[i] << " vs " << xs[i] << " (" << vector_level_name() << ")";
-                EXPECT_TRUE (same_value (yv[i], ys[i]))
-                    << c.name << " sample " << i << ": " << yv[i] << " vs " << ys[i];
+                ScanGeometry g;
+                g.pwm = c.pwm;
+                g.circle = circle;
+                g.size_bend = c.size_bend;
+                g.size_line = c.size_line;
+                g.angle = turn.angle;
+                g.fixed_rotation = turn.fixed;
+                g.rotation = turn.rotation;
+                g.noise_shape = ScanGenerator::noise_shape_values;
+                float rotation[8];
+                std::fill (rotation, rotation + 8, turn.rotation);
+                float xv[8], yv[8], xs[8], ys[8];
+                scan_geometry (g, phases, rotation, zeros, zeros, xv, yv, 8);
+                scan_geometry_scalar (g, phases, rotation, zeros, zeros, xs, ys, 8);
+                for (int i = 0; i < 8; ++i)
+                {
+                    EXPECT_TRUE (same_value (xv[i], xs[i])) << turn.name << ", " << c.name << " sample " << i << ": "
+                                                            << xv[i] << " vs " << xs[i] << " (" << vector_level_name() << ")";
+                    EXPECT_TRUE (same_value (yv[i], ys[i]))
+                        << turn.name << ", " << c.name << " sample " << i << ": " << yv[i] << " vs " << ys[i];
+                }
             }
-        }
 }
 
 // The coordinates in vector lanes give the one-sample arithmetic's bit for bit: bio and crush per
