@@ -63,12 +63,12 @@ void FxPhaserBlock::create_engine()
     holder = std::make_shared<FxHolder> (engine);
 
     auto& c = *holder->connections;
-    c.bind_param (&holder->params->wet, get_param_shared (4));
+    c.bind_param (&holder->params->wet, param_named ("Wet"));
     c.bind_param (&holder->params->on, on_param);
-    c.bind_param (&engine->rate, get_param_shared (0));
-    c.bind_param (&engine->depth, get_param_shared (1));
-    c.bind_param (&engine->centre_hz, get_param_shared (3));
-    c.bind_param (&engine->feedback, get_param_shared (2));
+    c.bind_param (&engine->rate, param_named ("Rate"));
+    c.bind_param (&engine->depth, param_named ("Depth"));
+    c.bind_param (&engine->centre_hz, param_named ("Freq"));
+    c.bind_param (&engine->feedback, param_named ("Feedback"));
 
     holder->set_silence_tail (2.0);
     holder->set_output_flush (1.0e-7f);

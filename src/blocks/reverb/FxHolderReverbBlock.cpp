@@ -45,13 +45,13 @@ void FxHolderReverbBlock::release_buffers()
         remake_engine_unprepared();
 }
 
-void FxHolderReverbBlock::bind_holder (int wet_index, std::initializer_list<std::pair<int, float*>> fields)
+void FxHolderReverbBlock::bind_holder (std::initializer_list<std::pair<const char*, float*>> fields)
 {
     auto& c = *holder->connections;
-    c.bind_param (&holder->params->wet, get_param_shared (wet_index));
+    c.bind_param (&holder->params->wet, param_named ("Wet"));
     c.bind_param (&holder->params->on, on_param);
-    for (const auto& [index, field] : fields)
-        c.bind_param (field, get_param_shared (index));
+    for (const auto& [generic_id, field] : fields)
+        c.bind_param (field, param_named (generic_id));
 
     holder->set_silence_tail (holder_silence_tail);
     holder->set_output_flush (holder_output_flush);
