@@ -1,3 +1,5 @@
+#include "blocks/delay/DelayCatalogue.h"
+
 #include "blocks/delay/DelayBlocks.h"
 
 namespace tessaron
