@@ -1,5 +1,5 @@
 #include "engine/wavetable/TessaronWaveTable.h"
-#include "engine/wavetable/WavetableReader.h"
+#include "engine/wavetable/WavetableReadKernel.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ uint32_t bits_of (float x)
 
 // The block read (vector lanes and the scalar tail) gives exactly the samples of the one-point
 // read, for points inside, on the edges of and outside the table, NaN included.
-TEST (WavetableReader, BlockReadsAreTheOnePointReadsBitForBit)
+TEST (WavetableReadKernel, BlockReadsAreTheOnePointReadsBitForBit)
 {
     for (int frames : { 1, 2, 16 })
     {

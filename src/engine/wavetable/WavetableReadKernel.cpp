@@ -3,12 +3,12 @@
 // by lane, with no fused multiply-add, so every vector unit gives the same samples.
 
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "engine/wavetable/WavetableReader.cpp"
+#define HWY_TARGET_INCLUDE "engine/wavetable/WavetableReadKernel.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 
 #include <hwy/highway.h>
 
-#include "engine/wavetable/WavetableReader.h"
+#include "engine/wavetable/WavetableReadKernel.h"
 
 #include <algorithm>
 
