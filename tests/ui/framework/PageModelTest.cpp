@@ -1,5 +1,5 @@
 #include "ui/widgets/WidgetTestKeys.h"
-#include "KitTestSupport.h"
+#include "ui/framework/kit/KitTestSupport.h"
 #include "model/TheModel.h"
 #include "params/ParamRegistry.h"
 #include "plugin/TheProcessor.h"
