@@ -17,7 +17,7 @@ struct PassBlock final : VoiceBlock
 {
     explicit PassBlock (const BlockTypeEntry::Args& a)
         : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
-                      a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model) {}
+                      a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.context) {}
     ~PassBlock() override { Receiver::disconnect(); }
 
     static ParamSpecList table()
@@ -47,7 +47,7 @@ struct GainTestBlock final : VoiceBlock
 {
     explicit GainTestBlock (const BlockTypeEntry::Args& a)
         : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
-                      a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model) {}
+                      a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.context) {}
     ~GainTestBlock() override { Receiver::disconnect(); }
 
     static ParamSpecList table()

@@ -9,7 +9,7 @@ namespace tessaron
 
 DualDelayBlock::DualDelayBlock (const BlockTypeEntry::Args& a)
     : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
-                  a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model)
+                  a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.context)
 {
 }
 
@@ -55,7 +55,7 @@ void DualDelayBlock::create_engine()
     if (num_smoothed < 8 || num_switches < 2)
         return;
 
-    const auto tempo = host_tempo_of (model);
+    const auto tempo = host_tempo_of (context);
     sync_left = std::make_shared<BpmSync> (param_named ("Bpm"), param_named ("Rate_L"), param_named ("Sync"), tempo);
     sync_right = std::make_shared<BpmSync> (param_named ("Bpm"), param_named ("Rate_R"), param_named ("Sync"), tempo);
     engine = std::make_shared<DualDelay> (5000);

@@ -9,7 +9,7 @@ namespace tessaron
 
 FxDelayBlock::FxDelayBlock (const BlockTypeEntry::Args& a)
     : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
-                  a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model)
+                  a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.context)
 {
 }
 
@@ -54,7 +54,7 @@ void FxDelayBlock::create_engine()
     if (num_smoothed < 6 || num_switches < 3)
         return;
 
-    sync = std::make_shared<BpmSync> (param_named ("Bpm"), param_named ("Rate"), param_named ("Sync"), host_tempo_of (model));
+    sync = std::make_shared<BpmSync> (param_named ("Bpm"), param_named ("Rate"), param_named ("Sync"), host_tempo_of (context));
     engine = std::make_shared<StereoDelay2> (5000);
     holder = std::make_shared<FxHolder> (engine);
 

@@ -30,7 +30,8 @@ struct BlockBase
     int instance = 0;
     int sort_order = 0;
     juce::String description;
-    std::shared_ptr<BlockContext> model;
+    /** What the instance hands the block (registries, undo, callbacks); outside a model, null. */
+    std::shared_ptr<BlockContext> context;
     BlockChain* chain = nullptr;
     BlockStripState* strip = nullptr;
 

@@ -559,7 +559,7 @@ std::shared_ptr<VoiceBlock> make_test_block (BlockChain& chain, const VoiceBlock
 
     auto block = std::make_shared<TestBlock> ("fx1_TestBlock_1", "TestBlock", "TestBlock", "TEST", "TEST", 1, sort_order,
                                                "A test block.", -1, with_on_switch ? donor.on_param->def.id : juce::String(),
-                                               smoothed, switches, donor.model);
+                                               smoothed, switches, donor.context);
     chain.add_block_instance (block, "UTILS");
     return block;
 }
