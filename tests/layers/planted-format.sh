@@ -28,7 +28,7 @@ expect () # expected-rc what
     fi
 }
 
-printf 'int old_one(int a){return a;}\n\nint f (int a)\n{\n    return g (a, 1);\n}\n' > a.cpp
+printf 'int old_one(int a){return a;}\n\nint f (int a)\n{\n    const int b = g (a, 1);\n    return b;\n}\n' > a.cpp
 expect 0 "a change in style beside an old line out of style"
 
 printf 'int old_one(int a){return a;}\n\nint f(int a){ return g(a,1); }\n' > a.cpp

@@ -558,8 +558,8 @@ std::shared_ptr<VoiceBlock> make_test_block (BlockChain& chain, const VoiceBlock
         switches.add (donor.get_param_shared (specific + j)->def.id);
 
     auto block = std::make_shared<TestBlock> ("fx1_TestBlock_1", "TestBlock", "TestBlock", "TEST", "TEST", 1, sort_order,
-                                               "A test block.", -1, with_on_switch ? donor.on_param->def.id : juce::String(),
-                                               smoothed, switches, donor.context);
+                                              "A test block.", -1, with_on_switch ? donor.on_param->def.id : juce::String(),
+                                              smoothed, switches, donor.context);
     chain.add_block_instance (block, "UTILS");
     return block;
 }
