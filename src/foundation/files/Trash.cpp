@@ -7,36 +7,36 @@ namespace tessaron
 
 namespace
 {
-    /** The percent-encoded path of a trash record: unreserved characters and "/" stay. */
-    juce::String trash_info_path (const juce::String& path)
+/** The percent-encoded path of a trash record: unreserved characters and "/" stay. */
+juce::String trash_info_path (const juce::String& path)
+{
+    juce::String result;
+    const auto* bytes = path.toRawUTF8();
+    for (size_t i = 0; bytes[i] != 0; ++i)
     {
-        juce::String result;
-        const auto* bytes = path.toRawUTF8();
-        for (size_t i = 0; bytes[i] != 0; ++i)
-        {
-            const auto c = (unsigned char) bytes[i];
-            if (juce::CharacterFunctions::isLetterOrDigit ((char) c) && c < 128)
-                result << (char) c;
-            else if (c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
-                result << (char) c;
-            else
-                result << "%" << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
-        }
-        return result;
+        const auto c = (unsigned char) bytes[i];
+        if (juce::CharacterFunctions::isLetterOrDigit ((char) c) && c < 128)
+            result << (char) c;
+        else if (c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
+            result << (char) c;
+        else
+            result << "%" << juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
     }
+    return result;
+}
 
-    juce::File trash_folder()
-    {
-        const auto data_home = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-        if (data_home.isNotEmpty() && juce::File::isAbsolutePath (data_home))
-            return juce::File (data_home).getChildFile ("Trash");
+juce::File trash_folder()
+{
+    const auto data_home = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    if (data_home.isNotEmpty() && juce::File::isAbsolutePath (data_home))
+        return juce::File (data_home).getChildFile ("Trash");
 
-        const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-        if (home.isNotEmpty() && juce::File::isAbsolutePath (home))
-            return juce::File (home).getChildFile (".local/share/Trash");
+    const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    if (home.isNotEmpty() && juce::File::isAbsolutePath (home))
+        return juce::File (home).getChildFile (".local/share/Trash");
 
-        return {};
-    }
+    return {};
+}
 } // namespace
 
 bool move_file_to_trash (const juce::File& file)
