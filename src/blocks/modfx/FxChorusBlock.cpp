@@ -1,4 +1,5 @@
 #include "blocks/modfx/FxChorusBlock.h"
+#include "blocks/modfx/ModFxBlockParts.h"
 
 #include "fx/modfx/Chorus.h"
 
@@ -34,31 +35,17 @@ ParamSpecList FxChorusBlock::param_table()
 
 BlockTypeEntry FxChorusBlock::catalogue_entry()
 {
-    BlockTypeEntry e;
-    e.display_name = "CHORUS";
-    e.short_name = "CHORUS";
-    e.type_id = "ChorusFx";
-    e.description = "This is a classical chorus effect.";
-    e.param_defs = &FxChorusBlock::param_table;
-    e.make = BlockTypeEntry::maker_of<FxChorusBlock>();
-    return e;
+    return modfx_parts::entry_of<FxChorusBlock> ("CHORUS", "ChorusFx", "This is a classical chorus effect.");
 }
 
 void FxChorusBlock::create_engine()
 {
     auto engine = std::make_shared<Chorus>();
-    holder = std::make_shared<FxHolder> (engine);
-
-    auto& c = *holder->connections;
-    c.bind_param (&holder->params->wet, param_named ("Wet"));
-    c.bind_param (&holder->params->on, on_param);
-    c.bind_param (&engine->rate, param_named ("Rate"));
-    c.bind_param (&engine->depth, param_named ("Depth"));
-    c.bind_param (&engine->thick, param_named ("Thick"));
-    c.bind_param (&engine->feedback, param_named ("Feedback"));
-
-    holder->set_silence_tail (2.0);
-    holder->set_output_flush (1.0e-7f);
+    holder = modfx_parts::holder_for (*this, engine,
+                                      { { &engine->rate, "Rate" },
+                                        { &engine->depth, "Depth" },
+                                        { &engine->thick, "Thick" },
+                                        { &engine->feedback, "Feedback" } });
 }
 
 } // namespace tessaron

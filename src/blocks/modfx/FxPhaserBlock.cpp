@@ -1,4 +1,5 @@
 #include "blocks/modfx/FxPhaserBlock.h"
+#include "blocks/modfx/ModFxBlockParts.h"
 
 #include "fx/modfx/Phaser.h"
 
@@ -47,31 +48,17 @@ ParamSpecList FxPhaserBlock::param_table()
 
 BlockTypeEntry FxPhaserBlock::catalogue_entry()
 {
-    BlockTypeEntry e;
-    e.display_name = "PHASER";
-    e.short_name = "PHASER";
-    e.type_id = "PhaserFx";
-    e.description = "This is a phaser effect.";
-    e.param_defs = &FxPhaserBlock::param_table;
-    e.make = BlockTypeEntry::maker_of<FxPhaserBlock>();
-    return e;
+    return modfx_parts::entry_of<FxPhaserBlock> ("PHASER", "PhaserFx", "This is a phaser effect.");
 }
 
 void FxPhaserBlock::create_engine()
 {
     auto engine = std::make_shared<Phaser>();
-    holder = std::make_shared<FxHolder> (engine);
-
-    auto& c = *holder->connections;
-    c.bind_param (&holder->params->wet, param_named ("Wet"));
-    c.bind_param (&holder->params->on, on_param);
-    c.bind_param (&engine->rate, param_named ("Rate"));
-    c.bind_param (&engine->depth, param_named ("Depth"));
-    c.bind_param (&engine->centre_hz, param_named ("Freq"));
-    c.bind_param (&engine->feedback, param_named ("Feedback"));
-
-    holder->set_silence_tail (2.0);
-    holder->set_output_flush (1.0e-7f);
+    holder = modfx_parts::holder_for (*this, engine,
+                                      { { &engine->rate, "Rate" },
+                                        { &engine->depth, "Depth" },
+                                        { &engine->centre_hz, "Freq" },
+                                        { &engine->feedback, "Feedback" } });
 }
 
 } // namespace tessaron
