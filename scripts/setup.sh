@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-    build-essential cmake ninja-build pkg-config ccache git mold
+    build-essential cmake ninja-build pkg-config ccache git mold clang-format
     juce-modules-source
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libsoxr-dev libstb-dev libhwy-dev

@@ -67,11 +67,6 @@ public:
     std::shared_ptr<Compressor> compressor;
     std::shared_ptr<OTT2> multiband;
 
-    const SwitchableStage& get_early_trim() const noexcept { return early_trim_switch; }
-    const SwitchableStage& get_late_trim() const noexcept { return late_trim_switch; }
-    const SwitchableStage& get_limiter_switch() const noexcept { return limiter_switch; }
-    const Smoother& get_gain() const noexcept { return gain_smoother; }
-
     std::atomic<std::int64_t> clip_counter { counter_start };
     std::atomic<std::int64_t> limiter_counter { counter_start };
 

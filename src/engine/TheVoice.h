@@ -3,6 +3,7 @@
 #include "engine/Voice.h"
 #include "engine/VoiceStages.h"
 #include "dsp/core/Smoother.h"
+#include "dsp/shaping/BitCrusher.h"
 #include "engine/filter/FilterSection.h"
 #include "engine/osc/TheOsc.h"
 
@@ -11,19 +12,6 @@
 
 namespace tessaron
 {
-
-// Quantises a channel to `levels` steps per unit (the 8-bit colour).
-struct BitCrusher
-{
-    int levels = 128;
-
-    void process (float* x, int n) const noexcept
-    {
-        const float scale = (float) levels, inverse = 1.0f / (float) levels;
-        for (int i = 0; i < n; ++i)
-            x[i] = std::floor (x[i] * scale) * inverse;
-    }
-};
 
 // The instrument's voice: oscillators, character stages, 8-bit step, filter section, voice gain
 // and amplitude envelope, added into the synthesiser's main and effect-send buses.

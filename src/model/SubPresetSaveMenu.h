@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/NameAlert.h"
+#include "model/NameRequest.h"
 #include "model/SubPresetListFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

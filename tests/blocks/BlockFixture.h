@@ -16,8 +16,10 @@ namespace tessaron::test
 struct PassBlock final : VoiceBlock
 {
     explicit PassBlock (const BlockTypeEntry::Args& a)
-        : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
-                      a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model) {}
+        : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order, a.description,
+                      a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.context)
+    {
+    }
     ~PassBlock() override { Receiver::disconnect(); }
 
     static ParamSpecList table()
@@ -46,8 +48,10 @@ struct PassBlock final : VoiceBlock
 struct GainTestBlock final : VoiceBlock
 {
     explicit GainTestBlock (const BlockTypeEntry::Args& a)
-        : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
-                      a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model) {}
+        : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order, a.description,
+                      a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.context)
+    {
+    }
     ~GainTestBlock() override { Receiver::disconnect(); }
 
     static ParamSpecList table()

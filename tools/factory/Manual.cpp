@@ -16,6 +16,7 @@
 
 #include <iostream>
 #include <map>
+#include <vector>
 
 namespace tessaron::factory
 {
@@ -159,6 +160,11 @@ juce::String control_reference (const juce::File& layout, TheModel& model)
         if (start < 0)
             continue;
 
+        struct Entry
+        {
+            juce::String caption, id, does;
+        };
+        std::vector<Entry> entries;
         juce::StringArray rows;
         juce::StringArray seen;
         for (int i = start + 1; i < lines.size() && ! lines[i].startsWith ("NL="); ++i)
@@ -189,13 +195,25 @@ juce::String control_reference (const juce::File& layout, TheModel& model)
 
             if (caption.isEmpty() && param != nullptr)
                 caption = param->def.name;
-            if (caption.isEmpty())
-                caption = (id.isNotEmpty() ? id : kind).replace ("_", " ").toUpperCase();
-            const auto row = caption.toUpperCase() + "\t" + does;
+            entries.push_back ({ caption, id.isNotEmpty() ? id : kind, does });
+        }
+
+        // A control without a caption of its own (a click area over a section's title) that does
+        // what a captioned one does is that control's: listed once, under the caption a user reads.
+        juce::StringArray captioned_does;
+        for (const auto& e : entries)
+            if (e.caption.isNotEmpty())
+                captioned_does.add (e.does);
+        for (const auto& e : entries)
+        {
+            if (e.caption.isEmpty() && captioned_does.contains (e.does))
+                continue;
+            const auto caption = e.caption.isNotEmpty() ? e.caption : e.id.replace ("_", " ");
+            const auto row = caption.toUpperCase() + "\t" + e.does;
             if (seen.contains (row))
                 continue;
             seen.add (row);
-            rows.add ("T{\n" + roff (caption.toUpperCase()) + "\nT}\tT{\n" + roff (does) + "\nT}");
+            rows.add ("T{\n" + roff (caption.toUpperCase()) + "\nT}\tT{\n" + roff (e.does) + "\nT}");
         }
 
         if (rows.isEmpty())

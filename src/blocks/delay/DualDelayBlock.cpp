@@ -8,8 +8,8 @@ namespace tessaron
 {
 
 DualDelayBlock::DualDelayBlock (const BlockTypeEntry::Args& a)
-    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
-                  a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model)
+    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order, a.description, a.voice,
+                  a.on_param_id, a.smoothed_ids, a.switch_ids, a.context)
 {
 }
 
@@ -46,7 +46,7 @@ BlockTypeEntry DualDelayBlock::catalogue_entry()
 
 bool DualDelayBlock::is_linked() const
 {
-    auto p = num_switches > 1 ? get_switch_param (1) : nullptr;
+    auto p = num_switches > link_switch ? get_switch_param (link_switch) : nullptr;
     return p != nullptr && p->get_value01() > 0.5f;
 }
 
@@ -55,9 +55,9 @@ void DualDelayBlock::create_engine()
     if (num_smoothed < 8 || num_switches < 2)
         return;
 
-    const auto tempo = host_tempo_of (model);
-    sync_left = std::make_shared<BpmSync> (get_param_shared (7), get_param_shared (4), get_switch_param (0), tempo);
-    sync_right = std::make_shared<BpmSync> (get_param_shared (7), get_param_shared (5), get_switch_param (0), tempo);
+    const auto tempo = host_tempo_of (context);
+    sync_left = std::make_shared<BpmSync> (param_named ("Bpm"), param_named ("Rate_L"), param_named ("Sync"), tempo);
+    sync_right = std::make_shared<BpmSync> (param_named ("Bpm"), param_named ("Rate_R"), param_named ("Sync"), tempo);
     engine = std::make_shared<DualDelay> (5000);
 }
 
@@ -92,18 +92,18 @@ void DualDelayBlock::process (StereoBuffer& buffer, int n)
         return;
 
     auto& e = *engine;
-    e.set_tone (get_modulated_param (0));
-    e.set_spill (get_modulated_param (6));
-    e.set_feedback (get_modulated_param (1), get_modulated_param (2), is_linked());
+    e.set_tone (get_modulated_param (tone));
+    e.set_spill (get_modulated_param (spill));
+    e.set_feedback (get_modulated_param (feedback_left), get_modulated_param (feedback_right), is_linked());
     e.set_times (delay_ms_of (*sync_left, voice), delay_ms_of (*sync_right, voice));
     e.process (buffer, n);
 
-    update_smoother (3);
+    update_smoother (wet);
     const auto& d = *dry;
 
     for (int i = 0; i < n; ++i)
     {
-        const float w = next_smoothed (3);
+        const float w = next_smoothed (wet);
         buffer.l[i] = (1.0f - w) * d.l[i] + w * buffer.l[i];
         buffer.r[i] = (1.0f - w) * d.r[i] + w * buffer.r[i];
     }
@@ -118,11 +118,11 @@ void DualDelayBlock::build_panel (BlockPanel& panel)
     if (num_smoothed < 8 || num_switches < 2)
         return build_block_panel (panel, module_id, "DELAY");
 
-    build_tempo_controls (panel, get_switch_param (0), get_param_shared (7));
+    build_tempo_controls (panel, get_switch_param (sync_switch), get_param_shared (bpm));
 
     DelayPanelDisplays shown;
-    if (auto sync_param = get_switch_param (0); sync_param != nullptr && params[7] != nullptr)
-        shown.tempo = tempo_display (panel, *sync_param, get_param (7), tempo_cache);
+    if (auto sync_param = get_switch_param (sync_switch); sync_param != nullptr && params[bpm] != nullptr)
+        shown.tempo = tempo_display (panel, *sync_param, get_param (bpm), tempo_cache);
     shown.rate = panel.rate_display ("p_4", "rate_label_L", rate_left_cache);
     shown.rate_right = panel.rate_display ("p_5", "rate_label_R", rate_right_cache);
 
@@ -142,11 +142,11 @@ void DualDelayBlock::build_panel (BlockPanel& panel)
     panel.add_self_handled_ids ({ "rate_label_L", "rate_label_R", "bpm", "bpm_value" });
     build_block_panel (panel, module_id, "DELAY");
 
-    auto link = get_switch_param (1);
+    auto link = get_switch_param (link_switch);
     const auto relink = [this, &panel]
     {
         if (panel.has_widget ("p_2"))
-            panel.link_syncable_source ("p_2", get_param_shared (is_linked() ? 1 : 2));
+            panel.link_syncable_source ("p_2", get_param_shared (is_linked() ? feedback_left : feedback_right));
     };
     panel.on_param_change (link->def.id, [this, relink] (float)
     {
@@ -174,8 +174,8 @@ void DualDelayBlock::on_link_pressed()
 
     if (was_linked && ! is_linked())
     {
-        auto& left = get_param (1);
-        auto& right = get_param (2);
+        auto& left = get_param (feedback_left);
+        auto& right = get_param (feedback_right);
         const auto& range = right.def.range;
         const float value01 = range.convertTo0to1 (range.snapToLegalValue (left.value->get_value()));
         right.value->begin_gesture();
@@ -188,9 +188,9 @@ void DualDelayBlock::on_link_pressed()
 
 void DualDelayBlock::refresh_panel (BlockPanel& panel, const DelayPanelDisplays& shown)
 {
-    auto sync_param = get_switch_param (0);
+    auto sync_param = get_switch_param (sync_switch);
 
-    if (sync_param == nullptr || num_smoothed < 8 || params[7] == nullptr)
+    if (sync_param == nullptr || num_smoothed <= bpm || params[bpm] == nullptr)
         return;
 
     run (shown.tempo);

@@ -20,6 +20,11 @@ public:
     explicit DualDelayBlock (const BlockTypeEntry::Args& args);
     ~DualDelayBlock() override;
 
+    /** Positions in the block's parameters (the table's order, switches apart), for the reads
+        of the sample loop and the panel; the engine's tempo binds by name. */
+    enum Param { tone = 0, feedback_left, feedback_right, wet, rate_left, rate_right, spill, bpm };
+    enum Switch { sync_switch = 0, link_switch };
+
     static BlockTypeEntry catalogue_entry();
     static ParamSpecList param_table();
 

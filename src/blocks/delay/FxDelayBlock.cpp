@@ -8,8 +8,8 @@ namespace tessaron
 {
 
 FxDelayBlock::FxDelayBlock (const BlockTypeEntry::Args& a)
-    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
-                  a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model)
+    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order, a.description, a.voice,
+                  a.on_param_id, a.smoothed_ids, a.switch_ids, a.context)
 {
 }
 
@@ -54,17 +54,17 @@ void FxDelayBlock::create_engine()
     if (num_smoothed < 6 || num_switches < 3)
         return;
 
-    sync = std::make_shared<BpmSync> (get_param_shared (5), get_param_shared (0), get_switch_param (1), host_tempo_of (model));
+    sync = std::make_shared<BpmSync> (param_named ("Bpm"), param_named ("Rate"), param_named ("Sync"), host_tempo_of (context));
     engine = std::make_shared<StereoDelay2> (5000);
     holder = std::make_shared<FxHolder> (engine);
 
     auto& c = *holder->connections;
-    c.bind_param (&holder->params->wet, get_param_shared (4));
+    c.bind_param (&holder->params->wet, param_named ("Wet"));
     c.bind_param (&holder->params->on, on_param);
-    c.bind_param (&engine->feedback, get_param_shared (3));
-    c.bind_param (&engine->ping_pong, get_switch_param (0));
-    c.bind_param (&engine->ping_pong_sym, get_switch_param (2));
-    c.bind_param (&engine->lowpass_hz, get_param_shared (2));
+    c.bind_param (&engine->feedback, param_named ("Feedback"));
+    c.bind_param (&engine->ping_pong, param_named ("PingPong"));
+    c.bind_param (&engine->ping_pong_sym, param_named ("PiPoSym"));
+    c.bind_param (&engine->lowpass_hz, param_named ("High"));
     holder->set_silence_tail (6.0);
     holder->set_output_flush (1.0e-7f);
 }
@@ -89,7 +89,7 @@ void FxDelayBlock::process (StereoBuffer& buffer, int n)
     if (holder == nullptr || ! all_present (*this))
         return;
 
-    const float low = get_modulated_param (1);
+    const float low = get_modulated_param (lows);
     // "Lows" runs backwards: its top lets everything down to 20 Hz into the feedback.
     engine->highpass_hz = 1000.0f - low + 20.0f;
     engine->delay_ms = delay_ms_of (*sync, voice);
@@ -109,7 +109,7 @@ void FxDelayBlock::release_buffers()
 void FxDelayBlock::on_user_added()
 {
     // A freshly added module starts symmetric; a stored one keeps its value.
-    if (auto p = num_switches > 2 ? get_switch_param (2) : nullptr)
+    if (auto p = num_switches > symmetry_switch ? get_switch_param (symmetry_switch) : nullptr)
     {
         const int choices = juce::jmax (2, p->def.choices.size());
         p->value->begin_gesture();
@@ -126,14 +126,14 @@ void FxDelayBlock::build_panel (BlockPanel& panel)
     if (num_smoothed < 6 || num_switches < 3)
         return build_block_panel (panel, module_id, "DELAY");
 
-    build_tempo_controls (panel, get_switch_param (1), get_param_shared (5));
+    build_tempo_controls (panel, get_switch_param (sync_switch), get_param_shared (bpm));
 
     if (panel.has_widget ("rate_label"))
         panel.on_mouse_down ("rate_label", [&panel] { panel.show_sync_rate_menu ("rate_label", "p_0", "set delay rate"); });
 
     DelayPanelDisplays shown;
-    if (auto sync_param = get_switch_param (1); sync_param != nullptr && params[5] != nullptr)
-        shown.tempo = tempo_display (panel, *sync_param, get_param (5), tempo_cache);
+    if (auto sync_param = get_switch_param (sync_switch); sync_param != nullptr && params[bpm] != nullptr)
+        shown.tempo = tempo_display (panel, *sync_param, get_param (bpm), tempo_cache);
     shown.rate = panel.rate_display ("p_0", "rate_label", rate_cache);
     if (panel.has_widget ("s_2"))
         shown.grey_symmetry = panel.grey_out_switch ("s_2");
@@ -145,10 +145,10 @@ void FxDelayBlock::build_panel (BlockPanel& panel)
 
 void FxDelayBlock::refresh_panel (BlockPanel& panel, const DelayPanelDisplays& shown)
 {
-    auto sync_param = get_switch_param (1);
-    auto ping_pong = get_switch_param (0);
+    auto sync_param = get_switch_param (sync_switch);
+    auto ping_pong = get_switch_param (ping_pong_switch);
 
-    if (sync_param == nullptr || ping_pong == nullptr || params[5] == nullptr)
+    if (sync_param == nullptr || ping_pong == nullptr || params[bpm] == nullptr)
         return;
 
     run (shown.tempo);

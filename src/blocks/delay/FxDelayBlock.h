@@ -18,6 +18,11 @@ namespace tessaron
 class FxDelayBlock final : public VoiceBlock
 {
 public:
+    /** Positions in the block's parameters (the table's order, switches apart), for the reads
+        of the sample loop and the panel; the engine binds by name. */
+    enum Param { rate = 0, lows, highs, feedback, wet, bpm };
+    enum Switch { ping_pong_switch = 0, sync_switch, symmetry_switch };
+
     explicit FxDelayBlock (const BlockTypeEntry::Args& args);
     ~FxDelayBlock() override;
 

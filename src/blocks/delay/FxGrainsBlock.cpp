@@ -8,8 +8,8 @@ namespace tessaron
 {
 
 FxGrainsBlock::FxGrainsBlock (const BlockTypeEntry::Args& a)
-    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
-                  a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model)
+    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order, a.description, a.voice,
+                  a.on_param_id, a.smoothed_ids, a.switch_ids, a.context)
 {
 }
 
@@ -61,9 +61,7 @@ void FxGrainsBlock::create_engine()
     engine = std::make_shared<GrainFx> (20, 10.0f);
     holder = std::make_shared<FxHolder> (engine);
 
-    if (num_smoothed > 4)
-        holder->connections->bind_param (&holder->params->wet, get_param_shared (4));
-
+    holder->connections->bind_param (&holder->params->wet, param_named ("Wet"));
     holder->connections->bind_param (&holder->params->on, on_param);
     holder->set_silence_tail (2.0);
     holder->set_output_flush (1.0e-7f);
@@ -104,13 +102,13 @@ void FxGrainsBlock::process (StereoBuffer& buffer, int n)
     auto h = holder;
     auto e = engine;
 
-    if (h == nullptr || e == nullptr || num_smoothed < 5 || ! all_present (*this))
+    if (h == nullptr || e == nullptr || num_smoothed <= wet || ! all_present (*this))
         return;
 
-    const float g = get_modulated_param (0);
-    const float d = get_modulated_param (1);
-    const float j = get_modulated_param (2);
-    const float c = get_modulated_param (3);
+    const float g = get_modulated_param (glitter);
+    const float d = get_modulated_param (detune);
+    const float j = get_modulated_param (jit);
+    const float c = get_modulated_param (calm);
 
     float pitch = 0.0f, probability = 0.0f;
     glitter_to_pitch (g, pitch, probability);

@@ -19,6 +19,10 @@ public:
     explicit FxGrainsBlock (const BlockTypeEntry::Args& args);
     ~FxGrainsBlock() override;
 
+    /** Positions in the block's parameters (the table's order, switches apart), for the reads
+        of the sample loop; the engine binds by name. */
+    enum Param { glitter = 0, detune, jit, calm, wet };
+
     static BlockTypeEntry catalogue_entry();
     static ParamSpecList param_table();
 

@@ -8,8 +8,8 @@ namespace tessaron
 {
 
 FxLoophole::FxLoophole (const BlockTypeEntry::Args& a)
-    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
-                  a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model)
+    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order, a.description, a.voice,
+                  a.on_param_id, a.smoothed_ids, a.switch_ids, a.context)
 {
 }
 
@@ -86,18 +86,18 @@ void FxLoophole::process (StereoBuffer& buffer, int n)
     if (clear_requested.exchange (false, std::memory_order_acquire))
         l->reset();
 
-    const float d = get_modulated_param (0);
-    const float w = get_modulated_param (2);
-    const bool reverse = get_switch_value (0) == 1;
+    const float d = get_modulated_param (dense);
+    const float w = get_modulated_param (wet);
+    const bool reverse = get_switch_value (reverse_switch) == 1;
 
     float hold_scale = 0.0f, gap_scale = 0.0f;
     density_to_scales (d, hold_scale, gap_scale);
 
-    update_smoother (1);
-    const float feedback = next_smoothed (1);
+    update_smoother (decay);
+    const float feedback = next_smoothed (decay);
     l->set_params (feedback, hold_scale, gap_scale, w, reverse);
     l->process (buffer, n);
-    skip_smoother (1, n);
+    skip_smoother (decay, n);
 }
 
 std::vector<int> FxLoophole::window_progress (int cells) const

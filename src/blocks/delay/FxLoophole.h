@@ -20,6 +20,11 @@ public:
     explicit FxLoophole (const BlockTypeEntry::Args& args);
     ~FxLoophole() override;
 
+    /** Positions in the block's parameters (the table's order, switches apart), for the reads
+        of the sample loop. */
+    enum Param { dense = 0, decay, wet };
+    enum Switch { reverse_switch = 0 };
+
     static BlockTypeEntry catalogue_entry();
     static ParamSpecList param_table();
 

@@ -3,6 +3,7 @@
 #include "blocks/framework/BlockChain.h"
 #include "state/StateIds.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaron
@@ -100,6 +101,21 @@ std::shared_ptr<PluginParam> BlockWithParams::find_param (const juce::String& sp
         if (p != nullptr && p->def.id == specific_id)
             return p;
 
+    return {};
+}
+
+std::shared_ptr<PluginParam> BlockWithParams::param_named (const juce::String& generic_id) const
+{
+    // Every specific id ends in "_<instance id>_<generic id>" (make_block_param_id).
+    const auto tail = "_" + instance_id + "_" + generic_id;
+
+    for (auto& p : params)
+        if (p != nullptr && p->def.id.endsWith (tail))
+            return p;
+
+    const auto table = get_param_defs();
+    jassert (std::any_of (table.begin(), table.end(), [&] (const ParamSpec& spec) { return spec.id == generic_id; }));
+    juce::ignoreUnused (table);
     return {};
 }
 

@@ -30,7 +30,8 @@ struct BlockBase
     int instance = 0;
     int sort_order = 0;
     juce::String description;
-    std::shared_ptr<BlockContext> model;
+    /** What the instance hands the block (registries, undo, callbacks); outside a model, null. */
+    std::shared_ptr<BlockContext> context;
     BlockChain* chain = nullptr;
     BlockStripState* strip = nullptr;
 
@@ -72,6 +73,11 @@ public:
     {
         return i >= 0 && i < (int) params.size() ? params[(size_t) i] : nullptr;
     }
+    /** This instance's parameter of the table's id ("Rate"), smoothed or switch; nullptr when the
+        registry knows none (no engine binds it). Engines bind by this name rather than by a
+        position, so that reordering a table cannot hand one parameter's value to another's field.
+        A name the type's table lacks is a programming error (message thread). */
+    std::shared_ptr<PluginParam> param_named (const juce::String& generic_id) const;
     std::shared_ptr<PluginParam> get_switch_param (int i) const;
     juce::String get_switch_param_id (int i) const;
     int get_switch_value (int i) const;

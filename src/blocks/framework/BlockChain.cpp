@@ -507,8 +507,8 @@ void BlockChain::insert_block (const juce::String& instance_id, int index)
 
     block->on_inserted();
 
-    if (block->model != nullptr && block->model->set_module_preset_name)
-        block->model->set_module_preset_name (block->module_id, "DEFAULT", false);
+    if (block->context != nullptr && block->context->set_module_preset_name)
+        block->context->set_module_preset_name (block->module_id, "DEFAULT", false);
 
     publish (pending->insert (index, block.get()));
 }

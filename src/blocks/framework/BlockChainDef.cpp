@@ -114,7 +114,7 @@ void BlockChainDef::register_block_type (const BlockTypeEntry& entry)
         {
             auto a = args;
             a.voice = voice;
-            a.model = std::move (model);
+            a.context = std::move (model);
             auto block = make (a);
             block->param_prefix = prefix_of_type;
             return block;

@@ -31,7 +31,7 @@ struct BlockTypeEntry
         int voice = -1;
         juce::String on_param_id;
         juce::StringArray smoothed_ids, switch_ids;
-        std::shared_ptr<BlockContext> model;
+        std::shared_ptr<BlockContext> context;
     };
 
     using Maker = std::function<std::shared_ptr<VoiceBlock> (const Args&)>;

@@ -11,7 +11,7 @@ namespace tessaron
 VoiceBlock::VoiceBlock (juce::String module_id_, juce::String instance_id_, juce::String type_id_, juce::String name_,
                         juce::String short_name_, int instance_, int sort_order_, juce::String description_, int voice_,
                         juce::String on_param_id, juce::StringArray smoothed_ids, juce::StringArray switch_ids,
-                        std::shared_ptr<BlockContext> model_)
+                        std::shared_ptr<BlockContext> context_)
 {
     module_id = std::move (module_id_);
     instance_id = std::move (instance_id_);
@@ -21,10 +21,10 @@ VoiceBlock::VoiceBlock (juce::String module_id_, juce::String instance_id_, juce
     instance = instance_;
     sort_order = sort_order_;
     description = std::move (description_);
-    model = std::move (model_);
+    context = std::move (context_);
     voice = voice_;
 
-    auto* registry = model != nullptr ? model->param_registry : nullptr;
+    auto* registry = context != nullptr ? context->param_registry : nullptr;
     auto lookup = [registry] (const juce::String& id) -> std::shared_ptr<PluginParam>
     {
         return registry != nullptr ? registry->get_param (id) : nullptr;
@@ -42,22 +42,22 @@ VoiceBlock::VoiceBlock (juce::String module_id_, juce::String instance_id_, juce
     if (on_param_id.isNotEmpty())
         on_param = lookup (on_param_id);
 
-    if (model != nullptr)
-        undo_manager = model->undo_manager;
+    if (context != nullptr)
+        undo_manager = context->undo_manager;
 
     dry = std::make_shared<StereoBuffer> (max_block);
     smoothers.resize ((size_t) num_smoothed);
 
-    if (model != nullptr)
-        model->live_blocks.addIfNotAlreadyThere (this);
+    if (context != nullptr)
+        context->live_blocks.addIfNotAlreadyThere (this);
 }
 
 VoiceBlock::~VoiceBlock()
 {
     Receiver::disconnect();
 
-    if (model != nullptr)
-        model->live_blocks.removeAllInstancesOf (this);
+    if (context != nullptr)
+        context->live_blocks.removeAllInstancesOf (this);
 }
 
 void VoiceBlock::update_smoother (int i) noexcept

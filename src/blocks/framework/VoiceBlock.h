@@ -31,7 +31,7 @@ public:
     VoiceBlock (juce::String module_id, juce::String instance_id, juce::String type_id, juce::String name,
                 juce::String short_name, int instance, int sort_order, juce::String description, int voice,
                 juce::String on_param_id, juce::StringArray smoothed_ids, juce::StringArray switch_ids,
-                std::shared_ptr<BlockContext> model);
+                std::shared_ptr<BlockContext> context);
     ~VoiceBlock() override;
 
     virtual double get_tail_seconds() const { return 0.0; }

@@ -7,8 +7,8 @@ namespace tessaron
 {
 
 DiffusorBlock::DiffusorBlock (const BlockTypeEntry::Args& a)
-    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
-                  a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model)
+    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order, a.description, a.voice,
+                  a.on_param_id, a.smoothed_ids, a.switch_ids, a.context)
 {
 }
 
@@ -103,21 +103,21 @@ void DiffusorBlock::skip (std::int64_t samples)
 
 void DiffusorBlock::process (StereoBuffer& buffer, int n)
 {
-    if (diffuser == nullptr || dry_copy == nullptr || num_smoothed < 2 || params[0] == nullptr || params[1] == nullptr)
+    if (diffuser == nullptr || dry_copy == nullptr || num_smoothed <= sugar || params[wet] == nullptr || params[sugar] == nullptr)
         return;
 
     n = std::min (n, max_block);
     update_param_smoothers();
 
     // One Sugar value per block.
-    const float sugar = next_smoothed (1);
-    skip_smoother (1, n);
+    const float sugar_value = next_smoothed (sugar);
+    skip_smoother (sugar, n);
 
     auto& dry_in = *dry_copy;
     Buffer::copy_from (dry_in.l, buffer.l, n);
     Buffer::copy_from (dry_in.r, buffer.r, n);
 
-    diffuser->set_params (0.25f, sugar, -0.25f);
+    diffuser->set_params (0.25f, sugar_value, -0.25f);
     diffuser->process (buffer, n);
     Buffer::apply_gain (buffer.l, 0.7f, n);
     Buffer::apply_gain (buffer.r, 0.7f, n);
@@ -130,12 +130,12 @@ void DiffusorBlock::process (StereoBuffer& buffer, int n)
         return;
     }
 
-    auto& wet = smoothers[0];
+    auto& wet_smoother = smoothers[wet];
 
-    if (! wet.is_ramping() && ! wet_fade.is_ramping())
+    if (! wet_smoother.is_ramping() && ! wet_fade.is_ramping())
     {
         // Settled: fixed gains, mixed in place in vector steps.
-        const float e = wet_fade.value * wet.value;
+        const float e = wet_fade.value * wet_smoother.value;
         Buffer::mix (buffer.l, dry_in.l, buffer.l, 1.0f - e, e, n);
         Buffer::mix (buffer.r, dry_in.r, buffer.r, 1.0f - e, e, n);
         return;
@@ -143,7 +143,7 @@ void DiffusorBlock::process (StereoBuffer& buffer, int n)
 
     for (int i = 0; i < n; ++i)
     {
-        const float w = next_smoothed (0) * wet_fade.next();
+        const float w = next_smoothed (wet) * wet_fade.next();
         buffer.l[i] = (1.0f - w) * dry_in.l[i] + w * buffer.l[i];
         buffer.r[i] = (1.0f - w) * dry_in.r[i] + w * buffer.r[i];
     }

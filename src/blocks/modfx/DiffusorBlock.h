@@ -21,6 +21,10 @@ public:
     explicit DiffusorBlock (const BlockTypeEntry::Args& args);
     ~DiffusorBlock() override;
 
+    /** Positions in the block's parameters (the table's order, switches apart), for the reads
+        of the sample loop. */
+    enum Param { wet = 0, sugar };
+
     static BlockTypeEntry catalogue_entry();
     static ParamSpecList param_table();
 

@@ -1,4 +1,5 @@
 #include "blocks/modfx/FxChorusBlock.h"
+#include "blocks/modfx/ModFxBlockParts.h"
 
 #include "fx/modfx/Chorus.h"
 
@@ -6,8 +7,8 @@ namespace tessaron
 {
 
 FxChorusBlock::FxChorusBlock (const BlockTypeEntry::Args& a)
-    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
-                  a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model)
+    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order, a.description, a.voice,
+                  a.on_param_id, a.smoothed_ids, a.switch_ids, a.context)
 {
 }
 
@@ -34,31 +35,17 @@ ParamSpecList FxChorusBlock::param_table()
 
 BlockTypeEntry FxChorusBlock::catalogue_entry()
 {
-    BlockTypeEntry e;
-    e.display_name = "CHORUS";
-    e.short_name = "CHORUS";
-    e.type_id = "ChorusFx";
-    e.description = "This is a classical chorus effect.";
-    e.param_defs = &FxChorusBlock::param_table;
-    e.make = BlockTypeEntry::maker_of<FxChorusBlock>();
-    return e;
+    return modfx_parts::entry_of<FxChorusBlock> ("CHORUS", "ChorusFx", "This is a classical chorus effect.");
 }
 
 void FxChorusBlock::create_engine()
 {
     auto engine = std::make_shared<Chorus>();
-    holder = std::make_shared<FxHolder> (engine);
-
-    auto& c = *holder->connections;
-    c.bind_param (&holder->params->wet, get_param_shared (4));
-    c.bind_param (&holder->params->on, on_param);
-    c.bind_param (&engine->rate, get_param_shared (0));
-    c.bind_param (&engine->depth, get_param_shared (1));
-    c.bind_param (&engine->thick, get_param_shared (3));
-    c.bind_param (&engine->feedback, get_param_shared (2));
-
-    holder->set_silence_tail (2.0);
-    holder->set_output_flush (1.0e-7f);
+    holder = modfx_parts::holder_for (*this, engine,
+                                      { { &engine->rate, "Rate" },
+                                        { &engine->depth, "Depth" },
+                                        { &engine->thick, "Thick" },
+                                        { &engine->feedback, "Feedback" } });
 }
 
 } // namespace tessaron

@@ -1,4 +1,5 @@
 #include "blocks/modfx/FxPhaserBlock.h"
+#include "blocks/modfx/ModFxBlockParts.h"
 
 #include "fx/modfx/Phaser.h"
 
@@ -6,8 +7,8 @@ namespace tessaron
 {
 
 FxPhaserBlock::FxPhaserBlock (const BlockTypeEntry::Args& a)
-    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
-                  a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model)
+    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order, a.description, a.voice,
+                  a.on_param_id, a.smoothed_ids, a.switch_ids, a.context)
 {
 }
 
@@ -47,31 +48,17 @@ ParamSpecList FxPhaserBlock::param_table()
 
 BlockTypeEntry FxPhaserBlock::catalogue_entry()
 {
-    BlockTypeEntry e;
-    e.display_name = "PHASER";
-    e.short_name = "PHASER";
-    e.type_id = "PhaserFx";
-    e.description = "This is a phaser effect.";
-    e.param_defs = &FxPhaserBlock::param_table;
-    e.make = BlockTypeEntry::maker_of<FxPhaserBlock>();
-    return e;
+    return modfx_parts::entry_of<FxPhaserBlock> ("PHASER", "PhaserFx", "This is a phaser effect.");
 }
 
 void FxPhaserBlock::create_engine()
 {
     auto engine = std::make_shared<Phaser>();
-    holder = std::make_shared<FxHolder> (engine);
-
-    auto& c = *holder->connections;
-    c.bind_param (&holder->params->wet, get_param_shared (4));
-    c.bind_param (&holder->params->on, on_param);
-    c.bind_param (&engine->rate, get_param_shared (0));
-    c.bind_param (&engine->depth, get_param_shared (1));
-    c.bind_param (&engine->centre_hz, get_param_shared (3));
-    c.bind_param (&engine->feedback, get_param_shared (2));
-
-    holder->set_silence_tail (2.0);
-    holder->set_output_flush (1.0e-7f);
+    holder = modfx_parts::holder_for (*this, engine,
+                                      { { &engine->rate, "Rate" },
+                                        { &engine->depth, "Depth" },
+                                        { &engine->centre_hz, "Freq" },
+                                        { &engine->feedback, "Feedback" } });
 }
 
 } // namespace tessaron

@@ -4,8 +4,8 @@ namespace tessaron
 {
 
 Juno60ChorusBlock::Juno60ChorusBlock (const BlockTypeEntry::Args& a)
-    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
-                  a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model)
+    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order, a.description, a.voice,
+                  a.on_param_id, a.smoothed_ids, a.switch_ids, a.context)
 {
 }
 
@@ -41,17 +41,17 @@ BlockTypeEntry Juno60ChorusBlock::catalogue_entry()
 void Juno60ChorusBlock::process (StereoBuffer& buffer, int n)
 {
     if (num_switches > 0 && params[(size_t) num_smoothed] != nullptr)
-        engine.set_mode (get_switch_value (0));
+        engine.set_mode (get_switch_value (mode_switch));
 
     if (num_smoothed > 0 && params.front() != nullptr)
-        engine.set_amount (get_modulated_param (0));
+        engine.set_amount (get_modulated_param (wet));
 
     engine.process (buffer.l, buffer.r, n);
 }
 
 void Juno60ChorusBlock::build_panel (BlockPanel& panel)
 {
-    auto mode = get_switch_param (0);
+    auto mode = get_switch_param (mode_switch);
 
     if (mode != nullptr)
     {
@@ -80,12 +80,12 @@ void Juno60ChorusBlock::build_panel (BlockPanel& panel)
 
 void Juno60ChorusBlock::update_lamps (BlockPanel& panel)
 {
-    auto mode = get_switch_param (0);
+    auto mode = get_switch_param (mode_switch);
     if (mode == nullptr)
         return;
 
     // The lamp of the mode that plays.
-    const int m = get_switch_value (0);
+    const int m = get_switch_value (mode_switch);
 
     for (int k = 0; k < 3; ++k)
     {

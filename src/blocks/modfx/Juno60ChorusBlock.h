@@ -16,6 +16,11 @@ public:
     explicit Juno60ChorusBlock (const BlockTypeEntry::Args& args);
     ~Juno60ChorusBlock() override;
 
+    /** Positions in the block's parameters (the table's order, switches apart), for the reads
+        of the sample loop. */
+    enum Param { wet = 0 };
+    enum Switch { mode_switch = 0 };
+
     static BlockTypeEntry catalogue_entry();
     static ParamSpecList param_table();
 

@@ -29,7 +29,8 @@ void FxCloudsBlock::create_engine()
 {
     auto engine = std::make_shared<CloudsReverb>();
     holder = std::make_shared<FxHolder> (engine);
-    bind_holder (4, { { 0, &engine->size }, { 1, &engine->space }, { 3, &engine->lush }, { 2, &engine->early } });
+    bind_holder (
+            { { "Size", &engine->size }, { "Space", &engine->space }, { "Lush", &engine->lush }, { "Early", &engine->early } });
 
     if (sample_rate > 0.0)
         holder->prepare (sample_rate);

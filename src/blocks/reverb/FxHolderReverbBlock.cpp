@@ -10,8 +10,8 @@ constexpr float holder_output_flush = 1.0e-7f;
 } // namespace
 
 FxHolderReverbBlock::FxHolderReverbBlock (const BlockTypeEntry::Args& a)
-    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
-                  a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model)
+    : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order, a.description, a.voice,
+                  a.on_param_id, a.smoothed_ids, a.switch_ids, a.context)
 {
 }
 
@@ -45,13 +45,13 @@ void FxHolderReverbBlock::release_buffers()
         remake_engine_unprepared();
 }
 
-void FxHolderReverbBlock::bind_holder (int wet_index, std::initializer_list<std::pair<int, float*>> fields)
+void FxHolderReverbBlock::bind_holder (std::initializer_list<std::pair<const char*, float*>> fields)
 {
     auto& c = *holder->connections;
-    c.bind_param (&holder->params->wet, get_param_shared (wet_index));
+    c.bind_param (&holder->params->wet, param_named ("Wet"));
     c.bind_param (&holder->params->on, on_param);
-    for (const auto& [index, field] : fields)
-        c.bind_param (field, get_param_shared (index));
+    for (const auto& [generic_id, field] : fields)
+        c.bind_param (field, param_named (generic_id));
 
     holder->set_silence_tail (holder_silence_tail);
     holder->set_output_flush (holder_output_flush);

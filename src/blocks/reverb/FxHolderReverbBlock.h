@@ -32,7 +32,7 @@ public:
 
 protected:
     /** Binds the block's wet and on parameters, then the engine's fields in the given order. */
-    void bind_holder (int wet_index, std::initializer_list<std::pair<int, float*>> fields);
+    void bind_holder (std::initializer_list<std::pair<const char*, float*>> fields);
 };
 
 } // namespace tessaron

@@ -28,7 +28,7 @@ void FxReverbBlock::create_engine()
 {
     auto engine = std::make_shared<SimpleReverb>();
     holder = std::make_shared<FxHolder> (engine);
-    bind_holder (3, { { 2, &engine->size }, { 0, &engine->width }, { 1, &engine->damp } });
+    bind_holder ({ { "Size", &engine->size }, { "Width", &engine->width }, { "Damp", &engine->damp } });
     engine->gain = 0.7f;
     // Not prepared here: the chain prepares a block it adopts before the block runs.
 }

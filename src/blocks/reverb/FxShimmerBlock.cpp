@@ -56,7 +56,7 @@ void FxShimmerBlock::create_engine()
     engine = std::make_shared<Shimmer2>();
     holder = std::make_shared<FxHolder> (engine);
     // Dark is not bound: process turns it into the engine's cutoff itself.
-    bind_holder (4, { { 0, &engine->size }, { 1, &engine->semitones }, { 3, &engine->drunk } });
+    bind_holder ({ { "Size", &engine->size }, { "Shift", &engine->semitones }, { "Drunk", &engine->drunk } });
 
     if (sample_rate > 0.0)
         holder->prepare (sample_rate);
@@ -69,8 +69,8 @@ void FxShimmerBlock::process (StereoBuffer& buffer, int n)
     if (h == nullptr || e == nullptr)
         return;
 
-    const float dark = params.size() > 2 && params[2] != nullptr ? get_modulated_param (2) : 0.0f;
-    e->cutoff = Shimmer2::cutoff_for_dark (dark);
+    const float d = params.size() > dark && params[dark] != nullptr ? get_modulated_param (dark) : 0.0f;
+    e->cutoff = Shimmer2::cutoff_for_dark (d);
 
     // The engine works at an eighth of the strip's level; its clamp acts at eight times full scale.
     Buffer::apply_gain (buffer.l, 0.125f, n);

@@ -14,6 +14,10 @@ public:
     explicit FxShimmerBlock (const BlockTypeEntry::Args& args);
     ~FxShimmerBlock() override;
 
+    /** Positions in the block's parameters (the table's order, switches apart), for the reads
+        of the sample loop; the engine binds by name. */
+    enum Param { size = 0, shift, dark, drunk, wet };
+
     static BlockTypeEntry catalogue_entry();
     static ParamSpecList param_table();
 

@@ -58,19 +58,11 @@ public:
 
     // Other threads may read these while the audio thread writes them.
     float get_max_gain_reduction() const noexcept { return deepest_reduction.load (std::memory_order_relaxed); }
-    float get_max_input_level() const noexcept { return loudest_input.load (std::memory_order_relaxed); }
     bool is_reducing() const noexcept { return get_max_gain_reduction() < -0.01f; }
 
     int get_lookahead_samples() const noexcept { return lookahead_samples; }
     int get_delay_in_samples() const noexcept { return delay.get_delay_in_samples(); }
     bool is_delay_bypassed() const noexcept { return delay.bypassed; }
-
-    float get_threshold() const noexcept { return threshold; }
-    float get_knee() const noexcept { return knee; }
-    float get_slope() const noexcept { return slope; }
-    float get_makeup_gain() const noexcept { return makeup; }
-    float get_attack_time() const noexcept { return attack_time; }
-    float get_release_time() const noexcept { return release_time; }
 
 private:
     static float coefficient_for (float seconds, double rate) noexcept;

@@ -13,7 +13,9 @@ namespace tessaron
 {
 
 // Filters A (one of five models, switched with a warm-up and crossfade) and B (the ladder),
-// serial or parallel, with key tracking and optionally linked cutoffs.
+// serial or parallel, with key tracking and optionally linked cutoffs. Only the two filter models:
+// the voice's whole chain (drives, cut filter, these two, resonator, inharm, chainsaw, DC
+// blockers) is FilterSection, which owns one of these.
 class FilterChain
 {
 public:

@@ -1,7 +1,7 @@
 #include "engine/wavetable/TessaronWaveTable.h"
 
 #include "engine/wavetable/FloatArrays.h"
-#include "engine/wavetable/WavetableReader.h"
+#include "engine/wavetable/WavetableReadKernel.h"
 #include "engine/wavetable/WavetableNames.h"
 #include "dsp/shaping/Waveshapers.h"
 #include "foundation/signals/Serializable.h"

@@ -452,11 +452,6 @@ void MSEGShapeEditor::paint (float x, float y, int steps)
         write (after, "Set MSEG-bars");
 }
 
-void MSEGShapeEditor::flip_shape()
-{
-    write (flip (get_points()), "Flip MSEG curve");
-}
-
 void MSEGShapeEditor::flop_shape()
 {
     write (flop (get_points()), "Flop MSEG curve");

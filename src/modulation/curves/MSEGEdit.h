@@ -99,7 +99,6 @@ public:
     /** Sets a segment's curvature, limited to -4..4. */
     void set_segment_curvature (int k, float value);
     void paint (float x, float y, int steps);
-    void flip_shape();
     void flop_shape();
     /** Replaces the shape by a preset; false (and nothing written) for an unknown name. */
     bool apply_preset (const juce::String& name);

@@ -174,4 +174,20 @@ float loudest_active_voice_value (const ISynth& synth, bool bipolar, const std::
     return best;
 }
 
+float clocked_source_value (const LFOPhasor* phasor, ISynth* synth, bool bipolar,
+                            const std::function<float (int voice)>& voice_value)
+{
+    if (phasor == nullptr || synth == nullptr)
+        return 0.0f;
+
+    const int mono = synth->get_mono_voice();
+    if (mono != no_voice)
+        return voice_value (mono);
+
+    if (! phasor->is_polyphonic())
+        return voice_value (no_voice);
+
+    return loudest_active_voice_value (*synth, bipolar, voice_value);
+}
+
 } // namespace tessaron

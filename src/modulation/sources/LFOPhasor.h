@@ -21,6 +21,14 @@ class PluginParam;
     (by magnitude when bipolar), 0 when none sounds. */
 float loudest_active_voice_value (const ISynth& synth, bool bipolar, const std::function<float (int voice)>& voice_value);
 
+class LFOPhasor;
+
+/** The value of a clocked source (the LFO, the random source) where no voice is named: the mono
+    voice's in mono play, the global slot's while its phasor is not polyphonic, else the loudest
+    active voice's; 0 without a phasor or a synthesiser. */
+float clocked_source_value (const LFOPhasor* phasor, ISynth* synth, bool bipolar,
+                            const std::function<float (int voice)>& voice_value);
+
 class LFOPhasor
 {
 public:

@@ -168,17 +168,7 @@ float ModSrcCFO::get_voice_value (int voice)
 
 float ModSrcCFO::get_value()
 {
-    if (phasor == nullptr || synth == nullptr)
-        return 0.0f;
-
-    const int mono = synth->get_mono_voice();
-    if (mono != no_voice)
-        return get_voice_value (mono);
-
-    if (! phasor->is_polyphonic())
-        return get_voice_value (no_voice);
-
-    return loudest_active_voice_value (*synth, is_bipolar(), [this] (int v) { return get_voice_value (v); });
+    return clocked_source_value (phasor.get(), synth, is_bipolar(), [this] (int v) { return get_voice_value (v); });
 }
 
 void ModSrcCFO::publish_slot (int s) noexcept

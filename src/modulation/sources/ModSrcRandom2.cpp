@@ -217,17 +217,7 @@ float ModSrcRandom2::get_voice_value (int voice)
 
 float ModSrcRandom2::get_value()
 {
-    if (phasor == nullptr || synth == nullptr)
-        return 0.0f;
-
-    const int mono = synth->get_mono_voice();
-    if (mono != no_voice)
-        return get_voice_value (mono);
-
-    if (! phasor->is_polyphonic())
-        return get_voice_value (no_voice);
-
-    return loudest_active_voice_value (*synth, is_bipolar(), [this] (int v) { return get_voice_value (v); });
+    return clocked_source_value (phasor.get(), synth, is_bipolar(), [this] (int v) { return get_voice_value (v); });
 }
 
 } // namespace tessaron

@@ -83,7 +83,6 @@ void UixBase::report_miss (int line, const juce::String& id)
 }
 
 juce::Component* UixBase::find (const juce::String& id) { return get_kit().find_component (id); }
-juce::Component* UixBase::get (const juce::String& id) { return get_kit().find_component (id); }
 
 juce::Component* UixBase::get_component (const juce::String& id)
 {

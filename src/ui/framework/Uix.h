@@ -99,7 +99,6 @@ public:
 
     // Look-ups in the page's kit.
     juce::Component* find (const juce::String& id);
-    juce::Component* get (const juce::String& id);
     juce::Component* get_component (const juce::String& id);
     Layoutable* get_layoutable (const juce::String& id);
     Syncable* get_syncable (const juce::String& id);

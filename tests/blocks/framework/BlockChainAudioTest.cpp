@@ -303,7 +303,7 @@ TEST_F (ChainAudio, ABlockAdoptedAfterPrepareIsPreparedBeforeItRuns)
     args.module_id = "fx1_PassThru_3";
     args.instance_id = "PassThru_3";
     args.type_id = "PassThru";
-    args.model = context;
+    args.context = context;
     auto late = std::make_shared<PassBlock> (args);
 
     fx_chain->add_block_instance (late, "UTILS");

@@ -191,7 +191,7 @@ TEST_F (BlockIdentity, ABlockWithoutAnOnSwitchIsOnWhileInUse)
 {
     BlockTypeEntry::Args args;
     args.instance_id = "Bare";
-    args.model = context;
+    args.context = context;
     PassBlock bare (args);
 
     EXPECT_EQ (bare.on_param, nullptr);

@@ -29,8 +29,10 @@ struct DoublerEngine final : IFx
 struct HolderTestBlock final : VoiceBlock
 {
     explicit HolderTestBlock (const BlockTypeEntry::Args& a)
-        : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order,
-                      a.description, a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.model) {}
+        : VoiceBlock (a.module_id, a.instance_id, a.type_id, a.name, a.short_name, a.instance, a.sort_order, a.description,
+                      a.voice, a.on_param_id, a.smoothed_ids, a.switch_ids, a.context)
+    {
+    }
     ~HolderTestBlock() override { Receiver::disconnect(); }
 
     ParamSpecList get_param_defs() const override { return {}; }
@@ -69,7 +71,7 @@ protected:
         args.instance_id = "Holder_1";
         args.type_id = "Holder";
         args.on_param_id = "fx1_PassThru_2_IsOn";
-        args.model = context;
+        args.context = context;
         block = std::make_shared<HolderTestBlock> (args);
         block->wet_param = param ("z10_01_fx1_PassThru_2_Wet");
         fx_chain->add_block_instance (block, "REVERB");

@@ -1,4 +1,4 @@
-#include "KitTestSupport.h"
+#include "ui/framework/kit/KitTestSupport.h"
 
 #include "ui/framework/kit/FramePainter.h"
 #include "ui/framework/kit/Resources.h"

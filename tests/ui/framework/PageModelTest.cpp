@@ -1,5 +1,5 @@
 #include "ui/widgets/WidgetTestKeys.h"
-#include "KitTestSupport.h"
+#include "ui/framework/kit/KitTestSupport.h"
 #include "model/TheModel.h"
 #include "params/ParamRegistry.h"
 #include "plugin/TheProcessor.h"
@@ -140,7 +140,6 @@ TEST_F (PageModelFixture, LookUpsLogOnceAndFindIsSilent)
     editor->uix_set->add (page);
 
     EXPECT_EQ (page->find ("nothing"), nullptr);
-    EXPECT_EQ (page->get ("nothing"), nullptr);
     EXPECT_EQ (messages().size(), 0);
 
     EXPECT_EQ (page->get_layoutable ("nothing"), nullptr);

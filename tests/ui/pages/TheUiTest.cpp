@@ -63,7 +63,7 @@ int count_missing_red (const juce::Image& image, juce::Rectangle<int> except = {
 
 /** In-process editors paint in software here, so that a component snapshot shows what the
     window shows (with OpenGL on, the framework draws the master layout only on the GL thread);
-    the OpenGL mode is tried on the screen (tests/ui/gl/EditorWindowGLTest.cpp). */
+    the OpenGL mode is tried on the screen (tests/ui/framework/gl/EditorWindowGLTest.cpp). */
 struct TheUiWindow : ::testing::Test
 {
     TheUiWindow() { instance.processor.settings->setValue ("DISABLE_OPEN_GL", true); }

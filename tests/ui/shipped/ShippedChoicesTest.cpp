@@ -4,7 +4,7 @@
 
 #include "ui/pages/EditorPagesFixture.h"
 #include "ui/pages/presets/MenuRows.h"
-#include "ui/gl/GLTestSupport.h"
+#include "ui/framework/gl/GLTestSupport.h"
 
 #include "blocks/framework/BlockChain.h"
 #include "blocks/framework/BlockStripState.h"

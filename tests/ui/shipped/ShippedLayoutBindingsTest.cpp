@@ -1,7 +1,7 @@
 // Which host parameter the shipped layout text gives a widget, and in which kit: a sound
 // parameter that no widget reaches can only be changed through the host.
 
-#include "ui/framework/KitTestSupport.h"
+#include "ui/framework/kit/KitTestSupport.h"
 
 #include "model/TheModel.h"
 #include "params/ParamRegistry.h"

@@ -1,4 +1,4 @@
-#include "ButtonTestSupport.h"
+#include "ui/widgets/buttons/ButtonTestSupport.h"
 
 #include "ui/framework/kit/LookAndFeel.h"
 #include "ui/framework/Uix.h"

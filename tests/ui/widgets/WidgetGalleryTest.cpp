@@ -1,5 +1,5 @@
 #include "ui/UiTestSupport.h"
-#include "WidgetTestKeys.h"
+#include "ui/widgets/WidgetTestKeys.h"
 
 #include "ui/framework/layout/LayoutReader.h"
 #include "ui/framework/kit/UiKit.h"

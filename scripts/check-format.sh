@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Reports the lines a change touches that the style (.clang-format) would write otherwise, and
+# fails when there are any. Only those lines are judged: the tree is never reformatted as a whole,
+# so a change does not rewrite lines someone else is editing.
+#   scripts/check-format.sh [BASE]   the change is everything since BASE (committed, staged or
+#                                    not, and new files git does not ignore); BASE defaults to
+#                                    where HEAD left main, or HEAD on main itself
+#   REPO=dir scripts/check-format.sh the checkout to judge (default: this one)
+set -euo pipefail
+
+REPO="${REPO:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
+cd "$REPO"
+
+FORMAT="$(command -v clang-format-14 || command -v clang-format || true)"
+FORMAT_DIFF="$(command -v clang-format-diff-14 || command -v clang-format-diff || true)"
+if [ -z "$FORMAT" ] || [ -z "$FORMAT_DIFF" ]; then
+    echo "check-format: clang-format is not installed (scripts/setup.sh installs it)" >&2
+    exit 2
+fi
+
+if [ $# -ge 1 ]; then
+    BASE="$1"
+elif git rev-parse -q --verify main >/dev/null; then
+    BASE="$(git merge-base HEAD main)"
+else
+    BASE=HEAD
+fi
+
+sources=(-- '*.cpp' '*.h' '*.c')
+report="$(git diff -U0 --no-color "$BASE" "${sources[@]}" | "$FORMAT_DIFF" -p1 -binary "$FORMAT" || true)"
+
+# Files git does not track yet are new: all their lines are the change's.
+while IFS= read -r f; do
+    [ -n "$f" ] || continue
+    whole="$("$FORMAT" --style=file "$f" | diff -u --label "a/$f" --label "b/$f" "$f" - || true)"
+    [ -z "$whole" ] || report+=$'\n'"$whole"
+done < <(git ls-files --others --exclude-standard "${sources[@]}")
+
+if [ -n "${report//[$'\n']/}" ]; then
+    echo "check-format: lines of this change that the style writes otherwise (apply with clang-format-diff -p1 -i):"
+    printf '%s\n' "$report"
+    exit 1
+fi
+echo "check-format: the changed lines follow the style"

@@ -1,0 +1,209 @@
+#include "ui/framework/gl/GLChildren.h"
+
+#include "ui/framework/gl/SettingsProcessor.h"
+#include "ui/framework/gl/GLTestSupport.h"
+
+#include "support/MessageLoop.h"
+#include "ui/framework/kit/ColourRegistry.h"
+
+#include <gtest/gtest.h>
+
+namespace tessaron
+{
+namespace
+{
+
+using test::ChildRecord;
+using test::FillChild;
+using test::pump_messages;
+using test::pump_until;
+
+/** An editor window on the virtual display: the master layout fills it, GL children inside. */
+struct EditorWindow
+{
+    explicit EditorWindow (int width = 200, int height = 150)
+    {
+        editor->setSize (width, height);
+        layout = std::make_unique<OGL_Layout> (editor.get(), LayoutMargins {});
+        layout->id = "ogl_master";
+        editor->addAndMakeVisible (*layout);
+        layout->setBounds (editor->getLocalBounds());
+    }
+
+    ~EditorWindow()
+    {
+        children.clear();
+        layout.reset();
+        host_window.removeFromDesktop();
+    }
+
+    FillChild& add_child (juce::Rectangle<int> bounds, juce::Colour colour = juce::Colours::lime)
+    {
+        records.push_back (std::make_shared<ChildRecord>());
+        children.push_back (std::make_unique<FillChild> (editor.get(), records.back(), colour));
+        auto& child = *children.back();
+        layout->addAndMakeVisible (child);
+        child.setBounds (bounds);
+        return child;
+    }
+
+    /** As a host shows an editor: inside a window of its own, scaled by the host's content scale. */
+    void show (float scale = 1.0f)
+    {
+        editor->setScaleFactor (scale);
+        host_window.addAndMakeVisible (*editor);
+        // Away from the windows of the other GL tests, which may share the display when run at once.
+        host_window.setBounds (1100, 500, juce::roundToInt (editor->getWidth() * scale), juce::roundToInt (editor->getHeight() * scale));
+        host_window.addToDesktop (0);
+        host_window.setVisible (true);
+    }
+
+    bool wait_frames (int frames, int timeout_ms = 10000)
+    {
+        const auto start = records.empty() ? 0 : records.front()->renders.load();
+        return pump_until ([&] {
+            layout->context.triggerRepaint();
+            return ! records.empty() && records.front()->renders.load() >= start + frames;
+        }, timeout_ms);
+    }
+
+    juce::Component host_window;
+    test::SettingsProcessor processor { false };
+    std::unique_ptr<PluginUi> editor = std::make_unique<PluginUi> (processor);
+    std::unique_ptr<OGL_Layout> layout;
+    std::vector<std::shared_ptr<ChildRecord>> records;
+    std::vector<std::unique_ptr<FillChild>> children;
+};
+
+class LayoutWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! display_offers_opengl())
+            GTEST_SKIP() << "the display offers no OpenGL";
+
+        const juce::String text ("panel_back_clr = 0xff123456\ninvisible = 0x00000000\n");
+        juce::MemoryInputStream colours (text.toRawUTF8(), text.getNumBytesAsUTF8(), true);
+        ColourRegistry::clear();
+        ColourRegistry::parse_colours (colours);
+    }
+
+    test::GLLogCapture log;
+};
+
+/** Bounding box of the pixels of one colour in a screen grab. */
+juce::Rectangle<int> bounds_of (const std::vector<uint32_t>& pixels, int width, uint32_t colour)
+{
+    int left = width, top = 1 << 30, right = -1, bottom = -1;
+    for (size_t i = 0; i < pixels.size(); ++i)
+    {
+        if (pixels[i] != colour)
+            continue;
+
+        const auto x = (int) i % width;
+        const auto y = (int) i / width;
+        left = std::min (left, x);
+        right = std::max (right, x);
+        top = std::min (top, y);
+        bottom = std::max (bottom, y);
+    }
+
+    return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (left, top, right - left + 1, bottom - top + 1);
+}
+
+// Runs on a display of its own (the suite's name begins with its group's).
+struct GLChildLayoutWindow : LayoutWindow {};
+
+TEST_F (GLChildLayoutWindow, AGLChildFillsItsRectangleAtContentScalesOneAndTwo)
+{
+    // The grab reads the screen, where a window of any other test on the same display could
+    // cover this one: the case runs on a display of its own (a CTest case of its own).
+    if (juce::SystemStats::getEnvironmentVariable ("TESSARON_OWN_DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "runs on a display of its own";
+
+    const juce::Rectangle<int> rect (30, 40, 60, 50);
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        EditorWindow window;
+        window.add_child (rect).clear_frame = true;
+        window.show (scale);
+        ASSERT_TRUE (window.wait_frames (3)) << scale;
+        pump_messages (200);
+        window.wait_frames (2);
+
+        auto* peer = window.host_window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto area = peer->getBounds();
+        const auto pixels = test::grab_screen (area);
+        ASSERT_EQ (pixels.size(), (size_t) area.getWidth() * (size_t) area.getHeight());
+        test::save_png_argb ("gl_child_scale_" + juce::String (scale), area.getWidth(), area.getHeight(), pixels);
+
+        const auto filled = bounds_of (pixels, area.getWidth(), 0xff00ff00u);
+        const auto expected = (rect.toFloat() * scale).toNearestInt();
+        EXPECT_NEAR (filled.getX(), expected.getX(), 1) << scale << " " << filled.toString();
+        EXPECT_NEAR (filled.getY(), expected.getY(), 1) << scale << " " << filled.toString();
+        EXPECT_NEAR (filled.getWidth(), expected.getWidth(), 1) << scale << " " << filled.toString();
+        EXPECT_NEAR (filled.getHeight(), expected.getHeight(), 1) << scale << " " << filled.toString();
+        EXPECT_FLOAT_EQ (window.layout->dpi.get_scale(), scale);
+        EXPECT_TRUE (is_opengl_active (*window.editor));
+    }
+}
+
+TEST_F (LayoutWindow, AChildDestroyedWhileFramesRenderIsNeverCalledAgain)
+{
+    EditorWindow window;
+    window.add_child ({ 0, 0, 100, 75 });
+    window.add_child ({ 100, 0, 100, 75 }, juce::Colours::red);
+    window.add_child ({ 0, 75, 100, 75 }, juce::Colours::blue);
+    window.show();
+    ASSERT_TRUE (window.wait_frames (3));
+    window.layout->context.setContinuousRepainting (true);
+
+    auto gone = window.records[1];
+    window.children[1].reset();
+    EXPECT_EQ (gone->releases.load(), 1); // its objects went on the GL thread while it lived
+
+    ASSERT_TRUE (window.wait_frames (20));
+    EXPECT_EQ (gone->calls_after_destruction.load(), 0);
+    EXPECT_FALSE (window.layout->has_child (nullptr));
+    EXPECT_GT (window.records[2]->renders.load(), gone->renders.load());
+}
+
+TEST_F (LayoutWindow, WindowsOpenedAndClosedTwentyTimesRunClean)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        EditorWindow window;
+        window.add_child ({ 10, 10, 80, 60 });
+        window.add_child ({ 100, 10, 80, 60 }, juce::Colours::red);
+        window.show();
+
+        // Every other window closes within a frame of opening.
+        if (round % 2 == 0)
+            ASSERT_TRUE (window.wait_frames (2)) << round;
+        else
+            window.layout->context.triggerRepaint();
+    }
+
+    pump_messages (100);
+    SUCCEED();
+}
+
+TEST_F (LayoutWindow, ARenderedChildReleasesItsObjectsWhenTheWindowCloses)
+{
+    auto window = std::make_unique<EditorWindow>();
+    window->add_child ({ 0, 0, 50, 50 });
+    window->show();
+    ASSERT_TRUE (window->wait_frames (2));
+
+    auto record = window->records[0];
+    window.reset();
+    EXPECT_EQ (record->inits.load(), 1);
+    EXPECT_EQ (record->releases.load(), 1);
+    EXPECT_EQ (record->calls_after_destruction.load(), 0);
+}
+
+} // namespace
+} // namespace tessaron
