@@ -67,6 +67,13 @@ void FxHolder::process_sub_block (const StereoBuffer& in, StereoBuffer& out, int
 
     connections->update_all();
 
+    if (settle_requested.exchange (false))
+    {
+        p.on_ramp.settle_at (p.on >= 0.5f ? 1.0f : 0.0f);
+        p.wet_ramp.settle_at (p.wet);
+        p.gain_ramp.settle_at (p.gain_db > -100.0f ? std::pow (10.0f, 0.05f * p.gain_db) : 0.0f);
+    }
+
     if (n <= 0)
         return;
 

@@ -49,6 +49,9 @@ public:
     void process_replacing (StereoBuffer& buffer, int n) noexcept { process (buffer, buffer, n); }
     void prepare (double rate);
     void request_reset() noexcept { reset_requested = true; }
+    /** With a reset, when the whole sound changes while silent: the on, wet and gain ramps
+        start at their targets in the next process call instead of coming in from silence. */
+    void request_settle() noexcept { settle_requested = true; }
     /** The instance rested through `samples` samples of silence (audio thread): the holder goes
         on as if it had processed them in sub-blocks of 32 with silent input and silent engine
         output. Its ramps move on; its engine moves its clocks on for as long as it would still
@@ -64,6 +67,7 @@ public:
     double sample_rate = -1.0;
     std::shared_ptr<StereoBuffer> scratch;
     std::atomic<bool> reset_requested { false };
+    std::atomic<bool> settle_requested { false };
     bool idle = true;
     std::shared_ptr<HolderParams> params;
 

@@ -212,8 +212,10 @@ void TheModel::reset_engine (juce::MidiBuffer&, int)
     at_rest = false;
     rested_samples = 0;
     synth->reset_voices();
+    // The new sound comes in under the switch's own fade: every effect starts where it will
+    // stand rather than fading or gliding in from silence.
     if (fx_chain != nullptr)
-        fx_chain->reset_blocks();
+        fx_chain->settle_blocks();
     out->reset();
     recording.reset();
     preview_note_request = -1;

@@ -75,6 +75,12 @@ void FxDelayBlock::reset()
         holder->request_reset();
 }
 
+void FxDelayBlock::settle()
+{
+    if (auto* h = holder.get())
+        h->request_settle();
+}
+
 void FxDelayBlock::prepare (double rate)
 {
     if (holder == nullptr)

@@ -85,6 +85,12 @@ void FxGrainsBlock::reset()
     }
 }
 
+void FxGrainsBlock::settle()
+{
+    if (auto* h = holder.get())
+        h->request_settle();
+}
+
 void FxGrainsBlock::prepare (double rate)
 {
     if (auto h = holder)

@@ -33,6 +33,7 @@ public:
     bool holds_sound() const override { return holder != nullptr && holder->holds_sound(); }
 
     void reset() override;
+    void settle() override;
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) override;
     void skip (std::int64_t samples) override { if (holder != nullptr) holder->skip (samples); }

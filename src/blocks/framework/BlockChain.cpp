@@ -204,6 +204,32 @@ void BlockChain::reset_blocks() noexcept
             b->reset();
 }
 
+void BlockChain::settle_blocks() noexcept
+{
+    const auto* current = adopt();
+    if (incoming != nullptr)
+        current = (finish_edit_fade(), audio_sequence.get());
+    edit_fade.settle_at (1.0f);
+
+    const bool chain_on = is_switched_on();
+    on_fade.settle_at (chain_on ? 1.0f : 0.0f);
+    wet.jump = true;
+    blocks_reset = ! chain_on;
+
+    if (current == nullptr)
+        return;
+
+    for (auto* b : current->blocks)
+    {
+        b->reset();
+        const bool on = chain_on && b->is_on_param_on();
+        b->fade.settle_at (on ? 1.0f : 0.0f);
+        b->reset_done = ! on;
+        b->jump_all_smoothers();
+        b->settle();
+    }
+}
+
 int BlockChain::get_latency_samples() noexcept
 {
     const auto* current = adopt();

@@ -43,6 +43,10 @@ public:
     /** Whether the strip's own switch is on (a strip without one always is). */
     bool is_switched_on() const noexcept;
     void reset_blocks() noexcept;
+    /** After a change of the whole sound, while the output is silent: the newest sequence is
+        taken over and every block is reset and starts where it will stand, its fade, smoothers
+        and ramps at their targets, so that the first note plays as it would a second later. */
+    void settle_blocks() noexcept;
     int get_latency_samples() noexcept;
     /** The longest tail among the blocks the chain runs: how long it may stay silent while it
         still holds sound. 0 when it runs none. */

@@ -39,6 +39,9 @@ public:
         above the floor of -120 dB: while one does, the instance does not rest (audio thread). */
     virtual bool holds_sound() const { return false; }
     virtual void reset() {}
+    /** Called after reset when the whole sound changes while silent: a ramp of the block's own
+        that a reset starts from 0 (to glide in under a fade) starts at its target instead. */
+    virtual void settle() {}
     virtual void prepare (double /*rate*/) {}
     /** n samples in place, n at most 32. */
     virtual void process (StereoBuffer& /*buffer*/, int /*n*/) {}

@@ -81,6 +81,13 @@ void DiffusorBlock::reset()
     warmup_remaining = warmup_length;
 }
 
+void DiffusorBlock::settle()
+{
+    // A cleared diffuser holds what one fed silence would: no warm-up is left to wait out.
+    warmup_remaining = 0;
+    wet_fade.settle_at (1.0f);
+}
+
 void DiffusorBlock::skip (std::int64_t samples)
 {
     if (diffuser == nullptr || samples <= 0)

@@ -37,6 +37,7 @@ public:
     /** A fresh, unprepared diffuser in place of the sized one. */
     void release_buffers() override;
     void reset() override;
+    void settle() override;
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) override;
     /** The diffuser's sweeps, the warm-up count and the wet fade move on. */

@@ -28,6 +28,7 @@ public:
 
     void create_engine() override;
     void reset() override { holder->request_reset(); }
+    void settle() override { holder->request_settle(); }
     void prepare (double rate) override { holder->prepare (rate); }
     void process (StereoBuffer& buffer, int n) override { holder->process_replacing (buffer, n); }
     void skip (std::int64_t samples) override { if (holder != nullptr) holder->skip (samples); }

@@ -27,6 +27,12 @@ void FxHolderReverbBlock::reset()
         h->request_reset();
 }
 
+void FxHolderReverbBlock::settle()
+{
+    if (auto* h = holder.get())
+        h->request_settle();
+}
+
 void FxHolderReverbBlock::prepare (double rate)
 {
     if (auto* h = holder.get())

@@ -160,3 +160,93 @@ TEST_F (FirstNoteAfterState, AChordAtTheFirstSampleAfterASetSoundsAsItDoesLater)
 }
 
 
+
+namespace
+{
+
+/** The state a fresh instance holds once it has loaded a factory preset's file as a host's
+    preset menu does. */
+juce::MemoryBlock factory_state (const juce::String& name)
+{
+    auto plugin = test::load_bundle (rate, block);
+    if (plugin == nullptr)
+        return {};
+    juce::String error;
+    const auto file = test::factory_library_dir().getChildFile ("FACTORY/Quorvale Sound Design").getChildFile (name + ".tessaron");
+    EXPECT_TRUE (plugin->load_state_file (file, error)) << name << ": " << error;
+    test::pump_messages (50);
+    play_blocks (*plugin, 8);
+    return plugin->get_chunk();
+}
+
+float rms_db (const juce::AudioBuffer<float>& out, int from, int length)
+{
+    double sum = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = from; i < from + length && i < out.getNumSamples(); ++i)
+            sum += (double) out.getSample (ch, i) * out.getSample (ch, i);
+    return (float) (10.0 * std::log10 (sum / (2.0 * length) + 1.0e-30));
+}
+
+struct FactoryCase
+{
+    const char* preset;
+    /** A free-running LFO moves on by a second between the two renders: only the level of the
+        first 0.125 s is held then, not each sample. */
+    bool free_running_lfo;
+};
+
+std::ostream& operator<< (std::ostream& os, const FactoryCase& c) { return os << c.preset; }
+
+class FactoryNoteAfterState : public ::testing::TestWithParam<FactoryCase>
+{
+protected:
+    test::InstrumentFolders folders;
+};
+
+} // namespace
+
+// The effects of the new sound (a reverb's or delay's on ramp, a drive's fade and operating
+// point, a diffuser's warm-up) start where they stand a second later: the same preset set over
+// itself and a chord at once renders as the chord does in an instance that has held the preset.
+TEST_P (FactoryNoteAfterState, TheChordRightAfterASetSoundsAsItDoesASecondLater)
+{
+    constexpr int blocks = 24;
+    const auto state = factory_state (GetParam().preset);
+    ASSERT_GT (state.getSize(), 0u);
+    const auto reference = settled_chord (state, blocks);
+    const auto switched = chord_right_after_a_set (state, state, blocks);
+    ASSERT_EQ (reference.getNumSamples(), blocks * block);
+    ASSERT_EQ (switched.getNumSamples(), blocks * block);
+    const float peak = reference.getMagnitude (0, reference.getNumSamples());
+    ASSERT_GT (peak, 0.01f);
+
+    const int ref_onset = onset (reference, 1.0e-5f);
+    const int chord_onset = chord_onset_after_set (switched, 1.0e-5f);
+    ASSERT_GE (ref_onset, 0);
+    ASSERT_GE (chord_onset, 0) << "the chord after the set never sounded";
+    const int delay = chord_onset - ref_onset;
+    ASSERT_GE (delay, 0);
+
+    const int span = (int) (0.125 * rate);
+    const float db = rms_db (switched, chord_onset, span) - rms_db (reference, ref_onset, span);
+    float largest = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i + delay < switched.getNumSamples() - block; ++i)
+            largest = std::max (largest, std::abs (switched.getSample (ch, i + delay) - reference.getSample (ch, i)));
+    std::cout << GetParam().preset << ": first 0.125 s " << db << " dB from the settled chord, largest difference "
+              << largest << " of peak " << peak << std::endl;
+
+    EXPECT_LT (std::abs (db), 0.5f);
+    if (! GetParam().free_running_lfo)
+        EXPECT_LT (largest, 0.02f * peak);
+}
+
+INSTANTIATE_TEST_SUITE_P (Factory, FactoryNoteAfterState,
+                          ::testing::Values (FactoryCase { "SAW CATHEDRAL", false },    // reverb
+                                             FactoryCase { "BELL TOWER", false },       // reverb
+                                             FactoryCase { "HOLLOW PLUCK", false },     // equaliser
+                                             FactoryCase { "WIRE LEAD", true },         // drive
+                                             FactoryCase { "CHOIR OF GLASS", true },    // diffuser, shimmer
+                                             FactoryCase { "GLASS LEAD", true }),       // delay
+                          [] (const auto& info) { return juce::String (info.param.preset).removeCharacters (" ").toStdString(); });
