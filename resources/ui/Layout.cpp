@@ -74,11 +74,13 @@ ASPECT_RATIO 1.35
         NL=main_rows drop_zone_clr="invisible" text_clr="acc_2" text="DROP TO LOAD PRESET" text_h=0.1
             HL=top_row H=TOP_ROW_H
                 plugin_logo W=1.6 V=0.1 tooltip="TESSARON, a wavetable synthesizer."
-                NL=patch_layout W=4
+                // The preset's name takes the widest share of the row: a name of a pack is
+                // told from its neighbours by its last words.
+                NL=patch_layout W=5.5
                     fav_icon on_clr="fav_icon" off_clr="fav_icon_off" tooltip="Click to make this preset a favourite, or no longer one."
                     PrevBtn=patch_prev V=0.15 active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the previous preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
                     NextBtn=patch_next V=0.15 active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next preset in the current (BROWSE) selection. This ignores if sections are frozen or not."
-                    VL W=4
+                    VL W=7
                         TextEditor=patch_name H=1.4 text_clr="preset_clr" JUST_LEFT max_lines=1 only_uppercase=1 max_len=48 tooltip="The name of the current preset. Click to browse the presets."
                         HL
                             Label W=0.5 text="BY:" text_clr="shade5" JUST_LEFT
@@ -92,7 +94,7 @@ ASPECT_RATIO 1.35
                 bit8 W=0.6 V=0.15 sync_to="bit8_on" tooltip="When active the oscillators play in coarse 8-BIT steps, with their aliasing. Click to toggle."
                 phi W=0.6 V=0.15 sync_to="osc_phi" tooltip="When active the phase of the oscillators is reset at every note start. Click to toggle."
                 vosk_logo=vosk_logo V=0.15 tooltip="Click to visit the maker's web page."
-                HL=global_controls W=4
+                HL=global_controls W=3.5
                     Label=version text_h=0.5
                     TextButton=tooltips_on text="TIPS" text_h=0.5
                     TextActionBtn=panic text="PANIC" text_h=0.5 tooltip="Click to silence every voice and reset the sound engine."

@@ -8,6 +8,7 @@
 #include "blocks/framework/BlockChain.h"
 #include "blocks/framework/BlockStripState.h"
 #include "ui/pages/blocks/BlockWidget.h"
+#include "ui/pages/presets/PresetTableWidget.h"
 #include "ui/widgets/TextLabel.h"
 
 #include "ui/framework/kit/ColourRegistry.h"
@@ -995,6 +996,103 @@ TEST_F (ShippedEditorText, ThePresetNameKeepsClearOfThePatchBarsIconsAtEveryEdit
                     if (name.fits || ! (f.startsWith ("squeezed") || f.startsWith ("cut short")))
                         faults.add (f);
                 EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
+            }
+        }
+    }
+}
+
+// The top bar gives the preset's name the room the row has beside its buttons: a long name is
+// shown far enough to tell it from its neighbours in a pack (here past "PAD WITH"), at its full
+// height and cut with an ellipsis at its box's end.
+TEST_F (ShippedEditorText, TheTopBarShowsALongPresetNameAsFarAsItsRoomHolds)
+{
+    const juce::String name = "SLOW EVOLVING GLASS PAD WITH WARM CHORUS";
+    const juce::String must_show = "SLOW EVOLVING GLASS PAD WITH";
+    show ({ "scan_tab", {}, name });
+    for (const int height : editor_heights())
+    {
+        editor->setSize (juce::roundToInt (height * 1.35), height);
+        pump_messages (150);
+        auto* label = widget ("patch_name");
+        ASSERT_NE (label, nullptr);
+        const auto box = editor->getLocalArea (label, label->getLocalBounds());
+        for (const float scale : content_scales())
+        {
+            const auto where = juce::String (height) + " high @" + juce::String (scale) + "x";
+            const auto runs = record (scale);
+            const auto shown = std::find_if (runs.begin(), runs.end(), [&] (const DrawnRun& r)
+                                             { return (box.toFloat() * scale).contains (r.clip.getCentre().toFloat()) && r.text.startsWith ("SLOW"); });
+            ASSERT_TRUE (shown != runs.end()) << where << ": the name is not drawn in its box";
+            const auto text = shown->text.upToFirstOccurrenceOf (".", false, false).upToFirstOccurrenceOf (juce::String::charToString (0x2026), false, false);
+            EXPECT_TRUE (text.startsWith (must_show.removeCharacters (" "))) << where << ": only " << shown->describe() << " in a box " << box.getWidth() << " px wide";
+            EXPECT_GE (shown->font_height, 0.75f * (float) box.getHeight() * scale) << where << ": " << shown->describe();
+            EXPECT_LE (shown->ink.getRight(), (float) (box.getRight() * scale) + 1.0f) << where << ": " << shown->describe();
+        }
+    }
+}
+
+// The longest names the rename box takes, in the browser's grid among short ones: each is drawn
+// no smaller than 7 px (nor larger than its neighbours), shortened with an ellipsis where it runs
+// past its cell at that size, never shrunk to a few pixels to fit whole.
+TEST_F (ShippedEditorText, ALongPresetNameInTheBrowsersGridStaysReadable)
+{
+    const juce::String names[] {
+        "SLOW EVOLVING GLASS PAD WITH WARM CHORUS",
+        juce::String::repeatedString ("W", 40),
+        "INIT",
+    };
+    show ({ "preset_dialog", {} });
+    ASSERT_NE (shown_dialog, nullptr);
+    PresetTableWidget* table = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+    {
+        if (auto* t = dynamic_cast<PresetTableWidget*> (&c))
+            table = t;
+        for (auto* child : c.getChildren())
+            find (*child);
+    };
+    find (*shown_dialog);
+    ASSERT_NE (table, nullptr);
+    juce::Array<PresetInfo> list;
+    for (const auto& name : names)
+    {
+        ASSERT_LE (name.length(), 40);
+        auto info = std::make_shared<PresetInfo::Info>();
+        info->name = name;
+        info->file = juce::File ("/nowhere/" + juce::String (list.size()) + ".tsp");
+        list.add (PresetInfo (info));
+    }
+    table->set_presets (list);
+    // The grid paints through a cached image, which the recorder does not see into; it draws the
+    // same without it.
+    table->setBufferedToImage (false);
+    for (const int height : editor_heights())
+    {
+        editor->setSize (juce::roundToInt (height * 1.35), height);
+        pump_messages (150);
+        const auto grid = editor->getLocalArea (table, table->getLocalBounds());
+        for (const float scale : content_scales())
+        {
+            const auto where = juce::String (height) + " high @" + juce::String (scale) + "x";
+            const auto runs = record (scale);
+            float init_height = 0.0f;
+            for (const auto& run : runs)
+                if (run.text == "INIT" && (grid.toFloat() * scale).contains (run.clip.getCentre().toFloat()))
+                    init_height = run.font_height;
+            ASSERT_GT (init_height, 0.0f) << where << ": the short name is not drawn in the grid";
+            for (const auto& name : names)
+            {
+                const auto whole = name.removeCharacters (" ");
+                const auto shown = std::find_if (runs.begin(), runs.end(), [&] (const DrawnRun& r)
+                {
+                    if (! (grid.toFloat() * scale).contains (r.clip.getCentre().toFloat()))
+                        return false;
+                    return r.text == whole || (r.ellipsis && r.text.length() > 3 && whole.startsWith (r.text.upToFirstOccurrenceOf (".", false, false).removeCharacters (juce::CharPointer_UTF8 ("\xe2\x80\xa6"))));
+                });
+                ASSERT_TRUE (shown != runs.end()) << where << ": " << name << " is not drawn in the grid";
+                EXPECT_GE (shown->font_height, 7.0f * scale) << where << ": " << shown->describe();
+                EXPECT_LE (shown->font_height, init_height + 0.01f) << where << ": " << shown->describe();
+                EXPECT_LE (shown->ink.getRight(), (float) shown->clip.getRight() + 1.0f) << where << ": " << shown->describe();
             }
         }
     }

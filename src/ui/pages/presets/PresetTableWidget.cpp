@@ -95,19 +95,23 @@ void PresetTableItem::paint (juce::Graphics& g)
     else
         colour = owner->normal_clr.colour();
 
-    const int t0 = (int) (fav_w * (float) w);
-    const int tw = juce::jmax (w - t0, 0);
     const auto name = get_name ? get_name (index) : juce::String();
 
-    // A name is shown whole: one too long for the cell at the set height takes a smaller font.
+    // A name too long for its cell at the set height takes a smaller font so that it is read
+    // whole, but never one below a readable size: past that it ends in an ellipsis. The box ends
+    // at the cell's edge, where the clip would otherwise cut the ellipsis itself.
+    const int x = text_start (w, fav_w);
+    const int box_w = juce::jmax (w - x, 0);
     juce::Font font ((float) h * owner->text_h);
     const float natural = font.getStringWidthFloat (name);
-    if (natural > (float) tw && natural > 0.0f && tw > 0)
-        font.setHeight (juce::jmax (1.0f, font.getHeight() * (float) tw / natural * 0.98f));
-
+    if (natural > (float) box_w && natural > 0.0f && box_w > 0)
+    {
+        const float readable = juce::jmin (font.getHeight(), min_readable_text_height);
+        font.setHeight (juce::jmax (readable, font.getHeight() * (float) box_w / natural * 0.98f));
+    }
     g.setColour (colour);
     g.setFont (font);
-    g.drawText (name, juce::Rectangle<int> (text_start (w, fav_w), 0, tw, h), juce::Justification::centredLeft, false);
+    g.drawText (name, juce::Rectangle<int> (x, 0, box_w, h), juce::Justification::centredLeft, true);
 }
 
 void PresetTableItem::mouseDown (const juce::MouseEvent& e)

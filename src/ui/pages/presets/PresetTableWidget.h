@@ -45,6 +45,9 @@ public:
     /** Where the name's text starts. */
     static int text_start (int width, float fav_w);
 
+    /** The smallest font height (logical pixels) a name is shrunk to before it is shortened. */
+    static constexpr float min_readable_text_height = 7.0f;
+
     Signal<int> _on_clicked { "PresetTableItem::_on_clicked" };
     Signal<int> _on_right_clicked { "PresetTableItem::_on_right_clicked" };
     Signal<int> _on_double_clicked { "PresetTableItem::_on_double_clicked" };
