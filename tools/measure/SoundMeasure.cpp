@@ -363,28 +363,37 @@ double Frames::flatness (double from, double to) const
 
 double timbre_change_db (const Frames& a, const Frames& b, double from, double to)
 {
+    // Each render's band levels averaged (in power) over the stretch: a free-running LFO's phase,
+    // which differs from render to render, averages out; what a control does to the sound stays.
+    const auto mean_bands = [from, to] (const Frames& f)
+    {
+        std::array<double, Frames::bands> power {};
+        int count = 0;
+        for (size_t i = 0; i < f.frames.size(); ++i)
+            if (f.time_of (i) >= from && f.time_of (i) <= to)
+            {
+                for (int k = 0; k < Frames::bands; ++k)
+                    power[(size_t) k] += std::pow (10.0, f.frames[i].band_db[(size_t) k] / 10.0);
+                ++count;
+            }
+        for (auto& p : power)
+            p = power_db (p / std::max (1, count));
+        return power;
+    };
+    const auto x = mean_bands (a), y = mean_bands (b);
     double top = -180.0;
-    for (const auto* f : { &a, &b })
-        for (size_t i = 0; i < f->frames.size(); ++i)
-            if (f->time_of (i) >= from && f->time_of (i) <= to)
-                for (double v : f->frames[i].band_db)
-                    top = std::max (top, v);
+    for (int k = 0; k < Frames::bands; ++k)
+        top = std::max ({ top, x[(size_t) k], y[(size_t) k] });
     const double floor = top - 60.0;
     double sum = 0.0;
     int count = 0;
-    for (size_t i = 0; i < std::min (a.frames.size(), b.frames.size()); ++i)
+    for (int k = 0; k < Frames::bands; ++k)
     {
-        if (a.time_of (i) < from || a.time_of (i) > to)
+        const double u = std::max (floor, x[(size_t) k]), v = std::max (floor, y[(size_t) k]);
+        if (u <= floor && v <= floor)
             continue;
-        for (int k = 0; k < Frames::bands; ++k)
-        {
-            const double x = std::max (floor, a.frames[i].band_db[(size_t) k]);
-            const double y = std::max (floor, b.frames[i].band_db[(size_t) k]);
-            if (x <= floor && y <= floor)
-                continue;
-            sum += std::abs (x - y);
-            ++count;
-        }
+        sum += std::abs (u - v);
+        ++count;
     }
     return count > 0 ? sum / count : 0.0;
 }

@@ -99,8 +99,8 @@ struct Frames
 Frames frames_of (const juce::AudioBuffer<float>& buffer, double sample_rate = rate);
 
 /** How far two renders of the same notes sound apart from..to seconds: the mean absolute
-    difference of their third-octave band levels frame by frame (dB), over the bands within 60 dB
-    of the louder render's loudest band. Two renders of one setting lie a few tenths apart. */
+    difference of their third-octave band levels, each averaged over the stretch (dB), over the
+    bands within 60 dB of the loudest. Two renders of one setting lie a few tenths apart. */
 double timbre_change_db (const Frames& a, const Frames& b, double from, double to);
 
 /** How the 1 s windows of a held stretch (from..to seconds) lie apart, as mean absolute

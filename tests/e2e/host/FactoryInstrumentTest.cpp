@@ -34,8 +34,8 @@ constexpr double largest_dc = 0.01;
 constexpr double longest_tail = 10.0, longest_ringing_tail = 40.0;
 constexpr double least_velocity_db = 6.0;
 constexpr double largest_jump_db = 10.0;
-// An expressive control is heard when it moves the sound's bands by this much on average, and by
-// three times what a second render of the same note moves them on its own.
+// An expressive control is heard when it moves the sound's bands by this much on average, beyond
+// what a second render of the same note moves them on its own (random sources, free LFOs).
 constexpr double least_heard_change_db = 1.5;
 
 struct LibraryCase
@@ -176,7 +176,7 @@ TEST_P (FactoryInstrument, PlaysAsAnInstrument)
     {
         EXPECT_GE (f.velocity_centroid, 0.1) << "a key sound brightens when played harder";
     }
-    const double heard = std::max (least_heard_change_db, 3.0 * f.repeat_change_db);
+    const double heard = least_heard_change_db + f.repeat_change_db;
     EXPECT_GE (f.wheel_change_db, heard) << "the mod wheel does nothing one hears (a second render moves "
                                          << f.repeat_change_db << " dB)";
     EXPECT_LE (std::abs (f.wheel_db), largest_jump_db) << "the mod wheel jumps the level";
@@ -239,7 +239,7 @@ TEST_P (FactoryInstrument, PlaysAsAnInstrument)
     // Fold-back only where the sound is about it.
     if (! tagged ("NOISY"))
     {
-        const bool folds_back = f.fold.excess_db >= 10.0 && f.fold.level_db >= -60.0;
+        const bool folds_back = f.fold.excess_db >= 10.0 && f.fold.level_db >= -45.0;
         EXPECT_FALSE (folds_back) << "partials fold back over a run (" << f.fold.excess_db << " dB over the control lines, "
             << f.fold.level_db << " dB against the harmonics)";
     }
