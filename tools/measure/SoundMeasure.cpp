@@ -363,33 +363,42 @@ double Frames::flatness (double from, double to) const
 
 double timbre_change_db (const Frames& a, const Frames& b, double from, double to)
 {
+    // Each render's band levels averaged (in power) over the stretch: a free-running LFO's phase,
+    // which differs from render to render, averages out; what a control does to the sound stays.
+    const auto mean_bands = [from, to] (const Frames& f)
+    {
+        std::array<double, Frames::bands> power {};
+        int count = 0;
+        for (size_t i = 0; i < f.frames.size(); ++i)
+            if (f.time_of (i) >= from && f.time_of (i) <= to)
+            {
+                for (int k = 0; k < Frames::bands; ++k)
+                    power[(size_t) k] += std::pow (10.0, f.frames[i].band_db[(size_t) k] / 10.0);
+                ++count;
+            }
+        for (auto& p : power)
+            p = power_db (p / std::max (1, count));
+        return power;
+    };
+    const auto x = mean_bands (a), y = mean_bands (b);
     double top = -180.0;
-    for (const auto* f : { &a, &b })
-        for (size_t i = 0; i < f->frames.size(); ++i)
-            if (f->time_of (i) >= from && f->time_of (i) <= to)
-                for (double v : f->frames[i].band_db)
-                    top = std::max (top, v);
+    for (int k = 0; k < Frames::bands; ++k)
+        top = std::max ({ top, x[(size_t) k], y[(size_t) k] });
     const double floor = top - 60.0;
     double sum = 0.0;
     int count = 0;
-    for (size_t i = 0; i < std::min (a.frames.size(), b.frames.size()); ++i)
+    for (int k = 0; k < Frames::bands; ++k)
     {
-        if (a.time_of (i) < from || a.time_of (i) > to)
+        const double u = std::max (floor, x[(size_t) k]), v = std::max (floor, y[(size_t) k]);
+        if (u <= floor && v <= floor)
             continue;
-        for (int k = 0; k < Frames::bands; ++k)
-        {
-            const double x = std::max (floor, a.frames[i].band_db[(size_t) k]);
-            const double y = std::max (floor, b.frames[i].band_db[(size_t) k]);
-            if (x <= floor && y <= floor)
-                continue;
-            sum += std::abs (x - y);
-            ++count;
-        }
+        sum += std::abs (u - v);
+        ++count;
     }
     return count > 0 ? sum / count : 0.0;
 }
 
-double closest_windows_db (const Frames& f, double from, double to)
+WindowsApart windows_apart (const Frames& f, double from, double to)
 {
     // Each second's mean band levels.
     std::vector<std::array<double, Frames::bands>> seconds;
@@ -414,23 +423,85 @@ double closest_windows_db (const Frames& f, double from, double to)
     for (const auto& s : seconds)
         for (double v : s)
             top = std::max (top, v);
+    const auto apart = [&] (size_t i, size_t j)
+    {
+        double sum = 0.0;
+        int count = 0;
+        for (int k = 0; k < Frames::bands; ++k)
+        {
+            const double x = std::max (top - 60.0, seconds[i][(size_t) k]);
+            const double y = std::max (top - 60.0, seconds[j][(size_t) k]);
+            if (x > top - 60.0 || y > top - 60.0)
+                sum += std::abs (x - y), ++count;
+        }
+        return count > 0 ? sum / count : 0.0;
+    };
+    WindowsApart result;
     double closest = 1.0e9;
     for (size_t i = 0; i < seconds.size(); ++i)
-        for (size_t j = i + 2; j < seconds.size(); ++j)
+        for (size_t j = i + 1; j < seconds.size(); ++j)
         {
-            double sum = 0.0;
-            int count = 0;
-            for (int k = 0; k < Frames::bands; ++k)
-            {
-                const double x = std::max (top - 60.0, seconds[i][(size_t) k]);
-                const double y = std::max (top - 60.0, seconds[j][(size_t) k]);
-                if (x > top - 60.0 || y > top - 60.0)
-                    sum += std::abs (x - y), ++count;
-            }
-            if (count > 0)
-                closest = std::min (closest, sum / count);
+            const double d = apart (i, j);
+            result.farthest_db = std::max (result.farthest_db, d);
+            if (j >= i + 2)
+                closest = std::min (closest, d);
         }
-    return closest < 1.0e8 ? closest : 0.0;
+    result.closest_db = closest < 1.0e8 ? closest : 0.0;
+    return result;
+}
+
+Partials partials_of (const juce::AudioBuffer<float>& buffer, double from, double to, double f0, double sample_rate)
+{
+    constexpr int order = 14, size = 1 << order;
+    Partials result;
+    const int start = (int) (from * sample_rate);
+    const int length = std::min (size, std::min ((int) ((to - from) * sample_rate), buffer.getNumSamples() - start));
+    if (length < 4096)
+        return result;
+    juce::dsp::FFT fft (order);
+    std::vector<float> data ((size_t) size * 2, 0.0f);
+    for (int i = 0; i < length; ++i)
+        data[(size_t) i] = 0.5f * (buffer.getSample (0, start + i) + buffer.getSample (1, start + i))
+                         * (0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) length));
+    fft.performFrequencyOnlyForwardTransform (data.data());
+    const double bin_hz = sample_rate / size;
+    const int top = std::min (size / 2 - 2, (int) (20000.0 / bin_hz));
+    float strongest = 0.0f;
+    for (int k = 2; k < top; ++k)
+        strongest = std::max (strongest, data[(size_t) k]);
+    if (strongest <= 1.0e-7f)
+        return result;
+    // Peaks within 40 dB of the strongest, no two closer than a quarter of the fundamental.
+    const int spacing = std::max (2, (int) (0.25 * f0 / bin_hz));
+    int last = -spacing;
+    for (int k = 2; k < top; ++k)
+    {
+        const float m = data[(size_t) k];
+        if (m >= strongest * 0.01f && m >= data[(size_t) k - 1] && m >= data[(size_t) k + 1] && k - last >= spacing)
+        {
+            ++result.count;
+            last = k;
+        }
+    }
+    float fundamental = 0.0f;
+    const int centre = (int) std::lround (f0 / bin_hz), reach = std::max (2, (int) (0.03 * f0 / bin_hz));
+    for (int k = std::max (1, centre - reach); k <= centre + reach; ++k)
+        fundamental = std::max (fundamental, data[(size_t) k]);
+    result.fundamental_db = to_db (fundamental / strongest);
+    return result;
+}
+
+double decay_seconds (const juce::AudioBuffer<float>& buffer, double from, double to, double sample_rate)
+{
+    const int frame = (int) (0.005 * sample_rate);
+    const auto levels = frame_peaks (buffer, (int) (from * sample_rate), (int) (to * sample_rate), frame);
+    if (levels.empty())
+        return 0.0;
+    const auto loudest = std::max_element (levels.begin(), levels.end());
+    for (auto i = loudest; i != levels.end(); ++i)
+        if (*i < *loudest - 40.0)
+            return (double) (i - loudest) * frame / sample_rate;
+    return (double) (levels.end() - loudest) * frame / sample_rate;
 }
 
 //==============================================================================
@@ -710,7 +781,7 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
     {
         // The held part once the attack is over.
         const double held_from = std::min (1.0, 0.5 * off), held_to = phrase.notes.front().off;
-        f.closest_windows_db = closest_windows_db (frames, held_from, held_to);
+        f.windows = windows_apart (frames, held_from, held_to);
         f.held_fade_db = frames.loudest (held_to - 1.0, held_to) - frames.loudest (held_from, held_to);
     }
 
@@ -745,6 +816,14 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
     f.wheel_db = loudness_of (wheel_up).integrated - loudness_of (wheel_down).integrated;
     const auto down_frames = frames_of (wheel_down);
     f.wheel_change_db = timbre_change_db (down_frames, frames_of (wheel_up), 0.05, 1.6);
+    // What two renders of the same note differ by on their own (free-running LFOs, random
+    // sources): the change the wheel and pressure must stand out from.
+    {
+        const auto again = play (single (100, with_wheel (0)), 0.0);
+        f.repeat_change_db = timbre_change_db (down_frames, frames_of (again), 0.05, 1.6);
+    }
+    f.partials = partials_of (wheel_down, 0.3, 1.5, 440.0 * std::pow (2.0, (key - 69) / 12.0));
+    f.decay_seconds = decay_seconds (hard, 0.0, 2.0);
 
     juce::MidiMessageSequence rising = with_wheel (0);
     rising.addEvent (juce::MidiMessage::channelPressureChange (1, 0), 0.0);
@@ -815,10 +894,10 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
 
 juce::String heading_line()
 {
-    return juce::String::formatted ("%-25s %-7s %6s %6s %5s %6s %6s %5s %6s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %4s %5s %5s %5s %5s %4s %4s",
-                                    "preset", "type", "LUFS", "dBTP", "limdB", "gaindB", "DC", "corr", "centHz", "<250",
+    return juce::String::formatted ("%-25s %-7s %6s %6s %5s %5s %6s %6s %5s %6s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %4s %5s %5s %5s %5s %5s %4s %4s %5s %5s %4s %5s",
+                                    "preset", "type", "LUFS", "dBTP", "pkdB", "limdB", "gaindB", "DC", "corr", "centHz", "<250",
                                     "flat", "vel", "velOc", "whl", "whlCh", "prs", "prsCh", "tail", "sil", "gaps",
-                                    "rise", "close", "fade", "fold", "foldL", "ons", "grid");
+                                    "rise", "close", "far", "fade", "fold", "foldL", "ons", "grid", "parts", "fund", "rep", "decay");
 }
 
 juce::String figures_line (const Figures& f)
@@ -826,11 +905,12 @@ juce::String figures_line (const Figures& f)
     if (f.error.isNotEmpty())
         return juce::String::formatted ("%-25s %-7s ", f.name.toRawUTF8(), f.type.toRawUTF8()) + "not measured: " + f.error;
     return juce::String::formatted (
-        "%-25s %-7s %6.1f %6.1f %5.1f %6.1f %6.3f %5.2f %6.0f %5.2f %5.3f %5.1f %5.2f %5.1f %5.1f %5.1f %5.1f %4.1f%s %5.2f %5d %4.2f %5.1f %5.1f %5.1f %5.0f %4d %4.2f",
-        f.name.substring (0, 25).toRawUTF8(), f.type.toRawUTF8(), f.lufs, f.true_peak_db, f.limiter_db, f.master_gain_db,
+        "%-25s %-7s %6.1f %6.1f %5.1f %5.1f %6.1f %6.3f %5.2f %6.0f %5.2f %5.3f %5.1f %5.2f %5.1f %5.1f %5.1f %5.1f %4.1f%s %5.2f %5d %4.2f %5.1f %5.1f %5.1f %5.1f %5.0f %4d %4.2f %5d %5.1f %4.1f %5.2f",
+        f.name.substring (0, 25).toRawUTF8(), f.type.toRawUTF8(), f.lufs, f.true_peak_db, f.sample_peak_db, f.limiter_db, f.master_gain_db,
         f.dc, f.correlation, f.centroid, f.low_share, f.flatness, f.velocity_db, f.velocity_centroid, f.wheel_db,
         f.wheel_change_db, f.pressure_db, f.pressure_change_db, f.tail_seconds, f.tail_cut ? "+" : " ", f.silences.seconds,
-        f.silences.gaps, f.rise_seconds, f.closest_windows_db, f.held_fade_db, f.fold.excess_db, f.fold.level_db, f.onsets, f.onsets_on_grid);
+        f.silences.gaps, f.rise_seconds, f.windows.closest_db, f.windows.farthest_db, f.held_fade_db, f.fold.excess_db, f.fold.level_db,
+        f.onsets, f.onsets_on_grid, f.partials.count, f.partials.fundamental_db, f.repeat_change_db, f.decay_seconds);
 }
 
 } // namespace tessaron::measure

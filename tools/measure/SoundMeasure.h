@@ -99,13 +99,31 @@ struct Frames
 Frames frames_of (const juce::AudioBuffer<float>& buffer, double sample_rate = rate);
 
 /** How far two renders of the same notes sound apart from..to seconds: the mean absolute
-    difference of their third-octave band levels frame by frame (dB), over the bands within 60 dB
-    of the louder render's loudest band. Two renders of one setting lie a few tenths apart. */
+    difference of their third-octave band levels, each averaged over the stretch (dB), over the
+    bands within 60 dB of the loudest. Two renders of one setting lie a few tenths apart. */
 double timbre_change_db (const Frames& a, const Frames& b, double from, double to);
 
-/** Among the 1 s windows of a held stretch (from..to seconds), the two that are most alike: the
-    smallest mean absolute band-level difference between any two windows at least 2 s apart. */
-double closest_windows_db (const Frames& f, double from, double to);
+/** How the 1 s windows of a held stretch (from..to seconds) lie apart, as mean absolute
+    band-level differences: the two most alike of those at least 2 s apart, and the two farthest. */
+struct WindowsApart
+{
+    double closest_db = 0.0, farthest_db = 0.0;
+};
+WindowsApart windows_apart (const Frames& f, double from, double to);
+
+/** The partials of a steady stretch of a note of fundamental f0: how many spectral peaks lie
+    within 40 dB of the strongest (no two closer than a quarter of f0), and the fundamental's level
+    against the strongest peak (0 dB when it is the strongest). */
+struct Partials
+{
+    int count = 0;
+    double fundamental_db = -120.0;
+};
+Partials partials_of (const juce::AudioBuffer<float>& buffer, double from, double to, double f0, double sample_rate = rate);
+
+/** Seconds from the loudest 5 ms of from..to until the level first lies 40 dB below it (the
+    stretch's rest when it never does). */
+double decay_seconds (const juce::AudioBuffer<float>& buffer, double from, double to, double sample_rate = rate);
 
 /** Seconds of a held stretch whose 20 ms level lies more than 30 dB below that stretch's
     loudest, and how many times the sound came back after such a silence while still held. */
@@ -156,12 +174,15 @@ struct Figures
     double velocity_centroid = 0.0;     // octaves the centroid moved from 30 to 110
     double wheel_db = 0.0;              // loudness with the wheel at 127 less at 0
     double wheel_change_db = 0.0;       // how far the wheel moves the sound (timbre_change_db)
+    double repeat_change_db = 0.0;      // how far the same note rendered again lies (what varies by itself)
+    Partials partials;                  // of the home key's note, wheel down
+    double decay_seconds = 0.0;         // of the velocity 110 note, to 40 dB below its loudest
     double pressure_db = 0.0, pressure_change_db = 0.0;  // rising pressure against none, while it is high
     double tail_seconds = 0.0;          // from the last note-off to below -60 dBFS for good
     bool tail_cut = false;              // still above -60 dBFS when the render stopped (45 s)
     Silences silences;                  // while notes are held: the phrase, C6 and C7
     double rise_seconds = 0.0;          // of the phrase's first notes to within 3 dB of their loudest
-    double closest_windows_db = 0.0;    // over the held part of a PAD's or DRONE's phrase
+    WindowsApart windows;               // over the held part of a PAD's, DRONE's or FX's phrase
     double held_fade_db = 0.0;          // the held part's last second against its loudest
     FoldBack fold;
     int onsets = 0;                     // of the sequencer's own pattern (the effect row off), ARP/SEQ

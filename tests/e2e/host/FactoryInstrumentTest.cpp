@@ -1,0 +1,284 @@
+// Every factory preset and tutorial plays as an instrument: loaded into the built bundle as a host
+// loads a preset, its TYPE's phrase and the extra renders of the measuring tool (soft and hard
+// notes, the wheel, pressure, high notes held, a run to C8) meet the library's figures - one
+// loudness window by EBU R128 with headroom the limiter does not touch, a trim for a master gain,
+// no DC, tails that end, velocity and the wheel heard, macros named and routed, PADs wide and
+// moving, DRONEs evolving, the sequencer's own pattern on the grid, no fold-back, and the TYPE's
+// and the TIMBRE tags' own figures. One case per preset, so that the cases run in parallel.
+
+#include "e2e/InstrumentFixture.h"
+
+#include "measure/SoundMeasure.h"
+#include "model/TheModel.h"
+#include "model/ThePluginState.h"
+#include "modulation/ModulationRegistry.h"
+#include "plugin/TheProcessor.h"
+#include "presets/PresetInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace tessaron;
+
+namespace
+{
+
+// The library's figures (at velocity 100 over the TYPE's phrase).
+constexpr double quietest_lufs = -16.0, loudest_lufs = -12.0;
+constexpr double true_peak_ceiling = -1.0;
+// The master limiter's soft knee starts at -6 dBFS: a tenth of a dB is the knee's first touch.
+constexpr double limiter_allowance_db = 0.1;
+constexpr double lowest_trim_db = -12.0, highest_trim_db = 18.0;
+constexpr double largest_dc = 0.01;
+constexpr double longest_tail = 10.0, longest_ringing_tail = 40.0;
+constexpr double least_velocity_db = 6.0;
+constexpr double largest_jump_db = 10.0;
+// An expressive control is heard when it moves the sound's bands by this much on average, beyond
+// what a second render of the same note moves them on its own (random sources, free LFOs).
+constexpr double least_heard_change_db = 1.5;
+
+struct LibraryCase
+{
+    juce::String path;      // below the data folder
+    juce::String name, type;
+    juce::StringArray timbres;
+    bool tutorial = false, start_patch = false;
+};
+
+void PrintTo (const LibraryCase& c, std::ostream* os) { *os << c.path; }
+
+std::vector<LibraryCase> library_cases()
+{
+    std::vector<LibraryCase> cases;
+    for (const auto& source : { test::factory_set_dir(), test::factory_library_dir() })
+        for (const auto* root : { "FACTORY", "TUTORIALS" })
+        {
+            auto files = source.getChildFile (root).findChildFiles (juce::File::findFiles, true, "*.tessaron");
+            files.sort();
+            for (const auto& file : files)
+            {
+                if (file.getFileNameWithoutExtension() == "INIT")
+                    continue;
+                const auto info = read_preset_info (file);
+                LibraryCase c;
+                c.path = file.getRelativePathFrom (source);
+                c.name = file.getFileNameWithoutExtension();
+                c.type = info->tags.isEmpty() ? juce::String() : info->tags[0];
+                for (int i = 1; i < info->tags.size(); ++i)
+                    c.timbres.add (info->tags[i]);
+                c.tutorial = juce::String (root) == "TUTORIALS";
+                c.start_patch = source == test::factory_set_dir();
+                cases.push_back (c);
+            }
+        }
+    return cases;
+}
+
+/** The repository's factory set and the library made from the recipes, installed in data folders
+    of the case's own as the set-up installs them. */
+struct LibraryFolders
+{
+    LibraryFolders()
+    {
+        for (const auto& source : { test::factory_set_dir(), test::factory_library_dir() })
+            for (const auto& entry : juce::RangedDirectoryIterator (source, true, "*", juce::File::findFiles))
+            {
+                const auto target = data().getChildFile (entry.getFile().getRelativePathFrom (source));
+                target.getParentDirectory().createDirectory();
+                entry.getFile().copyFileTo (target);
+            }
+    }
+
+    juce::File data() const { return shared.folder.getChildFile ("Quorvale/Tessaron"); }
+
+    test::TempFolder user, shared;
+    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    test::ScopedEnvironment shared_environment { "TESSARON_SHARED_DATA_DIR", shared.folder.getFullPathName() };
+};
+
+/** The macro names the preset shows and the macros its modulations start from, read back from an
+    instance that opened it as the patch bar opens a preset. */
+struct Macros
+{
+    juce::StringArray names;
+    std::set<juce::String> routed;
+};
+
+Macros macros_of (const juce::File& file)
+{
+    Macros m;
+    TheProcessor processor;
+    auto& model = *processor.model;
+    if (! model.load_patch_file (file, {}, [] {}))
+        return m;
+    test::pump_until ([&] { return ! model.is_loading(); }, 20000);
+    m.names = model.plugin_state->get_macro_names();
+    juce::HashMap<std::pair<juce::String, juce::String>, std::shared_ptr<Modulation>, ModulationPairHash>::Iterator
+        i (model.modulation_registry->modulations);
+    while (i.next())
+        if (i.getValue()->mod_src_uuid.startsWith ("MAC_"))
+            m.routed.insert (i.getValue()->mod_src_uuid);
+    return m;
+}
+
+class FactoryInstrument : public ::testing::TestWithParam<LibraryCase>
+{
+};
+
+TEST_P (FactoryInstrument, PlaysAsAnInstrument)
+{
+    const auto& c = GetParam();
+    LibraryFolders folders;
+    auto plugin = test::load_bundle (measure::rate, measure::block);
+    ASSERT_NE (plugin, nullptr);
+    const auto f = measure::measure_preset (*plugin, folders.data().getChildFile (c.path), c.type);
+    ASSERT_TRUE (f.error.isEmpty()) << f.error;
+    std::printf ("%s\n%s\n", measure::heading_line().toRawUTF8(), measure::figures_line (f).toRawUTF8());
+
+    const auto& t = c.type;
+    const auto tagged = [&c] (const char* tag) { return c.timbres.contains (tag); };
+    const bool keyboard = t == "KEYS" || t == "PERC" || t == "BASS" || t == "LEAD" || c.start_patch;
+
+    // Level and headroom.
+    EXPECT_GE (f.lufs, quietest_lufs) << "quieter than the library's loudness window";
+    EXPECT_LE (f.lufs, loudest_lufs) << "louder than the library's loudness window";
+    EXPECT_LE (f.true_peak_db, true_peak_ceiling) << "true peak above the ceiling";
+    EXPECT_LE (f.limiter_db, limiter_allowance_db) << "the master limiter reduces the phrase's gain";
+    EXPECT_GE (f.master_gain_db, lowest_trim_db) << "the master gain is more than a trim";
+    EXPECT_LE (f.master_gain_db, highest_trim_db) << "the master gain is more than a trim";
+    EXPECT_LE (f.dc, largest_dc) << "DC over a 0.5 s window";
+
+    // Tails end; an FX or DRONE that says it rings (ATMOSPHERIC) may ring on, but not for ever.
+    const bool may_ring = (t == "FX" || t == "DRONE") && tagged ("ATMOSPHERIC");
+    EXPECT_FALSE (f.tail_cut) << "still above -60 dBFS 45 s after the last note-off";
+    EXPECT_LE (f.tail_seconds, may_ring ? longest_ringing_tail : longest_tail) << "the tail rings on";
+
+    // A held note does not drop out and come back (a sequencer's gates do).
+    if (t != "ARP/SEQ")
+    {
+        EXPECT_EQ (f.silences.gaps, 0) << "a held note falls silent and comes back (" << f.silences.seconds << " s silent)";
+    }
+    if (t == "PAD" || t == "DRONE" || t == "LEAD" || tagged ("SUSTAINED"))
+    {
+        EXPECT_LE (f.silences.seconds, 0.1) << "a held note falls silent";
+    }
+
+    // The player's controls: velocity forwards, the wheel heard but never a jump, pressure
+    // never a jump (and heard where the preset is about it).
+    if (keyboard)
+    {
+        EXPECT_GE (f.velocity_db, least_velocity_db) << "velocity 30 against 110";
+    }
+    EXPECT_GE (f.velocity_db, -0.5) << "plays quieter when played harder";
+    EXPECT_GE (f.velocity_centroid, -0.1) << "plays darker when played harder";
+    if (t == "KEYS" || c.start_patch)
+    {
+        EXPECT_GE (f.velocity_centroid, 0.1) << "a key sound brightens when played harder";
+    }
+    const double heard = least_heard_change_db + f.repeat_change_db;
+    EXPECT_GE (f.wheel_change_db, heard) << "the mod wheel does nothing one hears (a second render moves "
+                                         << f.repeat_change_db << " dB)";
+    EXPECT_LE (std::abs (f.wheel_db), largest_jump_db) << "the mod wheel jumps the level";
+    EXPECT_LE (std::abs (f.pressure_db), largest_jump_db) << "pressure jumps the level";
+    if (c.name.contains ("MPE") || c.name.contains ("PRESSURE") || c.name.contains ("PRESSED"))
+    {
+        EXPECT_GE (f.pressure_change_db, heard) << "pressure does nothing one hears";
+    }
+
+    // The three macros, named for what they do and routed.
+    const auto macros = macros_of (folders.data().getChildFile (c.path));
+    ASSERT_EQ (macros.names.size(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NE (macros.names[i], "MACRO " + juce::String (i + 1)) << "macro " << i + 1 << " keeps its default name";
+        EXPECT_EQ (macros.routed.count ("MAC_" + juce::String (i + 1)), 1u) << "macro " << i + 1 << " moves nothing";
+    }
+
+    // The TYPE's own figures.
+    if (t == "PAD")
+    {
+        EXPECT_LT (f.correlation, 0.7) << "a PAD is wide";
+        EXPECT_GE (f.rise_seconds, 0.3) << "a PAD swells in";
+        EXPECT_GE (f.tail_seconds, 1.5) << "a PAD releases slowly";
+        EXPECT_GE (f.windows.closest_db, 0.5) << "a PAD does not move over its held chord";
+    }
+    if (t == "DRONE")
+    {
+        EXPECT_GE (f.windows.closest_db, 0.5) << "two seconds of the DRONE are alike";
+        EXPECT_GE (f.held_fade_db, -6.0) << "the DRONE fades while held";
+    }
+    if (t == "FX")
+    {
+        EXPECT_GE (f.windows.farthest_db, 6.0) << "an FX makes no strong change over its held note";
+    }
+    if (t == "ARP/SEQ")
+    {
+        EXPECT_GE (f.onsets, 8) << "the sequencer plays no pattern of its own on a held chord";
+        EXPECT_GE (f.onsets_on_grid, 0.75) << "the pattern's notes are off the host's grid";
+    }
+    if (t == "BASS")
+    {
+        EXPECT_GE (f.low_share, 0.5) << "a BASS has most of its energy below 250 Hz";
+        EXPECT_GE (f.partials.fundamental_db, -3.0) << "a BASS's fundamental is weaker than a partial above it";
+    }
+    if (t == "LEAD")
+    {
+        EXPECT_GE (f.centroid, 1500.0) << "a LEAD cuts through";
+        EXPECT_LE (f.centroid, 5000.0) << "a LEAD is harsh";
+    }
+    if (t == "KEYS")
+    {
+        EXPECT_LE (f.rise_seconds, 0.015) << "a KEYS sound speaks at once";
+    }
+    if (t == "PERC")
+    {
+        EXPECT_LE (f.decay_seconds, 1.0) << "a PERC hit has not died away within a second";
+    }
+
+    // Fold-back only where the sound is about it.
+    if (! tagged ("NOISY"))
+    {
+        const bool folds_back = f.fold.excess_db >= 10.0 && f.fold.level_db >= -45.0;
+        EXPECT_FALSE (folds_back) << "partials fold back over a run (" << f.fold.excess_db << " dB over the control lines, "
+            << f.fold.level_db << " dB against the harmonics)";
+    }
+
+    // The TIMBRE tags the figures can tell.
+    if (tagged ("COLD"))
+    {
+        EXPECT_LT (f.low_share, 0.5) << "COLD, but most of its energy lies below 250 Hz";
+    }
+    if (tagged ("WARM"))
+    {
+        EXPECT_LE (f.centroid, 2000.0) << "WARM, but its top is bright";
+    }
+    if (tagged ("NOISY"))
+    {
+        EXPECT_GE (f.flatness, 0.1) << "NOISY, but its spectrum is not flat";
+    }
+    if (tagged ("PURE"))
+    {
+        EXPECT_LE (f.partials.count, 12) << "PURE, but many partials";
+    }
+    if (tagged ("PLUCKY"))
+    {
+        EXPECT_LE (f.decay_seconds, 1.0) << "PLUCKY, but a note has not decayed within a second";
+    }
+    if (tagged ("ATMOSPHERIC"))
+    {
+        EXPECT_LT (f.correlation, 0.8) << "ATMOSPHERIC, but narrow";
+    }
+}
+
+std::string case_name (const ::testing::TestParamInfo<LibraryCase>& info)
+{
+    std::string name;
+    for (const auto ch : info.param.name.toStdString())
+        name += std::isalnum ((unsigned char) ch) ? ch : '_';
+    return (info.param.tutorial ? "Tutorial_" : "") + name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Library, FactoryInstrument, ::testing::ValuesIn (library_cases()), case_name);
+
+} // namespace
