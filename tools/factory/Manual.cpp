@@ -235,7 +235,7 @@ juce::String control_reference (const juce::File& layout, TheModel& model)
         if (rows.isEmpty())
             continue;
         listed += rows.size();
-        text << ".SH 2\n" << roff (title) << "\n.PP\n.TS\nlw(1.6i) lx.\n_\n";
+        text << ".ne 8v\n.SH 2\n" << roff (title) << "\n.PP\n.TS\nlw(1.6i) lx.\n_\n";
         text << "\\fBControl\\fR\t\\fBWhat it does\\fR\n_\n" << rows.joinIntoString ("\n") << "\n_\n.TE\n";
     }
 
@@ -248,7 +248,7 @@ juce::String module_reference (TheModel& model)
     juce::String text;
     for (const auto& block : first_instances (model))
     {
-        text << ".SH 2\n" << roff (block->name) << "\n.PP\n" << roff (block->description) << "\n.TS\nlw(1.1i) lw(1.7i) lx.\n_\n"
+        text << ".ne 8v\n.SH 2\n" << roff (block->name) << "\n.PP\n" << roff (block->description) << "\n.TS\nlw(1.1i) lw(1.7i) lx.\n_\n"
              << "\\fBDial\\fR\t\\fBRange\\fR\t\\fBWhat it does\\fR\n_\n";
         for (const auto& spec : block->get_param_defs())
         {
@@ -285,7 +285,7 @@ juce::String content_lists (const juce::File& recipes, TheModel& model)
     juce::String text;
     for (const auto& list : lists)
     {
-        text << ".SH 2\n" << list.intro << "\n";
+        text << ".ne 8v\n.SH 2\n" << list.intro << "\n";
         juce::StringArray lines;
         lines.addLines (recipes.getChildFile (list.file).loadFileAsString());
         juce::String header;
@@ -390,7 +390,7 @@ juce::String sound_chapter (const juce::File& recipe_folder)
         int count = 0;
         for (const auto& r : recipes)
             count += r.root == "FACTORY" && r.folder == folder ? 1 : 0;
-        text << ".SH 2\n" << roff (folder) << " (" << count << " presets)\n.PP\n";
+        text << ".ne 8v\n.SH 2\n" << roff (folder) << " (" << count << " presets)\n.PP\n";
         if (const auto it = folder_intro.find (folder); it != folder_intro.end())
             text << roff (it->second) << "\n";
         text << ".TS\nlw(2.0i) lw(0.9i) lx.\n_\n\\fBPreset\\fR\t\\fBTYPE\\fR\t\\fBTIMBRE\\fR\n_\n";
@@ -400,7 +400,7 @@ juce::String sound_chapter (const juce::File& recipe_folder)
         text << "_\n.TE\n";
     }
 
-    text << ".SH 2\nThe tutorials\n.PP\nThe folder TUTORIALS holds one preset for each main area of the instrument, "
+    text << ".ne 8v\n.SH 2\nThe tutorials\n.PP\nThe folder TUTORIALS holds one preset for each main area of the instrument, "
             "each named for the one or two controls that make its area plain: hold a note and turn them.\n";
     for (const auto& r : recipes)
         if (r.root == "TUTORIALS")
@@ -410,7 +410,7 @@ juce::String sound_chapter (const juce::File& recipe_folder)
             text << roff (it != tutorial_note.end() ? it->second : r.tags.joinIntoString (", ")) << "\n";
         }
 
-    text << ".SH 2\nThe wavetables\n.PP\nThe wavetable menu holds the factory tables in families, one sub-menu each. "
+    text << ".ne 8v\n.SH 2\nThe wavetables\n.PP\nThe wavetable menu holds the factory tables in families, one sub-menu each. "
             "Every table morphs from its first frame to its last, so that a scan through it is a journey; the number "
             "after a name is the table's count of frames.\n";
     juce::StringArray families;
@@ -426,7 +426,7 @@ juce::String sound_chapter (const juce::File& recipe_folder)
         text << ".IP \"" << roff (family) << "\" 4\n" << roff (names.joinIntoString (", ")) << "\n";
     }
 
-    text << ".SH 2\nThe resonator bodies\n.PP\nThe resonator's menu lists the factory bodies. Each is the recording "
+    text << ".ne 8v\n.SH 2\nThe resonator bodies\n.PP\nThe resonator's menu lists the factory bodies. Each is the recording "
             "of a body's own modes, struck (every mode rings down from the hit) or bowed (the modes rise and sustain, "
             "then ring out); the resonator finds those modes in it and lets the voice play them.\n"
             ".TS\nlw(2.4i) l r.\n_\n\\fBBody\\fR\t\\fBPlayed\\fR\t\\fBFirst mode\\fR\n_\n";
