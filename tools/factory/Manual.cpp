@@ -149,6 +149,13 @@ juce::String uncaptioned_name (const juce::String& id)
         { "curve_edit", "Curve" },
         { "vosk_logo", "Maker's logo" },
         { "plugin_logo", "Tessaron logo" },
+        { "fav_icon", "Heart" },
+        { "patch_burger", "Main menu" },
+        { "patch_random", "Preset dice" },
+        { "patch_prev", "Previous preset" },
+        { "patch_next", "Next preset" },
+        { "wt_prev", "Previous wavetable" },
+        { "wt_next", "Next wavetable" },
     };
     const auto it = names.find (id);
     return it != names.end() ? it->second : id.replace ("_", " ");
