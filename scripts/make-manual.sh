@@ -27,6 +27,10 @@ mkdir -p "$WORK/user" "$WORK/shared" "$WORK/shots" "$WORK/pictures"
 # The pictures show an instrument with the whole factory set, in folders of the run's own.
 export TESSARON_USER_DATA_DIR="$WORK/user" TESSARON_SHARED_DATA_DIR="$WORK/shared"
 "$FACTORY" install "$ROOT/resources/factory" > /dev/null
+# The factory presets and tutorials, made from their recipes as the set-up makes them, so that
+# the browser's picture shows the library a user installs.
+"$FACTORY" library "$WORK/library" > /dev/null
+"$FACTORY" install "$WORK/library" > /dev/null
 "$FACTORY" install-content "$ROOT/resources/recipes" > /dev/null
 "$FACTORY" manual-sources "$ROOT" "$WORK/sources" > /dev/null 2>&1
 

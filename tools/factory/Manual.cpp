@@ -5,6 +5,8 @@
 // of. All written as groff (ms with tbl) for scripts/make-manual.sh.
 
 #include "tools/factory/Content.h"
+#include "tools/factory/PresetRecipes.h"
+#include "tools/factory/SoundLibrary.h"
 
 #include "blocks/framework/BlockChain.h"
 #include "blocks/framework/BlockStripState.h"
@@ -138,6 +140,27 @@ juce::String kind_default (const juce::String& kind, const juce::String& id)
     return it != defaults.end() ? it->second : juce::String();
 }
 
+/** The name a user reads for a control that shows no caption of its own: what it looks like,
+    not the layout's id for it. */
+juce::String uncaptioned_name (const juce::String& id)
+{
+    static const std::map<juce::String, juce::String> names {
+        { "blockchain", "Shaping modules" },
+        { "curve_edit", "Curve" },
+        { "vosk_logo", "Maker's logo" },
+        { "plugin_logo", "Tessaron logo" },
+        { "fav_icon", "Heart" },
+        { "patch_burger", "Main menu" },
+        { "patch_random", "Preset dice" },
+        { "patch_prev", "Previous preset" },
+        { "patch_next", "Next preset" },
+        { "wt_prev", "Previous wavetable" },
+        { "wt_next", "Next wavetable" },
+    };
+    const auto it = names.find (id);
+    return it != names.end() ? it->second : id.replace ("_", " ");
+}
+
 juce::String control_reference (const juce::File& layout, TheModel& model)
 {
     juce::StringArray lines;
@@ -208,7 +231,7 @@ juce::String control_reference (const juce::File& layout, TheModel& model)
         {
             if (e.caption.isEmpty() && captioned_does.contains (e.does))
                 continue;
-            const auto caption = e.caption.isNotEmpty() ? e.caption : e.id.replace ("_", " ");
+            const auto caption = e.caption.isNotEmpty() ? e.caption : uncaptioned_name (e.id);
             const auto row = caption.toUpperCase() + "\t" + e.does;
             if (seen.contains (row))
                 continue;
@@ -219,7 +242,7 @@ juce::String control_reference (const juce::File& layout, TheModel& model)
         if (rows.isEmpty())
             continue;
         listed += rows.size();
-        text << ".SH 2\n" << roff (title) << "\n.PP\n.TS\nlw(1.6i) lx.\n_\n";
+        text << ".ne 8v\n.SH 2\n" << roff (title) << "\n.PP\n.TS\nlw(1.6i) lx.\n_\n";
         text << "\\fBControl\\fR\t\\fBWhat it does\\fR\n_\n" << rows.joinIntoString ("\n") << "\n_\n.TE\n";
     }
 
@@ -232,7 +255,7 @@ juce::String module_reference (TheModel& model)
     juce::String text;
     for (const auto& block : first_instances (model))
     {
-        text << ".SH 2\n" << roff (block->name) << "\n.PP\n" << roff (block->description) << "\n.TS\nlw(1.1i) lw(1.7i) lx.\n_\n"
+        text << ".ne 8v\n.SH 2\n" << roff (block->name) << "\n.PP\n" << roff (block->description) << "\n.TS\nlw(1.1i) lw(1.7i) lx.\n_\n"
              << "\\fBDial\\fR\t\\fBRange\\fR\t\\fBWhat it does\\fR\n_\n";
         for (const auto& spec : block->get_param_defs())
         {
@@ -269,7 +292,7 @@ juce::String content_lists (const juce::File& recipes, TheModel& model)
     juce::String text;
     for (const auto& list : lists)
     {
-        text << ".SH 2\n" << list.intro << "\n";
+        text << ".ne 8v\n.SH 2\n" << list.intro << "\n";
         juce::StringArray lines;
         lines.addLines (recipes.getChildFile (list.file).loadFileAsString());
         juce::String header;
@@ -295,6 +318,132 @@ juce::String content_lists (const juce::File& recipes, TheModel& model)
         }
         flush();
     }
+    return text;
+}
+
+/** The factory sounds, from the recipes they are made of: each designer's presets with their
+    tags, the tutorials with what each is set up to show, the wavetables by family and the
+    resonator bodies. */
+juce::String sound_chapter (const juce::File& recipe_folder)
+{
+    const auto files = recipe_files (recipe_folder);
+    std::vector<Recipe> recipes;
+    juce::String error;
+    if (! read_recipes (files, recipes, error))
+    {
+        std::cerr << "tessaron-factory: " << error << "\n";
+        return {};
+    }
+
+    // A designer's file opens with its own words on its sounds ("Presets by NAME: what they
+    // are"); the comment just above a tutorial's header says what it shows.
+    std::map<juce::String, juce::String> folder_intro;
+    std::map<juce::String, juce::String> tutorial_note;
+    for (const auto& file : files)
+    {
+        juce::StringArray lines;
+        lines.addLines (file.loadFileAsString());
+
+        if (lines[0].startsWith ("# Presets by ") && lines[0].containsChar (':'))
+        {
+            auto what = lines[0].fromFirstOccurrenceOf (":", false, false).trim();
+            for (int i = 1; i < lines.size() && lines[i].startsWithChar ('#'); ++i)
+                what << " " << lines[i].substring (1).trim();
+            const auto designer = lines[0].fromFirstOccurrenceOf ("# Presets by ", false, false).upToFirstOccurrenceOf (":", false, false).trim();
+            folder_intro[designer] = what.substring (0, 1).toUpperCase() + what.substring (1);
+        }
+
+        juce::StringArray comment;
+        for (const auto& raw : lines)
+        {
+            const auto line = raw.trim();
+            if (line.startsWithChar ('#'))
+            {
+                comment.add (line.substring (1).trim());
+                continue;
+            }
+            if (line.startsWith ("[TUTORIALS/") && ! comment.isEmpty())
+                tutorial_note[line.removeCharacters ("[]").fromLastOccurrenceOf ("/", false, false)] = comment.joinIntoString (" ");
+            if (line.isNotEmpty())
+                comment.clear();
+        }
+    }
+
+    static const juce::StringArray types { "BASS", "LEAD", "PAD", "KEYS", "ARP/SEQ", "PERC", "FX", "DRONE" };
+    const auto type_of = [] (const Recipe& r)
+    {
+        for (const auto& tag : r.tags)
+            if (types.contains (tag))
+                return tag;
+        return juce::String();
+    };
+    const auto timbres_of = [] (const Recipe& r)
+    {
+        juce::StringArray timbres;
+        for (const auto& tag : r.tags)
+            if (! types.contains (tag))
+                timbres.add (tag);
+        return timbres.joinIntoString (", ");
+    };
+
+    juce::String text;
+    juce::StringArray folders;
+    for (const auto& r : recipes)
+        if (r.root == "FACTORY" && ! folders.contains (r.folder))
+            folders.add (r.folder);
+
+    for (const auto& folder : folders)
+    {
+        int count = 0;
+        for (const auto& r : recipes)
+            count += r.root == "FACTORY" && r.folder == folder ? 1 : 0;
+        text << ".ne 8v\n.SH 2\n" << roff (folder) << " (" << count << " presets)\n.PP\n";
+        if (const auto it = folder_intro.find (folder); it != folder_intro.end())
+            text << roff (it->second) << "\n";
+        text << ".TS\nlw(2.0i) lw(0.9i) lx.\n_\n\\fBPreset\\fR\t\\fBTYPE\\fR\t\\fBTIMBRE\\fR\n_\n";
+        for (const auto& r : recipes)
+            if (r.root == "FACTORY" && r.folder == folder)
+                text << roff (r.name) << "\t" << roff (type_of (r)) << "\t" << roff (timbres_of (r)) << "\n";
+        text << "_\n.TE\n";
+    }
+
+    text << ".ne 8v\n.SH 2\nThe tutorials\n.PP\nThe folder TUTORIALS holds one preset for each main area of the instrument, "
+            "each named for the one or two controls that make its area plain: hold a note and turn them.\n";
+    for (const auto& r : recipes)
+        if (r.root == "TUTORIALS")
+        {
+            text << ".IP \"" << roff (r.name) << "\" 4\n";
+            const auto it = tutorial_note.find (r.name);
+            text << roff (it != tutorial_note.end() ? it->second : r.tags.joinIntoString (", ")) << "\n";
+        }
+
+    text << ".ne 8v\n.SH 2\nThe wavetables\n.PP\nThe wavetable menu holds the factory tables in families, one sub-menu each. "
+            "Every table morphs from its first frame to its last, so that a scan through it is a journey; the number "
+            "after a name is the table's count of frames.\n";
+    juce::StringArray families;
+    for (const auto& w : wavetable_recipes())
+        if (! families.contains (w.family))
+            families.add (w.family);
+    for (const auto& family : families)
+    {
+        juce::StringArray names;
+        for (const auto& w : wavetable_recipes())
+            if (family == w.family)
+                names.add (juce::String (w.name) + " (" + juce::String (w.frames) + ")");
+        text << ".IP \"" << roff (family) << "\" 4\n" << roff (names.joinIntoString (", ")) << "\n";
+    }
+
+    text << ".ne 8v\n.SH 2\nThe resonator bodies\n.PP\nThe resonator's menu lists the factory bodies. Each is the recording "
+            "of a body's own modes, struck (every mode rings down from the hit) or bowed (the modes rise and sustain, "
+            "then ring out); the resonator finds those modes in it and lets the voice play them.\n"
+            ".TS\nlw(2.4i) l r.\n_\n\\fBBody\\fR\t\\fBPlayed\\fR\t\\fBFirst mode\\fR\n_\n";
+    for (const auto& body : resonator_recipes())
+        text << roff (juce::String (body.name).toUpperCase()) << "\t"
+             << (body.excitation == ResonatorRecipe::Excitation::struck ? "struck" : "bowed") << "\t"
+             << juce::String (body.fundamental_hz, 0) << " Hz\n";
+    text << "_\n.TE\n";
+
+    std::cerr << "manual: " << recipes.size() << " factory sounds\n";
     return text;
 }
 
@@ -352,6 +501,7 @@ int write_manual_sources (TheModel& model, const juce::File& root, const juce::F
     failures += write ("controls.ms", control_reference (root.getChildFile ("resources/ui/Layout.cpp"), model));
     failures += write ("modules.ms", module_reference (model));
     failures += write ("content.ms", content_lists (root.getChildFile ("resources/recipes"), model));
+    failures += write ("sounds.ms", sound_chapter (root.getChildFile ("tools/factory/recipes")));
     failures += write_manual_presets (model, root.getChildFile ("resources/factory/FACTORY/Quorvale Sound Design/RANDOM ROLLER.tessaron"),
                                       folder.getChildFile ("presets"));
     return failures == 0 ? 0 : 1;

@@ -20,7 +20,7 @@ ParamSpecList Juno60ChorusBlock::param_table()
         ParamSpec ("Wet", "WET", "Wet")
             .with_default (0.5f)
             .with_centre (0.44f)
-            .with_description ("Set the amount of the effect. The center position corresponds to the original Juno-60 chorus."),
+            .with_description ("Set the amount of the effect. At the center position it sounds as the classic two-mode ensemble chorus it is modelled on."),
         ParamSpec ("Mode", "MODE", "Mode").with_choices ({ "MODE I", "MODE II", "MODE I+II" }, 0),
     };
 }

@@ -709,4 +709,78 @@ TEST (UserGuide, IsMadeWithAPictureOfEveryPageAndDialogOfThisBuildsEditor)
     std::cout << pages << " pages, " << data.getSize() << " bytes\n" << output;
 }
 
+
+/** The guide's chapter on the factory sounds, as the factory tool writes it, read against the
+    recipes themselves: no preset left out or filed under another designer, each with the TYPE its
+    recipe gives, and each tutorial with the words its recipe gives on what it shows. */
+TEST (GuideSoundsChapter, ListsEveryFactorySoundUnderItsDesignerWithItsTypeAndEachTutorialWithWhatItShows)
+{
+    const auto root = test::recipes_dir().getParentDirectory().getParentDirectory();
+    test::TempFolder out;
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { test::factory_tool().getFullPathName(), "manual-sources", root.getFullPathName(),
+                                                    out.folder.getFullPathName() },
+                                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    ASSERT_EQ (process.getExitCode(), 0u) << output;
+    const auto chapter = juce::StringArray::fromLines (out.folder.getChildFile ("sounds.ms").loadFileAsString());
+
+    // Each designer's section: its heading line, then its rows up to the next heading.
+    const auto section_of = [&] (const juce::String& designer)
+    {
+        juce::StringArray rows;
+        bool inside = false;
+        for (int i = 0; i < chapter.size(); ++i)
+        {
+            if (chapter[i] == ".SH 2")
+            {
+                inside = chapter[i + 1].startsWith (designer + " (");
+                continue;
+            }
+            if (inside)
+                rows.add (chapter[i]);
+        }
+        return rows;
+    };
+
+    static const juce::StringArray types { "BASS", "LEAD", "PAD", "KEYS", "ARP/SEQ", "PERC", "FX", "DRONE" };
+    int presets = 0, tutorials = 0;
+    for (const auto& file : root.getChildFile ("tools/factory/recipes").findChildFiles (juce::File::findFiles, false, "0*.txt"))
+    {
+        const auto lines = juce::StringArray::fromLines (file.loadFileAsString());
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            if (! lines[i].startsWith ("["))
+                continue;
+            const auto path = juce::StringArray::fromTokens (lines[i].removeCharacters ("[]"), "/", {});
+            juce::String type;
+            for (int j = i + 1; j < lines.size() && ! lines[j].startsWith ("["); ++j)
+                if (lines[j].startsWith ("tags"))
+                    for (auto tag : juce::StringArray::fromTokens (lines[j].fromFirstOccurrenceOf ("=", false, false), ",", {}))
+                        if (type.isEmpty() && types.contains (tag.trim()))
+                            type = tag.trim();
+
+            if (path[0] == "FACTORY")
+            {
+                ++presets;
+                bool listed = false;
+                for (const auto& row : section_of (path[1]))
+                    listed = listed || row.startsWith (path[2] + "\t" + type + "\t");
+                EXPECT_TRUE (listed) << path[2] << " (" << type << ") under " << path[1];
+            }
+            else if (path[0] == "TUTORIALS")
+            {
+                ++tutorials;
+                const auto note = lines[i - 1].startsWith ("#") ? lines[i - 1] : lines[i - 2];
+                const auto at = chapter.indexOf (".IP \"" + path[2] + "\" 4");
+                ASSERT_GE (at, 0) << path[2];
+                EXPECT_TRUE (chapter[at + 1].contains (note.substring (1).trim())) << path[2] << ": " << chapter[at + 1];
+            }
+        }
+    }
+    EXPECT_GT (presets, 0);
+    EXPECT_GT (tutorials, 0);
+}
+
 } // namespace
