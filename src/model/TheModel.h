@@ -186,9 +186,6 @@ public:
     static constexpr float RECORDING_SECONDS = 30.0f;
     static constexpr float loading_ramp_seconds = 0.02f;
     static constexpr int load_grace_ms = 200;
-    /** A change of sound waits for the audio thread's silence this long at most, and gives up
-        sooner when the audio thread renders nothing for the idle time. */
-    static constexpr int switch_wait_ms = 400, switch_idle_ms = 150;
 
     //==============================================================================
     UsageStats usage_stats;
@@ -245,16 +242,14 @@ public:
     bool wave_table_locked = false;
     std::atomic<bool> engine_reset_requested { false };
     SoundSwitch sound_switch;
+    /** Opens the switch around every state set and waits there for the silence. */
+    SoundSwitchGate sound_switch_gate { sound_switch };
     /** The notes that came while the switch was not open (audio thread). */
     SwitchHeldNotes held_notes;
     /** Audio thread: at rest the engine renders nothing (no voice sounds, no tail is above the
         floor, no event came); it owes the clocks of what renders only while awake the samples
         rested through (`Synth::wake_after_rest`, `TheOut::skip`). */
     InstanceRest rest;
-    /** Message thread: a switch is open (between begin_sound_switch and end_sound_switch). */
-    bool sound_switch_open = false;
-    /** The host's thread while it hands a state over (the load itself runs on the message thread). */
-    std::atomic<juce::Thread::ThreadID> state_caller { nullptr };
     // A host that changes the state on the thread it renders on renders nothing while the change
     // runs: before anything changes, the old sound's fade-out is rendered ahead into these, and
     // the next host blocks play it in their first samples (sized at prepare; rendering thread).

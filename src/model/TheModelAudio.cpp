@@ -154,31 +154,12 @@ void TheModel::follow_quiet (int n, bool had_events)
 
 void TheModel::begin_sound_switch()
 {
-    if (sound_switch_open)
-        return;
-    sound_switch_open = true;
-
-    request_engine_reset();
-    const auto hold = sound_switch.hold();
-
-    // A host that renders on the thread that hands the state over renders nothing until the load
-    // returns: the fade then follows the change. Elsewhere the change waits for the silence, a
-    // host block and the fade at most.
-    const auto caller = state_caller.load();
-    const bool renders_here = caller != nullptr ? sound_switch.is_audio_thread (caller) : sound_switch.is_audio_thread();
-    if (! renders_here)
-        sound_switch.wait_until_silent (hold, switch_idle_ms, switch_wait_ms);
+    sound_switch_gate.begin ([this] { request_engine_reset(); });
 }
 
 void TheModel::end_sound_switch()
 {
-    if (! sound_switch_open)
-        return;
-    sound_switch_open = false;
-
-    // What played during the change is cleared before the new sound comes in.
-    request_engine_reset();
-    sound_switch.release();
+    sound_switch_gate.end ([this] { request_engine_reset(); });
 }
 
 void TheModel::reset_engine (juce::MidiBuffer&, int)
