@@ -113,4 +113,64 @@ private:
     std::atomic<juce::Thread::ThreadID> audio_thread { nullptr };
 };
 
+/** Opens and closes a sound switch around a change of the whole sound (a state set).
+
+    The message thread (or the host's thread handing a state over) calls `begin` before the
+    change and `end` after it; a begin without its end, or an end without a begin, does nothing.
+    begin asks for the engine to be cleared, raises a hold and, unless the calling thread is the
+    one that renders (named by `set_state_caller` while a host hands a state over), waits for the
+    audio thread's silence: at most wait_ms, and no longer than idle_ms in which nothing rendered.
+    The change that follows is then not heard half faded. end asks for the engine to be cleared
+    again (what played during the change goes) and releases the hold, so the new sound fades in.
+    Not for the audio thread. */
+class SoundSwitchGate
+{
+public:
+    static constexpr int wait_ms = 400, idle_ms = 150;
+
+    explicit SoundSwitchGate (SoundSwitch& s) noexcept
+        : sound_switch (s)
+    {
+    }
+
+    template <typename RequestReset>
+    void begin (RequestReset&& request_reset)
+    {
+        if (open)
+            return;
+        open = true;
+
+        request_reset();
+        const auto hold = sound_switch.hold();
+
+        // A host that renders on the thread that hands the state over renders nothing until the
+        // load returns: the fade then follows the change. Elsewhere the change waits for the
+        // silence, a host block and the fade at most.
+        const auto caller = state_caller.load();
+        const bool renders_here = caller != nullptr ? sound_switch.is_audio_thread (caller) : sound_switch.is_audio_thread();
+        if (! renders_here)
+            sound_switch.wait_until_silent (hold, idle_ms, wait_ms);
+    }
+
+    template <typename RequestReset>
+    void end (RequestReset&& request_reset)
+    {
+        if (! open)
+            return;
+        open = false;
+
+        request_reset();
+        sound_switch.release();
+    }
+
+    /** The host's thread while it hands a state over (nullptr after); the load itself runs on
+        the message thread. */
+    void set_state_caller (juce::Thread::ThreadID thread) noexcept { state_caller = thread; }
+
+private:
+    SoundSwitch& sound_switch;
+    bool open = false;
+    std::atomic<juce::Thread::ThreadID> state_caller { nullptr };
+};
+
 } // namespace tessaron

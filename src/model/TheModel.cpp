@@ -403,14 +403,14 @@ void TheModel::timerCallback()
 //==============================================================================
 void TheModel::set_state_information (const void* data, int size)
 {
-    state_caller = juce::Thread::getCurrentThreadId();
+    sound_switch_gate.set_state_caller (juce::Thread::getCurrentThreadId());
     // On the thread that renders no block comes while the state changes: the old sound fades
     // out first, rendered ahead, and the next blocks play that fade before the new sound.
     const bool held = sound_switch.is_audio_thread() && fade_out_ahead();
     state->set_plugin_state_from_memory (data, (size_t) juce::jmax (0, size), false, {});
     if (held)
         sound_switch.release();
-    state_caller = nullptr;
+    sound_switch_gate.set_state_caller (nullptr);
 }
 
 bool TheModel::fade_out_ahead()

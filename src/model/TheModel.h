@@ -28,6 +28,7 @@
 #include "presets/TagGroups.h"
 #include "model/Model.h"
 #include "model/SectionHelper.h"
+#include "model/InstanceRest.h"
 #include "model/SoundSwitch.h"
 #include "model/SourceLink.h"
 #include "model/ThePluginState.h"
@@ -185,9 +186,6 @@ public:
     static constexpr float RECORDING_SECONDS = 30.0f;
     static constexpr float loading_ramp_seconds = 0.02f;
     static constexpr int load_grace_ms = 200;
-    /** A change of sound waits for the audio thread's silence this long at most, and gives up
-        sooner when the audio thread renders nothing for the idle time. */
-    static constexpr int switch_wait_ms = 400, switch_idle_ms = 150;
 
     //==============================================================================
     UsageStats usage_stats;
@@ -244,30 +242,14 @@ public:
     bool wave_table_locked = false;
     std::atomic<bool> engine_reset_requested { false };
     SoundSwitch sound_switch;
+    /** Opens the switch around every state set and waits there for the silence. */
+    SoundSwitchGate sound_switch_gate { sound_switch };
     /** The notes that came while the switch was not open (audio thread). */
     SwitchHeldNotes held_notes;
     /** Audio thread: at rest the engine renders nothing (no voice sounds, no tail is above the
-        floor, no event came); quiet_samples counts how long the output has been below the floor
-        with nothing playing. */
-    bool at_rest = false;
-    juce::int64 quiet_samples = 0;
-    /** The samples rested through since the clocks last caught up: what renders only while awake
-        moves its clocks on by them (`Synth::wake_after_rest`, `TheOut::skip`) as the instance
-        wakes, and every `clock_catch_up_samples` while it rests. */
-    juce::int64 rested_samples = 0;
-    /** While resting, the effects' clocks catch up in steps of this many samples, so that what
-        comes due in them (an engine cleared once its silence window has passed, which can take
-        a millisecond or two) falls in a silent callback, as it would in an awake instance, and
-        not in the one that wakes the instance for a note. */
-    static constexpr juce::int64 clock_catch_up_samples = 8192;
-    static constexpr float rest_floor = 1.0e-6f;   // -120 dB
-    /** How long the output stays below the floor before the instance rests (once no effect of
-        the strip holds sound). */
-    static constexpr double rest_after_seconds = 0.5;
-    /** Message thread: a switch is open (between begin_sound_switch and end_sound_switch). */
-    bool sound_switch_open = false;
-    /** The host's thread while it hands a state over (the load itself runs on the message thread). */
-    std::atomic<juce::Thread::ThreadID> state_caller { nullptr };
+        floor, no event came); it owes the clocks of what renders only while awake the samples
+        rested through (`Synth::wake_after_rest`, `TheOut::skip`). */
+    InstanceRest rest;
     // A host that changes the state on the thread it renders on renders nothing while the change
     // runs: before anything changes, the old sound's fade-out is rendered ahead into these, and
     // the next host blocks play it in their first samples (sized at prepare; rendering thread).
@@ -335,10 +317,8 @@ private:
     /** After a rendered sub-block: counts the quiet and lets the instance rest once long enough. */
     void follow_quiet (int n, bool had_events);
     bool may_rest_now (const juce::MidiBuffer& midi) const noexcept;
-    /** Ends a rest before the block that needs the instance renders. */
-    void wake() noexcept;
-    /** Moves the clocks of what renders only while awake on by the samples rested through. */
-    void catch_up_clocks() noexcept;
+    /** Moves the clocks of what renders only while awake on by samples rested through. */
+    void catch_up_clocks (juce::int64 samples) noexcept;
     void drop_note_events (juce::MidiBuffer& midi);
     /** Notes before sample from are held; the held ones start at from when it lies inside the n
         samples (the switch's fade has reached full gain there). */

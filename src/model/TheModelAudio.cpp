@@ -88,14 +88,13 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
     auto io = StereoBuffer::view (output_left.data(), output_right.data(), n);
 
     // Any event, a change of sound or a voice wakes the instance before this sub-block renders.
-    if (at_rest && ! may_rest_now (midi))
-        wake();
+    const auto catch_up = [this] (juce::int64 samples) noexcept { catch_up_clocks (samples); };
+    if (rest.is_resting() && ! may_rest_now (midi))
+        rest.wake (catch_up);
 
-    if (at_rest)
+    if (rest.is_resting())
     {
-        rested_samples += n;
-        if (rested_samples >= clock_catch_up_samples)
-            catch_up_clocks();
+        rest.rest_through (n, catch_up);
         synth->advance_at_rest (n);
         io.clear (n);
         recording.process (io, n);
@@ -126,19 +125,12 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
     midi.clear();
 }
 
-void TheModel::wake() noexcept
-{
-    at_rest = false;
-    catch_up_clocks();
-}
-
-void TheModel::catch_up_clocks() noexcept
+void TheModel::catch_up_clocks (juce::int64 samples) noexcept
 {
     // The effects' own clocks (LFOs, gates, glides) and the master section's counters move on by
     // the samples rested through, as rendering them would have moved them.
-    synth->wake_after_rest (rested_samples);
-    out->skip (rested_samples);
-    rested_samples = 0;
+    synth->wake_after_rest (samples);
+    out->skip (samples);
 }
 
 bool TheModel::may_rest_now (const juce::MidiBuffer& midi) const noexcept
@@ -149,68 +141,30 @@ bool TheModel::may_rest_now (const juce::MidiBuffer& midi) const noexcept
 
 void TheModel::follow_quiet (int n, bool had_events)
 {
-    float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
-        peak = std::max ({ peak, std::abs (output_left[(size_t) i]), std::abs (output_right[(size_t) i]) });
-
-    if (had_events || peak >= rest_floor || synth->get_active_voice_count() > 0 || synth->get_held_notes() > 0)
+    // The strip counts only while it is on.
+    auto strip_holds_sound = [this]
     {
-        quiet_samples = 0;
-        return;
-    }
-
-    quiet_samples += n;
-    const double rate = sample_rate.load();
-    if (rate <= 0.0 || (double) quiet_samples < rest_after_seconds * rate)
-        return;
-
-    // An effect that still holds sound above the floor (an echo to come, a loop behind its shut
-    // gate, a reverb's tail) keeps the instance awake until it has died; the strip counts only
-    // while it is on.
-    const bool strip_on = fx_chain != nullptr && (fx_chain->on_param == nullptr || fx_chain->on_param->get_value01() > 0.5f || fx_chain->on_fade.is_ramping());
-    if (strip_on && fx_chain->holds_sound())
-        return;
-
-    // What is left below the floor stays as it is: a reset would start the blocks' own clocks
-    // and fades again (a looper's gates, an effect's fade-in after a reset), which a never
-    // resting instance would not do.
-    at_rest = true;
+        const bool strip_on = fx_chain != nullptr
+                && (fx_chain->on_param == nullptr || fx_chain->on_param->get_value01() > 0.5f || fx_chain->on_fade.is_ramping());
+        return strip_on && fx_chain->holds_sound();
+    };
+    const bool busy = had_events || synth->get_active_voice_count() > 0 || synth->get_held_notes() > 0;
+    rest.follow_quiet (output_left.data(), output_right.data(), n, busy, sample_rate.load(), strip_holds_sound);
 }
 
 void TheModel::begin_sound_switch()
 {
-    if (sound_switch_open)
-        return;
-    sound_switch_open = true;
-
-    request_engine_reset();
-    const auto hold = sound_switch.hold();
-
-    // A host that renders on the thread that hands the state over renders nothing until the load
-    // returns: the fade then follows the change. Elsewhere the change waits for the silence, a
-    // host block and the fade at most.
-    const auto caller = state_caller.load();
-    const bool renders_here = caller != nullptr ? sound_switch.is_audio_thread (caller) : sound_switch.is_audio_thread();
-    if (! renders_here)
-        sound_switch.wait_until_silent (hold, switch_idle_ms, switch_wait_ms);
+    sound_switch_gate.begin ([this] { request_engine_reset(); });
 }
 
 void TheModel::end_sound_switch()
 {
-    if (! sound_switch_open)
-        return;
-    sound_switch_open = false;
-
-    // What played during the change is cleared before the new sound comes in.
-    request_engine_reset();
-    sound_switch.release();
+    sound_switch_gate.end ([this] { request_engine_reset(); });
 }
 
 void TheModel::reset_engine (juce::MidiBuffer&, int)
 {
-    quiet_samples = 0;
-    at_rest = false;
-    rested_samples = 0;
+    rest.reset();
     synth->reset_voices();
     // The new sound comes in under the switch's own fade: every effect starts where it will
     // stand rather than fading or gliding in from silence.

@@ -251,22 +251,22 @@ TEST_F (AudioPathFixture, ASilentInstanceRestsAndTheNextNoteWakesItInItsOwnBlock
     process ({ juce::MidiMessage::noteOff (1, 60) });
 
     int blocks = 0;
-    while (! model().at_rest && blocks < 48000 * 3 / 32)
+    while (! model().rest.is_resting() && blocks < 48000 * 3 / 32)
     {
         process ({});
         ++blocks;
     }
-    ASSERT_TRUE (model().at_rest);
+    ASSERT_TRUE (model().rest.is_resting());
     const int quiet_from = blocks - (int) (0.5 * 48000 / 32);
     EXPECT_GT (quiet_from, 0) << "the release and the tails first fall below the floor";
     EXPECT_LT (quiet_from, 48000 / 32) << "within a second of the note's end";
 
     process ({});
-    EXPECT_TRUE (model().at_rest);
+    EXPECT_TRUE (model().rest.is_resting());
     EXPECT_EQ (peak(), 0.0f);
 
     process ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) });
-    EXPECT_FALSE (model().at_rest);
+    EXPECT_FALSE (model().rest.is_resting());
     EXPECT_EQ (model().recording.held, 1);
     for (int i = 0; i < 50; ++i)
         process ({});
@@ -305,16 +305,16 @@ TEST_F (AudioPathFixture, WhileItRestsAGlobalLfoShowsTheValuesItShowsAwake)
     for (int i = 0; i < 50; ++i)
         both ({}, false);
     both ({ juce::MidiMessage::noteOff (1, 60) }, false);
-    for (int i = 0; i < 48000 * 3 / 32 && ! model().at_rest; ++i)
+    for (int i = 0; i < 48000 * 3 / 32 && ! model().rest.is_resting(); ++i)
         both ({}, true);
-    ASSERT_TRUE (model().at_rest);
-    ASSERT_FALSE (awake.model->at_rest);
+    ASSERT_TRUE (model().rest.is_resting());
+    ASSERT_FALSE (awake.model->rest.is_resting());
 
     float lowest = 1.0f, highest = -1.0f;
     for (int i = 0; i < 48000 * 2 / 32; ++i)
     {
         both ({}, true);
-        ASSERT_TRUE (model().at_rest);
+        ASSERT_TRUE (model().rest.is_resting());
         ASSERT_NEAR (lfo->get_shown_value(), twin->get_shown_value(), 1.0e-6f) << "block " << i;
         lowest = std::min (lowest, lfo->get_shown_value());
         highest = std::max (highest, lfo->get_shown_value());
@@ -370,7 +370,7 @@ TEST_P (TailedInstance, RestsSoonAfterItsEffectsTailHasDied)
     for (int b = 0; b < 40 * per_second && rested_at < 0; ++b)
     {
         process ({});
-        if (model().at_rest)
+        if (model().rest.is_resting())
         {
             rested_at = b;
             break;
