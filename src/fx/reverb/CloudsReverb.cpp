@@ -22,6 +22,22 @@ inline double wrap_phase (double phase) noexcept
     return phase > 1.0 ? phase - std::floor (phase) : phase;
 }
 
+inline int wrap_index (std::int64_t i, int size) noexcept
+{
+    const auto r = (int) (i % size);
+    return r < 0 ? r + size : r;
+}
+
+/** How many updates a clock that updates once its counter reaches `period` (checked before each
+    sample) makes over `n` samples from `counter`, and the counter it ends on. */
+inline std::int64_t updates_over (int& counter, std::int64_t n, int period) noexcept
+{
+    const std::int64_t c = std::min (counter, period);
+    const std::int64_t u = (c + n - 1) / period;
+    counter = (int) (c + n - u * period);
+    return u;
+}
+
 /** out[k] = (1 - frac) newer[k] + frac older[k] over a run: a line read between two slots. */
 inline void interpolate_run (const double* newer, const double* older, double frac, double* out, int run) noexcept
 {
@@ -94,6 +110,25 @@ void ModDelay::process (const double* input, int n) noexcept
         ++counter;
         ++i;
     }
+}
+
+void ModDelay::skip (std::int64_t n) noexcept
+{
+    if (n <= 0)
+        return;
+    const int len = (int) buffer.size();
+    read = wrap_index (read + n, len);
+    read_prev = wrap_index (read_prev + n, len);
+    write = wrap_index (write + n, len);
+    int end_counter = counter;
+    if (const auto u = updates_over (end_counter, n, period); u > 0)
+    {
+        // The last update found the reads from the write then; they have all moved on together
+        // since, so it is made here from the write now, one step after the others.
+        phase = wrap_phase (phase + (double) (u - 1) * period * increment);
+        update();
+    }
+    counter = end_counter;
 }
 
 void ModDelay::clear() noexcept
@@ -245,6 +280,26 @@ void AllpassStage::process (const double* input, int n) noexcept
     }
 }
 
+void AllpassStage::skip (std::int64_t n) noexcept
+{
+    if (n <= 0)
+        return;
+    write = wrap_index (write + n, size);
+    if (! modulated)
+    {
+        // Any count from 8 on updates at once when the modulation comes on.
+        counter = (int) std::min<std::int64_t> ((std::int64_t) counter + n, 8);
+        return;
+    }
+    int end_counter = counter;
+    if (const auto u = updates_over (end_counter, n, 8); u > 0)
+    {
+        phase = wrap_phase (phase + (double) u * 8.0 * increment);
+        compute_read();
+    }
+    counter = end_counter;
+}
+
 void AllpassStage::clear() noexcept
 {
     std::fill (buffer.begin(), buffer.end(), 0.0);
@@ -312,6 +367,12 @@ void AllpassChain::process (const double* input, int n) noexcept
         stages[(size_t) k].process (x, n);
         x = stages[(size_t) k].output.data();
     }
+}
+
+void AllpassChain::skip (std::int64_t n) noexcept
+{
+    for (int k = 0; k < active; ++k)
+        stages[(size_t) k].skip (n);
 }
 
 void AllpassChain::clear() noexcept
@@ -429,6 +490,11 @@ void MultiTap::process (const double* input, int n) noexcept
     }
 }
 
+void MultiTap::skip (std::int64_t n) noexcept
+{
+    write = wrap_index (write - n, size);
+}
+
 void MultiTap::clear() noexcept
 {
     std::fill (buffer.begin(), buffer.end(), 0.0);
@@ -473,6 +539,13 @@ void RevLine::process (const double* input, int n) noexcept
         dc_y1 = y;
         feedback.push (y);
     }
+}
+
+void RevLine::skip (std::int64_t n) noexcept
+{
+    // The feedback ring pushes as many as it pops, so its delay holds as it is.
+    delay_line.skip (n);
+    late.skip (n);
 }
 
 void RevLine::clear() noexcept
@@ -736,6 +809,27 @@ void RevChannel::process (const double* input, int n) noexcept
     }
 }
 
+void RevChannel::skip (std::int64_t n) noexcept
+{
+    if (n <= 0)
+        return;
+    taps.skip (n);
+    early.skip (n);
+    for (int l = 0; l < num_lines; ++l)
+    {
+        auto& g = line_gains[(size_t) l];
+        // Only the lines that sound, or fade, are processed and move on.
+        if (g.now > 0.0 || g.target > 0.0)
+        {
+            lines[(size_t) l].skip (n);
+            line_inputs[(size_t) l].skip (n);
+        }
+        g.skip (n);
+    }
+    norm_glide.skip (n);
+    early_glide.skip (n);
+}
+
 void RevChannel::clear() noexcept
 {
     glides_settle = true;
@@ -830,6 +924,12 @@ void RevCtrler::process (const float* left_in, const float* right_in, float* lef
     }
 }
 
+void RevCtrler::skip (std::int64_t n) noexcept
+{
+    left.skip (n);
+    right.skip (n);
+}
+
 void RevCtrler::clear() noexcept
 {
     left.clear();
@@ -876,15 +976,25 @@ void CloudsReverb::prepare (double rate)
     }
 }
 
-void CloudsReverb::process (const StereoBuffer& in, StereoBuffer& out, int n)
+void CloudsReverb::apply_controls() noexcept
 {
     auto& c = *ctrl;
     if (early != last_early) { c.set_param (early_level, early); last_early = early; }
     if (lush != last_lush) { c.set_param (line_count, lush); last_lush = lush; }
     if (space != last_space) { c.set_param (line_delay, 1.0 - space); last_space = space; }
     if (size != last_size) { c.set_param (decay_time, size); last_size = size; }
+}
 
-    c.process (in.l, in.r, out.l, out.r, n);
+void CloudsReverb::process (const StereoBuffer& in, StereoBuffer& out, int n)
+{
+    apply_controls();
+    ctrl->process (in.l, in.r, out.l, out.r, n);
+}
+
+void CloudsReverb::skip (std::int64_t samples)
+{
+    apply_controls();
+    ctrl->skip (samples);
 }
 
 } // namespace tessaron

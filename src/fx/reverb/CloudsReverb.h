@@ -26,6 +26,8 @@ struct ModDelay
     void resize (int rate);
     void update() noexcept;
     void process (const double* input, int n) noexcept;
+    /** Moves the sine and the positions on as `n` processed samples would. */
+    void skip (std::int64_t n) noexcept;
     void clear() noexcept;
 
     int period = 8;
@@ -47,6 +49,8 @@ struct AllpassStage
     void resize (int rate);
     void compute_read() noexcept;
     void process (const double* input, int n) noexcept;
+    /** Moves the sine and the write position on as `n` processed samples would. */
+    void skip (std::int64_t n) noexcept;
     void clear() noexcept;
 
     static int size_for (int rate) noexcept;
@@ -78,6 +82,7 @@ struct AllpassChain
     void set_modulated (bool flag) noexcept;
     void set_coefficient (double g) noexcept;
     void process (const double* input, int n) noexcept;
+    void skip (std::int64_t n) noexcept;
     const double* output() const noexcept { return stages[(size_t) (active - 1)].output.data(); }
     void clear() noexcept;
 
@@ -101,6 +106,7 @@ struct MultiTap
     void reseed() noexcept;
     void update() noexcept;
     void process (const double* input, int n) noexcept;
+    void skip (std::int64_t n) noexcept;
     void clear() noexcept;
 
     std::vector<double> buffer;
@@ -128,6 +134,7 @@ struct RevLine
 
     RevLine (int rate, Random15& random);
     void process (const double* input, int n) noexcept;
+    void skip (std::int64_t n) noexcept;
     const double* tap() const noexcept { return diffuse_first ? late.output() : delay_line.output.data(); }
     void clear() noexcept;
 
@@ -157,6 +164,19 @@ struct Glide
 
     void settle() noexcept { now = target; left = 0; }
 
+    void skip (std::int64_t n) noexcept
+    {
+        if (left <= 0 || n <= 0)
+            return;
+        if (n >= left)
+            settle();
+        else
+        {
+            now += step * (double) n;
+            left -= (int) n;
+        }
+    }
+
     double next() noexcept
     {
         if (left > 0 && --left == 0)
@@ -184,6 +204,8 @@ struct RevChannel
     /** Re-converts every duration and speed for the rate; buffers grow to hold it. */
     void set_sample_rate (int r);
     void process (const double* input, int n) noexcept;
+    /** Moves every clock on as `n` samples of silence processed would. */
+    void skip (std::int64_t n) noexcept;
     void clear() noexcept;
 
     std::array<double, num_params> params {};
@@ -223,6 +245,7 @@ public:
     void set_sample_rate (int r);
     /** Any n: processed in chunks. */
     void process (const float* left_in, const float* right_in, float* left_out, float* right_out, int n) noexcept;
+    void skip (std::int64_t n) noexcept;
     void clear() noexcept;
 
     int rate;
@@ -243,6 +266,8 @@ public:
     CloudsReverb();
 
     void process (const StereoBuffer& in, StereoBuffer& out, int n) override;
+    /** The lines' sines run on through a rest, so the reverb wakes as if it had never slept. */
+    void skip (std::int64_t samples) override;
     void prepare (double rate) override;
     void reset() override { ctrl->clear(); }
 
@@ -253,6 +278,9 @@ public:
     float last_early = -1.0f, last_lush = -1.0f, last_space = -1.0f, last_size = -1.0f;
     double sample_rate = -1.0;
     std::shared_ptr<clouds::RevCtrler> ctrl;
+
+private:
+    void apply_controls() noexcept;
 };
 
 } // namespace tessaron

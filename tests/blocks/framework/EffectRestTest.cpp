@@ -55,9 +55,9 @@ const std::map<std::string, const char*> known_to_drift {
     // Its phases follow the angle of whatever the Hilbert pair still holds, however small, so
     // silence processed moves them and a rest does not.
     { "Malsync_1", "the skew and sub phases move on the tail's angle while silence is processed" },
-    // The engine's own modulation runs while the holder runs it on after the sound has gone,
-    // and the engine has no skip to move it on.
-    { "CloudsFx_1", "the engine's modulation is not moved on by a skip" },
+    // Its long tail keeps the engine's output above the flush floor for many seconds after the
+    // instance may rest: a twin runs the engine on, while a skip runs it for the silence tail only.
+    { "CloudsFx_1", "the engine runs on in a twin after the skip has stopped it" },
 };
 
 class EffectRest : public BlockFixture, public ::testing::WithParamInterface<std::string>

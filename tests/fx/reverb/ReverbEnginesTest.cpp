@@ -394,6 +394,40 @@ TEST (CloudsReverbEngine, ABlockLongerThanTheChunkIsTheSameAsItsPieces)
     EXPECT_EQ (r1, r2);
 }
 
+TEST (CloudsReverbEngine, ASkipMovesTheModulationOnAsProcessedSilenceWould)
+{
+    auto make = []
+    {
+        auto e = std::make_unique<CloudsReverb>();
+        e->prepare (48000.0);
+        return e;
+    };
+    auto awake = make(), rested = make();
+    const auto sound = make_signal (SignalKind::noise, 10000, 5);
+    auto l1 = sound, r1 = sound, l2 = sound, r2 = sound;
+    run_engine (*awake, l1, r1, 32);
+    run_engine (*rested, l2, r2, 32);
+
+    // Three seconds and a few samples, so that the clocks stop between two of their updates;
+    // both then forget their tails, as a holder does once the silence has lasted.
+    const int rest = 144005;
+    std::vector<float> zl ((size_t) rest, 0.0f), zr ((size_t) rest, 0.0f);
+    run_engine (*awake, zl, zr, 32);
+    for (const int piece : { 8192, 3, 100000 })
+        rested->skip (piece);
+    rested->skip (rest - 8192 - 3 - 100000);
+    awake->reset();
+    rested->reset();
+
+    l1 = r1 = l2 = r2 = sound;
+    run_engine (*awake, l1, r1, 32);
+    run_engine (*rested, l2, r2, 32);
+    float apart = 0.0f;
+    for (size_t i = 0; i < l1.size(); ++i)
+        apart = std::max ({ apart, std::abs (l1[i] - l2[i]), std::abs (r1[i] - r2[i]) });
+    EXPECT_LT (apart, 1.0e-6f);
+}
+
 //==============================================================================
 // SHIMMER's stages
 
