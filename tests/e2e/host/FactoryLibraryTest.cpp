@@ -39,10 +39,10 @@ constexpr int block = 256;
 // about 0.15 apart (free-running phases and random sources), the closest two presets of the
 // library about 0.6.
 constexpr double least_distance = 0.3;
-// No preset's 8 voices may cost more than one and a half times the heavy patch's (see cpu_share
-// for how they are timed): the heavy patch carries no effect row, while a pad's width and space
-// come from the chorus and reverb of its own.
-constexpr double cpu_bound = 1.5;
+// No preset's 8 voices may cost more than 1.6 times the heavy patch's (see cpu_share for how they
+// are timed): the heavy patch carries no effect row, while a pad's width and space come from the
+// chorus and reverb of its own, and those cost the same however cheap the voices become.
+constexpr double cpu_bound = 1.6;
 // A note's own bend in the MPE phrase (4000 of 8192 up) over the default glide range of 2
 // semitones moves it this far; it is heard when the partials move by this within a quarter tone.
 constexpr double bend_semitones = 2.0 * 4000.0 / 8192.0;

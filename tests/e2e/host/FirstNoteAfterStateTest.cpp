@@ -243,7 +243,7 @@ TEST_P (FactoryNoteAfterState, TheChordRightAfterASetSoundsAsItDoesASecondLater)
 }
 
 INSTANTIATE_TEST_SUITE_P (Factory, FactoryNoteAfterState,
-                          ::testing::Values (FactoryCase { "SAW CATHEDRAL", false },    // reverb
+                          ::testing::Values (FactoryCase { "SAW CATHEDRAL", true },     // reverb, chorus and a scan LFO
                                              FactoryCase { "BELL TOWER", false },       // reverb
                                              FactoryCase { "HOLLOW PLUCK", false },     // equaliser
                                              FactoryCase { "WIRE LEAD", true },         // drive
