@@ -311,6 +311,9 @@ void TessaronWaveTable::measure_partials()
     std::vector<float> spectra ((size_t) frames * (size_t) played);
     partial_tails.assign ((size_t) levels * (size_t) played, 0.0f);
     tail_bins = played;
+    // Each frame's strongest partial at level 0 over the loudest frame's: how loud the frame is
+    // as the table holds it.
+    std::vector<float> standing ((size_t) frames, 1.0f);
 
     for (int k = 0; k < levels; ++k)
     {
@@ -332,13 +335,24 @@ void TessaronWaveTable::measure_partials()
             level_peak = std::max (level_peak, *std::max_element (e, e + played));
         }
 
+        if (k == 0 && level_peak > 0.0f)
+            for (int f = 0; f < frames; ++f)
+            {
+                const auto* e = spectra.data() + (size_t) f * (size_t) played;
+                standing[(size_t) f] = *std::max_element (e, e + played) / level_peak;
+            }
+
         // A frame far quieter than the level's loudest is measured against the loudest one's
-        // hundredth, so that its faint partials do not count as loud ones.
+        // hundredth, so that its faint partials do not count as loud ones. A frame keeps at every
+        // level the standing it has at level 0: a level that dulls it (a synced frame whose
+        // strongest partials lie above the level's band) does not make its remaining tail count
+        // as loud, or a small rise in pitch would skip to a level that has lost the frame.
         auto* tails = partial_tails.data() + (size_t) k * (size_t) played;
         for (int f = 0; f < frames; ++f)
         {
             const auto* e = spectra.data() + (size_t) f * (size_t) played;
-            const float reference = std::max (*std::max_element (e, e + played), 0.01f * level_peak);
+            const float floor = std::max (standing[(size_t) f], 0.01f) * level_peak;
+            const float reference = std::max (*std::max_element (e, e + played), floor);
             if (reference <= 0.0f)
                 continue;
             float above = 0.0f;

@@ -1,4 +1,5 @@
 #include "e2e/InstrumentFixture.h"
+#include "support/BuildPaths.h"
 
 #include "plugin/TheProcessor.h"
 #include "model/TheModel.h"
@@ -274,4 +275,69 @@ TEST (HostEvents, ANoteOffAtTheBlocksLengthEndsTheNote)
                   << juce::Decibels::gainToDecibels (tail, -200.0f) << " dBFS\n";
         EXPECT_LT (tail, juce::Decibels::decibelsToGain (-90.0f)) << "the note hangs (note-off at " << position << ")";
     }
+}
+
+namespace
+{
+
+/** Data folders of the test's own holding the factory set and the library made from the recipes. */
+struct FactoryLibraryFolders
+{
+    FactoryLibraryFolders()
+    {
+        for (const auto& source : { test::factory_set_dir(), test::factory_library_dir() })
+            for (const auto& entry : juce::RangedDirectoryIterator (source, true, "*", juce::File::findFiles))
+            {
+                const auto target = data().getChildFile (entry.getFile().getRelativePathFrom (source));
+                target.getParentDirectory().createDirectory();
+                entry.getFile().copyFileTo (target);
+            }
+    }
+
+    juce::File data() const { return shared.folder.getChildFile ("Quorvale/Tessaron"); }
+
+    test::TempFolder user, shared;
+    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    test::ScopedEnvironment shared_environment { "TESSARON_SHARED_DATA_DIR", shared.folder.getFullPathName() };
+};
+
+double rms_db (const juce::AudioBuffer<float>& out, double from, double to, double rate)
+{
+    const int start = (int) (from * rate), length = (int) ((to - from) * rate);
+    return juce::Decibels::gainToDecibels (std::hypot (out.getRMSLevel (0, start, length), out.getRMSLevel (1, start, length)),
+                                           -200.0f);
+}
+
+} // namespace
+
+// A mono lead on a synced square table: C4 held, C5 played over it and C4 let go. The lead holds
+// its sustain through the phrase, and its C5 sounds as loud as the same C5 struck alone, within a
+// few dB of the C4 (the table's levels are normalised; the duller level of the higher note and the
+// fixed filter take some of its top: about 6 dB). The C5 fell to about 40 dB below the C4 whether
+// played legato or alone.
+TEST (MonoLead, ALegatoOctaveUpHoldsTheLevelOfTheNoteBelow)
+{
+    FactoryLibraryFolders folders;
+    constexpr double rate = 48000.0;
+    auto plugin = test::load_bundle (rate, 256);
+    ASSERT_NE (plugin, nullptr);
+    juce::String error;
+    ASSERT_TRUE (plugin->load_state_file (folders.data().getChildFile ("FACTORY/Teo Varga/SQUARE HERO.tessaron"), error))
+        << error;
+    test::pump_messages (50);
+
+    juce::MidiMessageSequence phrase;
+    phrase.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0.0);
+    phrase.addEvent (juce::MidiMessage::noteOn (1, 72, 0.8f), 0.6);
+    phrase.addEvent (juce::MidiMessage::noteOff (1, 60), 1.0);
+    phrase.addEvent (juce::MidiMessage::noteOff (1, 72), 1.8);
+    phrase.addEvent (juce::MidiMessage::noteOn (1, 72, 0.8f), 2.6);
+    phrase.addEvent (juce::MidiMessage::noteOff (1, 72), 3.6);
+    const auto out = plugin->render (phrase, 4.0, 256);
+
+    const double low = rms_db (out, 0.35, 0.6, rate), legato = rms_db (out, 1.2, 1.7, rate),
+                 alone = rms_db (out, 3.1, 3.6, rate);
+    ASSERT_GT (low, -30.0) << "the held C4 is silent";
+    EXPECT_GT (legato, low - 10.0) << "C4 " << low << " dB, C5 played legato " << legato << " dB";
+    EXPECT_NEAR (legato, alone, 3.0) << "C5 played legato " << legato << " dB, struck alone " << alone << " dB";
 }

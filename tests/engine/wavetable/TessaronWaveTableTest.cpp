@@ -4,6 +4,7 @@
 #include "foundation/text/ArrayHelper.h"
 #include "foundation/app/TheLog.h"
 #include "support/TempFolder.h"
+#include "SoundLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -286,5 +287,53 @@ INSTANTIATE_TEST_SUITE_P (Vars, HostileStoredTables, ::testing::Values (
         return juce::var (a); } },
     BadVar { "OldLayoutShort", [] { return stored (old_id, "x", saw_frames (2), L, 2, 10); } }),
     [] (const auto& info) { return std::string (info.param.label); });
+
+// The factory's synced tables put their strongest partials high above the fundamental, where a
+// dull level's smoothing removes them. A note one semitone higher may ask for a duller level, but
+// never for one that has lost the frame: read as the oscillator reads it (at the clean level of
+// the note's pitch), the middle frame's loudness moves smoothly from note to note. Judged by
+// each level's own strongest partial, such a frame looked no cleaner at the next levels and G#4
+// skipped to one 25 dB quieter than G4's.
+class FactoryTableOverTheKeys : public ::testing::TestWithParam<const char*> {};
+
+TEST_P (FactoryTableOverTheKeys, KeepsItsLoudnessFromNoteToNote)
+{
+    const tessaron::factory::WavetableRecipe* recipe = nullptr;
+    for (const auto& r : tessaron::factory::wavetable_recipes())
+        if (juce::String (r.name) == GetParam())
+            recipe = &r;
+    ASSERT_NE (recipe, nullptr) << GetParam();
+
+    // As the import leaves it: the stored frames rebuilt into the import's levels.
+    const auto frames = tessaron::factory::render_wavetable (*recipe);
+    TessaronWaveTable table;
+    ASSERT_TRUE (table.build_levels_as_stored (juce::Array<float> (frames.data(), (int) frames.size()), L,
+                                               TessaronWaveTable::import_levels).wasOk());
+
+    auto loudness_db = [&table] (int note)
+    {
+        const double hz = 440.0 * std::exp2 ((note - 69) / 12.0);
+        const float level = table.clean_level (hz, 48000.0);
+        double e = 0.0;
+        for (int i = 0; i < L; ++i)
+        {
+            const float x = table.get_sample ((float) i / L, 0.5f, level);
+            e += x * x;
+        }
+        return 10.0 * std::log10 (e / L + 1.0e-20);
+    };
+
+    double last = loudness_db (48);
+    for (int note = 49; note <= 79; ++note)
+    {
+        const double now = loudness_db (note);
+        EXPECT_GT (now, last - 3.0) << "note " << note << " falls from " << last << " to " << now << " dB";
+        last = now;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (SyncedTables, FactoryTableOverTheKeys,
+                          ::testing::Values ("Square Sync Sweep", "Saw Sync Sweep"),
+                          [] (const auto& info) { return juce::String (info.param).removeCharacters (" ").toStdString(); });
 
 } // namespace
