@@ -783,4 +783,37 @@ TEST (GuideSoundsChapter, ListsEveryFactorySoundUnderItsDesignerWithItsTypeAndEa
     EXPECT_GT (tutorials, 0);
 }
 
+/** The guide's control reference names each control as a user reads it: by its caption, its
+    parameter's name or what it is, never by the layout's id for it ("SCAN BURGER", "EXP 1 ATV",
+    "RELOAD WT"). */
+TEST (GuideControls, NameEveryControlAsTheUserReadsIt)
+{
+    const auto root = test::recipes_dir().getParentDirectory().getParentDirectory();
+    test::TempFolder out;
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { test::factory_tool().getFullPathName(), "manual-sources", root.getFullPathName(),
+                                                    out.folder.getFullPathName() },
+                                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    ASSERT_EQ (process.getExitCode(), 0u) << output;
+
+    // A row is "T{", the control's name, "T}<tab>T{", what it does, "T}".
+    const auto lines = juce::StringArray::fromLines (out.folder.getChildFile ("controls.ms").loadFileAsString());
+    juce::StringArray names;
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i] == "T{")
+            names.add (lines[i + 1]);
+    EXPECT_GE (names.size(), 200) << "the whole layout's controls";
+
+    // The layout's own abbreviations, read as words of a name.
+    static const juce::StringArray layout_words { "BURGER", "ATV", "BTN", "WT", "FX1", "PB", "MSEG", "SRC", "PREV" };
+    for (const auto& name : names)
+    {
+        EXPECT_FALSE (name.containsChar ('_')) << name;
+        for (const auto& word : juce::StringArray::fromTokens (name, " ", {}))
+            EXPECT_FALSE (layout_words.contains (word)) << name << " (" << word << ")";
+    }
+}
+
 } // namespace
