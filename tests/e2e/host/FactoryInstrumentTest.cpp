@@ -78,27 +78,7 @@ std::vector<LibraryCase> library_cases()
     return cases;
 }
 
-/** The repository's factory set and the library made from the recipes, installed in data folders
-    of the case's own as the set-up installs them. */
-struct LibraryFolders
-{
-    LibraryFolders()
-    {
-        for (const auto& source : { test::factory_set_dir(), test::factory_library_dir() })
-            for (const auto& entry : juce::RangedDirectoryIterator (source, true, "*", juce::File::findFiles))
-            {
-                const auto target = data().getChildFile (entry.getFile().getRelativePathFrom (source));
-                target.getParentDirectory().createDirectory();
-                entry.getFile().copyFileTo (target);
-            }
-    }
-
-    juce::File data() const { return shared.folder.getChildFile ("Quorvale/Tessaron"); }
-
-    test::TempFolder user, shared;
-    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
-    test::ScopedEnvironment shared_environment { "TESSARON_SHARED_DATA_DIR", shared.folder.getFullPathName() };
-};
+using LibraryFolders = test::InstalledFactoryLibrary;
 
 /** The macro names the preset shows and the macros its modulations start from, read back from an
     instance that opened it as the patch bar opens a preset. */

@@ -235,27 +235,7 @@ INSTANTIATE_TEST_SUITE_P (Blocks, ModulatedPatchAtHostBlock, ::testing::Values (
 namespace
 {
 
-/** The factory set and the factory library installed as the installer does. */
-struct LibraryFolders
-{
-    LibraryFolders()
-    {
-        const auto destination = shared.folder.getChildFile ("Quorvale/Tessaron");
-        for (const auto& source : { test::factory_set_dir(), test::factory_library_dir() })
-            for (const auto& entry : juce::RangedDirectoryIterator (source, true, "*", juce::File::findFiles))
-            {
-                const auto target = destination.getChildFile (entry.getFile().getRelativePathFrom (source));
-                target.getParentDirectory().createDirectory();
-                entry.getFile().copyFileTo (target);
-            }
-    }
-
-    juce::File preset (const juce::String& path) const { return shared.folder.getChildFile ("Quorvale/Tessaron/" + path + ".tessaron"); }
-
-    test::TempFolder user, shared;
-    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
-    test::ScopedEnvironment shared_environment { "TESSARON_SHARED_DATA_DIR", shared.folder.getFullPathName() };
-};
+using LibraryFolders = test::InstalledFactoryLibrary;
 
 /** The level in dB of each 10 ms frame of the left channel from `start`, floored at -80 dB. */
 std::vector<double> frame_levels (const juce::AudioBuffer<float>& buffer, int start, int frames)

@@ -280,26 +280,7 @@ TEST (HostEvents, ANoteOffAtTheBlocksLengthEndsTheNote)
 namespace
 {
 
-/** Data folders of the test's own holding the factory set and the library made from the recipes. */
-struct FactoryLibraryFolders
-{
-    FactoryLibraryFolders()
-    {
-        for (const auto& source : { test::factory_set_dir(), test::factory_library_dir() })
-            for (const auto& entry : juce::RangedDirectoryIterator (source, true, "*", juce::File::findFiles))
-            {
-                const auto target = data().getChildFile (entry.getFile().getRelativePathFrom (source));
-                target.getParentDirectory().createDirectory();
-                entry.getFile().copyFileTo (target);
-            }
-    }
-
-    juce::File data() const { return shared.folder.getChildFile ("Quorvale/Tessaron"); }
-
-    test::TempFolder user, shared;
-    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
-    test::ScopedEnvironment shared_environment { "TESSARON_SHARED_DATA_DIR", shared.folder.getFullPathName() };
-};
+using FactoryLibraryFolders = test::InstalledFactoryLibrary;
 
 double rms_db (const juce::AudioBuffer<float>& out, double from, double to, double rate)
 {
