@@ -42,8 +42,6 @@ public:
 
     void process (float* left, float* right, int n) noexcept;
 
-    float get_makeup_db() const noexcept { return makeup_db; }
-
     /** What the setters last asked for: the threshold, ratio and knee glide towards theirs;
         the times are the detector's (-1 until set). */
     struct Settings

@@ -119,7 +119,6 @@ public:
     const float* get_sine() const noexcept { return sine; }
     // Whether process fills the sine buffer; a caller that reads no sine turns it off.
     void set_sine_needed (bool needed) noexcept { sine_needed = needed; }
-    float get_spread_factor() const noexcept { return spread_factor; }
     double get_phase() const noexcept { return phase; }
     float get_rotation() const noexcept { return rotation; }
     float get_ratio() const noexcept { return ratio; }
