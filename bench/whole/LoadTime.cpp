@@ -129,10 +129,13 @@ int main (int argc, char** argv)
                 // The load is complete once the new sound fades in (its table may be built after
                 // the message thread's share): each load is measured alone, not over the last.
                 auto& model = *processor.model;
-                tessaron::test::pump_until ([&model] { return ! model.table_build->is_building() && model.sound_switch.is_open(); }, 10000);
-                const double in_ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+                tessaron::test::pump_until (
+                        [&model] { return ! model.table_build->is_building() && model.sound_switch.is_open(); }, 10000);
+                const double in_ms =
+                        std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
                 sound_in.push_back (in_ms);
-                std::cout << name << ": " << juce::String (ms, 1) << " ms, the new sound in after " << juce::String (in_ms, 1) << " ms\n";
+                std::cout << name << ": " << juce::String (ms, 1) << " ms, the new sound in after " << juce::String (in_ms, 1)
+                          << " ms\n";
                 // What the load posted runs, and the new sound plays a moment, before the next.
                 tessaron::test::pump_messages (60);
             }
@@ -142,7 +145,7 @@ int main (int argc, char** argv)
     {
         std::sort (sorted.begin(), sorted.end());
         return "min " + juce::String (sorted.front(), 1) + " ms, median " + juce::String (sorted[sorted.size() / 2], 1)
-               + " ms, max " + juce::String (sorted.back(), 1) + " ms";
+                + " ms, max " + juce::String (sorted.back(), 1) + " ms";
     };
     std::cout << "loads on the message thread at " << rate << " Hz, blocks of " << block << ", " << times.size()
               << " loads: " << summary (times) << "\n";

@@ -107,11 +107,12 @@ TheModel::TheModel (ModelHost& host_)
     build_hooks.close_switch = [this] { sound_switch_gate.end ([this] { request_engine_reset(); }); };
     build_hooks.table_built = [weak = juce::WeakReference<Receiver> (this)]
     {
-        juce::MessageManager::callAsync ([weak]
-        {
-            if (auto* model = dynamic_cast<TheModel*> (weak.get()))
-                model->_on_wave_table_applied.emit();
-        });
+        juce::MessageManager::callAsync (
+                [weak]
+                {
+                    if (auto* model = dynamic_cast<TheModel*> (weak.get()))
+                        model->_on_wave_table_applied.emit();
+                });
     };
     table_build = std::make_unique<WavetableBuild> (synth->wavetable, std::move (build_hooks));
 
@@ -686,7 +687,7 @@ void TheModel::apply_wave_table()
     // a job has built from this very stored form (the state shares its array) is taken as it is.
     const auto stored = plugin_state->get_wave_table();
     const bool built = built_wave_table.table != nullptr && stored.getArray() != nullptr
-                       && stored.getArray() == built_wave_table.stored.getArray();
+            && stored.getArray() == built_wave_table.stored.getArray();
 
     // A load that holds the sound switch while an audio thread renders leaves the building
     // (a large part of a load) to another thread: the switch stays held until the table is in.

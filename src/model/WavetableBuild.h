@@ -66,9 +66,9 @@ private:
     const Hooks hooks;
     mutable std::mutex mutex;
     mutable std::condition_variable handed_over;
-    juce::uint64 requested = 0;   // the number of the newest table asked for
-    bool building = false;        // that table is still being built
-    bool close_pending = false;   // the switch is released with it
+    juce::uint64 requested = 0; // the number of the newest table asked for
+    bool building = false;      // that table is still being built
+    bool close_pending = false; // the switch is released with it
     // Last: stopped before anything its job touches goes.
     LatestJob job { "Tessaron wavetable build" };
 };

@@ -239,7 +239,7 @@ private:
         another thread that the message thread reaches only after a newer one was applied is
         dropped, so the last load asked for wins. */
     std::atomic<juce::uint64> loads_asked { 0 };
-    juce::uint64 newest_applied = 0;   // message thread
+    juce::uint64 newest_applied = 0; // message thread
     /** A chunk handed over that the message thread has not yet applied, in the form the host
         gave it: the state the host asks for meanwhile is this one. */
     struct PendingChunk
@@ -250,6 +250,8 @@ private:
     };
     juce::CriticalSection pending_lock;
     PendingChunk pending;
+    /** The pending chunk goes once a load of this number or a newer one is applied or dropped. */
+    void forget_pending (juce::uint64 up_to);
 
     /** The root the listener is registered with; held so that it can be removed even when the
         parameter state goes first. */

@@ -88,11 +88,12 @@ bool TheState::run_on_message_thread_and_wait (std::function<void()> function, i
     // on, and the call runs once the message thread is free. Whoever ends first, the other still
     // finds the event alive.
     auto done = std::make_shared<juce::WaitableEvent> (true);
-    const bool posted = juce::MessageManager::callAsync ([function = std::move (function), done]
-    {
-        function();
-        done->signal();
-    });
+    const bool posted = juce::MessageManager::callAsync (
+            [function = std::move (function), done]
+            {
+                function();
+                done->signal();
+            });
 
     if (! posted)
     {
@@ -227,46 +228,45 @@ bool TheState::set_plugin_state_from_memory (const void* data, size_t size, bool
     }
 
     juce::WeakReference<Receiver> weak (this);
-    const bool taken = run_on_message_thread_and_wait ([weak, tree, as_xml, skip_list, number]() mutable
-    {
-        auto* state = static_cast<TheState*> (weak.get());
-        if (state == nullptr)
-            return;
+    const bool taken = run_on_message_thread_and_wait (
+            [weak, tree, as_xml, skip_list, number]() mutable
+            {
+                auto* state = static_cast<TheState*> (weak.get());
+                if (state == nullptr)
+                    return;
 
-        // Once this load is applied (or dropped), no older chunk waits: the live state answers.
-        const juce::ScopeGuard no_longer_pending { [state, number]
-        {
-            const juce::ScopedLock guard (state->pending_lock);
-            if (state->pending.number <= number)
-                state->pending = {};
-        } };
+                // Once this load is applied (or dropped), no older chunk waits: the live state answers.
+                const juce::ScopeGuard no_longer_pending { [state, number] { state->forget_pending (number); } };
 
-        // Reached late, after a newer load was applied: the newer one stands.
-        if (number < state->newest_applied)
-        {
-            state->log ("a state handed over earlier is dropped - a newer one was loaded meanwhile");
-            return;
-        }
-        state->newest_applied = number;
+                // Reached late, after a newer load was applied: the newer one stands.
+                if (number < state->newest_applied)
+                {
+                    state->log ("a state handed over earlier is dropped - a newer one was loaded meanwhile");
+                    return;
+                }
+                state->newest_applied = number;
 
-        // The XML form leaves the setup trees in the tree; set_plugin_state ignores them.
-        if (! as_xml)
-        {
-            apply_extra_slot (state->setup_slot, tree, true, *state);
-            apply_extra_slot (state->instance_values_slot, tree, false, *state);
-        }
+                // The XML form leaves the setup trees in the tree; set_plugin_state ignores them.
+                if (! as_xml)
+                {
+                    apply_extra_slot (state->setup_slot, tree, true, *state);
+                    apply_extra_slot (state->instance_values_slot, tree, false, *state);
+                }
 
-        tree.getChildWithName (ids::PARTS).setProperty (ids::PATCH_FILENAME, juce::String(), nullptr);
-        state->set_plugin_state (tree, "switch sound", skip_list, false);
-    });
+                tree.getChildWithName (ids::PARTS).setProperty (ids::PATCH_FILENAME, juce::String(), nullptr);
+                state->set_plugin_state (tree, "switch sound", skip_list, false);
+            });
 
     if (! taken)
-    {
-        const juce::ScopedLock guard (pending_lock);
-        if (pending.number == number)
-            pending = {};
-    }
+        forget_pending (number);
     return taken;
+}
+
+void TheState::forget_pending (juce::uint64 up_to)
+{
+    const juce::ScopedLock guard (pending_lock);
+    if (pending.number <= up_to)
+        pending = {};
 }
 
 bool TheState::save_to_file (const juce::File& file)

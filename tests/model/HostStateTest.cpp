@@ -278,6 +278,9 @@ TEST (HostState, AStateLoadNamesItsSectionForTheCrashRecord)
     } seen;
     b.state()._on_before_set_state.connect (&seen, [&seen] { seen.section = get_breadcrumb(); });
 
+    // The record is one for the process: threads of earlier cases that rendered beside a load
+    // may have left theirs (the scopes of two threads do not nest).
+    set_breadcrumb ("");
     b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (seen.section, "state load");
     EXPECT_STREQ (get_breadcrumb(), "");
@@ -413,7 +416,11 @@ TEST (HostState, AStateHandedOverEarlierNeverLandsOverANewerOne)
     EXPECT_NEAR (b.param (linear_id).getValue(), 0.75f, 1e-4f);
     juce::MemoryBlock asked;
     b.processor.getStateInformation (asked);
-    EXPECT_EQ (juce::ValueTree::readFromData (asked.getData(), asked.getSize()).getChildWithName ("PARTS").getProperty ("PATCH_NAME").toString(), "Newer");
+    EXPECT_EQ (juce::ValueTree::readFromData (asked.getData(), asked.getSize())
+                       .getChildWithName ("PARTS")
+                       .getProperty ("PATCH_NAME")
+                       .toString(),
+               "Newer");
 }
 
 TEST (Presets, SavedPresetRestoresTheSoundAsOneUndoableStep)

@@ -57,7 +57,8 @@ juce::var stored_table (const juce::String& name, int frames, float brightness)
 class AudioThread
 {
 public:
-    explicit AudioThread (TheProcessor& p) : processor (p)
+    explicit AudioThread (TheProcessor& p)
+        : processor (p)
     {
         thread = std::thread ([this] { run(); });
     }
@@ -110,8 +111,7 @@ private:
                 wanted = expected;
             }
             // The slot's newest table is the one the oscillators take at their next sub-block.
-            if (wanted.isNotEmpty() && ! model.sound_switch.is_silent()
-                && model.synth->wavetable.load()->get_name() != wanted)
+            if (wanted.isNotEmpty() && ! model.sound_switch.is_silent() && model.synth->wavetable.load()->get_name() != wanted)
                 ++heard_with_another_table;
 
             ++blocks;
@@ -202,7 +202,12 @@ TEST_F (LoadBesideAudio, TheLastOfLoadsInQuickSuccessionWins)
     const auto second = chunk_with_table (stored_table ("Second", 64, 0.5f));
     const auto same_as_first = chunk_with_table (stored_table ("First", 128, 1.0f));
 
-    struct Order { const char* name; std::vector<const juce::MemoryBlock*> chunks; const char* winner; };
+    struct Order
+    {
+        const char* name;
+        std::vector<const juce::MemoryBlock*> chunks;
+        const char* winner;
+    };
     const Order orders[] = {
         { "first then second", { &first, &second }, "Second" },
         { "second then first", { &second, &first }, "First" },

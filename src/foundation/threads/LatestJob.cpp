@@ -3,12 +3,12 @@
 namespace tessaron
 {
 
-LatestJob::LatestJob (juce::String thread_name) : name (std::move (thread_name)) {}
-
-LatestJob::~LatestJob()
+LatestJob::LatestJob (juce::String thread_name)
+    : name (std::move (thread_name))
 {
-    stop();
 }
+
+LatestJob::~LatestJob() { stop(); }
 
 bool LatestJob::run (Job job)
 {
@@ -54,10 +54,7 @@ void LatestJob::loop()
             number = newest.load();
         }
 
-        const KeepGoing keep_going = [this, number]
-        {
-            return newest.load() == number;
-        };
+        const KeepGoing keep_going = [this, number] { return newest.load() == number; };
         job (keep_going);
     }
 }
