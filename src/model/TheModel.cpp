@@ -691,6 +691,8 @@ void TheModel::apply_wave_table()
 
     // A load that holds the sound switch while an audio thread renders leaves the building
     // (a large part of a load) to another thread: the switch stays held until the table is in.
+    if (table_build == nullptr)
+        return;
     if (! built && sound_switch_gate.holds_beside_audio())
     {
         table_build->build (stored);
