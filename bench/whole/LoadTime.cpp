@@ -1,10 +1,12 @@
 // How long a state load holds the message thread while the host's audio thread plays on: every
 // factory preset handed to a prepared instance through setStateInformation, as a host restores a
 // project or steps through presets, with a chord sounding in real-time blocks of the host's size.
-// Prints each preset's time and the least, the median and the largest.
+// Prints each preset's time and the least, the median and the largest, and beside them how long
+// until the new sound fades in (its wavetable may be built after the message thread's share).
 //
 //   tessaron-load-time FACTORY_SET_FOLDER [--rate HZ] [--block N] [--rounds N]
 
+#include "model/TheModel.h"
 #include "plugin/TheProcessor.h"
 #include "support/MessageLoop.h"
 
@@ -112,7 +114,7 @@ int main (int argc, char** argv)
     processor.prepareToPlay (rate, block);
     tessaron::test::pump_messages (500);
 
-    std::vector<double> times;
+    std::vector<double> times, sound_in;
     {
         AudioThread audio (processor, rate, block);
         tessaron::test::pump_messages (300);
@@ -123,16 +125,30 @@ int main (int argc, char** argv)
                 processor.setStateInformation (data.getData(), (int) data.getSize());
                 const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
                 times.push_back (ms);
-                std::cout << name << ": " << juce::String (ms, 1) << " ms\n";
+
+                // The load is complete once the new sound fades in (its table may be built after
+                // the message thread's share): each load is measured alone, not over the last.
+                auto& model = *processor.model;
+                tessaron::test::pump_until (
+                        [&model] { return ! model.table_build->is_building() && model.sound_switch.is_open(); }, 10000);
+                const double in_ms =
+                        std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - started).count();
+                sound_in.push_back (in_ms);
+                std::cout << name << ": " << juce::String (ms, 1) << " ms, the new sound in after " << juce::String (in_ms, 1)
+                          << " ms\n";
                 // What the load posted runs, and the new sound plays a moment, before the next.
                 tessaron::test::pump_messages (60);
             }
     }
 
-    auto sorted = times;
-    std::sort (sorted.begin(), sorted.end());
-    std::cout << "loads on the message thread at " << rate << " Hz, blocks of " << block << ", " << sorted.size()
-              << " loads: min " << juce::String (sorted.front(), 1) << " ms, median "
-              << juce::String (sorted[sorted.size() / 2], 1) << " ms, max " << juce::String (sorted.back(), 1) << " ms\n";
+    auto summary = [] (std::vector<double> sorted)
+    {
+        std::sort (sorted.begin(), sorted.end());
+        return "min " + juce::String (sorted.front(), 1) + " ms, median " + juce::String (sorted[sorted.size() / 2], 1)
+                + " ms, max " + juce::String (sorted.back(), 1) + " ms";
+    };
+    std::cout << "loads on the message thread at " << rate << " Hz, blocks of " << block << ", " << times.size()
+              << " loads: " << summary (times) << "\n";
+    std::cout << "the new sound in after: " << summary (sound_in) << "\n";
     return 0;
 }

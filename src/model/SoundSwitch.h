@@ -93,7 +93,8 @@ private:
     one that renders (named by `set_state_caller` while a host hands a state over), waits for the
     audio thread's silence: at most wait_ms, and no longer than idle_ms in which nothing rendered.
     The change that follows is then not heard half faded. end asks for the engine to be cleared
-    again (what played during the change goes) and releases the hold, so the new sound fades in.
+    again (what played during the change goes) and releases the hold, so the new sound fades in;
+    a change that builds part of the new sound on another thread leaves end to that thread.
     Not for the audio thread. */
 class SoundSwitchGate
 {
@@ -108,9 +109,8 @@ public:
     template <typename RequestReset>
     void begin (RequestReset&& request_reset)
     {
-        if (open)
+        if (open.exchange (true))
             return;
-        open = true;
 
         request_reset();
         const auto hold = sound_switch.hold();
@@ -120,20 +120,24 @@ public:
         // silence, a host block and the fade at most.
         const auto caller = state_caller.load();
         const bool renders_here = caller != nullptr ? sound_switch.is_audio_thread (caller) : sound_switch.is_audio_thread();
-        if (! renders_here)
-            sound_switch.wait_until_silent (hold, idle_ms, wait_ms);
+        silent_beside = ! renders_here && sound_switch.wait_until_silent (hold, idle_ms, wait_ms);
     }
 
+    /** Any thread: the end may come from the thread that finished what the change needed. */
     template <typename RequestReset>
     void end (RequestReset&& request_reset)
     {
-        if (! open)
+        if (! open.exchange (false))
             return;
-        open = false;
 
         request_reset();
         sound_switch.release();
     }
+
+    /** While the switch is open: an audio thread other than the changing one renders, and has
+        gone silent for the change. What the change needs may then be built beside it, the
+        switch held until that is done. */
+    bool holds_beside_audio() const noexcept { return open.load() && silent_beside.load(); }
 
     /** The host's thread while it hands a state over (nullptr after); the load itself runs on
         the message thread. */
@@ -141,7 +145,7 @@ public:
 
 private:
     SoundSwitch& sound_switch;
-    bool open = false;
+    std::atomic<bool> open { false }, silent_beside { false };
     std::atomic<juce::Thread::ThreadID> state_caller { nullptr };
 };
 

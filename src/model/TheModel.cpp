@@ -101,6 +101,20 @@ TheModel::TheModel (ModelHost& host_)
     mod_sys->voices = &synth->voice_list;
     fill_live_expression_strips();
 
+    // The signal that a built table is in runs on the message thread, whichever thread built it.
+    WavetableBuild::Hooks build_hooks;
+    build_hooks.close_switch = [this] { sound_switch_gate.end ([this] { request_engine_reset(); }); };
+    build_hooks.table_built = [weak = juce::WeakReference<Receiver> (this)]
+    {
+        juce::MessageManager::callAsync (
+                [weak]
+                {
+                    if (auto* model = dynamic_cast<TheModel*> (weak.get()))
+                        model->_on_wave_table_applied.emit();
+                });
+    };
+    table_build = std::make_unique<WavetableBuild> (synth->wavetable, std::move (build_hooks));
+
     mod_strip->run_sanitizers();
     give_main_envelope_its_lasting_id();
     connect_mod_src_provider (synth.get(), *mod_src_provider, *mod_src_registry, *mod_strip);
@@ -150,6 +164,8 @@ TheModel::TheModel (ModelHost& host_)
 TheModel::~TheModel()
 {
     log ("TheModel::dtor...");
+    // A table still being built is dropped and its thread ended before anything it touches goes.
+    table_build.reset();
     latency_watch.stopTimer();
     stopTimer();
     closing = true;
@@ -598,6 +614,10 @@ void TheModel::set_show_tooltips (bool show)
 
 std::shared_ptr<TessaronWaveTable> TheModel::get_wavetable() const
 {
+    // The table the state holds: one being built for a load is waited for (a fraction of a
+    // second, and only when asked for meanwhile).
+    if (table_build != nullptr)
+        table_build->wait_until_built (table_wait_ms);
     return synth->wavetable.load();
 }
 
@@ -622,11 +642,20 @@ void TheModel::apply_wave_table()
     // A stored table that fails its checks gives the silent table "None" and a log line. A table
     // a job has built from this very stored form (the state shares its array) is taken as it is.
     const auto stored = plugin_state->get_wave_table();
-    auto table = built_wave_table.table != nullptr && stored.getArray() != nullptr
-                         && stored.getArray() == built_wave_table.stored.getArray()
-                     ? built_wave_table.table
-                     : TessaronWaveTable::make_shared_from_var (stored);
-    synth->wavetable.store (table);
+    const bool built = built_wave_table.table != nullptr && stored.getArray() != nullptr
+            && stored.getArray() == built_wave_table.stored.getArray();
+
+    // A load that holds the sound switch while an audio thread renders leaves the building
+    // (a large part of a load) to another thread: the switch stays held until the table is in.
+    if (table_build == nullptr)
+        return;
+    if (! built && sound_switch_gate.holds_beside_audio())
+    {
+        table_build->build (stored);
+        return;
+    }
+
+    table_build->publish (built ? built_wave_table.table : TessaronWaveTable::make_shared_from_var (stored));
     _on_wave_table_applied.emit();
 }
 

@@ -32,6 +32,7 @@
 #include "model/SoundSwitch.h"
 #include "model/SoundSwitchAudio.h"
 #include "model/SourceLink.h"
+#include "model/WavetableBuild.h"
 #include "model/ThePluginState.h"
 #include "state/UixState.h"
 
@@ -187,6 +188,9 @@ public:
     static constexpr float RECORDING_SECONDS = 30.0f;
     static constexpr float loading_ramp_seconds = 0.02f;
     static constexpr int load_grace_ms = 200;
+    /** The longest a reader of the table waits for one a load is building (the largest table
+        builds in about a second). */
+    static constexpr int table_wait_ms = 5000;
 
     //==============================================================================
     UsageStats usage_stats;
@@ -263,6 +267,9 @@ public:
         member, so that it is stopped before anything its answer could touch goes. */
     BackgroundJob jobs;
     bool source_reload_pending = false;
+    /** The table of a state being loaded, built beside the message thread while the sound
+        switch holds the output (made with the synthesiser, reset first when the model goes). */
+    std::unique_ptr<WavetableBuild> table_build;
     /** Set only while set_built_wave_table stores its table. */
     struct BuiltWaveTable
     {

@@ -127,12 +127,17 @@ void TheModel::follow_quiet (int n, bool had_events)
 
 void TheModel::begin_sound_switch()
 {
+    // A change that comes while the last one's table is still being built keeps the switch held.
+    if (table_build != nullptr)
+        table_build->hold_for_new_change();
     sound_switch_gate.begin ([this] { request_engine_reset(); });
 }
 
 void TheModel::end_sound_switch()
 {
-    sound_switch_gate.end ([this] { request_engine_reset(); });
+    // While the new table is being built, its hand-over releases the switch.
+    if (table_build == nullptr || ! table_build->close_when_built())
+        sound_switch_gate.end ([this] { request_engine_reset(); });
 }
 
 void TheModel::reset_engine (juce::MidiBuffer&, int)

@@ -149,9 +149,9 @@ public:
     bool set_parameter_if_changed (const juce::String& id, const juce::ValueTree& stored);
 
     /** Runs the function on the message thread: at once when called there, else posted and
-        waited for (at most timeout_ms). False when it could not be posted or did not start in
-        time: it is then cancelled (logged) and never runs. A call that started in time is waited
-        for to its end. */
+        waited for, at most timeout_ms. A call the message thread reaches later still runs then
+        (a host that holds its message thread while it hands a state over gets the state once
+        the thread is free). False only when it could not be posted. */
     bool run_on_message_thread_and_wait (std::function<void()> function, int timeout_ms = host_load_timeout_ms);
 
     /** The message thread, a thread holding the message manager's lock, or the thread that is
@@ -235,6 +235,24 @@ public:
     static constexpr int unsaved_check_delay_ms = 500;
 
 private:
+    /** Numbers the loads of host chunks and files as they are asked for: one handed over from
+        another thread that the message thread reaches only after a newer one was applied is
+        dropped, so the last load asked for wins. */
+    std::atomic<juce::uint64> loads_asked { 0 };
+    juce::uint64 newest_applied = 0; // message thread
+    /** A chunk handed over that the message thread has not yet applied, in the form the host
+        gave it: the state the host asks for meanwhile is this one. */
+    struct PendingChunk
+    {
+        juce::uint64 number = 0;
+        bool as_xml = false;
+        juce::MemoryBlock data;
+    };
+    juce::CriticalSection pending_lock;
+    PendingChunk pending;
+    /** The pending chunk goes once a load of this number or a newer one is applied or dropped. */
+    void forget_pending (juce::uint64 up_to);
+
     /** The root the listener is registered with; held so that it can be removed even when the
         parameter state goes first. */
     juce::ValueTree root;

@@ -83,24 +83,17 @@ bool TheState::run_on_message_thread_and_wait (std::function<void()> function, i
         return true;
     }
 
-    // The posted call and the waiting caller agree on one outcome: either the call starts before
-    // the time runs out, or the caller cancels it and it never runs (a late load could otherwise
-    // land after a newer one). The caller holds no lock while it waits.
-    enum : int { waiting, started, cancelled };
-    struct Handover
-    {
-        std::atomic<int> stage { waiting };
-        juce::WaitableEvent done { true };
-    };
-    auto handover = std::make_shared<Handover>();
-
-    const bool posted = juce::MessageManager::callAsync ([function = std::move (function), handover]
-    {
-        int expected = waiting;
-        if (handover->stage.compare_exchange_strong (expected, started))
-            function();
-        handover->done.signal();
-    });
+    // The caller holds no lock while it waits, and waits no longer than the time given: a host
+    // that keeps its message thread busy meanwhile (some hold it while they load a preset) goes
+    // on, and the call runs once the message thread is free. Whoever ends first, the other still
+    // finds the event alive.
+    auto done = std::make_shared<juce::WaitableEvent> (true);
+    const bool posted = juce::MessageManager::callAsync (
+            [function = std::move (function), done]
+            {
+                function();
+                done->signal();
+            });
 
     if (! posted)
     {
@@ -108,25 +101,26 @@ bool TheState::run_on_message_thread_and_wait (std::function<void()> function, i
         return false;
     }
 
-    if (handover->done.wait (timeout_ms))
-        return handover->stage.load() == started;
-
-    int expected = waiting;
-    if (handover->stage.compare_exchange_strong (expected, cancelled))
-    {
-        log_error ("the message thread did not apply the state within " + juce::String (timeout_ms)
-                   + " ms - the load is cancelled");
-        return false;
-    }
-
-    // It started just as the time ran out: it is applied, and finished before this returns.
-    handover->done.wait (-1);
+    if (! done->wait (timeout_ms))
+        log ("the message thread did not take the state within " + juce::String (timeout_ms)
+             + " ms - it is applied once the message thread is free");
     return true;
 }
 
 //==============================================================================
 void TheState::get_plugin_state (juce::MemoryBlock& destination, bool as_xml)
 {
+    // A state handed over that the message thread has not applied yet is the one the host set:
+    // it gets that back rather than the sound before it.
+    {
+        const juce::ScopedLock guard (pending_lock);
+        if (pending.number != 0 && pending.as_xml == as_xml)
+        {
+            destination = pending.data;
+            return;
+        }
+    }
+
     _on_before_get_state.emit();
     for (auto* listener : listeners)
         listener->on_before_get_state();
@@ -223,23 +217,56 @@ bool TheState::set_plugin_state_from_memory (const void* data, size_t size, bool
         return false;
     }
 
-    juce::WeakReference<Receiver> weak (this);
-    return run_on_message_thread_and_wait ([weak, tree, as_xml, skip_list]() mutable
+    const auto number = ++loads_asked;
+    const bool handed_over = ! may_edit_on_this_thread();
+    if (handed_over)
     {
-        auto* state = static_cast<TheState*> (weak.get());
-        if (state == nullptr)
-            return;
+        const juce::ScopedLock guard (pending_lock);
+        pending.number = number;
+        pending.as_xml = as_xml;
+        pending.data.replaceAll (data, size);
+    }
 
-        // The XML form leaves the setup trees in the tree; set_plugin_state ignores them.
-        if (! as_xml)
-        {
-            apply_extra_slot (state->setup_slot, tree, true, *state);
-            apply_extra_slot (state->instance_values_slot, tree, false, *state);
-        }
+    juce::WeakReference<Receiver> weak (this);
+    const bool taken = run_on_message_thread_and_wait (
+            [weak, tree, as_xml, skip_list, number]() mutable
+            {
+                auto* state = static_cast<TheState*> (weak.get());
+                if (state == nullptr)
+                    return;
 
-        tree.getChildWithName (ids::PARTS).setProperty (ids::PATCH_FILENAME, juce::String(), nullptr);
-        state->set_plugin_state (tree, "switch sound", skip_list, false);
-    });
+                // Once this load is applied (or dropped), no older chunk waits: the live state answers.
+                const juce::ScopeGuard no_longer_pending { [state, number] { state->forget_pending (number); } };
+
+                // Reached late, after a newer load was applied: the newer one stands.
+                if (number < state->newest_applied)
+                {
+                    state->log ("a state handed over earlier is dropped - a newer one was loaded meanwhile");
+                    return;
+                }
+                state->newest_applied = number;
+
+                // The XML form leaves the setup trees in the tree; set_plugin_state ignores them.
+                if (! as_xml)
+                {
+                    apply_extra_slot (state->setup_slot, tree, true, *state);
+                    apply_extra_slot (state->instance_values_slot, tree, false, *state);
+                }
+
+                tree.getChildWithName (ids::PARTS).setProperty (ids::PATCH_FILENAME, juce::String(), nullptr);
+                state->set_plugin_state (tree, "switch sound", skip_list, false);
+            });
+
+    if (! taken)
+        forget_pending (number);
+    return taken;
+}
+
+void TheState::forget_pending (juce::uint64 up_to)
+{
+    const juce::ScopedLock guard (pending_lock);
+    if (pending.number <= up_to)
+        pending = {};
 }
 
 bool TheState::save_to_file (const juce::File& file)

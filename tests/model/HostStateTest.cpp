@@ -278,6 +278,9 @@ TEST (HostState, AStateLoadNamesItsSectionForTheCrashRecord)
     } seen;
     b.state()._on_before_set_state.connect (&seen, [&seen] { seen.section = get_breadcrumb(); });
 
+    // The record is one for the process: threads of earlier cases that rendered beside a load
+    // may have left theirs (the scopes of two threads do not nest).
+    set_breadcrumb ("");
     b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (seen.section, "state load");
     EXPECT_STREQ (get_breadcrumb(), "");
@@ -319,57 +322,105 @@ TEST (HostState, AnUnsavedMarkFromAHostThreadReachesTheTreeOnTheMessageThread)
     EXPECT_TRUE ((bool) b.state().parts.getProperty (ids::dirty, false));
 }
 
-// A host thread that gave up waiting must never see its load applied later, possibly over a
-// newer one.
-TEST (HostState, ALoadThatTimesOutIsCancelledAndNeverApplied)
+// A call handed to a message thread that is busy for longer than the wait: the caller goes on
+// after the wait, and the call still runs once the message thread is free.
+TEST (HostState, ACallTheMessageThreadReachesAfterTheWaitStillRuns)
 {
     Instance b;
     std::atomic<bool> applied { false };
     std::atomic<bool> returned { false };
-    bool result = true;
+    bool result = false;
     std::thread host ([&]
     {
         result = b.state().run_on_message_thread_and_wait ([&] { applied = true; }, 100);
         returned = true;
     });
 
-    // The message thread is busy elsewhere (this thread does not run its loop) until the host gave up.
+    // The message thread is busy elsewhere (this thread does not run its loop) until the host went on.
     while (! returned.load())
         juce::Thread::sleep (5);
     host.join();
-    test::pump_messages (300);
+    EXPECT_TRUE (result) << "the call was handed over";
+    EXPECT_FALSE (applied) << "nothing ran the message loop yet";
 
-    EXPECT_FALSE (result);
-    EXPECT_FALSE (applied) << "the cancelled load ran after the host had been told it failed";
+    test::pump_messages (300);
+    EXPECT_TRUE (applied) << "the call was dropped";
 }
 
-// A host that holds its message thread while a thread of its own hands the state over waits a
-// second for it, not a minute.
-TEST (HostState, AHostThreadWaitsASecondForABusyMessageThread)
+/** A host thread hands the chunk over while this thread, the message thread, runs no loop;
+    returns how long the host thread waited. */
+double hand_over_to_a_busy_message_thread (Instance& b, const juce::MemoryBlock& chunk, juce::MemoryBlock* asked_after = nullptr)
 {
-    Instance a;
-    a.state().set_patch_name ("Late", false);
-    const auto chunk = a.host_chunk();
-
-    Instance b;
     std::atomic<double> waited_ms { -1.0 };
     std::thread host ([&]
     {
         const auto t0 = juce::Time::getMillisecondCounterHiRes();
         b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
         waited_ms = juce::Time::getMillisecondCounterHiRes() - t0;
+        // A host that saves its project right after the set.
+        if (asked_after != nullptr)
+            b.processor.getStateInformation (*asked_after);
     });
 
-    // This thread, the message thread, runs no loop until the host thread has returned.
     const auto t0 = juce::Time::getMillisecondCounterHiRes();
     while (waited_ms.load() < 0.0 && juce::Time::getMillisecondCounterHiRes() - t0 < 20000.0)
         juce::Thread::sleep (5);
     host.join();
-    test::pump_messages (100);
+    return waited_ms.load();
+}
 
-    EXPECT_GE (waited_ms.load(), 900.0);
-    EXPECT_LT (waited_ms.load(), 5000.0);
-    EXPECT_NE (b.state().get_patch_name(), "Late");
+// A host that holds its message thread while a thread of its own hands the state over waits a
+// second for it, not a minute; the state it asks for meanwhile is the one it set, and the sound
+// follows once the message thread is free.
+TEST (HostState, AHostThreadWaitsASecondForABusyMessageThreadAndTheStateFollowsLater)
+{
+    Instance a;
+    a.state().set_patch_name ("Late", false);
+    a.param (linear_id).setValueNotifyingHost (0.25f);
+    const auto chunk = a.host_chunk();
+
+    Instance b;
+    juce::MemoryBlock asked;
+    const double waited_ms = hand_over_to_a_busy_message_thread (b, chunk, &asked);
+    EXPECT_GE (waited_ms, 900.0);
+    EXPECT_LT (waited_ms, 5000.0);
+    EXPECT_NE (b.state().get_patch_name(), "Late") << "the message thread ran no loop";
+    EXPECT_EQ (asked, chunk) << "the host got another state than the one it set";
+
+    test::pump_messages (100);
+    EXPECT_EQ (b.state().get_patch_name(), "Late");
+    EXPECT_NEAR (b.param (linear_id).getValue(), 0.25f, 1e-4f);
+    EXPECT_EQ (fingerprint (b), fingerprint (a));
+    EXPECT_NE (b.host_chunk(), chunk) << "the live state answers once applied (its own setup and values)";
+}
+
+// A state handed over earlier that the message thread reaches only after it has loaded a newer
+// one directly never lands over the newer one.
+TEST (HostState, AStateHandedOverEarlierNeverLandsOverANewerOne)
+{
+    Instance a;
+    a.state().set_patch_name ("Older", false);
+    const auto older = a.host_chunk();
+    a.state().set_patch_name ("Newer", false);
+    a.param (linear_id).setValueNotifyingHost (0.75f);
+    const auto newer = a.host_chunk();
+
+    Instance b;
+    hand_over_to_a_busy_message_thread (b, older);
+    // The message thread is free again and loads the newer state itself, before it reaches the
+    // older one still waiting in its queue.
+    b.processor.setStateInformation (newer.getData(), (int) newer.getSize());
+    EXPECT_EQ (b.state().get_patch_name(), "Newer");
+    test::pump_messages (100);
+    EXPECT_EQ (b.state().get_patch_name(), "Newer");
+    EXPECT_NEAR (b.param (linear_id).getValue(), 0.75f, 1e-4f);
+    juce::MemoryBlock asked;
+    b.processor.getStateInformation (asked);
+    EXPECT_EQ (juce::ValueTree::readFromData (asked.getData(), asked.getSize())
+                       .getChildWithName ("PARTS")
+                       .getProperty ("PATCH_NAME")
+                       .toString(),
+               "Newer");
 }
 
 TEST (Presets, SavedPresetRestoresTheSoundAsOneUndoableStep)

@@ -55,7 +55,8 @@ void OscUix::link_state()
     if (model == nullptr)
         return;
 
-    model->plugin_state->_on_wave_table_changed.connect (this, [this] { refresh_visualizer(); });
+    // Once the engine has the table: a load may build it after the state has changed.
+    model->_on_wave_table_applied.connect (this, [this] { refresh_visualizer(); });
     refresh_visualizer();
 
     model->source_link._on_link_changed.connect (this, [this] { refresh_auto_reload(); });
