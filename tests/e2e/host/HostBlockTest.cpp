@@ -3,12 +3,17 @@
 // comes with the transport's first sample, a later bar's or a loop's jump.
 #include "e2e/InstrumentFixture.h"
 
+#include "model/TheModel.h"
+#include "modulation/ModulationRegistry.h"
+#include "plugin/TheProcessor.h"
+
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -202,32 +207,95 @@ TEST (OversizedBlock, ANegativeCountIsRefusedAndWritesNothing)
 namespace
 {
 
-class ModulatedPatchAtHostBlock : public ::testing::TestWithParam<int> {};
+/** A patch made from the shipped start patch: an effect added to its strip, host parameters set
+    and the start patch's first LFO routed to more targets; the notes played and how long. */
+struct GridPatch
+{
+    const char* name;
+    const char* fx_block;   // none: the strip as shipped
+    std::map<juce::String, float> settings;
+    std::vector<std::pair<const char*, float>> lfo_targets;
+    std::vector<Note> notes;
+    int length;
+};
+
+const std::vector<Note> grid_notes { { 0, 60, true }, { 1000, 64, true }, { 30001, 64, false }, { 45017, 60, false }, { 50000, 67, true } };
+
+const GridPatch grid_patches[] {
+    // The start patch as shipped: an LFO on the scan, velocity on it too, chorus and reverb.
+    { "StartPatch", nullptr, {}, {}, grid_notes, 72000 },
+    // The master section's multiband amount glides towards an LFO that moves it every cell.
+    { "MasterOttRamp", nullptr, { { "out_ott", 0.5f } }, { { "out_ott", 0.8f } }, grid_notes, 72000 },
+    // The dual delay's tone filters glide (a quarter second) after a tone the LFO sweeps.
+    { "DualDelayToneRamp", "DualDelayFx_1",
+      { { "fx1_DualDelayFx_1_Wet", 1.0f }, { "fx1_DualDelayFx_1_Tone", 0.3f } },
+      { { "fx1_DualDelayFx_1_Tone", 0.9f } }, grid_notes, 72000 },
+    // The diffuser's all-pass stages sweep their delays at full depth.
+    { "DiffuserSweep", "Diffuser_1", { { "fx1_Diffuser_1_Wet", 1.0f }, { "fx1_Diffuser_1_Sugar", 1.0f } }, {},
+      grid_notes, 72000 },
+};
+
+void PrintTo (const GridPatch& c, std::ostream* os) { *os << c.name; }
+
+/** The patch's plug-in chunk, made in-process from the start patch. */
+juce::MemoryBlock state_of (const GridPatch& c)
+{
+    TheProcessor processor;
+    auto& model = *processor.model;
+    EXPECT_TRUE (model.load_patch_file (shipped_start_patch(), {}, [] {}));
+    test::pump_until ([&] { return ! model.is_loading(); }, 20000);
+    if (c.fx_block != nullptr)
+        model.fx_strip->add_module (*model.fx_chain->get_block_by_instance_id (c.fx_block));
+    for (const auto& [id, value] : c.settings)
+        model.get_param (id)->set_value01 (value);
+    for (const auto& [target, depth] : c.lfo_targets)
+        model.modulation_registry->add_modulation ("UNI_1", target, depth);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+std::unique_ptr<host::HostedPlugin> load_state (const juce::MemoryBlock& chunk, int block)
+{
+    auto plugin = test::load_bundle (rate, block);
+    if (plugin == nullptr)
+        return {};
+    plugin->set_state (test::as_host_state (plugin->get_state(), chunk));
+    test::pump_messages (400);
+    return plugin;
+}
+
+class ModulatedPatchAtHostBlock : public ::testing::TestWithParam<std::tuple<GridPatch, int>> {};
 
 } // namespace
 
-// The shipped start patch (an LFO on the scan, velocity on it too, chorus and reverb) with notes
-// on and off the 32-sample grid renders alike whatever the host's block: the modulation moves on
-// and the events play on the same samples.
+// A patch with modulation, glides and sweeps moving in it, with notes on and off the 32-sample
+// grid, renders alike whatever the host's block: everything that moves steps on the same
+// samples, and the events play on theirs.
 TEST_P (ModulatedPatchAtHostBlock, RendersAsAtBlocksOf32)
 {
     test::InstrumentFolders folders;
-    const std::vector<Note> notes { { 0, 60, true }, { 1000, 64, true }, { 30001, 64, false }, { 45017, 60, false }, { 50000, 67, true } };
-    constexpr int length = 72000;
+    const auto& [patch, block] = GetParam();
+    const auto chunk = state_of (patch);
 
-    auto reference = load_with (shipped_start_patch(), 32);
-    auto plugin = load_with (shipped_start_patch(), GetParam());
+    auto reference = load_state (chunk, 32);
+    auto plugin = load_state (chunk, block);
     ASSERT_NE (reference, nullptr);
     ASSERT_NE (plugin, nullptr);
 
     TestTransport a, b;
-    const auto expected = drive (reference->instance(), a, notes, length, 32);
-    ASSERT_GT (expected.getMagnitude (0, length), 0.01f);
-    expect_same_samples (drive (plugin->instance(), b, notes, length, GetParam()), expected, 1.0e-6f);
+    const auto expected = drive (reference->instance(), a, patch.notes, patch.length, 32);
+    ASSERT_GT (expected.getMagnitude (0, patch.length), 0.01f);
+    expect_same_samples (drive (plugin->instance(), b, patch.notes, patch.length, block), expected, 1.0e-6f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Blocks, ModulatedPatchAtHostBlock, ::testing::Values (1, 7, 31, 33, 64, 1024),
-                          [] (const auto& info) { return "Block" + std::to_string (info.param); });
+INSTANTIATE_TEST_SUITE_P (Blocks, ModulatedPatchAtHostBlock,
+                          ::testing::Combine (::testing::ValuesIn (grid_patches), ::testing::Values (1, 7, 31, 33, 64, 1024)),
+                          [] (const auto& info)
+                          {
+                              return std::string (std::get<0> (info.param).name) + "Block" + std::to_string (std::get<1> (info.param));
+                          });
 
 //==================================================================================================
 // The sequencer on the downbeat
