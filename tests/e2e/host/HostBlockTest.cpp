@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,10 +70,11 @@ struct Note
 };
 
 /** Drives the instance as a host does: blocks of `block` samples (a loop's end also ends a
-    block), the transport moved before each, the notes (times in rendered samples) in the blocks
-    they fall into. The stereo render. */
+    block unless `whole_blocks`, where the host leaves the wrap inside a block to the plug-in),
+    the transport moved before each, the notes (times in rendered samples) in the blocks they
+    fall into. The stereo render. */
 juce::AudioBuffer<float> drive (juce::AudioPluginInstance& p, TestTransport& transport, const std::vector<Note>& notes,
-                                int total, int block)
+                                int total, int block, bool whole_blocks = false)
 {
     p.setPlayHead (&transport);
     juce::AudioBuffer<float> out (2, total), buffer (2, block);
@@ -84,8 +86,9 @@ juce::AudioBuffer<float> drive (juce::AudioPluginInstance& p, TestTransport& tra
         if (transport.loop_end > transport.loop_start)
         {
             if (transport.position >= transport.loop_end)
-                transport.position = transport.loop_start;
-            n = (int) std::min<juce::int64> (n, transport.loop_end - transport.position);
+                transport.position = transport.loop_start + (transport.position - transport.loop_end) % (transport.loop_end - transport.loop_start);
+            if (! whole_blocks)
+                n = (int) std::min<juce::int64> (n, transport.loop_end - transport.position);
         }
 
         buffer.setSize (2, n, false, false, true);
@@ -237,23 +240,35 @@ const GridPatch grid_patches[] {
 
 void PrintTo (const GridPatch& c, std::ostream* os) { *os << c.name; }
 
-/** The patch's plug-in chunk, made in-process from the start patch. */
-juce::MemoryBlock state_of (const GridPatch& c)
+/** The plug-in chunk of a preset file with host parameters set, made in-process; `edit` may
+    change more. */
+juce::MemoryBlock preset_state (const juce::File& preset, const std::map<juce::String, float>& settings,
+                                const std::function<void (TheModel&)>& edit = {})
 {
     TheProcessor processor;
     auto& model = *processor.model;
-    EXPECT_TRUE (model.load_patch_file (shipped_start_patch(), {}, [] {}));
+    EXPECT_TRUE (model.load_patch_file (preset, {}, [] {}));
     test::pump_until ([&] { return ! model.is_loading(); }, 20000);
-    if (c.fx_block != nullptr)
-        model.fx_strip->add_module (*model.fx_chain->get_block_by_instance_id (c.fx_block));
-    for (const auto& [id, value] : c.settings)
+    if (edit)
+        edit (model);
+    for (const auto& [id, value] : settings)
         model.get_param (id)->set_value01 (value);
-    for (const auto& [target, depth] : c.lfo_targets)
-        model.modulation_registry->add_modulation ("UNI_1", target, depth);
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     return state;
+}
+
+/** The patch's plug-in chunk, made from the start patch. */
+juce::MemoryBlock state_of (const GridPatch& c)
+{
+    return preset_state (shipped_start_patch(), c.settings, [&c] (TheModel& model)
+    {
+        if (c.fx_block != nullptr)
+            model.fx_strip->add_module (*model.fx_chain->get_block_by_instance_id (c.fx_block));
+        for (const auto& [target, depth] : c.lfo_targets)
+            model.modulation_registry->add_modulation ("UNI_1", target, depth);
+    });
 }
 
 std::unique_ptr<host::HostedPlugin> load_state (const juce::MemoryBlock& chunk, int block)
@@ -412,5 +427,35 @@ INSTANTIATE_TEST_SUITE_P (Presets, SequencerOnTheDownbeat,
                               auto name = juce::String (info.param.preset).fromLastOccurrenceOf ("/", false, false).removeCharacters (" ");
                               return name.toStdString();
                           });
+
+//==================================================================================================
+// A loop inside an oversized block
+
+// A loop whose end falls inside a block longer than the prepared size plays as a host that cut
+// the block at the loop's end plays it: the transport starts again at the loop's start (a
+// sequence whose steps follow the host's position shows where).
+TEST (OversizedBlock, WrapsTheHostsLoopWithinTheBlock)
+{
+    LibraryFolders folders;
+    const auto preset = folders.preset ("FACTORY/Quorvale Sound Design/STEP MACHINE");
+    ASSERT_TRUE (preset.existsAsFile());
+    const auto chunk = preset_state (preset, { { "seq_retrig_mode", 2.0f / 3.0f } });   // DAW: steps on the host's sixteenths
+
+    // Half a second: not a whole number of the sequence's steps, so that a position run on past
+    // the loop's end steps elsewhere than one that starts again.
+    constexpr int loop_end = 21000, length = 16384;
+    const std::vector<Note> notes { { 0, 60, true } };
+
+    auto prepared = load_state (chunk, 512);
+    auto oversized = load_state (chunk, 512);
+    ASSERT_NE (prepared, nullptr);
+    ASSERT_NE (oversized, nullptr);
+
+    TestTransport a, b;
+    a.loop_end = b.loop_end = loop_end;
+    const auto expected = drive (prepared->instance(), a, notes, 4 * length, 512);
+    ASSERT_GT (expected.getMagnitude (0, 4 * length), 0.01f);
+    expect_same_samples (drive (oversized->instance(), b, notes, 4 * length, length, true), expected, 1.0e-6f);
+}
 
 } // namespace host_block
