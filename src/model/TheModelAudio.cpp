@@ -79,6 +79,8 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
     update_scale();
     scale.process (midi);
     const bool had_events = ! midi.isEmpty();
+    // The sub-block lies within one cell of the grid; the render moves the grid on.
+    const int grid_phase = synth->shared.grid_phase;
 
     if (n > 0)
     {
@@ -88,7 +90,7 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
 
     {
         const ScopedBreadcrumb section ("audio: master output");
-        out->process (io, n);
+        out->process (io, n, grid_phase);
     }
 
     follow_quiet (n, had_events);
