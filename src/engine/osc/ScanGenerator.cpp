@@ -46,6 +46,18 @@ struct NoiseShape
 // Built when the library loads, never on the audio thread.
 const NoiseShape noise_shape_table;
 
+// out[i] = a[i] + b[i], four at a time.
+void add_arrays (const float* a, const float* b, float* out, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)));
+#endif
+    for (; i < n; ++i)
+        out[i] = a[i] + b[i];
+}
+
 // out[i] = base + offsets[i], four at a time.
 void add_to_each (float base, const float* offsets, float* out, int n) noexcept
 {
@@ -251,7 +263,7 @@ void ScanGenerator::path_source (int i, float& x, float& y) noexcept
     y = path.y[i];
 }
 
-void ScanGenerator::take_held_x (int n, bool smoothX, uint32_t wraps, float* horizontals) noexcept
+inline void ScanGenerator::take_held_x (int n, bool smoothX, uint32_t wraps, float* horizontals) noexcept
 {
     const auto& s = settings;
     if (! smoothX)
@@ -272,14 +284,14 @@ void ScanGenerator::take_held_x (int n, bool smoothX, uint32_t wraps, float* hor
     }
 }
 
-void ScanGenerator::fill_sines (int n) noexcept
+inline void ScanGenerator::fill_sines (int n) noexcept
 {
     if (sine_needed)
         for (int i = 0; i < n; ++i)
             sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * stepped_phases[i]);
 }
 
-void ScanGenerator::count_down_brute (int n) noexcept
+inline void ScanGenerator::count_down_brute (int n) noexcept
 {
     // The brute angle's countdown: a block that ends before it runs out only counts down.
     if (brute_countdown >= n)
@@ -293,7 +305,7 @@ void ScanGenerator::count_down_brute (int n) noexcept
             }
 }
 
-bool ScanGenerator::step_rotation (int n, float rs, float* rotations) noexcept
+inline bool ScanGenerator::step_rotation (int n, float rs, float* rotations) noexcept
 {
     // The rotation, wrapped into 0..1 at every step; at speed 0 a rotation at or below 0 stays
     // where it is after its first step.
@@ -366,20 +378,32 @@ void ScanGenerator::run_moving_in_lanes() noexcept
     take_held_x (n, smoothX, wraps, shaped.horizontals);
     fill_sines (n);
 
-    // Every control over the block, as the smoothers step them sample by sample; bio, crush and
-    // the vertical are written where the coordinates read them.
-    float ctl[smoother_count][max_block];
-    auto& p = shaped;
+    // Every control over the block, as the smoothers step them sample by sample. A control that
+    // holds still gives its target throughout, and its row is written again only when it holds
+    // another value than the row does.
+    auto& ctl = moving.rows;
     const bool rotationMoves = sm[s_rot_speed].is_smoothing();
     for (int k = 0; k < smoother_count; ++k)
     {
-        float* out = k == s_bio ? p.bios : k == s_crush ? p.crushes : k == s_y ? p.verticals : ctl[k];
         // The steps' own controls only where they move; x only where it is read.
         if ((k == s_fm_freq || k == s_petals) && block_phases_in_lane)
             continue;
-        if ((k != s_x || smoothX) && (k != s_rot_speed || rotationMoves))
-            sm[k].next_block (out, n);
+        if ((k == s_x && ! smoothX) || (k == s_rot_speed && ! rotationMoves))
+            continue;
+        Smoother& m = sm[k];
+        if (m.is_smoothing())
+        {
+            m.next_block (ctl[k], n);
+            moving.held[k] = 0;
+        }
+        else if (moving.held[k] < n || ! same_bits (moving.value[k], m.get_target()))
+        {
+            fill_block (ctl[k], n, m.get_target());
+            moving.value[k] = m.get_target();
+            moving.held[k] = n;
+        }
     }
+    auto& p = shaped;
 
     // The recursions, sample by sample where their controls move.
     float rotations[max_block];
@@ -419,14 +443,13 @@ void ScanGenerator::run_moving_in_lanes() noexcept
     }
     count_down_brute (n);
 
-    for (int i = 0; i < n; ++i)
-        p.verticals[i] += path.y[i];
+    add_arrays (ctl[s_y], path.y, p.verticals, n);
     if (smoothX)
         for (int i = 0; i < n; ++i)
             p.horizontals[i] = ctl[s_x][i] + path.x[i];
 
     ScanControls c;
-    c.pwm = ctl[s_pwm], c.sync = ctl[s_sync], c.circle = ctl[s_circle], c.crush = p.crushes;
+    c.pwm = ctl[s_pwm], c.sync = ctl[s_sync], c.circle = ctl[s_circle], c.crush = ctl[s_crush];
     c.size_bend = ctl[s_size_bend], c.size_line = ctl[s_size_line], c.size = ctl[s_size], c.angle = ctl[s_angle];
     c.fm_depth = ctl[s_fm_depth];
     c.rose_amount = ctl[s_rose_amount], c.rose_shape = ctl[s_rose_shape];
@@ -724,8 +747,10 @@ float ScanGenerator::end_process (float* phaseOut, float* frameOut) noexcept
 void ScanGenerator::shape_block() noexcept
 {
     block_shaped = true;
-    // With settled controls bio and crush are one value for the block.
+    // With settled controls bio and crush are one value for the block; with moving ones in lanes
+    // they are read from the controls' rows.
     shaped_fixed = block_in_lanes;
+    shaped_moving = block_moving;
     // The usual block, before anything the per-sample loop needs is set up.
     if (block_in_lanes)
     {
@@ -923,8 +948,8 @@ float ScanGenerator::finish_process (float* phaseOut, float* frameOut) noexcept
     pair_taken = false;
     ScanCoordinates c;
     c.x = p.xs, c.y = p.ys, c.a = p.as, c.b = p.bs;
-    c.bio = fixedControls ? &fixed[s_bio] : p.bios;
-    c.crush = fixedControls ? &fixed[s_crush] : p.crushes;
+    c.bio = fixedControls ? &fixed[s_bio] : shaped_moving ? moving.rows[s_bio] : p.bios;
+    c.crush = fixedControls ? &fixed[s_crush] : shaped_moving ? moving.rows[s_crush] : p.crushes;
     c.vertical = p.verticals, c.horizontal = p.horizontals;
     c.fixed_controls = fixedControls, c.wrap_y = s.wrap_y, c.grid = s.grid;
     scan_coordinates (c, phaseOut, frameOut, n);

@@ -258,7 +258,16 @@ private:
             horizontals[max_block] {}, crushes[max_block] {}, as[max_block] {}, bs[max_block] {};
     };
     Shaped shaped;
-    bool block_shaped = false, shaped_fixed = false, pair_taken = false;
+    bool block_shaped = false, shaped_fixed = false, shaped_moving = false, pair_taken = false;
+    // A moving block's controls, a row per smoother; a row whose smoother held still holds its
+    // value in its first `held` entries (0: a ramp's values).
+    struct MovingControls
+    {
+        float rows[smoother_count][max_block] {};
+        float value[smoother_count] {};
+        int held[smoother_count] {};
+    };
+    MovingControls moving;
 
     Smoother sm[smoother_count];
     // The smoothers' targets as the last block took them, and whether none was ramping then.

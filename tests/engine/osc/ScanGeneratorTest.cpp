@@ -311,6 +311,56 @@ TEST (ScanGenerator, BlocksInLanesGiveTheSamplesOfTheSampleBySampleLoop)
     }
 }
 
+// A note start makes every control but the pulse width take its next value at once: when the
+// pulse width still ramps, the block after the start has moving controls and the others' new
+// values, each held from the first sample, also where a moving block of the note before held them
+// at other values. Against the sample-by-sample loop (the path on, empty), bit for bit.
+TEST (ScanGenerator, ANoteStartedWhileThePulseWidthRampsTakesTheOthersAtOnce)
+{
+    ScanGenerator lanes, samples;
+    for (auto* g : { &lanes, &samples })
+    {
+        g->settings.phi = true;
+        g->settings.circle = 0.6f;
+        g->settings.size = 0.7f;
+        g->settings.angle = 0.2f;
+        g->settings.square = 0.4f;
+        g->prepare (48000.0);
+        g->set_frequency (220.0);
+        g->start_note();
+    }
+    samples.settings.path_on = true;
+
+    float pl[32], fl[32], ps[32], fs[32];
+    auto play = [&] (int blocks, const char* when) {
+        for (int block = 0; block < blocks; ++block)
+        {
+            lanes.process (pl, fl, 32);
+            samples.process (ps, fs, 32);
+            for (int i = 0; i < 32; ++i)
+            {
+                ASSERT_EQ (pl[i], ps[i]) << when << " block " << block << " sample " << i;
+                ASSERT_EQ (fl[i], fs[i]) << when << " block " << block << " sample " << i;
+            }
+        }
+    };
+    play (10, "settled");
+    // The pulse width ramps while the others hold: the moving blocks hold them at these values.
+    for (auto* g : { &lanes, &samples })
+        g->settings.pwm = 0.5f;
+    play (20, "pulse width ramping");
+    for (auto* g : { &lanes, &samples })
+    {
+        g->settings.pwm = 0.1f;
+        g->settings.circle = -0.3f;
+        g->settings.size = 1.4f;
+        g->settings.angle = -0.45f;
+        g->settings.square = 0.0f;
+        g->start_note();
+    }
+    play (40, "after the note start");
+}
+
 // A host block that is no multiple of the sub-block moves every later block's edges: what the
 // scanline sums from sample to sample (its rotation, the phase-modulation and rose phases) must
 // come out the same wherever its blocks end, on the settled path and the sample-by-sample one.
