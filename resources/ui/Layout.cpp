@@ -38,6 +38,9 @@ SET PLANET_KNOB         style="planet" image="planet_png" shadow_clr="orbit_shad
 SET BLOCK_SWITCH        text_h=0.55 on_clr="block_acc" off_clr="block_switch_off" draw_border=1 border_strength=0.5
 SET BLOCK_CHOICE        text_h=0.65 text_clr="block_acc" dot_on_clr="block_acc" dot_off_clr="block_switch_off"
 SET BLOCK_GAP           S=0.025
+// The inset of a module's rows inside its frame (one unit of the design at scale 1), so that
+// a fader and a title keep clear of the frame's border.
+SET FRAME_INSET         S=0.025
 SET NARROW_LABEL        text_h=0.62
 
 // ---- text sizes of the main window's tab pages: switches, choices and captions in tall boxes ----
@@ -540,11 +543,11 @@ Slider=p_$N FX_WET
 END
 
 DEF FADER_TITLE_LEFT()
-Label=wet_label H=1.1 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
+Label=wet_label FRAME_INSET H=1.1 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
 END
 
 DEF FADER_TITLE_RIGHT()
-Label=wet_label H=1.1 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_RIGHT
+Label=wet_label FRAME_INSET H=1.1 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_RIGHT
 END
 
 // The settings of a module that keeps a long tail: CLEAR empties it at once.
@@ -557,7 +560,7 @@ END
 
 // The module's title alone, for a module whose dry/wet control is a dial.
 DEF WET_TITLE()
-Label=wet_label H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label"
+Label=wet_label FRAME_INSET H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label"
 END
 
 // The rate of a delay as a note value under its name; a click opens the menu of note values.
@@ -643,7 +646,7 @@ NL=GenericBlockWidget_1 S=0.04
 NL=DryWetBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD_ALWAYS_ON()
-        HL H=7.4 V=0.05
+        HL H=7.4 V=0.05 FRAME_INSET
             Slider=p_0 FX_WET
             Slider=p_1 BLOCK_KNOB
 
@@ -660,7 +663,7 @@ NL=GenericBlockWidget_2 BLOCK_GAP
 NL=AsymBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_1 BLOCK_KNOB
@@ -670,7 +673,7 @@ NL=AsymBlock S=0.04
 NL=SweetBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             Slider=p_1 BLOCK_KNOB W=2
             WET_FADER( 0 )
         FADER_TITLE_RIGHT()
@@ -678,7 +681,7 @@ NL=SweetBlock S=0.03
 NL=MalSyncBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             KNOBS_2_1( 0, 1, 2 )
             WET_FADER( 3 )
         FADER_TITLE_RIGHT()
@@ -686,7 +689,7 @@ NL=MalSyncBlock BLOCK_GAP
 NL=SaturatorBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=4.9 V=0.05
+        HL H=4.9 V=0.05 FRAME_INSET
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_2 BLOCK_KNOB
@@ -698,7 +701,7 @@ NL=SaturatorBlock S=0.04
 NL=CrushBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6 V=0.05
+        HL H=6 V=0.05 FRAME_INSET
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_1 BLOCK_KNOB
@@ -718,7 +721,7 @@ NL=GenericBlockWidget_3 BLOCK_GAP
 NL=MellowBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=7.4 V=0.05 FRAME_INSET
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_1 BLOCK_KNOB
@@ -727,7 +730,7 @@ NL=MellowBlock S=0.04
 NL=GainBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             WET_FADER( 0 )
             KNOBS_2_1( 1, 2, 3 )
         FADER_TITLE_LEFT()
@@ -745,7 +748,7 @@ NL=FMBlock BLOCK_GAP
 NL=BTTFBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6 V=0.05
+        HL H=6 V=0.05 FRAME_INSET
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_1 BLOCK_KNOB
@@ -766,7 +769,7 @@ NL=AtariPunkWidget S=0.03
 NL=VowelFilterBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6 V=0.05
+        HL H=6 V=0.05 FRAME_INSET
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_1 BLOCK_KNOB
@@ -777,7 +780,7 @@ NL=VowelFilterBlock BLOCK_GAP
 NL=GlurpWidget S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=7.4 V=0.05 FRAME_INSET
             KNOBS_2_1( 0, 1, 2 )
             Slider=p_3 FX_WET
 
@@ -803,7 +806,7 @@ NL=GenericBlockWidget_4 BLOCK_GAP
 NL=NoisfyBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             WET_FADER( 0 )
             KNOBS_2_1( 1, 2, 3 )
         FADER_TITLE_LEFT()
@@ -855,7 +858,7 @@ NL=ModalFilterBlockWidget BLOCK_GAP
             prev W=0.6
             Label=res_name W=4 text="RESONATOR" text_h=0.7 text_clr="block_acc"
             next W=0.6
-        HL H=6.2 V=0.05
+        HL H=6.2 V=0.05 FRAME_INSET
             Slider=p_0 BLOCK_KNOB
             Slider=p_1 BLOCK_KNOB
             Slider=p_2 FX_WET
@@ -896,7 +899,7 @@ NL=MultiModeFilter BLOCK_GAP
 NL=OTTWidget S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=4.9 V=0.05
+        HL H=4.9 V=0.05 FRAME_INSET
             VL W=2
                 HL
                     VL=low_lo
@@ -915,7 +918,7 @@ NL=OTTWidget S=0.04
 NL=EQWidget S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             KNOBS_2_1( 0, 1, 2 )
             WET_FADER( 3 )
         FADER_TITLE_RIGHT()
@@ -976,7 +979,7 @@ NL=Juno60ChorusWidget BLOCK_GAP
 NL=FShiftWidget S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=7.4 V=0.05 FRAME_INSET
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_1 BLOCK_KNOB
@@ -994,7 +997,7 @@ NL=RouteBlockWidget S=0.03
 NL=LoopholeWidget BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD_GEAR()
-        HL H=4.9 V=0.05
+        HL H=4.9 V=0.05 FRAME_INSET
             TL=detail W=2
                 VL=loophole_main
                     Slider=p_0 BLOCK_KNOB
@@ -1009,16 +1012,16 @@ NL=LoopholeWidget BLOCK_GAP
 NL=GenericFxBlockWidget3 S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             WET_FADER( 3 )
             KNOBS_2_1( 0, 1, 2 )
         // REVERB leaves its title to the layout.
-        Label=wet_label H=1.1 text="REVERB" text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
+        Label=wet_label FRAME_INSET H=1.1 text="REVERB" text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
 
 NL=GenericFxBlockWidget S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD_GEAR()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             WET_FADER( 4 )
             TL=detail W=2
                 KNOBS_2X2( 0, 1, 2, 3 )
@@ -1028,7 +1031,7 @@ NL=GenericFxBlockWidget S=0.03
 NL=FxGrainsBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD_GEAR()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             WET_FADER( 4 )
             TL=detail W=2
                 KNOBS_2X2( 0, 1, 2, 3 )
@@ -1038,7 +1041,7 @@ NL=FxGrainsBlock BLOCK_GAP
 NL=FxChorusBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             WET_FADER( 4 )
             KNOBS_2X2( 0, 1, 2, 3 )
         FADER_TITLE_LEFT()
@@ -1046,7 +1049,7 @@ NL=FxChorusBlock S=0.04
 NL=FxPhaserBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             WET_FADER( 4 )
             KNOBS_2X2( 0, 1, 2, 3 )
         FADER_TITLE_LEFT()
@@ -1054,7 +1057,7 @@ NL=FxPhaserBlock S=0.03
 NL=DelayFxBlockWidget BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD_GEAR()
-        HL H=4.9 V=0.05
+        HL H=4.9 V=0.05 FRAME_INSET
             WET_FADER( 4 )
             VL W=3
                 HL
@@ -1077,8 +1080,8 @@ NL=DelayFxBlockWidget BLOCK_GAP
 NL=DualDelayBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD_GEAR()
-        HL H=6 V=0.05
-            Slider=p_3 FX_WET W=0.75
+        HL H=6 V=0.05 FRAME_INSET
+            Slider=p_3 FX_WET W=0.85
             VL W=4
                 HL
                     Slider=p_4 BLOCK_KNOB NARROW_LABEL
@@ -1091,7 +1094,7 @@ NL=DualDelayBlock S=0.04
                     Slider=p_6 BLOCK_KNOB NARROW_LABEL
                     SPACER
         // The title beside the rates: the knobs need the module's height for legible captions.
-        HL H=1.8 V=0.05
+        HL H=1.8 V=0.05 FRAME_INSET
             VL W=1.2
                 Label=wet_label H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
                 SPACER
@@ -1109,7 +1112,7 @@ NL=DualDelayBlock S=0.04
 NL=OrbitModule S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6 V=0.05
+        HL H=6 V=0.05 FRAME_INSET
             Slider=p_0 PLANET_KNOB W=1.4
             KNOBS_2_1( 1, 2, 3 )
             Slider=p_4 FX_WET W=0.7
@@ -1121,7 +1124,7 @@ NL=OrbitModule S=0.03
 NL=ThreePlusOne BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=7.4 V=0.05 FRAME_INSET
             VL W=3
                 HL
                     Slider=p_0 BLOCK_KNOB NARROW_LABEL
@@ -1132,14 +1135,14 @@ NL=ThreePlusOne BLOCK_GAP
 NL=FourPlusOne S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=7.4 V=0.05 FRAME_INSET
             KNOBS_2X2( 0, 1, 2, 3 )
             Slider=p_4 FX_WET
 
 NL=CombBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=7.4 V=0.05 FRAME_INSET
             KNOBS_2_1( 0, 1, 2 )
             Slider=p_3 FX_WET
 
