@@ -1455,7 +1455,7 @@ NL=mod_src_kbd_page
     VL W=0.5
         Label=src H=0.35 text="KBD" text_h=0.5
         SPACER
-    curve_edit W=4 S=0.01 V=0.06 tooltip="Click and drag to edit the curve. Double-click to remove a point. Right click to show keyboard overlay."
+    curve_edit W=4 S=0.01 V=0.06 keyboard_axis=1 tooltip="Click and drag to edit the curve. Double-click to remove a point. Right click to show keyboard overlay."
 
 NL=mod_src_fun_page
     VL
