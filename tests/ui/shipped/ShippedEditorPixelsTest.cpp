@@ -221,7 +221,8 @@ TEST_F (ShippedEditorPixels, TheKeyboardPageDrawsItsCurveOverTheKeyboardsOctaves
         const auto apart = [&] (int x, int y, int dx, int dy)
         {
             const auto p = image.getPixelAt (x, y);
-            return ! pixels_alike (p, image.getPixelAt (x - dx, y - dy), 6) && ! pixels_alike (p, image.getPixelAt (x + dx, y + dy), 6);
+            return ! pixels_alike (p, image.getPixelAt (x - dx, y - dy), 6)
+                    && ! pixels_alike (p, image.getPixelAt (x + dx, y + dy), 6);
         };
         // A line down the whole height at each C (through the middle of the key, where the source reads the curve for it), none
         // half-way between two.
@@ -276,7 +277,9 @@ TEST_F (ShippedEditorPixels, TheKeyboardPageDrawsItsCurveOverTheKeyboardsOctaves
             const float x = x_of (key_span (note, keyboard_white_key_width, keyboard_black_key_factor).centre());
             bool found = false;
             for (const auto& run : renderer.runs())
-                found = found || (run.text == name && area.contains (run.ink) && run.ink.getX() > x && run.ink.getX() < x + 6.0f * scale);
+                found = found
+                        || (run.text == name && area.contains (run.ink) && run.ink.getX() > x
+                            && run.ink.getX() < x + 6.0f * scale);
             juce::String seen;
             for (const auto& run : renderer.runs())
                 if (area.expanded (4.0f).intersects (run.ink))
@@ -297,7 +300,8 @@ TEST_F (ShippedEditorPixels, TheKeyboardPageDrawsItsCurveOverTheKeyboardsOctaves
     EXPECT_GT (differing (before, after, area), area.getWidth() / 2) << "the page still shows the rising curve";
     const float m = curve->dot_diameter();
     const auto dot = (area.getPosition().toFloat() + juce::Point<float> (m / 2.0f, m / 2.0f)).roundToInt();
-    EXPECT_TRUE (pixels_alike (after.getPixelAt (dot.x, dot.y), curve->dot_clr.colour(), 24)) << "no dot at the top left, " << dot.toString();
+    EXPECT_TRUE (pixels_alike (after.getPixelAt (dot.x, dot.y), curve->dot_clr.colour(), 24))
+            << "no dot at the top left, " << dot.toString();
     EXPECT_FALSE (pixels_alike (before.getPixelAt (dot.x, dot.y), curve->dot_clr.colour(), 24)) << "a dot at the top left before";
 }
 

@@ -810,23 +810,24 @@ TEST_F (ShippedEditorText, EachModulesWetFaderAndTitleKeepAnInsetInsideItsFrame)
                 const auto plate = editor->getLocalArea (frame, frame->getLocalBounds()).toFloat() * scale;
                 const auto where = b->instance_id + " @" + juce::String (scale) + "x, plate " + plate.toString();
                 const auto inside = [&] (juce::Rectangle<float> ink)
-                {
-                    return ink.getX() >= plate.getX() + unit - 0.01f && ink.getRight() <= plate.getRight() - unit + 0.01f;
-                };
+                { return ink.getX() >= plate.getX() + unit - 0.01f && ink.getRight() <= plate.getRight() - unit + 0.01f; };
 
                 for (auto* fader : wet_faders (*module))
                 {
                     ++faders;
                     // The bar's own pixels: what differs from the plate in the middle of its box.
-                    const auto box = (editor->getLocalArea (fader->slider.get(), fader->slider->getLocalBounds()).toFloat() * scale)
-                                         .getSmallestIntegerContainer().getIntersection (image.getBounds());
+                    const auto box =
+                            (editor->getLocalArea (fader->slider.get(), fader->slider->getLocalBounds()).toFloat() * scale)
+                                    .getSmallestIntegerContainer()
+                                    .getIntersection (image.getBounds());
                     juce::Rectangle<float> bar;
                     for (int y = box.getY() + box.getHeight() / 4; y < box.getBottom() - box.getHeight() / 4; ++y)
                         for (int x = box.getX(); x < box.getRight(); ++x)
                         {
                             const auto p = image.getPixelAt (x, y);
                             if (std::abs (p.getRed() - plate_colour.getRed()) + std::abs (p.getGreen() - plate_colour.getGreen())
-                                    + std::abs (p.getBlue() - plate_colour.getBlue()) > 24)
+                                        + std::abs (p.getBlue() - plate_colour.getBlue())
+                                > 24)
                                 bar = bar.isEmpty() ? juce::Rectangle<float> ((float) x, (float) y, 1, 1)
                                                     : bar.getUnion ({ (float) x, (float) y, 1, 1 });
                         }
@@ -836,7 +837,8 @@ TEST_F (ShippedEditorText, EachModulesWetFaderAndTitleKeepAnInsetInsideItsFrame)
                     // Its caption, whole.
                     ASSERT_NE (fader->label, nullptr) << where;
                     const auto caption = fader->label->getText().trim();
-                    const auto caption_box = editor->getLocalArea (fader->label.get(), fader->label->getLocalBounds()).toFloat() * scale;
+                    const auto caption_box =
+                            editor->getLocalArea (fader->label.get(), fader->label->getLocalBounds()).toFloat() * scale;
                     juce::String drawn;
                     for (const auto& run : runs)
                         if (caption_box.contains (run.clip.getCentre().toFloat()))
@@ -844,12 +846,14 @@ TEST_F (ShippedEditorText, EachModulesWetFaderAndTitleKeepAnInsetInsideItsFrame)
                             drawn << run.text;
                             EXPECT_FALSE (run.ellipsis) << where << ": " << run.describe();
                             EXPECT_GE (run.narrowest_scale, 0.99f) << where << ": " << run.describe();
-                            EXPECT_TRUE (run.clip.toFloat().expanded (0.5f).contains (run.ink)) << where << ": " << run.describe();
+                            EXPECT_TRUE (run.clip.toFloat().expanded (0.5f).contains (run.ink))
+                                    << where << ": " << run.describe();
                         }
                     EXPECT_EQ (drawn.removeCharacters (" "), caption.removeCharacters (" ")) << where;
                 }
 
-                if (auto* title = dynamic_cast<TextLabel*> (module->kit->find_component ("wet_label")); title != nullptr && title->isShowing())
+                if (auto* title = dynamic_cast<TextLabel*> (module->kit->find_component ("wet_label"));
+                    title != nullptr && title->isShowing())
                 {
                     const auto title_box = editor->getLocalArea (title, title->getLocalBounds()).toFloat() * scale;
                     for (const auto& run : runs)
