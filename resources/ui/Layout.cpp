@@ -23,7 +23,7 @@ SET V_LINE              VL back_clr="shade0"
 // ---- style bundles ----
 SET DIAL_STYLE          style="elegant_dial" &&
                         knob_size=0.67 &&
-                        text_h=0.8
+                        text_h=0.88
 SET BTN_W_FRAME         draw_border=1 border_strength=0.5
 SET ACTION_BTN          opacity_normal=0.6 opacity_over=0.8 opacity_down=1.0
 SET LIST_FRAME          frame_type="fill_with_border" frame_thick=1
@@ -86,12 +86,12 @@ ASPECT_RATIO 1.35
                     VL W=7
                         TextEditor=patch_name H=1.4 text_clr="preset_clr" JUST_LEFT max_lines=1 only_uppercase=1 max_len=48 tooltip="The name of the current preset. Click to browse the presets."
                         HL
-                            Label W=0.5 text="BY:" text_clr="shade5" JUST_LEFT
-                            TextEditor=author W=3.5 text_clr="acc_1" JUST_LEFT only_uppercase=1 max_len=48 select_all_on_edit=1 tooltip="The name of the author. Click to change."
+                            Label W=0.5 text="BY:" text_h=0.9 text_clr="shade6" JUST_LEFT
+                            TextEditor=author W=3.5 text_h=0.85 text_clr="acc_1" JUST_LEFT only_uppercase=1 max_len=48 select_all_on_edit=1 tooltip="The name of the author. Click to change."
                     Burger=patch_burger V=0.2 tooltip="Click to open the PRESETS & PACKS menu."
                     Dice=patch_random V=0.15 tooltip="Click to load a random preset of the current (BROWSE) selection. This ignores if sections are frozen or not."
                 TextActionBtn=init text="INIT" W=0.7 text_h=0.5 text_clr="acc_1" tooltip="Click to load the init preset."
-                TextActionBtn=save_patch text="SAVE" W=0.7 V=0.2 text_h=0.5 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
+                TextActionBtn=save_patch text="SAVE" W=0.7 V=0.2 text_h=0.56 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
                 TextActionBtn=undo text="UNDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade6" tooltip="Click to UNDO the last action."
                 TextActionBtn=redo text="REDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade5" tooltip="Click to REDO the last action that has been undone."
                 bit8 W=0.6 V=0.15 sync_to="bit8_on" tooltip="When active the oscillators play in coarse 8-BIT steps, with their aliasing. Click to toggle."
@@ -123,7 +123,7 @@ END
 
 // The heading over a group of controls, where another group on the page has dials of the same names.
 DEF GROUP_HEADING( $ID, $TEXT )
-Label=$ID_heading H=0.3 text=$TEXT text_h=0.85 JUST_LEFT
+Label=$ID_heading H=0.3 text=$TEXT text_h=0.95 JUST_LEFT
 END
 
 DEF SCAN_SLIDER( $PARAM_ID )
@@ -136,7 +136,7 @@ END
 DEF SCAN_SWITCH( $PARAM_ID, $TEXT )
 VL
     SPACER H=0.6
-    TextButton=scan_switch_$PARAM_ID sync_to="$PARAM_ID" text=$TEXT PAGE_SWITCH text_h=0.36 draw_border=1 border_strength=0.04 S=0.1 H=1
+    TextButton=scan_switch_$PARAM_ID sync_to="$PARAM_ID" text=$TEXT PAGE_SWITCH text_h=0.4 draw_border=1 border_strength=0.04 S=0.1 H=1
     SPACER H=0.6
 END
 
@@ -191,9 +191,9 @@ END
                         VL=osc2_lo W=6
                             GROUP_HEADING( osc2_lo, "OSC 2" )
                             HL
-                                Slider=o2_spread sync_to="o2_spread" DIAL_STYLE text_h=0.9
-                                Slider=o2_detune sync_to="o2_detune" DIAL_STYLE text_h=0.9
-                                Slider=o2_oct sync_to="o2_oct" DIAL_STYLE text_h=0.9
+                                Slider=o2_spread sync_to="o2_spread" DIAL_STYLE text_h=0.95
+                                Slider=o2_detune sync_to="o2_detune" DIAL_STYLE text_h=0.95
+                                Slider=o2_oct sync_to="o2_oct" DIAL_STYLE text_h=0.95
                 VL=wt_side W=2
                     HL=wt_controls
                         wt_lock PAGE_ICON on_clr="wt_locked_clr" off_clr="shade6" tooltip="Click to lock the wavetable: loading a preset keeps the current one."
@@ -320,34 +320,34 @@ END
                             Reset=fil_reset tooltip="Click to reset the FILTER section."
                         VL=drive_section
                             TextButton=fil_drive_on sync_to="fil_drive_on" text="DRIVE" PAGE_SWITCH
-                            Slider=fil_drive DIAL_STYLE text_h=0.56 sync_to="fil_drive"
+                            Slider=fil_drive DIAL_STYLE text_h=0.65 sync_to="fil_drive"
                             Choice=fil_drive_type sync_to="fil_drive_type" PAGE_CHOICE
                         VL=inharm
                             Power=fil_inharm_on sync_to="fil_inharm_on"
-                            Slider=fil_inharm DIAL_STYLE text_h=0.56 sync_to="fil_inharm"
-                            Slider=fil_inharm_fine DIAL_STYLE text_h=0.56 sync_to="fil_inharm_fine"
+                            Slider=fil_inharm DIAL_STYLE text_h=0.65 sync_to="fil_inharm"
+                            Slider=fil_inharm_fine DIAL_STYLE text_h=0.65 sync_to="fil_inharm_fine"
                         VL=cut_filter
                             GROUP_HEADING( cut_filter, "CUT FILTER" )
                             Power=fil_hpf_on sync_to="fil_hpf_on"
-                            Slider=fil_cut_cutoff DIAL_STYLE sync_to="fil_hpf_cutoff"
-                            TextButton=fil_hpf_tracking sync_to="fil_hpf_tracking" text="TRACK" PAGE_SWITCH
+                            Slider=fil_cut_cutoff DIAL_STYLE text_h=0.93 sync_to="fil_hpf_cutoff"
+                            TextButton=fil_hpf_tracking sync_to="fil_hpf_tracking" text="TRACK" PAGE_SWITCH text_h=0.34
                             Choice=fil_cut_mode sync_to="fil_cut_mode" PAGE_CHOICE
                         VL=filter_a
-                            Label=filter_a_heading H=0.3 text="FILTER A" text_h=0.85
+                            Label=filter_a_heading H=0.3 text="FILTER A" text_h=0.95
                             Power=fil_first_fil_on sync_to="fil_first_fil_on"
-                            Slider=fil_cutoff_a DIAL_STYLE sync_to="fil_cutoff_a"
-                            Slider=fil_resonance_a DIAL_STYLE sync_to="fil_resonance_a"
+                            Slider=fil_cutoff_a DIAL_STYLE text_h=0.93 sync_to="fil_cutoff_a"
+                            Slider=fil_resonance_a DIAL_STYLE text_h=0.93 sync_to="fil_resonance_a"
                             Choice=fil_type_a sync_to="fil_type_a" PAGE_CHOICE
                         VL=filter_link W=0.6
                             Link=link sync_to="fil_is_linked" tooltip="Click to link the cutoff of the second filter to the first."
                             // The key tracking of both filters, told apart from the cut filter's.
                             Label=filter_tracking_heading H=0.16 text="A + B" text_h=0.85
-                            TextButton=fil_tracking V=0.3 sync_to="fil_tracking" text="TRACK" PAGE_SWITCH
+                            TextButton=fil_tracking V=0.3 sync_to="fil_tracking" text="TRACK" PAGE_SWITCH text_h=0.34
                         VL=filter_b
-                            Label=filter_b_heading H=0.3 text="FILTER B" text_h=0.85
+                            Label=filter_b_heading H=0.3 text="FILTER B" text_h=0.95
                             Power=fil_second_fil_on sync_to="fil_second_fil_on"
-                            Slider=fil_cutoff_b DIAL_STYLE sync_to="fil_cutoff_b"
-                            Slider=fil_resonance_b DIAL_STYLE sync_to="fil_resonance_b"
+                            Slider=fil_cutoff_b DIAL_STYLE text_h=0.93 sync_to="fil_cutoff_b"
+                            Slider=fil_resonance_b DIAL_STYLE text_h=0.93 sync_to="fil_resonance_b"
                             TextButton=parallel_serial sync_to="fil_is_serial" text="SERIAL" PAGE_SWITCH
                         VFDL=modal_section W=2 text="DROP TO LOAD RESONATOR"
                             HL=modal_name_row
@@ -356,20 +356,20 @@ END
                                 Label=fil_res_label W=4 S=0.05 text="OVERTONES" text_clr="shade9" text_h=0.25 tooltip="Click to choose a resonator, or drop an audio file here."
                                 NextBtn=reso_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next resonator."
                             HL=modal_dials H=1.45
-                                Slider=fil_res_amount DIAL_STYLE text_h=0.4 sync_to="fil_res_amount"
-                                Slider=fil_res_gain DIAL_STYLE text_h=0.4 sync_to="fil_res_gain"
-                                Slider=fil_res_reso DIAL_STYLE text_h=0.4 sync_to="fil_res_reso"
-                                Slider=fil_res_trans DIAL_STYLE text_h=0.4 sync_to="fil_res_trans"
+                                Slider=fil_res_amount DIAL_STYLE text_h=0.46 sync_to="fil_res_amount"
+                                Slider=fil_res_gain DIAL_STYLE text_h=0.46 sync_to="fil_res_gain"
+                                Slider=fil_res_reso DIAL_STYLE text_h=0.46 sync_to="fil_res_reso"
+                                Slider=fil_res_trans DIAL_STYLE text_h=0.46 sync_to="fil_res_trans"
                             // The dials are as wide as their cells: a row as tall would hold their captions far below them.
                             SPACER H=0.55
                         VL=chainsaw_section
                             Power=fil_chainsaw_on sync_to="fil_chainsaw_on"
-                            Slider=fil_chainsaw DIAL_STYLE text_h=0.56 sync_to="fil_chainsaw"
+                            Slider=fil_chainsaw DIAL_STYLE text_h=0.65 sync_to="fil_chainsaw"
                             Choice=fil_chainsaw_mode sync_to="fil_chainsaw_mode" PAGE_CHOICE
                         VL=drive_section_two
                             GROUP_HEADING( drive_two, "DRIVE 2" )
                             Power=fil_drive_on_two sync_to="fil_drive_on_two"
-                            Slider=fil_drive_two DIAL_STYLE text_h=0.62 sync_to="fil_drive_two"
+                            Slider=fil_drive_two DIAL_STYLE text_h=0.72 sync_to="fil_drive_two"
                             Choice=fil_drive_type_two sync_to="fil_drive_type_two" PAGE_CHOICE
                 VL=fx1_tab
                     HL=fx1_row
@@ -405,7 +405,7 @@ VL=$P_lo frame_back_clr="invisible"
         Atv=$P_atv W=1.2 tooltip="Adjustment of modulation depth."
         HL=$P_atv_rlo W=0.2
     HL=$P_low_lo H=1
-        Label=$P_label text=$TEXT text_h=0.45 text_clr=$CLR gray_out_clr="grayed_out_label"
+        Label=$P_label text=$TEXT text_h=0.5 text_clr=$CLR gray_out_clr="grayed_out_label"
         ModSrcValue=$P_val W=0.3 style="diode" center_clr="mod_diode_clr" center_clr_minus="mod_diode_minus" center_clr_plus="mod_diode_plus" edge_clr="shade4" proportion_along_gradient=0.8
 END
 
@@ -418,7 +418,7 @@ VL=UNI_$N_lo frame_back_clr="invisible"
         HL=UNI_$N_atv_rlo W=0.2
     HL=UNI_$N_low_lo H=1
         HL=UNI_$N_low_llo W=0.1
-        Label=UNI_$N_label text=$TEXT text_h=0.45 text_clr="mod_src_clr" gray_out_clr="grayed_out_label" tooltip="The type of modulation source. Click on arrow to change."
+        Label=UNI_$N_label text=$TEXT text_h=0.5 text_clr="mod_src_clr" gray_out_clr="grayed_out_label" tooltip="The type of modulation source. Click on arrow to change."
         Choice=UNI_$N_choice W=0.3 sync_to="uni$N_type"
         ModSrcValue=UNI_$N_val W=0.3 L=0.2 style="diode" center_clr="mod_diode_clr" center_clr_minus="mod_diode_minus" center_clr_plus="mod_diode_plus" edge_clr="shade4" proportion_along_gradient=0.8
         HL=UNI_$N_low_rlo W=0.1
@@ -1355,7 +1355,7 @@ NL=mod_src_uni_page
 NL=mod_src_cfo_page
     // The tempo shows its value and its unit side by side, so that both keep a legible height.
     VL W=1.3
-        TextButton=sync H=0.7 text="SYNC" text_h=0.6 sync_to="cfo$_SYNC" tooltip="When active the LFO follows the tempo of the host. Click to toggle."
+        TextButton=sync H=0.7 text="SYNC" text_h=0.7 sync_to="cfo$_SYNC" tooltip="When active the LFO follows the tempo of the host. Click to toggle."
         TL=bpm_detail_tabs H=1.1
             HL=bpm_slider_tab
                 Slider=bpm_sld W=1.4 sync_to="cfo$_BPM" style="tuning" hide_label=1 text_height=0.5 tooltip="The tempo of the LFO. Drag to change."
@@ -1363,7 +1363,7 @@ NL=mod_src_cfo_page
             HL=bpm_label_tab
                 Label=bpm W=1.4 text="120" text_h=0.5 JUST_RIGHT tooltip="The tempo of the host. Click to set a tempo of its own."
                 Label=bpm_txt text="BPM" L=0.1 text_h=0.45 JUST_LEFT tooltip="The tempo of the host. Click to set a tempo of its own."
-        Slider=rate H=1.4 sync_to="cfo$_RATE" style="bar" label_h=0.4 tooltip="The rate of the LFO. Drag to change, right-click for the menu."
+        Slider=rate H=1.4 sync_to="cfo$_RATE" style="bar" label_h=0.4 text_h=0.95 tooltip="The rate of the LFO. Drag to change, right-click for the menu."
         Label=rate_label H=0.8 text="RATE" text_h=0.6 tooltip="Click to change."
     VL W=4
         HL H=0.24
@@ -1388,7 +1388,7 @@ NL=adsr_page
     VL W=3
         HL H=0.15
             burger W=0.15 tooltip="Click to open the ENV preset menu."
-            Label=sp_label text="ENV"
+            Label=sp_label text="ENV" text_h=0.95
             TextButton=sync text="SLOW" W=0.6 sync_to="z01_ADSR_$_slow_adr"
         adsr_display
     VL W=2
@@ -1408,11 +1408,11 @@ NL=adsr_page
 
 NL=mod_src_rnd_page
     VL
-        Choice sync_to="rnd$_TRIGGER" style="arrow" text_h=0.35
+        Choice sync_to="rnd$_TRIGGER" style="arrow" text_h=0.38
         Label text="TRIGGER" text_h=0.5
         LED=led
     VL=clock_lo W=1.5
-        TextButton=sync H=0.7 text="SYNC" text_h=0.6 sync_to="cfo$_SYNC"
+        TextButton=sync H=0.7 text="SYNC" text_h=0.7 sync_to="cfo$_SYNC"
         TL=bpm_detail_tabs H=1.1
             HL=bpm_slider_tab
                 Slider=bpm_sld W=1.4 sync_to="cfo$_BPM" style="tuning" hide_label=1 text_height=0.5 tooltip="The tempo of the clock. Drag to change."
@@ -1420,7 +1420,7 @@ NL=mod_src_rnd_page
             HL=bpm_label_tab
                 Label=bpm W=1.4 text="120" text_h=0.5 JUST_RIGHT tooltip="The tempo of the clock. Click to change."
                 Label=bpm_txt text="BPM" L=0.1 text_h=0.45 JUST_LEFT tooltip="The tempo of the clock. Click to change."
-        Slider=rate H=1.4 sync_to="cfo$_RATE" style="bar" label_h=0.4
+        Slider=rate H=1.4 sync_to="cfo$_RATE" style="bar" label_h=0.4 text_h=0.95
         Label=rate_label H=0.8 text="RATE" text_h=0.6 tooltip="Click to change."
     VL=thresh_lo
         Label H=0.35 text="THRESH" text_h=0.5
@@ -1440,7 +1440,7 @@ NL=mod_src_midi_page
         HL H=0.2
             Burger=src_burger W=0.2 tooltip="Click to open the SOURCE menu."
             Label=midi_src W=1.4 text="PRESSURE" text_h=0.75 JUST_LEFT tooltip="Click to select the MIDI source."
-            Label text="MAP" text_h=0.75 JUST_RIGHT
+            Label text="MAP" text_h=0.8 JUST_RIGHT
         curve_edit
     VL W=1.6
         Label H=0.35 text="SMOOTH" text_h=0.5
@@ -1462,7 +1462,7 @@ NL=mod_src_fun_page
         SPACER H=0.35
         Slider=input DIAL_STYLE sync_to="fun$_INPUT" label_h=0.22
     VL W=2
-        Label text="MAP" H=0.2 text_h=0.75 JUST_LEFT
+        Label text="MAP" H=0.2 text_h=0.8 JUST_LEFT
         curve_edit
     VL W=1.6
         Label H=0.35 text="SMOOTH" text_h=0.5
@@ -1601,11 +1601,11 @@ END
 
 DEF SEQUENCER_INTRO()
 VL=seq_intro W=1
-    Label text="STEP" text_clr="shade9" text_h=0.3
-    Label text="PITCH" text_clr="shade9" text_h=0.3
-    Label text="PROB" text_clr="shade9" text_h=0.3
-    Label text="VEL" text_clr="shade9" text_h=0.3
-    Label text="GATE" text_clr="shade9" text_h=0.3
+    Label text="STEP" text_clr="shade9" text_h=0.33
+    Label text="PITCH" text_clr="shade9" text_h=0.33
+    Label text="PROB" text_clr="shade9" text_h=0.33
+    Label text="VEL" text_clr="shade9" text_h=0.33
+    Label text="GATE" text_clr="shade9" text_h=0.33
 END
 
 DEF SEQUENCER_RANDOM()
@@ -1663,7 +1663,7 @@ NL=sequencer_widget
     SEQUENCER_INTRO()
     VL=seq_lanes W=16
         SEQUENCER_STEPS()
-        sequencer_step_modifier_pitch style="rectangle" group_gap=SEQ_STEP_GROUP_GAP grab_size=0.025 show_value_on_grab=1.0 text_size=0.8 grab_value_corner_size=0.0 SEQ_STEP_COLOURS
+        sequencer_step_modifier_pitch style="rectangle" group_gap=SEQ_STEP_GROUP_GAP grab_size=0.025 show_value_on_grab=1.0 text_size=0.85 grab_value_corner_size=0.0 SEQ_STEP_COLOURS
         SEQUENCER_STEPS_PROB()
         SEQUENCER_STEPS_VELO()
         SEQUENCER_STEPS_GATE()

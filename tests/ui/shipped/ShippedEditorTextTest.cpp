@@ -920,14 +920,19 @@ TEST_P (ShippedEditorTextPages, EveryTextStandsOutFromItsBackgroundAsDrawn)
 // it: 756 x 560), every text is read from its pixels alone: the pixel of its strokes that stands
 // out most from the ground around it reaches 4.5:1, greyed-out captions included (3:1 for marks
 // such as "..." that hold no letter or figure), and a text with a capital or a figure is drawn at
-// least 6 pixels tall at the first size and 4 at SMALL.
+// least 6 pixels tall at the first size and 5 at SMALL: the capitals of the design's smallest
+// type (10 px at the first size, 7 px at SMALL), whole inside its box (pictures of SMALL beside
+// the test data, "small_<case>_<page>.png").
 TEST_P (ShippedEditorTextPages, EveryTextReadsFromItsPixelsAtTheFirstAndTheSmallSize)
 {
     int height = 0;
     on_these_pages ([&] (const juce::String& where, float scale)
     {
         const auto image = picture (scale);
-        const float smallest_capital = editor->getHeight() >= 800 ? 6.0f : 4.0f;
+        const float smallest_capital = editor->getHeight() >= 800 ? 6.0f : 5.0f;
+        if (editor->getHeight() < 800)
+            test::keep_artefact (image,
+                                 "small_" + juce::String (GetParam()) + "_" + where.upToFirstOccurrenceOf (",", false, false));
         juce::StringArray faults;
         for (const auto& run : record (scale))
         {
@@ -945,6 +950,8 @@ TEST_P (ShippedEditorTextPages, EveryTextReadsFromItsPixelsAtTheFirstAndTheSmall
             const bool capital = run.text.containsAnyOf ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
             if (capital && run.ink.getHeight() < smallest_capital)
                 faults.add (juce::String (run.ink.getHeight(), 1) + " px tall: " + run.describe());
+            if (run.ellipsis || run.narrowest_scale < 0.99f || ! run.clip.toFloat().expanded (0.5f).contains (run.ink))
+                faults.add ("not whole: " + run.describe());
         }
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
         height = editor->getHeight();
