@@ -400,14 +400,16 @@ struct TransientCase
 {
     const char* what;
     float threshold, knee;
-    double hz;            // 0: a single-sample click
-    float amplitude;      // the onset's peak, left; the right carries `right` times it
+    double hz;       // 0: a single-sample click
+    float amplitude; // the onset's peak, left; the right carries `right` times it
     float right;
 };
 
 void PrintTo (const TransientCase& c, std::ostream* os) { *os << c.what; }
 
-class LimiterTransients : public UtilsBlocks, public ::testing::WithParamInterface<TransientCase> {};
+class LimiterTransients : public UtilsBlocks, public ::testing::WithParamInterface<TransientCase>
+{
+};
 
 TEST_P (LimiterTransients, AnOnsetLeavesAtTheCurvesLevelForItsPeak)
 {
@@ -445,12 +447,13 @@ TEST_P (LimiterTransients, AnOnsetLeavesAtTheCurvesLevelForItsPeak)
     EXPECT_GE (to_db (peak_out), ceiling - 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Onsets, LimiterTransients, ::testing::Values (
-    TransientCase { "a 1 kHz hit 12 dB over", -1.2f, 0.0f, 1000.0, 4.0f, 1.0f },
-    TransientCase { "a 60 Hz thump, where the detector's all-pass lags most", -6.0f, 0.0f, 60.0, 1.0f, 1.0f },
-    TransientCase { "a click", -6.0f, 0.0f, 0.0, 2.0f, 1.0f },
-    TransientCase { "a hit louder on the right", -3.0f, 0.0f, 2500.0, 0.5f, 3.0f },
-    TransientCase { "a hit past a 6 dB knee", -1.2f, 6.0f, 440.0, 2.0f, 1.0f }));
+INSTANTIATE_TEST_SUITE_P (Onsets, LimiterTransients,
+                          ::testing::Values (TransientCase { "a 1 kHz hit 12 dB over", -1.2f, 0.0f, 1000.0, 4.0f, 1.0f },
+                                             TransientCase { "a 60 Hz thump, where the detector's all-pass lags most", -6.0f,
+                                                             0.0f, 60.0, 1.0f, 1.0f },
+                                             TransientCase { "a click", -6.0f, 0.0f, 0.0, 2.0f, 1.0f },
+                                             TransientCase { "a hit louder on the right", -3.0f, 0.0f, 2500.0, 0.5f, 3.0f },
+                                             TransientCase { "a hit past a 6 dB knee", -1.2f, 6.0f, 440.0, 2.0f, 1.0f }));
 
 //==============================================================================
 class OttLatency : public UtilsBlocks, public ::testing::WithParamInterface<LatencyCase> {};

@@ -131,6 +131,8 @@ Macros macros_of (const juce::File& file)
 // printed, so the list can be read off every run and shortened as the presets are remade.
 const std::map<std::string, std::vector<std::string>>& outstanding()
 {
+    // One row per preset, so that each designer's rows merge apart.
+    // clang-format off
     static const std::map<std::string, std::vector<std::string>> misses {
     { "ACID_ORBIT", { "velocity 30 against 110", "plays darker when played harder" } },
     { "ACID_TRACKS", { "the mod wheel does nothing one hears" } },
@@ -177,6 +179,7 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
     { "WINE_GLASS_RUB", { "the mod wheel does nothing one hears", "two seconds of the DRONE are alike", "partials fold back over a run", "PURE, but many partials", "ATMOSPHERIC, but narrow" } },
     { "WOBBLE_UNIT", { "quieter than the library's loudness window" } },
     };
+    // clang-format on
     return misses;
 }
 
