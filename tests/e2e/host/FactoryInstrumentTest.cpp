@@ -150,7 +150,6 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
     { "GLITCH_MALLETS", { "plays quieter when played harder", "an FX makes no strong change over its held note", "plays darker when played harder" } },
     { "GLOCKEN_DUST", { "the master limiter reduces the phrase's gain", "a held note falls silent and comes back", "velocity 30 against 110", "the mod wheel does nothing one hears" } },
     { "HOLLOW_PLUCK", { "the mod wheel does nothing one hears", "partials fold back over a run" } },
-    { "MALLET_SEQUENCE", { "partials fold back over a run" } },
     { "MARIMBA_HALL", { "partials fold back over a run" } },
     { "MEMBRANE_DRUM", { "quieter than the library's loudness window" } },
     { "MPE_VOWEL_LEAD", { "pressure jumps the level", "a LEAD cuts through" } },
