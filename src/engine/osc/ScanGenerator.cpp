@@ -460,8 +460,8 @@ void ScanGenerator::run_moving_in_lanes() noexcept
     scan_geometry_moving (c, stepped_phases, rotations, stepped_fm, stepped_rose, p.xs, p.ys, n);
 }
 
-void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixed, float* xs, float* ys,
-                                          float* verticals, float* horizontals) noexcept
+void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixed, float* xs, float* ys, float* verticals,
+                                          float* horizontals) noexcept
 {
     const auto& s = settings;
     float rotations[max_block];

@@ -78,8 +78,8 @@ inline void point (const ScanGeometry& g, float p, float rotation, float fm_phas
 }
 
 // One sample of a block whose controls move: the settled arithmetic with that sample's controls.
-inline void moving_point (const ScanControls& c, int i, float p, float rotation, float fm_phase, float rose_phase,
-                          float& xo, float& yo) noexcept
+inline void moving_point (const ScanControls& c, int i, float p, float rotation, float fm_phase, float rose_phase, float& xo,
+                          float& yo) noexcept
 {
     ScanGeometry g;
     g.pwm = c.pwm[i], g.sync = c.sync[i], g.circle = c.circle[i], g.crush = c.crush[i];
@@ -147,7 +147,10 @@ struct ScanLaneMath
     V zero, one, half, quarter;
 
     HWY_INLINE ScanLaneMath()
-        : zero (hn::Zero (d)), one (hn::Set (d, 1.0f)), half (hn::Set (d, 0.5f)), quarter (hn::Set (d, 0.25f))
+        : zero (hn::Zero (d)),
+          one (hn::Set (d, 1.0f)),
+          half (hn::Set (d, 0.5f)),
+          quarter (hn::Set (d, 0.25f))
     {
     }
 
@@ -369,8 +372,7 @@ void ScanGeometryMovingBlock (const ScanControls& c, const float* phase, const f
         bendInfinite = hn::Or (bendInfinite, hn::Not (hn::Lt (hn::Abs (hn::LoadU (d, c.size_bend + i)), infinity)));
     }
     bool bent = ! hn::AllFalse (d, bentAny), fm = ! hn::AllFalse (d, fmAny), rose = ! hn::AllFalse (d, roseAny),
-         square = ! hn::AllFalse (d, squareAny), noise = ! hn::AllFalse (d, noiseAny),
-         finite = hn::AllFalse (d, bendInfinite);
+         square = ! hn::AllFalse (d, squareAny), noise = ! hn::AllFalse (d, noiseAny), finite = hn::AllFalse (d, bendInfinite);
     for (; i < n; ++i)
     {
         bent |= c.circle[i] != 0.0f, fm |= c.fm_depth[i] != 0.0f, rose |= c.rose_amount[i] != 0.0f;
@@ -425,7 +427,8 @@ void ScanGeometryMovingBlock (const ScanControls& c, const float* phase, const f
         if (fm)
         {
             const V m = hn::LoadU (d, c.fm_depth + i);
-            theta = hn::IfThenElse (nonzero (m), hn::Add (theta, hn::Mul (m, math.fast_cos (hn::LoadU (d, fm_phase + i)))), theta);
+            theta = hn::IfThenElse (nonzero (m), hn::Add (theta, hn::Mul (m, math.fast_cos (hn::LoadU (d, fm_phase + i)))),
+                                    theta);
         }
 
         const V t = hn::LoadU (d, c.rose_amount + i);
@@ -449,15 +452,18 @@ void ScanGeometryMovingBlock (const ScanControls& c, const float* phase, const f
             cy = hn::IfThenElse (on, hn::Add (hn::Mul (keep, cy), hn::Mul (math.fast_tanh (hn::Mul (fifty, cy)), h)), cy);
         }
 
-        const V R = hn::Mul (hn::Mul (hn::Add (hn::Mul (petal, t), hn::Mul (hn::Sub (one, t), radius)), hn::LoadU (d, c.size + i)), half);
+        const V R = hn::Mul (
+                hn::Mul (hn::Add (hn::Mul (petal, t), hn::Mul (hn::Sub (one, t), radius)), hn::LoadU (d, c.size + i)), half);
         V x = hn::Mul (cx, R), y = hn::Mul (cy, R);
         if (noise)
         {
             const V na = hn::LoadU (d, c.noise_amount + i), nd = hn::LoadU (d, c.noise_density + i);
             const V norm = hn::Add (na, one);
             const auto on = nonzero (na);
-            const V xn = hn::Div (hn::Add (hn::Mul (math.noise_shape (c.noise_shape, math.clamp01 (hn::Mul (x, nd))), na), x), norm);
-            const V yn = hn::Div (hn::Add (hn::Mul (math.noise_shape (c.noise_shape, math.clamp01 (hn::Mul (y, nd))), na), y), norm);
+            const V xn =
+                    hn::Div (hn::Add (hn::Mul (math.noise_shape (c.noise_shape, math.clamp01 (hn::Mul (x, nd))), na), x), norm);
+            const V yn =
+                    hn::Div (hn::Add (hn::Mul (math.noise_shape (c.noise_shape, math.clamp01 (hn::Mul (y, nd))), na), y), norm);
             x = hn::IfThenElse (on, xn, x);
             y = hn::IfThenElse (on, yn, y);
         }
@@ -547,9 +553,8 @@ void scan_geometry_moving (const ScanControls& c, const float* phase, const floa
     moving_geometry_block (c, phase, rotation, fm_phase, rose_phase, x_out, y_out, n);
 }
 
-void scan_geometry_moving_scalar (const ScanControls& c, const float* phase, const float* rotation,
-                                  const float* fm_phase, const float* rose_phase, float* x_out, float* y_out,
-                                  int n) noexcept
+void scan_geometry_moving_scalar (const ScanControls& c, const float* phase, const float* rotation, const float* fm_phase,
+                                  const float* rose_phase, float* x_out, float* y_out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         scan_detail::moving_point (c, i, phase[i], rotation[i], fm_phase[i], rose_phase[i], x_out[i], y_out[i]);

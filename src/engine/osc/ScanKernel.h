@@ -49,9 +49,8 @@ void scan_geometry_moving (const ScanControls& c, const float* phase, const floa
                            const float* rose_phase, float* x_out, float* y_out, int n) noexcept;
 
 // The same, one sample at a time without vector lanes.
-void scan_geometry_moving_scalar (const ScanControls& c, const float* phase, const float* rotation,
-                                  const float* fm_phase, const float* rose_phase, float* x_out, float* y_out,
-                                  int n) noexcept;
+void scan_geometry_moving_scalar (const ScanControls& c, const float* phase, const float* rotation, const float* fm_phase,
+                                  const float* rose_phase, float* x_out, float* y_out, int n) noexcept;
 
 // The scan coordinates of a block from its noisy points: the analytic pair blended in by bio,
 // moved by the vertical and horizontal offsets, wrapped, rasterised and held to 0..1.

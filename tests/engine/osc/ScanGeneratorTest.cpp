@@ -237,40 +237,139 @@ TEST (ScanGenerator, BlocksInLanesGiveTheSamplesOfTheSampleBySampleLoop)
         { "at rest", [] (auto&) {}, [] (auto&) {} },
         { "turning", [] (auto& s) { s.rot = 3.0f; }, [] (auto& s) { s.rot = 0.5f; } },
         { "a stopped turn finishing", [] (auto& s) { s.rot = 2.0f; }, [] (auto& s) { s.rot = 0.0f; } },
-        { "held x", [] (auto& s) { s.smooth_x = false; s.scan_x = 0.2f; }, [] (auto& s) { s.scan_x = -0.3f; } },
+        { "held x",
+          [] (auto& s)
+          {
+              s.smooth_x = false;
+              s.scan_x = 0.2f;
+          },
+          [] (auto& s) { s.scan_x = -0.3f; } },
         // A step too small for the smoother to ramp reaches the held x at the next cycle start
         // while the block stays settled.
-        { "held x, a step within the smoother's tolerance", [] (auto& s) { s.smooth_x = false; s.scan_x = -0.25f; },
+        { "held x, a step within the smoother's tolerance",
+          [] (auto& s)
+          {
+              s.smooth_x = false;
+              s.scan_x = -0.25f;
+          },
           [] (auto& s) { s.scan_x = std::nextafter (std::nextafter (-0.25f, 0.0f), 0.0f); } },
         // The x taken at each cycle start while x moves smoothly is the one held once it stops.
-        { "held x taken while smooth", [] (auto& s) { s.scan_x = 0.2f; s.scan_y = -0.15f; },
-          [] (auto& s) { s.smooth_x = false; s.scan_x = -0.3f; } },
+        { "held x taken while smooth",
+          [] (auto& s)
+          {
+              s.scan_x = 0.2f;
+              s.scan_y = -0.15f;
+          },
+          [] (auto& s)
+          {
+              s.smooth_x = false;
+              s.scan_x = -0.3f;
+          } },
         // ... also where x moved while smooth, by a step that leaves every block settled: the held
         // x is the one the last cycle start took.
         { "held x taken after x moved while smooth", [] (auto& s) { s.scan_x = -0.25f; },
           [] (auto& s) { s.scan_x = std::nextafter (std::nextafter (-0.25f, 0.0f), 0.0f); },
           [] (auto& s) { s.smooth_x = false; } },
-        { "phase modulation", [] (auto& s) { s.fm_amount01 = 0.4f; s.fm_semi = 7.0f; s.fm_stabilize = false; },
+        { "phase modulation",
+          [] (auto& s)
+          {
+              s.fm_amount01 = 0.4f;
+              s.fm_semi = 7.0f;
+              s.fm_stabilize = false;
+          },
           [] (auto& s) { s.fm_semi = -5.0f; } },
-        { "rose", [] (auto& s) { s.rose_amount = 0.6f; s.rose = 3.3f; s.rose_stabilize = false; },
+        { "rose",
+          [] (auto& s)
+          {
+              s.rose_amount = 0.6f;
+              s.rose = 3.3f;
+              s.rose_stabilize = false;
+          },
           [] (auto& s) { s.rose = 5.1f; } },
-        { "square, noise, bio", [] (auto& s) { s.square = 0.5f; s.noise_amount = 0.7f; s.bio = 0.4f; },
+        { "square, noise, bio",
+          [] (auto& s)
+          {
+              s.square = 0.5f;
+              s.noise_amount = 0.7f;
+              s.bio = 0.4f;
+          },
           [] (auto& s) { s.noise_density = 0.9f; } },
-        { "sines for the eight-bit mode", [] (auto& s) { s.bit8 = true; s.sync = 2.5f; }, [] (auto& s) { s.sync = 1.5f; } },
+        { "sines for the eight-bit mode",
+          [] (auto& s)
+          {
+              s.bit8 = true;
+              s.sync = 2.5f;
+          },
+          [] (auto& s) { s.sync = 1.5f; } },
         // Every control ramps at once, each stage switched in or out by the ramp (a bend that
         // straightens, phase modulation and rose that fade in, squaring and noise that fade out).
-        { "every control ramping", [] (auto& s) { s.circle = 0.7f; s.reduce = 0.3f; s.pwm = 0.4f; s.square = 0.6f;
-                                                  s.noise_amount = 0.5f; s.bio = 0.2f; s.angle = 0.1f; },
-          [] (auto& s) { s.circle = 0.0f; s.reduce = 0.0f; s.pwm = 0.1f; s.square = 0.0f; s.noise_amount = 0.0f;
-                         s.bio = 0.7f; s.angle = -0.6f; s.size = 0.5f; s.form = 0.4f; s.scan_x = 0.3f; s.scan_y = -0.2f;
-                         s.sync = 3.0f; s.rot = 1.5f; s.fm_amount01 = 0.3f; s.fm_semi = 5.0f; s.rose_amount = 0.5f;
-                         s.rose = 4.0f; s.rose_shape = 3.0f; s.noise_density = 0.2f; },
-          [] (auto& s) { s.circle = -0.5f; s.square = 0.3f; s.noise_amount = 0.8f; s.fm_amount01 = 0.0f;
-                         s.rose_amount = 0.0f; s.rot = 0.0f; } },
-        { "ramps on the grid, x held", [] (auto& s) { s.grid = true; s.reduce = 0.5f; s.reduce01 = 0.5f; s.circle = 0.4f;
-                                                      s.smooth_x = false; s.scan_x = 0.1f; s.wrap_y = true; },
-          [] (auto& s) { s.reduce = 0.2f; s.reduce01 = 0.8f; s.circle = -0.9f; s.scan_x = -0.4f; s.scan_y = 0.6f; },
-          [] (auto& s) { s.reduce01 = 0.0f; s.circle = 0.0f; s.size = 1.7f; } },
+        { "every control ramping",
+          [] (auto& s)
+          {
+              s.circle = 0.7f;
+              s.reduce = 0.3f;
+              s.pwm = 0.4f;
+              s.square = 0.6f;
+              s.noise_amount = 0.5f;
+              s.bio = 0.2f;
+              s.angle = 0.1f;
+          },
+          [] (auto& s)
+          {
+              s.circle = 0.0f;
+              s.reduce = 0.0f;
+              s.pwm = 0.1f;
+              s.square = 0.0f;
+              s.noise_amount = 0.0f;
+              s.bio = 0.7f;
+              s.angle = -0.6f;
+              s.size = 0.5f;
+              s.form = 0.4f;
+              s.scan_x = 0.3f;
+              s.scan_y = -0.2f;
+              s.sync = 3.0f;
+              s.rot = 1.5f;
+              s.fm_amount01 = 0.3f;
+              s.fm_semi = 5.0f;
+              s.rose_amount = 0.5f;
+              s.rose = 4.0f;
+              s.rose_shape = 3.0f;
+              s.noise_density = 0.2f;
+          },
+          [] (auto& s)
+          {
+              s.circle = -0.5f;
+              s.square = 0.3f;
+              s.noise_amount = 0.8f;
+              s.fm_amount01 = 0.0f;
+              s.rose_amount = 0.0f;
+              s.rot = 0.0f;
+          } },
+        { "ramps on the grid, x held",
+          [] (auto& s)
+          {
+              s.grid = true;
+              s.reduce = 0.5f;
+              s.reduce01 = 0.5f;
+              s.circle = 0.4f;
+              s.smooth_x = false;
+              s.scan_x = 0.1f;
+              s.wrap_y = true;
+          },
+          [] (auto& s)
+          {
+              s.reduce = 0.2f;
+              s.reduce01 = 0.8f;
+              s.circle = -0.9f;
+              s.scan_x = -0.4f;
+              s.scan_y = 0.6f;
+          },
+          [] (auto& s)
+          {
+              s.reduce01 = 0.0f;
+              s.circle = 0.0f;
+              s.size = 1.7f;
+          } },
     };
     const int sizes[] { 32, 7, 32, 1, 25, 32, 32, 13 };
 
@@ -332,7 +431,8 @@ TEST (ScanGenerator, ANoteStartedWhileThePulseWidthRampsTakesTheOthersAtOnce)
     samples.settings.path_on = true;
 
     float pl[32], fl[32], ps[32], fs[32];
-    auto play = [&] (int blocks, const char* when) {
+    auto play = [&] (int blocks, const char* when)
+    {
         for (int block = 0; block < blocks; ++block)
         {
             lanes.process (pl, fl, 32);

@@ -98,8 +98,24 @@ TEST (ScanKernel, MovingControlsInVectorLanesGiveTheScalarPointsBitForBit)
     constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     std::mt19937 random (4051);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f), wide (-3.0f, 3.0f);
-    enum { pwm, sync, circle, crush, size_bend, size_line, size, angle, fm_depth, rose_amount, rose_shape, square,
-           square_norm, noise_amount, noise_density, count };
+    enum {
+        pwm,
+        sync,
+        circle,
+        crush,
+        size_bend,
+        size_line,
+        size,
+        angle,
+        fm_depth,
+        rose_amount,
+        rose_shape,
+        square,
+        square_norm,
+        noise_amount,
+        noise_density,
+        count
+    };
     // Each control's range: its centre and its span.
     const float centre[count] { 0.45f, 4.0f, 0.0f, 0.5f, 1.0f, 1.0f, 1.0f, 0.0f, 4.0f, 0.5f, 10.0f, 0.5f, 0.3f, 2.0f, 2.0f };
     const float span[count] { 0.9f, 6.0f, 2.0f, 1.0f, 2.0f, 2.0f, 2.0f, 6.0f, 8.0f, 1.0f, 20.0f, 1.0f, 0.6f, 4.0f, 4.0f };
@@ -154,8 +170,8 @@ TEST (ScanKernel, MovingControlsInVectorLanesGiveTheScalarPointsBitForBit)
         scan_geometry_moving_scalar (c, phase, rotation, fm, rose, xs, ys, n);
         for (int i = 0; i < n; ++i)
         {
-            ASSERT_TRUE (same_value (xv[i], xs[i]))
-                << "round " << round << " sample " << i << ": " << xv[i] << " vs " << xs[i] << " (" << vector_level_name() << ")";
+            ASSERT_TRUE (same_value (xv[i], xs[i])) << "round " << round << " sample " << i << ": " << xv[i] << " vs " << xs[i]
+                                                    << " (" << vector_level_name() << ")";
             ASSERT_TRUE (same_value (yv[i], ys[i])) << "round " << round << " sample " << i << ": " << yv[i] << " vs " << ys[i];
         }
     }
