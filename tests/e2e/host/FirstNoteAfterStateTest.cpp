@@ -162,8 +162,6 @@ TEST_F (FirstNoteAfterState, AChordAtTheFirstSampleAfterASetSoundsAsItDoesLater)
     EXPECT_LT (largest, 1.0e-4f * peak);
 }
 
-
-
 // A drive's operating point starts where it stands: the chord right after a set through an ASYM
 // drive pushed far off its centre renders sample by sample as the settled instance renders it,
 // with no glide of the point in from the centre.
@@ -196,7 +194,6 @@ TEST_F (FirstNoteAfterState, ADrivesOperatingPointStartsWhereItStands)
     // A point gliding in from the centre misses by about the peak itself.
     EXPECT_LT (largest, 1.0e-3f * peak) << "largest difference from the settled chord";
 }
-
 
 namespace
 {
