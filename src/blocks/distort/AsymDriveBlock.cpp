@@ -71,6 +71,13 @@ void AsymDriveBlock::reset()
     high_pass_right.reset();
 }
 
+void AsymDriveBlock::settle()
+{
+    // A new sound comes in under the switch's fade: the operating point starts where it stands.
+    if (params.size() >= 3)
+        asym_ramp.settle_at (get_modulated_param (asym));
+}
+
 void AsymDriveBlock::prepare (double rate)
 {
     high_pass_left.make_butterworth_highpass (rate);

@@ -28,6 +28,7 @@ public:
     ExtraProperties get_extra_properties() const override { return {}; }
 
     void reset() override;
+    void settle() override;
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) override;
     void skip (std::int64_t samples) override;

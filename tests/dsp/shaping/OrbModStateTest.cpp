@@ -136,3 +136,42 @@ TEST (OrbModState, TwoTogetherGiveTheSamplesOfEachAlone)
         }
     }
 }
+
+namespace
+{
+/** The level of a sine at `freq` after the state, mixed out (the phase-shifted input alone),
+    over the second half of 0.4 s, against its level in. */
+double mixed_out_gain (double rate, double freq)
+{
+    OrbModState s;
+    s.prepare (rate);
+    s.reset();
+    s.set (0.0f, 0.0f, 100.0f, 0.0f, 0.0f, 0.0f);
+    const int n = (int) (0.4 * rate);
+    std::vector<float> left ((size_t) n), right ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        left[(size_t) i] = right[(size_t) i] = (float) (0.1 * std::sin (2.0 * M_PI * freq * i / rate));
+    for (int done = 0; done < n; done += 32)
+    {
+        auto io = StereoBuffer::view (left.data() + done, right.data() + done, std::min (32, n - done));
+        s.process (io, io.size());
+    }
+    double sum = 0.0;
+    for (int i = n / 2; i < n; ++i)
+        sum += (double) left[(size_t) i] * left[(size_t) i];
+    return std::sqrt (2.0 * sum / (n - n / 2)) / 0.1;
+}
+} // namespace
+
+// The DC blockers at the state's input keep their corner in Hz at every rate: the gain at 38 Hz
+// against 200 Hz is the same at 8, 48 and 192 kHz, to half a decibel (the phase-shifting pair's
+// own low edge moves it by a third of one at 8 kHz; a corner kept per sample moves it by 3 to 8).
+TEST (OrbModState, TheLowCornerStaysAtItsFrequencyAtEveryRate)
+{
+    const auto low_edge_db = [] (double rate)
+    { return 20.0 * std::log10 (mixed_out_gain (rate, 38.0) / mixed_out_gain (rate, 200.0)); };
+    const double at_48k = low_edge_db (48000.0);
+    EXPECT_LT (at_48k, -1.0) << "the corner lies near 38 Hz";
+    for (double rate : { 8000.0, 192000.0 })
+        EXPECT_NEAR (low_edge_db (rate), at_48k, 0.5) << "at " << rate << " Hz";
+}

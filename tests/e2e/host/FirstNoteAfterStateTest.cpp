@@ -5,6 +5,9 @@
 
 #include "e2e/InstrumentFixture.h"
 
+#include "model/TheModel.h"
+#include "plugin/TheProcessor.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -159,7 +162,38 @@ TEST_F (FirstNoteAfterState, AChordAtTheFirstSampleAfterASetSoundsAsItDoesLater)
     EXPECT_LT (largest, 1.0e-4f * peak);
 }
 
+// A drive's operating point starts where it stands: the chord right after a set through an ASYM
+// drive pushed far off its centre renders sample by sample as the settled instance renders it,
+// with no glide of the point in from the centre.
+TEST_F (FirstNoteAfterState, ADrivesOperatingPointStartsWhereItStands)
+{
+    juce::MemoryBlock state;
+    {
+        TheProcessor processor;
+        auto& model = *processor.model;
+        model.get_param ("fx1_on")->set_value01 (1.0f);
+        model.get_param ("fx_wet")->set_value01 (1.0f);
+        model.fx_strip->add_module (*model.fx_chain->get_block_by_instance_id ("AsymDrive_1"));
+        model.get_param ("fx1_AsymDrive_1_Drive")->set_value01 (0.6f);
+        model.get_param ("fx1_AsymDrive_1_Asym")->set_value01 (0.95f);
+        processor.getStateInformation (state);
+    }
 
+    constexpr int blocks = 24;
+    const auto reference = settled_chord (state, blocks);
+    const auto switched = chord_right_after_a_set (state, state, blocks);
+    const float peak = reference.getMagnitude (0, reference.getNumSamples());
+    ASSERT_GT (peak, 0.05f);
+
+    const int delay = chord_onset_after_set (switched, 1.0e-4f) - onset (reference, 1.0e-4f);
+    ASSERT_GE (delay, 0);
+    float largest = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i + delay < switched.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (switched.getSample (ch, i + delay) - reference.getSample (ch, i)));
+    // A point gliding in from the centre misses by about the peak itself.
+    EXPECT_LT (largest, 1.0e-3f * peak) << "largest difference from the settled chord";
+}
 
 namespace
 {
