@@ -26,7 +26,9 @@ else
     BASE=HEAD
 fi
 
-sources=(-- '*.cpp' '*.h' '*.c')
+# The layout and colour texts under resources/ui are the editor's own languages in files named
+# .cpp for the resource embedding, not C++.
+sources=(-- '*.cpp' '*.h' '*.c' ':(exclude)resources/ui/*')
 report="$(git diff -U0 --no-color "$BASE" "${sources[@]}" | "$FORMAT_DIFF" -p1 -binary "$FORMAT" || true)"
 
 # Files git does not track yet are new: all their lines are the change's.

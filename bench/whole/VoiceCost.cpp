@@ -297,13 +297,13 @@ double silent_cost (tessaron::TheProcessor& processor, double rate, int block, d
 
     auto& model = *processor.model;
     int waited = 0;
-    while (! model.at_rest && waited < (int) (60.0 * rate))
+    while (! model.rest.is_resting() && waited < (int) (60.0 * rate))
     {
         juce::MidiBuffer none;
         render (none);
         waited += block;
     }
-    if (! model.at_rest)
+    if (! model.rest.is_resting())
         return -1.0;
 
     // One clock reading for the whole stretch: reading the thread's clock costs more than a

@@ -23,7 +23,7 @@ SET V_LINE              VL back_clr="shade0"
 // ---- style bundles ----
 SET DIAL_STYLE          style="elegant_dial" &&
                         knob_size=0.67 &&
-                        text_h=0.8
+                        text_h=0.88
 SET BTN_W_FRAME         draw_border=1 border_strength=0.5
 SET ACTION_BTN          opacity_normal=0.6 opacity_over=0.8 opacity_down=1.0
 SET LIST_FRAME          frame_type="fill_with_border" frame_thick=1
@@ -38,6 +38,9 @@ SET PLANET_KNOB         style="planet" image="planet_png" shadow_clr="orbit_shad
 SET BLOCK_SWITCH        text_h=0.55 on_clr="block_acc" off_clr="block_switch_off" draw_border=1 border_strength=0.5
 SET BLOCK_CHOICE        text_h=0.65 text_clr="block_acc" dot_on_clr="block_acc" dot_off_clr="block_switch_off"
 SET BLOCK_GAP           S=0.025
+// The inset of a module's rows inside its frame (one unit of the design at scale 1), so that
+// a fader and a title keep clear of the frame's border.
+SET FRAME_INSET         S=0.025
 SET NARROW_LABEL        text_h=0.62
 
 // ---- text sizes of the main window's tab pages: switches, choices and captions in tall boxes ----
@@ -83,12 +86,12 @@ ASPECT_RATIO 1.35
                     VL W=7
                         TextEditor=patch_name H=1.4 text_clr="preset_clr" JUST_LEFT max_lines=1 only_uppercase=1 max_len=48 tooltip="The name of the current preset. Click to browse the presets."
                         HL
-                            Label W=0.5 text="BY:" text_clr="shade5" JUST_LEFT
-                            TextEditor=author W=3.5 text_clr="acc_1" JUST_LEFT only_uppercase=1 max_len=48 select_all_on_edit=1 tooltip="The name of the author. Click to change."
+                            Label W=0.5 text="BY:" text_h=0.9 text_clr="shade6" JUST_LEFT
+                            TextEditor=author W=3.5 text_h=0.85 text_clr="acc_1" JUST_LEFT only_uppercase=1 max_len=48 select_all_on_edit=1 tooltip="The name of the author. Click to change."
                     Burger=patch_burger V=0.2 tooltip="Click to open the PRESETS & PACKS menu."
                     Dice=patch_random V=0.15 tooltip="Click to load a random preset of the current (BROWSE) selection. This ignores if sections are frozen or not."
                 TextActionBtn=init text="INIT" W=0.7 text_h=0.5 text_clr="acc_1" tooltip="Click to load the init preset."
-                TextActionBtn=save_patch text="SAVE" W=0.7 V=0.2 text_h=0.5 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
+                TextActionBtn=save_patch text="SAVE" W=0.7 V=0.2 text_h=0.56 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
                 TextActionBtn=undo text="UNDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade6" tooltip="Click to UNDO the last action."
                 TextActionBtn=redo text="REDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade5" tooltip="Click to REDO the last action that has been undone."
                 bit8 W=0.6 V=0.15 sync_to="bit8_on" tooltip="When active the oscillators play in coarse 8-BIT steps, with their aliasing. Click to toggle."
@@ -120,7 +123,7 @@ END
 
 // The heading over a group of controls, where another group on the page has dials of the same names.
 DEF GROUP_HEADING( $ID, $TEXT )
-Label=$ID_heading H=0.3 text=$TEXT text_h=0.85 JUST_LEFT
+Label=$ID_heading H=0.3 text=$TEXT text_h=0.95 JUST_LEFT
 END
 
 DEF SCAN_SLIDER( $PARAM_ID )
@@ -133,7 +136,7 @@ END
 DEF SCAN_SWITCH( $PARAM_ID, $TEXT )
 VL
     SPACER H=0.6
-    TextButton=scan_switch_$PARAM_ID sync_to="$PARAM_ID" text=$TEXT PAGE_SWITCH text_h=0.36 draw_border=1 border_strength=0.04 S=0.1 H=1
+    TextButton=scan_switch_$PARAM_ID sync_to="$PARAM_ID" text=$TEXT PAGE_SWITCH text_h=0.4 draw_border=1 border_strength=0.04 S=0.1 H=1
     SPACER H=0.6
 END
 
@@ -188,9 +191,9 @@ END
                         VL=osc2_lo W=6
                             GROUP_HEADING( osc2_lo, "OSC 2" )
                             HL
-                                Slider=o2_spread sync_to="o2_spread" DIAL_STYLE text_h=0.9
-                                Slider=o2_detune sync_to="o2_detune" DIAL_STYLE text_h=0.9
-                                Slider=o2_oct sync_to="o2_oct" DIAL_STYLE text_h=0.9
+                                Slider=o2_spread sync_to="o2_spread" DIAL_STYLE text_h=0.95
+                                Slider=o2_detune sync_to="o2_detune" DIAL_STYLE text_h=0.95
+                                Slider=o2_oct sync_to="o2_oct" DIAL_STYLE text_h=0.95
                 VL=wt_side W=2
                     HL=wt_controls
                         wt_lock PAGE_ICON on_clr="wt_locked_clr" off_clr="shade6" tooltip="Click to lock the wavetable: loading a preset keeps the current one."
@@ -317,34 +320,34 @@ END
                             Reset=fil_reset tooltip="Click to reset the FILTER section."
                         VL=drive_section
                             TextButton=fil_drive_on sync_to="fil_drive_on" text="DRIVE" PAGE_SWITCH
-                            Slider=fil_drive DIAL_STYLE text_h=0.56 sync_to="fil_drive"
+                            Slider=fil_drive DIAL_STYLE text_h=0.65 sync_to="fil_drive"
                             Choice=fil_drive_type sync_to="fil_drive_type" PAGE_CHOICE
                         VL=inharm
                             Power=fil_inharm_on sync_to="fil_inharm_on"
-                            Slider=fil_inharm DIAL_STYLE text_h=0.56 sync_to="fil_inharm"
-                            Slider=fil_inharm_fine DIAL_STYLE text_h=0.56 sync_to="fil_inharm_fine"
+                            Slider=fil_inharm DIAL_STYLE text_h=0.65 sync_to="fil_inharm"
+                            Slider=fil_inharm_fine DIAL_STYLE text_h=0.65 sync_to="fil_inharm_fine"
                         VL=cut_filter
                             GROUP_HEADING( cut_filter, "CUT FILTER" )
                             Power=fil_hpf_on sync_to="fil_hpf_on"
-                            Slider=fil_cut_cutoff DIAL_STYLE sync_to="fil_hpf_cutoff"
-                            TextButton=fil_hpf_tracking sync_to="fil_hpf_tracking" text="TRACK" PAGE_SWITCH
+                            Slider=fil_cut_cutoff DIAL_STYLE text_h=0.93 sync_to="fil_hpf_cutoff"
+                            TextButton=fil_hpf_tracking sync_to="fil_hpf_tracking" text="TRACK" PAGE_SWITCH text_h=0.34
                             Choice=fil_cut_mode sync_to="fil_cut_mode" PAGE_CHOICE
                         VL=filter_a
-                            Label=filter_a_heading H=0.3 text="FILTER A" text_h=0.85
+                            Label=filter_a_heading H=0.3 text="FILTER A" text_h=0.95
                             Power=fil_first_fil_on sync_to="fil_first_fil_on"
-                            Slider=fil_cutoff_a DIAL_STYLE sync_to="fil_cutoff_a"
-                            Slider=fil_resonance_a DIAL_STYLE sync_to="fil_resonance_a"
+                            Slider=fil_cutoff_a DIAL_STYLE text_h=0.93 sync_to="fil_cutoff_a"
+                            Slider=fil_resonance_a DIAL_STYLE text_h=0.93 sync_to="fil_resonance_a"
                             Choice=fil_type_a sync_to="fil_type_a" PAGE_CHOICE
                         VL=filter_link W=0.6
                             Link=link sync_to="fil_is_linked" tooltip="Click to link the cutoff of the second filter to the first."
                             // The key tracking of both filters, told apart from the cut filter's.
                             Label=filter_tracking_heading H=0.16 text="A + B" text_h=0.85
-                            TextButton=fil_tracking V=0.3 sync_to="fil_tracking" text="TRACK" PAGE_SWITCH
+                            TextButton=fil_tracking V=0.3 sync_to="fil_tracking" text="TRACK" PAGE_SWITCH text_h=0.34
                         VL=filter_b
-                            Label=filter_b_heading H=0.3 text="FILTER B" text_h=0.85
+                            Label=filter_b_heading H=0.3 text="FILTER B" text_h=0.95
                             Power=fil_second_fil_on sync_to="fil_second_fil_on"
-                            Slider=fil_cutoff_b DIAL_STYLE sync_to="fil_cutoff_b"
-                            Slider=fil_resonance_b DIAL_STYLE sync_to="fil_resonance_b"
+                            Slider=fil_cutoff_b DIAL_STYLE text_h=0.93 sync_to="fil_cutoff_b"
+                            Slider=fil_resonance_b DIAL_STYLE text_h=0.93 sync_to="fil_resonance_b"
                             TextButton=parallel_serial sync_to="fil_is_serial" text="SERIAL" PAGE_SWITCH
                         VFDL=modal_section W=2 text="DROP TO LOAD RESONATOR"
                             HL=modal_name_row
@@ -353,20 +356,20 @@ END
                                 Label=fil_res_label W=4 S=0.05 text="OVERTONES" text_clr="shade9" text_h=0.25 tooltip="Click to choose a resonator, or drop an audio file here."
                                 NextBtn=reso_next active_clr="shade6" hover_clr="acc_2" clicked_clr="acc_2" tooltip="Click to switch to the next resonator."
                             HL=modal_dials H=1.45
-                                Slider=fil_res_amount DIAL_STYLE text_h=0.4 sync_to="fil_res_amount"
-                                Slider=fil_res_gain DIAL_STYLE text_h=0.4 sync_to="fil_res_gain"
-                                Slider=fil_res_reso DIAL_STYLE text_h=0.4 sync_to="fil_res_reso"
-                                Slider=fil_res_trans DIAL_STYLE text_h=0.4 sync_to="fil_res_trans"
+                                Slider=fil_res_amount DIAL_STYLE text_h=0.46 sync_to="fil_res_amount"
+                                Slider=fil_res_gain DIAL_STYLE text_h=0.46 sync_to="fil_res_gain"
+                                Slider=fil_res_reso DIAL_STYLE text_h=0.46 sync_to="fil_res_reso"
+                                Slider=fil_res_trans DIAL_STYLE text_h=0.46 sync_to="fil_res_trans"
                             // The dials are as wide as their cells: a row as tall would hold their captions far below them.
                             SPACER H=0.55
                         VL=chainsaw_section
                             Power=fil_chainsaw_on sync_to="fil_chainsaw_on"
-                            Slider=fil_chainsaw DIAL_STYLE text_h=0.56 sync_to="fil_chainsaw"
+                            Slider=fil_chainsaw DIAL_STYLE text_h=0.65 sync_to="fil_chainsaw"
                             Choice=fil_chainsaw_mode sync_to="fil_chainsaw_mode" PAGE_CHOICE
                         VL=drive_section_two
                             GROUP_HEADING( drive_two, "DRIVE 2" )
                             Power=fil_drive_on_two sync_to="fil_drive_on_two"
-                            Slider=fil_drive_two DIAL_STYLE text_h=0.62 sync_to="fil_drive_two"
+                            Slider=fil_drive_two DIAL_STYLE text_h=0.72 sync_to="fil_drive_two"
                             Choice=fil_drive_type_two sync_to="fil_drive_type_two" PAGE_CHOICE
                 VL=fx1_tab
                     HL=fx1_row
@@ -402,7 +405,7 @@ VL=$P_lo frame_back_clr="invisible"
         Atv=$P_atv W=1.2 tooltip="Adjustment of modulation depth."
         HL=$P_atv_rlo W=0.2
     HL=$P_low_lo H=1
-        Label=$P_label text=$TEXT text_h=0.45 text_clr=$CLR gray_out_clr="grayed_out_label"
+        Label=$P_label text=$TEXT text_h=0.5 text_clr=$CLR gray_out_clr="grayed_out_label"
         ModSrcValue=$P_val W=0.3 style="diode" center_clr="mod_diode_clr" center_clr_minus="mod_diode_minus" center_clr_plus="mod_diode_plus" edge_clr="shade4" proportion_along_gradient=0.8
 END
 
@@ -415,7 +418,7 @@ VL=UNI_$N_lo frame_back_clr="invisible"
         HL=UNI_$N_atv_rlo W=0.2
     HL=UNI_$N_low_lo H=1
         HL=UNI_$N_low_llo W=0.1
-        Label=UNI_$N_label text=$TEXT text_h=0.45 text_clr="mod_src_clr" gray_out_clr="grayed_out_label" tooltip="The type of modulation source. Click on arrow to change."
+        Label=UNI_$N_label text=$TEXT text_h=0.5 text_clr="mod_src_clr" gray_out_clr="grayed_out_label" tooltip="The type of modulation source. Click on arrow to change."
         Choice=UNI_$N_choice W=0.3 sync_to="uni$N_type"
         ModSrcValue=UNI_$N_val W=0.3 L=0.2 style="diode" center_clr="mod_diode_clr" center_clr_minus="mod_diode_minus" center_clr_plus="mod_diode_plus" edge_clr="shade4" proportion_along_gradient=0.8
         HL=UNI_$N_low_rlo W=0.1
@@ -540,11 +543,11 @@ Slider=p_$N FX_WET
 END
 
 DEF FADER_TITLE_LEFT()
-Label=wet_label H=1.1 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
+Label=wet_label FRAME_INSET H=1.1 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
 END
 
 DEF FADER_TITLE_RIGHT()
-Label=wet_label H=1.1 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_RIGHT
+Label=wet_label FRAME_INSET H=1.1 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_RIGHT
 END
 
 // The settings of a module that keeps a long tail: CLEAR empties it at once.
@@ -557,7 +560,7 @@ END
 
 // The module's title alone, for a module whose dry/wet control is a dial.
 DEF WET_TITLE()
-Label=wet_label H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label"
+Label=wet_label FRAME_INSET H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label"
 END
 
 // The rate of a delay as a note value under its name; a click opens the menu of note values.
@@ -643,7 +646,7 @@ NL=GenericBlockWidget_1 S=0.04
 NL=DryWetBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD_ALWAYS_ON()
-        HL H=7.4 V=0.05
+        HL H=7.4 V=0.05 FRAME_INSET
             Slider=p_0 FX_WET
             Slider=p_1 BLOCK_KNOB
 
@@ -660,7 +663,7 @@ NL=GenericBlockWidget_2 BLOCK_GAP
 NL=AsymBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_1 BLOCK_KNOB
@@ -670,7 +673,7 @@ NL=AsymBlock S=0.04
 NL=SweetBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             Slider=p_1 BLOCK_KNOB W=2
             WET_FADER( 0 )
         FADER_TITLE_RIGHT()
@@ -678,7 +681,7 @@ NL=SweetBlock S=0.03
 NL=MalSyncBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             KNOBS_2_1( 0, 1, 2 )
             WET_FADER( 3 )
         FADER_TITLE_RIGHT()
@@ -686,7 +689,7 @@ NL=MalSyncBlock BLOCK_GAP
 NL=SaturatorBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=4.9 V=0.05
+        HL H=4.9 V=0.05 FRAME_INSET
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_2 BLOCK_KNOB
@@ -698,7 +701,7 @@ NL=SaturatorBlock S=0.04
 NL=CrushBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6 V=0.05
+        HL H=6 V=0.05 FRAME_INSET
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_1 BLOCK_KNOB
@@ -718,7 +721,7 @@ NL=GenericBlockWidget_3 BLOCK_GAP
 NL=MellowBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=7.4 V=0.05 FRAME_INSET
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_1 BLOCK_KNOB
@@ -727,7 +730,7 @@ NL=MellowBlock S=0.04
 NL=GainBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             WET_FADER( 0 )
             KNOBS_2_1( 1, 2, 3 )
         FADER_TITLE_LEFT()
@@ -745,7 +748,7 @@ NL=FMBlock BLOCK_GAP
 NL=BTTFBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6 V=0.05
+        HL H=6 V=0.05 FRAME_INSET
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_1 BLOCK_KNOB
@@ -766,7 +769,7 @@ NL=AtariPunkWidget S=0.03
 NL=VowelFilterBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6 V=0.05
+        HL H=6 V=0.05 FRAME_INSET
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_1 BLOCK_KNOB
@@ -777,7 +780,7 @@ NL=VowelFilterBlock BLOCK_GAP
 NL=GlurpWidget S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=7.4 V=0.05 FRAME_INSET
             KNOBS_2_1( 0, 1, 2 )
             Slider=p_3 FX_WET
 
@@ -803,7 +806,7 @@ NL=GenericBlockWidget_4 BLOCK_GAP
 NL=NoisfyBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             WET_FADER( 0 )
             KNOBS_2_1( 1, 2, 3 )
         FADER_TITLE_LEFT()
@@ -855,7 +858,7 @@ NL=ModalFilterBlockWidget BLOCK_GAP
             prev W=0.6
             Label=res_name W=4 text="RESONATOR" text_h=0.7 text_clr="block_acc"
             next W=0.6
-        HL H=6.2 V=0.05
+        HL H=6.2 V=0.05 FRAME_INSET
             Slider=p_0 BLOCK_KNOB
             Slider=p_1 BLOCK_KNOB
             Slider=p_2 FX_WET
@@ -896,7 +899,7 @@ NL=MultiModeFilter BLOCK_GAP
 NL=OTTWidget S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=4.9 V=0.05
+        HL H=4.9 V=0.05 FRAME_INSET
             VL W=2
                 HL
                     VL=low_lo
@@ -915,7 +918,7 @@ NL=OTTWidget S=0.04
 NL=EQWidget S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             KNOBS_2_1( 0, 1, 2 )
             WET_FADER( 3 )
         FADER_TITLE_RIGHT()
@@ -976,7 +979,7 @@ NL=Juno60ChorusWidget BLOCK_GAP
 NL=FShiftWidget S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=7.4 V=0.05 FRAME_INSET
             VL W=2
                 Slider=p_0 BLOCK_KNOB
                 Slider=p_1 BLOCK_KNOB
@@ -994,7 +997,7 @@ NL=RouteBlockWidget S=0.03
 NL=LoopholeWidget BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD_GEAR()
-        HL H=4.9 V=0.05
+        HL H=4.9 V=0.05 FRAME_INSET
             TL=detail W=2
                 VL=loophole_main
                     Slider=p_0 BLOCK_KNOB
@@ -1009,16 +1012,16 @@ NL=LoopholeWidget BLOCK_GAP
 NL=GenericFxBlockWidget3 S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             WET_FADER( 3 )
             KNOBS_2_1( 0, 1, 2 )
         // REVERB leaves its title to the layout.
-        Label=wet_label H=1.1 text="REVERB" text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
+        Label=wet_label FRAME_INSET H=1.1 text="REVERB" text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
 
 NL=GenericFxBlockWidget S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD_GEAR()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             WET_FADER( 4 )
             TL=detail W=2
                 KNOBS_2X2( 0, 1, 2, 3 )
@@ -1028,7 +1031,7 @@ NL=GenericFxBlockWidget S=0.03
 NL=FxGrainsBlock BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD_GEAR()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             WET_FADER( 4 )
             TL=detail W=2
                 KNOBS_2X2( 0, 1, 2, 3 )
@@ -1038,7 +1041,7 @@ NL=FxGrainsBlock BLOCK_GAP
 NL=FxChorusBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             WET_FADER( 4 )
             KNOBS_2X2( 0, 1, 2, 3 )
         FADER_TITLE_LEFT()
@@ -1046,7 +1049,7 @@ NL=FxChorusBlock S=0.04
 NL=FxPhaserBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6.3 V=0.05
+        HL H=6.3 V=0.05 FRAME_INSET
             WET_FADER( 4 )
             KNOBS_2X2( 0, 1, 2, 3 )
         FADER_TITLE_LEFT()
@@ -1054,7 +1057,7 @@ NL=FxPhaserBlock S=0.03
 NL=DelayFxBlockWidget BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD_GEAR()
-        HL H=4.9 V=0.05
+        HL H=4.9 V=0.05 FRAME_INSET
             WET_FADER( 4 )
             VL W=3
                 HL
@@ -1077,8 +1080,8 @@ NL=DelayFxBlockWidget BLOCK_GAP
 NL=DualDelayBlock S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD_GEAR()
-        HL H=6 V=0.05
-            Slider=p_3 FX_WET W=0.75
+        HL H=6 V=0.05 FRAME_INSET
+            Slider=p_3 FX_WET W=0.85
             VL W=4
                 HL
                     Slider=p_4 BLOCK_KNOB NARROW_LABEL
@@ -1091,7 +1094,7 @@ NL=DualDelayBlock S=0.04
                     Slider=p_6 BLOCK_KNOB NARROW_LABEL
                     SPACER
         // The title beside the rates: the knobs need the module's height for legible captions.
-        HL H=1.8 V=0.05
+        HL H=1.8 V=0.05 FRAME_INSET
             VL W=1.2
                 Label=wet_label H=0.8 text_h=0.8 text_clr="block_name" gray_out_clr="grayed_out_label" JUST_LEFT
                 SPACER
@@ -1109,7 +1112,7 @@ NL=DualDelayBlock S=0.04
 NL=OrbitModule S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=6 V=0.05
+        HL H=6 V=0.05 FRAME_INSET
             Slider=p_0 PLANET_KNOB W=1.4
             KNOBS_2_1( 1, 2, 3 )
             Slider=p_4 FX_WET W=0.7
@@ -1121,7 +1124,7 @@ NL=OrbitModule S=0.03
 NL=ThreePlusOne BLOCK_GAP
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=7.4 V=0.05 FRAME_INSET
             VL W=3
                 HL
                     Slider=p_0 BLOCK_KNOB NARROW_LABEL
@@ -1132,14 +1135,14 @@ NL=ThreePlusOne BLOCK_GAP
 NL=FourPlusOne S=0.04
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=7.4 V=0.05 FRAME_INSET
             KNOBS_2X2( 0, 1, 2, 3 )
             Slider=p_4 FX_WET
 
 NL=CombBlock S=0.03
     VL=frame BLOCK_FRAME
         BLOCK_HEAD()
-        HL H=7.4 V=0.05
+        HL H=7.4 V=0.05 FRAME_INSET
             KNOBS_2_1( 0, 1, 2 )
             Slider=p_3 FX_WET
 
@@ -1352,7 +1355,7 @@ NL=mod_src_uni_page
 NL=mod_src_cfo_page
     // The tempo shows its value and its unit side by side, so that both keep a legible height.
     VL W=1.3
-        TextButton=sync H=0.7 text="SYNC" text_h=0.6 sync_to="cfo$_SYNC" tooltip="When active the LFO follows the tempo of the host. Click to toggle."
+        TextButton=sync H=0.7 text="SYNC" text_h=0.7 sync_to="cfo$_SYNC" tooltip="When active the LFO follows the tempo of the host. Click to toggle."
         TL=bpm_detail_tabs H=1.1
             HL=bpm_slider_tab
                 Slider=bpm_sld W=1.4 sync_to="cfo$_BPM" style="tuning" hide_label=1 text_height=0.5 tooltip="The tempo of the LFO. Drag to change."
@@ -1360,7 +1363,7 @@ NL=mod_src_cfo_page
             HL=bpm_label_tab
                 Label=bpm W=1.4 text="120" text_h=0.5 JUST_RIGHT tooltip="The tempo of the host. Click to set a tempo of its own."
                 Label=bpm_txt text="BPM" L=0.1 text_h=0.45 JUST_LEFT tooltip="The tempo of the host. Click to set a tempo of its own."
-        Slider=rate H=1.4 sync_to="cfo$_RATE" style="bar" label_h=0.4 tooltip="The rate of the LFO. Drag to change, right-click for the menu."
+        Slider=rate H=1.4 sync_to="cfo$_RATE" style="bar" label_h=0.4 text_h=0.95 tooltip="The rate of the LFO. Drag to change, right-click for the menu."
         Label=rate_label H=0.8 text="RATE" text_h=0.6 tooltip="Click to change."
     VL W=4
         HL H=0.24
@@ -1385,7 +1388,7 @@ NL=adsr_page
     VL W=3
         HL H=0.15
             burger W=0.15 tooltip="Click to open the ENV preset menu."
-            Label=sp_label text="ENV"
+            Label=sp_label text="ENV" text_h=0.95
             TextButton=sync text="SLOW" W=0.6 sync_to="z01_ADSR_$_slow_adr"
         adsr_display
     VL W=2
@@ -1405,11 +1408,11 @@ NL=adsr_page
 
 NL=mod_src_rnd_page
     VL
-        Choice sync_to="rnd$_TRIGGER" style="arrow" text_h=0.35
+        Choice sync_to="rnd$_TRIGGER" style="arrow" text_h=0.38
         Label text="TRIGGER" text_h=0.5
         LED=led
     VL=clock_lo W=1.5
-        TextButton=sync H=0.7 text="SYNC" text_h=0.6 sync_to="cfo$_SYNC"
+        TextButton=sync H=0.7 text="SYNC" text_h=0.7 sync_to="cfo$_SYNC"
         TL=bpm_detail_tabs H=1.1
             HL=bpm_slider_tab
                 Slider=bpm_sld W=1.4 sync_to="cfo$_BPM" style="tuning" hide_label=1 text_height=0.5 tooltip="The tempo of the clock. Drag to change."
@@ -1417,7 +1420,7 @@ NL=mod_src_rnd_page
             HL=bpm_label_tab
                 Label=bpm W=1.4 text="120" text_h=0.5 JUST_RIGHT tooltip="The tempo of the clock. Click to change."
                 Label=bpm_txt text="BPM" L=0.1 text_h=0.45 JUST_LEFT tooltip="The tempo of the clock. Click to change."
-        Slider=rate H=1.4 sync_to="cfo$_RATE" style="bar" label_h=0.4
+        Slider=rate H=1.4 sync_to="cfo$_RATE" style="bar" label_h=0.4 text_h=0.95
         Label=rate_label H=0.8 text="RATE" text_h=0.6 tooltip="Click to change."
     VL=thresh_lo
         Label H=0.35 text="THRESH" text_h=0.5
@@ -1437,7 +1440,7 @@ NL=mod_src_midi_page
         HL H=0.2
             Burger=src_burger W=0.2 tooltip="Click to open the SOURCE menu."
             Label=midi_src W=1.4 text="PRESSURE" text_h=0.75 JUST_LEFT tooltip="Click to select the MIDI source."
-            Label text="MAP" text_h=0.75 JUST_RIGHT
+            Label text="MAP" text_h=0.8 JUST_RIGHT
         curve_edit
     VL W=1.6
         Label H=0.35 text="SMOOTH" text_h=0.5
@@ -1452,14 +1455,14 @@ NL=mod_src_kbd_page
     VL W=0.5
         Label=src H=0.35 text="KBD" text_h=0.5
         SPACER
-    curve_edit W=4 S=0.01 V=0.06 tooltip="Click and drag to edit the curve. Double-click to remove a point. Right click to show keyboard overlay."
+    curve_edit W=4 S=0.01 V=0.06 keyboard_axis=1 tooltip="Click and drag to edit the curve. Double-click to remove a point. Right click to show keyboard overlay."
 
 NL=mod_src_fun_page
     VL
         SPACER H=0.35
         Slider=input DIAL_STYLE sync_to="fun$_INPUT" label_h=0.22
     VL W=2
-        Label text="MAP" H=0.2 text_h=0.75 JUST_LEFT
+        Label text="MAP" H=0.2 text_h=0.8 JUST_LEFT
         curve_edit
     VL W=1.6
         Label H=0.35 text="SMOOTH" text_h=0.5
@@ -1598,11 +1601,11 @@ END
 
 DEF SEQUENCER_INTRO()
 VL=seq_intro W=1
-    Label text="STEP" text_clr="shade9" text_h=0.3
-    Label text="PITCH" text_clr="shade9" text_h=0.3
-    Label text="PROB" text_clr="shade9" text_h=0.3
-    Label text="VEL" text_clr="shade9" text_h=0.3
-    Label text="GATE" text_clr="shade9" text_h=0.3
+    Label text="STEP" text_clr="shade9" text_h=0.33
+    Label text="PITCH" text_clr="shade9" text_h=0.33
+    Label text="PROB" text_clr="shade9" text_h=0.33
+    Label text="VEL" text_clr="shade9" text_h=0.33
+    Label text="GATE" text_clr="shade9" text_h=0.33
 END
 
 DEF SEQUENCER_RANDOM()
@@ -1660,7 +1663,7 @@ NL=sequencer_widget
     SEQUENCER_INTRO()
     VL=seq_lanes W=16
         SEQUENCER_STEPS()
-        sequencer_step_modifier_pitch style="rectangle" group_gap=SEQ_STEP_GROUP_GAP grab_size=0.025 show_value_on_grab=1.0 text_size=0.8 grab_value_corner_size=0.0 SEQ_STEP_COLOURS
+        sequencer_step_modifier_pitch style="rectangle" group_gap=SEQ_STEP_GROUP_GAP grab_size=0.025 show_value_on_grab=1.0 text_size=0.85 grab_value_corner_size=0.0 SEQ_STEP_COLOURS
         SEQUENCER_STEPS_PROB()
         SEQUENCER_STEPS_VELO()
         SEQUENCER_STEPS_GATE()

@@ -4,6 +4,7 @@
 #include "dsp/core/Decibels.h"
 #include "params/ParamRegistry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -85,6 +86,8 @@ void TheOut::prepare (double rate)
     compressor->prepare (rate);
     multiband->prepare (rate);
     ott_amount.prepare (rate);
+    ott_taken = false;
+    ott_ahead = 0;
 }
 
 void TheOut::reset() noexcept
@@ -93,6 +96,8 @@ void TheOut::reset() noexcept
     compressor->reset();
     multiband->reset();
     ott_amount.set_jump();
+    ott_taken = false;
+    ott_ahead = 0;
     dc_left.reset();
     dc_right.reset();
 }
@@ -108,10 +113,11 @@ void TheOut::skip (std::int64_t samples) noexcept
 
     const int steps = (int) std::min<std::int64_t> (samples, std::numeric_limits<int>::max());
     gain_smoother.skip (steps);
-    ott_amount.skip (steps);
+    ott_amount.skip ((int) std::max<std::int64_t> (0, (std::int64_t) steps - ott_ahead));
+    ott_ahead = (int) std::max<std::int64_t> (0, (std::int64_t) ott_ahead - samples);
 }
 
-void TheOut::process (StereoBuffer& io, int n) noexcept
+void TheOut::process (StereoBuffer& io, int n, int grid_phase) noexcept
 {
     if (n <= 0)
         return;
@@ -129,9 +135,20 @@ void TheOut::process (StereoBuffer& io, int n) noexcept
     dc_left.process_in_place (io.l, n);
     dc_right.process_in_place (io.r, n);
 
-    ott_amount.set_target (settings.out_ott);
-    multiband->mid_amount = ott_amount.next();
-    ott_amount.skip (n);
+    if (grid_phase == 0 || ! ott_taken)
+    {
+        // The amount steps over the whole rest of the cell at once, one step a sample.
+        ott_taken = true;
+        ott_amount.set_target (settings.out_ott);
+        multiband->mid_amount = ott_amount.next();
+        ott_amount.skip (kSubBlockSize - grid_phase - 1);
+        ott_ahead = kSubBlockSize - grid_phase;
+    }
+    else if (ott_ahead < n)
+    {
+        ott_amount.skip (n - ott_ahead);   // a cell taken up again after a rest
+    }
+    ott_ahead = std::max (0, ott_ahead - n);
     multiband->process (io, n);
 
     const float c = settings.out_comp;

@@ -45,7 +45,9 @@ public:
     TheOut& operator= (const TheOut&) = delete;
 
     void prepare (double rate);
-    void process (StereoBuffer& io, int n) noexcept;
+    /** `grid_phase`: where the call starts in the instance's 32-sample grid cell. The multiband
+        amount moves once per cell, at its start, however the host's blocks cut the cells. */
+    void process (StereoBuffer& io, int n, int grid_phase = 0) noexcept;
     /** The instance rested through `samples` samples of silence: the indicator counters and the
         ramps move on as that much rendered silence would have moved them. */
     void skip (std::int64_t samples) noexcept;
@@ -84,6 +86,11 @@ private:
     std::shared_ptr<Gainer> early_trim = std::make_shared<Gainer>(), late_trim = std::make_shared<Gainer>();
     SwitchableStage early_trim_switch, late_trim_switch, limiter_switch;
     Smoother ott_amount { 0.02f };
+    // False until the multiband amount has been taken after a prepare or reset.
+    bool ott_taken = false;
+    // Samples past the current one that the amount's ramp has already stepped over (the rest of
+    // the cell, stepped at its start): each sample steps it once.
+    int ott_ahead = 0;
 };
 
 } // namespace tessaron

@@ -330,6 +330,7 @@ void TheSynth::process_fx_bus (StereoBuffer& out, int n)
 
     if (fx1 != nullptr)
     {
+        fx1->set_grid_phase (shared.grid_phase);
         fx1->process (shared.fx_bus, n, 1.0f);
         latency = juce::jlimit (0, dry_delay_size - 1, fx1->get_latency_samples());
     }

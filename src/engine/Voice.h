@@ -132,7 +132,6 @@ public:
     juce::MPENote get_note() const noexcept { return getCurrentlyPlayingNote(); }
     float get_note_bend() const noexcept { return shared.get_channel_pitch_bend (channel); }
     float get_master_bend() const noexcept { return shared.get_master_bend(); }
-    juce::uint32 get_note_on_time() const noexcept { return noteOnTime; }
     int get_index() const noexcept { return index; }
     int get_channel() const noexcept { return channel; }
 

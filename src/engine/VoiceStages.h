@@ -74,8 +74,6 @@ public:
     FrequencyShifter phat_left, phat_right;
     SwitchableStage phat_switch;
 
-    float get_warm_makeup() const noexcept { return warm_makeup; }
-    int get_modern_warm_up_counter() const noexcept { return modern_warm_up_counter; }
     const StageTremolo& get_digital_tremolo (int channel) const noexcept { return digital_tremolo[channel & 1]; }
 
 private:

@@ -23,6 +23,20 @@ bool reaches (const StereoBuffer& b, int n, float floor) noexcept
         peak = std::max ({ peak, std::abs (b.l[i]), std::abs (b.r[i]) });
     return peak >= floor;
 }
+
+// Whether a finite sample reaches the floor: a stage stuck on NaN or infinity counts as silent,
+// so that its engine still stops and is reset.
+bool sounds_at (const StereoBuffer& b, int n, float floor) noexcept
+{
+    constexpr float largest = std::numeric_limits<float>::max();
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = std::abs (b.l[i]), c = std::abs (b.r[i]);
+        if ((a >= floor && a <= largest) || (c >= floor && c <= largest))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 FxHolder::FxHolder (std::shared_ptr<IFx> engine_)
@@ -33,22 +47,48 @@ FxHolder::FxHolder (std::shared_ptr<IFx> engine_)
 {
 }
 
-void FxHolder::process (const StereoBuffer& in, StereoBuffer& out, int n) noexcept
+void FxHolder::process (const StereoBuffer& in, StereoBuffer& out, int n, int grid_phase) noexcept
 {
-    if (n <= kSubBlockSize)
+    if (grid_phase >= 0 && grid_phase % kSubBlockSize != cell_phase)
     {
-        process_sub_block (in, out, n);
+        // Taken up again in another place of the grid: the cell is decided afresh.
+        cell_phase = grid_phase % kSubBlockSize;
+        cell_open = false;
+    }
+
+    if (n <= 0)
+    {
+        process_sub_block (in, out, 0);
         return;
     }
 
-    // The scratch buffer holds one sub-block.
-    for (int offset = 0; offset < n; offset += kSubBlockSize)
+    // The scratch buffer holds one sub-block; the pieces end on the grid.
+    for (int offset = 0; offset < n;)
     {
-        const int count = std::min (kSubBlockSize, n - offset);
+        const int count = std::min (kSubBlockSize - cell_phase, n - offset);
         const auto in_part = StereoBuffer::view (in.l + offset, in.r + offset, count);
         auto out_part = StereoBuffer::view (out.l + offset, out.r + offset, count);
         process_sub_block (in_part, out_part, count);
+        offset += count;
     }
+}
+
+bool FxHolder::switched_off() const noexcept
+{
+    return params->on < 0.5f && ! params->on_ramp.is_ramping();
+}
+
+bool FxHolder::silence_stops_engine() const noexcept
+{
+    const auto& p = *params;
+    return p.skip_silence && p.silent_in >= p.tail_samples && p.silent_out >= p.tail_samples;
+}
+
+void FxHolder::open_cell() noexcept
+{
+    cell_open = true;
+    met_in = met_out = reached_in = reached_out = false;
+    cell_runs = ! switched_off() && ! silence_stops_engine();
 }
 
 void FxHolder::process_sub_block (const StereoBuffer& in, StereoBuffer& out, int n) noexcept
@@ -63,6 +103,7 @@ void FxHolder::process_sub_block (const StereoBuffer& in, StereoBuffer& out, int
         p.on_ramp.settle_at (0.0f);
         p.on_ramp.set_target (p.on >= 0.5f ? 1.0f : 0.0f);
         p.silent_in = 0;
+        cell_open = false;
     }
 
     connections->update_all();
@@ -77,56 +118,62 @@ void FxHolder::process_sub_block (const StereoBuffer& in, StereoBuffer& out, int
     if (n <= 0)
         return;
 
-    const float on_target = p.on >= 0.5f ? 1.0f : 0.0f;
-    p.on_ramp.set_target (on_target);
-    bool ran = false;
+    p.on_ramp.set_target (p.on >= 0.5f ? 1.0f : 0.0f);
+    if (cell_phase == 0 || ! cell_open)
+        open_cell();
 
-    if (! (on_target == 0.0f && ! p.on_ramp.is_ramping()))
+    // Silence counts cell by cell: a cell that met sound leaves the count at 0.
+    const auto count_cell = [this] (int& counter, bool& met, bool now, int samples, int limit)
     {
-        if (p.skip_silence)
+        if (now)
         {
-            if (in.has_signal (n))
-                p.silent_in = 0;
-            else
-                count_silence (p.silent_in, n, p.tail_samples);
+            counter = 0;
+            met = true;
         }
-
-        if (! (p.skip_silence && p.silent_in >= p.tail_samples && p.silent_out >= p.tail_samples))
+        else if (! met)
         {
-            engine->process (in, *scratch, n);
-            idle = false;
-            ran = true;
-
-            // An engine that answered with a NaN or an infinity has poisoned its memories: it
-            // starts again from silence, and the bad samples leave as zeros.
-            if (scratch->clear_non_finite (n))
-                engine->reset();
-
-            if (p.flush)
-                scratch->flush_below (p.flush_threshold, n);
-
-            // What the engine holds is below the floor once its input and its own output
-            // stayed there for the silence tail.
-            if (reaches (in, n, held_floor))
-                quiet_in = 0;
-            else
-                count_silence (quiet_in, n, p.tail_samples);
-            if (reaches (*scratch, n, held_floor))
-                quiet_out = 0;
-            else
-                count_silence (quiet_out, n, p.tail_samples);
-
-            if (p.skip_silence)
-            {
-                if (scratch->has_signal (n))
-                    p.silent_out = 0;
-                else
-                    count_silence (p.silent_out, n, p.tail_samples);
-            }
+            count_silence (counter, samples, limit);
         }
+    };
+
+    // The silence skip hears silence by the floor the rest hears it by: an engine whose tail stays
+    // under the floor for the tail time stops where a resting instance would skip it, not seconds
+    // later at the flush's exact zeros.
+    const bool input_sounds = p.skip_silence && sounds_at (in, n, held_floor);
+    if (p.skip_silence)
+        count_cell (p.silent_in, met_in, input_sounds, n, p.tail_samples);
+
+    // A stopped engine wakes on sound within the cell, as if it had run from the cell's start.
+    if (! cell_runs && input_sounds && ! switched_off() && ! silence_stops_engine())
+    {
+        cell_runs = true;
+        if (cell_phase > 0)
+            engine->skip (cell_phase);
     }
 
-    if (! ran)
+    if (cell_runs)
+    {
+        engine->grid_phase = cell_phase;
+        engine->process (in, *scratch, n);
+        idle = false;
+
+        // An engine that answered with a NaN or an infinity has poisoned its memories: it
+        // starts again from silence, and the bad samples leave as zeros.
+        if (scratch->clear_non_finite (n))
+            engine->reset();
+
+        if (p.flush)
+            scratch->flush_below (p.flush_threshold, n);
+
+        // What the engine holds is below the floor once its input and its own output
+        // stayed there for the silence tail.
+        count_cell (quiet_in, reached_in, reaches (in, n, held_floor), n, p.tail_samples);
+        count_cell (quiet_out, reached_out, reaches (*scratch, n, held_floor), n, p.tail_samples);
+
+        if (p.skip_silence)
+            count_cell (p.silent_out, met_out, sounds_at (*scratch, n, held_floor), n, p.tail_samples);
+    }
+    else
     {
         // An engine that did not run passes its input: the mix is then the input times the
         // gain, also before the first prepare, when the wet share may already be up.
@@ -139,6 +186,8 @@ void FxHolder::process_sub_block (const StereoBuffer& in, StereoBuffer& out, int
             idle = true;
         }
     }
+
+    cell_phase = (cell_phase + n) % kSubBlockSize;
 
     p.wet_ramp.set_target (p.wet);
     p.gain_ramp.set_target (p.gain_db > -100.0f ? std::pow (10.0f, 0.05f * p.gain_db) : 0.0f);
@@ -164,9 +213,8 @@ void FxHolder::skip (std::int64_t samples) noexcept
         return;
 
     auto& p = *params;
-    const auto sub_blocks = (samples + kSubBlockSize - 1) / kSubBlockSize;
     const int block_steps = (int) std::min<std::int64_t> (samples, std::numeric_limits<int>::max());
-    const bool switched_off = p.on < 0.5f && ! p.on_ramp.is_ramping();
+    const bool was_switched_off = switched_off();
     // A wet or a gain the host changed during the rest has been reached by the time it ends.
     connections->update_all();
     p.wet_ramp.set_target (p.wet);
@@ -175,53 +223,94 @@ void FxHolder::skip (std::int64_t samples) noexcept
     p.wet_ramp.skip (block_steps);
     p.gain_ramp.skip (block_steps);
 
+    const int start_phase = cell_phase;
+    cell_phase = (int) (((std::int64_t) cell_phase + samples) % kSubBlockSize);
+
+    if (was_switched_off || reset_requested.load (std::memory_order_relaxed))
+    {
+        cell_open = false;
+        return;
+    }
+
     const auto count = [] (int& counter, std::int64_t n, int limit)
     {
         if (counter < limit)
             counter = (int) std::min<std::int64_t> ((std::int64_t) counter + n, limit);
     };
 
-    if (switched_off || reset_requested.load (std::memory_order_relaxed))
-        return;
+    // The silent samples each count grows by: none for the rest of a cell that met sound, then
+    // every sample after it.
+    const std::int64_t rest_of_cell = cell_open && start_phase > 0 ? std::min<std::int64_t> (samples, kSubBlockSize - start_phase) : 0;
+    const auto counted = [&] (bool met) { return met ? samples - rest_of_cell : samples; };
 
-    if (idle)
+    // The cell the gap ends in: still the one under way, or one that opened in the gap and met
+    // only silence so far.
+    const bool same_cell = rest_of_cell == samples && cell_phase != 0;
+    const auto end_in_cell = [&] (bool runs)
+    {
+        if (same_cell)
+            return;
+        cell_open = cell_phase != 0;
+        cell_runs = runs;
+        met_in = met_out = reached_in = reached_out = false;
+    };
+
+    const bool runs_now = cell_open ? cell_runs : ! silence_stops_engine();
+    if (idle || ! runs_now)
     {
         if (p.skip_silence)
-            count (p.silent_in, samples, p.tail_samples);
+            count (p.silent_in, counted (met_in), p.tail_samples);
+        if (! idle)
+        {
+            engine->reset();
+            idle = true;
+        }
+        end_in_cell (! switched_off() && ! silence_stops_engine());
         return;
     }
 
+    // The engine runs on to the end of the cell under way, then through every cell that opens
+    // before both counts have reached the tail; the output's count grows only while it runs.
     std::int64_t ran = samples;
+    bool stopped = false;
 
     if (p.skip_silence)
     {
-        // Sub-block k (from 1) counts the silent input first and runs the engine unless both
-        // counts have reached the tail; the output's count grows only while the engine runs.
-        const auto blocks_to = [] (int counter, int limit) -> std::int64_t
+        const std::int64_t first = cell_open && start_phase > 0 ? rest_of_cell : 0;
+        const auto in_before = p.silent_in, out_before = p.silent_out;
+        const std::int64_t in_step = met_in && first > 0 ? 0 : first;
+        const std::int64_t out_step = met_out && first > 0 ? 0 : first;
+        // Counts at the start of the first cell that opens in the gap, then 32 more a cell.
+        const std::int64_t in_at = std::min<std::int64_t> ((std::int64_t) in_before + in_step, p.tail_samples);
+        const std::int64_t out_at = std::min<std::int64_t> ((std::int64_t) out_before + out_step, p.tail_samples);
+        const auto cells_to = [] (std::int64_t counter, int limit) -> std::int64_t
         {
             return counter >= limit ? 0 : ((std::int64_t) limit - counter + kSubBlockSize - 1) / kSubBlockSize;
         };
-        const auto stops_at = std::max<std::int64_t> ({ 1, blocks_to (p.silent_in, p.tail_samples), blocks_to (p.silent_out, p.tail_samples) + 1 });
-        const auto running = std::min (sub_blocks, stops_at - 1);
-        ran = std::min (samples, running * kSubBlockSize);
-        count (p.silent_in, samples, p.tail_samples);
-        count (p.silent_out, ran, p.tail_samples);
-
-        if (sub_blocks >= stops_at)
+        // The engine stops at the start of cell k (from 0) once both counts have reached the
+        // tail there.
+        const auto stop_cell = std::max (cells_to (in_at, p.tail_samples), cells_to (out_at, p.tail_samples));
+        const auto stop_at = first + stop_cell * kSubBlockSize;
+        if (stop_at < samples)
         {
-            // The silence skip stopped the engine, which was then reset and left idle.
-            engine->skip (ran);
-            count (quiet_in, ran, p.tail_samples);
-            count (quiet_out, ran, p.tail_samples);
-            engine->reset();
-            idle = true;
-            return;
+            ran = stop_at;
+            stopped = true;
         }
+        count (p.silent_in, counted (met_in), p.tail_samples);
+        count (p.silent_out, ran - (met_out ? std::min (ran, first) : 0), p.tail_samples);
     }
 
     engine->skip (ran);
-    count (quiet_in, ran, p.tail_samples);
-    count (quiet_out, ran, p.tail_samples);
+    count (quiet_in, ran - (reached_in ? std::min (ran, rest_of_cell) : 0), p.tail_samples);
+    count (quiet_out, ran - (reached_out ? std::min (ran, rest_of_cell) : 0), p.tail_samples);
+
+    if (stopped)
+    {
+        // The silence skip stopped the engine, which was then reset and left idle.
+        engine->reset();
+        idle = true;
+    }
+    end_in_cell (! stopped);
 }
 
 void FxHolder::prepare (double rate)

@@ -21,6 +21,10 @@ public:
         input, as processing them would have, without processing them; what its lines hold is
         below the floor and stays as it is. An engine without clocks does nothing. */
     virtual void skip (std::int64_t /*samples*/) {}
+
+    /** Where the next process call starts in the instance's 32-sample grid cell; the holder
+        sets it before each call, for an engine whose clocks move once per cell. */
+    int grid_phase = 0;
 };
 
 } // namespace tessaron

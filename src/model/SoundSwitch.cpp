@@ -95,31 +95,6 @@ int SoundSwitch::fade_in_end (int n) const noexcept
     return n;
 }
 
-void SwitchHeldNotes::add (const juce::uint8* data) noexcept
-{
-    if (count < capacity)
-    {
-        events[(size_t) count++] = { data[0], data[1], data[2] };
-        return;
-    }
-
-    // Full: a note-off ends the last held note-on of its key and channel, so that no note is
-    // left on; a note-on (or an unmatched note-off) is dropped.
-    const bool is_off = (data[0] & 0xF0) == 0x80 || ((data[0] & 0xF0) == 0x90 && data[2] == 0);
-    if (! is_off)
-        return;
-    for (int i = count; --i >= 0;)
-    {
-        const auto& held = events[(size_t) i];
-        if ((held[0] & 0xF0) == 0x90 && held[2] != 0 && (held[0] & 0x0F) == (data[0] & 0x0F) && held[1] == data[1])
-        {
-            std::move (events.begin() + i + 1, events.begin() + count, events.begin() + i);
-            --count;
-            return;
-        }
-    }
-}
-
 void SoundSwitch::apply (float* left, float* right, int n) noexcept
 {
     float peak = 0.0f;

@@ -2,38 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
-#include <array>
 #include <atomic>
 
 namespace tessaron
 {
-
-/** Note-ons and note-offs that came while the sound was switched off, in their order, played
-    once the new sound is in. A fixed number fits; past it a note-on is dropped and a note-off
-    takes its own note-on out, so that no note is left hanging (audio thread only). */
-class SwitchHeldNotes
-{
-public:
-    static constexpr int capacity = 512;
-
-    /** A three-byte note-on or note-off. */
-    void add (const juce::uint8* data) noexcept;
-    bool empty() const noexcept { return count == 0; }
-    void clear() noexcept { count = 0; }
-
-    /** Hands every held event to add (data, size) in order, then forgets them. */
-    template <typename Add>
-    void release (Add&& add)
-    {
-        for (int i = 0; i < count; ++i)
-            add (events[(size_t) i].data(), 3);
-        count = 0;
-    }
-
-private:
-    std::array<std::array<juce::uint8, 3>, capacity> events {};
-    int count = 0;
-};
 
 /** The fade around a change of the whole sound (a state or preset load, an engine reset).
 

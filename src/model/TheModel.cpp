@@ -39,7 +39,6 @@ TheModel::TheModel (ModelHost& host_)
     // The instance is not yet reachable by anyone else: the start patch is applied on this thread.
     state->building_thread = juce::Thread::getCurrentThreadId();
 
-    loading_filter_buffer.ensureSize (12296);
     scale.note_map.reserve (NoteTransformer::reserved_map_entries);
 
     block_context = std::make_shared<BlockContext>();
@@ -422,58 +421,15 @@ void TheModel::set_state_information (const void* data, int size)
     sound_switch_gate.set_state_caller (juce::Thread::getCurrentThreadId());
     // On the thread that renders no block comes while the state changes: the old sound fades
     // out first, rendered ahead, and the next blocks play that fade before the new sound.
-    const bool held = sound_switch.is_audio_thread() && fade_out_ahead();
+    juce::MidiBuffer none;
+    const bool held = sound_switch.is_audio_thread()
+            && sound_switch_audio.fade_out_ahead ([this] { request_engine_reset(); },
+                                                  [this, &none] { process (none, kSubBlockSize); }, output_left.data(),
+                                                  output_right.data());
     state->set_plugin_state_from_memory (data, (size_t) juce::jmax (0, size), false, {});
     if (held)
         sound_switch.release();
     sound_switch_gate.set_state_caller (nullptr);
-}
-
-bool TheModel::fade_out_ahead()
-{
-    const int capacity = (int) ahead_left.size();
-    if (capacity < kSubBlockSize)
-        return false;
-
-    // What an earlier switch rendered ahead and no block has played yet comes first.
-    int made = ahead_count.load() - ahead_played.load();
-    if (made > 0 && ahead_played.load() > 0)
-    {
-        std::copy_n (ahead_left.begin() + ahead_played.load(), made, ahead_left.begin());
-        std::copy_n (ahead_right.begin() + ahead_played.load(), made, ahead_right.begin());
-    }
-    made = std::max (made, 0);
-    ahead_played = 0;
-
-    request_engine_reset();
-    sound_switch.hold();
-    juce::MidiBuffer none;
-    while (made + kSubBlockSize <= capacity && ! sound_switch.is_silent())
-    {
-        process (none, kSubBlockSize);
-        std::copy_n (output_left.begin(), kSubBlockSize, ahead_left.begin() + made);
-        std::copy_n (output_right.begin(), kSubBlockSize, ahead_right.begin() + made);
-        made += kSubBlockSize;
-    }
-    ahead_count = made;
-    return true;
-}
-
-int TheModel::take_rendered_ahead (float* left, float* right, int n) noexcept
-{
-    const int played = ahead_played.load (std::memory_order_relaxed);
-    const int k = std::min (ahead_count.load (std::memory_order_relaxed) - played, n);
-    if (k <= 0)
-        return 0;
-    if (left != nullptr)
-        std::copy_n (ahead_left.begin() + played, k, left);
-    if (right != nullptr)
-        std::copy_n (ahead_right.begin() + played, k, right);
-    if (played + k >= ahead_count.load (std::memory_order_relaxed))
-        ahead_count = ahead_played = 0;
-    else
-        ahead_played = played + k;
-    return k;
 }
 
 bool TheModel::load_patch_file (const juce::File& file, const juce::StringArray& skip_list, std::function<void()> on_done)

@@ -30,6 +30,7 @@
 #include "model/SectionHelper.h"
 #include "model/InstanceRest.h"
 #include "model/SoundSwitch.h"
+#include "model/SoundSwitchAudio.h"
 #include "model/SourceLink.h"
 #include "model/WavetableBuild.h"
 #include "model/ThePluginState.h"
@@ -195,7 +196,6 @@ public:
     UsageStats usage_stats;
     SourceLink source_link;
     std::atomic<int> loading { 0 };
-    juce::MidiBuffer loading_filter_buffer;
     /** Written by the host's preparing call, read by the message thread's timer: a plug-in runs its
         own message thread until an editor is attached, beside the host's calls. */
     std::atomic<double> sample_rate { -1.0 };
@@ -248,20 +248,16 @@ public:
     SoundSwitch sound_switch;
     /** Opens the switch around every state set and waits there for the silence. */
     SoundSwitchGate sound_switch_gate { sound_switch };
-    /** The notes that came while the switch was not open (audio thread). */
-    SwitchHeldNotes held_notes;
+    /** The rendering thread's side of the switch: the fade, the held notes, the fade rendered ahead. */
+    SoundSwitchAudio sound_switch_audio { sound_switch };
     /** Audio thread: at rest the engine renders nothing (no voice sounds, no tail is above the
         floor, no event came); it owes the clocks of what renders only while awake the samples
         rested through (`Synth::wake_after_rest`, `TheOut::skip`). */
     InstanceRest rest;
-    // A host that changes the state on the thread it renders on renders nothing while the change
-    // runs: before anything changes, the old sound's fade-out is rendered ahead into these, and
-    // the next host blocks play it in their first samples (sized at prepare; rendering thread).
-    std::vector<float> ahead_left, ahead_right;
-    std::atomic<int> ahead_count { 0 }, ahead_played { 0 };
-    // Renders the old sound's fade to silence ahead, under a hold of its own; whether it raised one.
-    bool fade_out_ahead();
-    int take_rendered_ahead (float* left, float* right, int n) noexcept override;
+    int take_rendered_ahead (float* left, float* right, int n) noexcept override
+    {
+        return sound_switch_audio.take_rendered_ahead (left, right, n);
+    }
     Signal<std::shared_ptr<PathData>> _on_path_data;
     /** The mouse gestures of the wavetable display's overlay: while a recording runs the
         synthesiser's path playback is off; a finished recording becomes the state's path as the
@@ -326,10 +322,6 @@ private:
     bool may_rest_now (const juce::MidiBuffer& midi) const noexcept;
     /** Moves the clocks of what renders only while awake on by samples rested through. */
     void catch_up_clocks (juce::int64 samples) noexcept;
-    void drop_note_events (juce::MidiBuffer& midi);
-    /** Notes before sample from are held; the held ones start at from when it lies inside the n
-        samples (the switch's fade has reached full gain there). */
-    void hold_note_events (juce::MidiBuffer& midi, int from, int n);
     void insert_preview_note_events (juce::MidiBuffer& midi);
     void update_scale();
     void apply_loading_gain (int n);

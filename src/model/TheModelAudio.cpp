@@ -1,26 +1,13 @@
 // The model's audio side: the sub-block it renders for the processor, the sample rate it
-// prepares for, the latency it reports, a change of sound heard as a fade and the note events
-// dropped while a preset loads.
+// prepares for and the latency it reports; a change of sound is faded and its notes sorted by
+// SoundSwitchAudio.
 #include "model/TheModel.h"
 
 #include "engine/TheVoice.h"
 #include "foundation/text/StringUtils.h"
 
-#include <cmath>
-
 namespace tessaron
 {
-
-namespace
-{
-    bool is_note_on_or_off (const juce::MidiMessageMetadata& event) noexcept
-    {
-        if (event.numBytes < 1)
-            return false;
-        const auto kind = event.data[0] & 0xF0;
-        return kind == 0x80 || kind == 0x90;
-    }
-} // namespace
 
 int TheModel::get_latency_samples()
 {
@@ -48,13 +35,7 @@ void TheModel::prepare (double rate, int)
     sample_rate = rate;
     loading_gain.prepare (rate);
     loading_gain.set_jump();
-    sound_switch.prepare (rate);
-    // The fade in sub-blocks, the silent one that clears the engine, and one to spare.
-    const int ahead = ((int) std::ceil (SoundSwitch::fade_seconds * rate / kSubBlockSize) + 2) * kSubBlockSize;
-    ahead_left.assign ((size_t) ahead, 0.0f);
-    ahead_right.assign ((size_t) ahead, 0.0f);
-    ahead_count = ahead_played = 0;
-    held_notes.clear();
+    sound_switch_audio.prepare (rate);
 
     recording.prepare (rate);
     sequencer->sample_rate = rate;
@@ -62,23 +43,15 @@ void TheModel::prepare (double rate, int)
 
 void TheModel::process (juce::MidiBuffer& midi, int n)
 {
-    const auto switching = sound_switch.begin_block (engine_reset_requested.load(), synth->get_active_voice_count() == 0, n);
+    const auto switching =
+            sound_switch_audio.begin_block (engine_reset_requested.load(), synth->get_active_voice_count() == 0, n);
     if (switching.clear_engine)
         reset_engine (midi, n);
 
     const bool is_loading_now = is_loading();
     loading_gain.set_target (is_loading_now ? 0.0f : 1.0f);
 
-    if (is_loading_now)
-    {
-        // A patch file's load mutes for its grace time and drops what is played meanwhile.
-        held_notes.clear();
-        drop_note_events (midi);
-    }
-    else if (switching.notes_from > 0 || ! held_notes.empty())
-    {
-        hold_note_events (midi, switching.notes_from, n);
-    }
+    sound_switch_audio.sort_note_events (midi, switching, is_loading_now, n);
 
     insert_preview_note_events (midi);
     recording.scan_midi (midi);
@@ -106,6 +79,8 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
     update_scale();
     scale.process (midi);
     const bool had_events = ! midi.isEmpty();
+    // The sub-block lies within one cell of the grid; the render moves the grid on.
+    const int grid_phase = synth->shared.grid_phase;
 
     if (n > 0)
     {
@@ -115,13 +90,13 @@ void TheModel::process (juce::MidiBuffer& midi, int n)
 
     {
         const ScopedBreadcrumb section ("audio: master output");
-        out->process (io, n);
+        out->process (io, n, grid_phase);
     }
 
     follow_quiet (n, had_events);
     recording.process (io, n);
     apply_loading_gain (n);
-    sound_switch.apply (output_left.data(), output_right.data(), n);
+    sound_switch_audio.apply (output_left.data(), output_right.data(), n);
     midi.clear();
 }
 
@@ -182,44 +157,6 @@ void TheModel::reset_engine (juce::MidiBuffer&, int)
     sequencer->reset();
     scale.reset();
     engine_reset_requested.exchange (false);
-}
-
-void TheModel::drop_note_events (juce::MidiBuffer& midi)
-{
-    loading_filter_buffer.clear();
-    for (const auto event : midi)
-        if (! is_note_on_or_off (event))
-            loading_filter_buffer.addEvent (event.data, event.numBytes, event.samplePosition);
-    midi.swapWith (loading_filter_buffer);
-}
-
-void TheModel::hold_note_events (juce::MidiBuffer& midi, int from, int n)
-{
-    // The events stay in order: what came before the held notes' start keeps its place, the held
-    // notes start together at it, ahead of the sub-block's own events there.
-    loading_filter_buffer.clear();
-    auto play_held = [this, from]
-    {
-        held_notes.release ([this, from] (const juce::uint8* data, int size) { loading_filter_buffer.addEvent (data, size, from); });
-    };
-
-    bool played = from >= n;
-    for (const auto event : midi)
-    {
-        if (! played && event.samplePosition >= from)
-        {
-            play_held();
-            played = true;
-        }
-        if (event.samplePosition < from && is_note_on_or_off (event) && event.numBytes == 3)
-            held_notes.add (event.data);
-        else
-            loading_filter_buffer.addEvent (event.data, event.numBytes, event.samplePosition);
-    }
-    if (! played)
-        play_held();
-
-    midi.swapWith (loading_filter_buffer);
 }
 
 void TheModel::insert_preview_note_events (juce::MidiBuffer& midi)

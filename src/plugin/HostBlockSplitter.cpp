@@ -126,9 +126,15 @@ tresult HostBlockSplitter::process_in_pieces (Vst::ProcessData& data, int limit)
     const auto* context_in = data.processContext;
     tresult result = kResultOk;
 
-    for (int start = 0; start < total; start += limit)
+    for (int start = 0, n = 0; start < total; start += n)
     {
-        const int n = std::min (limit, total - start);
+        n = std::min (limit, total - start);
+        if (context_in != nullptr)
+        {
+            context = advanced (*context_in, start);
+            if (const int to_end = samples_to_loop_end (context); to_end > 0)
+                n = std::min (n, to_end);
+        }
         const bool first = start == 0, last = start + n >= total;
         auto piece = data;
         piece.numSamples = n;
@@ -172,10 +178,7 @@ tresult HostBlockSplitter::process_in_pieces (Vst::ProcessData& data, int limit)
             piece.inputParameterChanges = &changes;
         }
         if (context_in != nullptr)
-        {
-            context = advanced (*context_in, start);
             piece.processContext = &context;
-        }
 
         const auto answer = inner.load()->process (piece);
         if (answer != kResultOk)
@@ -203,6 +206,16 @@ void HostBlockSplitter::clear_outputs (Vst::ProcessData& data, int start, int n)
     }
 }
 
+namespace
+{
+/** Whether the host's transport plays a loop of some length. */
+bool loops (const Vst::ProcessContext& c) noexcept
+{
+    using Ctx = Vst::ProcessContext;
+    return (c.state & Ctx::kCycleActive) != 0 && (c.state & Ctx::kPlaying) != 0 && c.cycleEndMusic > c.cycleStartMusic;
+}
+} // namespace
+
 Vst::ProcessContext HostBlockSplitter::advanced (const Vst::ProcessContext& c, int offset) noexcept
 {
     auto r = c;
@@ -218,19 +231,42 @@ Vst::ProcessContext HostBlockSplitter::advanced (const Vst::ProcessContext& c, i
 
     if ((c.state & Ctx::kProjectTimeMusicValid) != 0 && (c.state & Ctx::kTempoValid) != 0 && c.sampleRate > 0.0)
     {
-        r.projectTimeMusic += (double) offset / c.sampleRate * c.tempo / 60.0;
+        const double quarters_per_sample = c.tempo / 60.0 / c.sampleRate;
+        r.projectTimeMusic += (double) offset * quarters_per_sample;
 
-        // The last bar's start moves on by whole bars as the position passes them.
+        // A loop the position runs past starts again: the position goes back by whole loops, in
+        // quarters and in samples (the continuous time runs on).
+        const double loop = c.cycleEndMusic - c.cycleStartMusic;
+        if (loops (c) && c.projectTimeMusic < c.cycleEndMusic && r.projectTimeMusic >= c.cycleEndMusic && quarters_per_sample > 0.0)
+        {
+            const double wrapped = c.cycleStartMusic + std::fmod (r.projectTimeMusic - c.cycleEndMusic, loop);
+            r.projectTimeSamples -= (Vst::TSamples) std::llround ((r.projectTimeMusic - wrapped) / quarters_per_sample);
+            r.projectTimeMusic = wrapped;
+        }
+
+        // The last bar's start moves by whole bars as the position passes them, either way.
         if ((c.state & Ctx::kBarPositionValid) != 0 && (c.state & Ctx::kTimeSigValid) != 0
             && c.timeSigNumerator > 0 && c.timeSigDenominator > 0)
         {
             const double bar = 4.0 * c.timeSigNumerator / c.timeSigDenominator;
             const double bars = std::floor ((r.projectTimeMusic - c.barPositionMusic) / bar + 1.0e-9);
-            if (bars > 0.0)
+            if (bars != 0.0)
                 r.barPositionMusic = c.barPositionMusic + bars * bar;
         }
     }
     return r;
+}
+
+int HostBlockSplitter::samples_to_loop_end (const Vst::ProcessContext& c) noexcept
+{
+    using Ctx = Vst::ProcessContext;
+    if (! loops (c) || (c.state & Ctx::kProjectTimeMusicValid) == 0 || (c.state & Ctx::kTempoValid) == 0
+        || c.sampleRate <= 0.0 || c.tempo <= 0.0 || c.projectTimeMusic >= c.cycleEndMusic)
+        return 0;
+    const double samples = (c.cycleEndMusic - c.projectTimeMusic) * 60.0 / c.tempo * c.sampleRate;
+    // The first sample at or past the loop's end; a piece of at least one sample.
+    const double whole = std::ceil (samples - 1.0e-6);
+    return whole >= 2147483647.0 ? 0 : std::max (1, (int) whole);
 }
 
 //==================================================================================================

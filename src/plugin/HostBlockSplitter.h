@@ -129,8 +129,13 @@ private:
 
     Steinberg::tresult process_in_pieces (Steinberg::Vst::ProcessData& data, int limit);
     void clear_outputs (Steinberg::Vst::ProcessData& data, int start, int n) const noexcept;
-    /** The host's transport as it stands `offset` samples into the block. */
+    /** The host's transport as it stands `offset` samples into the block: a playing loop that
+        ends within the block starts again at its start, as the host would have moved it. */
     static Steinberg::Vst::ProcessContext advanced (const Steinberg::Vst::ProcessContext& context, int offset) noexcept;
+    /** Samples from the transport's position to the end of its loop, when it plays one that the
+        position has not passed; 0 otherwise. A piece ends there, so the next starts at the
+        loop's start. */
+    static int samples_to_loop_end (const Steinberg::Vst::ProcessContext& context) noexcept;
 
     juce::AudioProcessor& processor;
     // The framework's component, found at the first query; its reference count is ours.

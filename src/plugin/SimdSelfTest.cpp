@@ -182,12 +182,6 @@ int SimdSelfTest::checks_performed() const
     return checks;
 }
 
-bool SimdSelfTest::has_error() const
-{
-    const std::lock_guard<std::recursive_mutex> guard (lock);
-    return error;
-}
-
 //==============================================================================
 bool simd_test_failed()                                      { return process_self_test().test_failed(); }
 void run_simd_self_test()                                    { process_self_test().test_failed(); }

@@ -24,7 +24,6 @@ public:
     bool report (bool ok, const juce::String& name);
 
     int checks_performed() const;
-    bool has_error() const;
 
 private:
     mutable std::recursive_mutex lock;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -290,6 +291,81 @@ TEST_F (Holder, AnEngineThatAnswersANaNIsResetAndPlaysOnAtTheNextSubBlock)
         const auto next = step (0.25f);
         EXPECT_TRUE (std::isfinite (next.l[31]));
         EXPECT_GT (next.l[31], 0.25f) << "the echo plays on";
+    }
+}
+
+/** An engine whose answer depends on its own clock: the input scaled by a slow sine of the
+    samples it has run (or skipped) since its reset. */
+struct ClockEngine final : IFx
+{
+    void process (const StereoBuffer& in, StereoBuffer& out, int n) override
+    {
+        processed += n;
+        for (int i = 0; i < n; ++i, ++clock)
+        {
+            const float g = 1.0f + 0.5f * std::sin (0.01f * (float) clock);
+            out.l[i] = g * in.l[i];
+            out.r[i] = g * in.r[i];
+        }
+    }
+    void prepare (double) override {}
+    void reset() override { clock = 0; ++resets; }
+    void skip (std::int64_t samples) override { clock += samples; processed += samples; }
+
+    std::int64_t clock = 0, processed = 0;
+    int resets = 0;
+};
+
+/** A burst, silence past the holder's tail, then a burst that starts off the grid, fed in
+    pieces of `piece` samples that each tell the holder where they start in the grid. The left
+    output; how often the engine was reset and how many samples it ran or skipped. */
+std::vector<float> feed_in_pieces (int piece, int& resets, std::int64_t& processed)
+{
+    auto engine = std::make_shared<ClockEngine>();
+    FxHolder holder (engine);
+    holder.params->wet = 1.0f;
+    holder.set_silence_tail (0.01);   // 480 samples
+    holder.prepare (48000.0);
+
+    constexpr int length = 4000;
+    std::vector<float> l (length, 0.0f), r (length, 0.0f);
+    for (int i = 0; i < length; ++i)
+        if (i < 300 || (i >= 2011 && i < 2600))
+            l[(size_t) i] = r[(size_t) i] = 0.25f;
+
+    for (int start = 0; start < length;)
+    {
+        const int phase = start % kSubBlockSize;
+        const int n = std::min ({ piece, kSubBlockSize - phase, length - start });
+        auto v = StereoBuffer::view (l.data() + start, r.data() + start, n);
+        holder.process_replacing (v, n, phase);
+        start += n;
+    }
+    resets = engine->resets;
+    processed = engine->processed;
+    return l;
+}
+
+// However the calls cut the grid's cells, the engine stops at the start of the same cell once
+// its tail of silence has passed, and a burst that comes mid-cell meets the engine's clock
+// where whole cells would have left it.
+TEST (HolderOnTheGrid, StopsAndStartsAsInWholeCells)
+{
+    int whole_resets = 0;
+    std::int64_t whole_processed = 0;
+    const auto whole = feed_in_pieces (kSubBlockSize, whole_resets, whole_processed);
+    EXPECT_EQ (whole_resets, 2) << "the engine stopped in the silence after each burst";
+
+    for (int piece : { 1, 7, 31 })
+    {
+        SCOPED_TRACE (piece);
+        int resets = 0;
+        std::int64_t processed = 0;
+        const auto cut = feed_in_pieces (piece, resets, processed);
+        EXPECT_EQ (resets, whole_resets);
+        EXPECT_EQ (processed, whole_processed) << "the engine ran (or skipped) as many samples";
+        for (size_t i = 0; i < whole.size(); ++i)
+            ASSERT_EQ (cut[i], whole[i]) << "sample " << i;
     }
 }
 

@@ -38,4 +38,29 @@ struct InstalledFactorySet
     ScopedEnvironment environment { "TESSARON_SHARED_DATA_DIR", shared.folder.getFullPathName() };
 };
 
+/** The factory set as it ships (its designed start patch included) and the library made from the
+    recipes, installed as the set-up installs them into a shared data folder of the test's own,
+    with a user data folder of its own; both folders point there while the object lives. */
+struct InstalledFactoryLibrary
+{
+    InstalledFactoryLibrary()
+    {
+        for (const auto& source : { factory_set_dir(), factory_library_dir() })
+            for (const auto& entry : juce::RangedDirectoryIterator (source, true, "*", juce::File::findFiles))
+            {
+                const auto target = data().getChildFile (entry.getFile().getRelativePathFrom (source));
+                target.getParentDirectory().createDirectory();
+                entry.getFile().copyFileTo (target);
+            }
+    }
+
+    juce::File data() const { return shared.folder.getChildFile ("Quorvale/Tessaron"); }
+    /** A preset by its path under the data folder, without the extension. */
+    juce::File preset (const juce::String& path) const { return data().getChildFile (path + ".tessaron"); }
+
+    TempFolder user, shared;
+    ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
+    ScopedEnvironment shared_environment { "TESSARON_SHARED_DATA_DIR", shared.folder.getFullPathName() };
+};
+
 } // namespace tessaron::test

@@ -140,8 +140,8 @@ juce::String kind_default (const juce::String& kind, const juce::String& id)
     return it != defaults.end() ? it->second : juce::String();
 }
 
-/** The name a user reads for a control that shows no caption of its own: what it looks like,
-    not the layout's id for it. */
+/** The name a user reads for a control that shows no caption of its own: what it looks like or
+    what it does, never the layout's id for it. A page's own menu button is its page's menu. */
 juce::String uncaptioned_name (const juce::String& id)
 {
     static const std::map<juce::String, juce::String> names {
@@ -150,15 +150,83 @@ juce::String uncaptioned_name (const juce::String& id)
         { "vosk_logo", "Maker's logo" },
         { "plugin_logo", "Tessaron logo" },
         { "fav_icon", "Heart" },
+        { "patch_name", "Preset name" },
+        { "author", "Author" },
         { "patch_burger", "Main menu" },
         { "patch_random", "Preset dice" },
         { "patch_prev", "Previous preset" },
         { "patch_next", "Next preset" },
+        { "dice", "Randomise dice" },
+        { "voice_choice", "Voices" },
         { "wt_prev", "Previous wavetable" },
         { "wt_next", "Next wavetable" },
+        { "reload_wt", "Reload wavetable" },
+        { "wt_lock", "Wavetable lock" },
+        { "wt_wave_drag", "Wavetable drag" },
+        { "scale_burger", "Scale menu" },
+        { "path_burger", "Path menu" },
+        { "record_toggle", "Path recording" },
+        { "scan_burger", "Scan menu" },
+        { "scan_prev", "Previous scan preset" },
+        { "scan_next", "Next scan preset" },
+        { "scan_random", "Scan dice" },
+        { "scan_reset", "Scan reset" },
+        { "fil_burger", "Filter menu" },
+        { "fil_prev", "Previous filter preset" },
+        { "fil_next", "Next filter preset" },
+        { "fil_random", "Filter dice" },
+        { "fil_reset", "Filter reset" },
+        { "reso_prev", "Previous resonator body" },
+        { "reso_next", "Next resonator body" },
+        { "fx1_burger", "Effect row menu" },
+        { "fx1_prev", "Previous effect row preset" },
+        { "fx1_next", "Next effect row preset" },
+        { "fx1_random", "Effect row dice" },
+        { "EXP_1_atv", "Velocity depth" },
+        { "EXP_2_atv", "Wheel depth" },
+        { "EXP_3_atv", "Pressure depth" },
+        { "MAC_1_atv", "Macro 1 depth" },
+        { "MAC_2_atv", "Macro 2 depth" },
+        { "MAC_3_atv", "Macro 3 depth" },
+        { "MAIN_ADSR_atv", "Envelope depth" },
+        { "UNI_1_atv", "Slot 1 depth" },
+        { "UNI_2_atv", "Slot 2 depth" },
+        { "UNI_3_atv", "Slot 3 depth" },
+        { "UNI_4_atv", "Slot 4 depth" },
+        { "UNI_5_atv", "Slot 5 depth" },
+        { "main_adsr_burger", "Envelope menu" },
+        { "setup_burger", "Setup menu" },
+        { "setup_name", "Setup name" },
+        { "master_pitch", "Master tuning" },
+        { "glide_range", "MPE glide range" },
+        { "pb_range", "Pitch-bend range" },
+        { "seq_burger", "Sequencer menu" },
+        { "seq_prev", "Previous sequence" },
+        { "seq_next", "Next sequence" },
+        { "seq_random", "Sequence dice" },
+        { "seq_reset", "Sequencer reset" },
+        { "rnd_state", "Step lane dice" },
+        { "rnd_pitch", "Pitch lane dice" },
+        { "rnd_probability", "Prob lane dice" },
+        { "rnd_velocity", "Vel lane dice" },
+        { "rnd_duration", "Gate lane dice" },
+        { "reset_state", "Step lane reset" },
+        { "reset_pitch", "Pitch lane reset" },
+        { "reset_probability", "Prob lane reset" },
+        { "reset_velocity", "Vel lane reset" },
+        { "reset_duration", "Gate lane reset" },
+        { "preset", "Preset name" },
+        { "dir_burger", "Folder menu" },
+        { "directory", "Folder" },
+        { "mseg", "Shape editor" },
+        { "src_burger", "Source menu" },
     };
+    if (id == "burger")
+        return "Menu";
     const auto it = names.find (id);
-    return it != names.end() ? it->second : id.replace ("_", " ");
+    if (it != names.end())
+        return it->second;
+    return id.replace ("_", " ");
 }
 
 juce::String control_reference (const juce::File& layout, TheModel& model)

@@ -96,6 +96,7 @@ void DualDelayBlock::process (StereoBuffer& buffer, int n)
     e.set_spill (get_modulated_param (spill));
     e.set_feedback (get_modulated_param (feedback_left), get_modulated_param (feedback_right), is_linked());
     e.set_times (delay_ms_of (*sync_left, voice), delay_ms_of (*sync_right, voice));
+    e.grid_phase = grid_phase;
     e.process (buffer, n);
 
     update_smoother (wet);

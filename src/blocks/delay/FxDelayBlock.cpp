@@ -99,7 +99,7 @@ void FxDelayBlock::process (StereoBuffer& buffer, int n)
     // "Lows" runs backwards: its top lets everything down to 20 Hz into the feedback.
     engine->highpass_hz = 1000.0f - low + 20.0f;
     engine->delay_ms = delay_ms_of (*sync, voice);
-    holder->process_replacing (buffer, n);
+    holder->process_replacing (buffer, n, grid_phase);
 }
 
 void FxDelayBlock::release_buffers()

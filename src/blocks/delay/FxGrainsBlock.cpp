@@ -123,7 +123,7 @@ void FxGrainsBlock::process (StereoBuffer& buffer, int n)
     const float length = 9.0f * c * c * c + 0.02f;
     const float jitter = 3.0f * j * j * j;
     e->set_params (overlap, length, jitter, pitch, probability, d, 1.0f, 0.0f);
-    h->process_replacing (buffer, n);
+    h->process_replacing (buffer, n, grid_phase);
 }
 
 } // namespace tessaron

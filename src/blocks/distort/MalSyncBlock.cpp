@@ -97,10 +97,24 @@ void MalSyncBlock::reset()
     skew_phase_left = skew_phase_right = 0.0f;
     reference_follower.reset();
     output_follower.reset();
-    reference_level = 0.0f;
+    reference_level = output_level = 0.0f;
     // A fixed share of the level difference is compensated, from the first sample on.
     amount.jump = true;
     amount.update (level_amount);
+}
+
+void MalSyncBlock::skip (std::int64_t samples)
+{
+    if (samples <= 0)
+        return;
+
+    // Silence lets both level followers fall at their release, so that a woken block matches
+    // the next sound's level from where a running one would.
+    const double fall = std::pow ((double) release_per_sample, (double) samples);
+    reference_level = (float) (reference_level * fall);
+    output_level = (float) (output_level * fall);
+    reference_follower.reset (reference_level);
+    output_follower.reset (output_level);
 }
 
 void MalSyncBlock::prepare (double new_rate)
@@ -108,10 +122,12 @@ void MalSyncBlock::prepare (double new_rate)
     for (auto* f : { &reference_follower, &output_follower })
     {
         f->prepare ({ new_rate, (juce::uint32) kSubBlockSize, 1 });
-        f->setAttackTime (250.0f);
-        f->setReleaseTime (250.0f);
+        f->setAttackTime (attack_ms);
+        f->setReleaseTime (release_ms);
     }
 
+    // As the followers compute their release from its time in milliseconds.
+    release_per_sample = (float) std::exp (-2.0 * juce::MathConstants<double>::pi * 1000.0 / new_rate / (double) release_ms);
     amount.retime (new_rate);
     rate = new_rate;
     reset();
@@ -180,7 +196,8 @@ void MalSyncBlock::process (StereoBuffer& buffer, int n)
 
         // Both channels take the gain measured on the left.
         const float ref_db = level_db (reference_level);
-        const float out_db = level_db (output_follower.processSample (0, yL));
+        output_level = output_follower.processSample (0, yL);
+        const float out_db = level_db (output_level);
         const float g_db = amount.next() * (ref_db - out_db);
         const float gain = g_db > -100.0f ? fast_exp2 (g_db * 0.166096405f) : 0.0f;
 

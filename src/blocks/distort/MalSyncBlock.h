@@ -21,6 +21,8 @@ public:
     enum Param { sync = 0, phat, skew, wet };
     static constexpr int latency = 3;
     static constexpr float level_amount = 0.8f;
+    /** The level followers' attack and release (ms). */
+    static constexpr float attack_ms = 250.0f, release_ms = 250.0f;
 
     explicit MalSyncBlock (const BlockTypeEntry::Args& args);
     ~MalSyncBlock() override;
@@ -37,6 +39,9 @@ public:
     void prepare (double rate) override;
     void process (StereoBuffer& buffer, int n) override;
     void start_note (float) override { reset(); }
+    /** A rest: the level followers fall as silence would have let them fall. The Hilbert pair
+        keeps its tail, which lies under the floor once an instance may rest. */
+    void skip (std::int64_t samples) override;
     int get_latency_samples() const override { return latency; }
 
     /** The angle of (i, q) in cycles, 0 .. 1, by a polynomial arctangent. */
@@ -52,7 +57,9 @@ public:
     float skew_phase_left = 0.0f, skew_phase_right = 0.0f;
     juce::dsp::BallisticsFilter<float> reference_follower, output_follower;
     ParamSmoother amount { 0.02f };
-    float reference_level = 0.0f;
+    float reference_level = 0.0f, output_level = 0.0f;
+    // The followers' fall per sample of silence (their release).
+    float release_per_sample = 1.0f;
     double rate = -1.0;
 };
 

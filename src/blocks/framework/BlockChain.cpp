@@ -130,18 +130,14 @@ void BlockChain::finish_edit_fade() noexcept
 
 void BlockChain::process (StereoBuffer& buffer, int n, float wet_amount) noexcept
 {
-    if (n <= kSubBlockSize)
+    // The dry copies hold one sub-block: longer calls run as several, cut on the grid.
+    for (int offset = 0; offset < n;)
     {
-        process_sub_block (buffer, n, wet_amount);
-        return;
-    }
-
-    // The dry copies hold one sub-block: longer calls run as several.
-    for (int offset = 0; offset < n; offset += kSubBlockSize)
-    {
-        const int count = std::min (kSubBlockSize, n - offset);
+        const int count = std::min (kSubBlockSize - grid_phase, n - offset);
         auto part = StereoBuffer::view (buffer.l + offset, buffer.r + offset, count);
         process_sub_block (part, count, wet_amount);
+        grid_phase = (grid_phase + count) % kSubBlockSize;
+        offset += count;
     }
 }
 
@@ -185,7 +181,7 @@ void BlockChain::process_sub_block (StereoBuffer& buffer, int n, float wet_amoun
     wet.update (wet_amount);
 
     if (const auto* current = adopt())
-        current->process (buffer, n, chain_on);
+        current->process (buffer, n, chain_on, grid_phase);
 
     blocks_reset = false;
 
@@ -256,6 +252,8 @@ bool BlockChain::holds_sound() noexcept
 
 void BlockChain::skip_blocks (std::int64_t samples) noexcept
 {
+    if (samples > 0)
+        grid_phase = (int) (((std::int64_t) grid_phase + samples) % kSubBlockSize);
     if (samples <= 0)
         return;
 

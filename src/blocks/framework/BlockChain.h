@@ -38,8 +38,12 @@ public:
     ~BlockChain() override;
 
     // Audio thread.
-    /** In place on any n: longer calls are split into sub-blocks of 32 samples. */
+    /** In place on any n: longer calls are split on the grid into sub-blocks of at most 32. */
     void process (StereoBuffer& buffer, int n, float wet) noexcept;
+    /** Where the next process call starts in the instance's 32-sample grid cell (the
+        synthesiser's own grid): what moves once per cell in a block moves on the same samples
+        however the host's blocks cut the cells. Counted on by process and skip_blocks. */
+    void set_grid_phase (int phase) noexcept { grid_phase = phase % kSubBlockSize; }
     /** Whether the strip's own switch is on (a strip without one always is). */
     bool is_switched_on() const noexcept;
     void reset_blocks() noexcept;
@@ -134,6 +138,7 @@ private:
     std::shared_ptr<FxSequence> incoming;
     /** Only a chain that renders audio dips; the modulation strips take edits at once. */
     bool renders_audio = false;
+    int grid_phase = 0;
 
     void take (std::shared_ptr<FxSequence> next) noexcept;
     void finish_edit_fade() noexcept;

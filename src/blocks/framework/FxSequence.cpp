@@ -185,10 +185,11 @@ void FxSequence::start_blocks (int taken) const noexcept
     }
 }
 
-void FxSequence::process (StereoBuffer& buffer, int n, bool chain_on) const noexcept
+void FxSequence::process (StereoBuffer& buffer, int n, bool chain_on, int grid_phase) const noexcept
 {
     for (auto* block : blocks)
     {
+        block->grid_phase = grid_phase;
         const float t = chain_on && block->is_on_param_on() ? 1.0f : 0.0f;
         block->fade.update (t);
         block->clip_counter.fetch_add (n, std::memory_order_relaxed);

@@ -34,7 +34,7 @@ public:
 
     /** Runs every block in order, each with its own crossfade against its dry copy. n <= 32.
         Audio thread. */
-    void process (StereoBuffer& buffer, int n, bool chain_on) const noexcept;
+    void process (StereoBuffer& buffer, int n, bool chain_on, int grid_phase = 0) const noexcept;
 
     /** A block this sequence (or an earlier one not yet taken over) inserted: it starts from
         silence and a reset when the audio thread takes the sequence over. */

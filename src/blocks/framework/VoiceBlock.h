@@ -43,7 +43,7 @@ public:
         that a reset starts from 0 (to glide in under a fade) starts at its target instead. */
     virtual void settle() {}
     virtual void prepare (double /*rate*/) {}
-    /** n samples in place, n at most 32. */
+    /** n samples in place, n at most 32, all in one cell of the grid (`grid_phase`). */
     virtual void process (StereoBuffer& /*buffer*/, int /*n*/) {}
     /** The instance rested through `samples` samples of silence (audio thread, once, as it
         wakes): a block whose sound depends on clocks of its own (an LFO's phase, a gate's
@@ -112,6 +112,10 @@ public:
     std::shared_ptr<StereoBuffer> dry;
     std::vector<ParamSmoother> smoothers;
     bool reset_done = false;
+    /** Where the piece being processed starts in the instance's 32-sample grid cell (the
+        sequence sets it before process): what moves once per cell moves at the cell's start
+        however the host's blocks cut the cells. */
+    int grid_phase = 0;
     Signal<juce::String> _on_property_changed { "VoiceBlock::_on_property_changed" };
     std::atomic<std::int64_t> clip_counter { 100000 };
 };

@@ -125,6 +125,7 @@ void DiffusorBlock::process (StereoBuffer& buffer, int n)
     Buffer::copy_from (dry_in.r, buffer.r, n);
 
     diffuser->set_params (0.25f, sugar_value, -0.25f);
+    diffuser->set_grid_phase (grid_phase);
     diffuser->process (buffer, n);
     Buffer::apply_gain (buffer.l, 0.7f, n);
     Buffer::apply_gain (buffer.r, 0.7f, n);

@@ -30,7 +30,7 @@ public:
     void reset() override { holder->request_reset(); }
     void settle() override { holder->request_settle(); }
     void prepare (double rate) override { holder->prepare (rate); }
-    void process (StereoBuffer& buffer, int n) override { holder->process_replacing (buffer, n); }
+    void process (StereoBuffer& buffer, int n) override { holder->process_replacing (buffer, n, grid_phase); }
     void skip (std::int64_t samples) override { if (holder != nullptr) holder->skip (samples); }
 
     std::shared_ptr<FxHolder> holder;

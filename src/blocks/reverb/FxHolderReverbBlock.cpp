@@ -42,7 +42,7 @@ void FxHolderReverbBlock::prepare (double rate)
 void FxHolderReverbBlock::process (StereoBuffer& buffer, int n)
 {
     if (auto* h = holder.get())
-        h->process_replacing (buffer, n);
+        h->process_replacing (buffer, n, grid_phase);
 }
 
 void FxHolderReverbBlock::release_buffers()

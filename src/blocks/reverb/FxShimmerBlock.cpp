@@ -75,7 +75,7 @@ void FxShimmerBlock::process (StereoBuffer& buffer, int n)
     // The engine works at an eighth of the strip's level; its clamp acts at eight times full scale.
     Buffer::apply_gain (buffer.l, 0.125f, n);
     Buffer::apply_gain (buffer.r, 0.125f, n);
-    h->process_replacing (buffer, n);
+    h->process_replacing (buffer, n, grid_phase);
     Buffer::apply_gain (buffer.l, 8.0f, n);
     Buffer::apply_gain (buffer.r, 8.0f, n);
 }

@@ -49,6 +49,7 @@ void LimiterBlock::reset()
 void LimiterBlock::prepare (double rate)
 {
     compressor.set_detector (1);
+    compressor.set_hold_ceiling (true);
     compressor.set_ratio (40.0f);
     compressor.set_attack_ms (1.0f);
     compressor.set_lookahead_ms (1.0f);

@@ -9,7 +9,8 @@
 namespace tessaron
 {
 
-/** LIMITER: ratio 40, 1 ms attack, peak detection of the louder channel and a 1 ms lookahead;
+/** LIMITER: ratio 40, peak detection of the louder channel and a 1 ms lookahead over which the
+    reduction ramps in (its 1 ms attack), so that a transient leaves the block at its ceiling;
     the dry signal is delayed by the same lookahead, which is the block's latency. */
 class LimiterBlock final : public VoiceBlock
 {

@@ -59,6 +59,25 @@ public:
         return current;
     }
 
+    // n values of next() in a row, into out.
+    void next_block (float* out, int n) noexcept
+    {
+        // In locals: out may point anywhere for all the compiler knows.
+        const float t = target, d = step;
+        float c = current;
+        int left = steps_left, i = 0;
+        for (const int ramp = std::min (n, std::max (left, 0)); i < ramp; ++i)
+        {
+            --left;
+            c = left > 0 ? c + d : t;
+            out[i] = c;
+        }
+        for (; i < n; ++i)
+            out[i] = t;
+        if (steps_left > 0)
+            current = c, steps_left = left;
+    }
+
     void skip (int n) noexcept
     {
         if (n < steps_left)

@@ -53,6 +53,17 @@ void Compressor::rebuild_rings (int capacity)
     const int delay = std::max (0, samples_for_ms (lookahead_ms));
     ring_left = RingBuffer (capacity, delay);
     ring_right = RingBuffer (capacity, delay);
+    // The ramp spans the delay and the sample that leaves it.
+    ramp.allocate (ring_left.capacity() + 1);
+    ramp.set_length (delay + 1);
+}
+
+void Compressor::set_hold_ceiling (bool hold) noexcept
+{
+    hold_ceiling = hold;
+    // Until set, the attack is the constructor's 1 ms.
+    detector.setAttackTime (hold ? 0.0f : (attack_ms < 0.0f ? 1.0f : attack_ms));
+    ramp.clear();
 }
 
 void Compressor::prepare (double rate)
@@ -76,6 +87,7 @@ void Compressor::reset() noexcept
         s->set_jump();
     ring_left.clear();
     ring_right.clear();
+    ramp.clear();
 }
 
 void Compressor::set_threshold (float db) noexcept
@@ -109,6 +121,8 @@ void Compressor::set_lookahead_ms (float ms) noexcept
     const int delay = std::max (0, samples_for_ms (ms));
     ring_left.set_delay (delay);
     ring_right.set_delay (delay);
+    if (ramp.get_length() != delay + 1)
+        ramp.set_length (delay + 1);
 }
 
 float Compressor::makeup_for (float t, float r) noexcept
@@ -149,6 +163,15 @@ void Compressor::process (float* left, float* right, int n) noexcept
             for (int i = 0; i < m; ++i)
                 level[i] = std::max (level[i], magnitude_of (p[i], q[i]));
         }
+        if (hold_ceiling)
+        {
+            // The all-pass pair lags a sharp onset by a few samples; the sample itself does not.
+            for (int i = 0; i < m; ++i)
+                level[i] = std::max (level[i], std::abs (l[i]));
+            if (detect_louder_channel)
+                for (int i = 0; i < m; ++i)
+                    level[i] = std::max (level[i], std::abs (r[i]));
+        }
         for (int i = 0; i < m; ++i)
             level[i] = detector.processSample (0, level[i]);
         for (int i = 0; i < m; ++i)
@@ -161,7 +184,9 @@ void Compressor::process (float* left, float* right, int n) noexcept
             const float w = knee.next();
 
             // No reduction is a gain of exactly 1.
-            const float reduction = reduction_db (level[i] - t, ratio_now, w);
+            float reduction = reduction_db (level[i] - t, ratio_now, w);
+            if (hold_ceiling)
+                reduction = ramp.next (reduction);
             const float g = reduction == 0.0f ? 1.0f : curve_db_to_gain (-reduction);
 
             ring_left.push (l[i]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/dynamics/PeakHoldRamp.h"
 #include "dsp/filters/HilbertTransformer.h"
 #include "dsp/core/RingBuffer.h"
 #include "dsp/core/Smoother.h"
@@ -28,7 +29,7 @@ public:
     void set_attack_ms (float ms) noexcept
     {
         attack_ms = ms;
-        detector.setAttackTime (ms);
+        detector.setAttackTime (hold_ceiling ? 0.0f : ms);
     }
     void set_release_ms (float ms) noexcept
     {
@@ -42,8 +43,6 @@ public:
 
     void process (float* left, float* right, int n) noexcept;
 
-    float get_makeup_db() const noexcept { return makeup_db; }
-
     /** What the setters last asked for: the threshold, ratio and knee glide towards theirs;
         the times are the detector's (-1 until set). */
     struct Settings
@@ -55,6 +54,13 @@ public:
         return { threshold.get_target(), ratio.get_target(), knee.get_target(), attack_ms, release_ms };
     }
     int get_lookahead_samples() const noexcept { return ring_left.get_delay(); }
+
+    /** With the ceiling held, the detector rises at once, also on the samples' own magnitude
+        (the all-pass pair's envelope lags and undershoots a sharp onset), and the reduction is
+        ramped in over the lookahead (PeakHoldRamp), so that a transient leaves the lookahead
+        already turned down to the curve; a one-pole attack as long as the lookahead reaches
+        only two thirds of a step in time. The attack then is the ramp, the lookahead's length. */
+    void set_hold_ceiling (bool hold) noexcept;
 
     bool automatic_makeup = true;
     // The effect blocks set this: a peak on the right channel alone must be caught as well.
@@ -71,6 +77,8 @@ private:
     HilbertTransformer hilbert, hilbert_right;
     juce::dsp::BallisticsFilter<float> detector;
     RingBuffer ring_left, ring_right;
+    PeakHoldRamp ramp;
+    bool hold_ceiling = false;
     Smoother threshold { 0.02f }, ratio { 0.02f }, knee { 0.02f };
     float lookahead_ms = 0.0f;
     float attack_ms = -1.0f, release_ms = -1.0f;

@@ -62,7 +62,6 @@ public:
 
     int get_lookahead_samples() const noexcept { return lookahead_samples; }
     int get_delay_in_samples() const noexcept { return delay.get_delay_in_samples(); }
-    bool is_delay_bypassed() const noexcept { return delay.bypassed; }
 
 private:
     static float coefficient_for (float seconds, double rate) noexcept;

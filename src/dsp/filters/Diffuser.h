@@ -20,6 +20,12 @@ public:
     void reset() noexcept;
     void set_params (float rate, float depth, float coefficient) noexcept;
     void process (float* channel, int n) noexcept;
+    /** Where the next sample falls in the instance's 32-sample grid cell (every stage's). */
+    void set_grid_phase (int phase) noexcept
+    {
+        for (auto& s : stages)
+            s.grid_phase = phase;
+    }
     /** n samples of silence: every stage's sweep moves on (ModulatedAllpass::skip). */
     void skip (std::int64_t n) noexcept
     {
@@ -80,6 +86,12 @@ public:
     {
         left.skip (n);
         right.skip (n);
+    }
+
+    void set_grid_phase (int phase) noexcept
+    {
+        left.set_grid_phase (phase);
+        right.set_grid_phase (phase);
     }
 
     void process (StereoBuffer& io, int n) noexcept

@@ -1,5 +1,6 @@
 #include "dsp/filters/ModulatedAllpass.h"
 
+#include "dsp/core/Buffer.h"
 #include "dsp/core/RingBuffer.h"
 
 #include <algorithm>
@@ -42,12 +43,16 @@ void ModulatedAllpass::prepare (double rate)
     rate_smoother.set_jump();
     depth_smoother.set_jump();
     delay_smoother.set_jump();
+    grid_phase = 0;
+    cell_started = false;
 }
 
 void ModulatedAllpass::reset() noexcept
 {
     fresh = 0;
     phase = 0.0;
+    grid_phase = 0;
+    cell_started = false;
     cached_delay = -1.0f;
     delay_int = 0;
     delay_frac = 0.0f;
@@ -56,8 +61,9 @@ void ModulatedAllpass::reset() noexcept
     delay_smoother.set_jump();
 }
 
-void ModulatedAllpass::process (float* channel, int n) noexcept
+void ModulatedAllpass::start_cell (int samples) noexcept
 {
+    cell_started = true;
     rate_smoother.set_target (mod_rate);
     const float r = rate_smoother.next();
     if (r != rate_in_use && sample_rate > 0.0)
@@ -68,21 +74,53 @@ void ModulatedAllpass::process (float* channel, int n) noexcept
 
     depth_smoother.set_target (mod_depth);
     const float e = depth_smoother.next();
+    rate_smoother.skip (samples - 1);
+    depth_smoother.skip (samples - 1);
 
     // The phase only matters modulo one cycle; wrapping keeps it precise on long runs.
-    phase += (double) n * phase_increment;
+    phase += (double) samples * phase_increment;
     phase -= std::floor (phase);
 
-    const float s = fast_sin_cycles (phase);
-    delay_smoother.set_target ((0.5f + 0.45f * e * s) * (float) (mask + 1));
+    delay_smoother.set_target ((0.5f + 0.45f * e * fast_sin_cycles (phase)) * (float) (mask + 1));
+}
 
-    if (fresh > mask)
-        run<true> (channel, n);
+void ModulatedAllpass::process (float* channel, int n) noexcept
+{
+    while (n > 0)
+    {
+        if (grid_phase == 0 || ! cell_started)
+            start_cell (kSubBlockSize - grid_phase);
+
+        const int piece = std::min (n, kSubBlockSize - grid_phase);
+        if (fresh > mask)
+            run<true> (channel, piece);
+        else
+            run<false> (channel, piece);
+
+        grid_phase = (grid_phase + piece) % kSubBlockSize;
+        channel += piece;
+        n -= piece;
+    }
+}
+
+void ModulatedAllpass::step_glide (int samples) noexcept
+{
+    // Step by step, as the samples would round it (a ramp that outlasts the stretch is the same
+    // add each step).
+    auto& glide = delay_smoother;
+    if (glide.steps_left > samples)
+    {
+        float c = glide.current;
+        for (int i = 0; i < samples; ++i)
+            c += glide.step;
+        glide.current = c;
+        glide.steps_left -= samples;
+    }
     else
-        run<false> (channel, n);
-
-    rate_smoother.skip (n);
-    depth_smoother.skip (n);
+    {
+        for (int i = 0; i < samples; ++i)
+            glide.next();
+    }
 }
 
 void ModulatedAllpass::skip (std::int64_t n) noexcept
@@ -90,45 +128,59 @@ void ModulatedAllpass::skip (std::int64_t n) noexcept
     if (n <= 0)
         return;
 
-    constexpr int block = 32;
     constexpr std::int64_t replayed = 2048;
-    const auto blocks = (n + block - 1) / block;
-    const auto replay = std::min (blocks, replayed);
-    const int steps = (int) std::min<std::int64_t> (n, std::numeric_limits<int>::max());
+    std::int64_t left = n;
 
-    rate_smoother.skip (steps);
-    depth_smoother.skip (steps);
-    if (rate_smoother.get_current() != rate_in_use && sample_rate > 0.0)
+    // The rest of a cell under way: its target stands.
+    if (cell_started && grid_phase != 0)
     {
-        rate_in_use = rate_smoother.get_current();
-        phase_increment = rate_in_use / sample_rate;
+        const int rest = (int) std::min<std::int64_t> (left, kSubBlockSize - grid_phase);
+        step_glide (rest);
+        grid_phase = (grid_phase + rest) % kSubBlockSize;
+        left -= rest;
     }
 
-    const float e = depth_smoother.get_current();
-    phase += (double) ((blocks - replay) * block) * phase_increment;
-    phase -= std::floor (phase);
-
-    for (std::int64_t k = 0; k < replay; ++k)
+    if (left > 0)
     {
-        phase += (double) block * phase_increment;
-        phase -= std::floor (phase);
-        delay_smoother.set_target ((0.5f + 0.45f * e * fast_sin_cycles (phase)) * (float) (mask + 1));
-        // Step by step, as the samples would round it (a ramp that outlasts the block is the
-        // same add each step).
-        auto& glide = delay_smoother;
-        if (glide.steps_left > block)
+        // The cells that start in the gap; the first may start mid-cell after a reset.
+        const int first = kSubBlockSize - grid_phase;
+        const std::int64_t cells = left <= first ? 1 : 1 + (left - first + kSubBlockSize - 1) / kSubBlockSize;
+        const std::int64_t stepped = first + (cells - 1) * kSubBlockSize;
+        const int steps = (int) std::min<std::int64_t> (stepped, std::numeric_limits<int>::max());
+
+        rate_smoother.set_target (mod_rate);
+        depth_smoother.set_target (mod_depth);
+        rate_smoother.skip (steps);
+        depth_smoother.skip (steps);
+        if (rate_smoother.get_current() != rate_in_use && sample_rate > 0.0)
         {
-            float c = glide.current;
-            for (int i = 0; i < block; ++i)
-                c += glide.step;
-            glide.current = c;
-            glide.steps_left -= block;
+            rate_in_use = rate_smoother.get_current();
+            phase_increment = rate_in_use / sample_rate;
         }
-        else
+
+        const float e = depth_smoother.get_current();
+        const auto replay = std::min (cells, replayed);
+        const auto unreplayed = cells - replay;
+        std::int64_t consumed = 0;
+        if (unreplayed > 0)
         {
-            for (int i = 0; i < block; ++i)
-                glide.next();
+            consumed = first + (unreplayed - 1) * kSubBlockSize;
+            phase += (double) consumed * phase_increment;
+            phase -= std::floor (phase);
         }
+
+        for (auto k = unreplayed; k < cells; ++k)
+        {
+            const int length = k == 0 ? first : kSubBlockSize;
+            phase += (double) length * phase_increment;
+            phase -= std::floor (phase);
+            delay_smoother.set_target ((0.5f + 0.45f * e * fast_sin_cycles (phase)) * (float) (mask + 1));
+            step_glide ((int) std::min<std::int64_t> (length, left - consumed));
+            consumed += length;
+        }
+
+        grid_phase = (int) (((std::int64_t) grid_phase + left) % kSubBlockSize);
+        cell_started = true;
     }
 
     write = (int) (((std::int64_t) write + n) & mask);

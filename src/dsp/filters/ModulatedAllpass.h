@@ -9,7 +9,10 @@ namespace tessaron
 {
 
 // One allpass stage with a slowly modulated fractional delay, processing one channel in place.
-// The owner writes g, mod_rate and mod_depth directly.
+// The owner writes g, mod_rate and mod_depth directly. The sweep moves once per 32-sample cell
+// of the instance's grid, at the cell's start, however the calls cut the cells: the stage
+// counts its place in the cell on from every processed or skipped sample, and an owner that
+// knows the grid sets `grid_phase` before a call.
 class ModulatedAllpass
 {
 public:
@@ -18,13 +21,16 @@ public:
     void prepare (double rate);
     void reset() noexcept;
     void process (float* channel, int n) noexcept;
-    /** n samples of silence, taken as processing them in blocks of 32 would: the sweep moves on,
+    /** n samples of silence, taken as processing them would: the sweep moves on cell by cell,
         and its delay's glide, which lags the sweep, is replayed step by step over the last
-        blocks, at most 2048 of them (65536 steps, 1.4 s at 48 kHz). Over a longer gap the
+        cells, at most 2048 of them (65536 steps, 1.4 s at 48 kHz). Over a longer gap the
         replay starts from the glide's value before the gap; float rounding then leaves the
         delay a few thousandths of a sample from where the steps would have put it. The ring
         keeps what it holds. */
     void skip (std::int64_t n) noexcept;
+
+    /** Where the next sample falls in its 32-sample cell (0 after prepare and reset). */
+    int grid_phase = 0;
 
     int get_ring_size() const noexcept { return mask + 1; }
     // Where the sweep starts after a reset, in cycles (diffusers stagger their stages).
@@ -51,6 +57,12 @@ private:
 
     template <bool AllFresh>
     void run (float* channel, int n) noexcept;
+    /** A cell starts with `samples` of it still to come: the rate and depth step over them at
+        once and the delay aims at the sweep's value at the cell's end. */
+    void start_cell (int samples) noexcept;
+    void step_glide (int samples) noexcept;
+    // False until the first cell after a prepare or reset has started (it may start mid-cell).
+    bool cell_started = false;
 
     float cached_delay = -1.0f;
     int delay_int = 0;

@@ -58,7 +58,6 @@ public:
 
     int get_order() const noexcept { return order; }
     int get_requested_order() const noexcept { return requested_order; }
-    int get_num_channels() const noexcept { return num_channels; }
     double get_oversampled_rate() const noexcept { return oversampled_rate; }
     float get_latency_samples() const noexcept { return latency; }
     // Where an impulse comes out of the way up and down again, in whole samples at the host

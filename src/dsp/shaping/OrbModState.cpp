@@ -19,6 +19,8 @@ void OrbModState::prepare (double rate) noexcept
     hp_left.make_butterworth_highpass (rate);
     hp_right.make_butterworth_highpass (rate);
     chainsaw.prepare (rate);
+    dc_left.prepare (rate);
+    dc_right.prepare (rate);
     q_rate = rate;
     if (q_freq > 0.0)
     {

@@ -23,7 +23,6 @@ public:
     void prepare (double rate);
     void process (StereoBuffer& io, int n) noexcept;
 
-    const Smoother& get_fade() const noexcept { return fade; }
     // Whether process runs the step alone (faded fully in, no fade running).
     bool is_fully_on() const noexcept { return fade.current == 1.0f && fade.target == 1.0f; }
 

@@ -49,7 +49,6 @@ public:
     void set_cutoff_b (float hz) noexcept { moved = true; cutoff_b.set_target (hz); }
     void set_resonance_b (float r) noexcept { moved = true; resonance_b.set_target (r); }
 
-    int get_model_index() const noexcept { return model_index; }
     // Both channels switch models together: one selector serves both.
     const StageSelector& get_selector (int) const noexcept { return selector; }
     // The cutoff the A models were last given, after tracking and clamping.

@@ -156,6 +156,8 @@ void FilterSection::prepare (double rate)
     res_amount_smoother.prepare (rate);
     res_gain_smoother.prepare (rate);
     chainsaw_state.prepare (rate);
+    for (auto& d : dc_blockers)
+        d.prepare (rate);
     cut_selectors_set = false;
     // Cleared here, so the first note's reset finds them clear.
     clear_memories();

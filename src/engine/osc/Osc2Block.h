@@ -61,8 +61,6 @@ public:
     double sample_rate = -1.0;
     float gain = 1.0f;
 
-    const BandlimitedWaveLookupTables* get_tables() const noexcept { return tables.get(); }
-
 private:
     template <bool Audible>
     void run (float* out, int n) noexcept;

@@ -46,6 +46,18 @@ struct NoiseShape
 // Built when the library loads, never on the audio thread.
 const NoiseShape noise_shape_table;
 
+// out[i] = a[i] + b[i], four at a time.
+void add_arrays (const float* a, const float* b, float* out, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps (out + i, _mm_add_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)));
+#endif
+    for (; i < n; ++i)
+        out[i] = a[i] + b[i];
+}
+
 // out[i] = base + offsets[i], four at a time.
 void add_to_each (float base, const float* offsets, float* out, int n) noexcept
 {
@@ -251,26 +263,9 @@ void ScanGenerator::path_source (int i, float& x, float& y) noexcept
     y = path.y[i];
 }
 
-void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixed, float* xs, float* ys,
-                                          float* verticals, float* horizontals) noexcept
+inline void ScanGenerator::take_held_x (int n, bool smoothX, uint32_t wraps, float* horizontals) noexcept
 {
     const auto& s = settings;
-    float rotations[max_block];
-    const float* const phases = stepped_phases;
-    const float* const fm_phases = stepped_fm;
-    const float* const rose_phases = stepped_rose;
-
-    // The recursions first (the phase steps, here or beside other scanlines' in vector lanes), the
-    // rest in vector lanes (the same operations in the same order as the per-sample loop).
-    const float rs = fixed[s_rot_speed] * inv_rate;
-    bool rotationFixed = false;
-    if (! lane_stepped)
-        step_scan_phases_scalar (lane, n);
-    lane_stepped = false;
-    phase = lane.phase, fm_phase = lane.fm, rose_phase = lane.rose;
-    const uint32_t wraps = lane.wraps;
-
-    // The held x, taken at each cycle start (and while none is held).
     if (! smoothX)
         for (int i = 0; i < n; ++i)
         {
@@ -287,10 +282,31 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
         for (++i; i < n && held_x == -1.0f; ++i)
             held_x = s.scan_x + path.x[i];
     }
+}
+
+inline void ScanGenerator::fill_sines (int n) noexcept
+{
     if (sine_needed)
         for (int i = 0; i < n; ++i)
-            sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * phases[i]);
+            sine[i] = std::sin (2.0f * juce::MathConstants<float>::pi * stepped_phases[i]);
+}
 
+inline void ScanGenerator::count_down_brute (int n) noexcept
+{
+    // The brute angle's countdown: a block that ends before it runs out only counts down.
+    if (brute_countdown >= n)
+        brute_countdown -= n;
+    else
+        for (int i = 0; i < n; ++i)
+            if (--brute_countdown < 0)
+            {
+                brute_countdown = (int) std::floor (sample_rate / 41.36526870727539);
+                brute_value = settings.angle_brute * system_random.next_float();
+            }
+}
+
+inline bool ScanGenerator::step_rotation (int n, float rs, float* rotations) noexcept
+{
     // The rotation, wrapped into 0..1 at every step; at speed 0 a rotation at or below 0 stays
     // where it is after its first step.
     if (rs != 0.0f)
@@ -305,7 +321,7 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
         rotation += rs;
         rotation -= floor_fast (rotation);
         fill_block (rotations, n, rotation);
-        rotationFixed = true;
+        return true;
     }
     else
         for (int i = 0; i < n; ++i)
@@ -320,17 +336,154 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
             rotation -= floor_fast (rotation);
             rotations[i] = rotation;
         }
+    return false;
+}
 
-    // The brute angle's countdown: a block that ends before it runs out only counts down.
-    if (brute_countdown >= n)
-        brute_countdown -= n;
+void ScanGenerator::run_moving_in_lanes() noexcept
+{
+    const auto& s = settings;
+    const int n = block_n;
+    const bool smoothX = s.smooth_x;
+
+    // With the frequency and the petals holding still the phases step as the settled path's do
+    // (here or beside other scanlines' in vector lanes); otherwise the cycle phase alone, and the
+    // phase-modulation and rose phases by the moving frequency below.
+    uint32_t wraps = 0;
+    if (block_phases_in_lane)
+    {
+        if (! lane_stepped)
+            step_scan_phases_scalar (lane, n);
+        lane_stepped = false;
+        phase = lane.phase, fm_phase = lane.fm, rose_phase = lane.rose;
+        wraps = lane.wraps;
+    }
     else
+    {
+        double ph = phase;
+        const double increment = block_increment;
         for (int i = 0; i < n; ++i)
-            if (--brute_countdown < 0)
+        {
+            double pd = ph + increment;
+            if (pd > 1.0)
             {
-                brute_countdown = (int) std::floor (sample_rate / 41.36526870727539);
-                brute_value = s.angle_brute * system_random.next_float();
+                pd -= 1.0;
+                wraps |= 1u << i;
             }
+            ph = pd;
+            stepped_phases[i] = (float) pd;
+        }
+        phase = ph;
+    }
+
+    take_held_x (n, smoothX, wraps, shaped.horizontals);
+    fill_sines (n);
+
+    // Every control over the block, as the smoothers step them sample by sample. A control that
+    // holds still gives its target throughout, and its row is written again only when it holds
+    // another value than the row does.
+    auto& ctl = moving.rows;
+    const bool rotationMoves = sm[s_rot_speed].is_smoothing();
+    for (int k = 0; k < smoother_count; ++k)
+    {
+        // The steps' own controls only where they move; x only where it is read.
+        if ((k == s_fm_freq || k == s_petals) && block_phases_in_lane)
+            continue;
+        if ((k == s_x && ! smoothX) || (k == s_rot_speed && ! rotationMoves))
+            continue;
+        Smoother& m = sm[k];
+        if (m.is_smoothing())
+        {
+            m.next_block (ctl[k], n);
+            moving.held[k] = 0;
+        }
+        else if (moving.held[k] < n || ! same_bits (moving.value[k], m.get_target()))
+        {
+            fill_block (ctl[k], n, m.get_target());
+            moving.value[k] = m.get_target();
+            moving.held[k] = n;
+        }
+    }
+    auto& p = shaped;
+
+    // The recursions, sample by sample where their controls move.
+    float rotations[max_block];
+    if (rotationMoves)
+    {
+        const float* const speeds = ctl[s_rot_speed];
+        for (int i = 0; i < n; ++i)
+        {
+            const float rs = speeds[i] * inv_rate;
+            rotation += rs;
+            if (rs == 0.0f && rotation > 0.0f)
+            {
+                rotation += inv_rate;
+                if (rotation > 1.0f)
+                    rotation = 0.0f;
+            }
+            rotation -= floor_fast (rotation);
+            rotations[i] = rotation;
+        }
+    }
+    else
+        step_rotation (n, sm[s_rot_speed].get_target() * inv_rate, rotations);
+    if (! block_phases_in_lane)
+    {
+        const float* const fmFreq = ctl[s_fm_freq];
+        const float* const petalCounts = ctl[s_petals];
+        for (int i = 0; i < n; ++i)
+        {
+            const float f = fmFreq[i];
+            fm_phase += f * inv_rate;
+            fm_phase -= floor_fast (fm_phase);
+            stepped_fm[i] = fm_phase;
+            rose_phase = rose_phase + f * inv_rate * petalCounts[i];
+            rose_phase -= floor_fast (rose_phase);
+            stepped_rose[i] = rose_phase;
+        }
+    }
+    count_down_brute (n);
+
+    add_arrays (ctl[s_y], path.y, p.verticals, n);
+    if (smoothX)
+        for (int i = 0; i < n; ++i)
+            p.horizontals[i] = ctl[s_x][i] + path.x[i];
+
+    ScanControls c;
+    c.pwm = ctl[s_pwm], c.sync = ctl[s_sync], c.circle = ctl[s_circle], c.crush = ctl[s_crush];
+    c.size_bend = ctl[s_size_bend], c.size_line = ctl[s_size_line], c.size = ctl[s_size], c.angle = ctl[s_angle];
+    c.fm_depth = ctl[s_fm_depth];
+    c.rose_amount = ctl[s_rose_amount], c.rose_shape = ctl[s_rose_shape];
+    c.square = ctl[s_square], c.square_norm = ctl[s_square_norm];
+    c.noise_amount = ctl[s_noise_amount], c.noise_density = ctl[s_noise_density];
+    c.grid = s.grid;
+    c.noise_shape = noise_shape_values;
+    scan_geometry_moving (c, stepped_phases, rotations, stepped_fm, stepped_rose, p.xs, p.ys, n);
+}
+
+void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixed, float* xs, float* ys, float* verticals,
+                                          float* horizontals) noexcept
+{
+    const auto& s = settings;
+    float rotations[max_block];
+    const float* const phases = stepped_phases;
+    const float* const fm_phases = stepped_fm;
+    const float* const rose_phases = stepped_rose;
+
+    // The recursions first (the phase steps, here or beside other scanlines' in vector lanes), the
+    // rest in vector lanes (the same operations in the same order as the per-sample loop).
+    const float rs = fixed[s_rot_speed] * inv_rate;
+    if (! lane_stepped)
+        step_scan_phases_scalar (lane, n);
+    lane_stepped = false;
+    phase = lane.phase, fm_phase = lane.fm, rose_phase = lane.rose;
+    const uint32_t wraps = lane.wraps;
+
+    take_held_x (n, smoothX, wraps, horizontals);
+    fill_sines (n);
+
+    const bool rotationFixed = step_rotation (n, rs, rotations);
+
+    count_down_brute (n);
 
     add_to_each (fixed[s_y], path.y, verticals, n);
     if (smoothX)
@@ -548,16 +701,26 @@ bool ScanGenerator::begin_process (int n, const ScanGenerator* from) noexcept
     block_depth = aims_unchanged (hz) ? aimed_depth : aim_smoothers (hz);
     block_n = std::min (n, max_block);
     block_increment = increment;
-    block_in_lanes = targets_settled && s.rose_inharmonic && ! s.path_on;
+    // Without the path and with the rose's own phase, a block computes in vector lanes: settled,
+    // or with its controls moving.
+    const bool inLanes = s.rose_inharmonic && ! s.path_on;
+    block_in_lanes = inLanes && targets_settled;
+    block_moving = inLanes && ! targets_settled;
     lane_stepped = false;
     block_shaped = pair_taken = false;
-    if (block_in_lanes)
+    // The phase, the phase-modulation and the rose phases step together by fixed increments when
+    // the frequency and the petals hold still through the block (a smoother not ramping gives its
+    // target throughout).
+    const bool fixedSteps = block_in_lanes || (block_moving && ! sm[s_fm_freq].is_smoothing() && ! sm[s_petals].is_smoothing());
+    block_phases_in_lane = fixedSteps;
+    if (fixedSteps)
     {
-        // The phase, the phase-modulation and the rose phases step together; the geometry reads
-        // the last two only where their depths are not 0.
+        // On the settled path the geometry reads the last two only where their depths are not 0;
+        // moving depths may leave 0 within the block.
         const float* const fixed = targets;
-        const float f = fixed[s_fm_freq], np = fixed[s_petals];
-        const bool keep = fixed[s_fm_depth] != 0.0f || fixed[s_rose_amount] != 0.0f;
+        const float f = block_in_lanes ? fixed[s_fm_freq] : sm[s_fm_freq].get_target();
+        const float np = block_in_lanes ? fixed[s_petals] : sm[s_petals].get_target();
+        const bool keep = block_moving || fixed[s_fm_depth] != 0.0f || fixed[s_rose_amount] != 0.0f;
         lane.phase = phase, lane.increment = increment;
         lane.fm = fm_phase, lane.fm_step = f * inv_rate;
         lane.rose = rose_phase, lane.rose_step = f * inv_rate * np;
@@ -565,7 +728,7 @@ bool ScanGenerator::begin_process (int n, const ScanGenerator* from) noexcept
         lane.fm_phases = keep ? stepped_fm : nullptr;
         lane.rose_phases = keep ? stepped_rose : nullptr;
     }
-    return block_in_lanes;
+    return fixedSteps;
 }
 
 float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const ScanGenerator* from) noexcept
@@ -584,13 +747,20 @@ float ScanGenerator::end_process (float* phaseOut, float* frameOut) noexcept
 void ScanGenerator::shape_block() noexcept
 {
     block_shaped = true;
-    // With settled controls bio and crush are one value for the block.
+    // With settled controls bio and crush are one value for the block; with moving ones in lanes
+    // they are read from the controls' rows.
     shaped_fixed = block_in_lanes;
+    shaped_moving = block_moving;
     // The usual block, before anything the per-sample loop needs is set up.
     if (block_in_lanes)
     {
         run_settled_in_lanes (block_n, settings.smooth_x, targets, shaped.xs, shaped.ys, shaped.verticals,
                               shaped.horizontals);
+        return;
+    }
+    if (block_moving)
+    {
+        run_moving_in_lanes();
         return;
     }
 
@@ -778,8 +948,8 @@ float ScanGenerator::finish_process (float* phaseOut, float* frameOut) noexcept
     pair_taken = false;
     ScanCoordinates c;
     c.x = p.xs, c.y = p.ys, c.a = p.as, c.b = p.bs;
-    c.bio = fixedControls ? &fixed[s_bio] : p.bios;
-    c.crush = fixedControls ? &fixed[s_crush] : p.crushes;
+    c.bio = fixedControls ? &fixed[s_bio] : shaped_moving ? moving.rows[s_bio] : p.bios;
+    c.crush = fixedControls ? &fixed[s_crush] : shaped_moving ? moving.rows[s_crush] : p.crushes;
     c.vertical = p.verticals, c.horizontal = p.horizontals;
     c.fixed_controls = fixedControls, c.wrap_y = s.wrap_y, c.grid = s.grid;
     scan_coordinates (c, phaseOut, frameOut, n);

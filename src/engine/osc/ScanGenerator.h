@@ -119,7 +119,6 @@ public:
     const float* get_sine() const noexcept { return sine; }
     // Whether process fills the sine buffer; a caller that reads no sine turns it off.
     void set_sine_needed (bool needed) noexcept { sine_needed = needed; }
-    float get_spread_factor() const noexcept { return spread_factor; }
     double get_phase() const noexcept { return phase; }
     float get_rotation() const noexcept { return rotation; }
     float get_ratio() const noexcept { return ratio; }
@@ -198,6 +197,16 @@ private:
     // noisy points (xs, ys) and what the coordinates add to them.
     void run_settled_in_lanes (int n, bool smoothX, const float* fixed, float* xs, float* ys, float* verticals,
                                float* horizontals) noexcept;
+    // A block whose smoothers ramp (the path off, the rose inharmonic): each control stepped over
+    // the block, the recursions in scalar passes, the geometry in vector lanes.
+    void run_moving_in_lanes() noexcept;
+    // Of both: the held x taken at each cycle start (horizontals written unless smoothX), and the
+    // sines of the block's phases.
+    void take_held_x (int n, bool smoothX, uint32_t wraps, float* horizontals) noexcept;
+    void fill_sines (int n) noexcept;
+    void count_down_brute (int n) noexcept;
+    // The rotation over a block at a fixed speed (rs turns a sample); true when it holds one value.
+    bool step_rotation (int n, float rs, float* rotations) noexcept;
     void path_source (int i, float& x, float& y) noexcept;
     float finish_process (float* phaseOut, float* frameOut) noexcept;
     // The note start's clearing of the state process alone reads.
@@ -234,6 +243,9 @@ private:
     double block_increment = 0.0;
     float block_depth = 0.0f;
     bool block_in_lanes = false, lane_stepped = false;
+    // The begun block's controls move, but it computes in vector lanes all the same; its phases
+    // step by fixed increments (in the lane).
+    bool block_moving = false, block_phases_in_lane = false;
     ScanPhaseLane lane;
     float stepped_phases[max_block] {}, stepped_fm[max_block] {}, stepped_rose[max_block] {};
     // The shaped block (shape_block to end_process): the noisy points, what the coordinates add to
@@ -245,7 +257,16 @@ private:
             horizontals[max_block] {}, crushes[max_block] {}, as[max_block] {}, bs[max_block] {};
     };
     Shaped shaped;
-    bool block_shaped = false, shaped_fixed = false, pair_taken = false;
+    bool block_shaped = false, shaped_fixed = false, shaped_moving = false, pair_taken = false;
+    // A moving block's controls, a row per smoother; a row whose smoother held still holds its
+    // value in its first `held` entries (0: a ramp's values).
+    struct MovingControls
+    {
+        float rows[smoother_count][max_block] {};
+        float value[smoother_count] {};
+        int held[smoother_count] {};
+    };
+    MovingControls moving;
 
     Smoother sm[smoother_count];
     // The smoothers' targets as the last block took them, and whether none was ramping then.

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #ifndef TESSARON_SCAN_KERNEL_SCALAR
 #define TESSARON_SCAN_KERNEL_SCALAR
@@ -76,6 +77,22 @@ inline void point (const ScanGeometry& g, float p, float rotation, float fm_phas
     yo = yn;
 }
 
+// One sample of a block whose controls move: the settled arithmetic with that sample's controls.
+inline void moving_point (const ScanControls& c, int i, float p, float rotation, float fm_phase, float rose_phase, float& xo,
+                          float& yo) noexcept
+{
+    ScanGeometry g;
+    g.pwm = c.pwm[i], g.sync = c.sync[i], g.circle = c.circle[i], g.crush = c.crush[i];
+    g.grid = c.grid;
+    g.size_bend = c.size_bend[i], g.size_line = c.size_line[i], g.size = c.size[i], g.angle = c.angle[i];
+    g.fm_depth = c.fm_depth[i];
+    g.rose_amount = c.rose_amount[i], g.rose_shape = c.rose_shape[i], g.rose_shape_tanh = fast_tanh (c.rose_shape[i]);
+    g.square = c.square[i], g.square_norm = c.square_norm[i];
+    g.noise_amount = c.noise_amount[i], g.noise_density = c.noise_density[i];
+    g.noise_shape = c.noise_shape;
+    point (g, p, rotation, fm_phase, rose_phase, xo, yo);
+}
+
 // One sample's coordinates, as ScanGenerator writes them.
 inline void coordinates (const ScanCoordinates& c, int i, float& phase, float& frame) noexcept
 {
@@ -119,24 +136,33 @@ HWY_INLINE V round_half_away (D d, V v)
     return hn::CopySign (t, v);
 }
 
-void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
-                        const float* rose_phase, float* x_out, float* y_out, int n)
+// The scalar helpers in vector lanes, each lane doing the scalar operations in their order.
+template <class D>
+struct ScanLaneMath
 {
-    const hn::ScalableTag<float> d;
-    const hn::RebindToSigned<decltype (d)> di;
-    using V = hn::Vec<decltype (d)>;
-    const int lanes = (int) hn::Lanes (d);
+    using V = hn::Vec<D>;
+    using DI = hn::RebindToSigned<D>;
+    D d;
+    DI di;
+    V zero, one, half, quarter;
 
-    const V zero = hn::Zero (d), one = hn::Set (d, 1.0f), half = hn::Set (d, 0.5f), quarter = hn::Set (d, 0.25f);
+    HWY_INLINE ScanLaneMath()
+        : zero (hn::Zero (d)),
+          one (hn::Set (d, 1.0f)),
+          half (hn::Set (d, 0.5f)),
+          quarter (hn::Set (d, 0.25f))
+    {
+    }
 
     // std::min, std::max and std::clamp as the library defines them (which operand wins when
     // one is NaN), not as the vector unit's min and max instructions do.
-    auto std_min = [] (V a, V b) { return hn::IfThenElse (hn::Lt (b, a), b, a); };
-    auto std_max = [] (V a, V b) { return hn::IfThenElse (hn::Lt (a, b), b, a); };
-    auto clamp01 = [&] (V v) { return hn::IfThenElse (hn::Lt (v, zero), zero, hn::IfThenElse (hn::Lt (one, v), one, v)); };
+    HWY_INLINE V std_min (V a, V b) const { return hn::IfThenElse (hn::Lt (b, a), b, a); }
+    HWY_INLINE V std_max (V a, V b) const { return hn::IfThenElse (hn::Lt (a, b), b, a); }
+    HWY_INLINE V clamp01 (V v) const { return hn::IfThenElse (hn::Lt (v, zero), zero, hn::IfThenElse (hn::Lt (one, v), one, v)); }
 
     // ScanGenerator::fast_cos: a polynomial in the distance from the half turn.
-    auto fast_cos = [&] (V t) {
+    HWY_INLINE V fast_cos (V t) const
+    {
         const V a = hn::Abs (t);
         const V s = hn::Sub (hn::Sub (a, hn::Floor (a)), half);
         const V q = hn::Mul (s, s);
@@ -144,18 +170,20 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
         r = hn::Sub (hn::Mul (r, q), hn::Set (d, 19.45375f));
         r = hn::Add (hn::Mul (r, q), hn::Set (d, 0.9975f));
         return hn::Neg (r);
-    };
+    }
     // fast_tanh: the rational form, exactly +-1 beyond +-3.647.
-    auto fast_tanh = [&] (V x) {
+    HWY_INLINE V fast_tanh (V x) const
+    {
         const V x2 = hn::Mul (x, x);
         const V num = hn::Mul (x, hn::Add (hn::Set (d, 945.0f), hn::Mul (x2, hn::Add (hn::Set (d, 105.0f), x2))));
         const V den = hn::Add (hn::Set (d, 945.0f), hn::Mul (x2, hn::Add (hn::Set (d, 420.0f), hn::Mul (hn::Set (d, 15.0f), x2))));
         const V r = hn::Div (num, den);
         const V limit = hn::Set (d, 3.647f);
         return hn::IfThenElse (hn::Gt (x, limit), one, hn::IfThenElse (hn::Lt (x, hn::Neg (limit)), hn::Neg (one), r));
-    };
+    }
     // turn_angle: the angle of (a, b) in turns, 0 for the origin.
-    auto turn_angle = [&] (V a, V b) {
+    HWY_INLINE V turn_angle (V a, V b) const
+    {
         const V aa = hn::Abs (a), ab = hn::Abs (b);
         const V m = hn::Div (std_min (aa, ab), std_max (aa, ab));
         const V q = hn::Mul (m, m);
@@ -167,16 +195,37 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
         w = hn::IfThenElse (hn::Lt (a, zero), hn::Sub (half, w), w);
         w = hn::IfThenElse (hn::Lt (b, zero), hn::Sub (one, w), w);
         return hn::IfThenElse (hn::And (hn::Eq (aa, zero), hn::Eq (ab, zero)), zero, w);
-    };
-    auto round_away = [&] (V v) { return round_half_away (d, v); };
-    auto noise_shape = [&] (V x) {
+    }
+    HWY_INLINE V round_away (V v) const { return round_half_away (d, v); }
+    HWY_INLINE V noise_shape (const float* shape, V x) const
+    {
         const V pos = hn::Mul (clamp01 (x), hn::Set (d, 99.0f));
-        const auto i = hn::Min (hn::ConvertTo (di, pos), hn::Set (di, 98));
+        // Held to the table also where the position is NaN (a lane whose noise is off may carry
+        // one): its entries are then read but never taken.
+        const auto i = hn::Min (hn::Max (hn::ConvertTo (di, pos), hn::Zero (di)), hn::Set (di, 98));
         const V t = hn::Sub (pos, hn::ConvertTo (d, i));
-        const V lo = hn::GatherIndex (d, g.noise_shape, i);
-        const V hi = hn::GatherIndex (d, g.noise_shape, hn::Add (i, hn::Set (di, 1)));
+        const V lo = hn::GatherIndex (d, shape, i);
+        const V hi = hn::GatherIndex (d, shape, hn::Add (i, hn::Set (di, 1)));
         return hn::Add (lo, hn::Mul (t, hn::Sub (hi, lo)));
-    };
+    }
+};
+
+void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
+                        const float* rose_phase, float* x_out, float* y_out, int n)
+{
+    const hn::ScalableTag<float> d;
+    using V = hn::Vec<decltype (d)>;
+    const int lanes = (int) hn::Lanes (d);
+    const ScanLaneMath<decltype (d)> math;
+
+    const V zero = math.zero, one = math.one, half = math.half, quarter = math.quarter;
+    auto std_min = [&] (V a, V b) { return math.std_min (a, b); };
+    auto clamp01 = [&] (V v) { return math.clamp01 (v); };
+    auto fast_cos = [&] (V t) { return math.fast_cos (t); };
+    auto fast_tanh = [&] (V x) { return math.fast_tanh (x); };
+    auto turn_angle = [&] (V a, V b) { return math.turn_angle (a, b); };
+    auto round_away = [&] (V v) { return math.round_away (v); };
+    auto noise_shape = [&] (V x) { return math.noise_shape (g.noise_shape, x); };
 
     const float Qs = g.grid ? 1.00008f * 32768.0f : (1.00008f - g.crush) * 32768.0f;
     const V sync = hn::Set (d, g.sync), width = hn::Sub (one, hn::Set (d, g.pwm));
@@ -295,6 +344,137 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
         scan_detail::point (g, phase[i], rotation[i], fm_phase[i], rose_phase[i], x_out[i], y_out[i]);
 }
 
+void ScanGeometryMovingBlock (const ScanControls& c, const float* phase, const float* rotation, const float* fm_phase,
+                              const float* rose_phase, float* x_out, float* y_out, int n)
+{
+    const hn::ScalableTag<float> d;
+    using V = hn::Vec<decltype (d)>;
+    using M = hn::Mask<decltype (d)>;
+    const int lanes = (int) hn::Lanes (d);
+    const ScanLaneMath<decltype (d)> math;
+    const V zero = math.zero, one = math.one, half = math.half, quarter = math.quarter;
+    // `x != 0` as the scalar code asks it: true for a NaN too.
+    auto nonzero = [&] (V x) { return hn::Not (hn::Eq (x, zero)); };
+
+    // The stages some sample of the block takes; a stage no sample takes is left out, as the
+    // settled kernel leaves it out for the whole block.
+    M bentAny = hn::FirstN (d, 0), fmAny = bentAny, roseAny = bentAny, squareAny = bentAny, noiseAny = bentAny,
+      bendInfinite = bentAny;
+    const V infinity = hn::Set (d, std::numeric_limits<float>::infinity());
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        bentAny = hn::Or (bentAny, nonzero (hn::LoadU (d, c.circle + i)));
+        fmAny = hn::Or (fmAny, nonzero (hn::LoadU (d, c.fm_depth + i)));
+        roseAny = hn::Or (roseAny, nonzero (hn::LoadU (d, c.rose_amount + i)));
+        squareAny = hn::Or (squareAny, nonzero (hn::LoadU (d, c.square + i)));
+        noiseAny = hn::Or (noiseAny, nonzero (hn::LoadU (d, c.noise_amount + i)));
+        bendInfinite = hn::Or (bendInfinite, hn::Not (hn::Lt (hn::Abs (hn::LoadU (d, c.size_bend + i)), infinity)));
+    }
+    bool bent = ! hn::AllFalse (d, bentAny), fm = ! hn::AllFalse (d, fmAny), rose = ! hn::AllFalse (d, roseAny),
+         square = ! hn::AllFalse (d, squareAny), noise = ! hn::AllFalse (d, noiseAny), finite = hn::AllFalse (d, bendInfinite);
+    for (; i < n; ++i)
+    {
+        bent |= c.circle[i] != 0.0f, fm |= c.fm_depth[i] != 0.0f, rose |= c.rose_amount[i] != 0.0f;
+        square |= c.square[i] != 0.0f, noise |= c.noise_amount[i] != 0.0f;
+        finite &= std::isfinite (c.size_bend[i]);
+    }
+    // A straight line scaled by finite factors throughout: the settled kernel's shorter way to
+    // the angle and radius, sample by sample.
+    const bool flat = ! bent && finite;
+
+    const V gridQ = hn::Set (d, 1.00008f * 32768.0f), nearOne = hn::Set (d, 1.00008f), fullScale = hn::Set (d, 32768.0f);
+    const V two = hn::Set (d, 2.0f), lineScale = hn::Set (d, 1.0019f), fiftyTimes = hn::Set (d, 50.0f);
+    for (i = 0; i + lanes <= n; i += lanes)
+    {
+        const V p = hn::LoadU (d, phase + i);
+        const V width = hn::Sub (one, hn::LoadU (d, c.pwm + i));
+        V pos = hn::Mul (hn::LoadU (d, c.sync + i), math.std_min (hn::Div (p, width), one));
+        pos = hn::Sub (pos, hn::Floor (pos));
+
+        const V b = hn::LoadU (d, c.circle + i);
+        const V twoOneMinusB = hn::Mul (two, hn::Sub (one, b));
+        V across, along;
+        if (bent)
+        {
+            const V Q = c.grid ? gridQ : hn::Mul (hn::Sub (nearOne, hn::LoadU (d, c.crush + i)), fullScale);
+            const V u = hn::Div (math.round_away (hn::Mul (hn::Mul (hn::Mul (Q, hn::Add (b, one)), pos), half)), Q);
+            across = hn::Mul (hn::Neg (b), math.fast_cos (u));
+            along = hn::Add (hn::Mul (b, hn::Sub (one, math.fast_cos (hn::Sub (u, quarter)))), hn::Mul (twoOneMinusB, pos));
+        }
+        else
+        {
+            across = hn::Neg (b);
+            along = hn::Add (b, hn::Mul (twoOneMinusB, pos));
+        }
+        along = hn::Sub (along, one);
+        across = hn::Mul (across, hn::LoadU (d, c.size_bend + i));
+        along = hn::Mul (along, hn::Mul (hn::LoadU (d, c.size_line + i), lineScale));
+
+        V angle0, radius;
+        if (flat)
+        {
+            angle0 = hn::IfThenElse (hn::Lt (along, zero), half, hn::IfThenElse (hn::Eq (along, along), zero, hn::Abs (along)));
+            radius = hn::Sqrt (hn::Mul (along, along));
+        }
+        else
+        {
+            angle0 = math.turn_angle (along, across);
+            radius = hn::Sqrt (hn::Add (hn::Mul (along, along), hn::Mul (across, across)));
+        }
+
+        V theta = hn::Add (hn::Add (angle0, hn::LoadU (d, rotation + i)), hn::LoadU (d, c.angle + i));
+        if (fm)
+        {
+            const V m = hn::LoadU (d, c.fm_depth + i);
+            theta = hn::IfThenElse (nonzero (m), hn::Add (theta, hn::Mul (m, math.fast_cos (hn::LoadU (d, fm_phase + i)))),
+                                    theta);
+        }
+
+        const V t = hn::LoadU (d, c.rose_amount + i);
+        V petal = zero;
+        if (rose)
+        {
+            const V sq = hn::LoadU (d, c.rose_shape + i);
+            const V e = math.fast_cos (hn::LoadU (d, rose_phase + i));
+            const V tsq = math.fast_tanh (sq);
+            petal = hn::IfThenElse (nonzero (tsq), hn::Div (math.fast_tanh (hn::Mul (e, sq)), tsq), e);
+            petal = hn::IfThenElse (nonzero (t), petal, zero);
+        }
+
+        V cx = math.fast_cos (theta), cy = math.fast_cos (hn::Sub (theta, quarter));
+        if (square)
+        {
+            const V q = hn::LoadU (d, c.square + i), h = hn::LoadU (d, c.square_norm + i);
+            const V keep = hn::Sub (one, q), fifty = hn::Mul (fiftyTimes, q);
+            const auto on = nonzero (q);
+            cx = hn::IfThenElse (on, hn::Add (hn::Mul (keep, cx), hn::Mul (math.fast_tanh (hn::Mul (fifty, cx)), h)), cx);
+            cy = hn::IfThenElse (on, hn::Add (hn::Mul (keep, cy), hn::Mul (math.fast_tanh (hn::Mul (fifty, cy)), h)), cy);
+        }
+
+        const V R = hn::Mul (
+                hn::Mul (hn::Add (hn::Mul (petal, t), hn::Mul (hn::Sub (one, t), radius)), hn::LoadU (d, c.size + i)), half);
+        V x = hn::Mul (cx, R), y = hn::Mul (cy, R);
+        if (noise)
+        {
+            const V na = hn::LoadU (d, c.noise_amount + i), nd = hn::LoadU (d, c.noise_density + i);
+            const V norm = hn::Add (na, one);
+            const auto on = nonzero (na);
+            const V xn =
+                    hn::Div (hn::Add (hn::Mul (math.noise_shape (c.noise_shape, math.clamp01 (hn::Mul (x, nd))), na), x), norm);
+            const V yn =
+                    hn::Div (hn::Add (hn::Mul (math.noise_shape (c.noise_shape, math.clamp01 (hn::Mul (y, nd))), na), y), norm);
+            x = hn::IfThenElse (on, xn, x);
+            y = hn::IfThenElse (on, yn, y);
+        }
+        hn::StoreU (x, d, x_out + i);
+        hn::StoreU (y, d, y_out + i);
+    }
+
+    for (; i < n; ++i)
+        scan_detail::moving_point (c, i, phase[i], rotation[i], fm_phase[i], rose_phase[i], x_out[i], y_out[i]);
+}
+
 void ScanCoordinatesBlock (const ScanCoordinates& c, float* phase_out, float* frame_out, int n)
 {
     const hn::ScalableTag<float> d;
@@ -351,6 +531,7 @@ namespace
 // Chosen when the library loads, never on the audio thread.
 const auto geometry_block = TESSARON_VECTOR_CHOICE (ScanGeometryBlock);
 const auto coordinates_block = TESSARON_VECTOR_CHOICE (ScanCoordinatesBlock);
+const auto moving_geometry_block = TESSARON_VECTOR_CHOICE (ScanGeometryMovingBlock);
 } // namespace
 
 void scan_geometry (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
@@ -364,6 +545,19 @@ void scan_geometry_scalar (const ScanGeometry& g, const float* phase, const floa
 {
     for (int i = 0; i < n; ++i)
         scan_detail::point (g, phase[i], rotation[i], fm_phase[i], rose_phase[i], x_out[i], y_out[i]);
+}
+
+void scan_geometry_moving (const ScanControls& c, const float* phase, const float* rotation, const float* fm_phase,
+                           const float* rose_phase, float* x_out, float* y_out, int n) noexcept
+{
+    moving_geometry_block (c, phase, rotation, fm_phase, rose_phase, x_out, y_out, n);
+}
+
+void scan_geometry_moving_scalar (const ScanControls& c, const float* phase, const float* rotation, const float* fm_phase,
+                                  const float* rose_phase, float* x_out, float* y_out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        scan_detail::moving_point (c, i, phase[i], rotation[i], fm_phase[i], rose_phase[i], x_out[i], y_out[i]);
 }
 
 void scan_coordinates (const ScanCoordinates& c, float* phase_out, float* frame_out, int n) noexcept

@@ -29,6 +29,29 @@ void scan_geometry (const ScanGeometry& g, const float* phase, const float* rota
 void scan_geometry_scalar (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
                            const float* rose_phase, float* x_out, float* y_out, int n) noexcept;
 
+// The controls of a block whose smoothers still ramp: one value per sample each, as the
+// smoothers give them.
+struct ScanControls
+{
+    const float *pwm = nullptr, *sync = nullptr, *circle = nullptr, *crush = nullptr;
+    const float *size_bend = nullptr, *size_line = nullptr, *size = nullptr, *angle = nullptr;
+    const float* fm_depth = nullptr;
+    const float *rose_amount = nullptr, *rose_shape = nullptr;
+    const float *square = nullptr, *square_norm = nullptr;
+    const float *noise_amount = nullptr, *noise_density = nullptr;
+    bool grid = false;
+    const float* noise_shape = nullptr; // 100 entries
+};
+
+// The geometry of such a block, every sample with its own controls: each sample's point is the one
+// scan_geometry gives for controls settled at that sample's values.
+void scan_geometry_moving (const ScanControls& c, const float* phase, const float* rotation, const float* fm_phase,
+                           const float* rose_phase, float* x_out, float* y_out, int n) noexcept;
+
+// The same, one sample at a time without vector lanes.
+void scan_geometry_moving_scalar (const ScanControls& c, const float* phase, const float* rotation, const float* fm_phase,
+                                  const float* rose_phase, float* x_out, float* y_out, int n) noexcept;
+
 // The scan coordinates of a block from its noisy points: the analytic pair blended in by bio,
 // moved by the vertical and horizontal offsets, wrapped, rasterised and held to 0..1.
 struct ScanCoordinates

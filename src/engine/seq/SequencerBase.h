@@ -79,9 +79,6 @@ public:
         thread, so subscribing on the message thread is safe while the sequencer runs. */
     void dispatch_signals();
 
-    /** Retriggers so far; audio-side readers compare it with the count they saw last. */
-    std::uint32_t get_retrigger_count() const noexcept { return retrigger_count.load (std::memory_order_acquire); }
-
     /** Any thread: asks the audio thread to set the running step counter to 0 at the start of
         its next sub-block. */
     void request_counter_reset() noexcept { counter_reset_requested.store (true, std::memory_order_release); }

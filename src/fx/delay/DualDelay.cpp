@@ -137,6 +137,7 @@ void DualDelay::prepare (double rate)
     tap_right.set_ms (rate, delay_right_ms);
     tone_left.prepare (rate);
     tone_right.prepare (rate);
+    tone_stretch_open = false;
 }
 
 void DualDelay::reset() noexcept
@@ -148,6 +149,7 @@ void DualDelay::reset() noexcept
     line_right.clear();
     tone_left.reset();
     tone_right.reset();
+    tone_stretch_open = false;
 }
 
 void DualDelay::process (StereoBuffer& buffer, int n) noexcept
@@ -168,13 +170,22 @@ void DualDelay::process (StereoBuffer& buffer, int n) noexcept
     tap_left.set_target (tap_samples (delay_left_ms));
     tap_right.set_target (tap_samples (delay_right_ms));
 
-    const int chunk = tone_left.highpass_ramp.is_ramping() ? 16 : 32;
+    grid_phase %= kSubBlockSize;
 
-    for (int start = 0; start < n; start += chunk)
+    for (int start = 0; start < n;)
     {
-        const int end = std::min (n, start + chunk);
-        tone_left.update (end - start);
-        tone_right.update (end - start);
+        if (grid_phase == 0 || grid_phase == tone_stretch_end || ! tone_stretch_open)
+        {
+            // A stretch starts: 16 samples while the high-pass glides, else the rest of the cell.
+            const int span = tone_left.highpass_ramp.is_ramping() ? 16 : kSubBlockSize;
+            tone_stretch_end = std::min (kSubBlockSize, (grid_phase / span + 1) * span);
+            tone_stretch_open = true;
+            tone_left.update (tone_stretch_end - grid_phase);
+            tone_right.update (tone_stretch_end - grid_phase);
+        }
+
+        const int end = std::min (n, start + tone_stretch_end - grid_phase);
+        grid_phase = (grid_phase + end - start) % kSubBlockSize;
 
         for (int i = start; i < end; ++i)
         {
@@ -193,6 +204,7 @@ void DualDelay::process (StereoBuffer& buffer, int n) noexcept
             buffer.l[i] = wl;
             buffer.r[i] = wr;
         }
+        start = end;
     }
 }
 

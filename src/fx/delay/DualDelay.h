@@ -71,6 +71,9 @@ public:
     /** Frees the lines; prepare sizes them again (message thread, while nothing processes). */
     void release_buffers();
     void reset() noexcept;
+    /** The tone filters take new coefficients on a grid of their own within the instance's
+        32-sample cells (every 16 samples while the high-pass glides, else every 32), so that
+        they move on the same samples however the host's blocks cut the cells. */
     void process (StereoBuffer& buffer, int n) noexcept;
     /** Whether either line was fed sound above the floor within its length. */
     bool holds_sound() const noexcept { return line_left.holds_sound() || line_right.holds_sound(); }
@@ -88,6 +91,15 @@ public:
     DelayTime tap_right;
     DelayLine line_right;
     ToneFilter tone_right;
+    /** Where the next sample falls in its 32-sample grid cell; the owner sets it before a call
+        when it knows the grid, process counts it on. */
+    int grid_phase = 0;
+
+private:
+    // Where the tone filters' current stretch ends in the cell, and whether one is under way
+    // (none after a prepare or reset: the next sample starts one wherever it falls).
+    int tone_stretch_end = 0;
+    bool tone_stretch_open = false;
 };
 
 } // namespace tessaron

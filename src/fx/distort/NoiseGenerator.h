@@ -2,7 +2,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <cmath>
 #include <cstdint>
 
 namespace tessaron
@@ -21,14 +20,19 @@ public:
     void configure (float noteHz, float bright, float dark, float perlin) noexcept;
     void set_sample_rate (double rate) noexcept;
     void randomise_phase() noexcept;
-    /** n samples of silence: the gradient noise's phase moves on (in double precision, where
-        the samples step it in float). The white noises' draws are not replayed: they go on from
-        where they stopped, a stream of the same kind (its seed is random for every instance),
-        and the filters keep their states. */
+    /** n samples of silence: the gradient noise's phase moves on as the samples would have
+        stepped it, in single precision (one addition a sample, where rendering them costs two
+        filters and a noise), so that it lands on the same value. The white noises' draws are not
+        replayed: they go on from where they stopped, a stream of the same kind (its seed is
+        random for every instance), and the filters keep their states. */
     void skip (std::int64_t n) noexcept
     {
-        if (n > 0)
-            phase = (float) std::fmod ((double) phase + (double) n * (double) increment, 256.0);
+        for (std::int64_t i = 0; i < n; ++i)
+        {
+            phase += increment;
+            if (phase >= 256.0f)
+                phase -= 256.0f;
+        }
     }
 
     float process_sample (float x) noexcept

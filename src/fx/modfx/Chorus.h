@@ -63,7 +63,6 @@ public:
     }
 
     int size() const noexcept { return mask + 1; }
-    float current_delay() const noexcept { return delay; }
     double get_phase() const noexcept { return phase; }
 
     float depth_ms;

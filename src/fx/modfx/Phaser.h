@@ -41,7 +41,6 @@ public:
     /** The cutoff the stages use now, in Hz. */
     float get_cutoff_hz() const noexcept;
     float top_frequency() const noexcept { return (float) std::min (20000.0, 0.49 * sample_rate); }
-    float get_normalised_centre() const noexcept { return norm_centre; }
 
 private:
     float sine_cycles (double cycles) const noexcept;

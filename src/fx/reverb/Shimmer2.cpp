@@ -86,6 +86,8 @@ void Shimmer2::process (const StereoBuffer& in, StereoBuffer& out, int n)
     }
 
     pre_diffuser.set_params (0.25f, drunk, -0.25f);
+    pre_diffuser.set_grid_phase (grid_phase);
+    post_diffuser.set_grid_phase (grid_phase);
 
     if (semitones != shifter->semitones)
         shifter->set_semitones (semitones);

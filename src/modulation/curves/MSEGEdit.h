@@ -94,7 +94,6 @@ public:
     void begin_drag (int k);
     void drag_to (float x, float y, int grid_steps);
     void end_drag();
-    int get_held_point() const noexcept { return held; }
 
     /** Sets a segment's curvature, limited to -4..4. */
     void set_segment_curvature (int k, float value);

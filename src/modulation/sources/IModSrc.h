@@ -27,7 +27,6 @@ public:
     IModSrc (const IModSrc&) = delete;
     IModSrc& operator= (const IModSrc&) = delete;
 
-    virtual bool is_special() const { return false; }
     virtual void set_sample_counter (const std::atomic<std::int64_t>* counter) { sample_counter = counter; }
     virtual void on_created() {}
     virtual void reset_strip() {}

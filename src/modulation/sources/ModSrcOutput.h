@@ -117,7 +117,6 @@ public:
 
     int global_entry() const { return (int) values.size() - 1; }
     double get_sample_rate() const { return sample_rate; }
-    IModSrc* get_owner() const { return owner; }
 
     /** Set while the source is built, before it is published. */
     bool curve_bypass = false;

@@ -122,7 +122,6 @@ public:
     const LinearGlide& get_glide() const { return glide; }
     double get_glide_time() const { return glide_time; }
     const HeldNotes& get_held() const { return held; }
-    int get_voice_slots() const { return voice_slots; }
 
 private:
     std::int32_t voice_slots;

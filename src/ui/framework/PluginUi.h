@@ -88,7 +88,6 @@ public:
     void resized() override;
     /** Runs a layout that waits, at once; nothing when none waits. */
     void lay_out_now();
-    bool layout_waits() const { return layout_pending; }
     void parentHierarchyChanged() override;
     bool keyPressed (const juce::KeyPress& key) override { return handle_key (key); }
     std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;

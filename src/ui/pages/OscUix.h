@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

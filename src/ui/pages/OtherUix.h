@@ -2,7 +2,7 @@
 
 #include "engine/wavetable/WavetableImageExporter.h"
 #include "engine/wavetable/WavetableWavExporter.h"
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 
 #include <functional>
 #include <memory>

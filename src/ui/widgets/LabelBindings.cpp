@@ -2,7 +2,6 @@
 
 #include "params/PluginParam.h"
 #include "ui/framework/PluginUi.h"
-#include "ui/framework/Uix.h"
 #include "ui/widgets/sliders/LabeledSlider.h"
 #include "ui/widgets/TextLabel.h"
 #include "ui/widgets/ValueTexts.h"
@@ -68,31 +67,6 @@ void connect_live_value_text (Receiver* receiver, LabeledSlider* slider, std::fu
                                             });
 
     show_value();
-}
-
-// ---- the page operations ------------------------------------------------------------------------
-
-LabeledSlider* UixBase::get_labeled_slider (const juce::String& id) { return get_typed<LabeledSlider> (id); }
-
-void UixBase::bind_slider_sync (const juce::String& id)
-{
-    if (auto* slider = get_labeled_slider (id))
-        connect_value_and_name_texts (
-            this, slider, slider->label.get(), [slider] { return param_name_text (*slider); },
-            [slider] (float value) { return param_value_text (*slider, value); });
-}
-
-void UixBase::bind_slider_callback (const juce::String& id, std::function<juce::String (float)> value_text)
-{
-    if (auto* slider = get_labeled_slider (id))
-        LabeledSlider::connect_changes (this, slider, std::move (value_text));
-}
-
-void TheUixBase::bind_slider_text (const juce::String& id, const juce::String& prefix, const juce::String& suffix)
-{
-    if (auto* slider = get_labeled_slider (id))
-        connect_live_value_text (this, slider,
-                                 [slider, prefix, suffix] (float) { return signed_value_text (*slider, prefix, suffix); });
 }
 
 } // namespace tessaron

@@ -447,6 +447,28 @@ TEST (NoiseGeneratorTest, GradientNoiseKeepsMovingAfterMinutesOfPlay)
         EXPECT_NEAR (NoiseGenerator::gradient_noise (p), NoiseGenerator::gradient_noise (p + 256.0f), 1.0e-4f);
 }
 
+// A rest skips the generator: its gradient noise stands where three seconds of silence would have
+// left it, at each rate.
+TEST (NoiseGeneratorTest, ASkipLeavesTheGradientNoiseWhereSilenceLeavesIt)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        NoiseGenerator ran, skipped;
+        for (auto* g : { &ran, &skipped })
+        {
+            g->set_sample_rate (rate);
+            g->configure (220.0f, 0.0f, 0.0f, 0.7f);
+            g->set_phase (3.25f);
+        }
+        const auto samples = (std::int64_t) (3.0 * rate);
+        for (std::int64_t i = 0; i < samples; ++i)
+            ran.process_sample (0.0f);
+        skipped.skip (samples);
+
+        EXPECT_EQ (skipped.get_phase(), ran.get_phase()) << rate;
+    }
+}
+
 TEST_F (DistortSound, NoisifyAtWetZeroIsTheHighPassOnly)
 {
     auto& nz = block<NoisifyBlock> ("NoisifyBlk_1");

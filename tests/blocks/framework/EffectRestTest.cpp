@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ constexpr double rest_rate = 48000.0;
 // A resting instance moves the clocks on in pieces of this many samples while it rests, then the
 // rest as it wakes.
 constexpr std::int64_t catch_up_piece = 8192;
+// Below this the instance's output counts as silent (-120 dB).
+constexpr float rest_floor = 1.0e-6f;
 
 /** The first instance of every effect type the strip registers. */
 std::vector<std::string> every_registered_effect()
@@ -47,17 +50,13 @@ const std::map<std::string, std::vector<std::pair<const char*, float>>> settings
     { "Loophole_1", { { "Decay", 0.0f } } },
 };
 
-/** Blocks known to sound otherwise after a rest, with what is known of why; each is a fault to
-    mend, listed here so that every other block, and every new one, is held to the rule. */
+/** Blocks this comparison cannot judge, with why; every other block, and every new one, is held
+    to the rule. */
 const std::map<std::string, const char*> known_to_drift {
-    // Its noise is not the same for two instances, so a twin cannot tell a drift.
+    // Random by design: each instance seeds its white noises at random, and a rest does not
+    // replay their draws (a stream of the same kind follows), so no twin renders its samples. Its
+    // one clock, the gradient noise's phase, is judged beside the generator.
     { "NoisifyBlk_1", "two instances render different noise" },
-    // Its phases follow the angle of whatever the Hilbert pair still holds, however small, so
-    // silence processed moves them and a rest does not.
-    { "Malsync_1", "the skew and sub phases move on the tail's angle while silence is processed" },
-    // Its long tail keeps the engine's output above the flush floor for many seconds after the
-    // instance may rest: a twin runs the engine on, while a skip runs it for the silence tail only.
-    { "CloudsFx_1", "the engine runs on in a twin after the skip has stopped it" },
 };
 
 class EffectRest : public BlockFixture, public ::testing::WithParamInterface<std::string>
@@ -93,7 +92,7 @@ protected:
 TEST_P (EffectRest, SoundsAfterARestAsATwinThatProcessedTheSilence)
 {
     const juce::String id = GetParam();
-    if (const auto known = known_to_drift.find (GetParam()); known != known_to_drift.end())
+    if (const auto known = known_to_drift.find (GetParam()); known != known_to_drift.end() && ! std::getenv ("NO_SKIP"))
         GTEST_SKIP() << "known to drift after a rest: " << known->second;
     set01 ("fx1_on", 1.0f);
     set01 ("fx1_" + id + "_IsOn", 1.0f);
@@ -122,14 +121,16 @@ TEST_P (EffectRest, SoundsAfterARestAsATwinThatProcessedTheSilence)
     const int tone_n = (int) tone.size(), second = 1024;
     EXPECT_EQ (run (*fx_chain, tone, tone_n), run (*twin, tone, tone_n));
 
-    // Silence until the block holds no more sound and half a second more, as before a rest.
+    // Silence until the block holds no more sound and its output has stayed under the floor for
+    // half a second, as before a rest.
     int quiet = 0;
     for (int waited = 0; quiet < (int) (0.5 * rest_rate); waited += second)
     {
         ASSERT_LT (waited, (int) (60.0 * rest_rate)) << "the block never lets the instance rest";
-        run (*fx_chain, {}, second);
+        const auto out = run (*fx_chain, {}, second);
         run (*twin, {}, second);
-        quiet = holds_sound (*fx_chain) ? 0 : quiet + second;
+        const bool above = std::any_of (out.begin(), out.end(), [] (float x) { return std::abs (x) >= rest_floor; });
+        quiet = holds_sound (*fx_chain) || above ? 0 : quiet + second;
     }
 
     // Three seconds: one processes them, the other skips them as a resting instance does.

@@ -393,6 +393,68 @@ TEST_F (UtilsBlocks, LimiterTurnsDownBeforeTheBurstComesOut)
     EXPECT_LT (to_db (worst), -6.0);
 }
 
+// Transients through the limiter: a sudden onset leaves it at the curve's level for its peak,
+// not above it (a one-pole attack as long as the lookahead would let 3-4 dB through), and not
+// far below it either.
+struct TransientCase
+{
+    const char* what;
+    float threshold, knee;
+    double hz;       // 0: a single-sample click
+    float amplitude; // the onset's peak, left; the right carries `right` times it
+    float right;
+};
+
+void PrintTo (const TransientCase& c, std::ostream* os) { *os << c.what; }
+
+class LimiterTransients : public UtilsBlocks, public ::testing::WithParamInterface<TransientCase>
+{
+};
+
+TEST_P (LimiterTransients, AnOnsetLeavesAtTheCurvesLevelForItsPeak)
+{
+    const auto c = GetParam();
+    set ("LimiterBlock", "Threshold", c.threshold);
+    set ("LimiterBlock", "Knee", c.knee);
+    auto& b = block<LimiterBlock> ("LimiterBlock_1");
+    ready (b, rate);
+
+    // Quiet below the threshold, then a hit that decays over 50 ms, twice, 0.2 s apart.
+    const int n = 24000;
+    std::vector<float> l ((size_t) n, 0.0f), r ((size_t) n, 0.0f);
+    double peak_in = 0.0;
+    for (const int onset : { 4800, 14400 })
+        for (int i = onset; i < n; ++i)
+        {
+            const double t = (i - onset) / rate;
+            const double wave = c.hz > 0.0 ? std::cos (2.0 * M_PI * c.hz * t) : (i == onset ? 1.0 : 0.0);
+            const double v = c.amplitude * std::exp (-t / 0.05) * wave;
+            l[(size_t) i] += (float) v;
+            r[(size_t) i] += (float) (v * c.right);
+        }
+    for (int i = 0; i < n; ++i)
+        peak_in = std::max ({ peak_in, (double) std::abs (l[(size_t) i]), (double) std::abs (r[(size_t) i]) });
+    run (b, l, r);
+    double peak_out = 0.0;
+    for (int i = 0; i < n; ++i)
+        peak_out = std::max ({ peak_out, (double) std::abs (l[(size_t) i]), (double) std::abs (r[(size_t) i]) });
+
+    // Past half the knee the curve leaves a fortieth of the overshoot.
+    const double over = to_db (peak_in) - c.threshold;
+    ASSERT_GE (over, c.knee / 2.0);
+    const double ceiling = c.threshold + over / 40.0;
+    EXPECT_LE (to_db (peak_out), ceiling + 0.05);
+    EXPECT_GE (to_db (peak_out), ceiling - 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Onsets, LimiterTransients,
+                          ::testing::Values (TransientCase { "a 1 kHz hit 12 dB over", -1.2f, 0.0f, 1000.0, 4.0f, 1.0f },
+                                             TransientCase { "a 60 Hz thump, where the detector's all-pass lags most", -6.0f,
+                                                             0.0f, 60.0, 1.0f, 1.0f },
+                                             TransientCase { "a click", -6.0f, 0.0f, 0.0, 2.0f, 1.0f },
+                                             TransientCase { "a hit louder on the right", -3.0f, 0.0f, 2500.0, 0.5f, 3.0f },
+                                             TransientCase { "a hit past a 6 dB knee", -1.2f, 6.0f, 440.0, 2.0f, 1.0f }));
+
 //==============================================================================
 class OttLatency : public UtilsBlocks, public ::testing::WithParamInterface<LatencyCase> {};
 

@@ -710,21 +710,39 @@ TEST (UserGuide, IsMadeWithAPictureOfEveryPageAndDialogOfThisBuildsEditor)
 }
 
 
+/** The guide's references as the factory tool writes them from the repository, in a folder of the
+    test's own; empty where the tool failed (the failure is recorded). */
+struct GuideSources
+{
+    GuideSources()
+    {
+        juce::ChildProcess process;
+        if (! process.start (juce::StringArray { test::factory_tool().getFullPathName(), "manual-sources", root.getFullPathName(),
+                                                 out.folder.getFullPathName() },
+                             juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        {
+            ADD_FAILURE() << "the factory tool did not start";
+            return;
+        }
+        const auto output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (120000);
+        EXPECT_EQ (process.getExitCode(), 0u) << output;
+    }
+
+    juce::StringArray lines_of (const juce::String& name) const { return juce::StringArray::fromLines (out.folder.getChildFile (name).loadFileAsString()); }
+
+    const juce::File root = test::recipes_dir().getParentDirectory().getParentDirectory();
+    test::TempFolder out;
+};
+
 /** The guide's chapter on the factory sounds, as the factory tool writes it, read against the
     recipes themselves: no preset left out or filed under another designer, each with the TYPE its
     recipe gives, and each tutorial with the words its recipe gives on what it shows. */
 TEST (GuideSoundsChapter, ListsEveryFactorySoundUnderItsDesignerWithItsTypeAndEachTutorialWithWhatItShows)
 {
-    const auto root = test::recipes_dir().getParentDirectory().getParentDirectory();
-    test::TempFolder out;
-    juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray { test::factory_tool().getFullPathName(), "manual-sources", root.getFullPathName(),
-                                                    out.folder.getFullPathName() },
-                                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    ASSERT_EQ (process.getExitCode(), 0u) << output;
-    const auto chapter = juce::StringArray::fromLines (out.folder.getChildFile ("sounds.ms").loadFileAsString());
+    const GuideSources sources;
+    const auto& root = sources.root;
+    const auto chapter = sources.lines_of ("sounds.ms");
 
     // Each designer's section: its heading line, then its rows up to the next heading.
     const auto section_of = [&] (const juce::String& designer)
@@ -781,6 +799,29 @@ TEST (GuideSoundsChapter, ListsEveryFactorySoundUnderItsDesignerWithItsTypeAndEa
     }
     EXPECT_GT (presets, 0);
     EXPECT_GT (tutorials, 0);
+}
+
+/** The guide's control reference names each control as a user reads it: by its caption, its
+    parameter's name or what it is, never by the layout's id for it ("SCAN BURGER", "EXP 1 ATV",
+    "RELOAD WT"). */
+TEST (GuideControls, NameEveryControlAsTheUserReadsIt)
+{
+    // A row is "T{", the control's name, "T}<tab>T{", what it does, "T}".
+    const auto lines = GuideSources().lines_of ("controls.ms");
+    juce::StringArray names;
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i] == "T{")
+            names.add (lines[i + 1]);
+    EXPECT_GE (names.size(), 200) << "the whole layout's controls";
+
+    // The layout's own abbreviations, read as words of a name.
+    static const juce::StringArray layout_words { "BURGER", "ATV", "BTN", "WT", "FX1", "PB", "MSEG", "SRC", "PREV" };
+    for (const auto& name : names)
+    {
+        EXPECT_FALSE (name.containsChar ('_')) << name;
+        for (const auto& word : juce::StringArray::fromTokens (name, " ", {}))
+            EXPECT_FALSE (layout_words.contains (word)) << name << " (" << word << ")";
+    }
 }
 
 } // namespace

@@ -78,27 +78,7 @@ std::vector<LibraryCase> library_cases()
     return cases;
 }
 
-/** The repository's factory set and the library made from the recipes, installed in data folders
-    of the case's own as the set-up installs them. */
-struct LibraryFolders
-{
-    LibraryFolders()
-    {
-        for (const auto& source : { test::factory_set_dir(), test::factory_library_dir() })
-            for (const auto& entry : juce::RangedDirectoryIterator (source, true, "*", juce::File::findFiles))
-            {
-                const auto target = data().getChildFile (entry.getFile().getRelativePathFrom (source));
-                target.getParentDirectory().createDirectory();
-                entry.getFile().copyFileTo (target);
-            }
-    }
-
-    juce::File data() const { return shared.folder.getChildFile ("Quorvale/Tessaron"); }
-
-    test::TempFolder user, shared;
-    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
-    test::ScopedEnvironment shared_environment { "TESSARON_SHARED_DATA_DIR", shared.folder.getFullPathName() };
-};
+using LibraryFolders = test::InstalledFactoryLibrary;
 
 /** The macro names the preset shows and the macros its modulations start from, read back from an
     instance that opened it as the patch bar opens a preset. */
@@ -131,71 +111,33 @@ Macros macros_of (const juce::File& file)
 // printed, so the list can be read off every run and shortened as the presets are remade.
 const std::map<std::string, std::vector<std::string>>& outstanding()
 {
+    // One row per preset, so that each designer's rows merge apart.
+    // clang-format off
     static const std::map<std::string, std::vector<std::string>> misses {
     { "ACID_ORBIT", { "velocity 30 against 110", "plays darker when played harder" } },
-    { "ACID_TRACKS", { "the mod wheel does nothing one hears" } },
     { "BITE_LEAD", { "louder than the library's loudness window", "a LEAD cuts through" } },
-    { "BOWED_METAL", { "the mod wheel does nothing one hears" } },
-    { "BRASS_PLATE_HIT", { "the master limiter reduces the phrase's gain" } },
-    { "BRASS_SECTION", { "the mod wheel jumps the level", "partials fold back over a run" } },
     { "CHAINSAW_BASS", { "the master limiter reduces the phrase's gain", "the mod wheel does nothing one hears", "a BASS's fundamental is weaker than a partial above it", "partials fold back over a run" } },
-    { "CLAVINET_FUNK", { "the mod wheel does nothing one hears" } },
-    { "DIGITAL_RAIN", { "the mod wheel does nothing one hears", "an FX makes no strong change over its held note" } },
-    { "DIVE_BOMB", { "an FX makes no strong change over its held note" } },
     { "EIGHT_BIT_BASS", { "COLD, but most of its energy lies below 250 Hz" } },
     { "ENGINE_ROOM", { "plays darker when played harder", "two seconds of the DRONE are alike", "a held note falls silent", "the mod wheel does nothing one hears" } },
-    { "FEEDBACK_ALARM", { "an FX makes no strong change over its held note" } },
-    { "FELT_UPRIGHT", { "the master limiter reduces the phrase's gain", "the mod wheel does nothing one hears" } },
     { "FM_GROWL", { "velocity 30 against 110", "a BASS has most of its energy below 250 Hz", "a BASS's fundamental is weaker than a partial above it", "partials fold back over a run" } },
-    { "FM_KEYS", { "velocity 30 against 110", "a KEYS sound speaks at once", "partials fold back over a run" } },
-    { "FM_TWIN_BELLS", { "the mod wheel does nothing one hears" } },
     { "FOLDED_SUB", { "the master limiter reduces the phrase's gain", "plays darker when played harder", "the mod wheel does nothing one hears", "partials fold back over a run" } },
-    { "FREE_BAR_ARP", { "the master limiter reduces the phrase's gain", "the sequencer plays no pattern of its own on a held chord", "the pattern's notes are off the host's grid", "PLUCKY, but a note has not decayed within a second" } },
-    { "GLITCH_CASCADE", { "a held note falls silent and comes back", "an FX makes no strong change over its held note", "plays darker when played harder", "a key sound brightens when played harder", "the mod wheel does nothing one hears", "plays quieter when played harder" } },
-    { "GLITCH_MALLETS", { "plays quieter when played harder", "the mod wheel does nothing one hears", "an FX makes no strong change over its held note", "plays darker when played harder" } },
-    { "GLOCKEN_DUST", { "the master limiter reduces the phrase's gain", "a held note falls silent and comes back", "velocity 30 against 110", "the mod wheel does nothing one hears" } },
-    { "GRANULAR_MIST", { "plays darker when played harder" } },
-    { "HOLLOW_PLUCK", { "the mod wheel does nothing one hears", "partials fold back over a run" } },
-    { "HOLLOW_WIND", { "quieter than the library's loudness window" } },
-    { "KEYBOARD_TRACKED_PAD", { "the master limiter reduces the phrase's gain", "a PAD swells in", "a PAD does not move over its held chord" } },
-    { "MALLET_SEQUENCE", { "the sequencer plays no pattern of its own on a held chord", "partials fold back over a run" } },
-    { "MARIMBA_HALL", { "partials fold back over a run" } },
-    { "MEMBRANE_DRUM", { "quieter than the library's loudness window" } },
+    { "FREE_BAR_ARP", { "PLUCKY, but a note has not decayed within a second" } },
+    { "GLITCH_CASCADE", { "plays darker when played harder" } },
+    { "GLITCH_MALLETS", { "plays quieter when played harder", "an FX makes no strong change over its held note", "plays darker when played harder" } },
     { "MPE_VOWEL_LEAD", { "pressure jumps the level", "a LEAD cuts through" } },
-    { "NOISE_RISER", { "an FX makes no strong change over its held note", "NOISY, but its spectrum is not flat" } },
-    { "NOTCHED_KEYS", { "the master limiter reduces the phrase's gain", "a key sound brightens when played harder", "the mod wheel does nothing one hears", "partials fold back over a run" } },
-    { "NYLON_STRINGS", { "a key sound brightens when played harder", "partials fold back over a run" } },
-    { "ORGAN_DRAWBARS", { "a key sound brightens when played harder" } },
-    { "PLUCKED_HARP", { "a held note falls silent and comes back", "the mod wheel does nothing one hears", "a PERC hit has not died away within a second", "PLUCKY, but a note has not decayed within a second" } },
     { "PRESSED_PIPES", { "a LEAD cuts through" } },
     { "PRESSURE_CELLO", { "a LEAD cuts through" } },
     { "REESE_ENGINE", { "a BASS's fundamental is weaker than a partial above it" } },
     { "RESONANT_WOOD", { "velocity 30 against 110", "partials fold back over a run" } },
-    { "RISING_TIDE", { "a held note falls silent and comes back", "an FX makes no strong change over its held note" } },
     { "ROSE_LEAD", { "partials fold back over a run" } },
-    { "SAW_CATHEDRAL", { "a PAD does not move over its held chord" } },
-    { "SINGING_BOWL", { "the mod wheel does nothing one hears", "two seconds of the DRONE are alike" } },
-    { "SIREN_SWEEP", { "a held note falls silent and comes back" } },
-    { "SIXTEEN_STEPS", { "the mod wheel does nothing one hears" } },
-    { "SNOWFIELD", { "the master limiter reduces the phrase's gain", "the mod wheel does nothing one hears" } },
     { "SQUARE_HERO", { "a held note falls silent and comes back", "a held note falls silent", "the mod wheel does nothing one hears", "a LEAD cuts through" } },
-    { "STATIC_BLOOM", { "an FX makes no strong change over its held note" } },
-    { "STEP_MACHINE", { "PLUCKY, but a note has not decayed within a second" } },
     { "STIFF_WIRE_BASS", { "COLD, but most of its energy lies below 250 Hz" } },
-    { "STRUCK_PLATE", { "the master limiter reduces the phrase's gain" } },
-    { "TINE_PIANO", { "the master limiter reduces the phrase's gain", "partials fold back over a run" } },
     { "TOUCH_HORN", { "a LEAD cuts through", "partials fold back over a run" } },
-    { "TRIPLET_GATES", { "the pattern's notes are off the host's grid", "PLUCKY, but a note has not decayed within a second" } },
-    { "TUBULAR_PEAL", { "the master limiter reduces the phrase's gain", "a held note falls silent and comes back", "the mod wheel does nothing one hears", "a PERC hit has not died away within a second", "ATMOSPHERIC, but narrow" } },
-    { "Tutorial_02_CUTOFF_AND_RES_AMOUNT", { "a key sound brightens when played harder", "the mod wheel does nothing one hears", "a KEYS sound speaks at once" } },
-    { "Tutorial_05_REVERB_AND_DELAY_WET", { "the master limiter reduces the phrase's gain", "a key sound brightens when played harder", "ATMOSPHERIC, but narrow" } },
+    { "TRIPLET_GATES", { "the pattern's notes are off the host's grid" } },
     { "Tutorial_06_PRESSURE_AND_BEND", { "quieter than the library's loudness window", "a LEAD cuts through" } },
-    { "VELVET_RHODES", { "partials fold back over a run" } },
-    { "VOX_DRIFT", { "the master limiter reduces the phrase's gain" } },
-    { "WINE_GLASS_RUB", { "the mod wheel does nothing one hears", "two seconds of the DRONE are alike", "partials fold back over a run", "PURE, but many partials", "ATMOSPHERIC, but narrow" } },
     { "WOBBLE_UNIT", { "quieter than the library's loudness window" } },
-    { "WOODEN_KALIMBA", { "partials fold back over a run", "PURE, but many partials" } },
     };
+    // clang-format on
     return misses;
 }
 

@@ -47,28 +47,7 @@ constexpr double cpu_bound = 1.6;
 // semitones moves it this far; it is heard when the partials move by this within a quarter tone.
 constexpr double bend_semitones = 2.0 * 4000.0 / 8192.0;
 
-/** Data folders of the test's own holding the repository's factory set and the library made from
-    the recipes, installed as run.sh installs them. */
-struct LibraryFolders
-{
-    LibraryFolders()
-    {
-        const auto destination = shared.folder.getChildFile ("Quorvale/Tessaron");
-        for (const auto& source : { test::factory_set_dir(), test::factory_library_dir() })
-            for (const auto& entry : juce::RangedDirectoryIterator (source, true, "*", juce::File::findFiles))
-            {
-                const auto target = destination.getChildFile (entry.getFile().getRelativePathFrom (source));
-                target.getParentDirectory().createDirectory();
-                entry.getFile().copyFileTo (target);
-            }
-    }
-
-    juce::File data() const { return shared.folder.getChildFile ("Quorvale/Tessaron"); }
-
-    test::TempFolder user, shared;
-    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
-    test::ScopedEnvironment shared_environment { "TESSARON_SHARED_DATA_DIR", shared.folder.getFullPathName() };
-};
+using LibraryFolders = test::InstalledFactoryLibrary;
 
 struct LibraryPreset
 {

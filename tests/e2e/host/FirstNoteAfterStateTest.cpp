@@ -239,7 +239,9 @@ TEST_P (FactoryNoteAfterState, TheChordRightAfterASetSoundsAsItDoesASecondLater)
 
     EXPECT_LT (std::abs (db), 0.5f);
     if (! GetParam().free_running_lfo)
+    {
         EXPECT_LT (largest, 0.02f * peak);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Factory, FactoryNoteAfterState,

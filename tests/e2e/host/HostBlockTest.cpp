@@ -3,12 +3,18 @@
 // comes with the transport's first sample, a later bar's or a loop's jump.
 #include "e2e/InstrumentFixture.h"
 
+#include "model/TheModel.h"
+#include "modulation/ModulationRegistry.h"
+#include "plugin/TheProcessor.h"
+
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,10 +70,11 @@ struct Note
 };
 
 /** Drives the instance as a host does: blocks of `block` samples (a loop's end also ends a
-    block), the transport moved before each, the notes (times in rendered samples) in the blocks
-    they fall into. The stereo render. */
+    block unless `whole_blocks`, where the host leaves the wrap inside a block to the plug-in),
+    the transport moved before each, the notes (times in rendered samples) in the blocks they
+    fall into. The stereo render. */
 juce::AudioBuffer<float> drive (juce::AudioPluginInstance& p, TestTransport& transport, const std::vector<Note>& notes,
-                                int total, int block)
+                                int total, int block, bool whole_blocks = false)
 {
     p.setPlayHead (&transport);
     juce::AudioBuffer<float> out (2, total), buffer (2, block);
@@ -79,8 +86,9 @@ juce::AudioBuffer<float> drive (juce::AudioPluginInstance& p, TestTransport& tra
         if (transport.loop_end > transport.loop_start)
         {
             if (transport.position >= transport.loop_end)
-                transport.position = transport.loop_start;
-            n = (int) std::min<juce::int64> (n, transport.loop_end - transport.position);
+                transport.position = transport.loop_start + (transport.position - transport.loop_end) % (transport.loop_end - transport.loop_start);
+            if (! whole_blocks)
+                n = (int) std::min<juce::int64> (n, transport.loop_end - transport.position);
         }
 
         buffer.setSize (2, n, false, false, true);
@@ -202,32 +210,107 @@ TEST (OversizedBlock, ANegativeCountIsRefusedAndWritesNothing)
 namespace
 {
 
-class ModulatedPatchAtHostBlock : public ::testing::TestWithParam<int> {};
+/** A patch made from the shipped start patch: an effect added to its strip, host parameters set
+    and the start patch's first LFO routed to more targets; the notes played and how long. */
+struct GridPatch
+{
+    const char* name;
+    const char* fx_block;   // none: the strip as shipped
+    std::map<juce::String, float> settings;
+    std::vector<std::pair<const char*, float>> lfo_targets;
+    std::vector<Note> notes;
+    int length;
+};
+
+const std::vector<Note> grid_notes { { 0, 60, true }, { 1000, 64, true }, { 30001, 64, false }, { 45017, 60, false }, { 50000, 67, true } };
+
+const GridPatch grid_patches[] {
+    // The start patch as shipped: an LFO on the scan, velocity on it too, chorus and reverb.
+    { "StartPatch", nullptr, {}, {}, grid_notes, 72000 },
+    // The master section's multiband amount glides towards an LFO that moves it every cell.
+    { "MasterOttRamp", nullptr, { { "out_ott", 0.5f } }, { { "out_ott", 0.8f } }, grid_notes, 72000 },
+    // The dual delay's tone filters glide (a quarter second) after a tone the LFO sweeps.
+    { "DualDelayToneRamp", "DualDelayFx_1",
+      { { "fx1_DualDelayFx_1_Wet", 1.0f }, { "fx1_DualDelayFx_1_Tone", 0.3f } },
+      { { "fx1_DualDelayFx_1_Tone", 0.9f } }, grid_notes, 72000 },
+    // The diffuser's all-pass stages sweep their delays at full depth.
+    { "DiffuserSweep", "Diffuser_1", { { "fx1_Diffuser_1_Wet", 1.0f }, { "fx1_Diffuser_1_Sugar", 1.0f } }, {},
+      grid_notes, 72000 },
+};
+
+void PrintTo (const GridPatch& c, std::ostream* os) { *os << c.name; }
+
+/** The plug-in chunk of a preset file with host parameters set, made in-process; `edit` may
+    change more. */
+juce::MemoryBlock preset_state (const juce::File& preset, const std::map<juce::String, float>& settings,
+                                const std::function<void (TheModel&)>& edit = {})
+{
+    TheProcessor processor;
+    auto& model = *processor.model;
+    EXPECT_TRUE (model.load_patch_file (preset, {}, [] {}));
+    test::pump_until ([&] { return ! model.is_loading(); }, 20000);
+    if (edit)
+        edit (model);
+    for (const auto& [id, value] : settings)
+        model.get_param (id)->set_value01 (value);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+/** The patch's plug-in chunk, made from the start patch. */
+juce::MemoryBlock state_of (const GridPatch& c)
+{
+    return preset_state (shipped_start_patch(), c.settings, [&c] (TheModel& model)
+    {
+        if (c.fx_block != nullptr)
+            model.fx_strip->add_module (*model.fx_chain->get_block_by_instance_id (c.fx_block));
+        for (const auto& [target, depth] : c.lfo_targets)
+            model.modulation_registry->add_modulation ("UNI_1", target, depth);
+    });
+}
+
+std::unique_ptr<host::HostedPlugin> load_state (const juce::MemoryBlock& chunk, int block)
+{
+    auto plugin = test::load_bundle (rate, block);
+    if (plugin == nullptr)
+        return {};
+    plugin->set_state (test::as_host_state (plugin->get_state(), chunk));
+    test::pump_messages (400);
+    return plugin;
+}
+
+class ModulatedPatchAtHostBlock : public ::testing::TestWithParam<std::tuple<GridPatch, int>> {};
 
 } // namespace
 
-// The shipped start patch (an LFO on the scan, velocity on it too, chorus and reverb) with notes
-// on and off the 32-sample grid renders alike whatever the host's block: the modulation moves on
-// and the events play on the same samples.
+// A patch with modulation, glides and sweeps moving in it, with notes on and off the 32-sample
+// grid, renders alike whatever the host's block: everything that moves steps on the same
+// samples, and the events play on theirs.
 TEST_P (ModulatedPatchAtHostBlock, RendersAsAtBlocksOf32)
 {
     test::InstrumentFolders folders;
-    const std::vector<Note> notes { { 0, 60, true }, { 1000, 64, true }, { 30001, 64, false }, { 45017, 60, false }, { 50000, 67, true } };
-    constexpr int length = 72000;
+    const auto& [patch, block] = GetParam();
+    const auto chunk = state_of (patch);
 
-    auto reference = load_with (shipped_start_patch(), 32);
-    auto plugin = load_with (shipped_start_patch(), GetParam());
+    auto reference = load_state (chunk, 32);
+    auto plugin = load_state (chunk, block);
     ASSERT_NE (reference, nullptr);
     ASSERT_NE (plugin, nullptr);
 
     TestTransport a, b;
-    const auto expected = drive (reference->instance(), a, notes, length, 32);
-    ASSERT_GT (expected.getMagnitude (0, length), 0.01f);
-    expect_same_samples (drive (plugin->instance(), b, notes, length, GetParam()), expected, 1.0e-6f);
+    const auto expected = drive (reference->instance(), a, patch.notes, patch.length, 32);
+    ASSERT_GT (expected.getMagnitude (0, patch.length), 0.01f);
+    expect_same_samples (drive (plugin->instance(), b, patch.notes, patch.length, block), expected, 1.0e-6f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Blocks, ModulatedPatchAtHostBlock, ::testing::Values (1, 7, 31, 33, 64, 1024),
-                          [] (const auto& info) { return "Block" + std::to_string (info.param); });
+INSTANTIATE_TEST_SUITE_P (Blocks, ModulatedPatchAtHostBlock,
+                          ::testing::Combine (::testing::ValuesIn (grid_patches), ::testing::Values (1, 7, 31, 33, 64, 1024)),
+                          [] (const auto& info)
+                          {
+                              return std::string (std::get<0> (info.param).name) + "Block" + std::to_string (std::get<1> (info.param));
+                          });
 
 //==================================================================================================
 // The sequencer on the downbeat
@@ -235,27 +318,7 @@ INSTANTIATE_TEST_SUITE_P (Blocks, ModulatedPatchAtHostBlock, ::testing::Values (
 namespace
 {
 
-/** The factory set and the factory library installed as the installer does. */
-struct LibraryFolders
-{
-    LibraryFolders()
-    {
-        const auto destination = shared.folder.getChildFile ("Quorvale/Tessaron");
-        for (const auto& source : { test::factory_set_dir(), test::factory_library_dir() })
-            for (const auto& entry : juce::RangedDirectoryIterator (source, true, "*", juce::File::findFiles))
-            {
-                const auto target = destination.getChildFile (entry.getFile().getRelativePathFrom (source));
-                target.getParentDirectory().createDirectory();
-                entry.getFile().copyFileTo (target);
-            }
-    }
-
-    juce::File preset (const juce::String& path) const { return shared.folder.getChildFile ("Quorvale/Tessaron/" + path + ".tessaron"); }
-
-    test::TempFolder user, shared;
-    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
-    test::ScopedEnvironment shared_environment { "TESSARON_SHARED_DATA_DIR", shared.folder.getFullPathName() };
-};
+using LibraryFolders = test::InstalledFactoryLibrary;
 
 /** The level in dB of each 10 ms frame of the left channel from `start`, floored at -80 dB. */
 std::vector<double> frame_levels (const juce::AudioBuffer<float>& buffer, int start, int frames)
@@ -344,5 +407,35 @@ INSTANTIATE_TEST_SUITE_P (Presets, SequencerOnTheDownbeat,
                               auto name = juce::String (info.param.preset).fromLastOccurrenceOf ("/", false, false).removeCharacters (" ");
                               return name.toStdString();
                           });
+
+//==================================================================================================
+// A loop inside an oversized block
+
+// A loop whose end falls inside a block longer than the prepared size plays as a host that cut
+// the block at the loop's end plays it: the transport starts again at the loop's start (a
+// sequence whose steps follow the host's position shows where).
+TEST (OversizedBlock, WrapsTheHostsLoopWithinTheBlock)
+{
+    LibraryFolders folders;
+    const auto preset = folders.preset ("FACTORY/Quorvale Sound Design/STEP MACHINE");
+    ASSERT_TRUE (preset.existsAsFile());
+    const auto chunk = preset_state (preset, { { "seq_retrig_mode", 2.0f / 3.0f } });   // DAW: steps on the host's sixteenths
+
+    // Half a second: not a whole number of the sequence's steps, so that a position run on past
+    // the loop's end steps elsewhere than one that starts again.
+    constexpr int loop_end = 21000, length = 16384;
+    const std::vector<Note> notes { { 0, 60, true } };
+
+    auto prepared = load_state (chunk, 512);
+    auto oversized = load_state (chunk, 512);
+    ASSERT_NE (prepared, nullptr);
+    ASSERT_NE (oversized, nullptr);
+
+    TestTransport a, b;
+    a.loop_end = b.loop_end = loop_end;
+    const auto expected = drive (prepared->instance(), a, notes, 4 * length, 512);
+    ASSERT_GT (expected.getMagnitude (0, 4 * length), 0.01f);
+    expect_same_samples (drive (oversized->instance(), b, notes, 4 * length, length, true), expected, 1.0e-6f);
+}
 
 } // namespace host_block

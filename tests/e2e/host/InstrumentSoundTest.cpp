@@ -71,16 +71,20 @@ double start_patch_tail (double rate)
 } // namespace
 
 // A time set in seconds lasts the same at every rate: the shipped start patch (chorus and reverb in its
-// strip, the output's DC blockers after them) rings on as long at 8 and 192 kHz as at 48 kHz,
-// to within 15 %. With the blockers' poles kept per sample the tail lasted more than twice as long
-// at 8 kHz (2.84 s against 1.32 s).
+// strip, the voice filters' and the output's DC blockers) rings on as long at 8 and 192 kHz as at
+// 48 kHz, to within 12.5 %. With the output's blockers' poles kept per sample the tail lasted more
+// than twice as long at 8 kHz (2.84 s against 1.32 s).
 TEST (ReleaseTail, TheStartPatchRingsOnAsLongAtEveryRate)
 {
     const double at_48k = start_patch_tail (48000.0);
     ASSERT_GT (at_48k, 0.1) << "the start patch has a tail";
     EXPECT_LT (at_48k, 2.0);
     for (double rate : { 8000.0, 192000.0 })
-        EXPECT_NEAR (start_patch_tail (rate), at_48k, 0.15 * at_48k) << rate;
+    {
+        const double tail = start_patch_tail (rate);
+        std::cout << "tail at " << rate << " Hz " << tail << " s, at 48000 Hz " << at_48k << " s" << std::endl;
+        EXPECT_NEAR (tail, at_48k, 0.125 * at_48k) << rate;
+    }
 }
 
 namespace
@@ -280,26 +284,7 @@ TEST (HostEvents, ANoteOffAtTheBlocksLengthEndsTheNote)
 namespace
 {
 
-/** Data folders of the test's own holding the factory set and the library made from the recipes. */
-struct FactoryLibraryFolders
-{
-    FactoryLibraryFolders()
-    {
-        for (const auto& source : { test::factory_set_dir(), test::factory_library_dir() })
-            for (const auto& entry : juce::RangedDirectoryIterator (source, true, "*", juce::File::findFiles))
-            {
-                const auto target = data().getChildFile (entry.getFile().getRelativePathFrom (source));
-                target.getParentDirectory().createDirectory();
-                entry.getFile().copyFileTo (target);
-            }
-    }
-
-    juce::File data() const { return shared.folder.getChildFile ("Quorvale/Tessaron"); }
-
-    test::TempFolder user, shared;
-    test::ScopedEnvironment user_environment { "TESSARON_USER_DATA_DIR", user.folder.getFullPathName() };
-    test::ScopedEnvironment shared_environment { "TESSARON_SHARED_DATA_DIR", shared.folder.getFullPathName() };
-};
+using FactoryLibraryFolders = test::InstalledFactoryLibrary;
 
 double rms_db (const juce::AudioBuffer<float>& out, double from, double to, double rate)
 {

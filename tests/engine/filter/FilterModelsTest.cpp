@@ -194,6 +194,25 @@ TEST (FilterModels, CutoffBelowTenHertzActsAsTenHertz)
 
 // A model that played at one rate and is prepared at another sounds, from its reset on, as one
 // prepared there fresh: its coefficients follow the new rate though the cutoff stays the same.
+// The DC blocker in front of each oversampled model (the ladder has none) keeps its corner in Hz
+// at every rate: the gain at 38 Hz against 200 Hz (a cutoff of 3 kHz, far above both) is the
+// same at 8, 48 and 192 kHz.
+TEST (FilterModels, TheLowCornerStaysAtItsFrequencyAtEveryRate)
+{
+    const auto low_edge_db = [] (int model, double rate)
+    {
+        return db (gain_at (model, rate, 3000.0f, 0, 38.0) / gain_at (model, rate, 3000.0f, 0, 200.0));
+    };
+    for (int model = 0; model < 4; ++model)
+    {
+        SCOPED_TRACE (kNames[model]);
+        const double at_48k = low_edge_db (model, 48000.0);
+        EXPECT_LT (at_48k, -1.0) << "the corner lies near 38 Hz";
+        for (double rate : { 8000.0, 192000.0 })
+            EXPECT_NEAR (low_edge_db (model, rate), at_48k, 0.3) << "at " << rate << " Hz";
+    }
+}
+
 TEST (FilterModels, PreparedAtANewRateSoundsAsAFreshModelThere)
 {
     for (const auto& [first, second] : { std::pair { 44100.0, 48000.0 }, std::pair { 48000.0, 96000.0 } })

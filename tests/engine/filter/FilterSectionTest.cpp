@@ -223,6 +223,29 @@ FilterSection::Settings everything_on (juce::Random& rng)
     return s;
 }
 
+// The DC blockers that close the section keep their corner in Hz at every rate: with the
+// section as it starts (its stages off), the gain at 38 Hz against 200 Hz is the same at 8, 48
+// and 192 kHz.
+TEST (FilterSection, TheLowCornerStaysAtItsFrequencyAtEveryRate)
+{
+    const auto gain = [] (double rate, double freq)
+    {
+        FilterSection section;
+        section.prepare (rate);
+        section.start_note (100.0f);
+        auto left = sine (freq, rate, (int) (0.4 * rate), 0.01f);
+        auto right = left;
+        run_section (section, left, right);
+        return tone_amplitude (left, freq, rate, (size_t) (0.2 * rate)) / 0.01;
+    };
+    const auto low_edge_db = [&] (double rate) { return db (gain (rate, 38.0) / gain (rate, 200.0)); };
+
+    const double at_48k = low_edge_db (48000.0);
+    EXPECT_LT (at_48k, -1.0) << "the corner lies near 38 Hz";
+    for (double rate : { 8000.0, 192000.0 })
+        EXPECT_NEAR (low_edge_db (rate), at_48k, 0.3) << "at " << rate << " Hz";
+}
+
 class FilterSectionStability : public ::testing::TestWithParam<double> {};
 
 TEST_P (FilterSectionStability, EveryStageOnWithRandomSettingsStaysFiniteWithoutAllocating)

@@ -220,10 +220,11 @@ TEST (ScanGenerator, GridModeWithoutCrushDoesNotRasterise)
 }
 
 // Every parameter at the ends of its range: coordinates stay finite and in 0..1.
-// A block whose controls have settled runs its recursions loop by loop; with the path switched
-// on (empty, so every offset is 0) the same block runs sample by sample. Both must give the same
-// points, sines and end states, bit for bit, also across speed changes and uneven block sizes.
-TEST (ScanGenerator, SettledBlocksGiveTheSamplesOfTheSampleBySampleLoop)
+// A block whose controls have settled, or still ramp, runs its recursions loop by loop and its
+// geometry in vector lanes; with the path switched on (empty, so every offset is 0) the same block
+// runs sample by sample. Both must give the same points, sines and end states, bit for bit, also
+// across speed changes, ramps of every control and uneven block sizes.
+TEST (ScanGenerator, BlocksInLanesGiveTheSamplesOfTheSampleBySampleLoop)
 {
     struct Case
     {
@@ -236,26 +237,139 @@ TEST (ScanGenerator, SettledBlocksGiveTheSamplesOfTheSampleBySampleLoop)
         { "at rest", [] (auto&) {}, [] (auto&) {} },
         { "turning", [] (auto& s) { s.rot = 3.0f; }, [] (auto& s) { s.rot = 0.5f; } },
         { "a stopped turn finishing", [] (auto& s) { s.rot = 2.0f; }, [] (auto& s) { s.rot = 0.0f; } },
-        { "held x", [] (auto& s) { s.smooth_x = false; s.scan_x = 0.2f; }, [] (auto& s) { s.scan_x = -0.3f; } },
+        { "held x",
+          [] (auto& s)
+          {
+              s.smooth_x = false;
+              s.scan_x = 0.2f;
+          },
+          [] (auto& s) { s.scan_x = -0.3f; } },
         // A step too small for the smoother to ramp reaches the held x at the next cycle start
         // while the block stays settled.
-        { "held x, a step within the smoother's tolerance", [] (auto& s) { s.smooth_x = false; s.scan_x = -0.25f; },
+        { "held x, a step within the smoother's tolerance",
+          [] (auto& s)
+          {
+              s.smooth_x = false;
+              s.scan_x = -0.25f;
+          },
           [] (auto& s) { s.scan_x = std::nextafter (std::nextafter (-0.25f, 0.0f), 0.0f); } },
         // The x taken at each cycle start while x moves smoothly is the one held once it stops.
-        { "held x taken while smooth", [] (auto& s) { s.scan_x = 0.2f; s.scan_y = -0.15f; },
-          [] (auto& s) { s.smooth_x = false; s.scan_x = -0.3f; } },
+        { "held x taken while smooth",
+          [] (auto& s)
+          {
+              s.scan_x = 0.2f;
+              s.scan_y = -0.15f;
+          },
+          [] (auto& s)
+          {
+              s.smooth_x = false;
+              s.scan_x = -0.3f;
+          } },
         // ... also where x moved while smooth, by a step that leaves every block settled: the held
         // x is the one the last cycle start took.
         { "held x taken after x moved while smooth", [] (auto& s) { s.scan_x = -0.25f; },
           [] (auto& s) { s.scan_x = std::nextafter (std::nextafter (-0.25f, 0.0f), 0.0f); },
           [] (auto& s) { s.smooth_x = false; } },
-        { "phase modulation", [] (auto& s) { s.fm_amount01 = 0.4f; s.fm_semi = 7.0f; s.fm_stabilize = false; },
+        { "phase modulation",
+          [] (auto& s)
+          {
+              s.fm_amount01 = 0.4f;
+              s.fm_semi = 7.0f;
+              s.fm_stabilize = false;
+          },
           [] (auto& s) { s.fm_semi = -5.0f; } },
-        { "rose", [] (auto& s) { s.rose_amount = 0.6f; s.rose = 3.3f; s.rose_stabilize = false; },
+        { "rose",
+          [] (auto& s)
+          {
+              s.rose_amount = 0.6f;
+              s.rose = 3.3f;
+              s.rose_stabilize = false;
+          },
           [] (auto& s) { s.rose = 5.1f; } },
-        { "square, noise, bio", [] (auto& s) { s.square = 0.5f; s.noise_amount = 0.7f; s.bio = 0.4f; },
+        { "square, noise, bio",
+          [] (auto& s)
+          {
+              s.square = 0.5f;
+              s.noise_amount = 0.7f;
+              s.bio = 0.4f;
+          },
           [] (auto& s) { s.noise_density = 0.9f; } },
-        { "sines for the eight-bit mode", [] (auto& s) { s.bit8 = true; s.sync = 2.5f; }, [] (auto& s) { s.sync = 1.5f; } },
+        { "sines for the eight-bit mode",
+          [] (auto& s)
+          {
+              s.bit8 = true;
+              s.sync = 2.5f;
+          },
+          [] (auto& s) { s.sync = 1.5f; } },
+        // Every control ramps at once, each stage switched in or out by the ramp (a bend that
+        // straightens, phase modulation and rose that fade in, squaring and noise that fade out).
+        { "every control ramping",
+          [] (auto& s)
+          {
+              s.circle = 0.7f;
+              s.reduce = 0.3f;
+              s.pwm = 0.4f;
+              s.square = 0.6f;
+              s.noise_amount = 0.5f;
+              s.bio = 0.2f;
+              s.angle = 0.1f;
+          },
+          [] (auto& s)
+          {
+              s.circle = 0.0f;
+              s.reduce = 0.0f;
+              s.pwm = 0.1f;
+              s.square = 0.0f;
+              s.noise_amount = 0.0f;
+              s.bio = 0.7f;
+              s.angle = -0.6f;
+              s.size = 0.5f;
+              s.form = 0.4f;
+              s.scan_x = 0.3f;
+              s.scan_y = -0.2f;
+              s.sync = 3.0f;
+              s.rot = 1.5f;
+              s.fm_amount01 = 0.3f;
+              s.fm_semi = 5.0f;
+              s.rose_amount = 0.5f;
+              s.rose = 4.0f;
+              s.rose_shape = 3.0f;
+              s.noise_density = 0.2f;
+          },
+          [] (auto& s)
+          {
+              s.circle = -0.5f;
+              s.square = 0.3f;
+              s.noise_amount = 0.8f;
+              s.fm_amount01 = 0.0f;
+              s.rose_amount = 0.0f;
+              s.rot = 0.0f;
+          } },
+        { "ramps on the grid, x held",
+          [] (auto& s)
+          {
+              s.grid = true;
+              s.reduce = 0.5f;
+              s.reduce01 = 0.5f;
+              s.circle = 0.4f;
+              s.smooth_x = false;
+              s.scan_x = 0.1f;
+              s.wrap_y = true;
+          },
+          [] (auto& s)
+          {
+              s.reduce = 0.2f;
+              s.reduce01 = 0.8f;
+              s.circle = -0.9f;
+              s.scan_x = -0.4f;
+              s.scan_y = 0.6f;
+          },
+          [] (auto& s)
+          {
+              s.reduce01 = 0.0f;
+              s.circle = 0.0f;
+              s.size = 1.7f;
+          } },
     };
     const int sizes[] { 32, 7, 32, 1, 25, 32, 32, 13 };
 
@@ -294,6 +408,57 @@ TEST (ScanGenerator, SettledBlocksGiveTheSamplesOfTheSampleBySampleLoop)
             ASSERT_EQ (lanes.get_rotation(), samples.get_rotation()) << c.name << " block " << block;
         }
     }
+}
+
+// A note start makes every control but the pulse width take its next value at once: when the
+// pulse width still ramps, the block after the start has moving controls and the others' new
+// values, each held from the first sample, also where a moving block of the note before held them
+// at other values. Against the sample-by-sample loop (the path on, empty), bit for bit.
+TEST (ScanGenerator, ANoteStartedWhileThePulseWidthRampsTakesTheOthersAtOnce)
+{
+    ScanGenerator lanes, samples;
+    for (auto* g : { &lanes, &samples })
+    {
+        g->settings.phi = true;
+        g->settings.circle = 0.6f;
+        g->settings.size = 0.7f;
+        g->settings.angle = 0.2f;
+        g->settings.square = 0.4f;
+        g->prepare (48000.0);
+        g->set_frequency (220.0);
+        g->start_note();
+    }
+    samples.settings.path_on = true;
+
+    float pl[32], fl[32], ps[32], fs[32];
+    auto play = [&] (int blocks, const char* when)
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            lanes.process (pl, fl, 32);
+            samples.process (ps, fs, 32);
+            for (int i = 0; i < 32; ++i)
+            {
+                ASSERT_EQ (pl[i], ps[i]) << when << " block " << block << " sample " << i;
+                ASSERT_EQ (fl[i], fs[i]) << when << " block " << block << " sample " << i;
+            }
+        }
+    };
+    play (10, "settled");
+    // The pulse width ramps while the others hold: the moving blocks hold them at these values.
+    for (auto* g : { &lanes, &samples })
+        g->settings.pwm = 0.5f;
+    play (20, "pulse width ramping");
+    for (auto* g : { &lanes, &samples })
+    {
+        g->settings.pwm = 0.1f;
+        g->settings.circle = -0.3f;
+        g->settings.size = 1.4f;
+        g->settings.angle = -0.45f;
+        g->settings.square = 0.0f;
+        g->start_note();
+    }
+    play (40, "after the note start");
 }
 
 // A host block that is no multiple of the sub-block moves every later block's edges: what the

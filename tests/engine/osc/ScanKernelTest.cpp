@@ -89,6 +89,94 @@ TEST (ScanKernel, VectorLanesGiveTheScalarPointsBitForBit)
     }
 }
 
+// With controls that move from sample to sample, the geometry in vector lanes gives the one-sample
+// arithmetic's points bit for bit: each control held at zero, held elsewhere, ramping through zero
+// or jumping from sample to sample, so that every stage is switched in for some samples of a block
+// and out for others (NaN and infinite scales among them), with blocks of every length up to 32.
+TEST (ScanKernel, MovingControlsInVectorLanesGiveTheScalarPointsBitForBit)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    std::mt19937 random (4051);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f), wide (-3.0f, 3.0f);
+    enum {
+        pwm,
+        sync,
+        circle,
+        crush,
+        size_bend,
+        size_line,
+        size,
+        angle,
+        fm_depth,
+        rose_amount,
+        rose_shape,
+        square,
+        square_norm,
+        noise_amount,
+        noise_density,
+        count
+    };
+    // Each control's range: its centre and its span.
+    const float centre[count] { 0.45f, 4.0f, 0.0f, 0.5f, 1.0f, 1.0f, 1.0f, 0.0f, 4.0f, 0.5f, 10.0f, 0.5f, 0.3f, 2.0f, 2.0f };
+    const float span[count] { 0.9f, 6.0f, 2.0f, 1.0f, 2.0f, 2.0f, 2.0f, 6.0f, 8.0f, 1.0f, 20.0f, 1.0f, 0.6f, 4.0f, 4.0f };
+
+    for (int round = 0; round < 600; ++round)
+    {
+        float v[count][32];
+        for (int k = 0; k < count; ++k)
+        {
+            const int form = (int) (unit (random) * 4.0f);
+            const float from = centre[k] + span[k] * (unit (random) - 0.5f);
+            // A ramp through zero from one end of the block to the other, for the controls that
+            // switch a stage.
+            const float to = -from;
+            for (int i = 0; i < 32; ++i)
+                v[k][i] = form == 0 ? 0.0f
+                        : form == 1 ? from
+                        : form == 2 ? from + (to - from) * (float) i / 31.0f
+                                    : (unit (random) < 0.5f ? 0.0f : centre[k] + span[k] * (unit (random) - 0.5f));
+        }
+        // Points that are not finite only without noise, whose table has no entry for them.
+        if (round % 11 == 0 || round % 13 == 0)
+            std::fill_n (v[noise_amount], 32, 0.0f);
+        if (round % 11 == 0)
+            v[size_bend][round % 32] = round % 22 == 0 ? inf : nan;
+        if (round % 13 == 0)
+            v[pwm][(round / 13) % 32] = 1.0f;
+
+        ScanControls c;
+        c.pwm = v[pwm], c.sync = v[sync], c.circle = v[circle], c.crush = v[crush];
+        c.size_bend = v[size_bend], c.size_line = v[size_line], c.size = v[size], c.angle = v[angle];
+        c.fm_depth = v[fm_depth], c.rose_amount = v[rose_amount], c.rose_shape = v[rose_shape];
+        c.square = v[square], c.square_norm = v[square_norm];
+        c.noise_amount = v[noise_amount], c.noise_density = v[noise_density];
+        c.grid = round % 5 == 0;
+        c.noise_shape = ScanGenerator::noise_shape_values;
+
+        const int n = 1 + round % 32;
+        float phase[32], rotation[32], fm[32], rose[32];
+        for (int i = 0; i < 32; ++i)
+        {
+            phase[i] = unit (random);
+            rotation[i] = unit (random);
+            fm[i] = wide (random);
+            rose[i] = wide (random);
+        }
+        if (round % 7 == 0)
+            phase[0] = 0.0f;
+
+        float xv[32], yv[32], xs[32], ys[32];
+        scan_geometry_moving (c, phase, rotation, fm, rose, xv, yv, n);
+        scan_geometry_moving_scalar (c, phase, rotation, fm, rose, xs, ys, n);
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_TRUE (same_value (xv[i], xs[i])) << "round " << round << " sample " << i << ": " << xv[i] << " vs " << xs[i]
+                                                    << " (" << vector_level_name() << ")";
+            ASSERT_TRUE (same_value (yv[i], ys[i])) << "round " << round << " sample " << i << ": " << yv[i] << " vs " << ys[i];
+        }
+    }
+}
+
 // A straight scanline (no bend) takes a shorter way to the angle and radius in vector lanes; at the
 // edges of its arithmetic it must still give the one-sample points bit for bit (a NaN as a NaN):
 // a point on the origin, a NaN from a pulse width of 1, lengths along that are zero, infinite or

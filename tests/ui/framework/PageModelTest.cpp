@@ -9,7 +9,7 @@
 #include "support/MessageLoop.h"
 #include "support/TempFolder.h"
 #include "ui/framework/PluginUi.h"
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 
 #include <gtest/gtest.h>
 

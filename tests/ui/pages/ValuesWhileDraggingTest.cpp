@@ -7,7 +7,7 @@
 #include "blocks/framework/BlockChain.h"
 #include "blocks/framework/VoiceBlock.h"
 #include "model/SectionHelper.h"
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 #include "ui/pages/blocks/BlockWidget.h"
 #include "ui/pages/modulation/ModSysUix.h"
 #include "ui/widgets/sliders/LabeledSlider.h"

@@ -8,7 +8,7 @@
 
 #include "blocks/framework/BlockChain.h"
 #include "blocks/framework/BlockStripState.h"
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 #include "ui/widgets/buttons/ChoiceWidget.h"
 
 #include <functional>

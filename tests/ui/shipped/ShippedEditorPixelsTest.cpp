@@ -1,7 +1,13 @@
 // The shipped editor as it paints: the pages and marks a user reads off the screen are there in
 // the pixels, not only in the widgets' attributes.
 
+#include "ui/DrawnText.h"
 #include "ui/pages/EditorPagesFixture.h"
+
+#include "foundation/text/KeyboardLayout.h"
+#include "modulation/sources/ModSrcUniKbd.h"
+#include "ui/pages/modulation/ModSrcUniKbdWidget.h"
+#include "ui/widgets/modulation/LinearCurveWidget.h"
 
 #include "ui/framework/kit/ColourRegistry.h"
 #include "ui/framework/layout/Layoutable.h"
@@ -168,6 +174,135 @@ TEST_F (ShippedEditorPixels, TheCornerGripDrawsThinStrokesNotABlock)
     // Four light strokes across the square, each a small part of its side thick.
     EXPECT_GT (light, side);
     EXPECT_LT (light, side * side / 3) << "of " << side * side << " pixels in " << grip.toString();
+}
+
+/** The keyboard page on show, or null. */
+ModSrcUniKbdWidget* shown_keyboard_page (juce::Component& c)
+{
+    if (auto* page = dynamic_cast<ModSrcUniKbdWidget*> (&c); page != nullptr && page->isShowing())
+        return page;
+    for (auto* child : c.getChildren())
+        if (auto* found = shown_keyboard_page (*child))
+            return found;
+    return nullptr;
+}
+
+// The keyboard source's page, at the editor's first size and at content scales 1 and 2, read
+// from its pixels: the curve is drawn over the keyboard it maps, a line at each C of the
+// keyboard's octaves (through the middle of each C key, middle C half-way) and one at the curve's bottom,
+// middle and top, every other octave named ("C3" at middle C) beside its line; a new curve
+// written to the source, as undo or a preset writes it, shows at once.
+TEST_F (ShippedEditorPixels, TheKeyboardPageDrawsItsCurveOverTheKeyboardsOctaves)
+{
+    param ("uni5_type")->set_value (4.0f);
+    pump_messages (100);
+    ASSERT_TRUE (ui().show_named ("UNI_5_tab"));
+    pump_messages (100);
+    auto* page = shown_keyboard_page (*editor);
+    ASSERT_NE (page, nullptr);
+    auto* curve = page->curve;
+    ASSERT_NE (curve, nullptr);
+    ASSERT_TRUE (curve->isShowing());
+    page->tree.setProperty (ModSrcUniKbd::get_curve_id(), LinearCurveData::make_default().to_var(), nullptr);
+    pump_messages (50);
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const auto where = juce::String (scale) + "x";
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
+        test::keep_artefact (image, "keyboard_page_" + juce::String (scale, 0));
+        const auto area = editor->getLocalArea (curve, curve->getLocalBounds()).toFloat() * scale;
+        const float m = curve->dot_diameter() * scale;
+        const auto size = curve->drawing_size() * scale;
+        const auto x_of = [&] (float f) { return area.getX() + m / 2.0f + size.x * f; };
+        const auto y_of = [&] (float v) { return area.getY() + m / 2.0f + size.y * (1.0f - v); };
+        // A line is told from the page's graded ground by its pixels standing apart from their
+        // neighbours three pixels to either side across it.
+        const auto apart = [&] (int x, int y, int dx, int dy)
+        {
+            const auto p = image.getPixelAt (x, y);
+            return ! pixels_alike (p, image.getPixelAt (x - dx, y - dy), 6)
+                    && ! pixels_alike (p, image.getPixelAt (x + dx, y + dy), 6);
+        };
+        // A line down the whole height at each C (through the middle of the key, where the source reads the curve for it), none
+        // half-way between two.
+        const int top = juce::roundToInt (y_of (0.9f)), bottom = juce::roundToInt (y_of (0.1f));
+        const auto column_share = [&] (float x)
+        {
+            int best = 0;
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                int n = 0;
+                for (int y = top; y < bottom; ++y)
+                    n += apart (juce::roundToInt (x) + dx, y, 3, 0) ? 1 : 0;
+                best = std::max (best, n);
+            }
+            return (double) best / std::max (1, bottom - top);
+        };
+        for (int note = 12; note <= 108; note += 12)
+        {
+            const float x = x_of (key_span (note, keyboard_white_key_width, keyboard_black_key_factor).centre());
+            EXPECT_GT (column_share (x), 0.7) << where << ": no line at note " << note << ", x " << x;
+            const float between = x_of (key_span (note + 6, keyboard_white_key_width, keyboard_black_key_factor).centre());
+            EXPECT_LT (column_share (between), 0.3) << where << ": a line half-way past note " << note << ", x " << between;
+        }
+        // Lines across at the curve's 0, 1/2 and 1, none at 1/4.
+        const auto row_share = [&] (float y)
+        {
+            int best = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+            {
+                int n = 0;
+                for (int x = juce::roundToInt (x_of (0.55f)); x < juce::roundToInt (x_of (0.7f)); ++x)
+                    n += apart (x, juce::roundToInt (y) + dy, 0, 3) ? 1 : 0;
+                best = std::max (best, n);
+            }
+            return (double) best / std::max (1, juce::roundToInt (x_of (0.7f)) - juce::roundToInt (x_of (0.55f)));
+        };
+        for (const float v : { 0.0f, 0.5f, 1.0f })
+            EXPECT_GT (row_share (y_of (v)), 0.9) << where << ": no line across at " << v;
+        EXPECT_LT (row_share (y_of (0.25f)), 0.3) << where << ": a line across at 1/4";
+
+        // The octaves' names, each beside its line.
+        juce::Image canvas (juce::Image::ARGB, image.getWidth(), image.getHeight(), true);
+        test::TextRecordingRenderer renderer (canvas);
+        {
+            juce::Graphics g (renderer);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            editor->paintEntireComponent (g, true);
+        }
+        for (const int note : { 12, 36, 60, 84, 108 })
+        {
+            const auto name = juce::MidiMessage::getMidiNoteName (note, true, true, 3);
+            const float x = x_of (key_span (note, keyboard_white_key_width, keyboard_black_key_factor).centre());
+            bool found = false;
+            for (const auto& run : renderer.runs())
+                found = found
+                        || (run.text == name && area.contains (run.ink) && run.ink.getX() > x
+                            && run.ink.getX() < x + 6.0f * scale);
+            juce::String seen;
+            for (const auto& run : renderer.runs())
+                if (area.expanded (4.0f).intersects (run.ink))
+                    seen << run.describe() << "; ";
+            EXPECT_TRUE (found) << where << ": no " << name << " beside x " << x << " among " << seen;
+        }
+    }
+
+    // A falling curve, written as undo or a preset writes it: the top-left dot shows at once.
+    const auto before = editor->createComponentSnapshot (editor->getLocalBounds());
+    LinearCurveData falling;
+    falling.x = { 0.0f, 1.0f };
+    falling.y = { 1.0f, 0.0f };
+    page->tree.setProperty (ModSrcUniKbd::get_curve_id(), falling.to_var(), nullptr);
+    pump_messages (50);
+    const auto after = editor->createComponentSnapshot (editor->getLocalBounds());
+    const auto area = editor->getLocalArea (curve, curve->getLocalBounds());
+    EXPECT_GT (differing (before, after, area), area.getWidth() / 2) << "the page still shows the rising curve";
+    const float m = curve->dot_diameter();
+    const auto dot = (area.getPosition().toFloat() + juce::Point<float> (m / 2.0f, m / 2.0f)).roundToInt();
+    EXPECT_TRUE (pixels_alike (after.getPixelAt (dot.x, dot.y), curve->dot_clr.colour(), 24))
+            << "no dot at the top left, " << dot.toString();
+    EXPECT_FALSE (pixels_alike (before.getPixelAt (dot.x, dot.y), curve->dot_clr.colour(), 24)) << "a dot at the top left before";
 }
 
 TEST_F (ShippedEditorPixels, TheScanDotsFadeToNothingAtTheirRim)

@@ -763,6 +763,114 @@ TEST_F (ShippedEditorText, EveryModuleOfTheCatalogueKeepsItsTextWhole)
     }
 }
 
+/** The module's dry/wet faders: its sliders drawn as a bar. */
+std::vector<LabeledSlider*> wet_faders (juce::Component& c)
+{
+    std::vector<LabeledSlider*> found;
+    if (auto* slider = dynamic_cast<LabeledSlider*> (&c); slider != nullptr && slider->style == "bar" && slider->isShowing())
+        found.push_back (slider);
+    for (auto* child : c.getChildren())
+        for (auto* s : wet_faders (*child))
+            found.push_back (s);
+    return found;
+}
+
+// Every module of the catalogue, five to the row, at content scales 1 and 2, read from the
+// editor's pixels: the dry/wet fader's bar and the module's title under it start at least one
+// unit of the design (4 px at the editor's first size) inside the module's plate, on either
+// side, and the fader's caption is drawn whole, at its full width, inside its box.
+TEST_F (ShippedEditorText, EachModulesWetFaderAndTitleKeepAnInsetInsideItsFrame)
+{
+    std::vector<std::shared_ptr<VoiceBlock>> all;
+    for (const auto& b : model().fx_chain->instances)
+        if (b != nullptr)
+            all.push_back (b);
+    ASSERT_GE (all.size(), 44u);
+    const auto plate_colour = ColourRegistry::colour ("block_back");
+    int faders = 0, titles = 0;
+
+    for (size_t first = 0; first < all.size(); first += 5)
+    {
+        const std::vector<std::shared_ptr<VoiceBlock>> row (all.begin() + (long) first,
+                                                            all.begin() + (long) std::min (first + 5, all.size()));
+        place_modules (row);
+        ASSERT_TRUE (ui().show_named ("fx1_tab"));
+        pump_messages (100);
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            const auto image = picture (scale);
+            const auto runs = record (scale);
+            const float unit = 4.0f * scale * (float) editor->getHeight() / 800.0f;
+            for (const auto& b : row)
+            {
+                auto* module = find_module (*editor, *b);
+                ASSERT_NE (module, nullptr) << b->instance_id;
+                auto* frame = module->kit->find_component ("frame");
+                ASSERT_NE (frame, nullptr) << b->instance_id;
+                const auto plate = editor->getLocalArea (frame, frame->getLocalBounds()).toFloat() * scale;
+                const auto where = b->instance_id + " @" + juce::String (scale) + "x, plate " + plate.toString();
+                const auto inside = [&] (juce::Rectangle<float> ink)
+                { return ink.getX() >= plate.getX() + unit - 0.01f && ink.getRight() <= plate.getRight() - unit + 0.01f; };
+
+                for (auto* fader : wet_faders (*module))
+                {
+                    ++faders;
+                    // The bar's own pixels: what differs from the plate in the middle of its box.
+                    const auto box =
+                            (editor->getLocalArea (fader->slider.get(), fader->slider->getLocalBounds()).toFloat() * scale)
+                                    .getSmallestIntegerContainer()
+                                    .getIntersection (image.getBounds());
+                    juce::Rectangle<float> bar;
+                    for (int y = box.getY() + box.getHeight() / 4; y < box.getBottom() - box.getHeight() / 4; ++y)
+                        for (int x = box.getX(); x < box.getRight(); ++x)
+                        {
+                            const auto p = image.getPixelAt (x, y);
+                            if (std::abs (p.getRed() - plate_colour.getRed()) + std::abs (p.getGreen() - plate_colour.getGreen())
+                                        + std::abs (p.getBlue() - plate_colour.getBlue())
+                                > 24)
+                                bar = bar.isEmpty() ? juce::Rectangle<float> ((float) x, (float) y, 1, 1)
+                                                    : bar.getUnion ({ (float) x, (float) y, 1, 1 });
+                        }
+                    ASSERT_FALSE (bar.isEmpty()) << where << ": no bar drawn in " << box.toString();
+                    EXPECT_TRUE (inside (bar)) << where << ": the bar is drawn at " << bar.toString();
+
+                    // Its caption, whole.
+                    ASSERT_NE (fader->label, nullptr) << where;
+                    const auto caption = fader->label->getText().trim();
+                    const auto caption_box =
+                            editor->getLocalArea (fader->label.get(), fader->label->getLocalBounds()).toFloat() * scale;
+                    juce::String drawn;
+                    for (const auto& run : runs)
+                        if (caption_box.contains (run.clip.getCentre().toFloat()))
+                        {
+                            drawn << run.text;
+                            EXPECT_FALSE (run.ellipsis) << where << ": " << run.describe();
+                            EXPECT_GE (run.narrowest_scale, 0.99f) << where << ": " << run.describe();
+                            EXPECT_TRUE (run.clip.toFloat().expanded (0.5f).contains (run.ink))
+                                    << where << ": " << run.describe();
+                        }
+                    EXPECT_EQ (drawn.removeCharacters (" "), caption.removeCharacters (" ")) << where;
+                }
+
+                if (auto* title = dynamic_cast<TextLabel*> (module->kit->find_component ("wet_label"));
+                    title != nullptr && title->isShowing())
+                {
+                    const auto title_box = editor->getLocalArea (title, title->getLocalBounds()).toFloat() * scale;
+                    for (const auto& run : runs)
+                        if (title_box.contains (run.clip.getCentre().toFloat()))
+                        {
+                            ++titles;
+                            EXPECT_TRUE (inside (run.ink)) << where << ": the title is drawn at " << run.describe();
+                        }
+                }
+            }
+        }
+    }
+    // The catalogue's modules with a fader and a title, twice each (both instances), at each scale.
+    EXPECT_GT (faders, 40);
+    EXPECT_GT (titles, 40);
+}
+
 // A long resonator body's name between its < and > arrows keeps clear of both, at the editor's
 // smallest size, its first and above.
 TEST_F (ShippedEditorText, TheResonatorsNameKeepsClearOfItsArrows)
@@ -812,14 +920,19 @@ TEST_P (ShippedEditorTextPages, EveryTextStandsOutFromItsBackgroundAsDrawn)
 // it: 756 x 560), every text is read from its pixels alone: the pixel of its strokes that stands
 // out most from the ground around it reaches 4.5:1, greyed-out captions included (3:1 for marks
 // such as "..." that hold no letter or figure), and a text with a capital or a figure is drawn at
-// least 6 pixels tall at the first size and 4 at SMALL.
+// least 6 pixels tall at the first size and 5 at SMALL: the capitals of the design's smallest
+// type (10 px at the first size, 7 px at SMALL), whole inside its box (pictures of SMALL beside
+// the test data, "small_<case>_<page>.png").
 TEST_P (ShippedEditorTextPages, EveryTextReadsFromItsPixelsAtTheFirstAndTheSmallSize)
 {
     int height = 0;
     on_these_pages ([&] (const juce::String& where, float scale)
     {
         const auto image = picture (scale);
-        const float smallest_capital = editor->getHeight() >= 800 ? 6.0f : 4.0f;
+        const float smallest_capital = editor->getHeight() >= 800 ? 6.0f : 5.0f;
+        if (editor->getHeight() < 800)
+            test::keep_artefact (image,
+                                 "small_" + juce::String (GetParam()) + "_" + where.upToFirstOccurrenceOf (",", false, false));
         juce::StringArray faults;
         for (const auto& run : record (scale))
         {
@@ -837,6 +950,8 @@ TEST_P (ShippedEditorTextPages, EveryTextReadsFromItsPixelsAtTheFirstAndTheSmall
             const bool capital = run.text.containsAnyOf ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
             if (capital && run.ink.getHeight() < smallest_capital)
                 faults.add (juce::String (run.ink.getHeight(), 1) + " px tall: " + run.describe());
+            if (run.ellipsis || run.narrowest_scale < 0.99f || ! run.clip.toFloat().expanded (0.5f).contains (run.ink))
+                faults.add ("not whole: " + run.describe());
         }
         EXPECT_TRUE (faults.isEmpty()) << where << ":\n" << faults.joinIntoString ("\n");
         height = editor->getHeight();

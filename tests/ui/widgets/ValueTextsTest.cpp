@@ -1,7 +1,7 @@
 #include "ui/widgets/buttons/ButtonTestSupport.h"
 
 #include "ui/framework/kit/LookAndFeel.h"
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 #include "ui/widgets/LabelBindings.h"
 #include "ui/widgets/sliders/LabeledSlider.h"
 #include "ui/widgets/ValueTexts.h"

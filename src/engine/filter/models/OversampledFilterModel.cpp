@@ -36,6 +36,8 @@ void OversampledFilterModel::prepare (double rate)
 {
     oversampler.prepare (rate);
     fs = oversampler.get_oversampled_rate();
+    // The blocker runs at the host's rate, before the oversampler.
+    dc_blocker.prepare (rate);
     dc_blocker.reset();
     clear();
     on_prepare();

@@ -48,7 +48,6 @@ public:
         turned away as one offering no OpenGL, since it draws the interface at many times the cost
         of the software drawing; the user's explicit choice of OpenGL accepts it. */
     void allow_software_renderer (bool allow) { software_allowed = allow; }
-    bool software_renderer_allowed() const { return software_allowed.load(); }
     /** The driver of this context was turned away as a software rasteriser. */
     bool software_renderer_rejected() const { return software_rejected.load(); }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "blocks/framework/BlockBase.h"
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include "ui/framework/kit/ColourRegistry.h"
 #include "ui/framework/SharedTicker.h"
 #include "ui/framework/layout/Layouts.h"
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 #include "ui/widgets/TextLabel.h"
 
 #include <juce_events/juce_events.h>

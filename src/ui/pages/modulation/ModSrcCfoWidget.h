@@ -4,7 +4,7 @@
 #include "modulation/curves/MSEG.h"
 #include "ui/framework/layout/Layouts.h"
 #include "ui/framework/SharedTicker.h"
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 #include "ui/pages/modulation/ModSrcPageSupport.h"
 
 #include <juce_data_structures/juce_data_structures.h>

@@ -2,7 +2,7 @@
 
 #include "foundation/signals/ValueTreeSignals.h"
 #include "ui/framework/layout/Layouts.h"
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "params/PluginParam.h"
 #include "ui/framework/PluginUi.h"
 #include "ui/framework/layout/TabbedLayout.h"
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 #include "ui/widgets/sliders/LabeledSlider.h"
 #include "ui/widgets/TextLabel.h"
 #include "ui/widgets/ValueTexts.h"

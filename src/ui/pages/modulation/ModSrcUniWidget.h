@@ -3,7 +3,7 @@
 #include "ui/framework/layout/DeferredContent.h"
 #include "ui/framework/layout/Layouts.h"
 #include "ui/framework/SharedTicker.h"
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>

@@ -3,7 +3,7 @@
 #include "presets/PresetInfo.h"
 #include "ui/framework/kit/ColourRegistry.h"
 #include "ui/framework/layout/Layouts.h"
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 
 #include <functional>
 

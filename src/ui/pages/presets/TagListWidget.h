@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 #include "ui/widgets/SimpleListBox.h"
 
 namespace tessaron

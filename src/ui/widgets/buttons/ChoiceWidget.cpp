@@ -3,7 +3,7 @@
 #include "ui/framework/kit/FramePainter.h"
 #include "ui/framework/PluginUi.h"
 #include "ui/framework/kit/ResourceImage.h"
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 
 #include <cmath>
 

@@ -1,5 +1,6 @@
 #include "ui/widgets/modulation/LinearCurveWidget.h"
 
+#include "foundation/text/KeyboardLayout.h"
 #include "state/VoskUndoManager.h"
 #include "ui/framework/kit/FramePainter.h"
 
@@ -22,6 +23,10 @@ LinearCurveWidget::LinearCurveWidget (PluginUi* editor_ui, juce::ValueTree curve
     add_float_param ("thick", &thick);
     add_float_param ("dot_size", &dot_size);
     add_float_param ("on_mouse_click_right_change", &on_mouse_click_right_change);
+    add_float_param ("keyboard_axis", &keyboard_axis);
+    add_string_param ("axis_clr", &axis_clr.name);
+    add_string_param ("axis_text_clr", &axis_text_clr.name);
+    add_float_param ("axis_text_h", &axis_text_h);
 
     tree_signals._on_type_property_changed.connect (this, [this] (juce::ValueTree& changed, const juce::Identifier& id)
     {
@@ -111,9 +116,45 @@ void LinearCurveWidget::write (const LinearCurveData& curve)
         tree.setProperty (property, curve.to_var(), undo_manager);
 }
 
+void LinearCurveWidget::paint_keyboard_axis (juce::Graphics& g)
+{
+    const float m = dot_diameter();
+    const auto size = drawing_size();
+    if (size.x < 1.0f || size.y < 1.0f)
+        return;
+    // Where the dots' centres go, so that a point on a line lies on the line.
+    const auto x_of = [&] (float f) { return std::round (m / 2.0f + size.x * f); };
+    const auto y_of = [&] (float v) { return std::round (m / 2.0f + size.y * (1.0f - v)); };
+    const auto c_of = [] (int note) { return key_span (note, keyboard_white_key_width, keyboard_black_key_factor).centre(); };
+
+    g.setColour (axis_clr.colour());
+    for (const float v : { 0.0f, 0.5f, 1.0f })
+        g.fillRect (juce::Rectangle<float> (x_of (0.0f), y_of (v), x_of (1.0f) - x_of (0.0f), 1.0f));
+    // The keyboard spans notes 0 to 120: a line through the middle of each of its eleven Cs, where
+    // the source reads the curve for that key; middle C (60) lies half-way.
+    for (int note = 0; note <= 120; note += 12)
+        g.fillRect (juce::Rectangle<float> (x_of (c_of (note)), y_of (1.0f), 1.0f, y_of (0.0f) - y_of (1.0f)));
+
+    const float font_h = juce::jmax (2.0f, (float) getHeight() * axis_text_h);
+    g.setFont (juce::Font (font_h));
+    g.setColour (axis_text_clr.colour());
+    for (int note = 12; note <= 108; note += 24)
+    {
+        const float x = x_of (c_of (note)) + 2.0f;
+        const auto box = juce::Rectangle<float> (x, y_of (0.0f) - font_h - 1.0f, x_of (c_of (note + 24)) - x - 2.0f, font_h);
+        // Each name in a box of its own, up to the next name's line.
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (box.getSmallestIntegerContainer());
+        g.drawText (juce::MidiMessage::getMidiNoteName (note, true, true, 3), box, juce::Justification::centredLeft, false);
+    }
+}
+
 void LinearCurveWidget::paint (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
+
+    if (keyboard_axis > 0.5f)
+        paint_keyboard_axis (g);
 
     if (show_cross)
     {

@@ -44,6 +44,15 @@ public:
     /** The index of the point within 20 px (x plus y distance) of the mouse, or -1. */
     int hit_point (const LinearCurveData& curve, juce::Point<float> mouse) const;
 
+    /** Above 0.5 the curve is drawn over the keyboard it maps (a keyboard source's curve): a line
+        through the middle of each C key of the source's keyboard, lines at the curve's bottom,
+        middle and top, and every other octave named beside its line. */
+    float keyboard_axis = 0.0f;
+    NamedColour axis_clr { "shade3" };
+    NamedColour axis_text_clr { "text_normal" };
+    /** The octaves' names' font height as a fraction of the widget's height. */
+    float axis_text_h = 0.14f;
+
     NamedColour line_clr { "shade6" };
     NamedColour dot_clr { "shade6" };
     NamedColour cross_clr { "shade3" };
@@ -58,6 +67,7 @@ public:
     float on_mouse_click_right_change = 1.0f;
 
 private:
+    void paint_keyboard_axis (juce::Graphics& g);
     bool ignores (const juce::MouseEvent& e) const;
     void write (const LinearCurveData& curve);
 

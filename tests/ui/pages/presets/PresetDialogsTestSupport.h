@@ -11,7 +11,7 @@
 #include "foundation/files/Settings.h"
 #include "model/TheModel.h"
 #include "plugin/TheProcessor.h"
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 #include "ui/pages/presets/FileExistsDialog.h"
 #include "ui/pages/presets/PresetDialog.h"
 #include "ui/pages/presets/PresetTableWidget.h"

@@ -7,7 +7,7 @@
 #include "state/VoskUndoManager.h"
 #include "support/StateTestSupport.h"
 #include "support/TempFolder.h"
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 #include "ui/framework/kit/UiKit.h"
 #include "ui/pages/sequencer/SequencerUix.h"
 #include "ui/widgets/modulation/SequencerStepSizeWidget.h"

@@ -1,6 +1,6 @@
 #include "ui/widgets/buttons/ButtonTestSupport.h"
 
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 #include "ui/widgets/buttons/ChoiceWidget.h"
 
 namespace tessaron

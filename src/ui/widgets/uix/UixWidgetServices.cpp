@@ -1,12 +1,13 @@
 // The page services on labels, toggle buttons, labelled sliders and the editor's message and
 // tooltip lines: declared with the page base, defined here with the widgets they reach.
 
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 
 #include "model/TheModel.h"
 #include "params/PluginParam.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/framework/PluginUi.h"
+#include "ui/widgets/LabelBindings.h"
 #include "ui/widgets/sliders/LabeledSlider.h"
 #include "ui/widgets/NameAlert.h"
 #include "ui/widgets/TextLabel.h"
@@ -198,6 +199,32 @@ void UixBase::bind_value_menu (const juce::String& slider_id, juce::Component* t
         }
         show_popup_menu (menu, where.getComponent(), 2);
     });
+}
+
+//==============================================================================
+// Label bindings of labelled sliders.
+
+LabeledSlider* UixBase::get_labeled_slider (const juce::String& id) { return get_typed<LabeledSlider> (id); }
+
+void UixBase::bind_slider_sync (const juce::String& id)
+{
+    if (auto* slider = get_labeled_slider (id))
+        connect_value_and_name_texts (
+                this, slider, slider->label.get(), [slider] { return param_name_text (*slider); },
+                [slider] (float value) { return param_value_text (*slider, value); });
+}
+
+void UixBase::bind_slider_callback (const juce::String& id, std::function<juce::String (float)> value_text)
+{
+    if (auto* slider = get_labeled_slider (id))
+        LabeledSlider::connect_changes (this, slider, std::move (value_text));
+}
+
+void TheUixBase::bind_slider_text (const juce::String& id, const juce::String& prefix, const juce::String& suffix)
+{
+    if (auto* slider = get_labeled_slider (id))
+        connect_live_value_text (this, slider,
+                                 [slider, prefix, suffix] (float) { return signed_value_text (*slider, prefix, suffix); });
 }
 
 } // namespace tessaron

@@ -2,7 +2,7 @@
 // model: messages, modifier tests, settings, patch name, modulation sources, syncable links and
 // the instance flags.
 
-#include "ui/framework/Uix.h"
+#include "ui/widgets/uix/UixBase.h"
 
 #include "foundation/text/NameLookups.h"
 #include "foundation/app/TheLog.h"
