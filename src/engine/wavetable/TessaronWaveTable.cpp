@@ -10,8 +10,11 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 namespace tessaron
 {
@@ -156,6 +159,37 @@ juce::Array<float> TessaronWaveTable::get_level0() const
 namespace
 {
     std::atomic<int> builds_made { 0 };
+
+    /** Runs fn (first, end) over the frames [0, count) cut into runs, one on this thread and the
+        others on a few threads beside it, and returns once all are done. Each frame's spectra
+        are its own and a largest value does not depend on the order it is found in, so the
+        table is, bit for bit, the one a single thread builds. A run that gets no thread of its
+        own runs here. */
+    template <typename Fn>
+    void for_frames_side_by_side (int count, Fn&& fn)
+    {
+        constexpr int max_runs = 4, min_frames_per_run = 8;
+        const int hardware = std::max (1, (int) std::thread::hardware_concurrency());
+        const int runs = std::max (1, std::min ({ max_runs, hardware, count / min_frames_per_run }));
+        const int per_run = (count + runs - 1) / runs;
+
+        std::vector<std::thread> helpers;
+        for (int r = 1; r < runs; ++r)
+        {
+            const int first = std::min (count, r * per_run), end = std::min (count, (r + 1) * per_run);
+            try
+            {
+                helpers.emplace_back ([&fn, first, end] { fn (first, end); });
+            }
+            catch (const std::system_error&)
+            {
+                fn (first, end);
+            }
+        }
+        fn (0, std::min (count, per_run));
+        for (auto& helper : helpers)
+            helper.join();
+    }
 } // namespace
 
 int TessaronWaveTable::level_builds() noexcept { return builds_made.load(); }
@@ -239,32 +273,38 @@ juce::Result TessaronWaveTable::build_levels (const juce::Array<float>& input, i
         half_widths.push_back (b / 2);
     }
 
-    std::vector<float> frame_spectrum ((size_t) length * 2), work ((size_t) length * 2);
-    for (int f = 0; f < frame_count && level_count > 1; ++f)
+    const auto build_frames = [&] (int first, int end)
     {
-        std::fill (frame_spectrum.begin(), frame_spectrum.end(), 0.0f);
-        std::copy_n (built.begin() + f * length, length, frame_spectrum.begin());
-        fft.performRealOnlyForwardTransform (frame_spectrum.data(), true);
-
-        for (int k = 1; k < level_count; ++k)
+        // The framework's transform is not for two threads at once: each run has its own.
+        juce::dsp::FFT run_fft (order);
+        std::vector<float> frame_spectrum ((size_t) length * 2), work ((size_t) length * 2);
+        for (int f = first; f < end; ++f)
         {
-            const auto& kernel = kernels[(size_t) k - 1];
-            for (int i = 0; i < bins; ++i)
-            {
-                const std::complex<float> a (frame_spectrum[(size_t) 2 * i], frame_spectrum[(size_t) 2 * i + 1]);
-                const std::complex<float> w (kernel[(size_t) 2 * i], kernel[(size_t) 2 * i + 1]);
-                const auto p = a * w;
-                work[(size_t) 2 * i] = p.real();
-                work[(size_t) 2 * i + 1] = p.imag();
-            }
-            fft.performRealOnlyInverseTransform (work.data());
+            std::fill (frame_spectrum.begin(), frame_spectrum.end(), 0.0f);
+            std::copy_n (built.begin() + f * length, length, frame_spectrum.begin());
+            run_fft.performRealOnlyForwardTransform (frame_spectrum.data(), true);
 
-            auto* level = built.begin() + level_size * k + f * length;
-            const int shift = half_widths[(size_t) k - 1];
-            for (int j = 0; j < length; ++j)
-                level[j] = work[(size_t) ((j + shift) & (length - 1))];
+            for (int k = 1; k < level_count; ++k)
+            {
+                const auto& kernel = kernels[(size_t) k - 1];
+                for (int i = 0; i < bins; ++i)
+                {
+                    const std::complex<float> a (frame_spectrum[(size_t) 2 * i], frame_spectrum[(size_t) 2 * i + 1]);
+                    const std::complex<float> w (kernel[(size_t) 2 * i], kernel[(size_t) 2 * i + 1]);
+                    const auto p = a * w;
+                    work[(size_t) 2 * i] = p.real();
+                    work[(size_t) 2 * i + 1] = p.imag();
+                }
+                run_fft.performRealOnlyInverseTransform (work.data());
+
+                auto* level = built.begin() + level_size * k + f * length;
+                const int shift = half_widths[(size_t) k - 1];
+                for (int j = 0; j < length; ++j)
+                    level[j] = work[(size_t) ((j + shift) & (length - 1))];
+            }
         }
-    }
+    };
+    for_frames_side_by_side (level_count > 1 ? frame_count : 0, build_frames);
 
     for (int k = 0; k < level_count; ++k)
         normalise_level (built.begin() + level_size * k, level_size);
@@ -306,8 +346,7 @@ void TessaronWaveTable::measure_partials()
     for (int at = 0; at < played; ++at)
         weights[(size_t) at] = response (at);
 
-    juce::dsp::FFT fft (juce::roundToInt (std::log2 (length)));
-    std::vector<float> work ((size_t) length * 2);
+    const int order = juce::roundToInt (std::log2 (length));
     std::vector<float> spectra ((size_t) frames * (size_t) played);
     partial_tails.assign ((size_t) levels * (size_t) played, 0.0f);
     tail_bins = played;
@@ -317,21 +356,32 @@ void TessaronWaveTable::measure_partials()
 
     for (int k = 0; k < levels; ++k)
     {
+        const auto measure_frames = [&] (int first, int end)
+        {
+            juce::dsp::FFT fft (order);
+            std::vector<float> work ((size_t) length * 2);
+            for (int f = first; f < end; ++f)
+            {
+                std::fill (work.begin(), work.end(), 0.0f);
+                std::copy_n (samples.begin() + length * (f + frames * k), length, work.begin());
+                fft.performFrequencyOnlyForwardTransform (work.data(), true);
+
+                auto* e = spectra.data() + (size_t) f * (size_t) played;
+                std::fill (e, e + played, 0.0f);
+                for (int h = 1; h < bins; ++h) // the offset never folds
+                {
+                    const float m = work[(size_t) h];
+                    for (int at : { h, length - h, length + h, 2 * length - h })
+                        e[at] = std::max (e[at], m * weights[(size_t) at]);
+                }
+            }
+        };
+        for_frames_side_by_side (frames, measure_frames);
+
         float level_peak = 0.0f;
         for (int f = 0; f < frames; ++f)
         {
-            std::fill (work.begin(), work.end(), 0.0f);
-            std::copy_n (samples.begin() + length * (f + frames * k), length, work.begin());
-            fft.performFrequencyOnlyForwardTransform (work.data(), true);
-
-            auto* e = spectra.data() + (size_t) f * (size_t) played;
-            std::fill (e, e + played, 0.0f);
-            for (int h = 1; h < bins; ++h) // the offset never folds
-            {
-                const float m = work[(size_t) h];
-                for (int at : { h, length - h, length + h, 2 * length - h })
-                    e[at] = std::max (e[at], m * weights[(size_t) at]);
-            }
+            const auto* e = spectra.data() + (size_t) f * (size_t) played;
             level_peak = std::max (level_peak, *std::max_element (e, e + played));
         }
 
