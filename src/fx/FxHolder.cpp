@@ -23,20 +23,6 @@ bool reaches (const StereoBuffer& b, int n, float floor) noexcept
         peak = std::max ({ peak, std::abs (b.l[i]), std::abs (b.r[i]) });
     return peak >= floor;
 }
-
-// Whether a finite sample reaches the floor: a stage stuck on NaN or infinity counts as silent,
-// so that its engine still stops and is reset.
-bool sounds_at (const StereoBuffer& b, int n, float floor) noexcept
-{
-    constexpr float largest = std::numeric_limits<float>::max();
-    for (int i = 0; i < n; ++i)
-    {
-        const float a = std::abs (b.l[i]), c = std::abs (b.r[i]);
-        if ((a >= floor && a <= largest) || (c >= floor && c <= largest))
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 FxHolder::FxHolder (std::shared_ptr<IFx> engine_)
@@ -97,12 +83,9 @@ void FxHolder::process_sub_block (const StereoBuffer& in, StereoBuffer& out, int
 
     if (! (on_target == 0.0f && ! p.on_ramp.is_ramping()))
     {
-        // The silence skip hears silence by the floor the rest hears it by: an engine whose tail
-        // stays under the floor for the tail time stops where a resting instance would skip it,
-        // not seconds later at the flush's exact zeros.
         if (p.skip_silence)
         {
-            if (sounds_at (in, n, held_floor))
+            if (in.has_signal (n))
                 p.silent_in = 0;
             else
                 count_silence (p.silent_in, n, p.tail_samples);
@@ -135,7 +118,7 @@ void FxHolder::process_sub_block (const StereoBuffer& in, StereoBuffer& out, int
 
             if (p.skip_silence)
             {
-                if (sounds_at (*scratch, n, held_floor))
+                if (scratch->has_signal (n))
                     p.silent_out = 0;
                 else
                     count_silence (p.silent_out, n, p.tail_samples);
