@@ -24,19 +24,6 @@ bool reaches (const StereoBuffer& b, int n, float floor) noexcept
     return peak >= floor;
 }
 
-// Whether a finite sample reaches the floor: a stage stuck on NaN or infinity counts as silent,
-// so that its engine still stops and is reset.
-bool sounds_at (const StereoBuffer& b, int n, float floor) noexcept
-{
-    constexpr float largest = std::numeric_limits<float>::max();
-    for (int i = 0; i < n; ++i)
-    {
-        const float a = std::abs (b.l[i]), c = std::abs (b.r[i]);
-        if ((a >= floor && a <= largest) || (c >= floor && c <= largest))
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 FxHolder::FxHolder (std::shared_ptr<IFx> engine_)
@@ -136,10 +123,7 @@ void FxHolder::process_sub_block (const StereoBuffer& in, StereoBuffer& out, int
         }
     };
 
-    // The silence skip hears silence by the floor the rest hears it by: an engine whose tail stays
-    // under the floor for the tail time stops where a resting instance would skip it, not seconds
-    // later at the flush's exact zeros.
-    const bool input_sounds = p.skip_silence && sounds_at (in, n, held_floor);
+    const bool input_sounds = p.skip_silence && in.has_signal (n);
     if (p.skip_silence)
         count_cell (p.silent_in, met_in, input_sounds, n, p.tail_samples);
 
@@ -171,7 +155,7 @@ void FxHolder::process_sub_block (const StereoBuffer& in, StereoBuffer& out, int
         count_cell (quiet_out, reached_out, reaches (*scratch, n, held_floor), n, p.tail_samples);
 
         if (p.skip_silence)
-            count_cell (p.silent_out, met_out, sounds_at (*scratch, n, held_floor), n, p.tail_samples);
+            count_cell (p.silent_out, met_out, scratch->has_signal (n), n, p.tail_samples);
     }
     else
     {

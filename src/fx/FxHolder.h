@@ -12,10 +12,10 @@ namespace tessaron
 {
 
 /** Runs one effect engine for a block: copies the block's parameters into the engine before
-    each sub-block, skips the engine once its input and its own output have stayed below the
-    floor (`held_floor`, -120 dB) for the silence tail, flushes tiny output values, fades the
-    engine with its on switch, mixes dry and wet and applies an output gain. A reset is requested from outside and carried out at the start of the next
-    process call, on the audio thread.
+    each sub-block, skips the engine while its input and its own tail have been silent for the
+    silence tail, flushes tiny output values, fades the engine with its on switch, mixes dry and
+    wet and applies an output gain. A reset is requested from outside and carried out at the start
+    of the next process call, on the audio thread.
 
     Whether the engine runs is decided once per 32-sample cell of the instance's grid, at the
     cell's start, and silence is counted cell by cell (a cell that met sound counts none), so the

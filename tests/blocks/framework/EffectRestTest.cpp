@@ -57,6 +57,12 @@ const std::map<std::string, const char*> known_to_drift {
     // replay their draws (a stream of the same kind follows), so no twin renders its samples. Its
     // one clock, the gradient noise's phase, is judged beside the generator.
     { "NoisifyBlk_1", "two instances render different noise" },
+    // Its tail lies between the holder's flush and the rest's floor for many seconds: awake, the
+    // holder runs the engine on until the flushed output is exactly zero, which a rest cannot
+    // know, so the skip stops it after the silence tail. Hearing silence by the rest's floor in
+    // the holder would mend this, but stops every holder's engine seconds earlier in awake play,
+    // where the factory presets' figures were measured.
+    { "CloudsFx_1", "the engine runs on in a twin after the skip has stopped it" },
 };
 
 class EffectRest : public BlockFixture, public ::testing::WithParamInterface<std::string>
