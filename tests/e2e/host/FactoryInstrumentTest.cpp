@@ -114,28 +114,12 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
     // One row per preset, so that each designer's rows merge apart.
     // clang-format off
     static const std::map<std::string, std::vector<std::string>> misses {
-    { "ACID_ORBIT", { "velocity 30 against 110", "plays darker when played harder" } },
-    { "BITE_LEAD", { "louder than the library's loudness window", "a LEAD cuts through" } },
-    { "CHAINSAW_BASS", { "the master limiter reduces the phrase's gain", "the mod wheel does nothing one hears", "a BASS's fundamental is weaker than a partial above it", "partials fold back over a run" } },
-    { "EIGHT_BIT_BASS", { "COLD, but most of its energy lies below 250 Hz" } },
     { "ENGINE_ROOM", { "plays darker when played harder", "two seconds of the DRONE are alike", "a held note falls silent", "the mod wheel does nothing one hears" } },
-    { "FM_GROWL", { "velocity 30 against 110", "a BASS has most of its energy below 250 Hz", "a BASS's fundamental is weaker than a partial above it", "partials fold back over a run" } },
-    { "FOLDED_SUB", { "the master limiter reduces the phrase's gain", "plays darker when played harder", "the mod wheel does nothing one hears", "partials fold back over a run" } },
     { "FREE_BAR_ARP", { "PLUCKY, but a note has not decayed within a second" } },
     { "GLITCH_CASCADE", { "plays darker when played harder" } },
     { "GLITCH_MALLETS", { "plays quieter when played harder", "an FX makes no strong change over its held note", "plays darker when played harder" } },
-    { "MPE_VOWEL_LEAD", { "pressure jumps the level", "a LEAD cuts through" } },
-    { "PRESSED_PIPES", { "a LEAD cuts through" } },
-    { "PRESSURE_CELLO", { "a LEAD cuts through" } },
-    { "REESE_ENGINE", { "a BASS's fundamental is weaker than a partial above it" } },
-    { "RESONANT_WOOD", { "velocity 30 against 110", "partials fold back over a run" } },
-    { "ROSE_LEAD", { "partials fold back over a run" } },
-    { "SQUARE_HERO", { "a held note falls silent and comes back", "a held note falls silent", "the mod wheel does nothing one hears", "a LEAD cuts through" } },
-    { "STIFF_WIRE_BASS", { "COLD, but most of its energy lies below 250 Hz" } },
-    { "TOUCH_HORN", { "a LEAD cuts through", "partials fold back over a run" } },
+    { "RESONANT_WOOD", { "partials fold back over a run" } },
     { "TRIPLET_GATES", { "the pattern's notes are off the host's grid" } },
-    { "Tutorial_06_PRESSURE_AND_BEND", { "quieter than the library's loudness window", "a LEAD cuts through" } },
-    { "WOBBLE_UNIT", { "quieter than the library's loudness window" } },
     };
     // clang-format on
     return misses;
