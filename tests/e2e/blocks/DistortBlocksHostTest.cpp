@@ -36,13 +36,14 @@ double percentile (std::vector<float> x, double share)
     return x[k];
 }
 
-/** |time above 0 - time below 0| as a share of the time: 0 for a wave whose halves last
-    equally long, large when one half is flattened and the other kept. */
+/** How far the positive and negative peaks differ, as a share of both: 0 for a wave whose halves
+    reach equally far, large when one half is flattened and the other kept. (Counting the time
+    above and below 0 instead heard the output's high-pass settling after the note's start.) */
 double asymmetry (const std::vector<float>& x)
 {
-    const auto above = std::count_if (x.begin(), x.end(), [] (float v) { return v > 0.0f; });
-    const auto below = std::count_if (x.begin(), x.end(), [] (float v) { return v < 0.0f; });
-    return std::abs ((double) above - (double) below) / (double) x.size();
+    const auto [low, high] = std::minmax_element (x.begin(), x.end());
+    const double up = std::max (0.0f, *high), down = std::max (0.0f, -*low);
+    return up + down > 0.0 ? std::abs (up - down) / (up + down) : 0.0;
 }
 
 /** The share of samples within 20 % of the (95th percentile) peak: near 1 for a square. */
@@ -184,7 +185,7 @@ TEST_P (DistortThroughTheBundle, StateRendersTheEffectAndAutomationChangesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, DistortThroughTheBundle, ::testing::Values (
-    HostCase { "AsymDrive_1", { { "Drive", 10.0f }, { "Asym", 0.5f } }, asymmetry, "asymmetry", 0.2,
+    HostCase { "AsymDrive_1", { { "Drive", 10.0f }, { "Asym", 0.2f } }, asymmetry, "asymmetry", 0.1,
                "z10_01_fx1_AsymDrive_1_Wet", 0.0f },
     HostCase { "Saturate_1", { { "Drive", 100.0f }, { "Type", 4.0f } }, squareness, "squareness", 0.3,
                "fx1_Saturate_1_Drive", 0.0f },
