@@ -467,7 +467,7 @@ TEST_F (SynthFixture, AfterAResetTheNextNoteStartsAsOnASynthThatNeverPlayed)
     SynthRig<TheSynth> fresh;
     for (auto* rig : { static_cast<SynthRig<TheSynth>*> (this), &fresh })
     {
-        rig->set ("osc_phi", 1.0f);     // no random start phase
+        rig->set ("osc_phi", 1.0f); // no random start phase
         rig->set ("rot", 0.3f);
         rig->set ("rot_retrig", 0.0f);  // the rotation runs on into the next note
         rig->set ("scan_circle", 0.8f); // a bent scanline, which the rotation turns

@@ -284,13 +284,14 @@ TEST_P (FactoryNoteAfterState, TheChordRightAfterASetSoundsAsItDoesASecondLater)
 // lies 1 to 4 dB apart; REESE ENGINE and SIXTEEN STEPS draw at random note by note, so no two
 // renders agree.
 INSTANTIATE_TEST_SUITE_P (Factory, FactoryNoteAfterState,
-                          ::testing::Values (FactoryCase { "SAW CATHEDRAL", true },     // reverb, chorus and a scan LFO
-                                             FactoryCase { "BELL TOWER", false },       // reverb
-                                             FactoryCase { "HOLLOW PLUCK", false },     // equaliser
-                                             FactoryCase { "WIRE LEAD", true },         // drive
-                                             FactoryCase { "CHOIR OF GLASS", true },    // diffuser, shimmer
-                                             FactoryCase { "GLASS LEAD", true },        // delay
-                                             FactoryCase { "RISING TIDE", false },      // mono, a slow attack
-                                             FactoryCase { "DARK MATTER", true },       // mono, a rotation that runs on; clouds
-                                             FactoryCase { "ORBITAL DRONE", true }),    // the orbit modulator runs on
-                          [] (const auto& info) { return juce::String (info.param.preset).removeCharacters (" ").toStdString(); });
+                          ::testing::Values (FactoryCase { "SAW CATHEDRAL", true },  // reverb, chorus and a scan LFO
+                                             FactoryCase { "BELL TOWER", false },    // reverb
+                                             FactoryCase { "HOLLOW PLUCK", false },  // equaliser
+                                             FactoryCase { "WIRE LEAD", true },      // drive
+                                             FactoryCase { "CHOIR OF GLASS", true }, // diffuser, shimmer
+                                             FactoryCase { "GLASS LEAD", true },     // delay
+                                             FactoryCase { "RISING TIDE", false },   // mono, a slow attack
+                                             FactoryCase { "DARK MATTER", true },    // mono, a rotation that runs on; clouds
+                                             FactoryCase { "ORBITAL DRONE", true }), // the orbit modulator runs on
+                          [] (const auto& info)
+                          { return juce::String (info.param.preset).removeCharacters (" ").toStdString(); });
