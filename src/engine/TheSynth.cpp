@@ -365,6 +365,12 @@ void TheSynth::process_fx_bus (StereoBuffer& out, int n)
 void TheSynth::reset_voices()
 {
     kill_all_voices();
+    // The next sound starts on voices as fresh as a new instance's: what a voice's scanlines
+    // carry from note to note (a rotation that runs on) belonged to the sound before. A voice
+    // still fading out keeps it until the next reset finds it free.
+    for (auto* voice : the_voices)
+        if (! voice->is_active())
+            voice->osc.forget_run_on();
     mono_state.reset();
     shared.held_notes = 0;
     dry_delay_left.clear();

@@ -35,7 +35,10 @@ void Voice::noteStarted()
     {
         mono->note_started (index, (double) pitch);
         const int sounding = mono->get_sounding_voice();
-        if (sounding != -1 && shared.voices != nullptr && sounding < shared.voices->size())
+        // A note that starts the line from silence sounds on its own voice and is started below:
+        // retriggering that voice first would hold its attack at the length its last note had
+        // (none at all on a voice that never played), whatever the sound's attack is now.
+        if (sounding != -1 && sounding != index && shared.voices != nullptr && sounding < shared.voices->size())
         {
             auto* s = (*shared.voices)[sounding];
             const bool retrigger = ! mono->is_glide_on() || (s->envelope.is_releasing() && mono->held_count() == 1);

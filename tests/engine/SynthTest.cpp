@@ -460,6 +460,44 @@ TEST_F (SynthFixture, ResetSilencesEveryVoiceAndForgetsTheDelayedDryBus)
     EXPECT_EQ (out.r[31], 0.0f);
 }
 
+// A rotation that runs on from note to note belongs to the sound it ran in: after a reset the
+// next note starts its scanline as a synthesiser that never played starts it.
+TEST_F (SynthFixture, AfterAResetTheNextNoteStartsAsOnASynthThatNeverPlayed)
+{
+    SynthRig<TheSynth> fresh;
+    for (auto* rig : { static_cast<SynthRig<TheSynth>*> (this), &fresh })
+    {
+        rig->set ("osc_phi", 1.0f); // no random start phase
+        rig->set ("rot", 0.3f);
+        rig->set ("rot_retrig", 0.0f);  // the rotation runs on into the next note
+        rig->set ("scan_circle", 0.8f); // a bent scanline, which the rotation turns
+    }
+
+    juce::MidiBuffer before;
+    before.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 0);
+    render (300, before);
+    synth.reset_voices();
+    render (20); // past the killed voice's fade
+    ASSERT_EQ (synth.get_active_voice_count(), 0);
+    synth.reset_voices();
+
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 62, 0.9f), 0);
+    float largest = 0.0f, peak = 0.0f;
+    for (int b = 0; b < 200; ++b)
+    {
+        render (1, b == 0 ? note : juce::MidiBuffer());
+        fresh.render (1, b == 0 ? note : juce::MidiBuffer());
+        for (int i = 0; i < 32; ++i)
+        {
+            largest = std::max (largest, std::abs (out.l[i] - fresh.out.l[i]));
+            peak = std::max (peak, std::abs (fresh.out.l[i]));
+        }
+    }
+    ASSERT_GT (peak, 0.01f);
+    EXPECT_LT (largest, 1.0e-5f * peak);
+}
+
 TEST_F (SynthFixture, ALongerBlockIsRenderedInPiecesTheBusesHold)
 {
     juce::MidiBuffer midi;

@@ -404,6 +404,55 @@ TEST_F (VoiceRig, MonoWithoutPortaJumpsToTheNewKeyOnTheSoundingVoice)
     EXPECT_FALSE (voice (1).is_active()) << "a key holder is cleared at its release";
 }
 
+// In mono play a note that starts the line from silence rises over the attack its sound sets now,
+// alone or as the first of a chord pressed at once: not at once on a voice that never played,
+// nor over the attack the voice's last note had.
+struct MonoStartCase
+{
+    const char* name;
+    float earlier_attack; // seconds; 0: the voice never played
+    int notes;            // pressed together
+};
+
+class MonoStart : public VoiceRig, public ::testing::WithParamInterface<MonoStartCase>
+{
+};
+
+TEST_P (MonoStart, RisesOverTheAttackItsSoundSetsNow)
+{
+    const auto& c = GetParam();
+    mono.set_on (true);
+    if (c.earlier_attack > 0.0f)
+    {
+        set ("z00_main_adsr_A", c.earlier_attack);
+        note_on (50);
+        render (c.earlier_attack > 0.1f ? 9600 : 960);
+        note_off (50);
+        render (9600);
+        ASSERT_EQ (sounding(), 0);
+    }
+
+    set ("z00_main_adsr_A", 0.2f);
+    envelope->params.next_piece(); // as the synthesiser's next piece does: the change is read
+    for (int k = 0; k < c.notes; ++k)
+        note_on (60 + 4 * k);
+    render (2400); // a quarter of the attack
+    ASSERT_EQ (mono.get_sounding_voice(), 0);
+    const auto& envelope = voices[0]->envelope;
+    EXPECT_EQ (envelope.stage, EnvelopeStage::attack);
+    EXPECT_GT (envelope.get_level(), 0.05f);
+    EXPECT_LT (envelope.get_level(), 0.8f);
+    render (9600 - 2400 + 480); // just past the attack
+    EXPECT_GT (envelope.stage, EnvelopeStage::attack) << "the attack ran longer than the sound's";
+}
+
+INSTANTIATE_TEST_SUITE_P (Voice, MonoStart,
+                          ::testing::Values (MonoStartCase { "NeverPlayed", 0.0f, 1 },
+                                             MonoStartCase { "NeverPlayedChord", 0.0f, 3 },
+                                             MonoStartCase { "AfterAFasterAttack", 0.001f, 1 },
+                                             MonoStartCase { "ChordAfterASlowerAttack", 2.0f, 3 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 TEST_F (VoiceRig, MonoWithPortaGlidesLegatoWithoutRetriggering)
 {
     mono.set_on (true);

@@ -78,6 +78,10 @@ public:
 
     void prepare (double rate) noexcept;
     void start_note() noexcept;
+    /** What a note start leaves running on into the next note (the rotation, and the fm and rose
+        phases when the phase is not restarted) starts again from 0, as on a scanline that never
+        played: for a voice after a change of the whole sound. */
+    void forget_run_on() noexcept { rotation = 0.0f, fm_phase = 0.0f, rose_phase = 0.0f; }
     void set_frequency (double hz) noexcept { frequency = hz; }
 
     // The synth's path for the current block (one x and one y per sample), or null for none.

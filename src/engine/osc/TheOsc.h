@@ -53,6 +53,7 @@ public:
         pitch_deferred = true;
     }
     void start_note() noexcept;
+    void forget_run_on() noexcept { scan.forget_run_on(); }
     // The next block plays at the same moment as the last: it keeps the settings that one read.
     void keep_settings() noexcept
     {
@@ -140,6 +141,12 @@ public:
     // choice; the blocks it leaves silent only keep the note.
     float set_pitch (float note) noexcept;
     void start_note() noexcept;
+    // What the scanlines carry from note to note starts again, as on a voice that never played.
+    void forget_run_on() noexcept
+    {
+        for (auto* x : { &a, &b, &c })
+            x->forget_run_on();
+    }
     // The next block plays at the same moment as the last (the start's discarded pre-roll): the
     // unison choice, the blocks it plays and the secondary oscillator keep the settings the last
     // block read.

@@ -225,8 +225,8 @@ float rms_db (const juce::AudioBuffer<float>& out, int from, int length)
 struct FactoryCase
 {
     const char* preset;
-    /** A free-running LFO moves on by a second between the two renders: only the level of the
-        first 0.125 s is held then, not each sample. */
+    /** A free-running LFO or modulator, or an effect's random draws, move on between the two
+        renders: only the level of the first 0.125 s is held then, not each sample. */
     bool free_running_lfo;
 };
 
@@ -278,11 +278,20 @@ TEST_P (FactoryNoteAfterState, TheChordRightAfterASetSoundsAsItDoesASecondLater)
     }
 }
 
+// Not in the table: where a chorus sweeps a few narrow partials (WINE GLASS RUB, VOX DRIFT,
+// GRANULAR MIST, TAPE MEMORY, SLOW BLOOM, MPE STRING SWELL) its lines' LFOs, which run on through
+// a change of sound, stand a second further on in the settled instance and the first 0.125 s
+// lies 1 to 4 dB apart; REESE ENGINE and SIXTEEN STEPS draw at random note by note, so no two
+// renders agree.
 INSTANTIATE_TEST_SUITE_P (Factory, FactoryNoteAfterState,
-                          ::testing::Values (FactoryCase { "SAW CATHEDRAL", true },     // reverb, chorus and a scan LFO
-                                             FactoryCase { "BELL TOWER", false },       // reverb
-                                             FactoryCase { "HOLLOW PLUCK", false },     // equaliser
-                                             FactoryCase { "WIRE LEAD", true },         // drive
-                                             FactoryCase { "CHOIR OF GLASS", true },    // diffuser, shimmer
-                                             FactoryCase { "GLASS LEAD", true }),       // delay
-                          [] (const auto& info) { return juce::String (info.param.preset).removeCharacters (" ").toStdString(); });
+                          ::testing::Values (FactoryCase { "SAW CATHEDRAL", true },  // reverb, chorus and a scan LFO
+                                             FactoryCase { "BELL TOWER", false },    // reverb
+                                             FactoryCase { "HOLLOW PLUCK", false },  // equaliser
+                                             FactoryCase { "WIRE LEAD", true },      // drive
+                                             FactoryCase { "CHOIR OF GLASS", true }, // diffuser, shimmer
+                                             FactoryCase { "GLASS LEAD", true },     // delay
+                                             FactoryCase { "RISING TIDE", false },   // mono, a slow attack
+                                             FactoryCase { "DARK MATTER", true },    // mono, a rotation that runs on; clouds
+                                             FactoryCase { "ORBITAL DRONE", true }), // the orbit modulator runs on
+                          [] (const auto& info)
+                          { return juce::String (info.param.preset).removeCharacters (" ").toStdString(); });
