@@ -52,12 +52,6 @@ juce::Array<float> add_arrays (const juce::Array<float>& a, const juce::Array<fl
     return sum;
 }
 
-void scale_array (juce::Array<float>& values, float factor)
-{
-    for (auto& v : values)
-        v *= factor;
-}
-
 bool all_finite (const juce::Array<float>& values)
 {
     for (auto v : values)

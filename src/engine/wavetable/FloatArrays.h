@@ -16,8 +16,6 @@ juce::Array<float> hann_window (int n);
 /** Element-wise sum over the shorter length. */
 juce::Array<float> add_arrays (const juce::Array<float>& a, const juce::Array<float>& b);
 
-void scale_array (juce::Array<float>& values, float factor);
-
 /** True when every value is a finite number. */
 bool all_finite (const juce::Array<float>& values);
 
