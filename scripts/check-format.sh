@@ -29,7 +29,10 @@ fi
 # The layout and colour texts under resources/ui are the editor's own languages in files named
 # .cpp for the resource embedding, not C++.
 sources=(-- '*.cpp' '*.h' '*.c' ':(exclude)resources/ui/*')
-report="$(git diff -U0 --no-color "$BASE" "${sources[@]}" | "$FORMAT_DIFF" -p1 -binary "$FORMAT" || true)"
+# A hunk that only deletes adds no line (its header reads "+N,0"): dropped, so that the line
+# before a deletion is not judged as if the change had written it.
+report="$(git diff -U0 --no-color "$BASE" "${sources[@]}" | sed -E '/^@@ [^@]* \+[0-9]+,0 @@/d' \
+          | "$FORMAT_DIFF" -p1 -binary "$FORMAT" || true)"
 
 # Files git does not track yet are new: all their lines are the change's.
 while IFS= read -r f; do

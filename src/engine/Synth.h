@@ -85,7 +85,6 @@ public:
         advance_at_rest): moved on now. Before anything reads a source after a rest. */
     void catch_up_rested_sources();
     virtual void push_tuning (float /*a4*/) {}
-    virtual bool use_channel_expression() { return false; }
     virtual bool is_voice_cap_reached() { return false; }
     virtual Voice* find_voice_to_steal (Voice* /*excluded*/) { return nullptr; }
     // Renders the active voices' piece into the buses, in voice order.

@@ -63,7 +63,6 @@ public:
     /** The first voice's filter latency, which the model reports to the host. */
     int get_latency_samples() const;
     float get_pitch_bend_range() const noexcept { return shared.pitch_bend_range; }
-    float get_glide_range() const noexcept { return shared.glide_range; }
     /** The synth setup's ranges, stored as received (message thread). */
     void set_pitch_bend_range (float semitones) noexcept { shared.pitch_bend_range = semitones; }
     void set_glide_range (float semitones) noexcept { shared.glide_range = semitones; }

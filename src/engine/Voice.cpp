@@ -15,11 +15,6 @@ bool Voice::mono_on() const noexcept { return mono != nullptr && mono->is_on(); 
 
 void Voice::set_index (int i) noexcept { index = i; }
 
-bool Voice::is_fast_releasing() const noexcept
-{
-    return state.load() != free && envelope.stage == EnvelopeStage::release && envelope.fast_release_set;
-}
-
 int Voice::get_note_number (bool) { return getCurrentlyPlayingNote().initialNote; }
 
 void Voice::noteStarted()

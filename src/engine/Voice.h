@@ -128,8 +128,6 @@ public:
 
     bool is_active() const noexcept { return state.load() != free; }
     bool is_released() const noexcept { return state.load() == released; }
-    bool is_fast_releasing() const noexcept;
-    juce::MPENote get_note() const noexcept { return getCurrentlyPlayingNote(); }
     float get_note_bend() const noexcept { return shared.get_channel_pitch_bend (channel); }
     float get_master_bend() const noexcept { return shared.get_master_bend(); }
     int get_index() const noexcept { return index; }

@@ -41,7 +41,6 @@ public:
 
     virtual void prepare_to_play (double sample_rate) = 0;
     virtual void release_resources() = 0;
-    virtual void process_events (const juce::MidiMessageMetadata*, const juce::MidiMessageMetadata*, int) {}
     /** Renders n samples (at most max_block_size) into the two output buffers. Audio thread. */
     virtual void process_block (juce::MidiBuffer&, int) {}
     /** Audio thread: how many samples are left, up to the given sub-block size, in the current

@@ -597,21 +597,6 @@ juce::File TheModel::get_user_patch_save_dir() const
     return juce::File::isAbsolutePath (path) ? juce::File (path) : fallback;
 }
 
-bool TheModel::get_show_tooltips() const
-{
-    auto* settings = get_settings();
-    return settings == nullptr || settings->getBoolValue (setting_keys::show_tooltips, true);
-}
-
-void TheModel::set_show_tooltips (bool show)
-{
-    if (auto* settings = get_settings())
-    {
-        settings->setValue (setting_keys::show_tooltips, show);
-        settings->saveIfNeeded();
-    }
-}
-
 std::shared_ptr<TessaronWaveTable> TheModel::get_wavetable() const
 {
     // The table the state holds: one being built for a load is waited for (a fraction of a
@@ -619,15 +604,6 @@ std::shared_ptr<TessaronWaveTable> TheModel::get_wavetable() const
     if (table_build != nullptr)
         table_build->wait_until_built (table_wait_ms);
     return synth->wavetable.load();
-}
-
-std::function<int()> TheModel::make_clip_state_getter()
-{
-    return [weak_out = std::weak_ptr<TheOut> (out)]
-    {
-        const auto section = weak_out.lock();
-        return section != nullptr ? section->get_indicator() : 0;
-    };
 }
 
 //==============================================================================

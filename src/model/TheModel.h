@@ -137,10 +137,7 @@ public:
     std::shared_ptr<PeakMeter> get_level_meter_right() const { return out->right_meter; }
     BlockStripState* find_block_strip (const juce::String& name) const { return block_context->find_block_strip (name); }
     juce::File get_user_patch_save_dir() const;
-    bool get_show_tooltips() const;
-    void set_show_tooltips (bool show);
     std::shared_ptr<TessaronWaveTable> get_wavetable() const;
-    std::function<int()> make_clip_state_getter();
 
     //==============================================================================
     // Module presets of the blocks of the live strips (message thread). Each apply or reset is
@@ -304,9 +301,8 @@ private:
     static constexpr int latency_watch_ms = 20;
     // The effect strip's latency as the audio side last found it.
     std::atomic<int> strip_latency { 0 };
-    // The limiter switch itself, found once: the timer reads it every second.
+    // The limiter switch itself, found once: the latency watch reads it every 20 ms.
     std::shared_ptr<PluginParam> limiter_on;
-    void resync_sequencer();
     void give_main_envelope_its_lasting_id();
     void apply_microtuning_mode();
     void count_added_mod_src (const juce::ValueTree& tree, const juce::String& word, juce::int32& counter);

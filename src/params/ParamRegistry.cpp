@@ -142,14 +142,6 @@ void ParamRegistry::reset_params_except (const juce::StringArray& ids)
     });
 }
 
-void ParamRegistry::reset_all_offsets()
-{
-    const auto map = params.load();
-
-    for (const auto& [id, param] : *map)
-        param->offsets.reset();
-}
-
 //==============================================================================
 void ParamRegistry::add_modulated_param (const std::shared_ptr<PluginParam>& param)
 {

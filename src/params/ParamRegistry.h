@@ -52,7 +52,6 @@ public:
     // Message thread.
     void reset_group (const juce::String& group);
     void reset_params_except (const juce::StringArray& ids);
-    void reset_all_offsets();
     void add_modulated_param (const std::shared_ptr<PluginParam>& param);
     void on_modulation_removed (const std::shared_ptr<PluginParam>& param);
 

@@ -11,7 +11,6 @@ ParamSpec::ParamSpec (juce::String id_, juce::String short_name_, juce::String n
 }
 
 ParamSpec ParamSpec::with_id (const juce::String& text) const          { auto s = *this; s.id = text; return s; }
-ParamSpec ParamSpec::with_name (const juce::String& text) const        { auto s = *this; s.name = text; return s; }
 ParamSpec ParamSpec::with_unit (const juce::String& text) const        { auto s = *this; s.unit = text; return s; }
 ParamSpec ParamSpec::with_description (const juce::String& text) const { auto s = *this; s.description = text; return s; }
 ParamSpec ParamSpec::with_group (const juce::String& text) const       { auto s = *this; s.group = text; return s; }

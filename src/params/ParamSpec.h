@@ -35,7 +35,6 @@ struct ParamSpec
     float mod_scale = 1.0f;
 
     ParamSpec with_id (const juce::String& text) const;
-    ParamSpec with_name (const juce::String& text) const;
     ParamSpec with_unit (const juce::String& text) const;
     ParamSpec with_description (const juce::String& text) const;
     ParamSpec with_group (const juce::String& text) const;

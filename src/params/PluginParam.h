@@ -86,10 +86,6 @@ public:
 
     // Forwarded to the offsets.
     void reset_offsets() { offsets.reset(); }
-    float update_mono_offsets() { return offsets.update_mono(); }
-    float update_mono_offsets_locked() { return offsets.update_mono_locked(); }
-    void update_voice_offset (int voice) { offsets.update_voice (voice); }
-    void update_voice_offset_locked (int voice) { offsets.update_voice_locked (voice); }
 
     const ParamDef def;
     const std::shared_ptr<FloatValue> value;

@@ -186,6 +186,5 @@ int SimdSelfTest::checks_performed() const
 bool simd_test_failed()                                      { return process_self_test().test_failed(); }
 void run_simd_self_test()                                    { process_self_test().test_failed(); }
 int simd_checks_performed()                                  { return process_self_test().checks_performed(); }
-bool report_simd_test_error (bool ok, const juce::String& name) { return process_self_test().report (ok, name); }
 
 } // namespace tessaron

@@ -41,7 +41,4 @@ void run_simd_self_test();
 /** How many checks the process's self-check has performed. */
 int simd_checks_performed();
 
-/** Counts one check of the process's self-check (see SimdSelfTest::report). */
-bool report_simd_test_error (bool ok, const juce::String& name);
-
 } // namespace tessaron

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Everything the map (docs/ARCHITECTURE.md) names in the code must exist: every file or folder
 # path, every file name in its lists, every Class::member. A rename that forgets the map fails here.
+# And the map's timer table names every file of src/ that starts a timer, so a new one is listed.
 #   check-map.sh [REPO_DIR [MAP]]   prints each name the tree lacks as "map: LINE: NAME" and
 #                                   exits 1 if any
 # Paths are relative to src/ unless they start with another top folder, as the map says; a path
@@ -89,5 +90,12 @@ while IFS= read -r line; do
         file_name_exists "$name" || report "$lineno" "$name"
     done < <(sed 's/`[^`]*`//g' <<<"$line" | grep -oE '\b[A-Z][A-Za-z0-9_]*\.(cpp|h)\b' || true)
 done < "$MAP"
+
+# Every file of src/ that starts a timer is named in the timer table (the section "The timers").
+timer_section="$(awk '/^#+ [0-9.]* *The timers/ { on = 1; next } on && /^#/ { on = 0 } on' "$MAP")"
+while IFS= read -r file; do
+    grep -qF "\`${file#src/}\`" <<<"$timer_section" || report "timers" "${file#src/} starts a timer the timer table leaves out"
+done < <(grep -rnE --include='*.h' --include='*.cpp' '\bstartTimer(Hz)? *\(' src 2>/dev/null \
+             | grep -vE ':[0-9]+: *//|void +([A-Za-z_]+::)?startTimer' | cut -d: -f1 | sort -u)
 
 exit $missing

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The format check judges what a change adds and nothing else: tried on a small planted checkout
 # whose committed lines are out of style, a change in style passes, a change out of style fails,
-# and so does a new file out of style that git does not track yet.
+# and so does a new file out of style that git does not track yet; lines a change only deletes
+# leave the lines beside them unjudged.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -16,6 +17,8 @@ git config user.name planted
 cp "$ROOT/.clang-format" .
 # Out of style from the start: an old line the check must leave alone.
 printf 'int old_one(int a){return a;}\n' > a.cpp
+# A hand-aligned table of one-liners, which the style would write otherwise.
+printf 'int one()   { return 1; }\nint two()   { return 2; }\nint three() { return 3; }\n' > c.cpp
 git add . && git commit -qm base
 
 fail=0
@@ -35,6 +38,10 @@ printf 'int old_one(int a){return a;}\n\nint f(int a){ return g(a,1); }\n' > a.c
 expect 1 "a changed line out of style"
 
 git checkout -q a.cpp
+printf 'int one()   { return 1; }\nint three() { return 3; }\n' > c.cpp
+expect 0 "a line deleted from a table out of style"
+
+git checkout -q c.cpp
 printf 'int h(int a){return a;}\n' > b.cpp
 expect 1 "a new untracked file out of style"
 

@@ -65,7 +65,7 @@ void OrbModBlock::process (StereoBuffer& buffer, int n)
     if (params.size() < 6 || n <= 0)
         return;
 
-    const int mode = get_switch_value (0);
+    const int mode = get_switch_value (mode_switch);
     orbit.modulator_through_hilbert = mode == circle;
     orbit.modulator_from_chainsaw = mode != ellipse;
     orbit.set_params (get_modulated_param (character), get_modulated_param (ratio), note,

@@ -16,6 +16,7 @@ class OrbModBlock final : public VoiceBlock
 {
 public:
     enum Param { character = 0, ratio, flux, inharm, wet };
+    enum Switch { mode_switch = 0 };
     enum Mode { parabel = 0, circle, ellipse };
 
     explicit OrbModBlock (const BlockTypeEntry::Args& args);

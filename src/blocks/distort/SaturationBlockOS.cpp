@@ -108,7 +108,7 @@ int SaturationBlockOS::get_latency_samples() const
 
 void SaturationBlockOS::shape (float* l, float* r, int count) noexcept
 {
-    const int type = saturation::clamp_type (get_switch_value (0));
+    const int type = saturation::clamp_type (get_switch_value (type_switch));
     auto& d = smoothers[drive];
     d.update (get_modulated_param (drive));
 

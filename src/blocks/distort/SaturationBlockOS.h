@@ -18,6 +18,7 @@ class SaturationBlockOS final : public VoiceBlock
 {
 public:
     enum Param { drive = 0, wet, atten };
+    enum Switch { type_switch = 0 };
 
     explicit SaturationBlockOS (const BlockTypeEntry::Args& args);
     ~SaturationBlockOS() override;

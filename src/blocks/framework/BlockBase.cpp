@@ -34,24 +34,6 @@ int BlockBase::get_chain_index() const
     return chain != nullptr ? chain->find_block_index (instance_id) : -1;
 }
 
-bool BlockBase::can_move_left() const
-{
-    if (chain == nullptr)
-        return false;
-
-    const int i = get_chain_index();
-    return chain->can_swap_blocks (i, i - 1);
-}
-
-bool BlockBase::can_move_right() const
-{
-    if (chain == nullptr)
-        return false;
-
-    const int i = get_chain_index();
-    return chain->can_swap_blocks (i, i + 1);
-}
-
 juce::ValueTree BlockBase::to_tree() const
 {
     juce::ValueTree tree (ids::BLOCK_VT);

@@ -43,8 +43,6 @@ struct BlockBase
 
     /** Position in the chain's sequence; -1 outside a chain or the sequence. */
     int get_chain_index() const;
-    bool can_move_left() const;
-    bool can_move_right() const;
 
     /** A new module tree with the five identity properties. */
     juce::ValueTree to_tree() const;
@@ -81,9 +79,6 @@ public:
     std::shared_ptr<PluginParam> get_switch_param (int i) const;
     juce::String get_switch_param_id (int i) const;
     int get_switch_value (int i) const;
-    // The catalogue's engines call switch parameters generic parameters.
-    std::shared_ptr<PluginParam> get_generic_param (int i) const { return get_switch_param (i); }
-    int get_generic_param_value01 (int i) const { return get_switch_value (i); }
     std::shared_ptr<PluginParam> find_param (const juce::String& specific_id) const;
     bool is_on_param_on() const;
 

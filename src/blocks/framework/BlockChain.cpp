@@ -404,18 +404,6 @@ std::shared_ptr<VoiceBlock> BlockChain::get_block_for_tree (const juce::ValueTre
     return get_block_by_instance_id (BlockBase::from_tree (module).instance_id);
 }
 
-std::vector<std::shared_ptr<VoiceBlock>> BlockChain::get_instances_of_type (const juce::String& type_id) const
-{
-    std::vector<std::shared_ptr<VoiceBlock>> found;
-
-    for (auto& b : instances)
-        if (b->type_id == type_id)
-            found.push_back (b);
-
-    std::stable_sort (found.begin(), found.end(), [] (auto& a, auto& b) { return a->instance < b->instance; });
-    return found;
-}
-
 juce::String BlockChain::get_strip_name() const
 {
     return strip != nullptr ? strip->name : juce::String();
@@ -459,18 +447,6 @@ bool BlockChain::can_swap_blocks (int i, int j) const
 {
     auto pending = sequence.load();
     return pending != nullptr && pending->can_swap (i, j);
-}
-
-bool BlockChain::can_move_left (const juce::String& instance_id) const
-{
-    const int k = find_block_index (instance_id);
-    return can_swap_blocks (k, k - 1);
-}
-
-bool BlockChain::can_move_right (const juce::String& instance_id) const
-{
-    const int k = find_block_index (instance_id);
-    return can_swap_blocks (k, k + 1);
 }
 
 void BlockChain::clear()

@@ -75,14 +75,11 @@ public:
     void add_block_instance (std::shared_ptr<VoiceBlock> block, const juce::String& category);
     std::shared_ptr<VoiceBlock> get_block_by_instance_id (const juce::String& instance_id) const;
     std::shared_ptr<VoiceBlock> get_block_for_tree (const juce::ValueTree& module) const;
-    std::vector<std::shared_ptr<VoiceBlock>> get_instances_of_type (const juce::String& type_id) const;
     juce::String get_category (int i) const { return categories[i]; }
     juce::String get_strip_name() const;
     int find_block_index (const juce::String& instance_id) const;
     int find_insert_index (const juce::ValueTree& module) const;
     bool can_swap_blocks (int i, int j) const;
-    bool can_move_left (const juce::String& instance_id) const;
-    bool can_move_right (const juce::String& instance_id) const;
     void clear();
 
     // Sequence edits, driven by the strip's signals.

@@ -153,15 +153,6 @@ bool FxSequence::can_swap (int i, int j) const noexcept
     return order_at (j + 1) >= b;
 }
 
-int FxSequence::find_insert_position (int order) const noexcept
-{
-    for (int c = size(); c >= -1; --c)
-        if (order >= order_at (c))
-            return c + 1;
-
-    return 0;
-}
-
 int FxSequence::get_latency_samples() const noexcept
 {
     int total = 0;

@@ -29,7 +29,6 @@ public:
     int order_at (int i) const noexcept;
     bool is_sorted() const noexcept;
     bool can_swap (int i, int j) const noexcept;
-    int find_insert_position (int order) const noexcept;
     int get_latency_samples() const noexcept;
 
     /** Runs every block in order, each with its own crossfade against its dry copy. n <= 32.

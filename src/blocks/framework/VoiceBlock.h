@@ -88,8 +88,6 @@ public:
         skip. */
     void skip_rest (std::int64_t samples) noexcept;
     void set_smoother_time (int i, float seconds) noexcept;
-    float first_smoothed_value() const noexcept { return smoothers.empty() ? 0.0f : smoothers.front().value; }
-    bool is_first_smoother_ramping() const noexcept { return ! smoothers.empty() && smoothers.front().is_ramping(); }
 
     /** For a type whose fade is not 0.02 s: called from its prepare, after the chain re-timed it. */
     void set_fade_time (float seconds) noexcept;

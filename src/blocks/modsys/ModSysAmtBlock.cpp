@@ -52,7 +52,7 @@ float ModSysAmtBlock::modulate (int for_voice, float value)
     if (params.empty() || params.front() == nullptr)
         return value;
 
-    return amount (value, get_modulated_param (0, for_voice), bipolar.load (std::memory_order_relaxed));
+    return amount (value, get_modulated_param (amt, for_voice), bipolar.load (std::memory_order_relaxed));
 }
 
 } // namespace tessaron

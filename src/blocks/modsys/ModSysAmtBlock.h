@@ -10,6 +10,8 @@ namespace tessaron
 class ModSysAmtBlock final : public VoiceBlock
 {
 public:
+    enum Param { amt = 0 };
+
     explicit ModSysAmtBlock (const BlockTypeEntry::Args& args);
     ~ModSysAmtBlock() override;
 

@@ -55,7 +55,7 @@ float ModSysCurveBlock::modulate (int for_voice, float value)
     if (params.empty() || params.front() == nullptr)
         return value;
 
-    return curve (value, get_modulated_param (0, for_voice), bipolar.load (std::memory_order_relaxed));
+    return curve (value, get_modulated_param (curve_param, for_voice), bipolar.load (std::memory_order_relaxed));
 }
 
 } // namespace tessaron

@@ -11,6 +11,8 @@ namespace tessaron
 class ModSysCurveBlock final : public VoiceBlock
 {
 public:
+    enum Param { curve_param = 0 };
+
     explicit ModSysCurveBlock (const BlockTypeEntry::Args& args);
     ~ModSysCurveBlock() override;
 

@@ -24,13 +24,6 @@ void SimpleCompressor::Delay::prepare (const juce::dsp::ProcessSpec& newSpec)
     write_position = 0;
 }
 
-void SimpleCompressor::Delay::set_delay_time (float seconds)
-{
-    delay_time = std::max (seconds, 0.0f);
-    bypassed = seconds <= 0.0f;
-    prepare (spec);
-}
-
 void SimpleCompressor::Delay::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     if (bypassed)
@@ -93,17 +86,6 @@ void SimpleCompressor::set_release_time (float seconds) noexcept
 {
     release_time = seconds;
     release_coefficient = coefficient_for (seconds, gc_sample_rate);
-}
-
-void SimpleCompressor::set_lookahead_time (float seconds)
-{
-    lookahead_time = std::max (seconds, 0.0f);
-    if (la_sample_rate > 0.0)
-    {
-        lookahead_samples = (int) (lookahead_time * la_sample_rate);
-        lookahead.assign ((size_t) (std::max (0, block_size) + lookahead_samples), 0.0f);
-        write_position = 0;
-    }
 }
 
 void SimpleCompressor::prepare (const juce::dsp::ProcessSpec& spec)

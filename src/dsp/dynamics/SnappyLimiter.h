@@ -23,7 +23,6 @@ public:
         void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
         void reset() override { buffer.clear(); }
 
-        void set_delay_time (float seconds);
         int get_delay_in_samples() const noexcept { return bypassed ? 0 : delay_in_samples; }
 
         juce::dsp::ProcessSpec spec { -1.0, 0, 0 };
@@ -54,7 +53,6 @@ public:
     void set_makeup_gain (float db) noexcept { makeup = db; }
     void set_attack_time (float seconds) noexcept;
     void set_release_time (float seconds) noexcept;
-    void set_lookahead_time (float seconds);
 
     // Other threads may read these while the audio thread writes them.
     float get_max_gain_reduction() const noexcept { return deepest_reduction.load (std::memory_order_relaxed); }

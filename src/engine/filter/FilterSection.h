@@ -100,9 +100,10 @@ private:
     S common;
 };
 
-// A voice's filter section: drive, cut filter (high-pass or notch), filters A and B, modal
-// resonator, inharmonic shift, chainsaw, second drive and DC blocker. Each stage fades in and
-// out with its switch.
+// A voice's filter section, the voice's whole filter chain: drive, cut filter (high-pass or
+// notch), filters A and B, modal resonator, inharmonic shift, chainsaw, second drive and DC
+// blocker. Each stage fades in and out with its switch. Filters A and B are its FilterChain,
+// which despite its name holds only those two models.
 class FilterSection
 {
 public:

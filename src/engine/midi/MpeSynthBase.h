@@ -42,7 +42,6 @@ public:
     MpeVoice* getVoice (int index) const noexcept;
 
     void setVoiceStealingEnabled (bool steal) noexcept { steal_voices.store (steal); }
-    bool isVoiceStealingEnabled() const noexcept { return steal_voices.load(); }
     void setMinimumRenderingSubdivisionSize (int samples, bool strict = false) noexcept;
 
     void setZoneLayout (juce::MPEZoneLayout layout) { instrument.setZoneLayout (layout); }
@@ -56,7 +55,6 @@ public:
 
     /** While no block renders: ends every note and voice at once and tells the voices the rate. */
     virtual void setCurrentPlaybackSampleRate (double rate);
-    double getSampleRate() const noexcept { return sample_rate; }
 
     // Audio thread.
     /** Renders samples start .. start + n of the output, applying the buffer's events in that

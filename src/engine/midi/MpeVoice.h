@@ -31,8 +31,7 @@ public:
     /** Adds the voice's sound into the output's samples start .. start + n. */
     virtual void renderNextBlock (juce::AudioBuffer<float>& output, int start, int n) = 0;
 
-    virtual void setCurrentSampleRate (double rate) { currentSampleRate = rate; }
-    double getSampleRate() const noexcept { return currentSampleRate; }
+    virtual void setCurrentSampleRate (double /*rate*/) {}
 
     /** The synthesiser's count of started notes when this voice's note started: lower is older. */
     juce::uint32 noteOnTime = 0;
@@ -41,7 +40,6 @@ protected:
     /** Ends the note for good; the voice is free again. */
     void clearCurrentNote() noexcept { currentlyPlayingNote = juce::MPENote(); }
 
-    double currentSampleRate = 0.0;
     juce::MPENote currentlyPlayingNote;
 
 private:

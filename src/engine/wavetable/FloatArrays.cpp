@@ -42,15 +42,6 @@ juce::Array<float> hann_window (int n)
     return w;
 }
 
-void normalise_peak (juce::Array<float>& values)
-{
-    float peak = 0.0f;
-    for (auto v : values)
-        peak = std::max (peak, std::abs (v));
-    if (peak > 0.0f)
-        scale_array (values, 1.0f / peak);
-}
-
 juce::Array<float> add_arrays (const juce::Array<float>& a, const juce::Array<float>& b)
 {
     juce::Array<float> sum;
@@ -59,12 +50,6 @@ juce::Array<float> add_arrays (const juce::Array<float>& a, const juce::Array<fl
     for (int i = 0; i < n; ++i)
         sum.add (a.getUnchecked (i) + b.getUnchecked (i));
     return sum;
-}
-
-void scale_array (juce::Array<float>& values, float factor)
-{
-    for (auto& v : values)
-        v *= factor;
 }
 
 bool all_finite (const juce::Array<float>& values)

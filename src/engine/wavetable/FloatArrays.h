@@ -13,13 +13,8 @@ juce::Array<int> find_peaks (const juce::Array<float>& values);
 /** sin^2 (pi m / n) for m = 0 .. n - 1. */
 juce::Array<float> hann_window (int n);
 
-/** Scales to a largest absolute value of 1; an all-zero array is left alone. */
-void normalise_peak (juce::Array<float>& values);
-
 /** Element-wise sum over the shorter length. */
 juce::Array<float> add_arrays (const juce::Array<float>& a, const juce::Array<float>& b);
-
-void scale_array (juce::Array<float>& values, float factor);
 
 /** True when every value is a finite number. */
 bool all_finite (const juce::Array<float>& values);

@@ -107,12 +107,6 @@ void VarArchive::field (Serializable& record)
         record.from_var (next_element());
 }
 
-bool VarArchive::has_valid_format (const juce::var& stored) const
-{
-    return format_id.isNotEmpty() ? has_string_format_id (stored, format_id)
-                                  : has_int_format_id (stored, int_format_id);
-}
-
 bool VarArchive::has_string_format_id (const juce::var& stored, const juce::String& id)
 {
     const auto* array = stored.getArray();

@@ -45,7 +45,6 @@ public:
 
     void start_reading (const juce::var& stored);
 
-    bool is_reading() const { return mode == 1; }
     bool is_writing() const { return mode == 0; }
 
     juce::var get_data() const { return data; }
@@ -107,8 +106,6 @@ public:
             }
         }
     }
-
-    bool has_valid_format (const juce::var& stored) const;
 
     static bool has_string_format_id (const juce::var& stored, const juce::String& id);
     static bool has_int_format_id (const juce::var& stored, int id);

@@ -46,7 +46,6 @@ void LatestJob::loop()
             if (stopping || waiting == nullptr)
             {
                 running = false;
-                idle.notify_all();
                 return;
             }
             job = std::move (waiting);
@@ -71,18 +70,6 @@ void LatestJob::stop()
     }
     if (last.joinable())
         last.join();
-}
-
-bool LatestJob::is_busy() const
-{
-    const std::lock_guard<std::mutex> guard (mutex);
-    return running;
-}
-
-bool LatestJob::wait_until_idle (int timeout_ms) const
-{
-    std::unique_lock<std::mutex> guard (mutex);
-    return idle.wait_for (guard, std::chrono::milliseconds (timeout_ms), [this] { return ! running; });
 }
 
 } // namespace tessaron

@@ -3,7 +3,6 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -16,7 +15,7 @@ namespace tessaron
     turns false) and one still waiting is dropped unrun. The thread ends once no job waits and
     starts again for the next, so an idle object holds no thread; stop() (and the destructor)
     waits for a running job to return, so none outlives the object. Any thread may hand jobs over
-    and wait; none of it is for the audio thread. */
+    and stop them; none of it is for the audio thread. */
 class LatestJob
 {
 public:
@@ -34,11 +33,6 @@ public:
         waited for. */
     void stop();
 
-    /** Whether a job runs or waits. */
-    bool is_busy() const;
-    /** Waits until no job runs or waits, at most timeout_ms; true when idle. */
-    bool wait_until_idle (int timeout_ms) const;
-
     LatestJob (const LatestJob&) = delete;
     LatestJob& operator= (const LatestJob&) = delete;
 
@@ -47,7 +41,6 @@ private:
 
     const juce::String name;
     mutable std::mutex mutex;
-    mutable std::condition_variable idle;
     Job waiting;
     bool running = false, stopping = false;
     std::atomic<juce::uint64> newest { 0 };

@@ -27,7 +27,6 @@ public:
     ToneFilter();
 
     void set_lowpass_range (float start, float end) { lowpass_range = GeometricRange (start, end); }
-    void set_highpass_range (float start, float end) { highpass_range = GeometricRange (start, end); }
     /** -1 (darkest) .. 1 (thinnest); 0 is neutral. */
     void set_tone (float tone) noexcept;
     /** Once per chunk of n samples, before its samples. */

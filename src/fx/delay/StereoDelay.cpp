@@ -32,13 +32,6 @@ void StereoDelay::set_mix_feedback (float new_mix, float feedback)
     feedback_left = feedback_right = feedback * 0.95f;
 }
 
-void StereoDelay::set_levels (float new_mix, float feedback_l, float feedback_r)
-{
-    mix = new_mix;
-    feedback_left = feedback_l * 0.95f;
-    feedback_right = feedback_r * 0.95f;
-}
-
 void StereoDelay::prepare (double rate)
 {
     if (rate == sample_rate)

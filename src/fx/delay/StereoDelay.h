@@ -22,7 +22,6 @@ public:
     /** Milliseconds; each time is raised to 1 and cut to the maximum. */
     void set_tap_times (float out_left, float out_right, float fb_left, float fb_right);
     void set_mix_feedback (float mix, float feedback);
-    void set_levels (float mix, float feedback_l, float feedback_r);
     void set_cross (float value) { cross = value; }
 
     float cross = 0.0f;

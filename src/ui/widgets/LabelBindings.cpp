@@ -34,7 +34,7 @@ void connect_value_and_name_texts (Receiver* receiver, LabeledSlider* slider, Te
     });
 }
 
-void LabeledSlider::connect_changes (Receiver* receiver, LabeledSlider* slider, std::function<juce::String (float)> value_text)
+void connect_value_and_caption_texts (Receiver* receiver, LabeledSlider* slider, std::function<juce::String (float)> value_text)
 {
     if (receiver == nullptr || slider == nullptr)
         return;

@@ -62,7 +62,6 @@ public:
     virtual juce::String get_tooltip() { return tooltip; }
     virtual void set_title (const juce::String& text);
     virtual juce::String get_title() { return title; }
-    virtual void on_drag_started() {}
 
     void add_float_param (const juce::String& name, float* member);
     void add_string_param (const juce::String& name, juce::String* member);

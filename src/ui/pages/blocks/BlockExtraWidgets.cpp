@@ -15,7 +15,7 @@ void add_block_extra_widgets (const std::shared_ptr<VoiceBlock>& block, UiKit& k
 {
     if (auto* curve = dynamic_cast<ModSysCurveBlock*> (block.get()))
     {
-        kit.add_component ("curve_display", new CurveMapWidget (&editor, curve->get_param_shared (0)), true);
+        kit.add_component ("curve_display", new CurveMapWidget (&editor, curve->param_named ("Curve")), true);
         return;
     }
 

@@ -14,6 +14,7 @@
 #include "ui/pages/modulation/ModSrcPageSupport.h"
 #include "ui/widgets/buttons/ActionButtons.h"
 #include "ui/widgets/modulation/AnalogADSRWidget.h"
+#include "ui/widgets/LabelBindings.h"
 #include "ui/widgets/sliders/LabeledSlider.h"
 #include "ui/widgets/NameAlert.h"
 
@@ -159,10 +160,8 @@ void ModSrcMainAdsrWidget::update_time_texts()
         text_receivers[(size_t) i]->unlink_all();
         // Snapped to the microsecond: a time stored as 0.05 s may come back from the parameter as
         // 0.0499999 s, which the whole-millisecond text would cut to "49ms".
-        LabeledSlider::connect_changes (text_receivers[(size_t) i].get(), slider, [factor] (float seconds)
-        {
-            return time_to_string (std::round (seconds * factor * 1.0e6f) / 1.0e6f);
-        });
+        const auto text = [factor] (float seconds) { return time_to_string (std::round (seconds * factor * 1.0e6f) / 1.0e6f); };
+        connect_value_and_caption_texts (text_receivers[(size_t) i].get(), slider, text);
     }
 }
 

@@ -270,21 +270,6 @@ void PresetTableWidget::scroll_to_column (int column)
     repaint();
 }
 
-void PresetTableWidget::scroll_left()
-{
-    scroll_to_column (first_column >= 2 ? first_column - 1 : 0);
-}
-
-void PresetTableWidget::scroll_right()
-{
-    scroll_to_column (juce::jmin (first_column + 1, last_first_column()));
-}
-
-PresetInfo PresetTableWidget::get_preset (int index) const
-{
-    return juce::isPositiveAndBelow (index, presets.size()) ? presets[index] : empty_preset_info();
-}
-
 juce::String PresetTableWidget::get_name (int index) const
 {
     return juce::isPositiveAndBelow (index, presets.size()) ? presets.getReference (index)->name : juce::String();

@@ -81,10 +81,7 @@ public:
     void set_current_file (const juce::String& path);
     void select_current (bool scroll);
     void scroll_to_column (int column);
-    void scroll_left();
-    void scroll_right();
 
-    PresetInfo get_preset (int index) const;
     juce::String get_name (int index) const;
     juce::String get_display_text (int index) const;
     bool is_favourite (int index) const;

@@ -68,7 +68,6 @@ public:
     void move_item (int from, int to);
     void set_slots (int n);
     int get_item_count() const { return items.size(); }
-    bool has_room() const { return items.size() < slots && show_plus; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -31,11 +31,6 @@ public:
     void resized() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
-    /** A press or drag shows the value function's text of the plain value in the label, the
-        release the parameter's short name (empty while unbound). Nothing without receiver and
-        slider; every handler dies with the receiver. */
-    static void connect_changes (Receiver* receiver, LabeledSlider* slider, std::function<juce::String (float)> value_text);
-
     std::shared_ptr<SliderWidget> slider;
     std::shared_ptr<TextLabel> label;
     float label_h = 0.3f;

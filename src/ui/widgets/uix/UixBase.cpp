@@ -241,13 +241,6 @@ void UixBase::set_widget_visible (const juce::String& id, bool visible)
     report_miss (578, id);
 }
 
-void UixBase::set_widget_shown (const juce::String& id, bool shown)
-{
-    if (auto* c = get_component (id))
-        return c->setVisible (shown);
-    report_miss (664, id);
-}
-
 void UixBase::set_widget_greyed_out (const juce::String& id, bool greyed_out)
 {
     if (auto* l = get_layoutable (id))

@@ -79,7 +79,6 @@ public:
     void set_widget_param (const juce::String& id, const juce::String& key, const juce::String& text);
     void set_tooltip (const juce::String& id, const juce::String& text) { set_widget_param (id, "tooltip", text); }
     void set_widget_visible (const juce::String& id, bool visible);
-    void set_widget_shown (const juce::String& id, bool shown);
     void set_widget_greyed_out (const juce::String& id, bool greyed_out);
     void set_toggle_state (const juce::String& id, bool on);
 
@@ -135,7 +134,6 @@ public:
     // The state's patch name and preset file.
     void set_patch_name (const juce::String& name);
     juce::String get_patch_name();
-    void on_patch_file_changed (Receiver* receiver, std::function<void()> handler);
 
     /** The modulation source a tree of the modulation strip names; empty when none. */
     std::shared_ptr<IModSrc> get_mod_src (const juce::ValueTree& tree);

@@ -115,12 +115,6 @@ juce::String UixBase::get_patch_name()
     return model != nullptr && model->state != nullptr ? model->state->get_patch_name() : juce::String();
 }
 
-void UixBase::on_patch_file_changed (Receiver* receiver, std::function<void()> handler)
-{
-    if (model != nullptr && model->state != nullptr && receiver != nullptr && handler != nullptr)
-        model->state->_on_patch_filename_change.connect (receiver, std::move (handler));
-}
-
 std::shared_ptr<IModSrc> UixBase::get_mod_src (const juce::ValueTree& tree)
 {
     if (model == nullptr || model->mod_src_provider == nullptr)

@@ -217,7 +217,7 @@ void UixBase::bind_slider_sync (const juce::String& id)
 void UixBase::bind_slider_callback (const juce::String& id, std::function<juce::String (float)> value_text)
 {
     if (auto* slider = get_labeled_slider (id))
-        LabeledSlider::connect_changes (this, slider, std::move (value_text));
+        connect_value_and_caption_texts (this, slider, std::move (value_text));
 }
 
 void TheUixBase::bind_slider_text (const juce::String& id, const juce::String& prefix, const juce::String& suffix)

@@ -1,7 +1,7 @@
 // The file choosers of the editor ("Load Preset" and the others of the presets menu) open inside
 // the editor, at its content scale and within its window.
 
-#include "EditorPagesFixture.h"
+#include "ui/pages/EditorPagesFixture.h"
 
 #include "ui/pages/presets/PageFileChooser.h"
 #include "ui/pages/presets/SaveUix.h"
