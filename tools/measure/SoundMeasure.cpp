@@ -882,11 +882,17 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
         keep ("pattern", dry);
         const auto onsets = onsets_of (dry);
         f.onsets = (int) onsets.size();
-        // 120 bpm: a sixteenth is 0.125 s.
-        int on_grid = 0;
-        for (double t : onsets)
-            if (std::abs (t / 0.125 - std::round (t / 0.125)) * 0.125 < 0.008)
-                ++on_grid;
+        // 120 bpm: a sixteenth is 0.125 s, an eighth-note triplet 1/6 s. A pattern is on the host's
+        // grid when its notes land on the one or on the other (a triplet pattern on the triplets).
+        const auto share_on = [&onsets] (double step)
+        {
+            int on = 0;
+            for (double t : onsets)
+                if (std::abs (t / step - std::round (t / step)) * step < 0.008)
+                    ++on;
+            return on;
+        };
+        const int on_grid = std::max (share_on (0.125), share_on (1.0 / 6.0));
         f.onsets_on_grid = onsets.empty() ? 0.0 : (double) on_grid / (double) onsets.size();
     }
     return f;

@@ -119,7 +119,6 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
     { "GLITCH_CASCADE", { "plays darker when played harder" } },
     { "GLITCH_MALLETS", { "plays quieter when played harder", "an FX makes no strong change over its held note", "plays darker when played harder" } },
     { "RESONANT_WOOD", { "partials fold back over a run" } },
-    { "TRIPLET_GATES", { "the pattern's notes are off the host's grid" } },
     };
     // clang-format on
     return misses;
