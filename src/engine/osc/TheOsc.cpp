@@ -38,10 +38,22 @@ void OscBlock::read_parameters() noexcept
     auto voice = [v] (const std::shared_ptr<PluginParam>& x) { return x->get_voice_modulated_value (v); };
 
     // The spread moves this block's modulation offset, so it is scaled like any modulation; the
-    // centre block's factor is zero, and it reads no spread.
+    // centre block's factor is zero, and it reads no spread. A spread block keeps its own
+    // conversions: the parameter's one per voice would swing between the two blocks' values.
     const bool spread = spread_factor != 0.0f;
-    s.tune = p.osc_tune->get_voice_modulated_value (v, spread ? voice (p.spread_tune) * spread_factor : 0.0f);
-    s.pan = p.osc_pan->get_voice_modulated_value (v, spread ? voice (p.spread_pan) * spread_factor : 0.0f);
+    if (spread && v >= 0)
+    {
+        auto spread_reading = [v] (const PluginParam& x, float extra, LastResult& memo) {
+            return memo.get (x.get_voice_modulated_value01 (v, extra), [&x] (float v01) { return x.to_real (v01); });
+        };
+        s.tune = spread_reading (*p.osc_tune, voice (p.spread_tune) * spread_factor, tune_plain);
+        s.pan = spread_reading (*p.osc_pan, voice (p.spread_pan) * spread_factor, pan_plain);
+    }
+    else
+    {
+        s.tune = p.osc_tune->get_voice_modulated_value (v, spread ? voice (p.spread_tune) * spread_factor : 0.0f);
+        s.pan = p.osc_pan->get_voice_modulated_value (v, spread ? voice (p.spread_pan) * spread_factor : 0.0f);
+    }
     s.pan_centre = voice (p.osc_pan);
     const auto on = switches->get();
     s.fil_on = on.fil_on;

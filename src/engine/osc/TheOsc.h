@@ -119,6 +119,7 @@ private:
     float note = -1.0f, frequency = -1.0f, deferred_note = -1.0f;
     LastResult note_ratio; // 2^((note - 69) / 12), the note's frequency over the reference's
     LastResult boost_ratio; // 2^boost, the scanline's multiplication of the partials
+    LastResult tune_plain, pan_plain; // a spread block's tune and pan from their normalised values
     bool settings_fresh = false, pitch_deferred = false;
     bool began = false, lane_waiting = false; // between begin and end
 };
