@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #ifndef TESSARON_SCAN_KERNEL_SCALAR
 #define TESSARON_SCAN_KERNEL_SCALAR
@@ -99,8 +100,8 @@ inline void coordinates (const ScanCoordinates& c, int i, float& phase, float& f
     const float b2 = c.fixed_controls ? c.bio[0] : c.bio[i];
     const float X = (1.0f - b2) * c.x[i] + b2 * c.a[i];
     const float Y = (1.0f - b2) * c.y[i] + b2 * c.b[i];
-    float v = c.vertical[i] + X + 0.5f;
-    float h = Y * 0.27f + 0.5f + c.horizontal[i];
+    float v = (c.fixed_vertical ? c.vertical[0] : c.vertical[i]) + X + 0.5f;
+    float h = Y * 0.27f + 0.5f + (c.fixed_horizontal ? c.horizontal[0] : c.horizontal[i]);
     if (c.wrap_y)
         v -= floor_fast (v);
     if (c.grid)
@@ -241,6 +242,7 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
     const V t = hn::Set (d, g.rose_amount), sq = hn::Set (d, g.rose_shape), tsq = hn::Set (d, g.rose_shape_tanh);
     const V q = hn::Set (d, g.square), h = hn::Set (d, g.square_norm), fifty = hn::Mul (hn::Set (d, 50.0f), q);
     const V size = hn::Set (d, g.size), na = hn::Set (d, g.noise_amount), nd = hn::Set (d, g.noise_density);
+    const V fixedRotation = hn::Set (d, g.rotation);
 
     int i = 0;
 
@@ -309,7 +311,7 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
             radius = hn::Sqrt (hn::Add (hn::Mul (along, along), hn::Mul (across, across)));
         }
 
-        V theta = hn::Add (hn::Add (angle0, hn::LoadU (d, rotation + i)), angle);
+        V theta = hn::Add (hn::Add (angle0, g.fixed_rotation ? fixedRotation : hn::LoadU (d, rotation + i)), angle);
         if (g.fm_depth != 0.0f)
             theta = hn::Add (theta, hn::Mul (fmDepth, fast_cos (hn::LoadU (d, fm_phase + i))));
 
@@ -341,7 +343,8 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
     }
 
     for (; i < n; ++i)
-        scan_detail::point (g, phase[i], rotation[i], fm_phase[i], rose_phase[i], x_out[i], y_out[i]);
+        scan_detail::point (g, phase[i], g.fixed_rotation ? g.rotation : rotation[i], fm_phase[i], rose_phase[i], x_out[i],
+                            y_out[i]);
 }
 
 void ScanGeometryMovingBlock (const ScanControls& c, const float* phase, const float* rotation, const float* fm_phase,
@@ -491,28 +494,47 @@ void ScanCoordinatesBlock (const ScanCoordinates& c, float* phase_out, float* fr
     // The inputs as locals: the stores below could otherwise move them for all the compiler knows.
     const float *const xs = c.x, *const ys = c.y, *const as = c.a, *const bs = c.b, *const bios = c.bio,
                       *const crushes = c.crush, *const verticals = c.vertical, *const horizontals = c.horizontal;
+    const V vertical0 = hn::Set (d, c.fixed_vertical ? verticals[0] : 0.0f);
+    const V horizontal0 = hn::Set (d, c.fixed_horizontal ? horizontals[0] : 0.0f);
 
+    // The loop for each way of taking the controls and the offsets, each decided once for the block.
     int i = 0;
-    for (; i + lanes <= n; i += lanes)
+    auto run = [&] (auto fixedTag, auto fixedVerticalTag, auto fixedHorizontalTag)
     {
-        const V b2 = fixed ? fixedBio : hn::LoadU (d, bios + i);
-        const V keep = hn::Sub (one, b2);
-        const V X = hn::Add (hn::Mul (keep, hn::LoadU (d, xs + i)), hn::Mul (b2, hn::LoadU (d, as + i)));
-        const V Y = hn::Add (hn::Mul (keep, hn::LoadU (d, ys + i)), hn::Mul (b2, hn::LoadU (d, bs + i)));
-        V v = hn::Add (hn::Add (hn::LoadU (d, verticals + i), X), half);
-        V h = hn::Add (hn::Add (hn::Mul (Y, frameScale), half), hn::LoadU (d, horizontals + i));
-        if (wrap)
-            v = hn::Sub (v, hn::Floor (v));
-        if (grid)
+        constexpr bool Fixed = decltype (fixedTag)::value, FixedVertical = decltype (fixedVerticalTag)::value,
+                       FixedHorizontal = decltype (fixedHorizontalTag)::value;
+        for (; i + lanes <= n; i += lanes)
         {
-            const V k = fixed ? fixedCrush : hn::LoadU (d, crushes + i);
-            const auto on = hn::Gt (k, zero);
-            v = hn::IfThenElse (on, hn::Mul (round_away (hn::Div (v, k)), k), v);
-            h = hn::IfThenElse (on, hn::Div (hn::Mul (round_away (hn::Div (hn::Mul (h, gridRatio), k)), k), gridRatio), h);
+            const V b2 = Fixed ? fixedBio : hn::LoadU (d, bios + i);
+            const V keep = hn::Sub (one, b2);
+            const V X = hn::Add (hn::Mul (keep, hn::LoadU (d, xs + i)), hn::Mul (b2, hn::LoadU (d, as + i)));
+            const V Y = hn::Add (hn::Mul (keep, hn::LoadU (d, ys + i)), hn::Mul (b2, hn::LoadU (d, bs + i)));
+            V v = hn::Add (hn::Add (FixedVertical ? vertical0 : hn::LoadU (d, verticals + i), X), half);
+            V h = hn::Add (hn::Add (hn::Mul (Y, frameScale), half),
+                           FixedHorizontal ? horizontal0 : hn::LoadU (d, horizontals + i));
+            if (wrap)
+                v = hn::Sub (v, hn::Floor (v));
+            if (grid)
+            {
+                const V k = Fixed ? fixedCrush : hn::LoadU (d, crushes + i);
+                const auto on = hn::Gt (k, zero);
+                v = hn::IfThenElse (on, hn::Mul (round_away (hn::Div (v, k)), k), v);
+                h = hn::IfThenElse (on, hn::Div (hn::Mul (round_away (hn::Div (hn::Mul (h, gridRatio), k)), k), gridRatio), h);
+            }
+            hn::StoreU (clamp01 (v), d, phase_out + i);
+            hn::StoreU (clamp01 (h), d, frame_out + i);
         }
-        hn::StoreU (clamp01 (v), d, phase_out + i);
-        hn::StoreU (clamp01 (h), d, frame_out + i);
-    }
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    auto with_offsets = [&] (auto fixedTag)
+    {
+        if (c.fixed_vertical)
+            c.fixed_horizontal ? run (fixedTag, Yes {}, Yes {}) : run (fixedTag, Yes {}, No {});
+        else
+            c.fixed_horizontal ? run (fixedTag, No {}, Yes {}) : run (fixedTag, No {}, No {});
+    };
+    fixed ? with_offsets (Yes {}) : with_offsets (No {});
 
     for (; i < n; ++i)
         scan_detail::coordinates (c, i, phase_out[i], frame_out[i]);
@@ -544,7 +566,8 @@ void scan_geometry_scalar (const ScanGeometry& g, const float* phase, const floa
                            const float* rose_phase, float* x_out, float* y_out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        scan_detail::point (g, phase[i], rotation[i], fm_phase[i], rose_phase[i], x_out[i], y_out[i]);
+        scan_detail::point (g, phase[i], g.fixed_rotation ? g.rotation : rotation[i], fm_phase[i], rose_phase[i], x_out[i],
+                            y_out[i]);
 }
 
 void scan_geometry_moving (const ScanControls& c, const float* phase, const float* rotation, const float* fm_phase,
