@@ -529,6 +529,18 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
     g.noise_shape = noise_shape_values;
     g.fixed_rotation = rotationFixed;
     g.rotation = rotation;
+    // A straight line's two directions, worked out again only when its turn changes.
+    if (rotationFixed && g.circle == 0.0f)
+    {
+        if (! (flat_directions_valid && same_bits (rotation, flat_rotation) && same_bits (g.angle, flat_angle)))
+        {
+            scan_flat_directions (rotation, g.angle, flat_directions);
+            flat_rotation = rotation;
+            flat_angle = g.angle;
+            flat_directions_valid = true;
+        }
+        g.flat_directions = flat_directions;
+    }
     scan_geometry (g, phases, rotations, fm_phases, rose_phases, xs, ys, n);
 }
 

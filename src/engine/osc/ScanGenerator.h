@@ -285,6 +285,11 @@ private:
     Settings aimed_settings;
     float aimed_hz = 0.0f, aimed_brute = 0.0f, aimed_depth = 0.0f;
 
+    // A settled straight line's directions (scan_flat_directions) for the rotation and angle
+    // they were worked out for.
+    float flat_directions[4] {};
+    float flat_rotation = 0.0f, flat_angle = 0.0f;
+    bool flat_directions_valid = false;
     // Per-block conversions kept while their inputs hold.
     float pitch_terms_hz = -1.0f, pitch_sync_fade = 1.0f, pitch_rose_depth = 1.0f, pitch_fm_depth = 1.0f,
           pitch_square = 0.0f;

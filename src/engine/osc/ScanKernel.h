@@ -20,7 +20,14 @@ struct ScanGeometry
     // Every sample's rotation is this one (the rotation array is not read; it may be null).
     bool fixed_rotation = false;
     float rotation = 0.0f;
+    // With a fixed rotation: scan_flat_directions of it and the angle, kept by the caller while
+    // they hold (null: worked out where needed).
+    const float* flat_directions = nullptr;
 };
+
+// The two directions a straight line at a fixed rotation and angle points along: the cosines
+// (x, y) along the line, then against it.
+void scan_flat_directions (float rotation, float angle, float (&out)[4]) noexcept;
 
 void scan_geometry (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
                     const float* rose_phase, float* x_out, float* y_out, int n) noexcept;

@@ -82,6 +82,13 @@ TEST (ScanKernel, VectorLanesGiveTheScalarPointsBitForBit)
             reference = g;
             reference.fixed_rotation = round % 2 == 0;
         }
+        // A straight line's directions as a caller keeps them.
+        float directions[4];
+        if (g.fixed_rotation && round % 4 < 2)
+        {
+            scan_flat_directions (g.rotation, g.angle, directions);
+            g.flat_directions = directions;
+        }
 
         std::vector<float> xv (32), yv (32), xs (32), ys (32);
         scan_geometry (g, phase.data(), given.data(), fm.data(), rose.data(), xv.data(), yv.data(), n);
@@ -240,6 +247,13 @@ TEST (ScanKernel, StraightLinesGiveTheScalarPointsBitForBitAtTheirEdges)
                 g.fixed_rotation = turn.fixed;
                 g.rotation = turn.rotation;
                 g.noise_shape = ScanGenerator::noise_shape_values;
+                // Half the lines with their directions as a caller keeps them.
+                float directions[4];
+                if (turn.fixed && circle == 0.0f && std::signbit (circle))
+                {
+                    scan_flat_directions (g.rotation, g.angle, directions);
+                    g.flat_directions = directions;
+                }
                 float rotation[8];
                 std::fill (rotation, rotation + 8, turn.rotation);
                 float xv[8], yv[8], xs[8], ys[8];
