@@ -61,6 +61,7 @@ void TheSynth::on_voice_added (Voice* voice)
     v->osc.set_path (&path_data, path_x, path_y);
     v->osc.set_path_playback (path_reader.is_enabled());
     v->osc.set_scan_share (&scan_share);
+    v->osc.set_osc_share (&osc_share);
     v->osc.osc2.set_share (&osc2_share);
     v->filter.set_share (&filter_share);
     v->use_switches (&switches);
@@ -259,6 +260,7 @@ void TheSynth::render_global_path (int n) noexcept
 void TheSynth::prepare_sub_block (StereoBuffer&, const juce::MidiBuffer&, int)
 {
     scan_share.next_sub_block();
+    osc_share.next_sub_block();
     osc2_share.next_sub_block();
     filter_share.next_sub_block();
     const bool mono = mono_mode != nullptr && mono_mode->get_value01() > 0.5f;

@@ -97,6 +97,8 @@ public:
     PathReader path_reader { &path_data };
     /** The scan settings the voices share, read once per sub-block. */
     ScanSettingsShare scan_share { params.get() };
+    /** The main oscillator blocks' values the voices share, read once per sub-block. */
+    OscSettingsShare osc_share { params.get() };
     /** The secondary oscillator's values the voices share, read once per sub-block. */
     Osc2SettingsShare osc2_share { params.get() };
     /** The filter section's values the voices share, read once per sub-block. */

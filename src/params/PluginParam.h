@@ -72,6 +72,13 @@ public:
         return cached_to_real (modulated01 (offsets.get_voice_offset (voice) + extra_offset), voice + 1);
     }
 
+    /** The normalised value that reading converts to its plain value (a voice of 0 or more): a
+        reader that adds offsets of its own may keep the conversions itself. */
+    float get_voice_modulated_value01 (int voice, float extra_offset) const
+    {
+        return modulated01 (offsets.get_voice_offset (voice) + extra_offset);
+    }
+
     float to_value01 (float plain) const;
     float to_real (float value01) const;
 

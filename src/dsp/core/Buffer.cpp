@@ -1,4 +1,5 @@
 #include "dsp/core/Buffer.h"
+#include "dsp/core/GainKernel.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -55,17 +56,7 @@ void Buffer::copy_from (float* destination, const float* source, int n) noexcept
         std::memmove (destination, source, sizeof (float) * (size_t) n);
 }
 
-void Buffer::apply_gain (float* buffer, float gain, int n) noexcept
-{
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128 g = _mm_set1_ps (gain);
-    for (; i + 4 <= n; i += 4)
-        _mm_storeu_ps (buffer + i, _mm_mul_ps (_mm_loadu_ps (buffer + i), g));
-#endif
-    for (; i < n; ++i)
-        buffer[i] *= gain;
-}
+void Buffer::apply_gain (float* buffer, float gain, int n) noexcept { scale_block (buffer, gain, n); }
 
 namespace
 {

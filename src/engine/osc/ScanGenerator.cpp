@@ -226,6 +226,8 @@ void ScanGenerator::start_note() noexcept
 {
     // The start reads only what it uses here; process reads every setting with each block.
     auto& s = settings;
+    taken_from = nullptr;
+    settings_version = settings_version + 1;
     if (bound)
     {
         s.phi = params.osc_phi->get_bool();
@@ -305,7 +307,7 @@ inline void ScanGenerator::count_down_brute (int n) noexcept
             }
 }
 
-inline bool ScanGenerator::step_rotation (int n, float rs, float* rotations) noexcept
+inline bool ScanGenerator::step_rotation (int n, float rs, float* rotations, bool fillFixed) noexcept
 {
     // The rotation, wrapped into 0..1 at every step; at speed 0 a rotation at or below 0 stays
     // where it is after its first step.
@@ -320,7 +322,8 @@ inline bool ScanGenerator::step_rotation (int n, float rs, float* rotations) noe
     {
         rotation += rs;
         rotation -= floor_fast (rotation);
-        fill_block (rotations, n, rotation);
+        if (fillFixed)
+            fill_block (rotations, n, rotation);
         return true;
     }
     else
@@ -481,13 +484,28 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
     take_held_x (n, smoothX, wraps, horizontals);
     fill_sines (n);
 
-    const bool rotationFixed = step_rotation (n, rs, rotations);
+    // A fixed rotation is handed to the geometry as one value.
+    const bool rotationFixed = step_rotation (n, rs, rotations, false);
 
     count_down_brute (n);
 
-    add_to_each (fixed[s_y], path.y, verticals, n);
-    if (smoothX)
-        add_to_each (fixed[s_x], path.x, horizontals, n);
+    // Without the path its offsets are zeros: each position is one sum for the whole block.
+    if (path.is_cleared())
+    {
+        verticals[0] = fixed[s_y] + path.y[0];
+        shaped_fixed_vertical = true;
+        if (smoothX)
+        {
+            horizontals[0] = fixed[s_x] + path.x[0];
+            shaped_fixed_horizontal = true;
+        }
+    }
+    else
+    {
+        add_to_each (fixed[s_y], path.y, verticals, n);
+        if (smoothX)
+            add_to_each (fixed[s_x], path.x, horizontals, n);
+    }
 
     // The geometry, every sample at once.
     ScanGeometry g;
@@ -511,6 +529,18 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
     g.noise_shape = noise_shape_values;
     g.fixed_rotation = rotationFixed;
     g.rotation = rotation;
+    // A straight line's two directions, worked out again only when its turn changes.
+    if (rotationFixed && g.circle == 0.0f)
+    {
+        if (! (flat_directions_valid && same_bits (rotation, flat_rotation) && same_bits (g.angle, flat_angle)))
+        {
+            scan_flat_directions (rotation, g.angle, flat_directions);
+            flat_rotation = rotation;
+            flat_angle = g.angle;
+            flat_directions_valid = true;
+        }
+        g.flat_directions = flat_directions;
+    }
     scan_geometry (g, phases, rotations, fm_phases, rose_phases, xs, ys, n);
 }
 
@@ -671,19 +701,33 @@ bool ScanGenerator::begin_process (int n, const ScanGenerator* from) noexcept
 {
     if (restart_pending)
         restart();
-    if (settings_kept)
+    const bool kept = settings_kept;
+    if (kept)
     {
         settings_kept = false;
         settings_unchanged = false;
     }
     else if (from != nullptr && bound && from->bound)
     {
-        settings = from->settings;
+        // Settings taken from the same reading of the same scanline as the last block's are
+        // still what this one holds: nothing else wrote them since.
+        if (taken_from == from && taken_version == from->settings_version)
+            settings_unchanged = true;
+        else
+        {
+            settings = from->settings;
+            settings_unchanged = false;
+        }
+        taken_from = from;
+        taken_version = from->settings_version;
         share_seen = 0;
-        settings_unchanged = false;
     }
     else
         read_parameters();
+    if (kept || from == nullptr || ! (bound && from->bound))
+        taken_from = nullptr;
+    if (! settings_unchanged)
+        settings_version = settings_version + 1;
     const auto& s = settings;
     const float hz = (float) frequency;
 
@@ -751,6 +795,7 @@ void ScanGenerator::shape_block() noexcept
     // they are read from the controls' rows.
     shaped_fixed = block_in_lanes;
     shaped_moving = block_moving;
+    shaped_fixed_vertical = shaped_fixed_horizontal = false;
     // The usual block, before anything the per-sample loop needs is set up.
     if (block_in_lanes)
     {
@@ -952,6 +997,7 @@ float ScanGenerator::finish_process (float* phaseOut, float* frameOut) noexcept
     c.crush = fixedControls ? &fixed[s_crush] : shaped_moving ? moving.rows[s_crush] : p.crushes;
     c.vertical = p.verticals, c.horizontal = p.horizontals;
     c.fixed_controls = fixedControls, c.wrap_y = s.wrap_y, c.grid = s.grid;
+    c.fixed_vertical = shaped_fixed_vertical, c.fixed_horizontal = shaped_fixed_horizontal;
     scan_coordinates (c, phaseOut, frameOut, n);
 
     // The phases and the rotation carried on are wrapped as they step, sample by sample: a wrap

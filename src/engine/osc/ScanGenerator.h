@@ -209,8 +209,9 @@ private:
     void take_held_x (int n, bool smoothX, uint32_t wraps, float* horizontals) noexcept;
     void fill_sines (int n) noexcept;
     void count_down_brute (int n) noexcept;
-    // The rotation over a block at a fixed speed (rs turns a sample); true when it holds one value.
-    bool step_rotation (int n, float rs, float* rotations) noexcept;
+    // The rotation over a block at a fixed speed (rs turns a sample); true when it holds one value,
+    // which is then written into rotations only with fillFixed.
+    bool step_rotation (int n, float rs, float* rotations, bool fillFixed = true) noexcept;
     void path_source (int i, float& x, float& y) noexcept;
     float finish_process (float* phaseOut, float* frameOut) noexcept;
     // The note start's clearing of the state process alone reads.
@@ -225,6 +226,11 @@ private:
     // since), and whether this block's reading left them as the last block's.
     uint32_t share_seen = 0;
     bool settings_unchanged = false;
+    // Counts the blocks whose settings may differ from the block's before; and the scanline this
+    // one last took its settings from, at which of its counts (none: read or written otherwise).
+    uint32_t settings_version = 0;
+    const ScanGenerator* taken_from = nullptr;
+    uint32_t taken_version = 0;
 
     bool restart_pending = false, settings_kept = false;
     double phase = 0.0, frequency = -1.0, sample_rate = -1.0;
@@ -262,6 +268,8 @@ private:
     };
     Shaped shaped;
     bool block_shaped = false, shaped_fixed = false, shaped_moving = false, pair_taken = false;
+    // The shaped block's vertical (horizontal) offset is its first entry throughout.
+    bool shaped_fixed_vertical = false, shaped_fixed_horizontal = false;
     // A moving block's controls, a row per smoother; a row whose smoother held still holds its
     // value in its first `held` entries (0: a ramp's values).
     struct MovingControls
@@ -281,6 +289,11 @@ private:
     Settings aimed_settings;
     float aimed_hz = 0.0f, aimed_brute = 0.0f, aimed_depth = 0.0f;
 
+    // A settled straight line's directions (scan_flat_directions) for the rotation and angle
+    // they were worked out for.
+    float flat_directions[4] {};
+    float flat_rotation = 0.0f, flat_angle = 0.0f;
+    bool flat_directions_valid = false;
     // Per-block conversions kept while their inputs hold.
     float pitch_terms_hz = -1.0f, pitch_sync_fade = 1.0f, pitch_rose_depth = 1.0f, pitch_fm_depth = 1.0f,
           pitch_square = 0.0f;

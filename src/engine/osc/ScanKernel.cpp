@@ -17,11 +17,22 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #ifndef TESSARON_SCAN_KERNEL_SCALAR
 #define TESSARON_SCAN_KERNEL_SCALAR
 namespace tessaron::scan_detail
 {
+inline void flat_directions (float rotation, float angle, float (&out)[4]) noexcept
+{
+    using S = ScanGenerator;
+    const float forward = (0.0f + rotation) + angle, backward = (0.5f + rotation) + angle;
+    out[0] = S::fast_cos (forward);
+    out[1] = S::fast_cos (forward - 0.25f);
+    out[2] = S::fast_cos (backward);
+    out[3] = S::fast_cos (backward - 0.25f);
+}
+
 // One sample, as ScanGenerator's per-sample loop computes it with settled controls.
 inline void point (const ScanGeometry& g, float p, float rotation, float fm_phase, float rose_phase, float& xo,
                    float& yo) noexcept
@@ -99,8 +110,8 @@ inline void coordinates (const ScanCoordinates& c, int i, float& phase, float& f
     const float b2 = c.fixed_controls ? c.bio[0] : c.bio[i];
     const float X = (1.0f - b2) * c.x[i] + b2 * c.a[i];
     const float Y = (1.0f - b2) * c.y[i] + b2 * c.b[i];
-    float v = c.vertical[i] + X + 0.5f;
-    float h = Y * 0.27f + 0.5f + c.horizontal[i];
+    float v = (c.fixed_vertical ? c.vertical[0] : c.vertical[i]) + X + 0.5f;
+    float h = Y * 0.27f + 0.5f + (c.fixed_horizontal ? c.horizontal[0] : c.horizontal[i]);
     if (c.wrap_y)
         v -= floor_fast (v);
     if (c.grid)
@@ -218,6 +229,50 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
     const int lanes = (int) hn::Lanes (d);
     const ScanLaneMath<decltype (d)> math;
 
+    int i = 0;
+
+    // A straight line at a fixed angle, left as it is by everything after it (no phase
+    // modulation, rose, squaring or noise): each point lies at one of two directions, along the
+    // line or against it, and only its distance varies. The directions' cosines are the general
+    // path's, worked out once; the distance is the general path's too. Its few constants first.
+    if (g.circle == 0.0f && std::isfinite (g.size_bend) && g.fixed_rotation && g.fm_depth == 0.0f && g.rose_amount == 0.0f
+        && g.square == 0.0f && g.noise_amount == 0.0f)
+    {
+        const V zero = math.zero, one = math.one, half = math.half;
+        const V sync = hn::Set (d, g.sync), width = hn::Sub (one, hn::Set (d, g.pwm));
+        const V b = hn::Set (d, g.circle), twoOneMinusB = hn::Mul (hn::Set (d, 2.0f), hn::Sub (one, b));
+        const V sizeLine = hn::Mul (hn::Set (d, g.size_line), hn::Set (d, 1.0019f)), size = hn::Set (d, g.size);
+        const V t = hn::Set (d, g.rose_amount);
+        float own[4];
+        const float* directions = g.flat_directions;
+        if (directions == nullptr)
+        {
+            scan_detail::flat_directions (g.rotation, g.angle, own);
+            directions = own;
+        }
+        const V cxForward = hn::Set (d, directions[0]), cyForward = hn::Set (d, directions[1]);
+        const V cxBackward = hn::Set (d, directions[2]), cyBackward = hn::Set (d, directions[3]);
+        // The radius as the general path weighs it: rose * 0 + 1 * radius, times size, times a half.
+        const V keepRadius = hn::Sub (one, t);
+        for (; i + lanes <= n; i += lanes)
+        {
+            const V p = hn::LoadU (d, phase + i);
+            V c = hn::Mul (sync, math.std_min (hn::Div (p, width), one));
+            c = hn::Sub (c, hn::Floor (c));
+            V along = hn::Sub (hn::Add (b, hn::Mul (twoOneMinusB, c)), one);
+            along = hn::Mul (along, sizeLine);
+            const V radius = hn::Sqrt (hn::Mul (along, along));
+            const V R = hn::Mul (hn::Mul (hn::Add (hn::Mul (zero, t), hn::Mul (keepRadius, radius)), size), half);
+            // A NaN along (a NaN size) gives a NaN radius, whichever direction it takes.
+            const auto back = hn::Lt (along, zero);
+            hn::StoreU (hn::Mul (hn::IfThenElse (back, cxBackward, cxForward), R), d, x_out + i);
+            hn::StoreU (hn::Mul (hn::IfThenElse (back, cyBackward, cyForward), R), d, y_out + i);
+        }
+        for (; i < n; ++i)
+            scan_detail::point (g, phase[i], g.rotation, fm_phase[i], rose_phase[i], x_out[i], y_out[i]);
+        return;
+    }
+
     const V zero = math.zero, one = math.one, half = math.half, quarter = math.quarter;
     auto std_min = [&] (V a, V b) { return math.std_min (a, b); };
     auto clamp01 = [&] (V v) { return math.clamp01 (v); };
@@ -241,37 +296,7 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
     const V t = hn::Set (d, g.rose_amount), sq = hn::Set (d, g.rose_shape), tsq = hn::Set (d, g.rose_shape_tanh);
     const V q = hn::Set (d, g.square), h = hn::Set (d, g.square_norm), fifty = hn::Mul (hn::Set (d, 50.0f), q);
     const V size = hn::Set (d, g.size), na = hn::Set (d, g.noise_amount), nd = hn::Set (d, g.noise_density);
-
-    int i = 0;
-
-    // A straight line at a fixed angle, left as it is by everything after it (no phase
-    // modulation, rose, squaring or noise): each point lies at one of two directions, along the
-    // line or against it, and only its distance varies. The directions' cosines are the general
-    // path's, worked out once; the distance is the general path's too.
-    if (flat && g.fixed_rotation && g.fm_depth == 0.0f && g.rose_amount == 0.0f && g.square == 0.0f
-        && g.noise_amount == 0.0f)
-    {
-        using S = ScanGenerator;
-        const float forward = (0.0f + g.rotation) + g.angle, backward = (0.5f + g.rotation) + g.angle;
-        const V cxForward = hn::Set (d, S::fast_cos (forward)), cyForward = hn::Set (d, S::fast_cos (forward - 0.25f));
-        const V cxBackward = hn::Set (d, S::fast_cos (backward)), cyBackward = hn::Set (d, S::fast_cos (backward - 0.25f));
-        // The radius as the general path weighs it: rose * 0 + 1 * radius, times size, times a half.
-        const V keepRadius = hn::Sub (one, t);
-        for (; i + lanes <= n; i += lanes)
-        {
-            const V p = hn::LoadU (d, phase + i);
-            V c = hn::Mul (sync, std_min (hn::Div (p, width), one));
-            c = hn::Sub (c, hn::Floor (c));
-            V along = hn::Sub (hn::Add (b, hn::Mul (twoOneMinusB, c)), one);
-            along = hn::Mul (along, sizeLine);
-            const V radius = hn::Sqrt (hn::Mul (along, along));
-            const V R = hn::Mul (hn::Mul (hn::Add (hn::Mul (zero, t), hn::Mul (keepRadius, radius)), size), half);
-            // A NaN along (a NaN size) gives a NaN radius, whichever direction it takes.
-            const auto back = hn::Lt (along, zero);
-            hn::StoreU (hn::Mul (hn::IfThenElse (back, cxBackward, cxForward), R), d, x_out + i);
-            hn::StoreU (hn::Mul (hn::IfThenElse (back, cyBackward, cyForward), R), d, y_out + i);
-        }
-    }
+    const V fixedRotation = hn::Set (d, g.rotation);
 
     for (; i + lanes <= n; i += lanes)
     {
@@ -309,7 +334,7 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
             radius = hn::Sqrt (hn::Add (hn::Mul (along, along), hn::Mul (across, across)));
         }
 
-        V theta = hn::Add (hn::Add (angle0, hn::LoadU (d, rotation + i)), angle);
+        V theta = hn::Add (hn::Add (angle0, g.fixed_rotation ? fixedRotation : hn::LoadU (d, rotation + i)), angle);
         if (g.fm_depth != 0.0f)
             theta = hn::Add (theta, hn::Mul (fmDepth, fast_cos (hn::LoadU (d, fm_phase + i))));
 
@@ -341,7 +366,8 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
     }
 
     for (; i < n; ++i)
-        scan_detail::point (g, phase[i], rotation[i], fm_phase[i], rose_phase[i], x_out[i], y_out[i]);
+        scan_detail::point (g, phase[i], g.fixed_rotation ? g.rotation : rotation[i], fm_phase[i], rose_phase[i], x_out[i],
+                            y_out[i]);
 }
 
 void ScanGeometryMovingBlock (const ScanControls& c, const float* phase, const float* rotation, const float* fm_phase,
@@ -491,28 +517,47 @@ void ScanCoordinatesBlock (const ScanCoordinates& c, float* phase_out, float* fr
     // The inputs as locals: the stores below could otherwise move them for all the compiler knows.
     const float *const xs = c.x, *const ys = c.y, *const as = c.a, *const bs = c.b, *const bios = c.bio,
                       *const crushes = c.crush, *const verticals = c.vertical, *const horizontals = c.horizontal;
+    const V vertical0 = hn::Set (d, c.fixed_vertical ? verticals[0] : 0.0f);
+    const V horizontal0 = hn::Set (d, c.fixed_horizontal ? horizontals[0] : 0.0f);
 
+    // The loop for each way of taking the controls and the offsets, each decided once for the block.
     int i = 0;
-    for (; i + lanes <= n; i += lanes)
+    auto run = [&] (auto fixedTag, auto fixedVerticalTag, auto fixedHorizontalTag)
     {
-        const V b2 = fixed ? fixedBio : hn::LoadU (d, bios + i);
-        const V keep = hn::Sub (one, b2);
-        const V X = hn::Add (hn::Mul (keep, hn::LoadU (d, xs + i)), hn::Mul (b2, hn::LoadU (d, as + i)));
-        const V Y = hn::Add (hn::Mul (keep, hn::LoadU (d, ys + i)), hn::Mul (b2, hn::LoadU (d, bs + i)));
-        V v = hn::Add (hn::Add (hn::LoadU (d, verticals + i), X), half);
-        V h = hn::Add (hn::Add (hn::Mul (Y, frameScale), half), hn::LoadU (d, horizontals + i));
-        if (wrap)
-            v = hn::Sub (v, hn::Floor (v));
-        if (grid)
+        constexpr bool Fixed = decltype (fixedTag)::value, FixedVertical = decltype (fixedVerticalTag)::value,
+                       FixedHorizontal = decltype (fixedHorizontalTag)::value;
+        for (; i + lanes <= n; i += lanes)
         {
-            const V k = fixed ? fixedCrush : hn::LoadU (d, crushes + i);
-            const auto on = hn::Gt (k, zero);
-            v = hn::IfThenElse (on, hn::Mul (round_away (hn::Div (v, k)), k), v);
-            h = hn::IfThenElse (on, hn::Div (hn::Mul (round_away (hn::Div (hn::Mul (h, gridRatio), k)), k), gridRatio), h);
+            const V b2 = Fixed ? fixedBio : hn::LoadU (d, bios + i);
+            const V keep = hn::Sub (one, b2);
+            const V X = hn::Add (hn::Mul (keep, hn::LoadU (d, xs + i)), hn::Mul (b2, hn::LoadU (d, as + i)));
+            const V Y = hn::Add (hn::Mul (keep, hn::LoadU (d, ys + i)), hn::Mul (b2, hn::LoadU (d, bs + i)));
+            V v = hn::Add (hn::Add (FixedVertical ? vertical0 : hn::LoadU (d, verticals + i), X), half);
+            V h = hn::Add (hn::Add (hn::Mul (Y, frameScale), half),
+                           FixedHorizontal ? horizontal0 : hn::LoadU (d, horizontals + i));
+            if (wrap)
+                v = hn::Sub (v, hn::Floor (v));
+            if (grid)
+            {
+                const V k = Fixed ? fixedCrush : hn::LoadU (d, crushes + i);
+                const auto on = hn::Gt (k, zero);
+                v = hn::IfThenElse (on, hn::Mul (round_away (hn::Div (v, k)), k), v);
+                h = hn::IfThenElse (on, hn::Div (hn::Mul (round_away (hn::Div (hn::Mul (h, gridRatio), k)), k), gridRatio), h);
+            }
+            hn::StoreU (clamp01 (v), d, phase_out + i);
+            hn::StoreU (clamp01 (h), d, frame_out + i);
         }
-        hn::StoreU (clamp01 (v), d, phase_out + i);
-        hn::StoreU (clamp01 (h), d, frame_out + i);
-    }
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    auto with_offsets = [&] (auto fixedTag)
+    {
+        if (c.fixed_vertical)
+            c.fixed_horizontal ? run (fixedTag, Yes {}, Yes {}) : run (fixedTag, Yes {}, No {});
+        else
+            c.fixed_horizontal ? run (fixedTag, No {}, Yes {}) : run (fixedTag, No {}, No {});
+    };
+    fixed ? with_offsets (Yes {}) : with_offsets (No {});
 
     for (; i < n; ++i)
         scan_detail::coordinates (c, i, phase_out[i], frame_out[i]);
@@ -534,6 +579,11 @@ const auto coordinates_block = TESSARON_VECTOR_CHOICE (ScanCoordinatesBlock);
 const auto moving_geometry_block = TESSARON_VECTOR_CHOICE (ScanGeometryMovingBlock);
 } // namespace
 
+void scan_flat_directions (float rotation, float angle, float (&out)[4]) noexcept
+{
+    scan_detail::flat_directions (rotation, angle, out);
+}
+
 void scan_geometry (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
                     const float* rose_phase, float* x_out, float* y_out, int n) noexcept
 {
@@ -544,7 +594,8 @@ void scan_geometry_scalar (const ScanGeometry& g, const float* phase, const floa
                            const float* rose_phase, float* x_out, float* y_out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        scan_detail::point (g, phase[i], rotation[i], fm_phase[i], rose_phase[i], x_out[i], y_out[i]);
+        scan_detail::point (g, phase[i], g.fixed_rotation ? g.rotation : rotation[i], fm_phase[i], rose_phase[i], x_out[i],
+                            y_out[i]);
 }
 
 void scan_geometry_moving (const ScanControls& c, const float* phase, const float* rotation, const float* fm_phase,

@@ -17,10 +17,17 @@ struct ScanGeometry
     float square = 0.0f, square_norm = 0.0f;
     float noise_amount = 0.0f, noise_density = 0.0f;
     const float* noise_shape = nullptr; // 100 entries
-    // Every sample's rotation is this one (the rotation array holds it throughout).
+    // Every sample's rotation is this one (the rotation array is not read; it may be null).
     bool fixed_rotation = false;
     float rotation = 0.0f;
+    // With a fixed rotation: scan_flat_directions of it and the angle, kept by the caller while
+    // they hold (null: worked out where needed).
+    const float* flat_directions = nullptr;
 };
+
+// The two directions a straight line at a fixed rotation and angle points along: the cosines
+// (x, y) along the line, then against it.
+void scan_flat_directions (float rotation, float angle, float (&out)[4]) noexcept;
 
 void scan_geometry (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
                     const float* rose_phase, float* x_out, float* y_out, int n) noexcept;
@@ -62,9 +69,10 @@ struct ScanCoordinates
     const float* b = nullptr;
     const float* bio = nullptr;        // per sample, or bio[0] for all when fixed_controls
     const float* crush = nullptr;      // likewise
-    const float* vertical = nullptr;   // per sample
-    const float* horizontal = nullptr;
+    const float* vertical = nullptr;   // per sample, or vertical[0] for all when fixed_vertical
+    const float* horizontal = nullptr; // likewise
     bool fixed_controls = false, wrap_y = false, grid = false;
+    bool fixed_vertical = false, fixed_horizontal = false;
 };
 
 void scan_coordinates (const ScanCoordinates& c, float* phase_out, float* frame_out, int n) noexcept;

@@ -36,6 +36,9 @@ public:
     /** Fills x and y for n samples (at most one block); zeros when the path is off. */
     void fill (const Controls& controls, int n) noexcept;
 
+    /** Whether x and y hold zeros throughout: the path was off at the last fill. */
+    bool is_cleared() const noexcept { return cleared; }
+
     float x[kSubBlockSize] {}, y[kSubBlockSize] {};
     PathReader reader;
 

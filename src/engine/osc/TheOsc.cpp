@@ -18,32 +18,52 @@ OscBlock::OscBlock (ParamRegistry* registry, int voiceIndex, float spreadFactor,
 {
     if (registry != nullptr)
     {
-        ParamLookup get (*registry);
-        params = { get (param_ids::osc_pan),     get (param_ids::osc_tune),    get (param_ids::fil_inharm), get (param_ids::fil_inharm_fine),
-                   get (param_ids::spread_tune), get (param_ids::spread_pan),  get (param_ids::wt_blur),    get (param_ids::wt_contrast) };
-        bound = get.all_found();
+        bound = params.bind (*registry);
         jassert (bound);
         read_parameters();
     }
+}
+
+bool OscBlockParams::bind (ParamRegistry& registry)
+{
+    ParamLookup get (registry);
+    osc_pan = get (param_ids::osc_pan), osc_tune = get (param_ids::osc_tune), fil_inharm = get (param_ids::fil_inharm);
+    fil_inharm_fine = get (param_ids::fil_inharm_fine), spread_tune = get (param_ids::spread_tune);
+    spread_pan = get (param_ids::spread_pan), wt_blur = get (param_ids::wt_blur), wt_contrast = get (param_ids::wt_contrast);
+    return get.all_found();
 }
 
 void OscBlock::read_parameters() noexcept
 {
     if (! bound)
         return;
+    const auto on = switches->get();
+    if (share != nullptr && voice_index >= 0 && share->read (spread_factor, on, settings))
+        return;
+    read_settings (params, voice_index, spread_factor, on, settings, tune_plain, pan_plain);
+}
 
-    const int v = voice_index;
-    const auto& p = params;
-    auto& s = settings;
+void OscBlock::read_settings (const OscBlockParams& p, int v, float spreadFactor, const VoiceSwitches::Values& on, Settings& s,
+                              LastResult& tunePlain, LastResult& panPlain) noexcept
+{
     auto voice = [v] (const std::shared_ptr<PluginParam>& x) { return x->get_voice_modulated_value (v); };
 
     // The spread moves this block's modulation offset, so it is scaled like any modulation; the
     // centre block's factor is zero, and it reads no spread.
-    const bool spread = spread_factor != 0.0f;
-    s.tune = p.osc_tune->get_voice_modulated_value (v, spread ? voice (p.spread_tune) * spread_factor : 0.0f);
-    s.pan = p.osc_pan->get_voice_modulated_value (v, spread ? voice (p.spread_pan) * spread_factor : 0.0f);
+    const bool spread = spreadFactor != 0.0f;
+    if (spread && v >= 0)
+    {
+        auto spread_reading = [v] (const PluginParam& x, float extra, LastResult& memo)
+        { return memo.get (x.get_voice_modulated_value01 (v, extra), [&x] (float v01) { return x.to_real (v01); }); };
+        s.tune = spread_reading (*p.osc_tune, voice (p.spread_tune) * spreadFactor, tunePlain);
+        s.pan = spread_reading (*p.osc_pan, voice (p.spread_pan) * spreadFactor, panPlain);
+    }
+    else
+    {
+        s.tune = p.osc_tune->get_voice_modulated_value (v, spread ? voice (p.spread_tune) * spreadFactor : 0.0f);
+        s.pan = p.osc_pan->get_voice_modulated_value (v, spread ? voice (p.spread_pan) * spreadFactor : 0.0f);
+    }
     s.pan_centre = voice (p.osc_pan);
-    const auto on = switches->get();
     s.fil_on = on.fil_on;
     s.inharm_on = on.inharm_on;
     // The inharmonic shift's amounts count only while both of its switches are on.
@@ -56,6 +76,47 @@ void OscBlock::read_parameters() noexcept
     s.contrast = voice (p.wt_contrast);
     s.bit8 = on.bit8_on;
     s.sync_sine = on.sync_sine;
+}
+
+//==============================================================================
+OscSettingsShare::OscSettingsShare (ParamRegistry* registry)
+{
+    if (registry != nullptr)
+        bound = params.bind (*registry);
+}
+
+bool OscSettingsShare::read (float spreadFactor, const VoiceSwitches::Values& on, OscBlock::Settings& out) noexcept
+{
+    if (! bound)
+        return false;
+    // Taken before the parameters' flags: an offset that appears after this reading shows in the
+    // count at the next block's reading, which then looks again.
+    const uint32_t seen = ModValueOffsets::first_offsets_seen();
+    if (fresh == 0 || seen != offsets_seen)
+    {
+        offsets_seen = seen;
+        fresh = 0;
+        uniform = true;
+        for (const auto* p : { &params.osc_pan, &params.osc_tune, &params.fil_inharm, &params.fil_inharm_fine,
+                               &params.spread_tune, &params.spread_pan, &params.wt_blur, &params.wt_contrast })
+            uniform = uniform && ! (*p)->offsets.may_have_voice_offsets();
+    }
+    if (! uniform)
+        return false;
+
+    const int k = spreadFactor < 0.0f ? 0 : (spreadFactor > 0.0f ? 2 : 1);
+    auto& s = common[k];
+    // A reading with other switches than the sub-block's first would read other values.
+    if ((fresh & (1u << k)) == 0 || s.fil_on != on.fil_on || s.inharm_on != on.inharm_on)
+    {
+        // With every voice's offset at zero any voice reads the same value; voice 0 stands for all.
+        OscBlock::read_settings (params, 0, spreadFactor, on, s, tune_plain[k], pan_plain[k]);
+        fresh |= 1u << k;
+    }
+    out = s;
+    out.bit8 = on.bit8_on;
+    out.sync_sine = on.sync_sine;
+    return true;
 }
 
 float OscBlock::fold (float f, double rate) noexcept
@@ -191,14 +252,17 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
     const float D = std::max (0.0f, 2.0f - g);
     const float KE = K * (1.0f - D);
 
-    float levels[kSubBlockSize], read[kSubBlockSize];
+    float read[kSubBlockSize];
     n = std::min (n, kSubBlockSize);
     if (level_smoother.is_smoothing())
+    {
+        float levels[kSubBlockSize];
         for (int i = 0; i < n; ++i)
             levels[i] = std::max (level_smoother.next(), clean); // a rising pitch never waits for the glide
+        wt.get_samples_at (phases.data, frames.data, levels, read, n);
+    }
     else
-        fill_block (levels, n, std::max (level_smoother.get_target(), clean));
-    wt.get_samples_at (phases.data, frames.data, levels, read, n);
+        wt.get_samples_at_level (phases.data, frames.data, std::max (level_smoother.get_target(), clean), read, n);
 
     OscShape shape;
     shape.gain = g;

@@ -21,6 +21,17 @@ class PluginParam;
 
 using WavetableSlot = LockedSharedPtr<TessaronWaveTable>;
 
+class OscSettingsShare;
+
+// The parameters a main oscillator block reads once per block.
+struct OscBlockParams
+{
+    std::shared_ptr<PluginParam> osc_pan, osc_tune, fil_inharm, fil_inharm_fine, spread_tune, spread_pan, wt_blur, wt_contrast;
+
+    // Looks them up; false when one is missing.
+    bool bind (ParamRegistry& registry);
+};
+
 // One main oscillator block: reads the instrument's wavetable along its scanline, picks a
 // band-limited level from the frequency, shapes the result and adds it, panned, into the voice.
 class OscBlock
@@ -42,6 +53,14 @@ public:
     // The switches read from now on (the synthesiser's, held while it renders); they outlive
     // the block. Until then the block reads its own on every call.
     void set_switches (const VoiceSwitches* s) noexcept { switches = s; }
+    // The synthesiser's reading of the values its voices share; none: the block reads alone.
+    void set_share (OscSettingsShare* s) noexcept { share = s; }
+
+    // The settings a block of this voice and spread factor reads with these switches. A spread
+    // block converts its tune and pan through memos of its own (the parameter's one per voice
+    // would swing between the two spread blocks' values).
+    static void read_settings (const OscBlockParams& p, int voice, float spreadFactor, const VoiceSwitches::Values& on,
+                               Settings& s, LastResult& tunePlain, LastResult& panPlain) noexcept;
 
     void prepare (double rate) noexcept;
     void set_pitch (float note) noexcept;
@@ -99,17 +118,14 @@ public:
     static float fold (float frequency, double rate) noexcept;
 
 private:
-    struct Params
-    {
-        std::shared_ptr<PluginParam> osc_pan, osc_tune, fil_inharm, fil_inharm_fine, spread_tune, spread_pan, wt_blur,
-            wt_contrast;
-    };
+    using Params = OscBlockParams;
 
     int voice_index;
     float spread_factor;
     WavetableSlot* slot;
     VoiceSwitches own_switches;
     const VoiceSwitches* switches = &own_switches;
+    OscSettingsShare* share = nullptr;
     std::shared_ptr<TessaronWaveTable> table;
     Params params;
     bool bound = false;
@@ -120,8 +136,34 @@ private:
     float note = -1.0f, frequency = -1.0f, deferred_note = -1.0f;
     LastResult note_ratio; // 2^((note - 69) / 12), the note's frequency over the reference's
     LastResult boost_ratio; // 2^boost, the scanline's multiplication of the partials
+    LastResult tune_plain, pan_plain; // a spread block's tune and pan from their normalised values
     bool settings_fresh = false, pitch_deferred = false;
     bool began = false, lane_waiting = false; // between begin and end
+};
+
+// The main blocks' parameter values of one sub-block, read once for all the voices of a
+// synthesiser: while no value a block reads may differ between voices (none has voice offsets),
+// the first block of each spread factor that reads in a sub-block reads them, and the blocks of the
+// other voices copy that reading, which is what each would read. Otherwise every block reads alone.
+class OscSettingsShare
+{
+public:
+    explicit OscSettingsShare (ParamRegistry* registry);
+
+    // A new sub-block: the values read before may have changed.
+    void next_sub_block() noexcept { fresh = 0; }
+    // The settings of a block of this spread factor (0, -1 or +1) with these switches; false
+    // without the parameters or while a value may differ between voices (the block reads alone).
+    bool read (float spreadFactor, const VoiceSwitches::Values& on, OscBlock::Settings& out) noexcept;
+
+private:
+    OscBlockParams params;
+    bool bound = false;
+    unsigned fresh = 0;   // bit k: common[k] is this sub-block's reading
+    bool uniform = false; // as found at the sub-block's first reading
+    uint32_t offsets_seen = 0;
+    OscBlock::Settings common[3];
+    LastResult tune_plain[3], pan_plain[3];
 };
 
 // The oscillator section of one voice: main blocks A (centre), B and C (spread apart) and the
@@ -175,6 +217,12 @@ public:
     void set_path (PathSlot* slot, const float* global_x, const float* global_y) noexcept;
     // Playback of the path on the three blocks' readers (off while a path is recorded).
     void set_path_playback (bool on) noexcept;
+    // The synthesiser's shared reading of the main blocks' values.
+    void set_osc_share (OscSettingsShare* share) noexcept
+    {
+        for (auto* block : { &a, &b, &c })
+            block->set_share (share);
+    }
     // The synthesiser's shared reading of the scan settings, for the three blocks' scanlines.
     void set_scan_share (ScanSettingsShare* share) noexcept
     {

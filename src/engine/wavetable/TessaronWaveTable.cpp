@@ -513,6 +513,17 @@ void TessaronWaveTable::get_samples_at (const float* phase, const float* frame_p
     read_wavetable_points (samples.begin(), frame_length, frames, levels, phase, frame_position, level, out, n);
 }
 
+void TessaronWaveTable::get_samples_at_level (const float* phase, const float* frame_position, float level, float* out,
+                                              int n) const noexcept
+{
+    if (samples.isEmpty())
+    {
+        std::fill (out, out + n, 0.0f);
+        return;
+    }
+    read_wavetable_points_at_level (samples.begin(), frame_length, frames, levels, phase, frame_position, level, out, n);
+}
+
 int TessaronWaveTable::get_pixel_value (int column, int row, float level, float drive, float gain,
                                         int width, int height) const noexcept
 {

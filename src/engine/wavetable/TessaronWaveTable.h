@@ -61,6 +61,8 @@ public:
     float get_sample (float phase, float frame_position, float level) const noexcept;
     /** get_sample for n points at once. */
     void get_samples_at (const float* phase, const float* frame_position, const float* level, float* out, int n) const noexcept;
+    // The same with one level for every point.
+    void get_samples_at_level (const float* phase, const float* frame_position, float level, float* out, int n) const noexcept;
 
     /** The richest level, fractional between two, that can be played with its partials
         folding back at most `fold_limit` below the strongest one: every partial of the levels

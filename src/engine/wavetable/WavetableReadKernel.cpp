@@ -130,6 +130,68 @@ void ReadPoints (const float* HWY_RESTRICT data, int frame_length, int frames, i
         out[i] = reader_detail::read_one (data, frame_length, frames, levels, phase[i], frame_position[i], level[i]);
 }
 
+void ReadPointsAtLevel (const float* HWY_RESTRICT data, int frame_length, int frames, int levels, const float* phase,
+                        const float* frame_position, float level, float* out, int n)
+{
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype (df)> di;
+    using VF = hn::Vec<decltype (df)>;
+    using VI = hn::Vec<decltype (di)>;
+    const int lanes = (int) hn::Lanes (df);
+    const VF zero = hn::Zero (df), one = hn::Set (df, 1.0f);
+
+    struct AxisV
+    {
+        VI lower, upper;
+        VF fraction;
+    };
+    auto locate = [&] (VF scaled, int count)
+    {
+        if (count <= 1)
+            return AxisV { hn::Zero (di), hn::Zero (di), zero };
+        const VF last = hn::Set (df, (float) (count - 1));
+        const VF x = hn::IfThenElse (hn::Lt (scaled, zero), zero, hn::IfThenElse (hn::Lt (last, scaled), last, scaled));
+        VI i = truncate_in_range (di, x);
+        i = hn::Min (i, hn::Set (di, count - 2));
+        return AxisV { i, hn::Add (i, hn::Set (di, 1)), hn::Sub (x, hn::ConvertTo (df, i)) };
+    };
+    auto sanitize = [&] (VF v) { return hn::IfThenElse (hn::Ge (v, zero), v, zero); };
+    auto blend = [&] (VF a, VF b, VF t) { return hn::Add (hn::Mul (a, hn::Sub (one, t)), hn::Mul (b, t)); };
+
+    // The level's two entries and their weight, as each point's read finds them; a level's rows
+    // begin frame_length x frames x level entries in.
+    const auto l = reader_detail::locate (level >= 0.0f ? level : 0.0f, levels);
+    const VI fl = hn::Set (di, frame_length);
+    const VI levelLower = hn::Set (di, frame_length * frames * l.lower),
+             levelUpper = hn::Set (di, frame_length * frames * l.upper);
+    const VF levelFraction = hn::Set (df, l.fraction);
+
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        const AxisV p =
+                locate (hn::Mul (sanitize (hn::LoadU (df, phase + i)), hn::Set (df, (float) (frame_length - 1))), frame_length);
+        const AxisV f =
+                locate (hn::Mul (sanitize (hn::LoadU (df, frame_position + i)), hn::Set (df, (float) (frames - 1))), frames);
+        const VI frameLower = hn::Mul (fl, f.lower), frameUpper = hn::Mul (fl, f.upper);
+
+        auto level_value = [&] (VI levelRow)
+        {
+            const VI rowLower = hn::Add (frameLower, levelRow);
+            const VI rowUpper = hn::Add (frameUpper, levelRow);
+            const VF a = hn::GatherIndex (df, data, hn::Add (p.lower, rowLower));
+            const VF b = hn::GatherIndex (df, data, hn::Add (p.upper, rowLower));
+            const VF c = hn::GatherIndex (df, data, hn::Add (p.lower, rowUpper));
+            const VF d = hn::GatherIndex (df, data, hn::Add (p.upper, rowUpper));
+            return blend (blend (a, b, p.fraction), blend (c, d, p.fraction), f.fraction);
+        };
+        hn::StoreU (blend (level_value (levelLower), level_value (levelUpper), levelFraction), df, out + i);
+    }
+
+    for (; i < n; ++i)
+        out[i] = reader_detail::read_one (data, frame_length, frames, levels, phase[i], frame_position[i], level);
+}
+
 } // namespace tessaron::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -142,7 +204,14 @@ namespace
 {
 // Chosen when the library loads, never on the audio thread.
 const auto read_points = TESSARON_VECTOR_CHOICE (ReadPoints);
+const auto read_points_at_level = TESSARON_VECTOR_CHOICE (ReadPointsAtLevel);
 } // namespace
+
+void read_wavetable_points_at_level (const float* data, int frame_length, int frames, int levels, const float* phase,
+                                     const float* frame_position, float level, float* out, int n) noexcept
+{
+    read_points_at_level (data, frame_length, frames, levels, phase, frame_position, level, out, n);
+}
 
 void read_wavetable_points (const float* data, int frame_length, int frames, int levels, const float* phase,
                             const float* frame_position, const float* level, float* out, int n) noexcept

@@ -10,6 +10,10 @@ namespace tessaron
 void read_wavetable_points (const float* data, int frame_length, int frames, int levels, const float* phase,
                             const float* frame_position, const float* level, float* out, int n) noexcept;
 
+// The same reads with one level for every point (a settled level), found once for the block.
+void read_wavetable_points_at_level (const float* data, int frame_length, int frames, int levels, const float* phase,
+                                     const float* frame_position, float level, float* out, int n) noexcept;
+
 // The vector unit the reads run in, e.g. "AVX2".
 const char* wavetable_reader_target() noexcept;
 

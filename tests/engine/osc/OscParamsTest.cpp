@@ -225,5 +225,80 @@ TEST_F (OscParams, SharedSecondOscillatorReadingGivesEachVoiceWhatItsOwnReadingG
     EXPECT_NE (shared[1]->settings.wave, shared[0]->settings.wave);
 }
 
+// A main block with a fixed spread factor, made as the shared-reading check makes its blocks.
+template <int Factor>
+struct SpreadBlock : OscBlock
+{
+    SpreadBlock (ParamRegistry* registry, int voice)
+        : OscBlock (registry, voice, (float) Factor, nullptr)
+    {
+    }
+};
+
+// Every value a main block reads, in one list (the inharmonic amounts only while they count).
+std::vector<float> block_values (const OscBlock::Settings& s)
+{
+    const bool inharm = s.fil_on && s.inharm_on;
+    return { s.pan,
+             s.pan_centre,
+             s.tune,
+             (float) s.fil_on,
+             (float) s.inharm_on,
+             inharm ? s.inharm : 0.0f,
+             inharm ? s.inharm_fine : 0.0f,
+             s.blur,
+             s.contrast,
+             (float) s.bit8,
+             (float) s.sync_sine };
+}
+
+// Each spread factor's blocks in an instrument of their own (an offset, once seen, stays seen).
+template <int Factor>
+void check_shared_main_block_reading()
+{
+    SCOPED_TRACE (Factor);
+    Holder holder;
+    juce::AudioProcessorValueTreeState state { holder, nullptr, "qx4_Plugin", build_parameter_layout (nullptr) };
+    ParamRegistry registry { state, nullptr, 24, nullptr };
+    auto set = [&] (const char* id, float plain) { registry.get_param (id)->set_value (plain); };
+    auto offset = [&] (const char* id, int voice, float value)
+    { registry.get_param (id)->offsets.set_voice_offset (voice, value); };
+    const std::vector<ShareStep> steps {
+        { "plain values of every kind",
+          [&]
+          {
+              set ("osc_pan", 0.2f), set ("osc_tune", 15.0f), set ("spread_pan", 0.5f), set ("spread_tune", 0.3f);
+              set ("wt_blur", 3.0f), set ("wt_contrast", 2.5f), set ("fil_on", 1.0f), set ("fil_inharm_on", 1.0f);
+              set ("fil_inharm", 2.0f), set ("fil_inharm_fine", 0.4f), set ("bit8_on", 1.0f);
+          },
+          {} },
+        { "a host change in the next sub-block",
+          [&] { set ("spread_tune", 0.6f), set ("wt_blur", 1.0f), set ("sync_sine", 1.0f); },
+          {} },
+        { "the inharmonic shift switched off", [&] { set ("fil_inharm_on", 0.0f), set ("fil_inharm", 5.0f); }, {} },
+        { "the inharmonic shift switched on inside a sub-block after a voice has read",
+          {},
+          [&] { set ("fil_inharm_on", 1.0f); } },
+        { "first voice offsets, inside a sub-block after a voice has read",
+          {},
+          [&] { offset ("osc_tune", 2, 0.25f), offset ("spread_pan", 1, 0.3f), offset ("wt_contrast", 3, -0.2f); } },
+        { "offsets that move in the next sub-block", [&] { offset ("osc_tune", 1, -0.4f), offset ("osc_tune", 2, 0.0f); }, {} },
+        { "an offset that returns to zero", [&] { offset ("wt_contrast", 3, 0.0f); }, {} },
+    };
+    OscSettingsShare share (&registry);
+    const auto shared = compare_shared_readings<SpreadBlock<Factor>> (registry, share, steps, block_values);
+    // The offsets really reached the voices (else the comparison proves little).
+    EXPECT_NE (shared[1]->settings.tune, shared[0]->settings.tune);
+    if (Factor < 0)
+        EXPECT_NE (shared[1]->settings.pan, shared[0]->settings.pan);
+}
+
+TEST_F (OscParams, SharedMainBlockReadingGivesEachVoiceWhatItsOwnReadingGives)
+{
+    check_shared_main_block_reading<0>();
+    check_shared_main_block_reading<-1>();
+    check_shared_main_block_reading<1>();
+}
+
 } // namespace
 } // namespace tessaron

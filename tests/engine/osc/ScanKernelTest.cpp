@@ -68,17 +68,32 @@ TEST (ScanKernel, VectorLanesGiveTheScalarPointsBitForBit)
         }
         if (round % 7 == 0)
             phase[0] = 0.0f; // the start of the cycle, where the bend meets the origin
+        // The kernels are handed `given`; the one-sample reference reads each sample's rotation.
+        std::vector<float> given = rotation;
+        ScanGeometry reference = g;
         if (round % 3 == 0)
         {
-            // One rotation for the whole block.
+            // One rotation for the whole block, taken from the geometry alone: the array handed
+            // over holds none of it.
             g.fixed_rotation = true;
             g.rotation = rotation[0];
             std::fill (rotation.begin(), rotation.end(), g.rotation);
+            std::fill (given.begin(), given.end(), std::numeric_limits<float>::quiet_NaN());
+            reference = g;
+            reference.fixed_rotation = round % 2 == 0;
+        }
+        // A straight line's directions as a caller keeps them.
+        float directions[4];
+        if (g.fixed_rotation && round % 4 < 2)
+        {
+            scan_flat_directions (g.rotation, g.angle, directions);
+            g.flat_directions = directions;
         }
 
         std::vector<float> xv (32), yv (32), xs (32), ys (32);
-        scan_geometry (g, phase.data(), rotation.data(), fm.data(), rose.data(), xv.data(), yv.data(), n);
-        scan_geometry_scalar (g, phase.data(), rotation.data(), fm.data(), rose.data(), xs.data(), ys.data(), n);
+        scan_geometry (g, phase.data(), given.data(), fm.data(), rose.data(), xv.data(), yv.data(), n);
+        scan_geometry_scalar (reference, phase.data(), reference.fixed_rotation ? given.data() : rotation.data(), fm.data(),
+                              rose.data(), xs.data(), ys.data(), n);
         for (int i = 0; i < n; ++i)
         {
             ASSERT_EQ (std::memcmp (&xv[(size_t) i], &xs[(size_t) i], sizeof (float)), 0)
@@ -232,6 +247,13 @@ TEST (ScanKernel, StraightLinesGiveTheScalarPointsBitForBitAtTheirEdges)
                 g.fixed_rotation = turn.fixed;
                 g.rotation = turn.rotation;
                 g.noise_shape = ScanGenerator::noise_shape_values;
+                // Half the lines with their directions as a caller keeps them.
+                float directions[4];
+                if (turn.fixed && circle == 0.0f && std::signbit (circle))
+                {
+                    scan_flat_directions (g.rotation, g.angle, directions);
+                    g.flat_directions = directions;
+                }
                 float rotation[8];
                 std::fill (rotation, rotation + 8, turn.rotation);
                 float xv[8], yv[8], xs[8], ys[8];
@@ -285,9 +307,22 @@ TEST (ScanKernel, CoordinatesInVectorLanesGiveTheScalarOnesBitForBit)
         c.wrap_y = round % 4 >= 2;
         c.grid = round % 5 >= 3;
 
+        // One vertical or horizontal offset for the block, its first entry: the reference reads
+        // it from every entry.
+        ScanCoordinates reference = c;
+        std::vector<float> verticals (32, vertical[0]), horizontals (32, horizontal[0]);
+        c.fixed_vertical = round % 7 >= 4;
+        c.fixed_horizontal = round % 11 >= 6;
+        if (c.fixed_vertical)
+            reference.vertical = verticals.data();
+        if (c.fixed_horizontal)
+            reference.horizontal = horizontals.data();
+        if (round % 2 == 0)
+            reference.fixed_vertical = c.fixed_vertical, reference.fixed_horizontal = c.fixed_horizontal;
+
         std::vector<float> pv (32), fv (32), ps (32), fs (32);
         scan_coordinates (c, pv.data(), fv.data(), n);
-        scan_coordinates_scalar (c, ps.data(), fs.data(), n);
+        scan_coordinates_scalar (reference, ps.data(), fs.data(), n);
         for (int i = 0; i < n; ++i)
         {
             const auto k = (size_t) i;

@@ -1,0 +1,49 @@
+// A block scaled by one gain, compiled once per vector instruction set (Highway's foreach_target)
+// and dispatched at run time.
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dsp/core/GainKernel.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include "dsp/core/GainKernel.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace tessaron::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+void ScaleBlock (float* HWY_RESTRICT x, float gain, int n)
+{
+    const hn::CappedTag<float, 8> d;
+    const int N = (int) hn::Lanes (d);
+    const auto g = hn::Set (d, gain);
+    int i = 0;
+    for (; i + N <= n; i += N)
+        hn::StoreU (hn::Mul (hn::LoadU (d, x + i), g), d, x + i);
+    for (; i < n; ++i)
+        x[i] *= gain;
+}
+
+} // namespace tessaron::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "dsp/core/VectorDispatch.h"
+
+namespace tessaron
+{
+namespace
+{
+// Chosen when the library loads, never on the audio thread.
+const auto scale = TESSARON_VECTOR_CHOICE (ScaleBlock);
+} // namespace
+
+void scale_block (float* x, float gain, int n) noexcept
+{
+    // Before the choice is made (a caller among the library's own start-up code) the plain build.
+    (scale != nullptr ? scale : &TESSARON_BASE_NS::ScaleBlock) (x, gain, n);
+}
+} // namespace tessaron
+#endif
