@@ -116,7 +116,7 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
     static const std::map<std::string, std::vector<std::string>> misses {
     { "ENGINE_ROOM", { "plays darker when played harder", "two seconds of the DRONE are alike", "a held note falls silent", "the mod wheel does nothing one hears" } },
     { "GLITCH_CASCADE", { "plays darker when played harder" } },
-    { "GLITCH_MALLETS", { "plays quieter when played harder", "an FX makes no strong change over its held note", "plays darker when played harder" } },
+    { "GLITCH_MALLETS", { "an FX makes no strong change over its held note", "plays darker when played harder" } },
     { "RESONANT_WOOD", { "partials fold back over a run" } },
     };
     // clang-format on
