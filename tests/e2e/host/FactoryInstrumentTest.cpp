@@ -115,7 +115,6 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
     // clang-format off
     static const std::map<std::string, std::vector<std::string>> misses {
     { "GLITCH_MALLETS", { "an FX makes no strong change over its held note", "plays darker when played harder" } },
-    { "RESONANT_WOOD", { "partials fold back over a run" } },
     };
     // clang-format on
     return misses;
