@@ -114,11 +114,7 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
     // One row per preset, so that each designer's rows merge apart.
     // clang-format off
     static const std::map<std::string, std::vector<std::string>> misses {
-    { "ENGINE_ROOM", { "plays darker when played harder", "two seconds of the DRONE are alike", "a held note falls silent", "the mod wheel does nothing one hears" } },
-    { "FREE_BAR_ARP", { "PLUCKY, but a note has not decayed within a second" } },
-    { "GLITCH_CASCADE", { "plays darker when played harder" } },
-    { "GLITCH_MALLETS", { "plays quieter when played harder", "an FX makes no strong change over its held note", "plays darker when played harder" } },
-    { "RESONANT_WOOD", { "partials fold back over a run" } },
+    { "GLITCH_MALLETS", { "an FX makes no strong change over its held note", "plays darker when played harder" } },
     };
     // clang-format on
     return misses;
