@@ -114,7 +114,6 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
     // One row per preset, so that each designer's rows merge apart.
     // clang-format off
     static const std::map<std::string, std::vector<std::string>> misses {
-    { "GLITCH_MALLETS", { "an FX makes no strong change over its held note", "plays darker when played harder" } },
     };
     // clang-format on
     return misses;
