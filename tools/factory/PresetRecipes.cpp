@@ -237,6 +237,10 @@ bool apply_recipe (TheModel& model, const Recipe& recipe, const juce::File& wave
                     return (error = where (step) + "no parameter " + step.a), false;
                 const auto def = ParamDefTable::instance().get (step.a);
                 float value = step.value;
+                // A choice whose items are numbers (the step counts) is set by the item a number
+                // names, not by its position in the list.
+                if (const int named = def.choices.indexOf (step.text, true); ! std::isnan (value) && named >= 0)
+                    value = (float) named;
                 if (std::isnan (value))
                 {
                     const int index = def.choices.indexOf (step.text, true);
