@@ -2,13 +2,18 @@
 // and of the start patch an instance opens with; the heavy patch, INIT's values with unison on the
 // oscillators, both filters and the resonator switched on (over INIT, not over the start patch,
 // which is a designed sound that may be remade: the heavy figures keep measuring the same patch);
-// the heavy patch with six feedback effects in the strip; each with a polyphony cap of 24; and MIDI
-// files that hold 1, 8 and 24 notes for four seconds, and one short note for a resting instance.
+// the heavy patch with six feedback effects in the strip; the rolling patch, INIT's values with an
+// LFO and the velocity rolling the scan's Y and the secondary oscillator an octave down (the scan
+// controls move all the time, so the oscillator's path for moving controls is what it measures);
+// each with a polyphony cap of 24; and MIDI files that hold 1, 8 and 24 notes for four seconds, and
+// one short note for a resting instance.
 //
 //   tessaron-bench-patch FACTORY_SET_FOLDER OUT_FOLDER
 
 #include "plugin/TheProcessor.h"
 #include "model/TheModel.h"
+#include "modulation/ModulationRegistry.h"
+#include "params/ParamDef.h"
 #include "support/MessageLoop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -88,6 +93,47 @@ int main (int argc, char** argv)
     tessaron::test::pump_messages (50);
     if (! write_state (processor, out.getChildFile ("init.state")))
         return 1;
+
+    // The rolling patch, over INIT's values.
+    {
+        const std::pair<const char*, const char*> rolling[] = {
+            { "scan_y", "0.5" },
+            { "uni1_type", "LFO" },
+            { "cfo1_RATE", "0.6" },
+            { "o2_on", "1" },
+            { "o2_wave", "TRI" },
+            { "o2_oct", "-1" },
+            { "o2_mix", "0.3" },
+        };
+        for (const auto& [id, text] : rolling)
+        {
+            auto param = model.get_param (id);
+            if (param == nullptr)
+            {
+                std::cerr << "tessaron-bench-patch: no parameter " << id << "\n";
+                return 1;
+            }
+            const int item = tessaron::ParamDefTable::instance().get (id).choices.indexOf (text);
+            param->set_value (item >= 0 ? (float) item : juce::String (text).getFloatValue());
+        }
+        for (const auto& [source, depth] : { std::pair { "UNI_1", 0.35f }, std::pair { "EXP_1", 0.3f } })
+        {
+            model.modulation_registry->add_modulation (source, "scan_y", depth);
+            if (! model.modulation_registry->has_modulation (source, "scan_y"))
+            {
+                std::cerr << "tessaron-bench-patch: no modulation from " << source << "\n";
+                return 1;
+            }
+        }
+        model.state->set_patch_name ("ROLLING", false);
+        if (! write_state (processor, out.getChildFile ("rolling.state")))
+            return 1;
+        // Back to INIT's values for the heavy patch.
+        if (! model.load_patch_file (init, {}, [] {}))
+            return 1;
+        tessaron::test::pump_until ([&model] { return ! model.is_loading(); }, 2000);
+        tessaron::test::pump_messages (50);
+    }
 
     const std::pair<const char*, float> settings[] = {
         { "unison", 1.0f },               // three unison voices per oscillator

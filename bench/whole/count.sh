@@ -4,7 +4,7 @@
 # change can be compared by count. tessaron-render hosts the bundle and plays 2 s at 48 kHz in host
 # blocks of 256 with 1 and with 8 notes held; only the host's audio callbacks are counted. Prints,
 # per patch (INIT, the start patch, the heavy patch: INIT with unison 3, both filters and the
-# resonator):
+# resonator; the rolling patch: INIT with an LFO rolling the scan and the secondary oscillator on):
 #   - the instructions per added voice-sample (the 8-note count less the 1-note count, over seven
 #     voices' samples) and the same per voice and 32-sample sub-block;
 #   - the functions that make up the added voice, instructions per added voice-sample each (its
@@ -14,13 +14,13 @@
 # layer), from two lengths of silence, so that what the note and the wait to rest cost drops out.
 #
 #   bench/whole/count.sh [BUILD_FOLDER] [PATCHES]   (default: build/release, built here in Release;
-#                                                     PATCHES: init,start,heavy,rest)
+#                                                     PATCHES: init,start,heavy,rolling,rest)
 #   KERNELS=N shows the N dearest functions (default 25); KEEP=DIR keeps the callgrind files there.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="${1:-$ROOT/build/release}"
-PATCHES="${2:-init,start,heavy,rest}"
+PATCHES="${2:-init,start,heavy,rolling,rest}"
 KERNELS="${KERNELS:-25}"
 
 command -v valgrind > /dev/null || { echo "count.sh: valgrind is not installed (scripts/setup.sh)" >&2; exit 1; }
@@ -54,7 +54,7 @@ count () # STATE MIDI SECONDS NAME
         || { cat "$WORK/$4.log" >&2; exit 1; }
 }
 
-state_of () { case "$1" in init) echo "$WORK/init.state" ;; start) echo "$WORK/start.state" ;; heavy) echo "$WORK/bench.state" ;; esac; }
+state_of () { case "$1" in init) echo "$WORK/init.state" ;; start) echo "$WORK/start.state" ;; heavy) echo "$WORK/bench.state" ;; rolling) echo "$WORK/rolling.state" ;; esac; }
 
 IFS=',' read -r -a names <<< "$PATCHES"
 for patch in "${names[@]}"; do
