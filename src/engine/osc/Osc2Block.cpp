@@ -1,4 +1,5 @@
 #include "engine/osc/Osc2Block.h"
+#include "engine/osc/Osc2ReadKernel.h"
 #include "params/ParamIds.h"
 
 #include "engine/osc/SharedRandom.h"
@@ -117,6 +118,15 @@ void Osc2Voice::run (float* out, int n) noexcept
                 move_on (inc, n);
                 break;
             }
+            if (Audible && table != nullptr && ! stretch.is_smoothing())
+            {
+                // A settled stretch: next() would give its target for every sample.
+                const float s = stretch.get_target();
+                read_ahead (inc, out, n, [&] (const float* phases, float* o, int m) {
+                    read_wave_add (*table, phases, true, s, g, o, m);
+                });
+                break;
+            }
             for (int i = 0; i < n; ++i)
             {
                 const float s = stretch.next();
@@ -143,6 +153,14 @@ void Osc2Voice::run (float* out, int n) noexcept
             if (! Audible && ! width.is_smoothing())
             {
                 move_on (inc, n);
+                break;
+            }
+            if (Audible && ! width.is_smoothing())
+            {
+                const float h = width.get_target() * 0.5f;
+                read_ahead (inc, out, n, [&] (const float* phases, float* o, int m) {
+                    read_pulse_add (*rising, *falling, phases, h, g, o, m);
+                });
                 break;
             }
             for (int i = 0; i < n; ++i)
@@ -181,6 +199,14 @@ void Osc2Voice::run (float* out, int n) noexcept
                 move_on (inc, n);
                 break;
             }
+            if (Audible && ! warp.is_smoothing() && warp.get_target() == 1.0f)
+            {
+                // No warp: the table is read at the phase itself.
+                read_ahead (inc, out, n, [&] (const float* phases, float* o, int m) {
+                    read_wave_add (table, phases, false, 1.0f, gain, o, m);
+                });
+                break;
+            }
             for (int i = 0; i < n; ++i)
             {
                 const float w = warp.next();
@@ -202,6 +228,13 @@ void Osc2Voice::run (float* out, int n) noexcept
             if (! Audible && ! warp.is_smoothing())
             {
                 move_on (inc, n);
+                break;
+            }
+            if (Audible && table != nullptr && ! warp.is_smoothing() && warp.get_target() == 1.0f)
+            {
+                read_ahead (inc, out, n, [&] (const float* phases, float* o, int m) {
+                    read_wave_add (*table, phases, false, 1.0f, gain, o, m);
+                });
                 break;
             }
             for (int i = 0; i < n; ++i)

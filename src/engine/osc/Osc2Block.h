@@ -82,6 +82,27 @@ private:
         return p;
     }
 
+    // n steps of advance, the phase before each step handed to read (phases, out + offset, count)
+    // a run at a time: the phases a sample-by-sample loop reads, for a read that takes many at once.
+    template <typename Read>
+    void read_ahead (float inc, float* out, int n, Read&& read) noexcept
+    {
+        constexpr int run_length = 64;
+        float phases[run_length];
+        for (int i = 0; i < n; i += run_length)
+        {
+            const int m = std::min (run_length, n - i);
+            float p = phase;
+            for (int k = 0; k < m; ++k)
+            {
+                phases[k] = p;
+                p = stepped (p, inc);
+            }
+            phase = p;
+            read (phases, out + i, m);
+        }
+    }
+
     // n steps of advance with a settled shape: the phase alone moves on, as it does in run.
     void move_on (float inc, int n) noexcept
     {
