@@ -51,11 +51,12 @@ HWY_INLINE VF read_points (DF df, const float* HWY_RESTRICT points, VF scaler, V
 } // namespace
 
 void ReadWaveAdd (const float* HWY_RESTRICT points, float scaler, float offset, const float* HWY_RESTRICT phase,
-                  bool stretched, float stretch, float gain, float* HWY_RESTRICT out, int n)
+                  bool stretched, float stretch, float gain, float* HWY_RESTRICT out, float* HWY_RESTRICT out2,
+                  float gain2, int n)
 {
     const hn::CappedTag<float, 8> df;
     const int lanes = (int) hn::Lanes (df);
-    const auto vs = hn::Set (df, scaler), vo = hn::Set (df, offset), vg = hn::Set (df, gain);
+    const auto vs = hn::Set (df, scaler), vo = hn::Set (df, offset), vg = hn::Set (df, gain), vg2 = hn::Set (df, gain2);
     const auto st = hn::Set (df, stretch), one = hn::Set (df, 1.0f);
     int i = 0;
     for (; i + lanes <= n; i += lanes)
@@ -63,22 +64,28 @@ void ReadWaveAdd (const float* HWY_RESTRICT points, float scaler, float offset, 
         auto x = hn::LoadU (df, phase + i);
         if (stretched)
             x = hn::Min (hn::Mul (st, x), one);
-        const auto y = hn::Mul (read_points (df, points, vs, vo, x), vg);
-        hn::StoreU (hn::Add (hn::LoadU (df, out + i), y), df, out + i);
+        const auto y = read_points (df, points, vs, vo, x);
+        hn::StoreU (hn::Add (hn::LoadU (df, out + i), hn::Mul (y, vg)), df, out + i);
+        if (out2 != nullptr)
+            hn::StoreU (hn::Add (hn::LoadU (df, out2 + i), hn::Mul (y, vg2)), df, out2 + i);
     }
     for (; i < n; ++i)
     {
         const float x = stretched ? std::min (stretch * phase[i], 1.0f) : phase[i];
-        out[i] += osc2_read_detail::read_one (points, scaler, offset, x) * gain;
+        const float y = osc2_read_detail::read_one (points, scaler, offset, x);
+        out[i] += y * gain;
+        if (out2 != nullptr)
+            out2[i] += y * gain2;
     }
 }
 
 void ReadPulseAdd (const float* HWY_RESTRICT rising, const float* HWY_RESTRICT falling, float scaler, float offset,
-                   const float* HWY_RESTRICT phase, float half, float gain, float* HWY_RESTRICT out, int n)
+                   const float* HWY_RESTRICT phase, float half, float gain, float* HWY_RESTRICT out,
+                   float* HWY_RESTRICT out2, float gain2, int n)
 {
     const hn::CappedTag<float, 8> df;
     const int lanes = (int) hn::Lanes (df);
-    const auto vs = hn::Set (df, scaler), vo = hn::Set (df, offset), vg = hn::Set (df, gain);
+    const auto vs = hn::Set (df, scaler), vo = hn::Set (df, offset), vg = hn::Set (df, gain), vg2 = hn::Set (df, gain2);
     const auto vh = hn::Set (df, half), one = hn::Set (df, 1.0f), zero = hn::Zero (df);
     int i = 0;
     for (; i + lanes <= n; i += lanes)
@@ -90,6 +97,8 @@ void ReadPulseAdd (const float* HWY_RESTRICT rising, const float* HWY_RESTRICT f
         b = hn::IfThenElse (hn::Lt (b, zero), hn::Add (b, one), b);
         const auto y = hn::Add (read_points (df, rising, vs, vo, a), read_points (df, falling, vs, vo, b));
         hn::StoreU (hn::Add (hn::LoadU (df, out + i), hn::Mul (y, vg)), df, out + i);
+        if (out2 != nullptr)
+            hn::StoreU (hn::Add (hn::LoadU (df, out2 + i), hn::Mul (y, vg2)), df, out2 + i);
     }
     for (; i < n; ++i)
     {
@@ -99,7 +108,10 @@ void ReadPulseAdd (const float* HWY_RESTRICT rising, const float* HWY_RESTRICT f
         float b = phase[i] - half;
         if (b < 0.0f)
             b += 1.0f;
-        out[i] += (osc2_read_detail::read_one (rising, scaler, offset, a) + osc2_read_detail::read_one (falling, scaler, offset, b)) * gain;
+        const float y = osc2_read_detail::read_one (rising, scaler, offset, a) + osc2_read_detail::read_one (falling, scaler, offset, b);
+        out[i] += y * gain;
+        if (out2 != nullptr)
+            out2[i] += y * gain2;
     }
 }
 
@@ -119,18 +131,18 @@ const auto pulse_add = TESSARON_VECTOR_CHOICE (ReadPulseAdd);
 } // namespace
 
 void read_wave_add (const BandlimitedWaveLookupTables::Table& table, const float* phase, bool stretched, float stretch,
-                    float gain, float* out, int n) noexcept
+                    float gain, float* out, float* out2, float gain2, int n) noexcept
 {
     (wave_add != nullptr ? wave_add : &TESSARON_BASE_NS::ReadWaveAdd) (
-        table.points(), table.index_scaler(), table.index_offset(), phase, stretched, stretch, gain, out, n);
+        table.points(), table.index_scaler(), table.index_offset(), phase, stretched, stretch, gain, out, out2, gain2, n);
 }
 
 void read_pulse_add (const BandlimitedWaveLookupTables::Table& rising, const BandlimitedWaveLookupTables::Table& falling,
-                     const float* phase, float half, float gain, float* out, int n) noexcept
+                     const float* phase, float half, float gain, float* out, float* out2, float gain2, int n) noexcept
 {
     // The two saws of one band share their mapping from phase to index.
     (pulse_add != nullptr ? pulse_add : &TESSARON_BASE_NS::ReadPulseAdd) (
-        rising.points(), falling.points(), rising.index_scaler(), rising.index_offset(), phase, half, gain, out, n);
+        rising.points(), falling.points(), rising.index_scaler(), rising.index_offset(), phase, half, gain, out, out2, gain2, n);
 }
 } // namespace tessaron
 #endif

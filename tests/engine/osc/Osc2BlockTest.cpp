@@ -363,5 +363,45 @@ TEST (Osc2Block, ASettledVoiceReadsItsTableAtEachStepsPhase)
             }
         }
 }
+
+// A unison reads a pair's table once for its left and right voice: what each voice plays alone,
+// at its own gain, bit for bit, with spread and detune and over several blocks.
+TEST (Osc2Block, AUnisonPairPlaysWhatItsVoicesPlayAlone)
+{
+    for (const int wave : { (int) Osc2Voice::saw, (int) Osc2Voice::square, (int) Osc2Voice::sine, (int) Osc2Voice::triangle })
+    {
+        Osc2Unison together;
+        for (int i = 0; i < 2 * Osc2Unison::max_count; ++i)
+        {
+            together.voices[i].prepare (48000.0);
+            together.voices[i].wave = wave;
+            together.voices[i].reset (0.1f * (float) (i / 2));
+        }
+        together.wave = wave;
+        together.count = 3;
+        together.detune = 0.4f;
+        together.spread = 0.7f;
+        together.base_frequency = 331.0f;
+        Osc2Unison alone = together;
+
+        for (int block = 0; block < 4; ++block)
+        {
+            float l1[37] {}, r1[37] {}, l2[37] {}, r2[37] {};
+            together.render (l1, r1, 37);
+            for (int i = 0; i < 2 * together.count; ++i)
+            {
+                alone.voices[i].frequency = together.voices[i].frequency;
+                alone.voices[i].gain = together.voices[i].gain;
+                alone.voices[i].render (i % 2 == 0 ? l2 : r2, 37);
+            }
+            ASSERT_NE (together.voices[0].gain, together.voices[1].gain);
+            for (int k = 0; k < 37; ++k)
+            {
+                ASSERT_EQ (l1[k], l2[k]) << "wave " << wave << " block " << block << " sample " << k;
+                ASSERT_EQ (r1[k], r2[k]) << "wave " << wave << " block " << block << " sample " << k;
+            }
+        }
+    }
+}
 } // namespace
 } // namespace tessaron
