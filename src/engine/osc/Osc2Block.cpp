@@ -1,4 +1,5 @@
 #include "engine/osc/Osc2Block.h"
+#include "engine/osc/Osc2ReadKernel.h"
 #include "params/ParamIds.h"
 
 #include "engine/osc/SharedRandom.h"
@@ -93,9 +94,101 @@ int Osc2Voice::safe_band (const BandlimitedWaveLookupTables& tables, float frequ
     return (int) std::clamp (b, 0.0f, (float) (tables.band_count() - 1));
 }
 
+bool Osc2Voice::read_settled (float* out, float* pair_out, float pair_gain, int n) noexcept
+{
+    if (tables == nullptr || sample_rate <= 0.0)
+        return false;
+
+    // The targets and the band as run sets and picks them (setting a target twice is setting it
+    // once); next() of a smoother that does not ramp gives its target for every sample.
+    const auto& t = *tables;
+    const float rate = (float) sample_rate;
+    const Table* table = nullptr;
+    const float inc = frequency / rate;
+    switch (wave)
+    {
+        case saw:
+        {
+            table = t.get_rising_saw (safe_band (t, frequency));
+            stretch.set_target (1.02f / (1.02f - std::sqrt (pulse)));
+            if (table == nullptr || stretch.is_smoothing())
+                return false;
+            const float s = stretch.get_target(), g = gain * 0.5f, g2 = pair_gain * 0.5f;
+            read_ahead (inc, n, [&] (const float* phases, int at, int m) {
+                read_wave_add (*table, phases, true, s, g, out + at, pair_out != nullptr ? pair_out + at : nullptr, g2, m);
+            });
+            break;
+        }
+        case square:
+        {
+            if (frequency <= 0.0f)
+                return false;
+            const int band = safe_band (t, frequency);
+            const auto* rising = t.get_rising_saw (band);
+            const auto* falling = t.get_falling_saw (band);
+            if (rising == nullptr || falling == nullptr)
+                return false;
+            width.set_target (0.5f - pulse * 0.49999f);
+            if (width.is_smoothing())
+                return false;
+            const float h = width.get_target() * 0.5f, g = gain * 0.5f, g2 = pair_gain * 0.5f;
+            read_ahead (inc, n, [&] (const float* phases, int at, int m) {
+                read_pulse_add (*rising, *falling, phases, h, g, out + at, pair_out != nullptr ? pair_out + at : nullptr, g2, m);
+            });
+            break;
+        }
+        case sine:
+        case triangle:
+        {
+            float q = pulse;
+            if (wave == sine)
+            {
+                if (frequency > 0.49f * rate)
+                    return false;
+                if (frequency > 2000.0f)
+                {
+                    const float fade = std::clamp ((frequency - 10000.0f) / -8000.0f, 0.0f, 1.0f);
+                    q *= fade * fade;
+                }
+                table = &t.get_sine();
+                warp.set_target (std::exp2 (2.5f * q));
+            }
+            else
+            {
+                table = t.get_triangle (safe_band (t, frequency));
+                warp.set_target (std::exp2 (-2.5f * q));
+            }
+            // Without warp the table is read at the phase itself.
+            if (table == nullptr || warp.is_smoothing() || warp.get_target() != 1.0f)
+                return false;
+            read_ahead (inc, n, [&] (const float* phases, int at, int m) {
+                read_wave_add (*table, phases, false, 1.0f, gain, out + at, pair_out != nullptr ? pair_out + at : nullptr, pair_gain, m);
+            });
+            break;
+        }
+        default:
+            return false;
+    }
+    processed = true;
+    return true;
+}
+
+bool Osc2Voice::render_pair (float* out, Osc2Voice& right, float* right_out, int n) noexcept
+{
+    // The right voice stands where this one does (see Osc2Unison::render): one read serves both,
+    // each sample scaled by each voice's own gain.
+    if (! read_settled (out, right_out, right.gain, n))
+        return false;
+    right.follow (*this);
+    return true;
+}
+
 template <bool Audible>
 void Osc2Voice::run (float* out, int n) noexcept
 {
+    if constexpr (Audible)
+        if (read_settled (out, nullptr, 0.0f, n))
+            return;
     processed = true;
     if (tables == nullptr || sample_rate <= 0.0)
         return;
@@ -314,8 +407,18 @@ void Osc2Unison::render (float* left, float* right, int n, bool audible) noexcep
 {
     // The left and right voice of a unison voice start at the same phase and always run at the
     // same frequency and shape: a skipped right voice takes on what its left voice reached.
+    // Played, a settled pair reads its table once for both (the left voice waits for its right
+    // voice's gain); each buffer still takes its voices in the same order.
     tune_and_play ([this, n, audible, left, right] (int i) {
-        if (audible)
+        if (audible && wave != Osc2Voice::noise)
+        {
+            if (i % 2 == 1 && ! voices[i - 1].render_pair (left, voices[i], right, n))
+            {
+                voices[i - 1].render (left, n);
+                voices[i].render (right, n);
+            }
+        }
+        else if (audible)
             voices[i].render (i % 2 == 0 ? left : right, n);
         else if (i % 2 == 1)
             voices[i].follow (voices[i - 1]);
@@ -554,6 +657,14 @@ void Osc2Block::process (StereoBuffer& io, int n) noexcept
     std::fill (work.l, work.l + n, 0.0f);
     std::fill (work.r, work.r + n, 0.0f);
     unison.render (work.l, work.r, n);
+    if (! mix_smoother.is_smoothing())
+    {
+        // A settled mix: the same sums with the one gain pair next() would give every sample.
+        const float m = mix_smoother.get_target();
+        Buffer::mix (io.l, io.l, work.l, 1.0f - m, 8.0f * m, n);
+        Buffer::mix (io.r, io.r, work.r, 1.0f - m, 8.0f * m, n);
+        return;
+    }
     for (int i = 0; i < n; ++i)
     {
         const float m = mix_smoother.next();

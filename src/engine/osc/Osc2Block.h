@@ -30,6 +30,10 @@ public:
     void prepare (double rate);
     void reset (float startPhase) noexcept;
     void render (float* out, int n) noexcept { run<true> (out, n); }
+    // This voice into out and `right`, which stands where this voice does at the same frequency
+    // and shape, into right_out, from one read of the table; right then follows this voice.
+    // False, with nothing rendered, unless the shape is settled and the wave reads a table.
+    bool render_pair (float* out, Osc2Voice& right, float* right_out, int n) noexcept;
     // Moves the voice on by n samples as render does (phase, smoothers), without reading or
     // writing a sample: for an oscillator that is switched off and faded out.
     void skip (int n) noexcept { run<false> (nullptr, n); }
@@ -64,6 +68,10 @@ public:
 private:
     template <bool Audible>
     void run (float* out, int n) noexcept;
+    // The read of a settled table wave into out (and pair_out at pair_gain): false, with nothing
+    // rendered, where run's sample-by-sample loop must play (a ramping shape, a warp, noise).
+    bool read_settled (float* out, float* pair_out, float pair_gain, int n) noexcept;
+    using Table = BandlimitedWaveLookupTables::Table;
     float next_normal() noexcept;
     void advance (float inc) noexcept { phase = stepped (phase, inc); }
 
@@ -80,6 +88,27 @@ private:
                 p = 0.0f;
         }
         return p;
+    }
+
+    // n steps of advance, the phase before each step handed to read (phases, first sample, count)
+    // a run at a time: the phases a sample-by-sample loop reads, for a read that takes many at once.
+    template <typename Read>
+    void read_ahead (float inc, int n, Read&& read) noexcept
+    {
+        constexpr int run_length = 64;
+        float phases[run_length];
+        for (int i = 0; i < n; i += run_length)
+        {
+            const int m = std::min (run_length, n - i);
+            float p = phase;
+            for (int k = 0; k < m; ++k)
+            {
+                phases[k] = p;
+                p = stepped (p, inc);
+            }
+            phase = p;
+            read (phases, i, m);
+        }
     }
 
     // n steps of advance with a settled shape: the phase alone moves on, as it does in run.

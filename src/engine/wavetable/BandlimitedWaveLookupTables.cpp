@@ -4,6 +4,8 @@
 #include "foundation/app/TheLog.h"
 #include "foundation/text/ToString.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -121,16 +123,8 @@ BandlimitedWaveLookupTables::BandlimitedWaveLookupTables (double rate) : sample_
     constexpr auto points = (size_t) table_points;
     const auto x = table_inputs (points);
 
-    // The framework's table asks for its points by input value; each is answered from the values
-    // computed here.
-    auto fill = [&x] (Table& table, const std::vector<float>& values)
-    {
-        table.initialise ([&x, &values] (float input) {
-            const auto i = (size_t) std::min ((long) (points - 1), std::max (0L, std::lround (input * (float) (points - 1))));
-            jassert (x[i] == input);
-            return values[i];
-        }, 0.0f, 1.0f, points);
-    };
+    // values[i] is the wave at the phase x[i] = i / (points - 1).
+    auto fill = [] (Table& table, const std::vector<float>& values) { table.set_points (values); };
 
     std::vector<float> values (points);
     for (size_t i = 0; i < points; ++i)

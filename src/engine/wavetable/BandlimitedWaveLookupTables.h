@@ -1,7 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
-
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -15,7 +14,41 @@ namespace tessaron
 class BandlimitedWaveLookupTables
 {
 public:
-    using Table = juce::dsp::LookupTableTransform<float>;
+    /** One single-cycle wave over the phase 0..1: `table_points` points and a guard point after
+        them that repeats the last, read with linear interpolation. */
+    class Table
+    {
+    public:
+        /** The points at phases i / (points - 1); a guard point repeats the last. */
+        void set_points (const std::vector<float>& values)
+        {
+            data.assign (values.begin(), values.end());
+            data.push_back (values.empty() ? 0.0f : values.back());
+            scaler = (float) (values.size() - 1);
+        }
+
+        /** The wave at a phase in 0..1 (unchecked). */
+        float processSampleUnchecked (float phase) const noexcept { return at (scaler * phase + offset); }
+
+        /** The points and guard, and what maps a phase to a point's index (index = scaler x phase
+            + offset): what a vector reader needs to read the table exactly as processSampleUnchecked. */
+        const float* points() const noexcept { return data.data(); }
+        float index_scaler() const noexcept { return scaler; }
+        float index_offset() const noexcept { return offset; }
+
+    private:
+        float at (float index) const noexcept
+        {
+            const auto i = (unsigned int) index;
+            const float f = index - (float) i;
+            const float x0 = data[i], x1 = data[i + 1];
+            return x0 + f * (x1 - x0);
+        }
+
+        std::vector<float> data;
+        float scaler = 0.0f;
+        float offset = -0.0f; // -minimum x scaler, the minimum phase being 0
+    };
 
     static constexpr int table_points = 1024;
     static constexpr int band_spacing = 3;      // semitones between bands

@@ -283,3 +283,125 @@ TEST (Osc2Block, AfterALongTimeSwitchedOffItsVoicesTakeThePhaseTheFrequencyGives
 
 } // namespace
 } // namespace tessaron
+
+namespace tessaron
+{
+namespace
+{
+// A voice with a settled shape reads its table at the phases of its steps: each sample is the
+// table's own read, at min (stretch x phase, 1) for a saw, at phase +- half a width for a square's
+// two saws and at the phase for a sine or triangle without warp. Read in vector lanes, the samples
+// must be those bit for bit, over a wrap and at any length of block.
+TEST (Osc2Block, ASettledVoiceReadsItsTableAtEachStepsPhase)
+{
+    struct Case
+    {
+        const char* name;
+        int wave;
+        float pulse, frequency, start;
+    };
+    const Case cases[] = {
+        { "saw", Osc2Voice::saw, 0.0f, 2917.0f, 0.9f },
+        { "stretched saw", Osc2Voice::saw, 0.3f, 1811.0f, 0.6f },
+        { "saw running backwards", Osc2Voice::saw, 0.0f, -743.0f, 0.05f },
+        { "square", Osc2Voice::square, 0.0f, 2311.0f, 0.97f },
+        { "narrow square", Osc2Voice::square, 0.8f, 997.0f, 0.1f },
+        { "sine", Osc2Voice::sine, 0.0f, 3203.0f, 0.99f },
+        { "triangle", Osc2Voice::triangle, 0.0f, 1499.0f, 0.5f },
+    };
+    const double rate = 48000.0;
+    const auto tables = BandlimitedWaveLookupTables::get_for_sample_rate (rate);
+
+    for (const auto& c : cases)
+        for (const int block : { 1, 7, 8, 37, 200 })
+        {
+            Osc2Voice v;
+            v.prepare (rate);
+            v.wave = c.wave;
+            v.pulse = c.pulse;
+            v.frequency = c.frequency;
+            v.gain = 0.8f;
+            v.reset (c.start);
+
+            const int band = Osc2Voice::safe_band (*tables, c.frequency);
+            const float stretch = 1.02f / (1.02f - std::sqrt (c.pulse));
+            const float half = (0.5f - c.pulse * 0.49999f) * 0.5f;
+            const float inc = c.frequency / (float) rate;
+            float p = c.start;
+            auto expected = [&] {
+                float y = 0.0f;
+                switch (c.wave)
+                {
+                    case Osc2Voice::saw:
+                        y = tables->get_rising_saw (band)->processSampleUnchecked (std::min (stretch * p, 1.0f)) * (v.gain * 0.5f);
+                        break;
+                    case Osc2Voice::square:
+                    {
+                        float a = p + half, b = p - half;
+                        a = a > 1.0f ? a - 1.0f : a;
+                        b = b < 0.0f ? b + 1.0f : b;
+                        y = (tables->get_rising_saw (band)->processSampleUnchecked (a)
+                             + tables->get_falling_saw (band)->processSampleUnchecked (b)) * (v.gain * 0.5f);
+                        break;
+                    }
+                    case Osc2Voice::sine: y = tables->get_sine().processSampleUnchecked (p) * v.gain; break;
+                    default: y = tables->get_triangle (band)->processSampleUnchecked (p) * v.gain; break;
+                }
+                p += inc;
+                p -= std::floor (p);
+                return y;
+            };
+
+            std::vector<float> out ((size_t) block, 0.25f);
+            for (int round = 0; round < 3; ++round)
+            {
+                std::fill (out.begin(), out.end(), 0.25f);
+                v.render (out.data(), block);
+                for (int i = 0; i < block; ++i)
+                    ASSERT_EQ (out[(size_t) i], 0.25f + expected())
+                        << c.name << ", blocks of " << block << ", round " << round << ", sample " << i;
+            }
+        }
+}
+
+// A unison reads a pair's table once for its left and right voice: what each voice plays alone,
+// at its own gain, bit for bit, with spread and detune and over several blocks.
+TEST (Osc2Block, AUnisonPairPlaysWhatItsVoicesPlayAlone)
+{
+    for (const int wave : { (int) Osc2Voice::saw, (int) Osc2Voice::square, (int) Osc2Voice::sine, (int) Osc2Voice::triangle })
+    {
+        Osc2Unison together;
+        for (int i = 0; i < 2 * Osc2Unison::max_count; ++i)
+        {
+            together.voices[i].prepare (48000.0);
+            together.voices[i].wave = wave;
+            together.voices[i].reset (0.1f * (float) (i / 2));
+        }
+        together.wave = wave;
+        together.count = 3;
+        together.detune = 0.4f;
+        together.spread = 0.7f;
+        together.base_frequency = 331.0f;
+        Osc2Unison alone = together;
+
+        for (int block = 0; block < 4; ++block)
+        {
+            float l1[37] {}, r1[37] {}, l2[37] {}, r2[37] {};
+            together.render (l1, r1, 37);
+            for (int i = 0; i < 2 * together.count; ++i)
+            {
+                alone.voices[i].frequency = together.voices[i].frequency;
+                alone.voices[i].gain = together.voices[i].gain;
+                alone.voices[i].render (i % 2 == 0 ? l2 : r2, 37);
+            }
+            ASSERT_NE (together.voices[0].gain, together.voices[1].gain);
+            for (int k = 0; k < 37; ++k)
+            {
+                ASSERT_EQ (l1[k], l2[k]) << "wave " << wave << " block " << block << " sample " << k;
+                ASSERT_EQ (r1[k], r2[k]) << "wave " << wave << " block " << block << " sample " << k;
+            }
+        }
+    }
+}
+} // namespace
+} // namespace tessaron
