@@ -40,9 +40,10 @@ BlockTypeEntry ModSysCurveBlock::catalogue_entry()
 
 float ModSysCurveBlock::curve (float value, float a, bool is_bipolar) noexcept
 {
-    const float e = std::pow (2.0f, -a);
+    // The curve at 0 (every block's default) is the straight line: x^1 is x, without a power.
+    const float e = a == 0.0f ? 1.0f : std::pow (2.0f, -a);
     const float x = is_bipolar ? value * 2.0f : value;
-    float y = x >= 0.0f ? std::pow (x, e) : -std::pow (-x, e);
+    float y = e == 1.0f ? x : x >= 0.0f ? std::pow (x, e) : -std::pow (-x, e);
 
     if (is_bipolar)
         y *= 0.5f;
