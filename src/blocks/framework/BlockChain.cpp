@@ -87,6 +87,11 @@ const FxSequence* BlockChain::adopt() noexcept
         return audio_sequence.get();
     }
 
+    // Nothing published since the sequence was taken over (every sub-block of every voice but a
+    // few after an edit): it stays, without a copy of its pointer.
+    if (sequence.holds_newest (audio_sequence))
+        return audio_sequence.get();
+
     auto newest = audio_sequence;
     sequence.adopt (newest);
 

@@ -82,9 +82,7 @@ public:
         holds what that adopt handed out, the lock is not needed: the copy is the newest. */
     bool adopt (std::shared_ptr<T>& copy)
     {
-        const auto generation = published.load (std::memory_order_acquire);
-        if (adopted_generation.load (std::memory_order_acquire) == generation
-            && adopted_object.load (std::memory_order_relaxed) == copy.get())
+        if (holds_newest (copy))
             return true;
 
         if (! lock.tryEnter())
@@ -99,6 +97,15 @@ public:
         adopted_generation.store (published.load (std::memory_order_relaxed), std::memory_order_release);
         lock.exit();
         return true;
+    }
+
+    /** Audio side: whether `copy` is what the last adopt under the lock handed out and nothing
+        was published since (adopt would leave it as it is, without the lock). */
+    bool holds_newest (const std::shared_ptr<T>& copy) const noexcept
+    {
+        const auto generation = published.load (std::memory_order_acquire);
+        return adopted_generation.load (std::memory_order_acquire) == generation
+               && adopted_object.load (std::memory_order_relaxed) == copy.get();
     }
 
     /** Audio side: one attempt at the lock; while holding it, runs fn when the object is still
