@@ -783,9 +783,17 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const Sca
 
 float ScanGenerator::end_process (float* phaseOut, float* frameOut) noexcept
 {
+    ScanCoordinates c;
+    const float boost = end_process (c);
+    scan_coordinates (c, phaseOut, frameOut, block_n);
+    return boost;
+}
+
+float ScanGenerator::end_process (ScanCoordinates& c) noexcept
+{
     if (! block_shaped)
         shape_block();
-    return finish_process (phaseOut, frameOut);
+    return finish_process (c);
 }
 
 void ScanGenerator::shape_block() noexcept
@@ -976,7 +984,7 @@ PipelinedHilbert::Block ScanGenerator::take_pair_block() noexcept
     return { &hilbert, shaped.xs, shaped.as, shaped.bs };
 }
 
-float ScanGenerator::finish_process (float* phaseOut, float* frameOut) noexcept
+float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
 {
     const auto& s = settings;
     const int n = block_n;
@@ -986,19 +994,19 @@ float ScanGenerator::finish_process (float* phaseOut, float* frameOut) noexcept
     block_shaped = false;
 
     // 18 - 22: the analytic pair of x blended in by bio, then the scan coordinates: the pair's
-    // recursion (here or beside other scanlines' pairs), the rest in vector lanes.
+    // recursion (here or beside other scanlines' pairs); the rest, in vector lanes, is the
+    // caller's pass over `c`.
     auto& p = shaped;
     if (! pair_taken)
         hilbert.process_block (p.xs, p.as, p.bs, n);
     pair_taken = false;
-    ScanCoordinates c;
+    c = ScanCoordinates {};
     c.x = p.xs, c.y = p.ys, c.a = p.as, c.b = p.bs;
     c.bio = fixedControls ? &fixed[s_bio] : shaped_moving ? moving.rows[s_bio] : p.bios;
     c.crush = fixedControls ? &fixed[s_crush] : shaped_moving ? moving.rows[s_crush] : p.crushes;
     c.vertical = p.verticals, c.horizontal = p.horizontals;
     c.fixed_controls = fixedControls, c.wrap_y = s.wrap_y, c.grid = s.grid;
     c.fixed_vertical = shaped_fixed_vertical, c.fixed_horizontal = shaped_fixed_horizontal;
-    scan_coordinates (c, phaseOut, frameOut, n);
 
     // The phases and the rotation carried on are wrapped as they step, sample by sample: a wrap
     // here, where the block happens to end, would round the sums after it otherwise than a block

@@ -22,6 +22,7 @@ namespace tessaron
 class ParamRegistry;
 class PluginParam;
 class ScanSettingsShare;
+struct ScanCoordinates;
 
 // Turns an oscillator's phase into a path across the wavetable surface: for every sample a
 // point (phase coordinate, frame coordinate) in 0..1, moved, bent, rotated, modulated and folded
@@ -100,6 +101,11 @@ public:
     // step_scan_phases before end_process); end_process fills the block as process does.
     bool begin_process (int n, const ScanGenerator* from = nullptr) noexcept;
     float end_process (float* phaseOut, float* frameOut) noexcept;
+    // end_process without its last pass: `c` receives what the block's coordinates are computed
+    // from (scan_coordinates (c, phaseOut, frameOut, n) gives what end_process writes; the arrays
+    // it points at hold until the next begin_process), for a caller that takes them in a pass of
+    // its own.
+    float end_process (ScanCoordinates& c) noexcept;
     // end_process in two steps around the analytic pair's recursion, so that a synthesiser can run
     // several scanlines' pairs side by side: shape_block computes the block's points up to the
     // pair's input; take_pair_block then hands the pair's block to the caller, who runs it
@@ -213,7 +219,7 @@ private:
     // which is then written into rotations only with fillFixed.
     bool step_rotation (int n, float rs, float* rotations, bool fillFixed = true) noexcept;
     void path_source (int i, float& x, float& y) noexcept;
-    float finish_process (float* phaseOut, float* frameOut) noexcept;
+    float finish_process (ScanCoordinates& c) noexcept;
     // The note start's clearing of the state process alone reads.
     void restart() noexcept;
 

@@ -2,6 +2,7 @@
 #include "params/ParamIds.h"
 
 #include "dsp/core/BlockLanes.h"
+#include "engine/osc/OscReadKernel.h"
 #include "engine/osc/OscShapeKernel.h"
 #include "dsp/shaping/Waveshapers.h"
 #include "params/ParamRegistry.h"
@@ -234,7 +235,8 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
     const float fade = std::clamp ((frequency - 2500.0f) / 2500.0f, 0.0f, 1.0f);
     const bool fadeToSine = ! eight && frequency > 2500.0f;
 
-    const float boost = scan.end_process (phases.data, frames.data);
+    ScanCoordinates coordinates;
+    const float boost = scan.end_process (coordinates);
     const float* sine = scan.get_sine();
 
     pan_smoother.set_target (s.pan);
@@ -252,8 +254,32 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
     const float D = std::max (0.0f, 2.0f - g);
     const float KE = K * (1.0f - D);
 
-    float read[kSubBlockSize];
     n = std::min (n, kSubBlockSize);
+    OscShape shape;
+    shape.gain = g;
+    shape.k = KE;
+    shape.d = D;
+    shape.eight = eight;
+    shape.mask = mask;
+    shape.fade_to_sine = fadeToSine;
+    shape.fade = fade;
+
+    // The usual block, its level and pan holding still: the coordinates, the read, the shape and
+    // the add in one pass.
+    const float* const data = wt.get_data();
+    if (! level_smoother.is_smoothing() && ! pan_smoother.is_smoothing() && data != nullptr)
+    {
+        const WavetableLevelRead at { data, wt.get_frame_length(), wt.get_frames(), wt.get_levels(),
+                                      std::max (level_smoother.get_target(), clean) };
+        const float c = pan_smoother.get_target();
+        read_shape_panned (coordinates, at, shape, sine, phases.data, frames.data, io.l, io.r, std::min (1.0f - c, 1.0f),
+                           std::min (1.0f + c, 1.0f), n);
+        contrast_smoother.skip (n);
+        return;
+    }
+
+    scan_coordinates (coordinates, phases.data, frames.data, n);
+    float read[kSubBlockSize];
     if (level_smoother.is_smoothing())
     {
         float levels[kSubBlockSize];
@@ -263,15 +289,6 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
     }
     else
         wt.get_samples_at_level (phases.data, frames.data, std::max (level_smoother.get_target(), clean), read, n);
-
-    OscShape shape;
-    shape.gain = g;
-    shape.k = KE;
-    shape.d = D;
-    shape.eight = eight;
-    shape.mask = mask;
-    shape.fade_to_sine = fadeToSine;
-    shape.fade = fade;
 
     if (pan_smoother.is_smoothing())
     {
