@@ -187,57 +187,18 @@ struct ScanLaneMath
     }
 };
 
-void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
-                        const float* rose_phase, float* x_out, float* y_out, int n)
+namespace
+{
+// Every other settled block, its constants set up apart from the straight line's (which would
+// otherwise set them up too, for nothing).
+HWY_NOINLINE void general_geometry (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
+                                    const float* rose_phase, float* x_out, float* y_out, int n)
 {
     const hn::ScalableTag<float> d;
     using V = hn::Vec<decltype (d)>;
     const int lanes = (int) hn::Lanes (d);
     const ScanLaneMath<decltype (d)> math;
-
     int i = 0;
-
-    // A straight line at a fixed angle, left as it is by everything after it (no phase
-    // modulation, rose, squaring or noise): each point lies at one of two directions, along the
-    // line or against it, and only its distance varies. The directions' cosines are the general
-    // path's, worked out once; the distance is the general path's too. Its few constants first.
-    if (g.circle == 0.0f && std::isfinite (g.size_bend) && g.fixed_rotation && g.fm_depth == 0.0f && g.rose_amount == 0.0f
-        && g.square == 0.0f && g.noise_amount == 0.0f)
-    {
-        const V zero = math.zero, one = math.one, half = math.half;
-        const V sync = hn::Set (d, g.sync), width = hn::Sub (one, hn::Set (d, g.pwm));
-        const V b = hn::Set (d, g.circle), twoOneMinusB = hn::Mul (hn::Set (d, 2.0f), hn::Sub (one, b));
-        const V sizeLine = hn::Mul (hn::Set (d, g.size_line), hn::Set (d, 1.0019f)), size = hn::Set (d, g.size);
-        const V t = hn::Set (d, g.rose_amount);
-        float own[4];
-        const float* directions = g.flat_directions;
-        if (directions == nullptr)
-        {
-            scan_detail::flat_directions (g.rotation, g.angle, own);
-            directions = own;
-        }
-        const V cxForward = hn::Set (d, directions[0]), cyForward = hn::Set (d, directions[1]);
-        const V cxBackward = hn::Set (d, directions[2]), cyBackward = hn::Set (d, directions[3]);
-        // The radius as the general path weighs it: rose * 0 + 1 * radius, times size, times a half.
-        const V keepRadius = hn::Sub (one, t);
-        for (; i + lanes <= n; i += lanes)
-        {
-            const V p = hn::LoadU (d, phase + i);
-            V c = hn::Mul (sync, math.std_min (hn::Div (p, width), one));
-            c = hn::Sub (c, hn::Floor (c));
-            V along = hn::Sub (hn::Add (b, hn::Mul (twoOneMinusB, c)), one);
-            along = hn::Mul (along, sizeLine);
-            const V radius = hn::Sqrt (hn::Mul (along, along));
-            const V R = hn::Mul (hn::Mul (hn::Add (hn::Mul (zero, t), hn::Mul (keepRadius, radius)), size), half);
-            // A NaN along (a NaN size) gives a NaN radius, whichever direction it takes.
-            const auto back = hn::Lt (along, zero);
-            hn::StoreU (hn::Mul (hn::IfThenElse (back, cxBackward, cxForward), R), d, x_out + i);
-            hn::StoreU (hn::Mul (hn::IfThenElse (back, cyBackward, cyForward), R), d, y_out + i);
-        }
-        for (; i < n; ++i)
-            scan_detail::point (g, phase[i], g.rotation, fm_phase[i], rose_phase[i], x_out[i], y_out[i]);
-        return;
-    }
 
     const V zero = math.zero, one = math.one, half = math.half, quarter = math.quarter;
     auto std_min = [&] (V a, V b) { return math.std_min (a, b); };
@@ -334,6 +295,61 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
     for (; i < n; ++i)
         scan_detail::point (g, phase[i], g.fixed_rotation ? g.rotation : rotation[i], fm_phase[i], rose_phase[i], x_out[i],
                             y_out[i]);
+}
+} // namespace
+
+void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
+                        const float* rose_phase, float* x_out, float* y_out, int n)
+{
+    const hn::ScalableTag<float> d;
+    using V = hn::Vec<decltype (d)>;
+    const int lanes = (int) hn::Lanes (d);
+    const ScanLaneMath<decltype (d)> math;
+
+    int i = 0;
+
+    // A straight line at a fixed angle, left as it is by everything after it (no phase
+    // modulation, rose, squaring or noise): each point lies at one of two directions, along the
+    // line or against it, and only its distance varies. The directions' cosines are the general
+    // path's, worked out once; the distance is the general path's too. Its few constants first.
+    if (g.circle == 0.0f && std::isfinite (g.size_bend) && g.fixed_rotation && g.fm_depth == 0.0f && g.rose_amount == 0.0f
+        && g.square == 0.0f && g.noise_amount == 0.0f)
+    {
+        const V zero = math.zero, one = math.one, half = math.half;
+        const V sync = hn::Set (d, g.sync), width = hn::Sub (one, hn::Set (d, g.pwm));
+        const V b = hn::Set (d, g.circle), twoOneMinusB = hn::Mul (hn::Set (d, 2.0f), hn::Sub (one, b));
+        const V sizeLine = hn::Mul (hn::Set (d, g.size_line), hn::Set (d, 1.0019f)), size = hn::Set (d, g.size);
+        const V t = hn::Set (d, g.rose_amount);
+        float own[4];
+        const float* directions = g.flat_directions;
+        if (directions == nullptr)
+        {
+            scan_detail::flat_directions (g.rotation, g.angle, own);
+            directions = own;
+        }
+        const V cxForward = hn::Set (d, directions[0]), cyForward = hn::Set (d, directions[1]);
+        const V cxBackward = hn::Set (d, directions[2]), cyBackward = hn::Set (d, directions[3]);
+        // The radius as the general path weighs it: rose * 0 + 1 * radius, times size, times a half.
+        const V keepRadius = hn::Sub (one, t);
+        for (; i + lanes <= n; i += lanes)
+        {
+            const V p = hn::LoadU (d, phase + i);
+            V c = hn::Mul (sync, math.std_min (hn::Div (p, width), one));
+            c = hn::Sub (c, hn::Floor (c));
+            V along = hn::Sub (hn::Add (b, hn::Mul (twoOneMinusB, c)), one);
+            along = hn::Mul (along, sizeLine);
+            const V radius = hn::Sqrt (hn::Mul (along, along));
+            const V R = hn::Mul (hn::Mul (hn::Add (hn::Mul (zero, t), hn::Mul (keepRadius, radius)), size), half);
+            // A NaN along (a NaN size) gives a NaN radius, whichever direction it takes.
+            const auto back = hn::Lt (along, zero);
+            hn::StoreU (hn::Mul (hn::IfThenElse (back, cxBackward, cxForward), R), d, x_out + i);
+            hn::StoreU (hn::Mul (hn::IfThenElse (back, cyBackward, cyForward), R), d, y_out + i);
+        }
+        for (; i < n; ++i)
+            scan_detail::point (g, phase[i], g.rotation, fm_phase[i], rose_phase[i], x_out[i], y_out[i]);
+        return;
+    }
+    general_geometry (g, phase, rotation, fm_phase, rose_phase, x_out, y_out, n);
 }
 
 void ScanGeometryMovingBlock (const ScanControls& c, const float* phase, const float* rotation, const float* fm_phase,
