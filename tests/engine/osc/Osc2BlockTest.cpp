@@ -1,5 +1,7 @@
 #include "engine/osc/Osc2Block.h"
 #include "OscSpectrum.h"
+#include "dsp/core/VectorDispatch.h"
+#include "params/FloatMemo.h"
 
 #include <gtest/gtest.h>
 
@@ -280,6 +282,135 @@ TEST (Osc2Block, AfterALongTimeSwitchedOffItsVoicesTakeThePhaseTheFrequencyGives
         ASSERT_NEAR (o.block.get_unison().voices[v].phase, played, 1.0e-5) << "voice " << v;
     }
 }
+
+// The voice as it read its tables sample by sample, through the framework's transform: the
+// reference the block reads (inputs first, then the reads in vector lanes) must match.
+struct SampleBySampleVoice
+{
+    int wave = Osc2Voice::sine;
+    float phase = 0.0f, frequency = 440.0f, pulse = 0.5f, gain = 1.0f;
+    double rate = 48000.0;
+    Smoother warp { 0.02f }, width { 0.02f }, stretch { 0.02f };
+    std::shared_ptr<const BandlimitedWaveLookupTables> tables;
+
+    void prepare (double r)
+    {
+        rate = r;
+        tables = BandlimitedWaveLookupTables::get_for_sample_rate (r);
+        for (auto* s : { &warp, &width, &stretch })
+            s->prepare (r);
+    }
+
+    static float stepped (float p, float inc)
+    {
+        p += inc;
+        if (p >= 1.0f || p < 0.0f)
+        {
+            p -= std::floor (p);
+            if (! (p < 1.0f && p >= 0.0f))
+                p = 0.0f;
+        }
+        return p;
+    }
+
+    void render (float* out, int n)
+    {
+        const auto& t = *tables;
+        const float inc = frequency / (float) rate;
+        const int band = Osc2Voice::safe_band (t, frequency);
+        for (int i = 0; i < n; ++i)
+        {
+            if (wave == Osc2Voice::saw)
+            {
+                if (i == 0)
+                    stretch.set_target (1.02f / (1.02f - std::sqrt (pulse)));
+                const float s = stretch.next();
+                out[i] += t.get_rising_saw (band)->processSampleUnchecked (std::min (s * phase, 1.0f)) * (gain * 0.5f);
+            }
+            else if (wave == Osc2Voice::square)
+            {
+                if (i == 0)
+                    width.set_target (0.5f - pulse * 0.49999f);
+                const float h = width.next() * 0.5f;
+                float a = phase + h;
+                if (a > 1.0f)
+                    a -= 1.0f;
+                float b = phase - h;
+                if (b < 0.0f)
+                    b += 1.0f;
+                out[i] += (t.get_rising_saw (band)->processSampleUnchecked (a)
+                           + t.get_falling_saw (band)->processSampleUnchecked (b))
+                        * (gain * 0.5f);
+            }
+            else
+            {
+                const bool isSine = wave == Osc2Voice::sine;
+                if (i == 0)
+                    warp.set_target (std::exp2 ((isSine ? 2.5f : -2.5f) * pulse));
+                const float w = warp.next();
+                const float x = w == 1.0f ? phase : std::pow (phase, w);
+                const auto& table = isSine ? t.get_sine() : *t.get_triangle (band);
+                out[i] += table.processSampleUnchecked (x) * gain;
+            }
+            phase = stepped (phase, inc);
+        }
+    }
+};
+
+struct ReadCase
+{
+    const char* name;
+    int wave;
+};
+
+class Osc2Reads : public ::testing::TestWithParam<ReadCase>
+{
+};
+
+// Each wave's samples, read over the block, are the sample-by-sample reads bit for bit: with its
+// shape settled (no warp and a warp), moving (a new pulse every block, so the shape's smoother
+// ramps throughout), and switching from one to the other mid-note; in blocks shorter and longer
+// than the reads' pieces.
+TEST_P (Osc2Reads, BlockReadsAreTheSampleBySampleReadsBitForBit)
+{
+    const auto& c = GetParam();
+    const double rate = 48000.0;
+    Osc2Voice voice;
+    SampleBySampleVoice reference;
+    voice.prepare (rate);
+    reference.prepare (rate);
+    voice.reset (0.3f);
+    voice.wave = reference.wave = c.wave;
+    voice.phase = reference.phase = 0.3f;
+    voice.frequency = reference.frequency = 311.0f;
+    voice.gain = reference.gain = 0.7f;
+
+    const int lengths[] { 32, 7, 100, 1, 64 };
+    int done = 0;
+    for (int block = 0; block < 120; ++block)
+    {
+        // Settled at no warp, then moving, then settled at a warp, then moving again.
+        const int stage = block / 30;
+        const float pulse = stage == 0 ? 0.0f : (stage == 2 ? 0.35f : 0.05f + 0.9f * (float) (block % 7) / 7.0f);
+        voice.pulse = reference.pulse = pulse;
+        const int n = lengths[block % 5];
+        std::vector<float> out (100, 0.25f), expected (100, 0.25f);
+        voice.render (out.data(), n);
+        reference.render (expected.data(), n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (FloatMemo::bits_of (out[(size_t) i]), FloatMemo::bits_of (expected[(size_t) i]))
+                    << "block " << block << " (pulse " << pulse << "), sample " << i << " of " << n << " (" << vector_level_name()
+                    << ")";
+        ASSERT_EQ (FloatMemo::bits_of (voice.phase), FloatMemo::bits_of (reference.phase)) << "block " << block;
+        done += n;
+    }
+    EXPECT_GT (done, 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P (Waves, Osc2Reads,
+                          ::testing::Values (ReadCase { "Saw", Osc2Voice::saw }, ReadCase { "Square", Osc2Voice::square },
+                                             ReadCase { "Sine", Osc2Voice::sine }, ReadCase { "Triangle", Osc2Voice::triangle }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace
 } // namespace tessaron
