@@ -507,8 +507,34 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
             add_to_each (fixed[s_x], path.x, horizontals, n);
     }
 
-    // The geometry, every sample at once.
-    ScanGeometry g;
+    // The geometry, every sample at once: its controls set up again only when the targets they
+    // come from (or the grid) changed since the block that set them up.
+    ScanGeometry& g = settled_geometry;
+    if (! (settled_geometry_version == targets_version && settled_geometry.grid == s.grid))
+        set_up_settled_geometry (fixed);
+    g.fixed_rotation = rotationFixed;
+    g.rotation = rotation;
+    g.flat_directions = nullptr;
+    // A straight line's two directions, worked out again only when its turn changes.
+    if (rotationFixed && g.circle == 0.0f)
+    {
+        if (! (flat_directions_valid && same_bits (rotation, flat_rotation) && same_bits (g.angle, flat_angle)))
+        {
+            scan_flat_directions (rotation, g.angle, flat_directions);
+            flat_rotation = rotation;
+            flat_angle = g.angle;
+            flat_directions_valid = true;
+        }
+        g.flat_directions = flat_directions;
+    }
+    scan_geometry (g, phases, rotations, fm_phases, rose_phases, xs, ys, n);
+}
+
+void ScanGenerator::set_up_settled_geometry (const float* fixed) noexcept
+{
+    const auto& s = settings;
+    ScanGeometry& g = settled_geometry;
+    settled_geometry_version = targets_version;
     g.pwm = fixed[s_pwm];
     g.sync = fixed[s_sync];
     g.circle = fixed[s_circle];
@@ -527,21 +553,6 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
     g.noise_amount = fixed[s_noise_amount];
     g.noise_density = fixed[s_noise_density];
     g.noise_shape = noise_shape_values;
-    g.fixed_rotation = rotationFixed;
-    g.rotation = rotation;
-    // A straight line's two directions, worked out again only when its turn changes.
-    if (rotationFixed && g.circle == 0.0f)
-    {
-        if (! (flat_directions_valid && same_bits (rotation, flat_rotation) && same_bits (g.angle, flat_angle)))
-        {
-            scan_flat_directions (rotation, g.angle, flat_directions);
-            flat_rotation = rotation;
-            flat_angle = g.angle;
-            flat_directions_valid = true;
-        }
-        g.flat_directions = flat_directions;
-    }
-    scan_geometry (g, phases, rotations, fm_phases, rose_phases, xs, ys, n);
 }
 
 bool ScanGenerator::aims_unchanged (float hz) const noexcept
@@ -682,6 +693,7 @@ float ScanGenerator::aim_smoothers (float hz) noexcept
             smoothing |= sm[k].is_smoothing();
             targets[k] = sm[k].get_target();
         }
+        targets_version = targets_version + 1 == 0 ? 1 : targets_version + 1;
         targets_settled = ! smoothing;
     }
 

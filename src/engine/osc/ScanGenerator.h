@@ -5,6 +5,7 @@
 #include "dsp/core/LastResult.h"
 #include "dsp/shaping/Waveshapers.h"
 #include "dsp/core/Smoother.h"
+#include "engine/osc/ScanKernel.h"
 #include "engine/osc/ScanPath.h"
 #include "engine/osc/ScanPhaseKernel.h"
 
@@ -22,7 +23,6 @@ namespace tessaron
 class ParamRegistry;
 class PluginParam;
 class ScanSettingsShare;
-struct ScanCoordinates;
 
 // Turns an oscillator's phase into a path across the wavetable surface: for every sample a
 // point (phase coordinate, frame coordinate) in 0..1, moved, bent, rotated, modulated and folded
@@ -207,6 +207,8 @@ private:
     // noisy points (xs, ys) and what the coordinates add to them.
     void run_settled_in_lanes (int n, bool smoothX, const float* fixed, float* xs, float* ys, float* verticals,
                                float* horizontals) noexcept;
+    // The settled geometry's controls from the targets `fixed` and the settings.
+    void set_up_settled_geometry (const float* fixed) noexcept;
     // A block whose smoothers ramp (the path off, the rose inharmonic): each control stepped over
     // the block, the recursions in scalar passes, the geometry in vector lanes.
     void run_moving_in_lanes() noexcept;
@@ -287,9 +289,15 @@ private:
     MovingControls moving;
 
     Smoother sm[smoother_count];
-    // The smoothers' targets as the last block took them, and whether none was ramping then.
+    // The smoothers' targets as the last block took them, and whether none was ramping then;
+    // counts the times they were taken (never 0).
     float targets[smoother_count] {};
     bool targets_settled = false;
+    uint32_t targets_version = 1;
+    // The settled geometry's controls, as set up from the targets at targets_version
+    // settled_geometry_version (0: never).
+    ScanGeometry settled_geometry;
+    uint32_t settled_geometry_version = 0;
     // The inputs of the last aim that changed nothing, and its phase-modulation depth.
     bool aims_current = false;
     Settings aimed_settings;
