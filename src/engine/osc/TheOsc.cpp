@@ -136,6 +136,7 @@ float OscBlock::fold (float f, double rate) noexcept
 void OscBlock::prepare (double rate) noexcept
 {
     sample_rate = rate;
+    clean_table = nullptr;
     scan.prepare (rate);
     pan_smoother.prepare (rate);
     level_smoother.prepare (rate);
@@ -184,6 +185,10 @@ bool OscBlock::begin (int n, const OscBlock* from) noexcept
     lane_waiting = false;
     if (slot != nullptr)
         slot->adopt (table);
+    // Another table (or none) forgets the clean level at once: a later table could take the
+    // address of one freed since.
+    if (table.get() != clean_table)
+        clean_table = nullptr;
     if (table == nullptr)
         return false;
 
@@ -243,16 +248,28 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
 
     // The richest level whose partials stay below Nyquist at the block's highest pitch (the
     // scanline's boost multiplies it); each step of blur reads one level duller.
-    const float clean = wt.clean_level (frequency * boost_ratio.get (std::max (boost, 0.0f), [] (float x) { return std::exp2 (x); }),
-                                        sample_rate);
+    // Worked out again only when the table or the highest pitch changed (the rate changes only
+    // with a prepare, which forgets it).
+    const float highest = frequency * boost_ratio.get (std::max (boost, 0.0f), [] (float x) { return std::exp2 (x); });
+    if (! (clean_table == table.get() && same_bits (highest, clean_hz)))
+    {
+        clean_value = wt.clean_level (highest, sample_rate);
+        clean_table = table.get();
+        clean_hz = highest;
+    }
+    const float clean = clean_value;
     level_smoother.set_target (clean + std::max (s.blur, 0.0f));
 
     contrast_smoother.set_target (s.contrast);
     const float g = contrast_smoother.next();
-    const float tg = fast_tanh (g);
-    const float K = tg != 0.0f ? 1.0f / tg : 0.0f;
     const float D = std::max (0.0f, 2.0f - g);
-    const float KE = K * (1.0f - D);
+    const float KE = contrast_scale.get (g,
+                                         [] (float x)
+                                         {
+                                             const float tg = fast_tanh (x);
+                                             const float K = tg != 0.0f ? 1.0f / tg : 0.0f;
+                                             return K * (1.0f - std::max (0.0f, 2.0f - x));
+                                         });
 
     n = std::min (n, kSubBlockSize);
     OscShape shape;
