@@ -14,6 +14,8 @@
 #include "engine/osc/ScanCoordinatesLanes-inl.h"
 #include "engine/wavetable/WavetableReadLanes-inl.h"
 
+#include <array>
+
 #ifndef TESSARON_OSC_READ_SCALAR
 #define TESSARON_OSC_READ_SCALAR
 namespace tessaron::osc_read_detail
@@ -73,34 +75,33 @@ void run_pass (const ScanCoordinates& c, const WavetableLevelRead& t, const OscS
         osc_read_detail::pass_one (c, t, s, sine, i, phase_out, frame_out, l, r, left, right);
 }
 
-template <class Kind>
-void run_kind (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s, const float* sine, float* phase_out,
-               float* frame_out, float* l, float* r, float left, float right, int n)
+using Pass = void (*) (const ScanCoordinates&, const WavetableLevelRead&, const OscShape&, const float*, float*, float*, float*,
+                       float*, float, float, int);
+
+// The passes of one way of taking the coordinates, one per shape path (in the paths' order).
+template <bool F, bool V, bool H>
+constexpr std::array<Pass, 6> passes_of_kind()
 {
-    switch (path_of (s))
-    {
-        case plain: return run_pass<plain, Kind> (c, t, s, sine, phase_out, frame_out, l, r, left, right, n);
-        case masked: return run_pass<masked, Kind> (c, t, s, sine, phase_out, frame_out, l, r, left, right, n);
-        case fading: return run_pass<fading, Kind> (c, t, s, sine, phase_out, frame_out, l, r, left, right, n);
-        case masked_fading: return run_pass<masked_fading, Kind> (c, t, s, sine, phase_out, frame_out, l, r, left, right, n);
-        case eight_bit: return run_pass<eight_bit, Kind> (c, t, s, sine, phase_out, frame_out, l, r, left, right, n);
-        case eight_bit_gated: return run_pass<eight_bit_gated, Kind> (c, t, s, sine, phase_out, frame_out, l, r, left, right, n);
-    }
+    using K = CoordinateKind<F, V, H>;
+    return { run_pass<plain, K>,         run_pass<masked, K>,    run_pass<fading, K>,
+             run_pass<masked_fading, K>, run_pass<eight_bit, K>, run_pass<eight_bit_gated, K> };
 }
+
+// Every pass, by the way of taking the controls (fixed or not), the vertical and the horizontal
+// offsets (each one for the block or not), then the shape path.
+constexpr std::array<std::array<Pass, 6>, 8> passes {
+    passes_of_kind<false, false, false>(), passes_of_kind<false, false, true>(), passes_of_kind<false, true, false>(),
+    passes_of_kind<false, true, true>(),   passes_of_kind<true, false, false>(), passes_of_kind<true, false, true>(),
+    passes_of_kind<true, true, false>(),   passes_of_kind<true, true, true>(),
+};
 } // namespace
 
 void ReadShapePanned (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s, const float* sine,
                       float* phase_out, float* frame_out, float* l, float* r, float left, float right, int n)
 {
-    // Each way of taking the controls and offsets, decided once for the block.
-    const bool v = c.fixed_vertical, h = c.fixed_horizontal;
-    auto go = [&] (auto kind) { run_kind<decltype (kind)> (c, t, s, sine, phase_out, frame_out, l, r, left, right, n); };
-    if (c.fixed_controls)
-        v ? (h ? go (CoordinateKind<true, true, true> {}) : go (CoordinateKind<true, true, false> {}))
-          : (h ? go (CoordinateKind<true, false, true> {}) : go (CoordinateKind<true, false, false> {}));
-    else
-        v ? (h ? go (CoordinateKind<false, true, true> {}) : go (CoordinateKind<false, true, false> {}))
-          : (h ? go (CoordinateKind<false, false, true> {}) : go (CoordinateKind<false, false, false> {}));
+    // Each way of taking the controls and offsets, and the shape's path, decided once for the block.
+    const int kind = (c.fixed_controls ? 4 : 0) + (c.fixed_vertical ? 2 : 0) + (c.fixed_horizontal ? 1 : 0);
+    passes[(size_t) kind][(size_t) path_of (s)](c, t, s, sine, phase_out, frame_out, l, r, left, right, n);
 }
 
 } // namespace tessaron::HWY_NAMESPACE
