@@ -93,34 +93,6 @@ int Osc2Voice::safe_band (const BandlimitedWaveLookupTables& tables, float frequ
     return (int) std::clamp (b, 0.0f, (float) (tables.band_count() - 1));
 }
 
-void Osc2Voice::warped_phases (float inc, float* x, int n) noexcept
-{
-    // A settled warp gives its target at every step.
-    if (! warp.is_smoothing())
-    {
-        const float w = warp.get_target();
-        if (w == 1.0f)
-            for (int i = 0; i < n; ++i)
-            {
-                x[i] = phase;
-                advance (inc);
-            }
-        else
-            for (int i = 0; i < n; ++i)
-            {
-                x[i] = std::pow (phase, w);
-                advance (inc);
-            }
-        return;
-    }
-    for (int i = 0; i < n; ++i)
-    {
-        const float w = warp.next();
-        x[i] = w == 1.0f ? phase : std::pow (phase, w);
-        advance (inc);
-    }
-}
-
 template <bool Audible>
 void Osc2Voice::run (float* out, int n) noexcept
 {
@@ -145,27 +117,12 @@ void Osc2Voice::run (float* out, int n) noexcept
                 move_on (inc, n);
                 break;
             }
-            if constexpr (Audible)
-                if (table != nullptr)
-                {
-                    // The inputs sample by sample, then their reads in vector lanes.
-                    const auto linear = t.get_linear_rising_saw (safe_band (t, frequency));
-                    in_pieces (n,
-                               [&] (int from, int m)
-                               {
-                                   float x[piece];
-                                   for (int i = 0; i < m; ++i)
-                                   {
-                                       x[i] = std::min (stretch.next() * phase, 1.0f);
-                                       advance (inc);
-                                   }
-                                   add_table_reads (linear, x, g, out + from, m);
-                               });
-                    break;
-                }
             for (int i = 0; i < n; ++i)
             {
-                stretch.next();
+                const float s = stretch.next();
+                if constexpr (Audible)
+                    if (table != nullptr)
+                        out[i] += table->processSampleUnchecked (std::min (s * phase, 1.0f)) * g;
                 advance (inc);
             }
             break;
@@ -188,32 +145,19 @@ void Osc2Voice::run (float* out, int n) noexcept
                 move_on (inc, n);
                 break;
             }
-            if constexpr (Audible)
-            {
-                const auto up = t.get_linear_rising_saw (band), down = t.get_linear_falling_saw (band);
-                in_pieces (n,
-                           [&] (int from, int m)
-                           {
-                               float as[piece], bs[piece];
-                               for (int i = 0; i < m; ++i)
-                               {
-                                   const float h = width.next() * 0.5f;
-                                   float a = phase + h;
-                                   if (a > 1.0f)
-                                       a -= 1.0f;
-                                   float b = phase - h;
-                                   if (b < 0.0f)
-                                       b += 1.0f;
-                                   as[i] = a, bs[i] = b;
-                                   advance (inc);
-                               }
-                               add_table_read_pairs (up, as, down, bs, g, out + from, m);
-                           });
-                break;
-            }
             for (int i = 0; i < n; ++i)
             {
-                width.next();
+                const float h = width.next() * 0.5f;
+                if constexpr (Audible)
+                {
+                    float a = phase + h;
+                    if (a > 1.0f)
+                        a -= 1.0f;
+                    float b = phase - h;
+                    if (b < 0.0f)
+                        b += 1.0f;
+                    out[i] += (rising->processSampleUnchecked (a) + falling->processSampleUnchecked (b)) * g;
+                }
                 advance (inc);
             }
             break;
@@ -237,21 +181,14 @@ void Osc2Voice::run (float* out, int n) noexcept
                 move_on (inc, n);
                 break;
             }
-            if constexpr (Audible)
-            {
-                const auto linear = t.get_linear_sine();
-                in_pieces (n,
-                           [&] (int from, int m)
-                           {
-                               float x[piece];
-                               warped_phases (inc, x, m);
-                               add_table_reads (linear, x, gain, out + from, m);
-                           });
-                break;
-            }
             for (int i = 0; i < n; ++i)
             {
-                warp.next();
+                const float w = warp.next();
+                if constexpr (Audible)
+                {
+                    const float x = w == 1.0f ? phase : std::pow (phase, w);
+                    out[i] += table.processSampleUnchecked (x) * gain;
+                }
                 advance (inc);
             }
             break;
@@ -267,22 +204,14 @@ void Osc2Voice::run (float* out, int n) noexcept
                 move_on (inc, n);
                 break;
             }
-            if constexpr (Audible)
-                if (table != nullptr)
-                {
-                    const auto linear = t.get_linear_triangle (safe_band (t, frequency));
-                    in_pieces (n,
-                               [&] (int from, int m)
-                               {
-                                   float x[piece];
-                                   warped_phases (inc, x, m);
-                                   add_table_reads (linear, x, gain, out + from, m);
-                               });
-                    break;
-                }
             for (int i = 0; i < n; ++i)
             {
-                warp.next();
+                const float w = warp.next();
+                if (Audible && table != nullptr)
+                {
+                    const float x = w == 1.0f ? phase : std::pow (phase, w);
+                    out[i] += table->processSampleUnchecked (x) * gain;
+                }
                 advance (inc);
             }
             break;

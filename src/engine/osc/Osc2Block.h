@@ -64,18 +64,6 @@ public:
 private:
     template <bool Audible>
     void run (float* out, int n) noexcept;
-    // A block in pieces of at most `piece` samples, f (first, count) for each: the inputs of a
-    // piece's table reads are worked out sample by sample, then read in vector lanes.
-    static constexpr int piece = 32;
-    // n steps of the phase, x receiving each step's input to the sine or triangle table (the
-    // phase, warped by the warp's power where it is not 1).
-    void warped_phases (float inc, float* x, int n) noexcept;
-    template <class F>
-    static void in_pieces (int n, F&& f) noexcept
-    {
-        for (int from = 0; from < n; from += piece)
-            f (from, std::min (piece, n - from));
-    }
     float next_normal() noexcept;
     void advance (float inc) noexcept { phase = stepped (phase, inc); }
 

@@ -123,30 +123,19 @@ BandlimitedWaveLookupTables::BandlimitedWaveLookupTables (double rate) : sample_
 
     // The framework's table asks for its points by input value; each is answered from the values
     // computed here.
-    // The transform's scale and offset over inputs 0..1, worked out as it works them out.
-    constexpr float minInput = 0.0f, maxInput = 1.0f;
-    scaler = (float) (points - 1) / (maxInput - minInput);
-    offset = -minInput * scaler;
-    auto fill = [&x] (Table& table, std::vector<float>& entries, const std::vector<float>& values)
+    auto fill = [&x] (Table& table, const std::vector<float>& values)
     {
-        table.initialise (
-                [&x, &values] (float input)
-                {
-                    const auto i =
-                            (size_t) std::min ((long) (points - 1), std::max (0L, std::lround (input * (float) (points - 1))));
-                    jassert (x[i] == input);
-                    return values[i];
-                },
-                minInput, maxInput, points);
-        // The transform's table holds each point's value and repeats the last after it.
-        entries.assign (values.begin(), values.end());
-        entries.push_back (values.back());
+        table.initialise ([&x, &values] (float input) {
+            const auto i = (size_t) std::min ((long) (points - 1), std::max (0L, std::lround (input * (float) (points - 1))));
+            jassert (x[i] == input);
+            return values[i];
+        }, 0.0f, 1.0f, points);
     };
 
     std::vector<float> values (points);
     for (size_t i = 0; i < points; ++i)
         values[i] = (float) std::sin (two_pi * (double) x[i]);
-    fill (sine, sine_entries, values);
+    fill (sine, values);
 
     const int bands = total_band_count();
     std::vector<int> saw_counts, triangle_counts;
@@ -158,9 +147,6 @@ BandlimitedWaveLookupTables::BandlimitedWaveLookupTables (double rate) : sample_
         triangle.push_back (std::make_unique<Table>());
         rising_saw.push_back (std::make_unique<Table>());
         falling_saw.push_back (std::make_unique<Table>());
-        triangle_entries.emplace_back();
-        rising_saw_entries.emplace_back();
-        falling_saw_entries.emplace_back();
     }
 
     // Bands rise in frequency, so their partial counts fall: run the sums over the bands from
@@ -183,10 +169,10 @@ BandlimitedWaveLookupTables::BandlimitedWaveLookupTables (double rate) : sample_
             const int band = order[index];
             for (size_t i = 0; i < points; ++i)
                 values[i] = (float) (saw_scale * sums[i]);
-            fill (*rising_saw[(size_t) band], rising_saw_entries[(size_t) band], values);
+            fill (*rising_saw[(size_t) band], values);
             for (auto& v : values)
                 v = -v;
-            fill (*falling_saw[(size_t) band], falling_saw_entries[(size_t) band], values);
+            fill (*falling_saw[(size_t) band], values);
         });
     }
     {
@@ -194,7 +180,7 @@ BandlimitedWaveLookupTables::BandlimitedWaveLookupTables (double rate) : sample_
         partial_sums (x, true, counts, [&] (size_t index, const std::vector<double>& sums) {
             for (size_t i = 0; i < points; ++i)
                 values[i] = (float) (triangle_scale * sums[i]);
-            fill (*triangle[(size_t) order[index]], triangle_entries[(size_t) order[index]], values);
+            fill (*triangle[(size_t) order[index]], values);
         });
     }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/wavetable/LinearTableKernel.h"
-
 #include <juce_dsp/juce_dsp.h>
 
 #include <memory>
@@ -47,13 +45,6 @@ public:
     const Table* get_falling_saw (int band) const noexcept { return pick (falling_saw, band); }
     const Table& get_sine() const noexcept { return sine; }
 
-    /** The same tables' entries for reads over a block (read_linear_table reads what the table's
-        processSampleUnchecked does); data null when the band does not exist. */
-    LinearTable get_linear_triangle (int band) const noexcept { return linear (triangle_entries, band); }
-    LinearTable get_linear_rising_saw (int band) const noexcept { return linear (rising_saw_entries, band); }
-    LinearTable get_linear_falling_saw (int band) const noexcept { return linear (falling_saw_entries, band); }
-    LinearTable get_linear_sine() const noexcept { return { sine_entries.data(), scaler, offset }; }
-
     static int total_band_count() noexcept;
     static float band_note (int band) noexcept { return first_band_note + (float) (band_spacing * band); }
     static float band_frequency (int band) noexcept;
@@ -67,20 +58,9 @@ private:
         return band >= 0 && band < (int) list.size() ? list[(size_t) band].get() : nullptr;
     }
 
-    LinearTable linear (const std::vector<std::vector<float>>& list, int band) const noexcept
-    {
-        return band >= 0 && band < (int) list.size() ? LinearTable { list[(size_t) band].data(), scaler, offset }
-                                                     : LinearTable {};
-    }
-
     double sample_rate;
     std::vector<std::unique_ptr<Table>> triangle, rising_saw, falling_saw;
     Table sine;
-    // Each table's entries (its points, then the last again) and the scale and offset from an input
-    // to its index, as the framework's transform keeps them.
-    std::vector<std::vector<float>> triangle_entries, rising_saw_entries, falling_saw_entries;
-    std::vector<float> sine_entries;
-    float scaler = 0.0f, offset = 0.0f;
 };
 
 } // namespace tessaron
