@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/shaping/Waveshapers.h"
+
 namespace tessaron
 {
 
@@ -14,6 +16,22 @@ struct OscShape
     bool eight = false, mask = false, fade_to_sine = false;
     float fade = 0.0f;                     // towards the sine, when fade_to_sine
 };
+
+namespace osc_shape_detail
+{
+// One sample, as the block's steps take it: what the vector lanes match.
+inline float shape_one (const OscShape& s, float x, float sine) noexcept
+{
+    float y = fast_tanh (s.gain * x) * s.k + s.d * x;
+    if (s.eight)
+        return s.mask ? fast_tanh (8.0f * sine) * (y + 1.0f) * 0.5f : fast_tanh (3.0f * y);
+    if (s.mask)
+        y *= sine;
+    if (s.fade_to_sine)
+        y = s.fade * sine + (1.0f - s.fade) * y;
+    return y;
+}
+} // namespace osc_shape_detail
 
 // y = the shaped block of `read` (`sine` is read only where the shape asks for it).
 void shape_osc_block (const OscShape& s, const float* read, const float* sine, float* y, int n) noexcept;

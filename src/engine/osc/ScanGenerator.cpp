@@ -507,8 +507,34 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
             add_to_each (fixed[s_x], path.x, horizontals, n);
     }
 
-    // The geometry, every sample at once.
-    ScanGeometry g;
+    // The geometry, every sample at once: its controls set up again only when the targets they
+    // come from (or the grid) changed since the block that set them up.
+    ScanGeometry& g = settled_geometry;
+    if (! (settled_geometry_version == targets_version && settled_geometry.grid == s.grid))
+        set_up_settled_geometry (fixed);
+    g.fixed_rotation = rotationFixed;
+    g.rotation = rotation;
+    g.flat_directions = nullptr;
+    // A straight line's two directions, worked out again only when its turn changes.
+    if (rotationFixed && g.circle == 0.0f)
+    {
+        if (! (flat_directions_valid && same_bits (rotation, flat_rotation) && same_bits (g.angle, flat_angle)))
+        {
+            scan_flat_directions (rotation, g.angle, flat_directions);
+            flat_rotation = rotation;
+            flat_angle = g.angle;
+            flat_directions_valid = true;
+        }
+        g.flat_directions = flat_directions;
+    }
+    scan_geometry (g, phases, rotations, fm_phases, rose_phases, xs, ys, n);
+}
+
+void ScanGenerator::set_up_settled_geometry (const float* fixed) noexcept
+{
+    const auto& s = settings;
+    ScanGeometry& g = settled_geometry;
+    settled_geometry_version = targets_version;
     g.pwm = fixed[s_pwm];
     g.sync = fixed[s_sync];
     g.circle = fixed[s_circle];
@@ -527,21 +553,6 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
     g.noise_amount = fixed[s_noise_amount];
     g.noise_density = fixed[s_noise_density];
     g.noise_shape = noise_shape_values;
-    g.fixed_rotation = rotationFixed;
-    g.rotation = rotation;
-    // A straight line's two directions, worked out again only when its turn changes.
-    if (rotationFixed && g.circle == 0.0f)
-    {
-        if (! (flat_directions_valid && same_bits (rotation, flat_rotation) && same_bits (g.angle, flat_angle)))
-        {
-            scan_flat_directions (rotation, g.angle, flat_directions);
-            flat_rotation = rotation;
-            flat_angle = g.angle;
-            flat_directions_valid = true;
-        }
-        g.flat_directions = flat_directions;
-    }
-    scan_geometry (g, phases, rotations, fm_phases, rose_phases, xs, ys, n);
 }
 
 bool ScanGenerator::aims_unchanged (float hz) const noexcept
@@ -682,6 +693,7 @@ float ScanGenerator::aim_smoothers (float hz) noexcept
             smoothing |= sm[k].is_smoothing();
             targets[k] = sm[k].get_target();
         }
+        targets_version = targets_version + 1 == 0 ? 1 : targets_version + 1;
         targets_settled = ! smoothing;
     }
 
@@ -783,9 +795,17 @@ float ScanGenerator::process (float* phaseOut, float* frameOut, int n, const Sca
 
 float ScanGenerator::end_process (float* phaseOut, float* frameOut) noexcept
 {
+    ScanCoordinates c;
+    const float boost = end_process (c);
+    scan_coordinates (c, phaseOut, frameOut, block_n);
+    return boost;
+}
+
+float ScanGenerator::end_process (ScanCoordinates& c) noexcept
+{
     if (! block_shaped)
         shape_block();
-    return finish_process (phaseOut, frameOut);
+    return finish_process (c);
 }
 
 void ScanGenerator::shape_block() noexcept
@@ -976,7 +996,7 @@ PipelinedHilbert::Block ScanGenerator::take_pair_block() noexcept
     return { &hilbert, shaped.xs, shaped.as, shaped.bs };
 }
 
-float ScanGenerator::finish_process (float* phaseOut, float* frameOut) noexcept
+float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
 {
     const auto& s = settings;
     const int n = block_n;
@@ -986,19 +1006,19 @@ float ScanGenerator::finish_process (float* phaseOut, float* frameOut) noexcept
     block_shaped = false;
 
     // 18 - 22: the analytic pair of x blended in by bio, then the scan coordinates: the pair's
-    // recursion (here or beside other scanlines' pairs), the rest in vector lanes.
+    // recursion (here or beside other scanlines' pairs); the rest, in vector lanes, is the
+    // caller's pass over `c`.
     auto& p = shaped;
     if (! pair_taken)
         hilbert.process_block (p.xs, p.as, p.bs, n);
     pair_taken = false;
-    ScanCoordinates c;
+    c = ScanCoordinates {};
     c.x = p.xs, c.y = p.ys, c.a = p.as, c.b = p.bs;
     c.bio = fixedControls ? &fixed[s_bio] : shaped_moving ? moving.rows[s_bio] : p.bios;
     c.crush = fixedControls ? &fixed[s_crush] : shaped_moving ? moving.rows[s_crush] : p.crushes;
     c.vertical = p.verticals, c.horizontal = p.horizontals;
     c.fixed_controls = fixedControls, c.wrap_y = s.wrap_y, c.grid = s.grid;
     c.fixed_vertical = shaped_fixed_vertical, c.fixed_horizontal = shaped_fixed_horizontal;
-    scan_coordinates (c, phaseOut, frameOut, n);
 
     // The phases and the rotation carried on are wrapped as they step, sample by sample: a wrap
     // here, where the block happens to end, would round the sums after it otherwise than a block

@@ -5,6 +5,7 @@
 #include "dsp/core/LastResult.h"
 #include "dsp/shaping/Waveshapers.h"
 #include "dsp/core/Smoother.h"
+#include "engine/osc/ScanKernel.h"
 #include "engine/osc/ScanPath.h"
 #include "engine/osc/ScanPhaseKernel.h"
 
@@ -100,6 +101,11 @@ public:
     // step_scan_phases before end_process); end_process fills the block as process does.
     bool begin_process (int n, const ScanGenerator* from = nullptr) noexcept;
     float end_process (float* phaseOut, float* frameOut) noexcept;
+    // end_process without its last pass: `c` receives what the block's coordinates are computed
+    // from (scan_coordinates (c, phaseOut, frameOut, n) gives what end_process writes; the arrays
+    // it points at hold until the next begin_process), for a caller that takes them in a pass of
+    // its own.
+    float end_process (ScanCoordinates& c) noexcept;
     // end_process in two steps around the analytic pair's recursion, so that a synthesiser can run
     // several scanlines' pairs side by side: shape_block computes the block's points up to the
     // pair's input; take_pair_block then hands the pair's block to the caller, who runs it
@@ -201,6 +207,8 @@ private:
     // noisy points (xs, ys) and what the coordinates add to them.
     void run_settled_in_lanes (int n, bool smoothX, const float* fixed, float* xs, float* ys, float* verticals,
                                float* horizontals) noexcept;
+    // The settled geometry's controls from the targets `fixed` and the settings.
+    void set_up_settled_geometry (const float* fixed) noexcept;
     // A block whose smoothers ramp (the path off, the rose inharmonic): each control stepped over
     // the block, the recursions in scalar passes, the geometry in vector lanes.
     void run_moving_in_lanes() noexcept;
@@ -213,7 +221,7 @@ private:
     // which is then written into rotations only with fillFixed.
     bool step_rotation (int n, float rs, float* rotations, bool fillFixed = true) noexcept;
     void path_source (int i, float& x, float& y) noexcept;
-    float finish_process (float* phaseOut, float* frameOut) noexcept;
+    float finish_process (ScanCoordinates& c) noexcept;
     // The note start's clearing of the state process alone reads.
     void restart() noexcept;
 
@@ -281,9 +289,15 @@ private:
     MovingControls moving;
 
     Smoother sm[smoother_count];
-    // The smoothers' targets as the last block took them, and whether none was ramping then.
+    // The smoothers' targets as the last block took them, and whether none was ramping then;
+    // counts the times they were taken (never 0).
     float targets[smoother_count] {};
     bool targets_settled = false;
+    uint32_t targets_version = 1;
+    // The settled geometry's controls, as set up from the targets at targets_version
+    // settled_geometry_version (0: never).
+    ScanGeometry settled_geometry;
+    uint32_t settled_geometry_version = 0;
     // The inputs of the last aim that changed nothing, and its phase-modulation depth.
     bool aims_current = false;
     Settings aimed_settings;

@@ -9,6 +9,7 @@
 #include <hwy/highway.h>
 
 #include "engine/osc/ScanKernel.h"
+#include "engine/osc/ScanCoordinatesLanes-inl.h"
 
 #include "dsp/core/FastMath.h"
 #include "dsp/shaping/Waveshapers.h"
@@ -104,29 +105,6 @@ inline void moving_point (const ScanControls& c, int i, float p, float rotation,
     point (g, p, rotation, fm_phase, rose_phase, xo, yo);
 }
 
-// One sample's coordinates, as ScanGenerator writes them.
-inline void coordinates (const ScanCoordinates& c, int i, float& phase, float& frame) noexcept
-{
-    const float b2 = c.fixed_controls ? c.bio[0] : c.bio[i];
-    const float X = (1.0f - b2) * c.x[i] + b2 * c.a[i];
-    const float Y = (1.0f - b2) * c.y[i] + b2 * c.b[i];
-    float v = (c.fixed_vertical ? c.vertical[0] : c.vertical[i]) + X + 0.5f;
-    float h = Y * 0.27f + 0.5f + (c.fixed_horizontal ? c.horizontal[0] : c.horizontal[i]);
-    if (c.wrap_y)
-        v -= floor_fast (v);
-    if (c.grid)
-    {
-        const float k = c.fixed_controls ? c.crush[0] : c.crush[i];
-        if (k > 0.0f)
-        {
-            v = round_fast (v / k) * k;
-            h = round_fast (h * 3.6666667f / k) * k / 3.6666667f;
-        }
-    }
-    // As std::clamp to 0..1 (NaN passes).
-    phase = v < 0.0f ? 0.0f : (1.0f < v ? 1.0f : v);
-    frame = h < 0.0f ? 0.0f : (1.0f < h ? 1.0f : h);
-}
 } // namespace tessaron::scan_detail
 #endif
 
@@ -134,18 +112,6 @@ HWY_BEFORE_NAMESPACE();
 namespace tessaron::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
-
-// std::round in lanes: halves away from zero.
-template <class D, class V>
-HWY_INLINE V round_half_away (D d, V v)
-{
-    const V one = hn::Set (d, 1.0f), half = hn::Set (d, 0.5f);
-    V t = hn::Trunc (v);
-    const V frac = hn::Sub (v, t);
-    t = hn::IfThenElse (hn::Ge (frac, half), hn::Add (t, one), t);
-    t = hn::IfThenElse (hn::Le (frac, hn::Neg (half)), hn::Sub (t, one), t);
-    return hn::CopySign (t, v);
-}
 
 // The scalar helpers in vector lanes, each lane doing the scalar operations in their order.
 template <class D>
@@ -221,57 +187,18 @@ struct ScanLaneMath
     }
 };
 
-void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
-                        const float* rose_phase, float* x_out, float* y_out, int n)
+namespace
+{
+// Every other settled block, its constants set up apart from the straight line's (which would
+// otherwise set them up too, for nothing).
+HWY_NOINLINE void general_geometry (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
+                                    const float* rose_phase, float* x_out, float* y_out, int n)
 {
     const hn::ScalableTag<float> d;
     using V = hn::Vec<decltype (d)>;
     const int lanes = (int) hn::Lanes (d);
     const ScanLaneMath<decltype (d)> math;
-
     int i = 0;
-
-    // A straight line at a fixed angle, left as it is by everything after it (no phase
-    // modulation, rose, squaring or noise): each point lies at one of two directions, along the
-    // line or against it, and only its distance varies. The directions' cosines are the general
-    // path's, worked out once; the distance is the general path's too. Its few constants first.
-    if (g.circle == 0.0f && std::isfinite (g.size_bend) && g.fixed_rotation && g.fm_depth == 0.0f && g.rose_amount == 0.0f
-        && g.square == 0.0f && g.noise_amount == 0.0f)
-    {
-        const V zero = math.zero, one = math.one, half = math.half;
-        const V sync = hn::Set (d, g.sync), width = hn::Sub (one, hn::Set (d, g.pwm));
-        const V b = hn::Set (d, g.circle), twoOneMinusB = hn::Mul (hn::Set (d, 2.0f), hn::Sub (one, b));
-        const V sizeLine = hn::Mul (hn::Set (d, g.size_line), hn::Set (d, 1.0019f)), size = hn::Set (d, g.size);
-        const V t = hn::Set (d, g.rose_amount);
-        float own[4];
-        const float* directions = g.flat_directions;
-        if (directions == nullptr)
-        {
-            scan_detail::flat_directions (g.rotation, g.angle, own);
-            directions = own;
-        }
-        const V cxForward = hn::Set (d, directions[0]), cyForward = hn::Set (d, directions[1]);
-        const V cxBackward = hn::Set (d, directions[2]), cyBackward = hn::Set (d, directions[3]);
-        // The radius as the general path weighs it: rose * 0 + 1 * radius, times size, times a half.
-        const V keepRadius = hn::Sub (one, t);
-        for (; i + lanes <= n; i += lanes)
-        {
-            const V p = hn::LoadU (d, phase + i);
-            V c = hn::Mul (sync, math.std_min (hn::Div (p, width), one));
-            c = hn::Sub (c, hn::Floor (c));
-            V along = hn::Sub (hn::Add (b, hn::Mul (twoOneMinusB, c)), one);
-            along = hn::Mul (along, sizeLine);
-            const V radius = hn::Sqrt (hn::Mul (along, along));
-            const V R = hn::Mul (hn::Mul (hn::Add (hn::Mul (zero, t), hn::Mul (keepRadius, radius)), size), half);
-            // A NaN along (a NaN size) gives a NaN radius, whichever direction it takes.
-            const auto back = hn::Lt (along, zero);
-            hn::StoreU (hn::Mul (hn::IfThenElse (back, cxBackward, cxForward), R), d, x_out + i);
-            hn::StoreU (hn::Mul (hn::IfThenElse (back, cyBackward, cyForward), R), d, y_out + i);
-        }
-        for (; i < n; ++i)
-            scan_detail::point (g, phase[i], g.rotation, fm_phase[i], rose_phase[i], x_out[i], y_out[i]);
-        return;
-    }
 
     const V zero = math.zero, one = math.one, half = math.half, quarter = math.quarter;
     auto std_min = [&] (V a, V b) { return math.std_min (a, b); };
@@ -368,6 +295,61 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
     for (; i < n; ++i)
         scan_detail::point (g, phase[i], g.fixed_rotation ? g.rotation : rotation[i], fm_phase[i], rose_phase[i], x_out[i],
                             y_out[i]);
+}
+} // namespace
+
+void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
+                        const float* rose_phase, float* x_out, float* y_out, int n)
+{
+    const hn::ScalableTag<float> d;
+    using V = hn::Vec<decltype (d)>;
+    const int lanes = (int) hn::Lanes (d);
+    const ScanLaneMath<decltype (d)> math;
+
+    int i = 0;
+
+    // A straight line at a fixed angle, left as it is by everything after it (no phase
+    // modulation, rose, squaring or noise): each point lies at one of two directions, along the
+    // line or against it, and only its distance varies. The directions' cosines are the general
+    // path's, worked out once; the distance is the general path's too. Its few constants first.
+    if (g.circle == 0.0f && std::isfinite (g.size_bend) && g.fixed_rotation && g.fm_depth == 0.0f && g.rose_amount == 0.0f
+        && g.square == 0.0f && g.noise_amount == 0.0f)
+    {
+        const V zero = math.zero, one = math.one, half = math.half;
+        const V sync = hn::Set (d, g.sync), width = hn::Sub (one, hn::Set (d, g.pwm));
+        const V b = hn::Set (d, g.circle), twoOneMinusB = hn::Mul (hn::Set (d, 2.0f), hn::Sub (one, b));
+        const V sizeLine = hn::Mul (hn::Set (d, g.size_line), hn::Set (d, 1.0019f)), size = hn::Set (d, g.size);
+        const V t = hn::Set (d, g.rose_amount);
+        float own[4];
+        const float* directions = g.flat_directions;
+        if (directions == nullptr)
+        {
+            scan_detail::flat_directions (g.rotation, g.angle, own);
+            directions = own;
+        }
+        const V cxForward = hn::Set (d, directions[0]), cyForward = hn::Set (d, directions[1]);
+        const V cxBackward = hn::Set (d, directions[2]), cyBackward = hn::Set (d, directions[3]);
+        // The radius as the general path weighs it: rose * 0 + 1 * radius, times size, times a half.
+        const V keepRadius = hn::Sub (one, t);
+        for (; i + lanes <= n; i += lanes)
+        {
+            const V p = hn::LoadU (d, phase + i);
+            V c = hn::Mul (sync, math.std_min (hn::Div (p, width), one));
+            c = hn::Sub (c, hn::Floor (c));
+            V along = hn::Sub (hn::Add (b, hn::Mul (twoOneMinusB, c)), one);
+            along = hn::Mul (along, sizeLine);
+            const V radius = hn::Sqrt (hn::Mul (along, along));
+            const V R = hn::Mul (hn::Mul (hn::Add (hn::Mul (zero, t), hn::Mul (keepRadius, radius)), size), half);
+            // A NaN along (a NaN size) gives a NaN radius, whichever direction it takes.
+            const auto back = hn::Lt (along, zero);
+            hn::StoreU (hn::Mul (hn::IfThenElse (back, cxBackward, cxForward), R), d, x_out + i);
+            hn::StoreU (hn::Mul (hn::IfThenElse (back, cyBackward, cyForward), R), d, y_out + i);
+        }
+        for (; i < n; ++i)
+            scan_detail::point (g, phase[i], g.rotation, fm_phase[i], rose_phase[i], x_out[i], y_out[i]);
+        return;
+    }
+    general_geometry (g, phase, rotation, fm_phase, rose_phase, x_out, y_out, n);
 }
 
 void ScanGeometryMovingBlock (const ScanControls& c, const float* phase, const float* rotation, const float* fm_phase,
@@ -504,61 +486,20 @@ void ScanGeometryMovingBlock (const ScanControls& c, const float* phase, const f
 void ScanCoordinatesBlock (const ScanCoordinates& c, float* phase_out, float* frame_out, int n)
 {
     const hn::ScalableTag<float> d;
-    using V = hn::Vec<decltype (d)>;
     const int lanes = (int) hn::Lanes (d);
-
-    const V zero = hn::Zero (d), one = hn::Set (d, 1.0f), half = hn::Set (d, 0.5f);
-    const V frameScale = hn::Set (d, 0.27f), gridRatio = hn::Set (d, 3.6666667f);
-    auto clamp01 = [&] (V v) { return hn::IfThenElse (hn::Lt (v, zero), zero, hn::IfThenElse (hn::Lt (one, v), one, v)); };
-    auto round_away = [&] (V v) { return round_half_away (d, v); };
-
-    const bool fixed = c.fixed_controls, wrap = c.wrap_y, grid = c.grid;
-    const V fixedBio = hn::Set (d, fixed ? c.bio[0] : 0.0f), fixedCrush = hn::Set (d, fixed && grid ? c.crush[0] : 0.0f);
-    // The inputs as locals: the stores below could otherwise move them for all the compiler knows.
-    const float *const xs = c.x, *const ys = c.y, *const as = c.a, *const bs = c.b, *const bios = c.bio,
-                      *const crushes = c.crush, *const verticals = c.vertical, *const horizontals = c.horizontal;
-    const V vertical0 = hn::Set (d, c.fixed_vertical ? verticals[0] : 0.0f);
-    const V horizontal0 = hn::Set (d, c.fixed_horizontal ? horizontals[0] : 0.0f);
-
-    // The loop for each way of taking the controls and the offsets, each decided once for the block.
+    const CoordinateLanes<decltype (d)> lanesOf (c);
     int i = 0;
-    auto run = [&] (auto fixedTag, auto fixedVerticalTag, auto fixedHorizontalTag)
-    {
-        constexpr bool Fixed = decltype (fixedTag)::value, FixedVertical = decltype (fixedVerticalTag)::value,
-                       FixedHorizontal = decltype (fixedHorizontalTag)::value;
-        for (; i + lanes <= n; i += lanes)
-        {
-            const V b2 = Fixed ? fixedBio : hn::LoadU (d, bios + i);
-            const V keep = hn::Sub (one, b2);
-            const V X = hn::Add (hn::Mul (keep, hn::LoadU (d, xs + i)), hn::Mul (b2, hn::LoadU (d, as + i)));
-            const V Y = hn::Add (hn::Mul (keep, hn::LoadU (d, ys + i)), hn::Mul (b2, hn::LoadU (d, bs + i)));
-            V v = hn::Add (hn::Add (FixedVertical ? vertical0 : hn::LoadU (d, verticals + i), X), half);
-            V h = hn::Add (hn::Add (hn::Mul (Y, frameScale), half),
-                           FixedHorizontal ? horizontal0 : hn::LoadU (d, horizontals + i));
-            if (wrap)
-                v = hn::Sub (v, hn::Floor (v));
-            if (grid)
+    lanesOf.with_kind (
+            [&] (auto kind)
             {
-                const V k = Fixed ? fixedCrush : hn::LoadU (d, crushes + i);
-                const auto on = hn::Gt (k, zero);
-                v = hn::IfThenElse (on, hn::Mul (round_away (hn::Div (v, k)), k), v);
-                h = hn::IfThenElse (on, hn::Div (hn::Mul (round_away (hn::Div (hn::Mul (h, gridRatio), k)), k), gridRatio), h);
-            }
-            hn::StoreU (clamp01 (v), d, phase_out + i);
-            hn::StoreU (clamp01 (h), d, frame_out + i);
-        }
-    };
-    using Yes = std::true_type;
-    using No = std::false_type;
-    auto with_offsets = [&] (auto fixedTag)
-    {
-        if (c.fixed_vertical)
-            c.fixed_horizontal ? run (fixedTag, Yes {}, Yes {}) : run (fixedTag, Yes {}, No {});
-        else
-            c.fixed_horizontal ? run (fixedTag, No {}, Yes {}) : run (fixedTag, No {}, No {});
-    };
-    fixed ? with_offsets (Yes {}) : with_offsets (No {});
-
+                for (; i + lanes <= n; i += lanes)
+                {
+                    hn::Vec<decltype (d)> phase, frame;
+                    lanesOf.template at<decltype (kind)> (i, phase, frame);
+                    hn::StoreU (phase, d, phase_out + i);
+                    hn::StoreU (frame, d, frame_out + i);
+                }
+            });
     for (; i < n; ++i)
         scan_detail::coordinates (c, i, phase_out[i], frame_out[i]);
 }

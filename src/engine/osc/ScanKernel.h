@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/core/FastMath.h"
+
 namespace tessaron
 {
 
@@ -74,6 +76,33 @@ struct ScanCoordinates
     bool fixed_controls = false, wrap_y = false, grid = false;
     bool fixed_vertical = false, fixed_horizontal = false;
 };
+
+namespace scan_detail
+{
+// One sample's coordinates, as ScanGenerator writes them.
+inline void coordinates (const ScanCoordinates& c, int i, float& phase, float& frame) noexcept
+{
+    const float b2 = c.fixed_controls ? c.bio[0] : c.bio[i];
+    const float X = (1.0f - b2) * c.x[i] + b2 * c.a[i];
+    const float Y = (1.0f - b2) * c.y[i] + b2 * c.b[i];
+    float v = (c.fixed_vertical ? c.vertical[0] : c.vertical[i]) + X + 0.5f;
+    float h = Y * 0.27f + 0.5f + (c.fixed_horizontal ? c.horizontal[0] : c.horizontal[i]);
+    if (c.wrap_y)
+        v -= floor_fast (v);
+    if (c.grid)
+    {
+        const float k = c.fixed_controls ? c.crush[0] : c.crush[i];
+        if (k > 0.0f)
+        {
+            v = round_fast (v / k) * k;
+            h = round_fast (h * 3.6666667f / k) * k / 3.6666667f;
+        }
+    }
+    // As std::clamp to 0..1 (NaN passes).
+    phase = v < 0.0f ? 0.0f : (1.0f < v ? 1.0f : v);
+    frame = h < 0.0f ? 0.0f : (1.0f < h ? 1.0f : h);
+}
+} // namespace scan_detail
 
 void scan_coordinates (const ScanCoordinates& c, float* phase_out, float* frame_out, int n) noexcept;
 

@@ -2,6 +2,7 @@
 #include "params/ParamIds.h"
 
 #include "dsp/core/BlockLanes.h"
+#include "engine/osc/OscReadKernel.h"
 #include "engine/osc/OscShapeKernel.h"
 #include "dsp/shaping/Waveshapers.h"
 #include "params/ParamRegistry.h"
@@ -135,6 +136,7 @@ float OscBlock::fold (float f, double rate) noexcept
 void OscBlock::prepare (double rate) noexcept
 {
     sample_rate = rate;
+    clean_table = nullptr;
     scan.prepare (rate);
     pan_smoother.prepare (rate);
     level_smoother.prepare (rate);
@@ -183,6 +185,10 @@ bool OscBlock::begin (int n, const OscBlock* from) noexcept
     lane_waiting = false;
     if (slot != nullptr)
         slot->adopt (table);
+    // Another table (or none) forgets the clean level at once: a later table could take the
+    // address of one freed since.
+    if (table.get() != clean_table)
+        clean_table = nullptr;
     if (table == nullptr)
         return false;
 
@@ -234,26 +240,63 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
     const float fade = std::clamp ((frequency - 2500.0f) / 2500.0f, 0.0f, 1.0f);
     const bool fadeToSine = ! eight && frequency > 2500.0f;
 
-    const float boost = scan.end_process (phases.data, frames.data);
+    ScanCoordinates coordinates;
+    const float boost = scan.end_process (coordinates);
     const float* sine = scan.get_sine();
 
     pan_smoother.set_target (s.pan);
 
     // The richest level whose partials stay below Nyquist at the block's highest pitch (the
     // scanline's boost multiplies it); each step of blur reads one level duller.
-    const float clean = wt.clean_level (frequency * boost_ratio.get (std::max (boost, 0.0f), [] (float x) { return std::exp2 (x); }),
-                                        sample_rate);
+    // Worked out again only when the table or the highest pitch changed (the rate changes only
+    // with a prepare, which forgets it).
+    const float highest = frequency * boost_ratio.get (std::max (boost, 0.0f), [] (float x) { return std::exp2 (x); });
+    if (! (clean_table == table.get() && same_bits (highest, clean_hz)))
+    {
+        clean_value = wt.clean_level (highest, sample_rate);
+        clean_table = table.get();
+        clean_hz = highest;
+    }
+    const float clean = clean_value;
     level_smoother.set_target (clean + std::max (s.blur, 0.0f));
 
     contrast_smoother.set_target (s.contrast);
     const float g = contrast_smoother.next();
-    const float tg = fast_tanh (g);
-    const float K = tg != 0.0f ? 1.0f / tg : 0.0f;
     const float D = std::max (0.0f, 2.0f - g);
-    const float KE = K * (1.0f - D);
+    const float KE = contrast_scale.get (g,
+                                         [] (float x)
+                                         {
+                                             const float tg = fast_tanh (x);
+                                             const float K = tg != 0.0f ? 1.0f / tg : 0.0f;
+                                             return K * (1.0f - std::max (0.0f, 2.0f - x));
+                                         });
 
-    float read[kSubBlockSize];
     n = std::min (n, kSubBlockSize);
+    OscShape shape;
+    shape.gain = g;
+    shape.k = KE;
+    shape.d = D;
+    shape.eight = eight;
+    shape.mask = mask;
+    shape.fade_to_sine = fadeToSine;
+    shape.fade = fade;
+
+    // The usual block, its level and pan holding still: the coordinates, the read, the shape and
+    // the add in one pass.
+    const float* const data = wt.get_data();
+    if (! level_smoother.is_smoothing() && ! pan_smoother.is_smoothing() && data != nullptr)
+    {
+        const WavetableLevelRead at { data, wt.get_frame_length(), wt.get_frames(), wt.get_levels(),
+                                      std::max (level_smoother.get_target(), clean) };
+        const float c = pan_smoother.get_target();
+        read_shape_panned (coordinates, at, shape, sine, phases.data, frames.data, io.l, io.r, std::min (1.0f - c, 1.0f),
+                           std::min (1.0f + c, 1.0f), n);
+        contrast_smoother.skip (n);
+        return;
+    }
+
+    scan_coordinates (coordinates, phases.data, frames.data, n);
+    float read[kSubBlockSize];
     if (level_smoother.is_smoothing())
     {
         float levels[kSubBlockSize];
@@ -263,15 +306,6 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
     }
     else
         wt.get_samples_at_level (phases.data, frames.data, std::max (level_smoother.get_target(), clean), read, n);
-
-    OscShape shape;
-    shape.gain = g;
-    shape.k = KE;
-    shape.d = D;
-    shape.eight = eight;
-    shape.mask = mask;
-    shape.fade_to_sine = fadeToSine;
-    shape.fade = fade;
 
     if (pan_smoother.is_smoothing())
     {

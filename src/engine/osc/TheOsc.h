@@ -11,6 +11,8 @@
 #include "engine/wavetable/TessaronWaveTable.h"
 #include "foundation/threads/LockedSharedPtr.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace tessaron
@@ -137,6 +139,18 @@ private:
     LastResult note_ratio; // 2^((note - 69) / 12), the note's frequency over the reference's
     LastResult boost_ratio; // 2^boost, the scanline's multiplication of the partials
     LastResult tune_plain, pan_plain; // a spread block's tune and pan from their normalised values
+    LastResult contrast_scale;        // the contrast curve's tanh scale, K (1 - D), from its gain
+    // The clean level as last worked out, for the table and the highest pitch it was worked out
+    // for (null: none).
+    const TessaronWaveTable* clean_table = nullptr;
+    float clean_hz = 0.0f, clean_value = 0.0f;
+    static bool same_bits (float a, float b) noexcept
+    {
+        uint32_t x, y;
+        std::memcpy (&x, &a, sizeof x);
+        std::memcpy (&y, &b, sizeof y);
+        return x == y;
+    }
     bool settings_fresh = false, pitch_deferred = false;
     bool began = false, lane_waiting = false; // between begin and end
 };

@@ -92,6 +92,9 @@ public:
     int get_frame_length() const noexcept { return frame_length; }
     int get_frames() const noexcept { return frames; }
     int get_levels() const noexcept { return levels; }
+    /** The entries, level-major (phase + frame_length x (frame + frames x level)); null while
+        the table is empty. */
+    const float* get_data() const noexcept { return samples.isEmpty() ? nullptr : samples.begin(); }
     double get_sample_rate() const noexcept { return sample_rate; }
     const juce::Array<float>& get_stored_samples() const noexcept { return samples; }
 

@@ -3,6 +3,60 @@
 namespace tessaron
 {
 
+// A read of a table at one level: its entries (level-major), their layout and the level.
+struct WavetableLevelRead
+{
+    const float* data = nullptr;
+    int frame_length = 0, frames = 0, levels = 0;
+    float level = 0.0f;
+};
+
+// One point's read, as TessaronWaveTable::get_sample reads it: what the vector reads match.
+namespace reader_detail
+{
+struct Axis
+{
+    int lower = 0, upper = 0;
+    float fraction = 0.0f;
+};
+
+inline Axis locate (float scaled, int count) noexcept
+{
+    if (count <= 1)
+        return {};
+    const float x = scaled < 0.0f ? 0.0f : ((float) (count - 1) < scaled ? (float) (count - 1) : scaled);
+    int i = (int) x;
+    if (i >= count - 1)
+        i = count - 2;
+    return { i, i + 1, x - (float) i };
+}
+
+inline float blend (float a, float b, float t) noexcept { return a * (1.0f - t) + b * t; }
+
+inline float read_one (const float* data, int frame_length, int frames, int levels, float phase, float frame_position,
+                       float level) noexcept
+{
+    if (! (phase >= 0.0f))
+        phase = 0.0f;
+    if (! (frame_position >= 0.0f))
+        frame_position = 0.0f;
+    if (! (level >= 0.0f))
+        level = 0.0f;
+
+    const auto p = locate (phase * (float) (frame_length - 1), frame_length);
+    const auto f = locate (frame_position * (float) (frames - 1), frames);
+    const auto l = locate (level, levels);
+    const auto at = [&] (int ph, int fr, int lv) { return data[ph + frame_length * (fr + frames * lv)]; };
+    const auto level_value = [&] (int lv)
+    {
+        const float lower = blend (at (p.lower, f.lower, lv), at (p.upper, f.lower, lv), p.fraction);
+        const float upper = blend (at (p.lower, f.upper, lv), at (p.upper, f.upper, lv), p.fraction);
+        return blend (lower, upper, f.fraction);
+    };
+    return blend (level_value (l.lower), level_value (l.upper), l.fraction);
+}
+} // namespace reader_detail
+
 // Trilinear reads of a wavetable stored level-major (phase + frame_length x (frame + frames x
 // level)) at n points, each exactly as TessaronWaveTable::get_sample reads one: positions below 0
 // or NaN read as 0, positions beyond the end read the last entry. Runs in the widest vector unit

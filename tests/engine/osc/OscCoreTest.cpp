@@ -116,6 +116,26 @@ TEST (OscCore, EachStepOfBlurReadsOneLevelDuller)
     }
 }
 
+// A table published mid-note reads at its own clean level from the next block on, at the same
+// pitch as before (the level found for the last table is not the new one's), and so does the first
+// table again after it.
+TEST (OscCore, ATablePublishedMidNoteReadsAtItsOwnCleanLevel)
+{
+    auto saw = make_table (1, [] (int, float p) { return p < 0.5f ? 2.0f * p : 2.0f * p - 2.0f; });
+    auto sine = sine_table();
+    const float sawClean = saw->clean_level (1000.0, 48000.0), sineClean = sine->clean_level (1000.0, 48000.0);
+    ASSERT_NE (sawClean, sineClean);
+    OscRig rig (saw, 48000.0, 83.21f); // about 1000 Hz
+    rig.osc.a.settings.blur = 0.0f;
+    for (const auto& [table, clean] : { std::pair { sine, sineClean }, std::pair { saw, sawClean } })
+    {
+        rig.run (4800);
+        rig.slot.store (table);
+        rig.run (4800);
+        EXPECT_NEAR (rig.osc.a.get_level(), clean, 0.05f) << clean;
+    }
+}
+
 // Each block at its own pitch shows which blocks a unison mode plays.
 TEST (OscCore, UnisonModesPlayTheirBlocks)
 {

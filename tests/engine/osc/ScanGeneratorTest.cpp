@@ -370,6 +370,16 @@ TEST (ScanGenerator, BlocksInLanesGiveTheSamplesOfTheSampleBySampleLoop)
               s.circle = 0.0f;
               s.size = 1.7f;
           } },
+        // The grid switched on and off while the crush it gives is the one it had without:
+        // nothing the smoothers aim at moves, but the bend is rasterised otherwise.
+        { "the grid switched with the same crush",
+          [] (auto& s)
+          {
+              s.circle = 0.6f;
+              s.reduce = 0.0625f;
+              s.reduce01 = 0.5f;
+          },
+          [] (auto& s) { s.grid = true; }, [] (auto& s) { s.grid = false; } },
     };
     const int sizes[] { 32, 7, 32, 1, 25, 32, 32, 13 };
 

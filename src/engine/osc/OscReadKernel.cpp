@@ -1,0 +1,134 @@
+// An oscillator block's coordinates, read, shape and panned add in one pass, compiled once per
+// vector instruction set (Highway's foreach_target) and dispatched at run time. Each step is its
+// own kernel's lanes (the same operations in the same order), so the pass gives those kernels'
+// samples one after the other.
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/osc/OscReadKernel.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include "engine/osc/OscReadKernel.h"
+#include "engine/osc/OscShapeLanes-inl.h"
+#include "engine/osc/ScanCoordinatesLanes-inl.h"
+#include "engine/wavetable/WavetableReadLanes-inl.h"
+
+#include <array>
+
+#ifndef TESSARON_OSC_READ_SCALAR
+#define TESSARON_OSC_READ_SCALAR
+namespace tessaron::osc_read_detail
+{
+// One sample, each step as its scalar form takes it.
+inline void pass_one (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s, const float* sine, int i,
+                      float* phase_out, float* frame_out, float* l, float* r, float left, float right) noexcept
+{
+    float phase, frame;
+    scan_detail::coordinates (c, i, phase, frame);
+    phase_out[i] = phase;
+    frame_out[i] = frame;
+    const float x = reader_detail::read_one (t.data, t.frame_length, t.frames, t.levels, phase, frame, t.level);
+    const float y = osc_shape_detail::shape_one (s, x, sine != nullptr ? sine[i] : 0.0f);
+    l[i] += left * y;
+    r[i] += right * y;
+}
+} // namespace tessaron::osc_read_detail
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace tessaron::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+namespace
+{
+using namespace osc_shape_lanes;
+using D = hn::ScalableTag<float>;
+
+// The pass for one shape path and one way of taking the coordinates' controls and offsets, its
+// constants built here so that they stay in registers through the loop.
+template <Path path, class Kind>
+void run_pass (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s, const float* HWY_RESTRICT sine,
+               float* HWY_RESTRICT phase_out, float* HWY_RESTRICT frame_out, float* HWY_RESTRICT l, float* HWY_RESTRICT r,
+               float left, float right, int n)
+{
+    const D d;
+    const int lanes = (int) hn::Lanes (d);
+    const CoordinateLanes<D> coordinates (c);
+    const LevelReadLanes<D> table (t);
+    const Lanes<D> shape (d, s);
+    const auto a = hn::Set (d, left), b = hn::Set (d, right);
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        hn::Vec<D> phase, frame;
+        coordinates.template at<Kind> (i, phase, frame);
+        hn::StoreU (phase, d, phase_out + i);
+        hn::StoreU (frame, d, frame_out + i);
+        // The coordinates lie in 0..1 or are NaN: the read need not hold them to the table.
+        const auto y = shape_value<path> (d, shape, table.template read<true> (phase, frame), sine, i);
+        hn::StoreU (hn::Add (hn::LoadU (d, l + i), hn::Mul (a, y)), d, l + i);
+        hn::StoreU (hn::Add (hn::LoadU (d, r + i), hn::Mul (b, y)), d, r + i);
+    }
+    for (; i < n; ++i)
+        osc_read_detail::pass_one (c, t, s, sine, i, phase_out, frame_out, l, r, left, right);
+}
+
+using Pass = void (*) (const ScanCoordinates&, const WavetableLevelRead&, const OscShape&, const float*, float*, float*, float*,
+                       float*, float, float, int);
+
+// The passes of one way of taking the coordinates, one per shape path (in the paths' order).
+template <bool F, bool V, bool H>
+constexpr std::array<Pass, 6> passes_of_kind()
+{
+    using K = CoordinateKind<F, V, H>;
+    return { run_pass<plain, K>,         run_pass<masked, K>,    run_pass<fading, K>,
+             run_pass<masked_fading, K>, run_pass<eight_bit, K>, run_pass<eight_bit_gated, K> };
+}
+
+// Every pass, by the way of taking the controls (fixed or not), the vertical and the horizontal
+// offsets (each one for the block or not), then the shape path.
+constexpr std::array<std::array<Pass, 6>, 8> passes {
+    passes_of_kind<false, false, false>(), passes_of_kind<false, false, true>(), passes_of_kind<false, true, false>(),
+    passes_of_kind<false, true, true>(),   passes_of_kind<true, false, false>(), passes_of_kind<true, false, true>(),
+    passes_of_kind<true, true, false>(),   passes_of_kind<true, true, true>(),
+};
+} // namespace
+
+void ReadShapePanned (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s, const float* sine,
+                      float* phase_out, float* frame_out, float* l, float* r, float left, float right, int n)
+{
+    // Each way of taking the controls and offsets, and the shape's path, decided once for the block.
+    const int kind = (c.fixed_controls ? 4 : 0) + (c.fixed_vertical ? 2 : 0) + (c.fixed_horizontal ? 1 : 0);
+    passes[(size_t) kind][(size_t) path_of (s)](c, t, s, sine, phase_out, frame_out, l, r, left, right, n);
+}
+
+} // namespace tessaron::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "dsp/core/VectorDispatch.h"
+
+namespace tessaron
+{
+namespace
+{
+// Chosen when the library loads, never on the audio thread.
+const auto read_shape_panned_block = TESSARON_VECTOR_CHOICE (ReadShapePanned);
+} // namespace
+
+void read_shape_panned (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s, const float* sine,
+                        float* phase_out, float* frame_out, float* l, float* r, float left, float right, int n) noexcept
+{
+    read_shape_panned_block (c, t, s, sine, phase_out, frame_out, l, r, left, right, n);
+}
+
+void read_shape_panned_scalar (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s, const float* sine,
+                               float* phase_out, float* frame_out, float* l, float* r, float left, float right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        osc_read_detail::pass_one (c, t, s, sine, i, phase_out, frame_out, l, r, left, right);
+}
+} // namespace tessaron
+#endif

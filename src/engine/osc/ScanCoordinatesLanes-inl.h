@@ -1,0 +1,130 @@
+// The scan coordinates of a vector of samples at a time: include after <hwy/highway.h> in a file
+// built with foreach_target. Each lane does scan_detail::coordinates' operations in their order,
+// so a kernel that takes the coordinates inside a larger pass gives scan_coordinates' values.
+
+#if defined(TESSARON_ENGINE_OSC_SCAN_COORDINATES_LANES_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef TESSARON_ENGINE_OSC_SCAN_COORDINATES_LANES_INL_H_
+#undef TESSARON_ENGINE_OSC_SCAN_COORDINATES_LANES_INL_H_
+#else
+#define TESSARON_ENGINE_OSC_SCAN_COORDINATES_LANES_INL_H_
+#endif
+
+#include <hwy/highway.h>
+
+#include "engine/osc/ScanKernel.h"
+
+#include <type_traits>
+
+HWY_BEFORE_NAMESPACE();
+namespace tessaron::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// std::round in lanes: halves away from zero.
+template <class D, class V>
+HWY_INLINE V round_half_away (D d, V v)
+{
+    const V one = hn::Set (d, 1.0f), half = hn::Set (d, 0.5f);
+    V t = hn::Trunc (v);
+    const V frac = hn::Sub (v, t);
+    t = hn::IfThenElse (hn::Ge (frac, half), hn::Add (t, one), t);
+    t = hn::IfThenElse (hn::Le (frac, hn::Neg (half)), hn::Sub (t, one), t);
+    return hn::CopySign (t, v);
+}
+
+// The ways a block takes its controls and offsets, each decided once for the block: bio and crush
+// one value for all (Fixed) or per sample, and likewise the vertical and horizontal offsets.
+template <bool Fixed, bool FixedVertical, bool FixedHorizontal>
+struct CoordinateKind
+{
+    static constexpr bool fixed = Fixed, fixed_vertical = FixedVertical, fixed_horizontal = FixedHorizontal;
+};
+
+// A block's coordinates: its inputs and constants, and the coordinates of the samples from i on.
+template <class D>
+struct CoordinateLanes
+{
+    using V = hn::Vec<D>;
+    D d;
+    V zero, one, half, frame_scale, grid_ratio, fixed_bio, fixed_crush, vertical0, horizontal0;
+    bool fixed, wrap, grid, fixed_vertical, fixed_horizontal;
+    // The inputs as locals: the stores of a caller could otherwise move them for all the compiler knows.
+    const float *xs, *ys, *as, *bs, *bios, *crushes, *verticals, *horizontals;
+
+    HWY_INLINE explicit CoordinateLanes (const ScanCoordinates& c)
+        : zero (hn::Zero (d)),
+          one (hn::Set (d, 1.0f)),
+          half (hn::Set (d, 0.5f)),
+          frame_scale (hn::Set (d, 0.27f)),
+          grid_ratio (hn::Set (d, 3.6666667f)),
+          fixed_bio (hn::Set (d, c.fixed_controls ? c.bio[0] : 0.0f)),
+          fixed_crush (hn::Set (d, c.fixed_controls && c.grid ? c.crush[0] : 0.0f)),
+          vertical0 (hn::Set (d, c.fixed_vertical ? c.vertical[0] : 0.0f)),
+          horizontal0 (hn::Set (d, c.fixed_horizontal ? c.horizontal[0] : 0.0f)),
+          fixed (c.fixed_controls),
+          wrap (c.wrap_y),
+          grid (c.grid),
+          fixed_vertical (c.fixed_vertical),
+          fixed_horizontal (c.fixed_horizontal),
+          xs (c.x),
+          ys (c.y),
+          as (c.a),
+          bs (c.b),
+          bios (c.bio),
+          crushes (c.crush),
+          verticals (c.vertical),
+          horizontals (c.horizontal)
+    {
+    }
+
+    HWY_INLINE V clamp01 (V v) const { return hn::IfThenElse (hn::Lt (v, zero), zero, hn::IfThenElse (hn::Lt (one, v), one, v)); }
+
+    // f (CoordinateKind<...> {}) for the block's kind.
+    template <class F>
+    HWY_INLINE void with_kind (F&& f) const
+    {
+        if (fixed)
+        {
+            if (fixed_vertical)
+                fixed_horizontal ? f (CoordinateKind<true, true, true> {}) : f (CoordinateKind<true, true, false> {});
+            else
+                fixed_horizontal ? f (CoordinateKind<true, false, true> {}) : f (CoordinateKind<true, false, false> {});
+        }
+        else
+        {
+            if (fixed_vertical)
+                fixed_horizontal ? f (CoordinateKind<false, true, true> {}) : f (CoordinateKind<false, true, false> {});
+            else
+                fixed_horizontal ? f (CoordinateKind<false, false, true> {}) : f (CoordinateKind<false, false, false> {});
+        }
+    }
+
+    template <class Kind>
+    HWY_INLINE void at (int i, V& phase, V& frame) const
+    {
+        const V b2 = Kind::fixed ? fixed_bio : hn::LoadU (d, bios + i);
+        const V keep = hn::Sub (one, b2);
+        const V X = hn::Add (hn::Mul (keep, hn::LoadU (d, xs + i)), hn::Mul (b2, hn::LoadU (d, as + i)));
+        const V Y = hn::Add (hn::Mul (keep, hn::LoadU (d, ys + i)), hn::Mul (b2, hn::LoadU (d, bs + i)));
+        V v = hn::Add (hn::Add (Kind::fixed_vertical ? vertical0 : hn::LoadU (d, verticals + i), X), half);
+        V h = hn::Add (hn::Add (hn::Mul (Y, frame_scale), half),
+                       Kind::fixed_horizontal ? horizontal0 : hn::LoadU (d, horizontals + i));
+        if (wrap)
+            v = hn::Sub (v, hn::Floor (v));
+        if (grid)
+        {
+            const V k = Kind::fixed ? fixed_crush : hn::LoadU (d, crushes + i);
+            const auto on = hn::Gt (k, zero);
+            v = hn::IfThenElse (on, hn::Mul (round_half_away (d, hn::Div (v, k)), k), v);
+            h = hn::IfThenElse (on, hn::Div (hn::Mul (round_half_away (d, hn::Div (hn::Mul (h, grid_ratio), k)), k), grid_ratio),
+                                h);
+        }
+        phase = clamp01 (v);
+        frame = clamp01 (h);
+    }
+};
+
+} // namespace tessaron::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#endif
