@@ -73,13 +73,10 @@ bool ModSrcMacroBase::voice_steps_idle()
 
     for (int v = 0; v < voices; ++v)
     {
-        if (! synth->is_voice_active (v))
-            continue;
-
         const float held = output.get_raw_at (v);
         std::uint32_t held_bits;
         std::memcpy (&held_bits, &held, sizeof held_bits);
-        if (held_bits != bits)
+        if (held_bits != bits && synth->is_voice_active (v))
             return false;
     }
 
