@@ -121,6 +121,30 @@ TEST_F (Provider, VoiceStepsLeaveOutIdleSourcesAndAskAgainAfterGlobalStepsAndVoi
     EXPECT_EQ (voice_steps (2), juce::StringArray ({ "A:pv2/32", "B:pv2/32", "C:pv2/32" }));
 }
 
+// A list longer than the provider gathers is walked whole, as ever: every source steps, the
+// post-steps leave out the sources without any.
+TEST_F (Provider, AVeryLongListIsWalkedWholeByTheVoicesSteps)
+{
+    juce::StringArray journal, steps, post_steps;
+    for (int i = 0; i < 70; ++i)
+    {
+        const juce::String id ("S" + juce::String (i));
+        auto source = std::make_shared<RecordingSource> (id, journal);
+        source->steps_idle = i % 3 == 0;
+        source->post_voice_idle = i % 2 == 0;
+        provider->add_mod_src (source);
+        steps.add (id + ":pv5/32");
+        if (i % 2 != 0)
+            post_steps.add (id + ":ppv5/32");
+    }
+
+    provider->process_voice (5, 32);
+    EXPECT_EQ (journal, steps);
+    journal.clear();
+    provider->post_process_voice (5, 32);
+    EXPECT_EQ (journal, post_steps);
+}
+
 // The audio thread advances the counter while the interface reads it (and the sources' values
 // built on it); under ThreadSanitizer (TSAN=1) an unguarded counter is reported here.
 TEST_F (Provider, TheCounterIsReadWhileTheAudioThreadAdvancesIt)
