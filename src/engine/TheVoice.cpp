@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tessaron
 {
@@ -50,14 +51,27 @@ float TheVoice::gain_target() const noexcept { return gain_of_db.get (voice_valu
 
 float TheVoice::transposition() const noexcept
 {
-    const float o = std::round (voice_value (params.osc_oct, 0.0f));
-    const float t = std::round (voice_value (params.osc_trans, 0.0f));
+    const auto whole = [] (float x) { return std::round (x); };
+    const float o = octave_steps.get (voice_value (params.osc_oct, 0.0f), whole);
+    const float t = semitone_steps.get (voice_value (params.osc_trans, 0.0f), whole);
     return 12.0f * o + t;
 }
 
 float TheVoice::pitch_to_frequency (float note) const noexcept
 {
-    return std::exp2 ((note - 69.0f) / 12.0f) * shared.a4_frequency;
+    const float a4 = shared.a4_frequency;
+    std::uint32_t note_bits, a4_bits;
+    std::memcpy (&note_bits, &note, sizeof note_bits);
+    std::memcpy (&a4_bits, &a4, sizeof a4_bits);
+    auto& m = frequency_memo;
+    if (! m.valid || note_bits != m.note_bits || a4_bits != m.a4_bits)
+    {
+        m.frequency = std::exp2 ((note - 69.0f) / 12.0f) * a4;
+        m.note_bits = note_bits;
+        m.a4_bits = a4_bits;
+        m.valid = true;
+    }
+    return m.frequency;
 }
 
 void TheVoice::set_reference_frequency() noexcept { osc.set_reference (shared.a4_frequency); }

@@ -8,6 +8,7 @@
 #include "engine/osc/TheOsc.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace tessaron
@@ -111,6 +112,16 @@ private:
 
     float voice_value (const std::shared_ptr<PluginParam>& p, float fallback) const noexcept;
     mutable LastResult gain_of_db; // the gain of the last level read in decibels
+    // The whole octaves and semitones of the last readings of the octave and transposition.
+    mutable LastResult octave_steps, semitone_steps;
+    // The frequency of the last pitch converted, and the pitch and A4 it was converted at.
+    struct FrequencyMemo
+    {
+        std::uint32_t note_bits = 0, a4_bits = 0;
+        float frequency = 0.0f;
+        bool valid = false;
+    };
+    mutable FrequencyMemo frequency_memo;
 
     WavetableSlot own_slot; // when the synthesiser gives none
     Params params;

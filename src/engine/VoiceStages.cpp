@@ -98,6 +98,7 @@ void VoiceStages::Section::run (float* x, int n) noexcept
 void VoiceStages::prepare (double rate)
 {
     sample_rate = rate;
+    note_frequency_held = false;
 
     bite.prepare (rate);
     bite_switch.prepare (rate);
@@ -134,6 +135,7 @@ void VoiceStages::prepare (double rate)
 
 void VoiceStages::reset() noexcept
 {
+    note_frequency_held = false;
     if (processed.bite)
         bite.reset();
 
@@ -185,6 +187,13 @@ void VoiceStages::start_note (float noteHz) noexcept
 
 void VoiceStages::set_note_frequency (float f) noexcept
 {
+    std::uint32_t bits;
+    std::memcpy (&bits, &f, sizeof bits);
+    if (note_frequency_held && bits == note_frequency_bits)
+        return;
+    note_frequency_bits = bits;
+    note_frequency_held = true;
+
     phat_left.set (0.499f * f, 0.4f);
     phat_right.set (0.501f * f, 0.4f);
     warm_makeup = std::clamp (0.5f + 0.0005f * f, 0.5f, 1.0f);

@@ -12,6 +12,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace tessaron
@@ -114,6 +116,11 @@ private:
 
     Section warm_peak[2];
     float warm_makeup = -1.0f;
+
+    // The note frequency set_note_frequency last set up (its bits), while nothing has touched
+    // what it sets since (a preparation or clearing): the same frequency again changes nothing.
+    std::uint32_t note_frequency_bits = 0;
+    bool note_frequency_held = false;
 
     static constexpr float modern_warm_up_ms = 50.0f;
     int modern_warm_up_length = 0, modern_warm_up_counter = 0;

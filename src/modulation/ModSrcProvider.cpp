@@ -157,24 +157,77 @@ const ModSrcList& ModSrcProvider::audio_sources()
     return *audio_list;
 }
 
-void ModSrcProvider::start_voice (int v)             { for_each_source ([v] (IModSrc& s) { s.start_voice (v); }); }
-void ModSrcProvider::retrigger_voice (int v)         { for_each_source ([v] (IModSrc& s) { s.retrigger_voice (v); }); }
-void ModSrcProvider::release_voice (int v)           { for_each_source ([v] (IModSrc& s) { s.release_voice (v); }); }
-void ModSrcProvider::kill_voice (int v)              { for_each_source ([v] (IModSrc& s) { s.kill_voice (v); }); }
+void ModSrcProvider::start_voice (int v)             { for_each_source_event ([v] (IModSrc& s) { s.start_voice (v); }); }
+void ModSrcProvider::retrigger_voice (int v)         { for_each_source_event ([v] (IModSrc& s) { s.retrigger_voice (v); }); }
+void ModSrcProvider::release_voice (int v)           { for_each_source_event ([v] (IModSrc& s) { s.release_voice (v); }); }
+void ModSrcProvider::kill_voice (int v)              { for_each_source_event ([v] (IModSrc& s) { s.kill_voice (v); }); }
 void ModSrcProvider::note_pressure_changed (int v)   { for_each_source ([v] (IModSrc& s) { s.note_pressure_changed (v); }); }
 void ModSrcProvider::note_pitchbend_changed (int v)  { for_each_source ([v] (IModSrc& s) { s.note_pitchbend_changed (v); }); }
 void ModSrcProvider::note_timbre_changed (int v)     { for_each_source ([v] (IModSrc& s) { s.note_timbre_changed (v); }); }
 void ModSrcProvider::note_key_state_changed (int v)  { for_each_source ([v] (IModSrc& s) { s.note_key_state_changed (v); }); }
 
-void ModSrcProvider::process_voice (int v, int n)      { for_each_source ([v, n] (IModSrc& s) { s.process_voice (v, n); }); }
+void ModSrcProvider::gather_voice_steppers (const ModSrcList& sources)
+{
+    auto& g = steppers;
+    g.of = &sources;
+    g.fresh = true;
+    g.whole = sources.size() > (size_t) VoiceSteppers::capacity;
+    g.pre_count = g.post_count = 0;
+
+    if (g.whole)
+        return;
+
+    for (const auto& source : sources)
+    {
+        if (! source->voice_steps_idle())
+            g.pre[(size_t) g.pre_count++] = source.get();
+
+        if (! source->post_voice_idle.load (std::memory_order_relaxed))
+            g.post[(size_t) g.post_count++] = source.get();
+    }
+}
+
+const ModSrcProvider::VoiceSteppers& ModSrcProvider::voice_steppers()
+{
+    const auto& sources = audio_sources();
+
+    if (! steppers.fresh || steppers.of != &sources)
+        gather_voice_steppers (sources);
+
+    return steppers;
+}
+
+void ModSrcProvider::process_voice (int v, int n)
+{
+    const auto& g = voice_steppers();
+
+    if (g.whole)
+    {
+        for (const auto& source : *audio_list)
+            source->process_voice (v, n);
+        return;
+    }
+
+    for (int i = 0; i < g.pre_count; ++i)
+        g.pre[(size_t) i]->process_voice (v, n);
+}
+
 void ModSrcProvider::post_process_voice (int v, int n)
 {
-    for_each_source ([v, n] (IModSrc& s)
+    const auto& g = voice_steppers();
+
+    if (g.whole)
     {
-        if (! s.post_voice_idle.load (std::memory_order_relaxed))
-            s.post_process_voice (v, n);
-    });
+        for (const auto& source : *audio_list)
+            if (! source->post_voice_idle.load (std::memory_order_relaxed))
+                source->post_process_voice (v, n);
+        return;
+    }
+
+    for (int i = 0; i < g.post_count; ++i)
+        g.post[(size_t) i]->post_process_voice (v, n);
 }
+
 void ModSrcProvider::process_global (int n)
 {
     for_each_source ([n] (IModSrc& s)
@@ -184,6 +237,9 @@ void ModSrcProvider::process_global (int n)
 
         s.process_global (n);
     });
+
+    // What the voices' steps do follows the sub-block's readings (a switch, the active part).
+    steppers.fresh = false;
 }
 
 void ModSrcProvider::post_process_global (int n)

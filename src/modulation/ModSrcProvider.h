@@ -7,6 +7,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -52,7 +53,9 @@ public:
         envelope, "z11_" + tree type + "_" + index + "_pause" for the numbered slots. */
     static juce::String pause_param_id (const juce::ValueTree& child, const IModSrc& source);
 
-    // Audio thread: each forwards to every source of the adopted list, in list order.
+    // Audio thread: each forwards to every source of the adopted list, in list order; the
+    // voices' steps leave out the sources that say they have nothing to do (voice_steps_idle,
+    // post_voice_idle), as the sources said after the last process_global or voice event.
     void start_voice (int voice);
     void retrigger_voice (int voice);
     void release_voice (int voice);
@@ -95,6 +98,32 @@ private:
         for (const auto& source : audio_sources())
             fn (*source);
     }
+
+    /** A voice event may change what the sources' voice steps do: they are asked again. */
+    template <typename Fn>
+    void for_each_source_event (Fn&& fn)
+    {
+        for_each_source (fn);
+        steppers.fresh = false;
+    }
+
+    /** The adopted list's sources whose voice steps do something, gathered where they may have
+        changed (after process_global and voice events) rather than at every voice's step. */
+    struct VoiceSteppers
+    {
+        static constexpr int capacity = 64;   // a longer list is walked whole
+        std::array<IModSrc*, capacity> pre {}, post {};
+        int pre_count = 0, post_count = 0;
+        const ModSrcList* of = nullptr;   // the list they were gathered from
+        bool fresh = false;
+        bool whole = false;   // the list is too long: every source is called
+    };
+
+    /** Adopts the newest list and gathers its voice steppers again when they may have changed. */
+    const VoiceSteppers& voice_steppers();
+    void gather_voice_steppers (const ModSrcList& sources);
+
+    VoiceSteppers steppers;   // audio thread
 
     LockedSharedPtr<ModSrcList> list;
     std::shared_ptr<ModSrcList> audio_list;   // the audio thread's adopted list

@@ -183,6 +183,43 @@ TEST (VoiceStages, BiteAboveTheKneeHalvesLevelSteps)
     EXPECT_LT (step, 3.0f);
 }
 
+// A note frequency set again as it stands is left as it is; the stages play as ones set up anew
+// in every block, through held, changed and restarted notes.
+TEST (VoiceStages, AHeldNoteFrequencyPlaysAsOneSetUpInEveryBlock)
+{
+    for (int mode : { 0, 3, -1 })
+    {
+        VoiceStages::Settings s = mode >= 0 ? vibe (mode, 0.7f) : VoiceStages::Settings {};
+        s.phat_on = true;
+        StagesRig held (s, 400.0f), anew (s, 400.0f);
+        // Per block: the note's frequency; 0 marks a note start at the next frequency.
+        const float plan[] { 400.0f, 400.0f, 400.0f, 523.25f, 523.25f, 0.0f, 523.25f, 523.25f, 311.1f, 311.1f, 400.0f };
+        auto l = test::make_sine (700.0, kStagesRate, 0.3f, 32);
+        for (size_t b = 0; b < std::size (plan); ++b)
+        {
+            if (plan[b] == 0.0f)
+            {
+                held.stages.start_note (plan[b + 1]);
+                anew.stages.start_note (plan[b + 1]);
+                continue;
+            }
+            held.stages.set_note_frequency (plan[b]);
+            anew.stages.set_note_frequency (-1.0f);
+            anew.stages.set_note_frequency (plan[b]);
+
+            std::vector<float> hl (l), hr (l), al (l), ar (l);
+            held.run (hl, hr);
+            anew.run (al, ar);
+            for (size_t i = 0; i < l.size(); ++i)
+            {
+                ASSERT_EQ (hl[i], al[i]) << "mode " << mode << ", block " << b << ", sample " << i;
+                ASSERT_EQ (hr[i], ar[i]) << "mode " << mode << ", block " << b << ", sample " << i;
+            }
+        }
+        EXPECT_FLOAT_EQ (held.stages.phat_left.get_shift(), 0.499f * 400.0f);
+    }
+}
+
 TEST (VoiceStages, FatShiftsHalfTheNoteAndGainsOneAndAHalf)
 {
     VoiceStages::Settings s;

@@ -344,6 +344,20 @@ TEST_F (VoiceRig, OctaveAndTransposeAreClampedBeforeTheBend)
     EXPECT_FLOAT_EQ (voice (0).update_pitch (false), 120.0f);
 }
 
+// The note frequency the filter section keys on follows the pitch and the reference tuning,
+// each conversion as the first of its kind.
+TEST_F (VoiceRig, TheNoteFrequencyFollowsThePitchAndTheReference)
+{
+    auto& v = voice (0);
+    const auto expected = [this] (float note) { return std::exp2 ((note - 69.0f) / 12.0f) * shared.a4_frequency; };
+    for (float a4 : { 440.0f, 440.0f, 432.0f, 446.5f })
+    {
+        shared.a4_frequency = a4;
+        for (float note : { 69.0f, 69.0f, 60.25f, 60.25f, 81.0f, 69.0f })
+            EXPECT_EQ (v.pitch_to_frequency (note), expected (note)) << a4 << " " << note;
+    }
+}
+
 // A voice that played a note before starts the next as a voice that never played: its pitch at
 // the start, its oscillators and what the discarded pre-roll leaves are the same.
 TEST_F (VoiceRig, ANoteOnAVoiceThatPlayedBeforeSoundsAsOnANewVoice)

@@ -20,9 +20,11 @@ struct RecordingSource final : IModSrc
     void process_voice (int v, int n) override { note ("pv" + juce::String (v) + "/" + juce::String (n)); }
     void post_process_voice (int v, int n) override { note ("ppv" + juce::String (v) + "/" + juce::String (n)); }
     void process_global (int n) override { note ("pg" + juce::String (n)); }
+    bool voice_steps_idle() override { return steps_idle; }
     void controller_changed (int c, int cc, int value) override { note ("cc" + juce::String (c) + "/" + juce::String (cc) + "/" + juce::String (value)); }
     void pitch_wheel_changed (float b) override { note ("pw" + juce::String (b)); }
     juce::StringArray& journal;
+    bool steps_idle = false;
 };
 
 std::shared_ptr<SettableSource> typed (const juce::String& id, const juce::String& type, int index)
@@ -72,6 +74,75 @@ TEST_F (Provider, VoicePostProcessingLeavesOutTheSourcesWithoutAny)
 
     provider->post_process_voice (3, 32);
     EXPECT_EQ (journal, juce::StringArray ({ "A:ppv3/32", "C:ppv3/32" }));
+}
+
+// A source whose voice steps have nothing to do is left out of them; whether it has is asked
+// again after every sub-block's global step and every voice event, which are what change it.
+TEST_F (Provider, VoiceStepsLeaveOutIdleSourcesAndAskAgainAfterGlobalStepsAndVoiceEvents)
+{
+    juce::StringArray journal;
+    std::array<std::shared_ptr<RecordingSource>, 2> sources;
+    for (int i = 0; i < 2; ++i)
+    {
+        sources[(size_t) i] = std::make_shared<RecordingSource> (i == 0 ? "A" : "B", journal);
+        provider->add_mod_src (sources[(size_t) i]);
+    }
+    auto& a = *sources[0];
+
+    const auto voice_steps = [&] (int voice)
+    {
+        journal.clear();
+        provider->process_voice (voice, 32);
+        return journal;
+    };
+
+    a.steps_idle = true;
+    provider->process_global (32);
+    EXPECT_EQ (voice_steps (0), juce::StringArray ({ "B:pv0/32" }));
+
+    a.steps_idle = false;
+    provider->process_global (32);
+    EXPECT_EQ (voice_steps (0), juce::StringArray ({ "A:pv0/32", "B:pv0/32" })) << "moving again from the next sub-block";
+
+    using Event = void (ModSrcProvider::*) (int);
+    for (Event event : { &ModSrcProvider::start_voice, &ModSrcProvider::retrigger_voice, &ModSrcProvider::release_voice,
+                         &ModSrcProvider::kill_voice })
+    {
+        a.steps_idle = true;
+        provider->process_global (32);
+        ASSERT_EQ (voice_steps (1), juce::StringArray ({ "B:pv1/32" }));
+        a.steps_idle = false;
+        (provider.get()->*event) (1);
+        EXPECT_EQ (voice_steps (1), juce::StringArray ({ "A:pv1/32", "B:pv1/32" })) << "moving again from the voice event on";
+    }
+
+    // A source published since is stepped by the next voice.
+    provider->add_mod_src (std::make_shared<RecordingSource> ("C", journal));
+    EXPECT_EQ (voice_steps (2), juce::StringArray ({ "A:pv2/32", "B:pv2/32", "C:pv2/32" }));
+}
+
+// A list longer than the provider gathers is walked whole, as ever: every source steps, the
+// post-steps leave out the sources without any.
+TEST_F (Provider, AVeryLongListIsWalkedWholeByTheVoicesSteps)
+{
+    juce::StringArray journal, steps, post_steps;
+    for (int i = 0; i < 70; ++i)
+    {
+        const juce::String id ("S" + juce::String (i));
+        auto source = std::make_shared<RecordingSource> (id, journal);
+        source->steps_idle = i % 3 == 0;
+        source->post_voice_idle = i % 2 == 0;
+        provider->add_mod_src (source);
+        steps.add (id + ":pv5/32");
+        if (i % 2 != 0)
+            post_steps.add (id + ":ppv5/32");
+    }
+
+    provider->process_voice (5, 32);
+    EXPECT_EQ (journal, steps);
+    journal.clear();
+    provider->post_process_voice (5, 32);
+    EXPECT_EQ (journal, post_steps);
 }
 
 // The audio thread advances the counter while the interface reads it (and the sources' values

@@ -102,8 +102,16 @@ void AnalogADSR::set_decay_release_ratio (double r)
     set_release_samples (release_samples);
 }
 
-void AnalogADSR::set_params (int, float attack_s, float decay_s, float sustain_level, float release_s,
+void AnalogADSR::set_params (int block_length, float attack_s, float decay_s, float sustain_level, float release_s,
                              float attack_ratio_value, float decay_release_ratio_value, float amount_value)
+{
+    set_params (block_length, attack_s, decay_s, sustain_level, release_s, attack_ratio_value, decay_release_ratio_value,
+                amount_value, 0);
+}
+
+void AnalogADSR::set_params (int, float attack_s, float decay_s, float sustain_level, float release_s,
+                             float attack_ratio_value, float decay_release_ratio_value, float amount_value,
+                             std::uint64_t reading)
 {
     amount = std::isfinite (amount_value) ? amount_value : 0.0f;
 
@@ -113,7 +121,10 @@ void AnalogADSR::set_params (int, float attack_s, float decay_s, float sustain_l
     if (applied.valid && std::memcmp (applied.inputs, inputs, sizeof inputs) == 0
         && std::memcmp (&applied.rate, &sample_rate, sizeof sample_rate) == 0 && applied.slow == slow
         && applied.fast_release == fast_release_set && applied.attack_locked == attack_locked)
+    {
+        applied.reading = reading;
         return;
+    }
 
     double a = safe_time (attack_s);
     double d = safe_time (decay_s);
@@ -153,6 +164,7 @@ void AnalogADSR::set_params (int, float attack_s, float decay_s, float sustain_l
     applied.fast_release = fast_release_set;
     applied.attack_locked = attack_locked;
     applied.valid = true;
+    applied.reading = reading;
 }
 
 void AnalogADSR::start()

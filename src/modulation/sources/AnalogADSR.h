@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace tessaron
 {
@@ -55,6 +57,22 @@ public:
         modulated values. Non-finite or negative times count as 0. */
     void set_params (int block_length, float attack_s, float decay_s, float sustain_level, float release_s,
                      float attack_ratio_value, float decay_release_ratio_value, float amount_value);
+    /** The same for an owner that names its readings: `reading` (not 0) stands for these six
+        inputs, whoever applies them. */
+    void set_params (int block_length, float attack_s, float decay_s, float sustain_level, float release_s,
+                     float attack_ratio_value, float decay_release_ratio_value, float amount_value,
+                     std::uint64_t reading);
+    /** set_params of the named reading again, when the last set_params applied that very reading
+        with the switches and rate as they are now: only the amount is taken. False (nothing
+        done) otherwise, or for reading 0. */
+    bool reapply (std::uint64_t reading, float amount_value) noexcept
+    {
+        if (reading == 0 || ! applied.valid || applied.reading != reading
+            || std::memcmp (&applied.rate, &sample_rate, sizeof sample_rate) != 0 || applied.slow != slow || applied.fast_release != fast_release_set || applied.attack_locked != attack_locked)
+            return false;
+        amount = std::isfinite (amount_value) ? amount_value : 0.0f;
+        return true;
+    }
 
     /** A new note from silence. */
     void start();
@@ -129,6 +147,7 @@ private:
     struct Applied
     {
         float inputs[6] {};
+        std::uint64_t reading = 0;   // the owner's name for the inputs, 0 for none
         double rate = 0.0;
         bool slow = false, fast_release = false, attack_locked = false, valid = false;
     };

@@ -42,6 +42,11 @@ public:
     virtual void note_timbre_changed (int /*voice*/) {}
     virtual void note_key_state_changed (int /*voice*/) {}
     virtual void process_voice (int /*voice*/, int /*num_samples*/) {}
+    /** Audio thread: true while process_voice of every voice changes nothing, until the next
+        process_global or voice event (start, retrigger, release, kill) of any voice, so the
+        provider may leave the calls out until then. It asks after each process_global and
+        after each voice event. False (always called) by default. */
+    virtual bool voice_steps_idle() { return false; }
     virtual void post_process_voice (int /*voice*/, int /*num_samples*/) {}
     virtual void process_global (int /*num_samples*/) {}
     virtual void post_process_global (int /*num_samples*/) {}
@@ -80,7 +85,8 @@ public:
     std::atomic<bool> paused { false };
     /** True while post_process_voice does nothing, so the provider leaves the call out. A source
         whose post_process_voice is the empty default sets it when it is built; a source that
-        forwards to a part follows the part, on the audio thread. */
+        forwards to a part follows the part, on the audio thread, in process_global or a voice
+        event (the provider takes the flag after each of them, as voice_steps_idle). */
     std::atomic<bool> post_voice_idle { false };
     /** The switch that pauses the source ("z11_EXP_1_pause" ...); none for sources without one.
         Set before the source is published. */

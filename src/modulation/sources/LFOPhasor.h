@@ -65,6 +65,9 @@ public:
         (slot_of, as the last process_global or start_voice read the switches). */
     int process_voice (int voice, int num_samples);
     void advance (int slot, int num_samples);
+    /** Whether process_voice advances a voice's phase: the switches as the last process_global
+        or start_voice read them. */
+    bool steps_per_voice() const noexcept { return polyphonic_reading; }
     /** A note start (also a retrigger): restarts the phase as RETRIG, LOOPS and the predicate say.
         Returns the slot it started (slot_of, from the same reading of the switches). */
     int start_voice (int voice);

@@ -9,7 +9,9 @@
 #include "params/PluginParam.h"
 #include "state/StateIds.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace tessaron
 {
@@ -69,18 +71,42 @@ void EnvelopeParams::refresh() const
         shared_varying = shared_varying || (*p != nullptr && (*p)->offsets.may_have_voice_offsets());
     // With every voice's offset at zero any voice reads the same values; voice 0 stands for all.
     if (! shared_varying)
-        shared = read (0);
+    {
+        const Reading r = read (0);
+        if (shared_name == 0 || ! same (r, shared))
+        {
+            // Names are unique over all parameter sets, so that an envelope can never take one
+            // set's name for another's.
+            static std::atomic<std::uint64_t> names { 0 };
+            shared_name = names.fetch_add (1, std::memory_order_relaxed) + 1;
+        }
+        shared = r;
+    }
     shared_fresh = true;
+}
+
+bool EnvelopeParams::same (const Reading& a, const Reading& b) noexcept
+{
+    const float x[7] { a.amount, a.attack, a.decay, a.sustain, a.release, a.attack_ratio, a.decay_release_ratio };
+    const float y[7] { b.amount, b.attack, b.decay, b.sustain, b.release, b.attack_ratio, b.decay_release_ratio };
+    return a.slow == b.slow && std::memcmp (x, y, sizeof x) == 0;
 }
 
 void EnvelopeParams::apply (AnalogADSR& env, int voice, int n) const
 {
     if (! shared_fresh || offsets_seen != ModValueOffsets::first_offsets_seen())
         refresh();
-    const Reading r = shared_varying ? read (voice) : shared;
+    Reading own;
+    if (shared_varying)
+        own = read (voice);
+    const Reading& r = shared_varying ? own : shared;
     env.amount = r.amount;
     env.slow = r.slow;
-    env.set_params (n, r.attack, r.decay, r.sustain, r.release, r.attack_ratio, r.decay_release_ratio, r.amount);
+    // The shared reading the envelope took last time again: only the amount is taken.
+    const std::uint64_t name = shared_varying ? 0 : shared_name;
+    if (env.reapply (name, r.amount))
+        return;
+    env.set_params (n, r.attack, r.decay, r.sustain, r.release, r.attack_ratio, r.decay_release_ratio, r.amount, name);
 }
 
 juce::StringArray EnvelopeParams::ids() const

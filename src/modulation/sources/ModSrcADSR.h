@@ -43,7 +43,12 @@ private:
     Reading read (int voice) const;
     void refresh() const;
 
+    static bool same (const Reading& a, const Reading& b) noexcept;
+
     mutable Reading shared;
+    // The name of the shared reading for the envelopes (AnalogADSR::reapply): a new one whenever
+    // a refresh reads other values; 0 until the first.
+    mutable std::uint64_t shared_name = 0;
     mutable bool shared_fresh = false, shared_varying = false;
     mutable uint32_t offsets_seen = 0;
 };

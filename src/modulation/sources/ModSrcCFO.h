@@ -43,6 +43,8 @@ public:
     void release_voice (int voice) override;
     void kill_voice (int voice) override;
     void process_voice (int voice, int num_samples) override;
+    /** A shared phase moves in process_global alone: the voices' steps have nothing to do. */
+    bool voice_steps_idle() override { return phasor == nullptr || (! phasor->steps_per_voice() && output.get_slew() == nullptr); }
     void process_global (int num_samples) override;
     // Its phase moves on in one step over any length.
     bool can_skip_global() override { return phasor == nullptr || output.is_timeless(); }

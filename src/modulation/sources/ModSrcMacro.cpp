@@ -5,6 +5,10 @@
 #include "params/PluginParam.h"
 #include "state/StateIds.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace tessaron
 {
 
@@ -53,6 +57,30 @@ void ModSrcMacroBase::process_voice (int voice, int n)
 {
     output.set_raw (voice, param_value (voice));
     output.process_voice (voice, n);
+}
+
+bool ModSrcMacroBase::voice_steps_idle()
+{
+    if (param == nullptr || synth == nullptr || output.get_slew() != nullptr || param->offsets.may_have_voice_offsets())
+        return false;
+
+    // Without voice offsets every voice reads the same value; the values of silent voices are
+    // read by no one, and a voice that starts is asked about again.
+    const float value = param->get_voice_modulated_value (0);
+    std::uint32_t bits;
+    std::memcpy (&bits, &value, sizeof bits);
+    const int voices = std::min (synth->get_voice_count(), output.global_entry());
+
+    for (int v = 0; v < voices; ++v)
+    {
+        const float held = output.get_raw_at (v);
+        std::uint32_t held_bits;
+        std::memcpy (&held_bits, &held, sizeof held_bits);
+        if (held_bits != bits && synth->is_voice_active (v))
+            return false;
+    }
+
+    return true;
 }
 
 void ModSrcMacroBase::process_global (int n)

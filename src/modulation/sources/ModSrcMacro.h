@@ -28,6 +28,9 @@ public:
     void start_voice (int voice) override;
     void release_voice (int voice) override;
     void process_voice (int voice, int num_samples) override;
+    /** A voice's step stores the parameter's value for the voice: nothing to do while no voice
+        has an offset of its own, nothing slews, and every sounding voice holds the value. */
+    bool voice_steps_idle() override;
     void process_global (int num_samples) override;
     bool can_skip_global() override { return output.is_timeless(); }
     void set_sample_rate (double rate) override;

@@ -51,6 +51,8 @@ public:
     void note_pitchbend_changed (int voice) override;
     void note_timbre_changed (int voice) override;
     void process_voice (int voice, int num_samples) override;
+    /** A voice's step only moves its slew. */
+    bool voice_steps_idle() override { return output.get_slew() == nullptr; }
     void process_global (int num_samples) override;
     bool can_skip_global() override { return output.is_timeless(); }
     void set_sample_rate (double rate) override;

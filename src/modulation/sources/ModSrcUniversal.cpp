@@ -196,6 +196,12 @@ void ModSrcUniversal::process_voice (int voice, int n)
         part->process_voice (voice, n);
 }
 
+bool ModSrcUniversal::voice_steps_idle()
+{
+    auto* part = get_active_part();
+    return part == nullptr || part->voice_steps_idle();
+}
+
 void ModSrcUniversal::post_process_voice (int voice, int n)
 {
     if (auto* part = get_active_part())

@@ -67,6 +67,7 @@ public:
     void kill_voice (int voice) override;
     void process_voice (int voice, int num_samples) override;
     void post_process_voice (int voice, int num_samples) override;
+    bool voice_steps_idle() override;
     /** Also notices the sequencer steps taken since the last sub-block. */
     void process_global (int num_samples) override;
     void post_process_global (int num_samples) override;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace tessaron::test
@@ -165,26 +166,50 @@ TEST (AnalogADSR, ValuesAppliedAgainFollowWhatChangedSinceTheLastCall)
         { "a release set directly", [] (AnalogADSR& e) { e.set_release_samples (10.0); } },
         { "an attack curve set directly", [] (AnalogADSR& e) { e.set_attack_ratio (2.0); } },
         { "a decay curve set directly", [] (AnalogADSR& e) { e.set_decay_release_ratio (0.5); } },
+        { "other values applied", [] (AnalogADSR& e) { e.set_params (32, 0.01f, 0.1f, 0.7f, 0.2f, 0.3f, 0.0001f, 1.0f); } },
+        { "other values applied under another name", [] (AnalogADSR& e) { e.set_params (32, 0.01f, 0.1f, 0.7f, 0.2f, 0.3f, 0.0001f, 1.0f, 8); } },
+        { "a fast release", [] (AnalogADSR& e) { e.start(); e.fast_release(); } },
     };
+    // The values applied again: as they are, or under the name of their reading (taken back at
+    // once when the envelope still holds that reading).
     auto apply = [] (AnalogADSR& e) { e.set_params (32, 0.05f, 0.2f, 0.5f, 0.3f, 0.3f, 0.0001f, 1.0f); };
-    for (const auto& c : cases)
+    auto apply_named = [] (AnalogADSR& e)
     {
-        AnalogADSR again, fresh;
-        for (auto* e : { &again, &fresh })
-            e->sample_rate = 48000.0;
-        apply (again);
-        c.change (again);
-        c.change (fresh);
-        apply (again);
-        apply (fresh);
-        EXPECT_EQ (again.attack_samples, fresh.attack_samples) << c.name;
-        EXPECT_EQ (again.decay_samples, fresh.decay_samples) << c.name;
-        EXPECT_EQ (again.release_samples, fresh.release_samples) << c.name;
-        EXPECT_EQ (again.sustain, fresh.sustain) << c.name;
-        EXPECT_EQ (again.attack_coef, fresh.attack_coef) << c.name;
-        EXPECT_EQ (again.decay_base, fresh.decay_base) << c.name;
-        EXPECT_EQ (again.release_coef, fresh.release_coef) << c.name;
-    }
+        if (! e.reapply (7, 1.0f))
+            e.set_params (32, 0.05f, 0.2f, 0.5f, 0.3f, 0.3f, 0.0001f, 1.0f, 7);
+    };
+    for (bool named : { false, true })
+        for (const auto& c : cases)
+        {
+            AnalogADSR again, fresh;
+            for (auto* e : { &again, &fresh })
+                e->sample_rate = 48000.0;
+            named ? apply_named (again) : apply (again);
+            c.change (again);
+            c.change (fresh);
+            named ? apply_named (again) : apply (again);
+            apply (fresh);
+            const std::string what = std::string (c.name) + (named ? ", named" : "");
+            EXPECT_EQ (again.attack_samples, fresh.attack_samples) << what;
+            EXPECT_EQ (again.decay_samples, fresh.decay_samples) << what;
+            EXPECT_EQ (again.release_samples, fresh.release_samples) << what;
+            EXPECT_EQ (again.sustain, fresh.sustain) << what;
+            EXPECT_EQ (again.attack_coef, fresh.attack_coef) << what;
+            EXPECT_EQ (again.decay_base, fresh.decay_base) << what;
+            EXPECT_EQ (again.release_coef, fresh.release_coef) << what;
+        }
+
+    AnalogADSR named;
+    named.sample_rate = 48000.0;
+    EXPECT_FALSE (named.reapply (7, 1.0f)) << "nothing applied yet";
+    apply_named (named);
+    EXPECT_TRUE (named.reapply (7, 0.5f));
+    EXPECT_EQ (named.amount, 0.5f);
+    EXPECT_FALSE (named.reapply (0, 1.0f)) << "no name";
+    EXPECT_FALSE (named.reapply (9, 1.0f)) << "another reading";
+    named.start();
+    named.retrigger();
+    EXPECT_FALSE (named.reapply (7, 1.0f)) << "the attack locked since";
 }
 
 TEST (AnalogADSR, FastReleaseOfAnIdleEnvelopeDoesNothing)

@@ -327,6 +327,63 @@ TEST_F (LFOSource, AVoiceFollowsASwitchToOrFromItsOwnPhaseFromTheNextPieceOrNote
     EXPECT_EQ (switched->get_play_position (0), always->get_play_position (0));
 }
 
+// The provider leaves a shared LFO out of the voices' steps. Through it an LFO plays as one
+// stepped by every voice in every sub-block: shared, switched to its own phases mid-note (and
+// back), with notes starting in either state.
+TEST_F (LFOSource, LeftOutOfTheVoicesStepsWhileSharedItPlaysAsOneSteppedByEveryVoice)
+{
+    set ("cfo1_RATE", 7.3f);
+    provider->add_mod_src (make_lfo());
+    const auto via = std::dynamic_pointer_cast<ModSrcCFO> (provider->get_sources()->front());
+    const auto stepped = make_lfo();
+    synth.set_active ({ 0, 1, 2 });
+
+    const auto start = [&] (int voice)
+    {
+        provider->start_voice (voice);
+        provider->process_voice (voice, 7);
+        stepped->start_voice (voice);
+        stepped->process_voice (voice, 7);
+    };
+
+    const auto compare_blocks = [&] (int blocks, const char* what)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            provider->process_global (block);
+            for (int v : { 0, 1, 2 })
+            {
+                provider->process_voice (v, block);
+                provider->post_process_voice (v, block);
+            }
+            provider->post_process_global (block);
+            run_block (*stepped, { 0, 1, 2 });
+
+            for (int v : { 0, 1, 2, (int) no_voice })
+            {
+                ASSERT_EQ (via->get_play_position (v), stepped->get_play_position (v)) << what << ", block " << b << ", voice " << v;
+                ASSERT_EQ (via->get_voice_value (v), stepped->get_voice_value (v)) << what << ", block " << b << ", voice " << v;
+            }
+        }
+    };
+
+    start (0);
+    start (1);
+    compare_blocks (40, "shared");
+    set ("cfo1_POLY", 1.0f);
+    compare_blocks (40, "switched to run per voice mid-note");
+    start (2);
+    compare_blocks (40, "a note started per voice");
+    set ("cfo1_POLY", 0.0f);
+    compare_blocks (20, "switched back");
+    start (2);
+    set ("cfo1_POLY", 1.0f);
+    start (0);
+    compare_blocks (40, "notes started shared, then per voice");
+    EXPECT_GT (via->get_play_position (2), 0.0f);
+    EXPECT_NE (via->get_play_position (0), via->get_play_position (2)) << "the phases run apart";
+}
+
 TEST_F (LFOSource, AShapeEditReachesTheAudioSideAtItsNextFreeHandOver)
 {
     const auto lfo = make_lfo();

@@ -86,6 +86,73 @@ TEST_F (MacroSources, VoiceStartRefreshesTheVoicesOffsetsFirst)
     EXPECT_FLOAT_EQ (macro.get_voice_value (4), 0.6f) << "the new note's modulation, without waiting 32 samples";
 }
 
+// The provider leaves a macro out of the voices' steps while every sounding voice holds its
+// value. Through it a macro reads as one stepped by every voice: held, moved, on a note that
+// starts where an older one left another value, and once a modulation of it is connected.
+TEST_F (MacroSources, LeftOutOfTheVoicesStepsWhileSettledItReadsAsOneSteppedByEveryVoice)
+{
+    param ("mac1")->set_value01 (0.3f);
+    provider->add_mod_src (std::make_shared<ModSrcMacro> (tree_of ("MAC", 1), "MAC_1", &synth));
+    auto* via = dynamic_cast<ModSrcMacro*> (provider->get_sources()->front().get());
+    ModSrcMacro stepped (tree_of ("MAC", 1), "MAC_1", &synth);
+    std::vector<int> sounding;
+    const auto sound = [&] (std::vector<int> voices)
+    {
+        sounding = std::move (voices);
+        std::fill (synth.active.begin(), synth.active.end(), false);
+        for (int v : sounding)
+            synth.active[(size_t) v] = true;
+    };
+
+    const auto start = [&] (int voice)
+    {
+        auto more = sounding;
+        more.push_back (voice);
+        sound (more);
+        provider->start_voice (voice);
+        provider->process_voice (voice, 10);
+        stepped.start_voice (voice);
+        stepped.process_voice (voice, 10);
+    };
+
+    const auto compare_blocks = [&] (int blocks, const char* what)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            provider->process_global (32);
+            stepped.process_global (32);
+            for (int v : sounding)
+            {
+                provider->process_voice (v, 32);
+                stepped.process_voice (v, 32);
+            }
+            refresh ({ 0, 1, 2 });
+
+            for (int v : sounding)
+                ASSERT_EQ (via->output.get_raw (v), stepped.output.get_raw (v)) << what << ", block " << b << ", voice " << v;
+            ASSERT_EQ (via->get_value(), stepped.get_value()) << what << ", block " << b;
+        }
+    };
+
+    start (0);
+    start (2);
+    compare_blocks (10, "held");
+    sound ({ 0 });
+    compare_blocks (3, "a voice ended");
+    param ("mac1")->set_value01 (0.6f);
+    compare_blocks (10, "moved");
+    start (1);
+    start (2);
+    compare_blocks (10, "a voice started where an older note left the old value");
+    EXPECT_FLOAT_EQ (via->output.get_raw (2), 0.6f);
+
+    auto lfo = add_source ("LFO");
+    lfo->voice_values[1] = 1.0f;
+    mods->add_modulation ("LFO", "mac1", 0.25f);
+    compare_blocks (10, "modulated per voice");
+    EXPECT_FLOAT_EQ (via->output.get_raw (1), 0.85f);
+}
+
 TEST_F (MacroSources, MonoPlayAndNoVoicesReadTheGlobalValue)
 {
     ModSrcMacro macro (tree_of ("MAC", 3), "MAC_3", &synth);
