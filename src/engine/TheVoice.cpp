@@ -288,7 +288,14 @@ bool TheVoice::sources_after_oscs (StereoBuffer& buf, int n) noexcept
 
 void TheVoice::sources_after_filter (StereoBuffer& buf, int n) noexcept
 {
-    if (block_filtered)
+    if (block_filtered && ! filter_fade.is_smoothing())
+    {
+        // A settled fade is its target all block long: w dry + (1 - w) buf, in vector lanes.
+        const float w = filter_fade.get_target();
+        Buffer::mix (buf.l, filter_dry.l, buf.l, w, 1.0f - w, n);
+        Buffer::mix (buf.r, filter_dry.r, buf.r, w, 1.0f - w, n);
+    }
+    else if (block_filtered)
     {
         for (int i = 0; i < n; ++i)
         {
