@@ -110,6 +110,10 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
         lateR[g] = hn::Load (d, r);
     }
 
+    // The channels in locals, which the stores cannot change.
+    [[maybe_unused]] const float *const x0 = x[0], *const x1p = x[1], *const x2p = x[2], *const x3 = x[3];
+    [[maybe_unused]] float *const a0 = a[0], *const a1 = a[1], *const a2 = a[2], *const a3 = a[3];
+    [[maybe_unused]] float *const b0 = b[0], *const b1 = b[1], *const b2 = b[2], *const b3 = b[3];
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
@@ -117,8 +121,8 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
         V left[G], right[G];
         if constexpr (N == 8)
         {
-            left[0] = hn::Combine (d, hn::LoadU (d4, x[2] + i), hn::LoadU (d4, x[0] + i));
-            right[0] = hn::Combine (d, hn::LoadU (d4, x[3] + i), hn::LoadU (d4, x[1] + i));
+            left[0] = hn::Combine (d, hn::LoadU (d4, x2p + i), hn::LoadU (d4, x0 + i));
+            right[0] = hn::Combine (d, hn::LoadU (d4, x3 + i), hn::LoadU (d4, x1p + i));
         }
         else
             for (int g = 0; g < G; ++g)
@@ -128,15 +132,13 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
             }
         for (int g = 0; g < G; ++g)
         {
-            // (left, left, right, right) of sample k in each block.
-            auto input = [&] (auto k) {
-                return hn::BitCast (d, hn::OddEven (hn::BitCast (d64, hn::Broadcast<decltype (k)::value> (right[g])),
-                                                    hn::BitCast (d64, hn::Broadcast<decltype (k)::value> (left[g]))));
-            };
-            const V o0 = step (g, input (std::integral_constant<int, 0> {}));
-            const V o1 = step (g, input (std::integral_constant<int, 1> {}));
-            const V o2 = step (g, input (std::integral_constant<int, 2> {}));
-            const V o3 = step (g, input (std::integral_constant<int, 3> {}));
+            // (left, left, right, right) of sample k in each block: the two sides' samples in
+            // pairs (left k, right k), each pair then doubled.
+            const V early = hn::InterleaveLower (d, left[g], right[g]), late = hn::InterleaveUpper (d, left[g], right[g]);
+            const V o0 = step (g, hn::InterleaveLower (d, early, early));
+            const V o1 = step (g, hn::InterleaveUpper (d, early, early));
+            const V o2 = step (g, hn::InterleaveLower (d, late, late));
+            const V o3 = step (g, hn::InterleaveUpper (d, late, late));
             // Per block, the four samples of each chain of each side.
             const auto t0 = hn::BitCast (d64, hn::InterleaveLower (d, o0, o1));
             const auto t1 = hn::BitCast (d64, hn::InterleaveLower (d, o2, o3));
@@ -152,14 +154,14 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
             lateR[g] = chain1R;
             if constexpr (N == 8)
             {
-                hn::StoreU (hn::LowerHalf (d4, inPhaseL), d4, a[0] + i);
-                hn::StoreU (hn::LowerHalf (d4, chain2L), d4, b[0] + i);
-                hn::StoreU (hn::LowerHalf (d4, inPhaseR), d4, a[1] + i);
-                hn::StoreU (hn::LowerHalf (d4, chain2R), d4, b[1] + i);
-                hn::StoreU (hn::UpperHalf (d4, inPhaseL), d4, a[2] + i);
-                hn::StoreU (hn::UpperHalf (d4, chain2L), d4, b[2] + i);
-                hn::StoreU (hn::UpperHalf (d4, inPhaseR), d4, a[3] + i);
-                hn::StoreU (hn::UpperHalf (d4, chain2R), d4, b[3] + i);
+                hn::StoreU (hn::LowerHalf (d4, inPhaseL), d4, a0 + i);
+                hn::StoreU (hn::LowerHalf (d4, chain2L), d4, b0 + i);
+                hn::StoreU (hn::LowerHalf (d4, inPhaseR), d4, a1 + i);
+                hn::StoreU (hn::LowerHalf (d4, chain2R), d4, b1 + i);
+                hn::StoreU (hn::UpperHalf (d4, inPhaseL), d4, a2 + i);
+                hn::StoreU (hn::UpperHalf (d4, chain2L), d4, b2 + i);
+                hn::StoreU (hn::UpperHalf (d4, inPhaseR), d4, a3 + i);
+                hn::StoreU (hn::UpperHalf (d4, chain2R), d4, b3 + i);
             }
             else
             {
