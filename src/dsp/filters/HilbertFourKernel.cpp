@@ -14,6 +14,10 @@
 #include <cmath>
 #include <cstring>
 
+#if HWY_TARGET == HWY_AVX2
+#include <immintrin.h>
+#endif
+
 HWY_BEFORE_NAMESPACE();
 namespace tessaron::HWY_NAMESPACE
 {
@@ -45,6 +49,18 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
     auto vector_of = [] (int c) { return (c / 2) / per; };
 
     auto gather = [&] (float (*HilbertMemory::*field)[4], int s, V* v) {
+#if HWY_TARGET == HWY_AVX2
+        if constexpr (N == 8)
+        {
+            // Each channel's two lanes as one 64-bit half: channels 0 and 1 below, 2 and 3 above.
+            auto two = [&] (int c0, int c1) {
+                const __m128 low = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> ((mem[c0].*field)[s])));
+                return _mm_loadh_pi (low, reinterpret_cast<const __m64*> ((mem[c1].*field)[s]));
+            };
+            v[0] = V { _mm256_insertf128_ps (_mm256_castps128_ps256 (two (0, 1)), two (2, 3), 1) };
+            return;
+        }
+#endif
         for (int g = 0; g < G; ++g)
         {
             HWY_ALIGN float lanes[N];
@@ -54,6 +70,17 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
         }
     };
     auto scatter = [&] (const V* v, float (*HilbertMemory::*field)[4], int s) {
+#if HWY_TARGET == HWY_AVX2
+        if constexpr (N == 8)
+        {
+            const __m128 low = _mm256_castps256_ps128 (v[0].raw), high = _mm256_extractf128_ps (v[0].raw, 1);
+            _mm_storel_pi (reinterpret_cast<__m64*> ((mem[0].*field)[s]), low);
+            _mm_storeh_pi (reinterpret_cast<__m64*> ((mem[1].*field)[s]), low);
+            _mm_storel_pi (reinterpret_cast<__m64*> ((mem[2].*field)[s]), high);
+            _mm_storeh_pi (reinterpret_cast<__m64*> ((mem[3].*field)[s]), high);
+            return;
+        }
+#endif
         for (int g = 0; g < G; ++g)
         {
             HWY_ALIGN float lanes[N];
