@@ -640,19 +640,25 @@ TEST_P (ChordOnset, SoundsAsWhenEachVoiceRunsItsPreRollAsItStarts)
 }
 
 INSTANTIATE_TEST_SUITE_P (
-    Cases, ChordOnset,
-    ::testing::Values (
-        OnsetCase { "BothFiltersAndResonatorFiveNotes",
-                    { { "unison", 2.0f }, { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f }, { "fil_second_fil_on", 1.0f }, { "fil_res_on", 1.0f } },
-                    { 36, 43, 50, 57, 64 } },
-        OnsetCase { "FirstFilterOnlyFourNotes", { { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f }, { "fil_second_fil_on", 0.0f } }, { 48, 55, 60, 67 } },
-        OnsetCase { "FilterOffThreeNotes", { { "fil_on", 0.0f } }, { 48, 52, 55 } },
-        OnsetCase { "UnisonThreeOnFourteenNotes",
-                    { { "unison", 2.0f }, { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f }, { "fil_res_on", 1.0f } },
-                    { 31, 36, 40, 43, 48, 52, 55, 59, 60, 64, 67, 71, 72, 76 } },
-        OnsetCase { "UnisonTwoOnSevenNotes", { { "unison", 1.0f }, { "fil_on", 1.0f } }, { 40, 47, 52, 55, 59, 62, 64 } },
-        OnsetCase { "ANoteBentAsItStarts", { { "fil_on", 1.0f }, { "fil_res_on", 1.0f } }, { 40, 47, 52, 59 }, 2 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+        Cases, ChordOnset,
+        ::testing::Values (
+                OnsetCase { "BothFiltersAndResonatorFiveNotes",
+                            { { "unison", 2.0f },
+                              { "fil_on", 1.0f },
+                              { "fil_first_fil_on", 1.0f },
+                              { "fil_second_fil_on", 1.0f },
+                              { "fil_res_on", 1.0f } },
+                            { 36, 43, 50, 57, 64 } },
+                OnsetCase { "FirstFilterOnlyFourNotes",
+                            { { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f }, { "fil_second_fil_on", 0.0f } },
+                            { 48, 55, 60, 67 } },
+                OnsetCase { "FilterOffThreeNotes", { { "fil_on", 0.0f } }, { 48, 52, 55 } },
+                OnsetCase { "UnisonThreeOnFourteenNotes",
+                            { { "unison", 2.0f }, { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f }, { "fil_res_on", 1.0f } },
+                            { 31, 36, 40, 43, 48, 52, 55, 59, 60, 64, 67, 71, 72, 76 } },
+                OnsetCase { "UnisonTwoOnSevenNotes", { { "unison", 1.0f }, { "fil_on", 1.0f } }, { 40, 47, 52, 55, 59, 62, 64 } },
+                OnsetCase { "ANoteBentAsItStarts", { { "fil_on", 1.0f }, { "fil_res_on", 1.0f } }, { 40, 47, 52, 59 }, 2 }),
+        [] (const auto& info) { return std::string (info.param.name); });
 
 // A voice ends with the piece in which its envelope fell silent, and where that piece ends depends
 // on how the host's blocks are cut (the processor cuts them into pieces of at most 32 samples,

@@ -305,8 +305,8 @@ TEST_F (VoiceRig, TheFilterCrossfadeGivesEverySampleOfItsSteps)
                 {
                     const float got = (c == 0 ? buf.l : buf.r)[i];
                     ASSERT_EQ (std::memcmp (&got, &expected[c][i], sizeof got), 0)
-                        << "block " << block << " channel " << c << " sample " << i << ": " << got << " for "
-                        << expected[c][i];
+                            << "block " << block << " channel " << c << " sample " << i << ": " << got << " for "
+                            << expected[c][i];
                 }
         }
     }

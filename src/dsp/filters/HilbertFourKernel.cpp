@@ -48,12 +48,14 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
     auto lane_of = [] (int c) { return 4 * ((c / 2) % per) + 2 * (c % 2); };
     auto vector_of = [] (int c) { return (c / 2) / per; };
 
-    auto gather = [&] (float (*HilbertMemory::*field)[4], int s, V* v) {
+    auto gather = [&] (float (*HilbertMemory::*field)[4], int s, V* v)
+    {
 #if HWY_TARGET == HWY_AVX2
         if constexpr (N == 8)
         {
             // Each channel's two lanes as one 64-bit half: channels 0 and 1 below, 2 and 3 above.
-            auto two = [&] (int c0, int c1) {
+            auto two = [&] (int c0, int c1)
+            {
                 const __m128 low = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> ((mem[c0].*field)[s])));
                 return _mm_loadh_pi (low, reinterpret_cast<const __m64*> ((mem[c1].*field)[s]));
             };
@@ -69,7 +71,8 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
             v[g] = hn::Load (d, lanes);
         }
     };
-    auto scatter = [&] (const V* v, float (*HilbertMemory::*field)[4], int s) {
+    auto scatter = [&] (const V* v, float (*HilbertMemory::*field)[4], int s)
+    {
 #if HWY_TARGET == HWY_AVX2
         if constexpr (N == 8)
         {

@@ -432,7 +432,8 @@ void ModalBank::modal_sums_pair (ModalBank& left, ModalBank& right, float* l, fl
         }
     }
 
-    const auto keep_memories = [&] {
+    const auto keep_memories = [&]
+    {
         for (int c = 0; c < 2; ++c)
         {
             auto& b = c == 0 ? left : right;
@@ -449,7 +450,7 @@ void ModalBank::modal_sums_pair (ModalBank& left, ModalBank& right, float* l, fl
     const int m = std::min (left.get_num_modes(), (int) max_modes);
     const Sounding a = left.sounding(), b = right.sounding();
     const bool alike = ! a.gliding && ! b.gliding && m >= 2 && m == std::min (right.get_num_modes(), (int) max_modes)
-                    && a.j == b.j && a.weight == b.weight;
+            && a.j == b.j && a.weight == b.weight;
     const SumShape shape (a.j, m);
     const ModalSumShape both { shape.full, shape.last, shape.has_last, shape.rows, a.weight };
     if (alike && modal_pair_update_sums (pair, l, r, both, l, r, n, lanes))

@@ -180,8 +180,7 @@ int ModalPairSums (const float* products, int stride, const ModalSumShape& shape
 // One chunk K of Chunks: its modes over the block's n samples (xs), the running sums in `sums`
 // (none before the first chunk; the last one writes the banks' sums to l and r instead).
 template <int K, int Chunks>
-HWY_INLINE void update_chunk (ModalPairLanes& pair, const float (*xs)[8], __m256 w, float (*sums)[8], float* l, float* r,
-                              int n)
+HWY_INLINE void update_chunk (ModalPairLanes& pair, const float (*xs)[8], __m256 w, float (*sums)[8], float* l, float* r, int n)
 {
     const __m256 one = _mm256_set1_ps (1.0f), minusOne = _mm256_set1_ps (-1.0f), sign = _mm256_set1_ps (-0.0f);
     const __m256 b0 = _mm256_load_ps (pair.b0 + 8 * K), a1 = _mm256_load_ps (pair.a1 + 8 * K);
@@ -189,7 +188,8 @@ HWY_INLINE void update_chunk (ModalPairLanes& pair, const float (*xs)[8], __m256
     // The memories negated, as the updates keep them.
     __m256 U1 = _mm256_xor_ps (_mm256_load_ps (pair.s1 + 8 * K), sign);
     __m256 U2 = _mm256_xor_ps (_mm256_load_ps (pair.s2 + 8 * K), sign);
-    const auto update = [&] (const float* x) HWY_ATTR {
+    const auto update = [&] (const float* x) HWY_ATTR
+    {
         const __m256 p = _mm256_mul_ps (b0, _mm256_load_ps (x));
         const __m256 v = _mm256_sub_ps (p, U1);
         const __m256 y = _mm256_min_ps (one, _mm256_max_ps (minusOne, v));
@@ -233,8 +233,8 @@ HWY_INLINE void update_chunk (ModalPairLanes& pair, const float (*xs)[8], __m256
 // rows of modes and added to the samples' running sums, which start from zero and take the chunks
 // in mode order. Every product and every sum is the one the separate updates and sums give.
 template <int Chunks, size_t... K>
-HWY_INLINE void update_sums (ModalPairLanes& pair, const float* left, const float* right, float weight, float* l,
-                             float* r, int n, std::index_sequence<K...>)
+HWY_INLINE void update_sums (ModalPairLanes& pair, const float* left, const float* right, float weight, float* l, float* r, int n,
+                             std::index_sequence<K...>)
 {
     // Each sample's input as the lanes take it: the left sample below, the right one above.
     alignas (32) float xs[kSubBlockSize][8];
@@ -246,8 +246,8 @@ HWY_INLINE void update_sums (ModalPairLanes& pair, const float* left, const floa
 }
 #endif
 
-bool ModalPairUpdateSums (ModalPairLanes& pair, const float* left, const float* right, const ModalSumShape& shape,
-                          float* l, float* r, int n, int lanes)
+bool ModalPairUpdateSums (ModalPairLanes& pair, const float* left, const float* right, const ModalSumShape& shape, float* l,
+                          float* r, int n, int lanes)
 {
 #if HWY_TARGET == HWY_AVX2
     const bool filled = shape.has_last && shape.last == shape.full && shape.rows == shape.last + 1;
@@ -357,8 +357,8 @@ int modal_pair_sums (const float* products, int stride, const ModalSumShape& sha
     return pair_sums (products, stride, shape, left, right, n);
 }
 
-bool modal_pair_update_sums (ModalPairLanes& pair, const float* left, const float* right, const ModalSumShape& shape,
-                             float* l, float* r, int n, int lanes) noexcept
+bool modal_pair_update_sums (ModalPairLanes& pair, const float* left, const float* right, const ModalSumShape& shape, float* l,
+                             float* r, int n, int lanes) noexcept
 {
     return update_sums (pair, left, right, shape, l, r, n, lanes);
 }
