@@ -432,37 +432,29 @@ void ModalBank::modal_sums_pair (ModalBank& left, ModalBank& right, float* l, fl
         }
     }
 
-    const auto keep_memories = [&]
-    {
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& b = c == 0 ? left : right;
-            for (int k = 0; 4 * k < b.update_lanes(); ++k)
-            {
-                _mm_store_ps (b.s1s.v + 4 * k, _mm_load_ps (pair.s1 + 8 * k + 4 * c));
-                _mm_store_ps (b.s2s.v + 4 * k, _mm_load_ps (pair.s2 + 8 * k + 4 * c));
-            }
-        }
-    };
-
-    // Two settled banks that sum the same modes the same way: their sums side by side, where the
-    // machine's vectors hold both (for whole vectors of modes, fused with the updates).
-    const int m = std::min (left.get_num_modes(), (int) max_modes);
-    const Sounding a = left.sounding(), b = right.sounding();
-    const bool alike = ! a.gliding && ! b.gliding && m >= 2 && m == std::min (right.get_num_modes(), (int) max_modes)
-            && a.j == b.j && a.weight == b.weight;
-    const SumShape shape (a.j, m);
-    const ModalSumShape both { shape.full, shape.last, shape.has_last, shape.rows, a.weight };
-    if (alike && modal_pair_update_sums (pair, l, r, both, l, r, n, lanes))
-    {
-        keep_memories();
-        return;
-    }
-
     alignas (64) float products[kSubBlockSize * ModalPairLanes::max_lanes];
     modal_pair_updates (pair, l, r, products, std::min (n, (int) kSubBlockSize), lanes);
-    keep_memories();
-    const int done = alike ? modal_pair_sums (products, lanes, both, l, r, n) : 0;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        auto& b = c == 0 ? left : right;
+        for (int k = 0; 4 * k < b.update_lanes(); ++k)
+        {
+            _mm_store_ps (b.s1s.v + 4 * k, _mm_load_ps (pair.s1 + 8 * k + 4 * c));
+            _mm_store_ps (b.s2s.v + 4 * k, _mm_load_ps (pair.s2 + 8 * k + 4 * c));
+        }
+    }
+    // Two settled banks that sum the same modes the same way: their sums side by side, where the
+    // machine's vectors hold both.
+    int done = 0;
+    const int m = std::min (left.get_num_modes(), (int) max_modes);
+    const Sounding a = left.sounding(), b = right.sounding();
+    if (! a.gliding && ! b.gliding && m >= 2 && m == std::min (right.get_num_modes(), (int) max_modes) && a.j == b.j
+        && a.weight == b.weight)
+    {
+        const SumShape shape (a.j, m);
+        done = modal_pair_sums (products, lanes, { shape.full, shape.last, shape.has_last, shape.rows, a.weight }, l, r, n);
+    }
     if (done == n)
         return;
     left.ordered_sums (products + done * lanes, lanes, l + done, n - done);

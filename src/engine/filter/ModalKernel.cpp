@@ -15,7 +15,6 @@
 #if HWY_TARGET == HWY_AVX2
 #include <immintrin.h>
 #include <type_traits>
-#include <utility>
 #endif
 
 HWY_BEFORE_NAMESPACE();
@@ -171,101 +170,6 @@ int ModalPairSums (const float* products, int stride, const ModalSumShape& shape
 #endif
 }
 
-#if HWY_TARGET == HWY_AVX2
-// Updates and sums of both banks fused, for a bank that fills its Chunks vectors (all of them
-// sounding, the last mode weighted): chunk by chunk, all the block's samples of one chunk's modes
-// (their memories and coefficients held in registers), each four samples' products turned into
-// rows of modes and added to the samples' running sums, which start from zero and take the chunks
-// in mode order. Every product and every sum is the one the separate updates and sums give.
-// One chunk K of Chunks: its modes over the block's n samples (xs), the running sums in `sums`
-// (none before the first chunk; the last one writes the banks' sums to l and r instead).
-template <int K, int Chunks>
-HWY_INLINE void update_chunk (ModalPairLanes& pair, const float (*xs)[8], __m256 w, float (*sums)[8], float* l, float* r, int n)
-{
-    const __m256 one = _mm256_set1_ps (1.0f), minusOne = _mm256_set1_ps (-1.0f), sign = _mm256_set1_ps (-0.0f);
-    const __m256 b0 = _mm256_load_ps (pair.b0 + 8 * K), a1 = _mm256_load_ps (pair.a1 + 8 * K);
-    const __m256 a2 = _mm256_load_ps (pair.a2 + 8 * K), g = _mm256_load_ps (pair.g + 8 * K);
-    // The memories negated, as the updates keep them.
-    __m256 U1 = _mm256_xor_ps (_mm256_load_ps (pair.s1 + 8 * K), sign);
-    __m256 U2 = _mm256_xor_ps (_mm256_load_ps (pair.s2 + 8 * K), sign);
-    const auto update = [&] (const float* x) HWY_ATTR
-    {
-        const __m256 p = _mm256_mul_ps (b0, _mm256_load_ps (x));
-        const __m256 v = _mm256_sub_ps (p, U1);
-        const __m256 y = _mm256_min_ps (one, _mm256_max_ps (minusOne, v));
-        U1 = _mm256_add_ps (_mm256_mul_ps (a1, y), U2);
-        U2 = _mm256_add_ps (_mm256_mul_ps (a2, y), p);
-        return _mm256_mul_ps (g, y);
-    };
-    for (int s = 0; s < n; s += 4, xs += 4, ++sums)
-    {
-        const __m256 r0 = update (xs[0]), r1 = update (xs[1]), r2 = update (xs[2]), r3 = update (xs[3]);
-        const __m256 t0 = _mm256_unpacklo_ps (r0, r1), t1 = _mm256_unpackhi_ps (r0, r1);
-        const __m256 t2 = _mm256_unpacklo_ps (r2, r3), t3 = _mm256_unpackhi_ps (r2, r3);
-        const __m256 mode[4] = { _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (1, 0, 1, 0)),
-                                 _mm256_shuffle_ps (t0, t2, _MM_SHUFFLE (3, 2, 3, 2)),
-                                 _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (1, 0, 1, 0)),
-                                 _mm256_shuffle_ps (t1, t3, _MM_SHUFFLE (3, 2, 3, 2)) };
-        __m256 acc = K == 0 ? _mm256_setzero_ps() : _mm256_load_ps (*sums);
-        acc = _mm256_add_ps (acc, mode[0]);
-        acc = _mm256_add_ps (acc, mode[1]);
-        acc = _mm256_add_ps (acc, mode[2]);
-        if constexpr (K + 1 < Chunks)
-        {
-            acc = _mm256_add_ps (acc, mode[3]);
-            _mm256_store_ps (*sums, acc);
-        }
-        else
-        {
-            // The last mode weighted.
-            acc = _mm256_add_ps (acc, _mm256_mul_ps (mode[3], w));
-            _mm_storeu_ps (l + s, _mm256_castps256_ps128 (acc));
-            _mm_storeu_ps (r + s, _mm256_extractf128_ps (acc, 1));
-        }
-    }
-    _mm256_store_ps (pair.s1 + 8 * K, _mm256_xor_ps (U1, sign));
-    _mm256_store_ps (pair.s2 + 8 * K, _mm256_xor_ps (U2, sign));
-}
-
-// Updates and sums of both banks fused, for a bank that fills its Chunks vectors (all of them
-// sounding, the last mode weighted): chunk by chunk, all the block's samples of one chunk's modes
-// (their memories and coefficients held in registers), each four samples' products turned into
-// rows of modes and added to the samples' running sums, which start from zero and take the chunks
-// in mode order. Every product and every sum is the one the separate updates and sums give.
-template <int Chunks, size_t... K>
-HWY_INLINE void update_sums (ModalPairLanes& pair, const float* left, const float* right, float weight, float* l, float* r, int n,
-                             std::index_sequence<K...>)
-{
-    // Each sample's input as the lanes take it: the left sample below, the right one above.
-    alignas (32) float xs[kSubBlockSize][8];
-    for (int s = 0; s < n; ++s)
-        _mm256_store_ps (xs[s], _mm256_set_m128 (_mm_set1_ps (right[s]), _mm_set1_ps (left[s])));
-    alignas (32) float sums[kSubBlockSize / 4][8];
-    const __m256 w = _mm256_set1_ps (weight);
-    (update_chunk<(int) K, Chunks> (pair, xs, w, sums, l, r, n), ...);
-}
-#endif
-
-bool ModalPairUpdateSums (ModalPairLanes& pair, const float* left, const float* right, const ModalSumShape& shape, float* l,
-                          float* r, int n, int lanes)
-{
-#if HWY_TARGET == HWY_AVX2
-    const bool filled = shape.has_last && shape.last == shape.full && shape.rows == shape.last + 1;
-    if (! filled || n <= 0 || n > kSubBlockSize || n % 4 != 0)
-        return false;
-    if (shape.rows == 16 && lanes == 32)
-        update_sums<4> (pair, left, right, shape.weight, l, r, n, std::make_index_sequence<4> {});
-    else if (shape.rows == 32 && lanes == 64)
-        update_sums<8> (pair, left, right, shape.weight, l, r, n, std::make_index_sequence<8> {});
-    else
-        return false;
-    return true;
-#else
-    (void) pair, (void) left, (void) right, (void) shape, (void) l, (void) r, (void) n, (void) lanes;
-    return false;
-#endif
-}
-
 void ModalFinishPair (ModalFinishLanes& q, float* left, float* right, const float* leftGains, const float* rightGains, int n)
 {
     const hn::CappedTag<float, 8> d;
@@ -348,19 +252,12 @@ namespace
 const auto pair_updates = TESSARON_VECTOR_CHOICE (ModalPairUpdates);
 const auto finish_pair = TESSARON_VECTOR_CHOICE (ModalFinishPair);
 const auto pair_sums = TESSARON_VECTOR_CHOICE (ModalPairSums);
-const auto update_sums = TESSARON_VECTOR_CHOICE (ModalPairUpdateSums);
 } // namespace
 
 int modal_pair_sums (const float* products, int stride, const ModalSumShape& shape, float* left, float* right,
                      int n) noexcept
 {
     return pair_sums (products, stride, shape, left, right, n);
-}
-
-bool modal_pair_update_sums (ModalPairLanes& pair, const float* left, const float* right, const ModalSumShape& shape, float* l,
-                             float* r, int n, int lanes) noexcept
-{
-    return update_sums (pair, left, right, shape, l, r, n, lanes);
 }
 
 void modal_pair_updates (ModalPairLanes& pair, const float* left, const float* right, float* products, int n,

@@ -44,14 +44,6 @@ struct ModalSumShape
 int modal_pair_sums (const float* products, int stride, const ModalSumShape& shape, float* left, float* right,
                      int n) noexcept;
 
-// modal_pair_updates and then modal_pair_sums in one pass, where both banks sum the same settled
-// shape filling their lanes' vectors (16 modes of 32 lanes, 32 of 64), n a multiple of four: the
-// memories move on in `pair` and the sums go to l and r (which may be left and right: every input
-// is read first). Gives false, touching nothing, elsewhere or where the machine's vectors are
-// narrower than eight.
-bool modal_pair_update_sums (ModalPairLanes& pair, const float* left, const float* right, const ModalSumShape& shape, float* l,
-                             float* r, int n, int lanes) noexcept;
-
 // The banks' last steps for a block, left and right side by side: each sum times its gain, the
 // high-pass (b0, b1, b2, a1, a2 and memories s1, s2 per channel, its output within 1e-8 of zero
 // flushed) and the parabolic clipper, in place. Each lane does the plain form's operations in its
