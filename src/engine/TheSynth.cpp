@@ -73,21 +73,15 @@ void TheSynth::on_voice_added (Voice* voice)
 void TheSynth::run_pending_prerolls() noexcept
 {
     const VoiceSwitches::Hold hold (switches);
-    TheVoice* waiting = nullptr;
+    TheVoice* pending[max_voices];
+    int count = 0;
     for (auto* v : the_voices)
-    {
-        if (! v->is_preroll_pending())
-            continue;
-        if (waiting == nullptr)
-        {
-            waiting = v;
-            continue;
-        }
-        TheVoice::run_prerolls (*waiting, *v);
-        waiting = nullptr;
-    }
-    if (waiting != nullptr)
-        waiting->run_preroll();
+        if (v->is_preroll_pending() && count < max_voices)
+            pending[count++] = v;
+    TheVoice::run_prerolls (pending, count);
+    // Past max_voices (never, with the synthesiser's own voices), each alone.
+    for (auto* v : the_voices)
+        v->run_preroll();
 }
 
 void TheSynth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start, int n)

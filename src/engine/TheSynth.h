@@ -67,7 +67,7 @@ public:
     void set_pitch_bend_range (float semitones) noexcept { shared.pitch_bend_range = semitones; }
     void set_glide_range (float semitones) noexcept { shared.glide_range = semitones; }
     void kill_all_voices();
-    /** Runs the pre-rolls that note starts left pending, two voices at a time. */
+    /** Runs the pre-rolls that note starts left pending, all at once (TheVoice::run_prerolls). */
     void run_pending_prerolls() noexcept;
 
     /** Builds the playback tables of a recorded path and publishes them to every reader

@@ -207,6 +207,67 @@ void TheVoice::run_prerolls (TheVoice& a, TheVoice& b) noexcept
     }
 }
 
+void TheVoice::run_prerolls (TheVoice* const* voices, int count) noexcept
+{
+    if (count <= 2)
+    {
+        if (count == 2)
+            run_prerolls (*voices[0], *voices[1]);
+        else if (count == 1)
+            voices[0]->run_preroll();
+        return;
+    }
+    constexpr int most = SynthShared::max_voices;
+    for (; count > most; voices += most, count -= most) // never, with the synthesiser's own voices
+        run_prerolls (voices, most);
+    TheOsc* oscs[most];
+    for (int k = 0; k < count; ++k)
+    {
+        jassert (voices[k]->preroll_pending);
+        voices[k]->preroll_pending = false;
+        oscs[k] = &voices[k]->osc;
+    }
+    for (int done = 0; done < preroll_length; done += kSubBlockSize)
+    {
+        // render_sources of every voice in the steps the synthesiser's blocks take.
+        for (int k = 0; k < count; ++k)
+        {
+            auto& v = *voices[k];
+            if (done > 0)
+                v.osc.keep_settings();
+            v.preroll.clear (kSubBlockSize);
+            v.osc.begin (kSubBlockSize);
+        }
+        TheOsc::step_phases_together (oscs, count, kSubBlockSize);
+        TheOsc::run_pairs_together (oscs, count, kSubBlockSize);
+        TheVoice* waiting = nullptr;
+        for (int k = 0; k < count; ++k)
+        {
+            auto& v = *voices[k];
+            v.osc.end (v.preroll, kSubBlockSize);
+            if (! v.sources_after_oscs (v.preroll, kSubBlockSize))
+            {
+                v.sources_after_filter (v.preroll, kSubBlockSize);
+                continue;
+            }
+            if (waiting == nullptr)
+            {
+                waiting = &v;
+                continue;
+            }
+            waiting->filter.process_two (v.filter, waiting->filter_dry, v.filter_dry, kSubBlockSize);
+            waiting->sources_after_filter (waiting->preroll, kSubBlockSize);
+            v.sources_after_filter (v.preroll, kSubBlockSize);
+            waiting = nullptr;
+        }
+        if (waiting != nullptr)
+        {
+            waiting->filter.process (waiting->filter_dry, kSubBlockSize);
+            waiting->sources_after_filter (waiting->preroll, kSubBlockSize);
+        }
+    }
+}
+
 int TheVoice::get_note_number (bool noteStart)
 {
     // At a note start only the number is asked for: start_note sets the oscillators' and stages'
@@ -302,7 +363,14 @@ bool TheVoice::sources_after_oscs (StereoBuffer& buf, int n) noexcept
 
 void TheVoice::sources_after_filter (StereoBuffer& buf, int n) noexcept
 {
-    if (block_filtered)
+    if (block_filtered && ! filter_fade.is_smoothing())
+    {
+        // A settled fade is its target all block long: w dry + (1 - w) buf, in vector lanes.
+        const float w = filter_fade.get_target();
+        Buffer::mix (buf.l, filter_dry.l, buf.l, w, 1.0f - w, n);
+        Buffer::mix (buf.r, filter_dry.r, buf.r, w, 1.0f - w, n);
+    }
+    else if (block_filtered)
     {
         for (int i = 0; i < n; ++i)
         {

@@ -581,10 +581,11 @@ TEST_F (SynthFixture, AChordStartingAndEndingInsideBlocksSoundsAsVoiceByVoice)
                                          << (i % (2 * block) < (size_t) block ? " left" : " right");
 }
 
-// The notes that start together leave their pre-rolls to the synthesiser, which runs them two
-// voices at a time (both filter sections in one loop) before it renders: every sample is as when
-// each voice runs its own pre-roll as it starts. An odd voice out, a note bent at the instant it
-// starts, and patches where the two sections cannot run together are among the cases.
+// The notes that start together leave their pre-rolls to the synthesiser, which runs them all at
+// once (the oscillators' scanlines side by side, the filter sections two in one loop) before it
+// renders: every sample is as when each voice runs its own pre-roll as it starts. An odd voice
+// out, a note bent at the instant it starts, chords of more scanlines than one group of lanes
+// takes, and patches where the two sections cannot run together are among the cases.
 struct OnsetCase
 {
     const char* name;
@@ -639,15 +640,25 @@ TEST_P (ChordOnset, SoundsAsWhenEachVoiceRunsItsPreRollAsItStarts)
 }
 
 INSTANTIATE_TEST_SUITE_P (
-    Cases, ChordOnset,
-    ::testing::Values (
-        OnsetCase { "BothFiltersAndResonatorFiveNotes",
-                    { { "unison", 2.0f }, { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f }, { "fil_second_fil_on", 1.0f }, { "fil_res_on", 1.0f } },
-                    { 36, 43, 50, 57, 64 } },
-        OnsetCase { "FirstFilterOnlyFourNotes", { { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f }, { "fil_second_fil_on", 0.0f } }, { 48, 55, 60, 67 } },
-        OnsetCase { "FilterOffThreeNotes", { { "fil_on", 0.0f } }, { 48, 52, 55 } },
-        OnsetCase { "ANoteBentAsItStarts", { { "fil_on", 1.0f }, { "fil_res_on", 1.0f } }, { 40, 47, 52, 59 }, 2 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+        Cases, ChordOnset,
+        ::testing::Values (
+                OnsetCase { "BothFiltersAndResonatorFiveNotes",
+                            { { "unison", 2.0f },
+                              { "fil_on", 1.0f },
+                              { "fil_first_fil_on", 1.0f },
+                              { "fil_second_fil_on", 1.0f },
+                              { "fil_res_on", 1.0f } },
+                            { 36, 43, 50, 57, 64 } },
+                OnsetCase { "FirstFilterOnlyFourNotes",
+                            { { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f }, { "fil_second_fil_on", 0.0f } },
+                            { 48, 55, 60, 67 } },
+                OnsetCase { "FilterOffThreeNotes", { { "fil_on", 0.0f } }, { 48, 52, 55 } },
+                OnsetCase { "UnisonThreeOnFourteenNotes",
+                            { { "unison", 2.0f }, { "fil_on", 1.0f }, { "fil_first_fil_on", 1.0f }, { "fil_res_on", 1.0f } },
+                            { 31, 36, 40, 43, 48, 52, 55, 59, 60, 64, 67, 71, 72, 76 } },
+                OnsetCase { "UnisonTwoOnSevenNotes", { { "unison", 1.0f }, { "fil_on", 1.0f } }, { 40, 47, 52, 55, 59, 62, 64 } },
+                OnsetCase { "ANoteBentAsItStarts", { { "fil_on", 1.0f }, { "fil_res_on", 1.0f } }, { 40, 47, 52, 59 }, 2 }),
+        [] (const auto& info) { return std::string (info.param.name); });
 
 // A voice ends with the piece in which its envelope fell silent, and where that piece ends depends
 // on how the host's blocks are cut (the processor cuts them into pieces of at most 32 samples,

@@ -17,6 +17,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace tessaron
 {
@@ -250,6 +252,65 @@ TEST_F (VoiceRig, VoiceGainFollowsChangesOverFiveMilliseconds)
     render ((int) (0.005 * rate));
     EXPECT_FALSE (voice (0).get_gain().is_smoothing());
     EXPECT_NEAR (voice (0).get_gain().get_current(), std::pow (10.0f, -0.3f), 1.0e-4f);
+}
+
+// The filter section's crossfade (w filtered + (1 - w) unfiltered, w gliding over 20 ms when the
+// section is switched): settled, moving, and switched back mid-glide, each sample as the fade's
+// own per-sample steps give it.
+TEST_F (VoiceRig, TheFilterCrossfadeGivesEverySampleOfItsSteps)
+{
+    set ("fil_on", 1.0f);
+    note_on (60);
+    render (64);
+    auto& v = voice (0);
+
+    Smoother fade { 0.02f };
+    fade.prepare (rate);
+    fade.set_target (1.0f);
+    // Blocks: settled on, switched off, gliding, switched on mid-glide, gliding, settled again.
+    const bool on[] = { true, false, false, true, true, true };
+    const int blocks_of[] = { 3, 1, 10, 1, 40, 3 };
+    StereoBuffer buf (kSubBlockSize);
+    int block = 0;
+    for (int phase = 0; phase < 6; ++phase)
+    {
+        set ("fil_on", on[phase] ? 1.0f : 0.0f);
+        for (int b = 0; b < blocks_of[phase]; ++b, ++block)
+        {
+            buf.clear (kSubBlockSize);
+            const bool filtered = v.sources_after_oscs (buf, kSubBlockSize);
+            fade.set_target (on[phase] ? 1.0f : 0.0f);
+            ASSERT_EQ (filtered, on[phase] || fade.is_smoothing()) << "block " << block;
+            if (! filtered)
+                continue;
+            auto& dry = v.get_filter_input();
+            float expected[2][kSubBlockSize];
+            for (int i = 0; i < kSubBlockSize; ++i)
+            {
+                const float k = (float) (block * kSubBlockSize + i);
+                // Past the smooth signals: a negative zero over a positive sample, an infinity and
+                // a NaN on either side.
+                const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+                buf.l[i] = i == 5 ? inf : i == 9 ? nan : std::sin (0.01f * k);
+                buf.r[i] = i == 5 ? -inf : i == 9 ? nan : std::cos (0.013f * k);
+                dry.l[i] = i == 3 ? -0.0f : i == 7 ? nan : 0.5f * std::sin (0.02f * k);
+                dry.r[i] = i == 3 ? -0.0f : i == 7 ? nan : -0.25f * std::cos (0.007f * k);
+                const float w = fade.next();
+                expected[0][i] = w * dry.l[i] + (1.0f - w) * buf.l[i];
+                expected[1][i] = w * dry.r[i] + (1.0f - w) * buf.r[i];
+            }
+            v.sources_after_filter (buf, kSubBlockSize);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < kSubBlockSize; ++i)
+                {
+                    const float got = (c == 0 ? buf.l : buf.r)[i];
+                    ASSERT_EQ (std::memcmp (&got, &expected[c][i], sizeof got), 0)
+                            << "block " << block << " channel " << c << " sample " << i << ": " << got << " for "
+                            << expected[c][i];
+                }
+        }
+    }
+    EXPECT_FALSE (fade.is_smoothing());
 }
 
 TEST_F (VoiceRig, AfterNoteOffAndReleaseTheVoiceIsFreeAndSilent)

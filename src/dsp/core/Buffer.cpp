@@ -87,11 +87,15 @@ void Buffer::mix (float* d, const float* a, const float* b, float gain_a, float 
     if (n <= 0)
         return;
 
-    int i = 0;
+    // The destination being a or b itself (a crossfade in place) or neither: vector lanes.
+    if ((d == a || ! overlaps (d, a, n)) && (d == b || ! overlaps (d, b, n)))
+    {
+        mix_block (d, a, b, gain_a, gain_b, n);
+        return;
+    }
 
-    if (n >= 16 && ! overlaps (d, a, n) && ! overlaps (d, b, n))
-        for (; i + 16 <= n; i += 16)
-            mix_step<16> (d + i, a + i, b + i, gain_a, gain_b);
+    // Otherwise a few samples at a time, each step's reads before its writes.
+    int i = 0;
 
     for (; i + 4 <= n; i += 4)
         mix_step<4> (d + i, a + i, b + i, gain_a, gain_b);

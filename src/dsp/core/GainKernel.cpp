@@ -26,6 +26,18 @@ void ScaleBlock (float* HWY_RESTRICT x, float gain, int n)
         x[i] *= gain;
 }
 
+void MixBlock (float* d, const float* a, const float* b, float ga, float gb, int n)
+{
+    const hn::CappedTag<float, 8> t;
+    const int N = (int) hn::Lanes (t);
+    const auto va = hn::Set (t, ga), vb = hn::Set (t, gb);
+    int i = 0;
+    for (; i + N <= n; i += N)
+        hn::StoreU (hn::Add (hn::Mul (va, hn::LoadU (t, a + i)), hn::Mul (vb, hn::LoadU (t, b + i))), t, d + i);
+    for (; i < n; ++i)
+        d[i] = ga * a[i] + gb * b[i];
+}
+
 } // namespace tessaron::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -38,12 +50,18 @@ namespace
 {
 // Chosen when the library loads, never on the audio thread.
 const auto scale = TESSARON_VECTOR_CHOICE (ScaleBlock);
+const auto mix = TESSARON_VECTOR_CHOICE (MixBlock);
 } // namespace
 
 void scale_block (float* x, float gain, int n) noexcept
 {
     // Before the choice is made (a caller among the library's own start-up code) the plain build.
     (scale != nullptr ? scale : &TESSARON_BASE_NS::ScaleBlock) (x, gain, n);
+}
+
+void mix_block (float* d, const float* a, const float* b, float ga, float gb, int n) noexcept
+{
+    (mix != nullptr ? mix : &TESSARON_BASE_NS::MixBlock) (d, a, b, ga, gb, n);
 }
 } // namespace tessaron
 #endif

@@ -14,6 +14,10 @@
 #include <cmath>
 #include <cstring>
 
+#if HWY_TARGET == HWY_AVX2
+#include <immintrin.h>
+#endif
+
 HWY_BEFORE_NAMESPACE();
 namespace tessaron::HWY_NAMESPACE
 {
@@ -44,7 +48,21 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
     auto lane_of = [] (int c) { return 4 * ((c / 2) % per) + 2 * (c % 2); };
     auto vector_of = [] (int c) { return (c / 2) / per; };
 
-    auto gather = [&] (float (*HilbertMemory::*field)[4], int s, V* v) {
+    auto gather = [&] (float (*HilbertMemory::*field)[4], int s, V* v)
+    {
+#if HWY_TARGET == HWY_AVX2
+        if constexpr (N == 8)
+        {
+            // Each channel's two lanes as one 64-bit half: channels 0 and 1 below, 2 and 3 above.
+            auto two = [&] (int c0, int c1)
+            {
+                const __m128 low = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> ((mem[c0].*field)[s])));
+                return _mm_loadh_pi (low, reinterpret_cast<const __m64*> ((mem[c1].*field)[s]));
+            };
+            v[0] = V { _mm256_insertf128_ps (_mm256_castps128_ps256 (two (0, 1)), two (2, 3), 1) };
+            return;
+        }
+#endif
         for (int g = 0; g < G; ++g)
         {
             HWY_ALIGN float lanes[N];
@@ -53,7 +71,19 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
             v[g] = hn::Load (d, lanes);
         }
     };
-    auto scatter = [&] (const V* v, float (*HilbertMemory::*field)[4], int s) {
+    auto scatter = [&] (const V* v, float (*HilbertMemory::*field)[4], int s)
+    {
+#if HWY_TARGET == HWY_AVX2
+        if constexpr (N == 8)
+        {
+            const __m128 low = _mm256_castps256_ps128 (v[0].raw), high = _mm256_extractf128_ps (v[0].raw, 1);
+            _mm_storel_pi (reinterpret_cast<__m64*> ((mem[0].*field)[s]), low);
+            _mm_storeh_pi (reinterpret_cast<__m64*> ((mem[1].*field)[s]), low);
+            _mm_storel_pi (reinterpret_cast<__m64*> ((mem[2].*field)[s]), high);
+            _mm_storeh_pi (reinterpret_cast<__m64*> ((mem[3].*field)[s]), high);
+            return;
+        }
+#endif
         for (int g = 0; g < G; ++g)
         {
             HWY_ALIGN float lanes[N];
@@ -110,6 +140,10 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
         lateR[g] = hn::Load (d, r);
     }
 
+    // The channels in locals, which the stores cannot change.
+    [[maybe_unused]] const float *const x0 = x[0], *const x1p = x[1], *const x2p = x[2], *const x3 = x[3];
+    [[maybe_unused]] float *const a0 = a[0], *const a1 = a[1], *const a2 = a[2], *const a3 = a[3];
+    [[maybe_unused]] float *const b0 = b[0], *const b1 = b[1], *const b2 = b[2], *const b3 = b[3];
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
@@ -117,8 +151,8 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
         V left[G], right[G];
         if constexpr (N == 8)
         {
-            left[0] = hn::Combine (d, hn::LoadU (d4, x[2] + i), hn::LoadU (d4, x[0] + i));
-            right[0] = hn::Combine (d, hn::LoadU (d4, x[3] + i), hn::LoadU (d4, x[1] + i));
+            left[0] = hn::Combine (d, hn::LoadU (d4, x2p + i), hn::LoadU (d4, x0 + i));
+            right[0] = hn::Combine (d, hn::LoadU (d4, x3 + i), hn::LoadU (d4, x1p + i));
         }
         else
             for (int g = 0; g < G; ++g)
@@ -128,15 +162,13 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
             }
         for (int g = 0; g < G; ++g)
         {
-            // (left, left, right, right) of sample k in each block.
-            auto input = [&] (auto k) {
-                return hn::BitCast (d, hn::OddEven (hn::BitCast (d64, hn::Broadcast<decltype (k)::value> (right[g])),
-                                                    hn::BitCast (d64, hn::Broadcast<decltype (k)::value> (left[g]))));
-            };
-            const V o0 = step (g, input (std::integral_constant<int, 0> {}));
-            const V o1 = step (g, input (std::integral_constant<int, 1> {}));
-            const V o2 = step (g, input (std::integral_constant<int, 2> {}));
-            const V o3 = step (g, input (std::integral_constant<int, 3> {}));
+            // (left, left, right, right) of sample k in each block: the two sides' samples in
+            // pairs (left k, right k), each pair then doubled.
+            const V early = hn::InterleaveLower (d, left[g], right[g]), late = hn::InterleaveUpper (d, left[g], right[g]);
+            const V o0 = step (g, hn::InterleaveLower (d, early, early));
+            const V o1 = step (g, hn::InterleaveUpper (d, early, early));
+            const V o2 = step (g, hn::InterleaveLower (d, late, late));
+            const V o3 = step (g, hn::InterleaveUpper (d, late, late));
             // Per block, the four samples of each chain of each side.
             const auto t0 = hn::BitCast (d64, hn::InterleaveLower (d, o0, o1));
             const auto t1 = hn::BitCast (d64, hn::InterleaveLower (d, o2, o3));
@@ -152,14 +184,14 @@ HWY_INLINE void run_four (const HilbertMemory (&mem)[4], const float* const (&x)
             lateR[g] = chain1R;
             if constexpr (N == 8)
             {
-                hn::StoreU (hn::LowerHalf (d4, inPhaseL), d4, a[0] + i);
-                hn::StoreU (hn::LowerHalf (d4, chain2L), d4, b[0] + i);
-                hn::StoreU (hn::LowerHalf (d4, inPhaseR), d4, a[1] + i);
-                hn::StoreU (hn::LowerHalf (d4, chain2R), d4, b[1] + i);
-                hn::StoreU (hn::UpperHalf (d4, inPhaseL), d4, a[2] + i);
-                hn::StoreU (hn::UpperHalf (d4, chain2L), d4, b[2] + i);
-                hn::StoreU (hn::UpperHalf (d4, inPhaseR), d4, a[3] + i);
-                hn::StoreU (hn::UpperHalf (d4, chain2R), d4, b[3] + i);
+                hn::StoreU (hn::LowerHalf (d4, inPhaseL), d4, a0 + i);
+                hn::StoreU (hn::LowerHalf (d4, chain2L), d4, b0 + i);
+                hn::StoreU (hn::LowerHalf (d4, inPhaseR), d4, a1 + i);
+                hn::StoreU (hn::LowerHalf (d4, chain2R), d4, b1 + i);
+                hn::StoreU (hn::UpperHalf (d4, inPhaseL), d4, a2 + i);
+                hn::StoreU (hn::UpperHalf (d4, chain2L), d4, b2 + i);
+                hn::StoreU (hn::UpperHalf (d4, inPhaseR), d4, a3 + i);
+                hn::StoreU (hn::UpperHalf (d4, chain2R), d4, b3 + i);
             }
             else
             {

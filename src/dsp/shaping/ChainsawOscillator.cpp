@@ -1,4 +1,5 @@
 #include "dsp/shaping/ChainsawOscillator.h"
+#include "dsp/shaping/ChainsawKernel.h"
 
 #include <cmath>
 
@@ -73,6 +74,35 @@ float ChainsawOscillator::next() noexcept
     const double fast = a_is_slow ? phase_b : phase_a;
     const float c = control - (float) octave;
     return c * poly_sin_cycles (fast) + (1.0f - c) * poly_sin_cycles (slow);
+}
+
+bool ChainsawOscillator::settled_increments (double& incA, double& incB) noexcept
+{
+    if (control_smoother.is_smoothing())
+        return false;
+    const float control = control_smoother.get_target();
+    if (control < (float) octave || control >= (float) (octave + 1))
+        recompute (control);
+    incA = a_is_slow ? inc_slow : inc_fast;
+    incB = a_is_slow ? inc_fast : inc_slow;
+    constexpr double limit = 1073741824.0;
+    return std::abs (incA) < limit && std::abs (incB) < limit && std::abs (phase_a) < limit && std::abs (phase_b) < limit;
+}
+
+void ChainsawOscillator::skip_two (ChainsawOscillator& a, ChainsawOscillator& b, int n) noexcept
+{
+    double incs[4];
+    // Either one's settled_increments leaves it as its own skip would before its steps.
+    if (n > 0 && &a != &b && a.settled_increments (incs[0], incs[1]) && b.settled_increments (incs[2], incs[3]))
+    {
+        double phases[4] = { a.phase_a, a.phase_b, b.phase_a, b.phase_b };
+        chainsaw_phases_four (phases, incs, n);
+        a.phase_a = phases[0], a.phase_b = phases[1];
+        b.phase_a = phases[2], b.phase_b = phases[3];
+        return;
+    }
+    a.skip (n);
+    b.skip (n);
 }
 
 void ChainsawOscillator::skip (int n) noexcept

@@ -29,6 +29,8 @@ public:
     float next() noexcept;
     // Moves on by n samples as n calls of next would, without computing the samples.
     void skip (int n) noexcept;
+    // skip of a and of b, their phases side by side in vector lanes: the phases of each alone.
+    static void skip_two (ChainsawOscillator& a, ChainsawOscillator& b, int n) noexcept;
 
     /** What the last set asked for: the control glides towards its target. */
     float get_control_target() const noexcept { return control_smoother.get_target(); }
@@ -39,6 +41,10 @@ private:
     void recompute (float control) noexcept;
     // One sample's step of the control and the phases; gives the control.
     float step() noexcept;
+    // For a settled control: the octave found for it, and the increments of phase_a and phase_b;
+    // false where skip steps each sample (a moving control) or the phases leave the range where
+    // their vector steps hold (chainsaw_phases_four).
+    bool settled_increments (double& incA, double& incB) noexcept;
 
     Smoother control_smoother { 0.02f };
     double sample_rate = 44100.0;

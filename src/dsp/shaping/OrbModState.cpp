@@ -84,8 +84,7 @@ void OrbModState::process_two (OrbModState& other, StereoBuffer& io, StereoBuffe
     float* const channels[4] = { io.l, io.r, otherIo.l, otherIo.r };
     DCBlocker* const blockers[4] = { &dc_left, &dc_right, &other.dc_left, &other.dc_right };
     DCBlocker::process_four (blockers, channels, n);
-    chainsaw.skip (n);
-    other.chainsaw.skip (n);
+    ChainsawOscillator::skip_two (chainsaw, other.chainsaw, n);
     HilbertTransformer* const networks[4] = { &hilbert_left, &hilbert_right, &other.hilbert_left, &other.hilbert_right };
     float unused[4][kSubBlockSize];
     for (int done = 0; done < n; done += kSubBlockSize)

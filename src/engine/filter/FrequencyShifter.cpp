@@ -83,15 +83,29 @@ void FrequencyShifter::fill_mix (float* mix, int m) noexcept
         std::fill (mix, mix + m, mix_smoother.get_target());
 }
 
-void FrequencyShifter::oscillate (float* C, float* S, float* mix, int m) noexcept
+void FrequencyShifter::oscillate (Waves& w, int m) noexcept
 {
+    float* C = w.C;
+    float* S = w.S;
+    float* mix = w.mix;
+    w.constant = false;
     // A phase that does not move (no shift) and needs no wrap gives one cosine and one sine for
     // the whole piece: phase + 0 is the phase itself from the first step on.
     if (increment == 0.0 && ! (phase + increment > 1.0) && ! (phase + increment < -1.0))
     {
         phase += increment;
-        std::fill (C, C + m, poly_cos_cycles (phase));
-        std::fill (S, S + m, poly_cos_cycles (phase - 0.25));
+        const float c = poly_cos_cycles (phase), s = poly_cos_cycles (phase - 0.25);
+        if (! mix_smoother.is_smoothing())
+        {
+            // A settled mix too: the piece is three values.
+            w.constant = true;
+            w.c = c;
+            w.s = s;
+            w.a = mix_smoother.get_target();
+            return;
+        }
+        std::fill (C, C + m, c);
+        std::fill (S, S + m, s);
         fill_mix (mix, m);
         return;
     }
@@ -111,6 +125,14 @@ void FrequencyShifter::oscillate (float* C, float* S, float* mix, int m) noexcep
     fill_mix (mix, m);
     cosines (phases, C, m);
     cosines (phases + piece, S, m);
+}
+
+void FrequencyShifter::mix_waves (float* x, const float* I, const float* Q, const Waves& w, int m) noexcept
+{
+    if (w.constant)
+        shift_mix_constant (x, I, Q, w.c, w.s, w.a, m);
+    else
+        shift_mix_block (x, I, Q, w.C, w.S, w.mix, m);
 }
 
 bool FrequencyShifter::oscillates_as (const FrequencyShifter& other) const noexcept
@@ -139,10 +161,11 @@ void FrequencyShifter::process (float* channel, int n) noexcept
     {
         const int m = std::min (piece, n - done);
         float* x = channel + done;
-        float I[piece], Q[piece], C[piece], S[piece], mix[piece];
-        oscillate (C, S, mix, m);
+        float I[piece], Q[piece];
+        Waves w;
+        oscillate (w, m);
         hilbert.process_block (x, I, Q, m);
-        shift_mix_block (x, I, Q, C, S, mix, m);
+        mix_waves (x, I, Q, w, m);
     }
     hilbert.snap_to_zero();
 }
@@ -152,7 +175,7 @@ void FrequencyShifter::oscillate_pair (FrequencyShifter& left, FrequencyShifter&
     // Shifters set alike from the same start oscillate alike: the right one takes the left one's
     // oscillator and moves on as it did.
     const bool shared = right.oscillates_as (left);
-    left.oscillate (l.C, l.S, l.mix, m);
+    left.oscillate (l, m);
     if (shared)
     {
         right.oscillate_as (left);
@@ -160,7 +183,7 @@ void FrequencyShifter::oscillate_pair (FrequencyShifter& left, FrequencyShifter&
     }
     else
     {
-        right.oscillate (r.C, r.S, r.mix, m);
+        right.oscillate (r, m);
         r.use = &r;
     }
     l.use = &l;
@@ -178,8 +201,8 @@ void FrequencyShifter::process_pair (FrequencyShifter& left, FrequencyShifter& r
         Waves wl, wr;
         oscillate_pair (left, right, wl, wr, m);
         HilbertTransformer::process_block_pair (left.hilbert, right.hilbert, xl, xr, Il, Ql, Ir, Qr, m);
-        shift_mix_block (xl, Il, Ql, wl.use->C, wl.use->S, wl.use->mix, m);
-        shift_mix_block (xr, Ir, Qr, wr.use->C, wr.use->S, wr.use->mix, m);
+        mix_waves (xl, Il, Ql, *wl.use, m);
+        mix_waves (xr, Ir, Qr, *wr.use, m);
     }
     left.hilbert.snap_to_zero();
     right.hilbert.snap_to_zero();
@@ -203,7 +226,7 @@ void FrequencyShifter::process_four (FrequencyShifter* const (&shifters)[4], flo
         HilbertTransformer::process_block_four (networks, x, { I[0], I[1], I[2], I[3] }, { Q[0], Q[1], Q[2], Q[3] }, m,
                                                 done + m >= n);
         for (int c = 0; c < 4; ++c)
-            shift_mix_block (x[c], I[c], Q[c], waves[c].use->C, waves[c].use->S, waves[c].use->mix, m);
+            mix_waves (x[c], I[c], Q[c], *waves[c].use, m);
     }
 }
 

@@ -31,16 +31,21 @@ public:
 
 private:
     static constexpr int piece = 32;
-    // The quadrature oscillator's cosine and sine and the mix for the next m samples.
-    void oscillate (float* C, float* S, float* mix, int m) noexcept;
-    void fill_mix (float* mix, int m) noexcept;
-    // A stereo pair's oscillators for the next m samples; `use` of each points at the values the
-    // side takes (the right side takes the left's when they oscillate alike).
+    // The quadrature oscillator's cosine and sine and the mix for the next m samples: one value
+    // each where none of them moves over the piece (`constant`), else one per sample.
     struct Waves
     {
         float C[piece], S[piece], mix[piece];
+        bool constant = false;
+        float c = 0.0f, s = 0.0f, a = 0.0f;
         const Waves* use = nullptr;
     };
+    void oscillate (Waves& w, int m) noexcept;
+    void fill_mix (float* mix, int m) noexcept;
+    // The shifter's output over m samples from the pair (I, Q) and the waves.
+    static void mix_waves (float* x, const float* I, const float* Q, const Waves& w, int m) noexcept;
+    // A stereo pair's oscillators for the next m samples; `use` of each points at the values the
+    // side takes (the right side takes the left's when they oscillate alike).
     static void oscillate_pair (FrequencyShifter& left, FrequencyShifter& right, Waves& l, Waves& r, int m) noexcept;
     // Whether this oscillator and its mix are in the very state of other's, so that they give
     // the same values; oscillate_as moves this one on as other's oscillate moved other.

@@ -22,6 +22,24 @@ namespace tessaron::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
+// "-1 > v ? -1 : v", then "1 < t ? 1 : t": a NaN passes. x86's max and min are these very
+// selections (the second operand where the comparison fails, a NaN among them), one instruction
+// each; Highway's Min and Max keep the other operand of a NaN on some targets, so elsewhere the
+// selections are spelled out.
+template <class V>
+HWY_INLINE V clamp_unit (V v, V one, V minusOne)
+{
+#if HWY_TARGET == HWY_AVX2
+    if constexpr (std::is_same_v<decltype (v.raw), __m256>)
+        return V { _mm256_min_ps (one.raw, _mm256_max_ps (minusOne.raw, v.raw)) };
+    else
+#endif
+    {
+        const V t = hn::IfThenElse (hn::Gt (minusOne, v), minusOne, v);
+        return hn::IfThenElse (hn::Lt (one, t), one, t);
+    }
+}
+
 template <int Lanes>
 HWY_INLINE void updates (ModalPairLanes& pair, const float* left, const float* right, float* products, int n)
 {
@@ -59,10 +77,7 @@ HWY_INLINE void updates (ModalPairLanes& pair, const float* left, const float* r
             const V x = hn::IfThenElse (right_lanes[k], xr, xl);
             const V p = hn::Mul (hn::Load (d, pair.b0 + k * N), x);
             const V v = hn::Sub (p, U1[k]);
-            // "-1 > v ? -1 : v", then "1 < t ? 1 : t": a NaN passes. (Highway's Min and Max keep
-            // the other operand of a NaN on some targets.)
-            const V t = hn::IfThenElse (hn::Gt (minusOne, v), minusOne, v);
-            const V y = hn::IfThenElse (hn::Lt (one, t), one, t);
+            const V y = clamp_unit (v, one, minusOne);
             U1[k] = hn::Add (hn::Mul (hn::Load (d, pair.a1 + k * N), y), U2[k]);
             U2[k] = hn::Add (hn::Mul (hn::Load (d, pair.a2 + k * N), y), p);
             hn::Store (hn::Mul (hn::Load (d, pair.g + k * N), y), d, out + k * N);

@@ -8,5 +8,7 @@ namespace tessaron
 // operations in its order (no fused multiply-add), so every machine gives the same samples.
 void shift_mix_block (float* x, const float* I, const float* Q, const float* C, const float* S, const float* mix,
                       int m) noexcept;
+// The same where the cosine C, the sine S and the mix stay one value over the m samples.
+void shift_mix_constant (float* x, const float* I, const float* Q, float C, float S, float mix, int m) noexcept;
 
 } // namespace tessaron

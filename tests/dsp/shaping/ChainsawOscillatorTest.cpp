@@ -97,6 +97,47 @@ TEST (ChainsawPhase, SkippingIsPlayingUnheard)
     }
 }
 
+// Two oscillators skipped together move on as each does playing: with different bases, one
+// control gliding while the other has settled, both settled, and a base whose increments pass
+// what 32-bit truncation holds (that one steps alone); block lengths of every remainder of four.
+TEST (ChainsawPhase, SkippingTwoTogetherIsPlayingEachUnheard)
+{
+    struct Pair
+    {
+        float base[2];
+    };
+    for (const auto& pair : { Pair { { 311.0f, 97.0f } }, Pair { { 311.0f, 1.0e14f } }, Pair { { 1.0e14f, 5000.0f } } })
+    {
+        SCOPED_TRACE (testing::Message() << pair.base[0] << ", " << pair.base[1]);
+        ChainsawOscillator played[2], skipped[2];
+        for (int k = 0; k < 2; ++k)
+            for (auto* o : { &played[k], &skipped[k] })
+            {
+                o->prepare (48000.0);
+                o->reset();
+                o->set (0.2f, 0.0f, pair.base[k], 3.0f);
+            }
+        for (int block = 0; block < 400; ++block)
+        {
+            const int n = 1 + (block * 13) % 64;
+            for (int k = 0; k < 2; ++k)
+            {
+                // The second oscillator's control changes 50 blocks after the first one's.
+                const int at = block - 50 * k;
+                const int which = at < 40 ? (at < 0 ? 0 : at % 3) : (at / 100) % 3;
+                const float control = which == 0 ? 0.2f : (which == 1 ? 2.7f : 1.1f);
+                played[k].set (control, 0.5f, pair.base[k], 3.0f);
+                skipped[k].set (control, 0.5f, pair.base[k], 3.0f);
+                for (int i = 0; i < n; ++i)
+                    played[k].next();
+            }
+            ChainsawOscillator::skip_two (skipped[0], skipped[1], n);
+            for (int k = 0; k < 2; ++k)
+                ASSERT_EQ (played[k].next(), skipped[k].next()) << "block " << block << ", oscillator " << k;
+        }
+    }
+}
+
 // An oscillator that has played with other settings, once reset and given new ones, plays what a
 // fresh one with those settings plays: each of the inputs its increments follow from changes in
 // turn (the octave offset, the base, the offset in hertz, the rate), and the control's octave.

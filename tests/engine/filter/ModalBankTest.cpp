@@ -434,29 +434,35 @@ TEST (ModalBank, ThePairGivesEachBanksPlainSamples)
 // NaN where the plain loop gives one, and the other side untouched.
 TEST (ModalBank, ANaNThroughThePairGivesThePlainLoopsSamples)
 {
-    auto left = spread_bank (16, 48000.0), right = spread_bank (5, 48000.0);
-    auto plainLeft = spread_bank (16, 48000.0), plainRight = spread_bank (5, 48000.0);
-    auto l = bank_input (5, 3000), r = bank_input (6, 3000);
-    l[700] = std::numeric_limits<float>::quiet_NaN();
-    auto l2 = l, r2 = r;
-    for (int start = 0; start < (int) l.size(); start += 32)
+    // Banks of different sizes, and two of one size that fill their vectors (their updates and
+    // sums in one pass).
+    for (const int rightCount : { 5, 16 })
     {
-        const int n = std::min (32, (int) l.size() - start);
-        ModalBank::process_pair (*left, *right, l.data() + start, r.data() + start, n);
-        plainLeft->process_per_sample (l2.data() + start, n);
-        plainRight->process_per_sample (r2.data() + start, n);
+        SCOPED_TRACE (rightCount);
+        auto left = spread_bank (16, 48000.0), right = spread_bank (rightCount, 48000.0);
+        auto plainLeft = spread_bank (16, 48000.0), plainRight = spread_bank (rightCount, 48000.0);
+        auto l = bank_input (5, 3000), r = bank_input (6, 3000);
+        l[700] = std::numeric_limits<float>::quiet_NaN();
+        auto l2 = l, r2 = r;
+        for (int start = 0; start < (int) l.size(); start += 32)
+        {
+            const int n = std::min (32, (int) l.size() - start);
+            ModalBank::process_pair (*left, *right, l.data() + start, r.data() + start, n);
+            plainLeft->process_per_sample (l2.data() + start, n);
+            plainRight->process_per_sample (r2.data() + start, n);
+        }
+        int nans = 0;
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            nans += std::isnan (l2[i]) ? 1 : 0;
+            if (std::isnan (l2[i]))
+                ASSERT_TRUE (std::isnan (l[i])) << "left " << i << ": " << l[i];
+            else
+                ASSERT_EQ (std::memcmp (&l[i], &l2[i], sizeof (float)), 0) << "left " << i << ": " << l[i] << " vs " << l2[i];
+            ASSERT_EQ (std::memcmp (&r[i], &r2[i], sizeof (float)), 0) << "right " << i;
+        }
+        EXPECT_GT (nans, 0) << "the NaN reached the plain loop's output";
     }
-    int nans = 0;
-    for (size_t i = 0; i < l.size(); ++i)
-    {
-        nans += std::isnan (l2[i]) ? 1 : 0;
-        if (std::isnan (l2[i]))
-            ASSERT_TRUE (std::isnan (l[i])) << "left " << i << ": " << l[i];
-        else
-            ASSERT_EQ (std::memcmp (&l[i], &l2[i], sizeof (float)), 0) << "left " << i << ": " << l[i] << " vs " << l2[i];
-        ASSERT_EQ (std::memcmp (&r[i], &r2[i], sizeof (float)), 0) << "right " << i;
-    }
-    EXPECT_GT (nans, 0) << "the NaN reached the plain loop's output";
 }
 
 // The player tunes both banks to the note transposed by whole semitones, and follows a new
