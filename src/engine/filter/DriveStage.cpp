@@ -49,6 +49,12 @@ void DriveStage::process (StereoBuffer& io, int n) noexcept
 
 void DriveStage::process_two (DriveStage& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept
 {
+    // Both settled on a tanh curve: the ways up and down with the curve between them in one loop.
+    float gain[4], divisor[4];
+    if (settled_tanh (other, gain, divisor)
+        && Oversampler::process_tanh_frames (oversampler, io.l, io.r, other.oversampler, otherIo.l, otherIo.r, gain, divisor, n))
+        return;
+
     float* frames = Oversampler::process_up_frames (oversampler, io.l, io.r, other.oversampler, otherIo.l, otherIo.r, n);
     if (frames == nullptr)
     {
@@ -65,7 +71,7 @@ void DriveStage::process_two (DriveStage& other, StereoBuffer& io, StereoBuffer&
     Oversampler::process_down_frames (oversampler, io.l, io.r, other.oversampler, otherIo.l, otherIo.r, n);
 }
 
-bool DriveStage::shape_frames_settled (const DriveStage& other, float* frames, int m) const noexcept
+bool DriveStage::settled_tanh (const DriveStage& other, float (&gain)[4], float (&divisor)[4]) const noexcept
 {
     // Both amounts settled on a tanh curve: each lane the settled block's three steps with its
     // own voice's scale, so the same values.
@@ -77,7 +83,18 @@ bool DriveStage::shape_frames_settled (const DriveStage& other, float* frames, i
     const float norm = curve (t, kd), otherNorm = curve (u, otherKd);
     if (std::abs (norm) < 1.0e-6f || std::abs (otherNorm) < 1.0e-6f)
         return false;
-    const float gain[4] = { kd, kd, otherKd, otherKd }, divisor[4] = { norm, norm, otherNorm, otherNorm };
+    gain[0] = gain[1] = kd;
+    gain[2] = gain[3] = otherKd;
+    divisor[0] = divisor[1] = norm;
+    divisor[2] = divisor[3] = otherNorm;
+    return true;
+}
+
+bool DriveStage::shape_frames_settled (const DriveStage& other, float* frames, int m) const noexcept
+{
+    float gain[4], divisor[4];
+    if (! settled_tanh (other, gain, divisor))
+        return false;
     tanh_scaled_frames (frames, m, gain, divisor);
     return true;
 }

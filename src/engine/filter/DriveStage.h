@@ -36,6 +36,9 @@ private:
     // Both stages' curves on frames of four (this stage's left and right, the other's) where both
     // amounts have settled on a tanh curve; false (nothing done) otherwise.
     bool shape_frames_settled (const DriveStage& other, float* frames, int m) const noexcept;
+    // Where both amounts have settled on a tanh curve, the four channels' gains and divisors of
+    // that curve (this stage's left and right, the other's); false otherwise.
+    bool settled_tanh (const DriveStage& other, float (&gain)[4], float (&divisor)[4]) const noexcept;
 
     double sample_rate = -1.0;
     Oversampler oversampler { 1, true, 2 };
