@@ -78,32 +78,33 @@ void MoogQuadRun (MoogQuadLanes& q, float* const (&io)[4], int n)
     for (; i < 4 * n; i += N4)
         hn::Store (ladder_curve (d4, hn::Set (d4, q.input_gain), hn::Load (d4, frames + i), q), d4, frames + i);
 
-    // The recursions, a vector of lanes at a time. The memories are separate values, not arrays:
-    // an array of vectors stays in memory and is stored at every sample.
+    // The recursions, a vector of lanes at a time.
     for (int c = 0; c < 4; c += N4)
     {
-        const V4 k0 = hn::Load (d4, q.k[0] + c), k1 = hn::Load (d4, q.k[1] + c), k2 = hn::Load (d4, q.k[2] + c),
-                 k3 = hn::Load (d4, q.k[3] + c), k4 = hn::Load (d4, q.k[4] + c);
-        V4 st0 = hn::Load (d4, q.st[0] + c), st1 = hn::Load (d4, q.st[1] + c), st2 = hn::Load (d4, q.st[2] + c),
-           st3 = hn::Load (d4, q.st[3] + c);
-        V4 prev0 = hn::Load (d4, q.prev[0] + c), prev1 = hn::Load (d4, q.prev[1] + c), prev2 = hn::Load (d4, q.prev[2] + c),
-           prev3 = hn::Load (d4, q.prev[3] + c);
+        V4 k[5], st[4], prev[4];
+        for (int j = 0; j < 5; ++j)
+            k[j] = hn::Load (d4, q.k[j] + c);
+        for (int j = 0; j < 4; ++j)
+        {
+            st[j] = hn::Load (d4, q.st[j] + c);
+            prev[j] = hn::Load (d4, q.prev[j] + c);
+        }
         V4 t = hn::Load (d4, q.t + c);
         const V4 feedbackGain = hn::Load (d4, q.feedback_gain + c), out = hn::Set (d4, 1.2f);
-        // A pole: its new value from its last, its last input and its input.
-        auto pole = [&] (V4& st, V4& prev, V4 in) {
-            st = hn::Add (hn::Add (hn::Mul (k0, st), hn::Mul (k3, prev)), hn::Mul (k4, in));
-            prev = in;
-            return st;
-        };
         for (int s = 0; s < n; ++s)
         {
-            const V4 h = ladder_curve (d4, feedbackGain, st3, q);
-            t = hn::Sub (hn::Mul (hn::Load (d4, frames + 4 * s + c), k1), hn::Mul (k2, h));
-            pole (st3, prev3, pole (st2, prev2, pole (st1, prev1, pole (st0, prev0, t))));
-            hn::Store (hn::Mul (out, st1), d4, frames + 4 * s + c);
+            const V4 h = ladder_curve (d4, feedbackGain, st[3], q);
+            t = hn::Sub (hn::Mul (hn::Load (d4, frames + 4 * s + c), k[1]), hn::Mul (k[2], h));
+            V4 in = t;
+            HWY_UNROLL (4)
+            for (int j = 0; j < 4; ++j)
+            {
+                st[j] = hn::Add (hn::Add (hn::Mul (k[0], st[j]), hn::Mul (k[3], prev[j])), hn::Mul (k[4], in));
+                prev[j] = in;
+                in = st[j];
+            }
+            hn::Store (hn::Mul (out, st[1]), d4, frames + 4 * s + c);
         }
-        const V4 st[4] = { st0, st1, st2, st3 }, prev[4] = { prev0, prev1, prev2, prev3 };
         for (int j = 0; j < 4; ++j)
         {
             hn::Store (st[j], d4, q.st[j] + c);
