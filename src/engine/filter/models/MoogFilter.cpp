@@ -25,7 +25,7 @@ void MoogFilter::set_cutoff (float cutoffHz) noexcept
 {
     cutoff = cutoffHz;
     if (cutoffHz > 0.0f && sample_rate > 0.0)
-        pole.set_target (std::exp (minus_two_pi_over_rate * cutoffHz));
+        pole.set_target (pole_of.get (minus_two_pi_over_rate * cutoffHz, [] (float a) { return std::exp (a); }));
 }
 
 void MoogFilter::set_resonance (float r) noexcept
