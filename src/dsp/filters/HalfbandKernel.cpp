@@ -467,6 +467,51 @@ HWY_INLINE void tanh_pair_block (const HalfbandPairLanes& upLanes, HalfbandPairL
     down.store (downFirst, downSecond);
 }
 
+#if HWY_TARGET == HWY_AVX2
+// tanh_pair_block on the four channels in place (io[c][i]), the rows turned eight samples at a
+// time in registers (the rest four at a time), so that no frames are written out and read back:
+// each sample the same operations in the same order.
+template <int UpStages, int UpFull, int DownStages, int DownFull, bool Delay, bool Flush>
+HWY_INLINE void tanh_pair_in_place (const HalfbandPairLanes& upLanes, HalfbandPairLanes::State& upFirst,
+                                    HalfbandPairLanes::State& upSecond, const HalfbandPairLanes& downLanes,
+                                    HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond, float* delayed,
+                                    HalfbandPairDelay* delay, const TanhScale& curve, float* const (&io)[4], int n) noexcept
+{
+    const D4 d4;
+    const hn::Half<D> dh;
+    PathRegisters<UpStages, UpFull> up;
+    PathRegisters<DownStages, DownFull> down;
+    up.load (upLanes, upFirst, upSecond);
+    down.load (downLanes, downFirst, downSecond);
+    const auto half = hn::Set (d4, 0.5f);
+    auto last = hn::LoadU (d4, delayed);
+    Tail tail (delay);
+    const auto step = [&] (__m128 x) {
+        const V y = down.run (curve (up.run (V { _mm256_set_m128 (x, x) })));
+        auto o = hn::Mul (hn::Add (last, LowerHalf (dh, y)), half);
+        last = UpperHalf (dh, y);
+        if constexpr (Delay)
+            o = tail.delayed (o);
+        if constexpr (Flush)
+            o = tail.flushed (o);
+        return o.raw;
+    };
+    const int done = run_four_lanes_wide (io, n, step);
+    for (int i = done; i < n; ++i)
+    {
+        HWY_ALIGN float y[4];
+        _mm_store_ps (y, step (_mm_setr_ps (io[0][i], io[1][i], io[2][i], io[3][i])));
+        for (int c = 0; c < 4; ++c)
+            io[c][i] = y[c];
+    }
+    hn::StoreU (last, d4, delayed);
+    if constexpr (Delay)
+        tail.keep (delay);
+    up.store (upFirst, upSecond);
+    down.store (downFirst, downSecond);
+}
+#endif
+
 // with_halfband_shape, or the path's own counts (-1) for a shape no block form is built for.
 template <typename Run>
 void with_shape (const HalfbandPairLanes& p, Run&& run) noexcept
@@ -540,6 +585,27 @@ bool tanh_pair (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, 
     {
         if (up.stages != 4 || up.full != 3 || down.stages != 3 || down.full != 3)
             return false;
+#if HWY_TARGET == HWY_AVX2
+        if (in[0] == out[0] && in[1] == out[1] && in[2] == out[2] && in[3] == out[3])
+        {
+            // In place: the channels turned eight samples at a time in registers, no frames kept.
+            auto run = [&] (auto withDelay, auto withFlush) {
+                tanh_pair_in_place<4, 3, 3, 3, decltype (withDelay)::value, decltype (withFlush)::value> (
+                    up, upFirst, upSecond, down, downFirst, downSecond, delayed, delay, TanhScale (gain, divisor), out, n);
+            };
+            using Yes = std::true_type;
+            using No = std::false_type;
+            if (delay != nullptr && flush)
+                run (Yes {}, Yes {});
+            else if (delay != nullptr)
+                run (Yes {}, No {});
+            else if (flush)
+                run (No {}, Yes {});
+            else
+                run (No {}, No {});
+            return true;
+        }
+#endif
         HWY_ALIGN float frames[4 * kSubBlockSize];
         HWY_ALIGN float y[4 * kSubBlockSize];
         n = n < kSubBlockSize ? n : kSubBlockSize;
