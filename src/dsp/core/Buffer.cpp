@@ -87,12 +87,16 @@ void Buffer::mix (float* d, const float* a, const float* b, float gain_a, float 
     if (n <= 0)
         return;
 
+    // Each sample from its own inputs alone: a destination that is one of the inputs, or apart
+    // from both, takes the vector kernel.
+    if ((d == a || ! overlaps (d, a, n)) && (d == b || ! overlaps (d, b, n)))
+    {
+        mix_block (d, a, b, gain_a, gain_b, n);
+        return;
+    }
+
+    // Overlapping otherwise: four at a time, each step's inputs read before it writes.
     int i = 0;
-
-    if (n >= 16 && ! overlaps (d, a, n) && ! overlaps (d, b, n))
-        for (; i + 16 <= n; i += 16)
-            mix_step<16> (d + i, a + i, b + i, gain_a, gain_b);
-
     for (; i + 4 <= n; i += 4)
         mix_step<4> (d + i, a + i, b + i, gain_a, gain_b);
 

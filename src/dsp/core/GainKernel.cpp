@@ -26,6 +26,18 @@ void ScaleBlock (float* HWY_RESTRICT x, float gain, int n)
         x[i] *= gain;
 }
 
+void MixBlock (float* d, const float* a, const float* b, float gainA, float gainB, int n)
+{
+    const hn::CappedTag<float, 8> tag;
+    const int N = (int) hn::Lanes (tag);
+    const auto ga = hn::Set (tag, gainA), gb = hn::Set (tag, gainB);
+    int i = 0;
+    for (; i + N <= n; i += N)
+        hn::StoreU (hn::Add (hn::Mul (ga, hn::LoadU (tag, a + i)), hn::Mul (gb, hn::LoadU (tag, b + i))), tag, d + i);
+    for (; i < n; ++i)
+        d[i] = gainA * a[i] + gainB * b[i];
+}
+
 } // namespace tessaron::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -38,7 +50,13 @@ namespace
 {
 // Chosen when the library loads, never on the audio thread.
 const auto scale = TESSARON_VECTOR_CHOICE (ScaleBlock);
+const auto mix = TESSARON_VECTOR_CHOICE (MixBlock);
 } // namespace
+
+void mix_block (float* d, const float* a, const float* b, float gainA, float gainB, int n) noexcept
+{
+    (mix != nullptr ? mix : &TESSARON_BASE_NS::MixBlock) (d, a, b, gainA, gainB, n);
+}
 
 void scale_block (float* x, float gain, int n) noexcept
 {
