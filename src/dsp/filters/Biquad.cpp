@@ -101,15 +101,17 @@ void Biquad::process_four (Biquad* const (&four)[4], float* const (&io)[4], int 
             z2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
             return y;
         };
-        float* const rest[4] = { io[0] + done, io[1] + done, io[2] + done, io[3] + done };
-        run_four_lanes (rest, n - done, step);
-        alignas (16) float s1[4], s2[4];
-        _mm_store_ps (s1, z1);
-        _mm_store_ps (s2, z2);
+        if (done < n)
+        {
+            float* const rest[4] = { io[0] + done, io[1] + done, io[2] + done, io[3] + done };
+            run_four_lanes (rest, n - done, step);
+            _mm_store_ps (state[0], z1);
+            _mm_store_ps (state[1], z2);
+        }
         for (int k = 0; k < 4; ++k)
         {
-            four[k]->s1 = std::abs (s1[k]) <= 1.0e-8f ? 0.0f : s1[k];
-            four[k]->s2 = std::abs (s2[k]) <= 1.0e-8f ? 0.0f : s2[k];
+            four[k]->s1 = std::abs (state[0][k]) <= 1.0e-8f ? 0.0f : state[0][k];
+            four[k]->s2 = std::abs (state[1][k]) <= 1.0e-8f ? 0.0f : state[1][k];
         }
         return;
     }

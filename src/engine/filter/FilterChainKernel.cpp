@@ -15,7 +15,9 @@ namespace tessaron::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-void CopyThenScale (float* HWY_RESTRICT x, float* HWY_RESTRICT copy, float gain, int n)
+// Kept one loop (not split into a library copy and a scaling loop, which costs more at these lengths).
+__attribute__ ((optimize ("no-tree-loop-distribute-patterns"))) void CopyThenScale (float* HWY_RESTRICT x, float* HWY_RESTRICT copy,
+                                                                                      float gain, int n)
 {
     const hn::CappedTag<float, 8> d;
     const int N = (int) hn::Lanes (d);
