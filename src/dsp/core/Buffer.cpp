@@ -87,16 +87,16 @@ void Buffer::mix (float* d, const float* a, const float* b, float gain_a, float 
     if (n <= 0)
         return;
 
-    // The destination being a or b itself (a crossfade in place) or neither: vector lanes.
+    // Each sample from its own inputs alone: a destination that is one of the inputs, or apart
+    // from both, takes the vector kernel.
     if ((d == a || ! overlaps (d, a, n)) && (d == b || ! overlaps (d, b, n)))
     {
         mix_block (d, a, b, gain_a, gain_b, n);
         return;
     }
 
-    // Otherwise a few samples at a time, each step's reads before its writes.
+    // Overlapping otherwise: four at a time, each step's inputs read before it writes.
     int i = 0;
-
     for (; i + 4 <= n; i += 4)
         mix_step<4> (d + i, a + i, b + i, gain_a, gain_b);
 

@@ -26,16 +26,16 @@ void ScaleBlock (float* HWY_RESTRICT x, float gain, int n)
         x[i] *= gain;
 }
 
-void MixBlock (float* d, const float* a, const float* b, float ga, float gb, int n)
+void MixBlock (float* d, const float* a, const float* b, float gainA, float gainB, int n)
 {
-    const hn::CappedTag<float, 8> t;
-    const int N = (int) hn::Lanes (t);
-    const auto va = hn::Set (t, ga), vb = hn::Set (t, gb);
+    const hn::CappedTag<float, 8> tag;
+    const int N = (int) hn::Lanes (tag);
+    const auto ga = hn::Set (tag, gainA), gb = hn::Set (tag, gainB);
     int i = 0;
     for (; i + N <= n; i += N)
-        hn::StoreU (hn::Add (hn::Mul (va, hn::LoadU (t, a + i)), hn::Mul (vb, hn::LoadU (t, b + i))), t, d + i);
+        hn::StoreU (hn::Add (hn::Mul (ga, hn::LoadU (tag, a + i)), hn::Mul (gb, hn::LoadU (tag, b + i))), tag, d + i);
     for (; i < n; ++i)
-        d[i] = ga * a[i] + gb * b[i];
+        d[i] = gainA * a[i] + gainB * b[i];
 }
 
 } // namespace tessaron::HWY_NAMESPACE
@@ -53,15 +53,15 @@ const auto scale = TESSARON_VECTOR_CHOICE (ScaleBlock);
 const auto mix = TESSARON_VECTOR_CHOICE (MixBlock);
 } // namespace
 
+void mix_block (float* d, const float* a, const float* b, float gainA, float gainB, int n) noexcept
+{
+    (mix != nullptr ? mix : &TESSARON_BASE_NS::MixBlock) (d, a, b, gainA, gainB, n);
+}
+
 void scale_block (float* x, float gain, int n) noexcept
 {
     // Before the choice is made (a caller among the library's own start-up code) the plain build.
     (scale != nullptr ? scale : &TESSARON_BASE_NS::ScaleBlock) (x, gain, n);
-}
-
-void mix_block (float* d, const float* a, const float* b, float ga, float gb, int n) noexcept
-{
-    (mix != nullptr ? mix : &TESSARON_BASE_NS::MixBlock) (d, a, b, ga, gb, n);
 }
 } // namespace tessaron
 #endif

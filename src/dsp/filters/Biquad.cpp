@@ -1,4 +1,5 @@
 #include "dsp/filters/Biquad.h"
+#include "dsp/filters/BiquadKernel.h"
 
 #include "dsp/core/PairLanes.h"
 #include "dsp/shaping/Waveshapers.h"
@@ -77,26 +78,40 @@ void Biquad::process_four (Biquad* const (&four)[4], float* const (&io)[4], int 
 #if defined(__SSE2__)
     if (! four[0]->clip && ! four[1]->clip && ! four[2]->clip && ! four[3]->clip)
     {
-        auto lanes = [&] (float Biquad::*field) {
-            return _mm_setr_ps (four[0]->*field, four[1]->*field, four[2]->*field, four[3]->*field);
-        };
-        const __m128 b0 = lanes (&Biquad::b0), b1 = lanes (&Biquad::b1), b2 = lanes (&Biquad::b2);
-        const __m128 a1 = lanes (&Biquad::a1), a2 = lanes (&Biquad::a2);
-        __m128 z1 = lanes (&Biquad::s1), z2 = lanes (&Biquad::s2);
+        // Eight samples at a time where the machine's registers hold them, the rest four at a time.
+        alignas (16) float coefficients[5][4], state[2][4];
+        for (int c = 0; c < 4; ++c)
+        {
+            const Biquad& f = *four[c];
+            coefficients[0][c] = f.b0;
+            coefficients[1][c] = f.b1;
+            coefficients[2][c] = f.b2;
+            coefficients[3][c] = f.a1;
+            coefficients[4][c] = f.a2;
+            state[0][c] = f.s1;
+            state[1][c] = f.s2;
+        }
+        const int done = biquad_four_wide (coefficients, state, io, n);
+        const __m128 b0 = _mm_load_ps (coefficients[0]), b1 = _mm_load_ps (coefficients[1]), b2 = _mm_load_ps (coefficients[2]);
+        const __m128 a1 = _mm_load_ps (coefficients[3]), a2 = _mm_load_ps (coefficients[4]);
+        __m128 z1 = _mm_load_ps (state[0]), z2 = _mm_load_ps (state[1]);
         auto step = [&] (__m128 x) {
             const __m128 y = _mm_add_ps (_mm_mul_ps (b0, x), z1);
             z1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), z2);
             z2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
             return y;
         };
-        run_four_lanes (io, n, step);
-        alignas (16) float s1[4], s2[4];
-        _mm_store_ps (s1, z1);
-        _mm_store_ps (s2, z2);
+        if (done < n)
+        {
+            float* const rest[4] = { io[0] + done, io[1] + done, io[2] + done, io[3] + done };
+            run_four_lanes (rest, n - done, step);
+            _mm_store_ps (state[0], z1);
+            _mm_store_ps (state[1], z2);
+        }
         for (int k = 0; k < 4; ++k)
         {
-            four[k]->s1 = std::abs (s1[k]) <= 1.0e-8f ? 0.0f : s1[k];
-            four[k]->s2 = std::abs (s2[k]) <= 1.0e-8f ? 0.0f : s2[k];
+            four[k]->s1 = std::abs (state[0][k]) <= 1.0e-8f ? 0.0f : state[0][k];
+            four[k]->s2 = std::abs (state[1][k]) <= 1.0e-8f ? 0.0f : state[1][k];
         }
         return;
     }

@@ -89,15 +89,17 @@ public:
             y1 = y;
             return y;
         };
-        float* const rest[4] = { io[0] + done, io[1] + done, io[2] + done, io[3] + done };
-        run_four_lanes (rest, n - done, step);
-        alignas (16) float xs[4], ys[4];
-        _mm_store_ps (xs, x1);
-        _mm_store_ps (ys, y1);
+        if (done < n)
+        {
+            float* const rest[4] = { io[0] + done, io[1] + done, io[2] + done, io[3] + done };
+            run_four_lanes (rest, n - done, step);
+            _mm_store_ps (state[1], x1);
+            _mm_store_ps (state[2], y1);
+        }
         for (int k = 0; k < 4; ++k)
         {
-            four[k]->x1 = xs[k];
-            four[k]->y1 = ys[k] < 1.0e-20f && ys[k] > -1.0e-20f ? 0.0f : ys[k];
+            four[k]->x1 = state[1][k];
+            four[k]->y1 = state[2][k] < 1.0e-20f && state[2][k] > -1.0e-20f ? 0.0f : state[2][k];
         }
 #else
         for (int k = 0; k < 4; ++k)

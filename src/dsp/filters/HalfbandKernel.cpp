@@ -144,9 +144,104 @@ struct Path
         {
             const V out = hn::Add (hn::Mul (a[k][c], x), s[k][c]);
             s[k][c] = hn::Sub (x, hn::Mul (a[k][c], out));
-            x = k < full ? out : hn::Or (hn::And (keep[k][c], out), hn::AndNot (keep[k][c], x));
+            x = k < full ? out : hn::IfThenElse (hn::MaskFromVec (keep[k][c]), out, x);
         }
         return x;
+    }
+};
+
+// A path of up to four stages with its coefficients and memories as separate values, not an
+// array, so that the memories stay in registers all block long (an array of vectors is kept in
+// memory and stored at every sample): the same operations per lane as Path::run. Eight lanes
+// to a vector only.
+template <int Stages, int Full>
+struct PathRegisters
+{
+    static_assert (Stages >= 1 && Stages <= 4, "up to four stages");
+    V a0, a1, a2, a3, s0, s1, s2, s3, keep;
+
+    HWY_INLINE void load (const HalfbandPairLanes& p, const HalfbandPairLanes::State& first, const HalfbandPairLanes::State& second) noexcept
+    {
+        const D d;
+        auto memory = [&] (int k) {
+            V v[1];
+            gather (first[k], second[k], v);
+            return v[0];
+        };
+        s0 = memory (0);
+        s1 = Stages > 1 ? memory (1) : hn::Zero (d);
+        s2 = Stages > 2 ? memory (2) : hn::Zero (d);
+        s3 = Stages > 3 ? memory (3) : hn::Zero (d);
+        a0 = hn::Load (d, p.alpha[0]);
+        a1 = hn::Load (d, p.alpha[Stages > 1 ? 1 : 0]);
+        a2 = hn::Load (d, p.alpha[Stages > 2 ? 2 : 0]);
+        a3 = hn::Load (d, p.alpha[Stages > 3 ? 3 : 0]);
+        keep = hn::Load (d, p.keep[Stages - 1]);
+        static_assert (Full >= Stages - 1, "one partial stage at most");
+    }
+
+    template <int K>
+    HWY_INLINE V stage (V a, V& s, V x) const noexcept
+    {
+        const V out = hn::Add (hn::Mul (a, x), s);
+        s = hn::Sub (x, hn::Mul (a, out));
+        return K < Full ? out : hn::IfThenElse (hn::MaskFromVec (keep), out, x);
+    }
+
+    HWY_INLINE V run (V x) noexcept
+    {
+        x = stage<0> (a0, s0, x);
+        if constexpr (Stages > 1)
+            x = stage<1> (a1, s1, x);
+        if constexpr (Stages > 2)
+            x = stage<2> (a2, s2, x);
+        if constexpr (Stages > 3)
+            x = stage<3> (a3, s3, x);
+        return x;
+    }
+
+    // As Path::store: the memories within 1e-8 of zero (or not numbers) flushed.
+    HWY_INLINE void store (HalfbandPairLanes::State& first, HalfbandPairLanes::State& second) const noexcept
+    {
+        const D d;
+        const V floor = hn::Set (d, 1.0e-8f);
+        const V s[4] = { s0, s1, s2, s3 };
+        for (int k = 0; k < Stages; ++k)
+        {
+            const V flushed = hn::IfThenElseZero (hn::Gt (hn::Abs (s[k]), floor), s[k]);
+            scatter (&flushed, first[k], second[k]);
+        }
+    }
+};
+
+// fast_tanh (gain x) / divisor on the lanes of two frames, as TanhScaledFrames does it.
+struct TanhScale
+{
+    V gain, divisor, c945, c105, c420, c15, limit, one;
+
+    TanhScale (const float (&g)[4], const float (&dv)[4]) noexcept
+    {
+        const D d;
+        gain = hn::LoadDup128 (d, g);
+        divisor = hn::LoadDup128 (d, dv);
+        c945 = hn::Set (d, 945.0f);
+        c105 = hn::Set (d, 105.0f);
+        c420 = hn::Set (d, 420.0f);
+        c15 = hn::Set (d, 15.0f);
+        limit = hn::Set (d, 3.647f);
+        one = hn::Set (d, 1.0f);
+    }
+
+    HWY_INLINE V operator() (V frames) const noexcept
+    {
+        const V x = hn::Mul (gain, frames);
+        const V x2 = hn::Mul (x, x);
+        const V numerator = hn::Mul (x, hn::Add (c945, hn::Mul (x2, hn::Add (c105, x2))));
+        const V denominator = hn::Add (c945, hn::Mul (x2, hn::Add (c420, hn::Mul (c15, x2))));
+        V y = hn::Div (numerator, denominator);
+        y = hn::IfThenElse (hn::Gt (x, limit), one, y);
+        y = hn::IfThenElse (hn::Lt (x, hn::Neg (limit)), hn::Neg (one), y);
+        return hn::Div (y, divisor);
     }
 };
 
@@ -164,19 +259,31 @@ HWY_INLINE hn::Vec<DD> both_paths_input (const float* frame, int c) noexcept
 }
 
 template <int Stages, int Full>
-HWY_INLINE void up_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second, const float* in,
-               float* frames, int n) noexcept
+HWY_INLINE void up_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
+                          const float* HWY_RESTRICT in, float* HWY_RESTRICT frames, int n) noexcept
 {
     const D d;
-    Path<Stages, Full> path (lanes, first, second);
-    constexpr int N = Path<Stages, Full>::N;
-    for (int i = 0; i < n; ++i)
+    if constexpr (Stages >= 1 && Stages <= 4 && lanes_of() == 8)
     {
-        HWY_UNROLL (8)
-        for (int c = 0; c < Path<Stages, Full>::Vectors; ++c)
-            hn::StoreU (path.run (both_paths_input (in + 4 * i, c), c), d, frames + 8 * i + c * N);
+        // The eight lanes in one vector: the memories as locals, in registers all block long.
+        PathRegisters<Stages, Full> path;
+        path.load (lanes, first, second);
+        for (int i = 0; i < n; ++i)
+            hn::Store (path.run (hn::LoadDup128 (d, in + 4 * i)), d, frames + 8 * i);
+        path.store (first, second);
     }
-    path.store();
+    else
+    {
+        Path<Stages, Full> path (lanes, first, second);
+        constexpr int N = Path<Stages, Full>::N;
+        for (int i = 0; i < n; ++i)
+        {
+            HWY_UNROLL (8)
+            for (int c = 0; c < Path<Stages, Full>::Vectors; ++c)
+                hn::StoreU (path.run (both_paths_input (in + 4 * i, c), c), d, frames + 8 * i + c * N);
+        }
+        path.store();
+    }
 }
 
 // Frame i of the way down: the direct path's outputs (lanes 0-3) with the delayed path's of the
@@ -322,6 +429,89 @@ HWY_INLINE void down_block (const HalfbandPairLanes& lanes, HalfbandPairLanes::S
     path.store();
 }
 
+// The way up, the curve and the way down of one sample of the four channels at a time, the
+// frames never leaving the registers: each lane what up_block, TanhScaledFrames and down_block
+// give one after the other (eight lanes to a vector only).
+template <int UpStages, int UpFull, int DownStages, int DownFull, bool Delay, bool Flush, class DD = D>
+HWY_INLINE void tanh_pair_block (const HalfbandPairLanes& upLanes, HalfbandPairLanes::State& upFirst, HalfbandPairLanes::State& upSecond,
+                                 const HalfbandPairLanes& downLanes, HalfbandPairLanes::State& downFirst,
+                                 HalfbandPairLanes::State& downSecond, const float* HWY_RESTRICT in, float* delayed, HalfbandPairDelay* delay,
+                                 const TanhScale& curve, float* HWY_RESTRICT out, int n) noexcept
+{
+    static_assert (hn::MaxLanes (DD()) == 8, "two frames to a vector");
+    const DD d;
+    const D4 d4;
+    const hn::Half<DD> dh;
+    PathRegisters<UpStages, UpFull> up;
+    PathRegisters<DownStages, DownFull> down;
+    up.load (upLanes, upFirst, upSecond);
+    down.load (downLanes, downFirst, downSecond);
+    const auto half = hn::Set (d4, 0.5f);
+    auto last = hn::LoadU (d4, delayed);
+    Tail tail (delay);
+    for (int i = 0; i < n; ++i)
+    {
+        const V y = down.run (curve (up.run (hn::LoadDup128 (d, in + 4 * i))));
+        auto o = hn::Mul (hn::Add (last, LowerHalf (dh, y)), half);
+        last = UpperHalf (dh, y);
+        if constexpr (Delay)
+            o = tail.delayed (o);
+        if constexpr (Flush)
+            o = tail.flushed (o);
+        hn::Store (o, d4, out + 4 * i);
+    }
+    hn::StoreU (last, d4, delayed);
+    if constexpr (Delay)
+        tail.keep (delay);
+    up.store (upFirst, upSecond);
+    down.store (downFirst, downSecond);
+}
+
+#if HWY_TARGET == HWY_AVX2
+// tanh_pair_block on the four channels in place (io[c][i]), the rows turned eight samples at a
+// time in registers (the rest four at a time), so that no frames are written out and read back:
+// each sample the same operations in the same order.
+template <int UpStages, int UpFull, int DownStages, int DownFull, bool Delay, bool Flush>
+HWY_INLINE void tanh_pair_in_place (const HalfbandPairLanes& upLanes, HalfbandPairLanes::State& upFirst,
+                                    HalfbandPairLanes::State& upSecond, const HalfbandPairLanes& downLanes,
+                                    HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond, float* delayed,
+                                    HalfbandPairDelay* delay, const TanhScale& curve, float* const (&io)[4], int n) noexcept
+{
+    const D4 d4;
+    const hn::Half<D> dh;
+    PathRegisters<UpStages, UpFull> up;
+    PathRegisters<DownStages, DownFull> down;
+    up.load (upLanes, upFirst, upSecond);
+    down.load (downLanes, downFirst, downSecond);
+    const auto half = hn::Set (d4, 0.5f);
+    auto last = hn::LoadU (d4, delayed);
+    Tail tail (delay);
+    const auto step = [&] (__m128 x) {
+        const V y = down.run (curve (up.run (V { _mm256_set_m128 (x, x) })));
+        auto o = hn::Mul (hn::Add (last, LowerHalf (dh, y)), half);
+        last = UpperHalf (dh, y);
+        if constexpr (Delay)
+            o = tail.delayed (o);
+        if constexpr (Flush)
+            o = tail.flushed (o);
+        return o.raw;
+    };
+    const int done = run_four_lanes_wide (io, n, step);
+    for (int i = done; i < n; ++i)
+    {
+        HWY_ALIGN float y[4];
+        _mm_store_ps (y, step (_mm_setr_ps (io[0][i], io[1][i], io[2][i], io[3][i])));
+        for (int c = 0; c < 4; ++c)
+            io[c][i] = y[c];
+    }
+    hn::StoreU (last, d4, delayed);
+    if constexpr (Delay)
+        tail.keep (delay);
+    up.store (upFirst, upSecond);
+    down.store (downFirst, downSecond);
+}
+#endif
+
 // with_halfband_shape, or the path's own counts (-1) for a shape no block form is built for.
 template <typename Run>
 void with_shape (const HalfbandPairLanes& p, Run&& run) noexcept
@@ -380,6 +570,81 @@ void TanhScaledFrames (float* frames, int m, const float (&gain)[4], const float
     }
 }
 
+namespace
+{
+// The framework's twice-the-rate designs (the way up four stages, its delayed path three; the way
+// down three on both paths) on eight lanes to a vector; false elsewhere. (A template so that only
+// the width's own branch is compiled.)
+template <class DD>
+bool tanh_pair (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, HalfbandPairLanes::State& upSecond,
+                const HalfbandPairLanes& down, HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond,
+                const float* const (&in)[4], float* delayed, HalfbandPairDelay* delay, bool flush, const float (&gain)[4],
+                const float (&divisor)[4], float* const (&out)[4], int n) noexcept
+{
+    if constexpr (hn::MaxLanes (DD()) == 8)
+    {
+        if (up.stages != 4 || up.full != 3 || down.stages != 3 || down.full != 3)
+            return false;
+#if HWY_TARGET == HWY_AVX2
+        if (in[0] == out[0] && in[1] == out[1] && in[2] == out[2] && in[3] == out[3])
+        {
+            // In place: the channels turned eight samples at a time in registers, no frames kept.
+            auto run = [&] (auto withDelay, auto withFlush) {
+                tanh_pair_in_place<4, 3, 3, 3, decltype (withDelay)::value, decltype (withFlush)::value> (
+                    up, upFirst, upSecond, down, downFirst, downSecond, delayed, delay, TanhScale (gain, divisor), out, n);
+            };
+            using Yes = std::true_type;
+            using No = std::false_type;
+            if (delay != nullptr && flush)
+                run (Yes {}, Yes {});
+            else if (delay != nullptr)
+                run (Yes {}, No {});
+            else if (flush)
+                run (No {}, Yes {});
+            else
+                run (No {}, No {});
+            return true;
+        }
+#endif
+        HWY_ALIGN float frames[4 * kSubBlockSize];
+        HWY_ALIGN float y[4 * kSubBlockSize];
+        n = n < kSubBlockSize ? n : kSubBlockSize;
+        to_frames (in, frames, n);
+        const TanhScale curve (gain, divisor);
+        auto run = [&] (auto withDelay, auto withFlush) {
+            tanh_pair_block<4, 3, 3, 3, decltype (withDelay)::value, decltype (withFlush)::value, DD> (
+                up, upFirst, upSecond, down, downFirst, downSecond, frames, delayed, delay, curve, y, n);
+        };
+        using Yes = std::true_type;
+        using No = std::false_type;
+        if (delay != nullptr && flush)
+            run (Yes {}, Yes {});
+        else if (delay != nullptr)
+            run (Yes {}, No {});
+        else if (flush)
+            run (No {}, Yes {});
+        else
+            run (No {}, No {});
+        from_frames (y, out, n);
+        return true;
+    }
+    else
+    {
+        (void) up, (void) upFirst, (void) upSecond, (void) down, (void) downFirst, (void) downSecond, (void) in, (void) delayed;
+        (void) delay, (void) flush, (void) gain, (void) divisor, (void) out, (void) n;
+        return false;
+    }
+}
+} // namespace
+
+bool HalfbandPairTanh (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, HalfbandPairLanes::State& upSecond,
+                       const HalfbandPairLanes& down, HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond,
+                       const float* const (&in)[4], float* delayed, HalfbandPairDelay* delay, bool flush, const float (&gain)[4],
+                       const float (&divisor)[4], float* const (&out)[4], int n)
+{
+    return tanh_pair<D> (up, upFirst, upSecond, down, downFirst, downSecond, in, delayed, delay, flush, gain, divisor, out, n);
+}
+
 } // namespace tessaron::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -394,7 +659,16 @@ namespace
 const auto pair_up = TESSARON_VECTOR_CHOICE (HalfbandPairUp);
 const auto pair_down = TESSARON_VECTOR_CHOICE (HalfbandPairDown);
 const auto tanh_frames = TESSARON_VECTOR_CHOICE (TanhScaledFrames);
+const auto pair_tanh = TESSARON_VECTOR_CHOICE (HalfbandPairTanh);
 } // namespace
+
+bool halfband_pair_tanh (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, HalfbandPairLanes::State& upSecond,
+                         const HalfbandPairLanes& down, HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond,
+                         const float* const (&in)[4], float* delayed, HalfbandPairDelay* delay, bool flush, const float (&gain)[4],
+                         const float (&divisor)[4], float* const (&out)[4], int n) noexcept
+{
+    return pair_tanh (up, upFirst, upSecond, down, downFirst, downSecond, in, delayed, delay, flush, gain, divisor, out, n);
+}
 
 void halfband_pair_up (const HalfbandPairLanes& lanes, HalfbandPairLanes::State& first, HalfbandPairLanes::State& second,
                        const float* const (&in)[4], float* frames, int n) noexcept

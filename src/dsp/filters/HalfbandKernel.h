@@ -75,4 +75,14 @@ void halfband_pair_down (const HalfbandPairLanes& lanes, HalfbandPairLanes::Stat
 // on channel c, each lane fast_tanh's operations (so the same values as one at a time).
 void tanh_scaled_frames (float* frames, int m, const float (&gain)[4], const float (&divisor)[4]) noexcept;
 
+// halfband_pair_up of n samples, tanh_scaled_frames of its 2n frames and halfband_pair_down
+// back into out (which may be in) in one loop, the frames kept in registers: the same samples and
+// memories. Built for the framework's twice-the-rate designs (the way up four stages, its delayed
+// path one fewer; the way down three on both) where the vectors hold eight lanes; false (nothing
+// run) otherwise.
+bool halfband_pair_tanh (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, HalfbandPairLanes::State& upSecond,
+                         const HalfbandPairLanes& down, HalfbandPairLanes::State& downFirst, HalfbandPairLanes::State& downSecond,
+                         const float* const (&in)[4], float* delayed, HalfbandPairDelay* delay, bool flush, const float (&gain)[4],
+                         const float (&divisor)[4], float* const (&out)[4], int n) noexcept;
+
 } // namespace tessaron

@@ -560,18 +560,21 @@ float* Oversampler::process_up_frames (Oversampler& a, float* l, float* r, Overs
     return ha.frames;
 }
 
-void Oversampler::process_down_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n) noexcept
+template <typename Down>
+bool Oversampler::finish_down_frames (Oversampler& a, Oversampler& b, float* const (&out)[4], int n, Down&& down) noexcept
 {
-    jassert (a.pairs_with (b));
-    n = juce::jmin (n, kSubBlockSize);
     auto& ha = *a.halfband;
     auto& hb = *b.halfband;
     float delayed[4] = { ha.delay_down[0], ha.delay_down[1], hb.delay_down[0], hb.delay_down[1] };
     HalfbandPairDelay delays;
     const bool inLanes = delays_in_lanes (a.delay, b.delay, delays);
     const bool alone = ! inLanes && (a.delay.on || b.delay.on);
-    float* const out[4] = { l, r, ol, orr };
-    halfband_pair_down (ha.down.pair, ha.down.state, hb.down.state, ha.frames, delayed, inLanes ? &delays : nullptr, ! alone, out, n);
+    if (! down (delayed, inLanes ? &delays : nullptr, ! alone))
+        return false;
+    float* l = out[0];
+    float* r = out[1];
+    float* ol = out[2];
+    float* orr = out[3];
     ha.delay_down[0] = delayed[0];
     ha.delay_down[1] = delayed[1];
     hb.delay_down[0] = delayed[2];
@@ -588,6 +591,35 @@ void Oversampler::process_down_frames (Oversampler& a, float* l, float* r, Overs
         for (auto* channel : out)
             flush_tail (channel, n);
     }
+    return true;
+}
+
+void Oversampler::process_down_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr, int n) noexcept
+{
+    jassert (a.pairs_with (b));
+    n = juce::jmin (n, kSubBlockSize);
+    auto& ha = *a.halfband;
+    float* const out[4] = { l, r, ol, orr };
+    finish_down_frames (a, b, out, n, [&] (float* delayed, HalfbandPairDelay* delays, bool flush) {
+        halfband_pair_down (ha.down.pair, ha.down.state, b.halfband->down.state, ha.frames, delayed, delays, flush, out, n);
+        return true;
+    });
+}
+
+bool Oversampler::process_tanh_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr,
+                                       const float (&gain)[4], const float (&divisor)[4], int n) noexcept
+{
+    if (! a.pairs_with (b))
+        return false;
+    n = juce::jmin (n, kSubBlockSize);
+    auto& ha = *a.halfband;
+    auto& hb = *b.halfband;
+    const float* const in[4] = { l, r, ol, orr };
+    float* const out[4] = { l, r, ol, orr };
+    return finish_down_frames (a, b, out, n, [&] (float* delayed, HalfbandPairDelay* delays, bool flush) {
+        return halfband_pair_tanh (ha.up.pair, ha.up.state, hb.up.state, ha.down.pair, ha.down.state, hb.down.state, in, delayed,
+                                   delays, flush, gain, divisor, out, n);
+    });
 }
 
 Buffer Oversampler::process_up (float* channel, int n) noexcept

@@ -54,6 +54,12 @@ public:
     static void process_down_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr,
                                      int n) noexcept;
 
+    // process_up_frames, fast_tanh (gain[c] x) / divisor[c] on channel c of its frames (a's left,
+    // a's right, b's left, b's right) and process_down_frames, in one loop that keeps the frames
+    // in registers: the same samples. False (nothing run) where the pair has no such loop.
+    static bool process_tanh_frames (Oversampler& a, float* l, float* r, Oversampler& b, float* ol, float* orr,
+                                     const float (&gain)[4], const float (&divisor)[4], int n) noexcept;
+
     static int effective_order (int requestedOrder, double rate) noexcept;
 
     int get_order() const noexcept { return order; }
@@ -90,6 +96,11 @@ private:
     // The way down's end: the delayed path's last outputs kept, memories flushed, the delay.
     void end_down (__m128 delayed, float* left, float* right, int n) noexcept;
     bool pairs_with (const Oversampler& other) const noexcept;
+    // The pair's way down by `down (delayed, delays, flush)` (the delayed paths' last outputs,
+    // the delays where the lanes carry them, whether to flush), then what is left of the delays
+    // and the flush; false, nothing changed, where `down` ran nothing.
+    template <typename Down>
+    static bool finish_down_frames (Oversampler& a, Oversampler& b, float* const (&out)[4], int n, Down&& down) noexcept;
 
     int requested_order;
     bool integer_latency;

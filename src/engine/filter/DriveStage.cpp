@@ -49,6 +49,12 @@ void DriveStage::process (StereoBuffer& io, int n) noexcept
 
 void DriveStage::process_two (DriveStage& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept
 {
+    // Both settled on a tanh curve: the ways up and down with the curve between them in one loop.
+    float gain[4], divisor[4];
+    if (settled_tanh (other, gain, divisor)
+        && Oversampler::process_tanh_frames (oversampler, io.l, io.r, other.oversampler, otherIo.l, otherIo.r, gain, divisor, n))
+        return;
+
     float* frames = Oversampler::process_up_frames (oversampler, io.l, io.r, other.oversampler, otherIo.l, otherIo.r, n);
     if (frames == nullptr)
     {
@@ -65,7 +71,7 @@ void DriveStage::process_two (DriveStage& other, StereoBuffer& io, StereoBuffer&
     Oversampler::process_down_frames (oversampler, io.l, io.r, other.oversampler, otherIo.l, otherIo.r, n);
 }
 
-bool DriveStage::shape_frames_settled (const DriveStage& other, float* frames, int m) const noexcept
+bool DriveStage::settled_tanh (DriveStage& other, float (&gain)[4], float (&divisor)[4]) noexcept
 {
     // Both amounts settled on a tanh curve: each lane the settled block's three steps with its
     // own voice's scale, so the same values.
@@ -74,10 +80,31 @@ bool DriveStage::shape_frames_settled (const DriveStage& other, float* frames, i
         return false;
     const float kd = curve_factor (t, false) * amount_smoother.get_target();
     const float otherKd = curve_factor (u, false) * other.amount_smoother.get_target();
-    const float norm = curve (t, kd), otherNorm = curve (u, otherKd);
+    const float norm = settled_norm (t, kd), otherNorm = other.settled_norm (u, otherKd);
     if (std::abs (norm) < 1.0e-6f || std::abs (otherNorm) < 1.0e-6f)
         return false;
-    const float gain[4] = { kd, kd, otherKd, otherKd }, divisor[4] = { norm, norm, otherNorm, otherNorm };
+    gain[0] = gain[1] = kd;
+    gain[2] = gain[3] = otherKd;
+    divisor[0] = divisor[1] = norm;
+    divisor[2] = divisor[3] = otherNorm;
+    return true;
+}
+
+float DriveStage::settled_norm (int t, float kd) noexcept
+{
+    if (t != norm_type)
+    {
+        norm_of.forget();
+        norm_type = t;
+    }
+    return norm_of.get (kd, [t] (float k) { return curve (t, k); });
+}
+
+bool DriveStage::shape_frames_settled (DriveStage& other, float* frames, int m) noexcept
+{
+    float gain[4], divisor[4];
+    if (! settled_tanh (other, gain, divisor))
+        return false;
     tanh_scaled_frames (frames, m, gain, divisor);
     return true;
 }
@@ -104,7 +131,7 @@ void DriveStage::shape_pair (float* left, float* right, int stride, int m) noexc
     // A settled amount: the curve's scale is found once, and the curve is chosen once per block.
     const int t = std::clamp (type, 0, 4);
     const float kd = curve_factor (t, false) * amount_smoother.get_target();
-    const float norm = curve (t, kd);
+    const float norm = settled_norm (t, kd);
     if (std::abs (norm) < 1.0e-6f)
         return;
     auto run = [&] (auto shaper) {

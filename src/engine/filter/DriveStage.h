@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/core/Buffer.h"
+#include "dsp/core/LastResult.h"
 #include "dsp/core/Smoother.h"
 #include "dsp/filters/Oversampler.h"
 
@@ -35,12 +36,19 @@ private:
     void shape_pair (float* left, float* right, int stride, int m) noexcept;
     // Both stages' curves on frames of four (this stage's left and right, the other's) where both
     // amounts have settled on a tanh curve; false (nothing done) otherwise.
-    bool shape_frames_settled (const DriveStage& other, float* frames, int m) const noexcept;
+    bool shape_frames_settled (DriveStage& other, float* frames, int m) noexcept;
+    // Where both amounts have settled on a tanh curve, the four channels' gains and divisors of
+    // that curve (this stage's left and right, the other's); false otherwise.
+    bool settled_tanh (DriveStage& other, float (&gain)[4], float (&divisor)[4]) noexcept;
+    // curve (t, kd), kept from the last call with the same type and kd.
+    float settled_norm (int t, float kd) noexcept;
 
     double sample_rate = -1.0;
     Oversampler oversampler { 1, true, 2 };
     int requested_order = 1;
     Smoother amount_smoother { 0.02f };
+    int norm_type = -1; // the curve norm_of was last found for
+    LastResult norm_of;
 };
 
 } // namespace tessaron

@@ -1,4 +1,5 @@
 #include "engine/filter/FilterChain.h"
+#include "engine/filter/FilterChainKernel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -154,26 +155,37 @@ void FilterChain::process_two (FilterChain& other, StereoBuffer& io, StereoBuffe
         other.switch_a.process (otherIo, n);
     }
 
-    prepare_b (io, n);
-    other.prepare_b (otherIo, n);
+    // A's outputs are scaled back below, where the routing needs them.
+    prepare_b (io, n, false);
+    other.prepare_b (otherIo, n, false);
     if (switch_b.is_fully_on() && other.switch_b.is_fully_on() && serial == other.serial)
     {
-        float* l = serial ? io.l : copy_left.data;
-        float* r = serial ? io.r : copy_right.data;
-        float* ol = serial ? otherIo.l : other.copy_left.data;
-        float* orr = serial ? otherIo.r : other.copy_right.data;
-        filter_b[0]->process_b_two (*filter_b[1], *other.filter_b[0], *other.filter_b[1], l, r, ol, orr, n);
-        if (! serial)
+        if (serial)
         {
-            average_parallel (io, n);
-            other.average_parallel (otherIo, n);
+            scale_a_output (io, n);
+            other.scale_a_output (otherIo, n);
+            filter_b[0]->process_b_two (*filter_b[1], *other.filter_b[0], *other.filter_b[1], io.l, io.r, otherIo.l, otherIo.r, n);
+            return;
         }
+        filter_b[0]->process_b_two (*filter_b[1], *other.filter_b[0], *other.filter_b[1], copy_left.data, copy_right.data,
+                                    other.copy_left.data, other.copy_right.data, n);
+        // The scaling and the mean in one pass.
+        average_parallel (io, n, a_output_gain);
+        other.average_parallel (otherIo, n, a_output_gain);
     }
     else
     {
+        scale_a_output (io, n);
+        other.scale_a_output (otherIo, n);
         switch_b.process (io, n);
         other.switch_b.process (otherIo, n);
     }
+}
+
+void FilterChain::scale_a_output (StereoBuffer& io, int n) noexcept
+{
+    Buffer::apply_gain (io.l, a_output_gain, n);
+    Buffer::apply_gain (io.r, a_output_gain, n);
 }
 
 bool FilterChain::plays_model_alone() const noexcept
@@ -182,13 +194,19 @@ bool FilterChain::plays_model_alone() const noexcept
            && model_index >= 0 && model_index < num_models;
 }
 
-void FilterChain::average_parallel (StereoBuffer& io, int n) noexcept
+void FilterChain::average_parallel (StereoBuffer& io, int n, float gain) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    if (gain == 1.0f)
     {
-        io.l[i] = 0.5f * (io.l[i] + copy_left.data[i]);
-        io.r[i] = 0.5f * (io.r[i] + copy_right.data[i]);
+        for (int i = 0; i < n; ++i)
+        {
+            io.l[i] = 0.5f * (io.l[i] + copy_left.data[i]);
+            io.r[i] = 0.5f * (io.r[i] + copy_right.data[i]);
+        }
+        return;
     }
+    average_scaled (io.l, copy_left.data, gain, n);
+    average_scaled (io.r, copy_right.data, gain, n);
 }
 
 void FilterChain::prepare_a (StereoBuffer& io, int n) noexcept
@@ -198,8 +216,9 @@ void FilterChain::prepare_a (StereoBuffer& io, int n) noexcept
     for (int m : { model_index, selector.get_current(), selector.get_target() })
         if (m >= 0 && m < num_models)
             models_in_use |= 1u << m;
-    Buffer::copy_from (copy_left.data, io.l, n);
-    Buffer::copy_from (copy_right.data, io.r, n);
+    // The input as it comes for the parallel routing, then scaled for filter A, in one pass.
+    copy_then_scale (io.l, copy_left.data, 0.25f, n);
+    copy_then_scale (io.r, copy_right.data, 0.25f, n);
 
     const float a = cutoff_a.get_current();
     const float r = resonance_a.get_current();
@@ -207,8 +226,6 @@ void FilterChain::prepare_a (StereoBuffer& io, int n) noexcept
     resonance_a.skip (n);
 
     track = tracking ? note_frequency / 260.0f : 1.0f;
-    Buffer::apply_gain (io.l, 0.25f, n);
-    Buffer::apply_gain (io.r, 0.25f, n);
 
     const float g = tracked (a, track);
     last_cutoff_a = g;
@@ -228,10 +245,10 @@ void FilterChain::prepare_a (StereoBuffer& io, int n) noexcept
     switch_a.set_on (a_on);
 }
 
-void FilterChain::prepare_b (StereoBuffer& io, int n) noexcept
+void FilterChain::prepare_b (StereoBuffer& io, int n, bool scale) noexcept
 {
-    Buffer::apply_gain (io.l, 4.0f, n);
-    Buffer::apply_gain (io.r, 4.0f, n);
+    if (scale)
+        scale_a_output (io, n);
 
     const float b = cutoff_b.next();
     const float q = resonance_b.next();

@@ -66,11 +66,16 @@ private:
     };
 
     // process in its parts: up to filter A, and from A's output up to filter B.
+    // prepare_b with `scale` off leaves A's output as A gave it, for scale_a_output or the
+    // parallel mean to scale.
     void prepare_a (StereoBuffer& io, int n) noexcept;
-    void prepare_b (StereoBuffer& io, int n) noexcept;
+    void prepare_b (StereoBuffer& io, int n, bool scale = true) noexcept;
+    // A's output brought back to the chain's level (it ran on a quarter of its input).
+    void scale_a_output (StereoBuffer& io, int n) noexcept;
+    static constexpr float a_output_gain = 4.0f;
     bool plays_model_alone() const noexcept;
-    // The parallel routing: the mean of A's output (io) and B's (the copies).
-    void average_parallel (StereoBuffer& io, int n) noexcept;
+    // The parallel routing: the mean of A's output (io, first scaled by `gain`) and B's (the copies).
+    void average_parallel (StereoBuffer& io, int n, float gain = 1.0f) noexcept;
 
     bool a_on = true;
     std::array<std::array<std::shared_ptr<FilterModel>, 2>, num_models> models;

@@ -119,7 +119,7 @@ TEST (Buffer, BlockOperations)
 
 class BufferMix : public ::testing::TestWithParam<int> {};
 
-// Every length crosses a different mix of 16-wide, 4-wide and single steps.
+// Every length crosses a different mix of whole vectors and single steps.
 TEST_P (BufferMix, InPlaceGivesTheBitsOfOutOfPlace)
 {
     const int n = GetParam();

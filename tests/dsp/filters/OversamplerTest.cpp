@@ -1,11 +1,13 @@
 #include "support/DspTestSignals.h"
 
+#include "dsp/filters/HalfbandKernel.h"
 #include "dsp/filters/Oversampler.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <vector>
 
 namespace tessaron
@@ -294,6 +296,75 @@ INSTANTIATE_TEST_SUITE_P (Kinds, OversamplerTwo,
                                              TwoCase { "TwiceWithWholeDelayAt44k", 1, true, 44100.0, true },
                                              TwoCase { "FourTimes", 2, false, 48000.0, false },
                                              TwoCase { "NoneAt96k", 1, false, 96000.0, false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// The ways up and down of a pair with the settled tanh curve between them in one loop give what
+// the frames' three steps give one after the other (process_up_frames, tanh_scaled_frames,
+// process_down_frames), bit for bit: without a delay, with the delay both carry in the lanes, and
+// with one oversampler's delay run alone; loud noise (the curve's limits) and near silence (the
+// memories' flush), blocks of every length, each voice at its own gain.
+struct TanhPairCase
+{
+    const char* name;
+    bool firstWhole, secondWhole;
+    double rate;
+};
+
+class OversamplerTanhPair : public ::testing::TestWithParam<TanhPairCase> {};
+
+TEST_P (OversamplerTanhPair, GivesTheFramesStepsSamples)
+{
+    const auto c = GetParam();
+    Oversampler a (1, c.firstWhole, 2), b (1, c.secondWhole, 2), refA (1, c.firstWhole, 2), refB (1, c.secondWhole, 2);
+    for (auto* o : { &a, &b, &refA, &refB })
+        o->prepare (c.rate);
+
+    constexpr int length = 4000;
+    std::vector<std::vector<float>> x;
+    for (std::uint32_t seed = 11; seed < 15; ++seed)
+    {
+        auto v = make_signal (SignalKind::noise, length, seed);
+        for (int i = 0; i < length; ++i)
+            v[(size_t) i] *= i < length / 2 ? 3.0f : 1.0e-9f;
+        x.push_back (v);
+    }
+    auto y = x;
+    const float gain[4] = { 1.7f, 1.7f, 4.1f, 4.1f }, divisor[4] = { 0.93f, 0.93f, 0.999f, 0.999f };
+
+    int fused = 0;
+    for (int start = 0, k = 0; start < length; ++k)
+    {
+        const int n = std::min (1 + (k * 11) % kSubBlockSize, length - start);
+        float* p[4];
+        float* q[4];
+        for (size_t ch = 0; ch < 4; ++ch)
+            p[ch] = x[ch].data() + start, q[ch] = y[ch].data() + start;
+
+        if (Oversampler::process_tanh_frames (a, p[0], p[1], b, p[2], p[3], gain, divisor, n))
+            ++fused;
+        else
+        {
+            float* frames = Oversampler::process_up_frames (a, p[0], p[1], b, p[2], p[3], n);
+            ASSERT_NE (frames, nullptr);
+            tanh_scaled_frames (frames, 2 * n, gain, divisor);
+            Oversampler::process_down_frames (a, p[0], p[1], b, p[2], p[3], n);
+        }
+        float* frames = Oversampler::process_up_frames (refA, q[0], q[1], refB, q[2], q[3], n);
+        ASSERT_NE (frames, nullptr);
+        tanh_scaled_frames (frames, 2 * n, gain, divisor);
+        Oversampler::process_down_frames (refA, q[0], q[1], refB, q[2], q[3], n);
+        start += n;
+    }
+    for (size_t ch = 0; ch < 4; ++ch)
+        ASSERT_EQ (std::memcmp (x[ch].data(), y[ch].data(), length * sizeof (float)), 0) << "channel " << ch;
+    EXPECT_NE (x[0], x[2]);
+    std::cout << c.name << ": " << fused << " blocks in one loop\n";
+}
+
+INSTANTIATE_TEST_SUITE_P (Delays, OversamplerTanhPair,
+                          ::testing::Values (TanhPairCase { "NoDelayAt48k", false, false, 48000.0 },
+                                             TanhPairCase { "DelaysInLanesAt44k", true, true, 44100.0 },
+                                             TanhPairCase { "OneDelayAloneAt48k", true, false, 48000.0 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "dsp/shaping/ChainsawOscillator.h"
 #include "engine/filter/DriveStage.h"
+#include "engine/filter/FilterChainKernel.h"
 #include "engine/filter/FilterChain.h"
 #include "engine/filter/FrequencyShifter.h"
 #include "FilterTestSignals.h"
@@ -305,6 +306,34 @@ INSTANTIATE_TEST_SUITE_P (
                        ChainHistory { "every_model", { { 0, 640 }, { 1, 640 }, { 2, 640 }, { 3, 640 }, { 4, 640 } } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// The chain's passes over a block give the plain loops' samples, in the vector lanes and the
+// tail: the copy before the input's scaling, and the parallel mean of a scaled output.
+TEST (FilterChainKernel, PassesGiveThePlainLoopsSamples)
+{
+    juce::Random rng (9);
+    for (int n = 0; n <= 19; ++n)
+    {
+        std::vector<float> x ((size_t) n), other ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            x[(size_t) i] = 3.0f * (rng.nextFloat() * 2.0f - 1.0f);
+            other[(size_t) i] = rng.nextFloat() * 2.0f - 1.0f;
+        }
+        auto scaled = x, copy = std::vector<float> ((size_t) n, -7.0f), expected = x;
+        copy_then_scale (scaled.data(), copy.data(), 0.25f, n);
+        for (auto& v : expected)
+            v *= 0.25f;
+        ASSERT_EQ (copy, x) << n;
+        ASSERT_EQ (scaled, expected) << n;
+
+        auto mean = x;
+        average_scaled (mean.data(), other.data(), 4.0f, n);
+        for (int i = 0; i < n; ++i)
+            expected[(size_t) i] = 0.5f * (x[(size_t) i] * 4.0f + other[(size_t) i]);
+        ASSERT_EQ (mean, expected) << n;
+    }
+}
+
 TEST (FilterChain, LinkedFilterBIgnoresItsOwnCutoff)
 {
     const auto in = noise (4800);
@@ -579,6 +608,41 @@ TEST_P (DriveShapes, KeepFullScaleAtFullScaleAndPassTheInputAtVanishingAmount)
 }
 
 INSTANTIATE_TEST_SUITE_P (Types, DriveShapes, ::testing::Range (0, 5));
+
+// A settled stage switched to another curve plays that curve's scale, even where the two curves'
+// gains times their amounts meet (0.7 x 0.252 and 1.2 x 0.147, the same float): what a stage set
+// to the second only gives.
+TEST (DriveStage, ANewCurveAtTheSameDriveTakesItsOwnScale)
+{
+    DriveStage switched, fresh;
+    for (auto* d : { &switched, &fresh })
+    {
+        d->prepare (48000.0);
+        d->reset();
+    }
+    StereoBuffer silence (32);
+    silence.clear (32);
+    switched.type = DriveStage::soft;
+    switched.set_amount (0.252f);
+    for (int b = 0; b < 2; ++b) // the second block with the amount settled
+        switched.process (silence, 32);
+    switched.reset();
+    for (auto* d : { &switched, &fresh })
+    {
+        d->type = DriveStage::strong;
+        d->set_amount (0.147f);
+    }
+    std::vector<float> x[2] = { sine (300.0, 48000.0, 256, 0.9f), sine (1700.0, 48000.0, 256, 0.6f) }, y[2] = { x[0], x[1] };
+    for (int i = 0; i < 256; i += 32)
+    {
+        auto a = StereoBuffer::view (x[0].data() + i, x[1].data() + i, 32);
+        auto b = StereoBuffer::view (y[0].data() + i, y[1].data() + i, 32);
+        switched.process (a, 32);
+        fresh.process (b, 32);
+    }
+    EXPECT_EQ (x[0], y[0]);
+    EXPECT_EQ (x[1], y[1]);
+}
 
 TEST (DriveStage, StrongCurveFactorChangesWhenTheAmountSettles)
 {

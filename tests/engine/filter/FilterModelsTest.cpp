@@ -34,6 +34,31 @@ void render (FilterModel& m, std::vector<float>& x, float cutoff, float reso)
     run_blocks (x, 32, [&] (float* p, int n) { m.set (cutoff, reso); m.process (p, n); });
 }
 
+// A model given new values plays them at once: set to one cutoff and resonance and then to others
+// (the resonance alone, the cutoff alone, both, and back to the first), it gives what a model set to
+// the others only gives, on every oversampled model (the ladder glides to its values).
+TEST (FilterModels, NewValuesReplaceTheLastOnes)
+{
+    const std::pair<float, float> first { 900.0f, 0.2f };
+    const std::pair<float, float> seconds[] = { { 900.0f, 0.8f }, { 2500.0f, 0.2f }, { 2500.0f, 0.8f }, first };
+    for (int model = 0; model < 4; ++model)
+        for (const auto& [cutoff, reso] : seconds)
+        {
+            auto moved = make_model (model), fresh = make_model (model);
+            for (auto* m : { moved.get(), fresh.get() })
+                m->prepare (48000.0);
+            moved->set (first.first, first.second);
+            moved->set (cutoff, reso);
+            fresh->set (cutoff, reso);
+            moved->reset();
+            fresh->reset();
+            auto x = sine (300.0, 48000.0, 2048, 0.5f), y = x;
+            render (*moved, x, cutoff, reso);
+            render (*fresh, y, cutoff, reso);
+            ASSERT_EQ (x, y) << "model " << model << ", " << cutoff << " Hz, resonance " << reso;
+        }
+}
+
 double gain_at (int model, double rate, float cutoff, float reso, double freq)
 {
     constexpr float amp = 0.01f; // small enough that every model's saturation stays linear

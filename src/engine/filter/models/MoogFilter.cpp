@@ -25,7 +25,7 @@ void MoogFilter::set_cutoff (float cutoffHz) noexcept
 {
     cutoff = cutoffHz;
     if (cutoffHz > 0.0f && sample_rate > 0.0)
-        pole.set_target (std::exp (minus_two_pi_over_rate * cutoffHz));
+        pole.set_target (pole_of.get (minus_two_pi_over_rate * cutoffHz, [] (float a) { return std::exp (a); }));
 }
 
 void MoogFilter::set_resonance (float r) noexcept
@@ -360,42 +360,60 @@ struct MoogFilter::Quad
 void MoogFilter::process_b_two (MoogFilter& right, MoogFilter& otherLeft, MoogFilter& otherRight, float* left,
                                 float* rightChannel, float* otherL, float* otherR, int n) noexcept
 {
-    Quad quad (*this, right, otherLeft, otherRight);
+    MoogFilter* const four[4] = { this, &right, &otherLeft, &otherRight };
     float* const io[4] = { left, rightChannel, otherL, otherR };
-    if (quad.gliding)
+    bool gliding = false;
+    for (auto* f : four)
+        gliding = gliding || f->pole.is_smoothing() || f->res.is_smoothing();
+    if (gliding)
     {
+        Quad quad (*this, right, otherLeft, otherRight);
         for (int i = 0; i < n; ++i)
             quad.tick (io, i);
+        quad.store();
+        return;
     }
-    else
+
+    // Settled factors all block long: the vector kernel, its input curves over the block first.
+    // The lanes are filled from the four ladders as Quad fills its vectors (each voice's feedback
+    // curve takes its left model's gain).
+    MoogQuadLanes lanes;
+    for (int c = 0; c < 4; ++c)
     {
-        // Settled factors all block long: the vector kernel, its input curves over the block first.
-        MoogQuadLanes lanes;
-        for (int j = 0; j < 5; ++j)
-            _mm_store_ps (lanes.k[j], quad.settled[j]);
-        _mm_store_ps (lanes.feedback_gain, quad.feedback_gains);
+        const MoogFilter& f = *four[c];
+        const float p = f.pole.get_target();
+        const Step k = f.step_of (p, f.res.get_target(), f.T_B);
+        lanes.k[0][c] = p;
+        lanes.k[1][c] = k.drive;
+        lanes.k[2][c] = k.feedback;
+        lanes.k[3][c] = k.last;
+        lanes.k[4][c] = k.next;
+        lanes.feedback_gain[c] = four[c < 2 ? 0 : 2]->F;
         for (int j = 0; j < 4; ++j)
         {
-            _mm_store_ps (lanes.st[j], quad.st[j]);
-            _mm_store_ps (lanes.prev[j], quad.prev[j]);
+            lanes.st[j][c] = f.s[j];
+            lanes.prev[j][c] = f.previous_in[j];
         }
-        _mm_store_ps (lanes.t, quad.tv);
-        lanes.input_gain = D;
-        lanes.mix = Quad::q;
-        lanes.rest = 1.0f - Quad::q;
-        for (int done = 0; done < n; done += kSubBlockSize)
-        {
-            float* const part[4] = { left + done, rightChannel + done, otherL + done, otherR + done };
-            moog_quad_run (lanes, part, std::min (kSubBlockSize, n - done));
-        }
-        for (int j = 0; j < 4; ++j)
-        {
-            quad.st[j] = _mm_load_ps (lanes.st[j]);
-            quad.prev[j] = _mm_load_ps (lanes.prev[j]);
-        }
-        quad.tv = _mm_load_ps (lanes.t);
+        lanes.t[c] = f.t;
     }
-    quad.store();
+    lanes.input_gain = D;
+    lanes.mix = Quad::q;
+    lanes.rest = 1.0f - Quad::q;
+    for (int done = 0; done < n; done += kSubBlockSize)
+    {
+        float* const part[4] = { left + done, rightChannel + done, otherL + done, otherR + done };
+        moog_quad_run (lanes, part, std::min (kSubBlockSize, n - done));
+    }
+    for (int c = 0; c < 4; ++c)
+    {
+        MoogFilter& f = *four[c];
+        for (int j = 0; j < 4; ++j)
+        {
+            f.s[j] = lanes.st[j][c];
+            f.previous_in[j] = lanes.prev[j][c];
+        }
+        f.t = lanes.t[c];
+    }
 }
 
 } // namespace tessaron

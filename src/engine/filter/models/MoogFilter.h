@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/core/LastResult.h"
 #include "engine/filter/models/FilterModel.h"
 
 namespace tessaron
@@ -68,6 +69,7 @@ private:
     Smoother pole { 0.002f }, res { 0.002f };
     float cutoff = 200.0f;
     float minus_two_pi_over_rate = 0.0f;
+    LastResult pole_of; // the pole of the last cutoff's exponent
     float resonance = 0.0f;
     double sample_rate = -1.0;
 };

@@ -9,12 +9,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tessaron
 {
 
 void Oberheim1Filter::compute (double, double g, double r) noexcept
 {
+    // The factors depend on g and r alone: the same bits as last time leave them as they are.
+    const double key[2] = { g, r };
+    if (std::memcmp (key, computed_for, sizeof key) == 0)
+        return;
+    std::memcpy (computed_for, key, sizeof key);
     const double h = 1.0 / (1.0 + g);
     G = g * h;
     beta[0] = G * G * G * h;

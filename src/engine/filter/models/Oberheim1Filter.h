@@ -2,6 +2,8 @@
 
 #include "engine/filter/models/FilterModel.h"
 
+#include <limits>
+
 namespace tessaron
 {
 
@@ -25,6 +27,8 @@ private:
     // (1 + K) alpha0 and K alpha0, the drive's factors of the input and of the feedback sum, and
     // 1 - G, the pole's share of its memory.
     double drive_in = 1.0, drive_sum = 0.0, keep = 1.0;
+    // The g and r the factors were computed from (none yet: not numbers, which match no bits given).
+    double computed_for[2] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN() };
 
     struct Lanes;
 };
