@@ -56,7 +56,12 @@ void Buffer::copy_from (float* destination, const float* source, int n) noexcept
         std::memmove (destination, source, sizeof (float) * (size_t) n);
 }
 
-void Buffer::apply_gain (float* buffer, float gain, int n) noexcept { scale_block (buffer, gain, n); }
+void Buffer::apply_gain (float* buffer, float gain, int n) noexcept
+{
+    // x times 1 is x (a resonator or a stage at 0 dB): nothing to do.
+    if (gain != 1.0f)
+        scale_block (buffer, gain, n);
+}
 
 namespace
 {
