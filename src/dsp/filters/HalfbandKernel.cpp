@@ -572,6 +572,23 @@ void TanhScaledFrames (float* frames, int m, const float (&gain)[4], const float
 
 namespace
 {
+// run (delayed, flushed) with each flag as std::true_type or std::false_type: one build of a loop
+// for each pair of flags, chosen once per block.
+template <typename Run>
+HWY_INLINE void with_two_flags (bool delayed, bool flushed, Run&& run)
+{
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (delayed && flushed)
+        run (Yes {}, Yes {});
+    else if (delayed)
+        run (Yes {}, No {});
+    else if (flushed)
+        run (No {}, Yes {});
+    else
+        run (No {}, No {});
+}
+
 // The framework's twice-the-rate designs (the way up four stages, its delayed path three; the way
 // down three on both paths) on eight lanes to a vector; false elsewhere. (A template so that only
 // the width's own branch is compiled.)
@@ -593,16 +610,7 @@ bool tanh_pair (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, 
                 tanh_pair_in_place<4, 3, 3, 3, decltype (withDelay)::value, decltype (withFlush)::value> (
                     up, upFirst, upSecond, down, downFirst, downSecond, delayed, delay, TanhScale (gain, divisor), out, n);
             };
-            using Yes = std::true_type;
-            using No = std::false_type;
-            if (delay != nullptr && flush)
-                run (Yes {}, Yes {});
-            else if (delay != nullptr)
-                run (Yes {}, No {});
-            else if (flush)
-                run (No {}, Yes {});
-            else
-                run (No {}, No {});
+            with_two_flags (delay != nullptr, flush, run);
             return true;
         }
 #endif
@@ -615,16 +623,7 @@ bool tanh_pair (const HalfbandPairLanes& up, HalfbandPairLanes::State& upFirst, 
             tanh_pair_block<4, 3, 3, 3, decltype (withDelay)::value, decltype (withFlush)::value, DD> (
                 up, upFirst, upSecond, down, downFirst, downSecond, frames, delayed, delay, curve, y, n);
         };
-        using Yes = std::true_type;
-        using No = std::false_type;
-        if (delay != nullptr && flush)
-            run (Yes {}, Yes {});
-        else if (delay != nullptr)
-            run (Yes {}, No {});
-        else if (flush)
-            run (No {}, Yes {});
-        else
-            run (No {}, No {});
+        with_two_flags (delay != nullptr, flush, run);
         from_frames (y, out, n);
         return true;
     }
