@@ -124,12 +124,10 @@ BandlimitedWaveLookupTables::BandlimitedWaveLookupTables (double rate) : sample_
     const auto x = table_inputs (points);
 
     // values[i] is the wave at the phase x[i] = i / (points - 1).
-    auto fill = [] (Table& table, const std::vector<float>& values) { table.set_points (values); };
-
     std::vector<float> values (points);
     for (size_t i = 0; i < points; ++i)
         values[i] = (float) std::sin (two_pi * (double) x[i]);
-    fill (sine, values);
+    sine.set_points (values);
 
     const int bands = total_band_count();
     std::vector<int> saw_counts, triangle_counts;
@@ -163,10 +161,10 @@ BandlimitedWaveLookupTables::BandlimitedWaveLookupTables (double rate) : sample_
             const int band = order[index];
             for (size_t i = 0; i < points; ++i)
                 values[i] = (float) (saw_scale * sums[i]);
-            fill (*rising_saw[(size_t) band], values);
+            rising_saw[(size_t) band]->set_points (values);
             for (auto& v : values)
                 v = -v;
-            fill (*falling_saw[(size_t) band], values);
+            falling_saw[(size_t) band]->set_points (values);
         });
     }
     {
@@ -174,7 +172,7 @@ BandlimitedWaveLookupTables::BandlimitedWaveLookupTables (double rate) : sample_
         partial_sums (x, true, counts, [&] (size_t index, const std::vector<double>& sums) {
             for (size_t i = 0; i < points; ++i)
                 values[i] = (float) (triangle_scale * sums[i]);
-            fill (*triangle[(size_t) order[index]], values);
+            triangle[(size_t) order[index]]->set_points (values);
         });
     }
 
