@@ -25,6 +25,9 @@ public:
 
     void set_target (float x) noexcept
     {
+        // The usual call, every block: the target it has already.
+        if (x == target && ! jump)
+            return;
         if (jump)
         {
             current = target = x;

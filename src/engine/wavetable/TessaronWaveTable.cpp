@@ -491,6 +491,12 @@ namespace
             return blend (lower, upper, f.fraction);
         };
 
+        switch (reader_detail::level_taken (l.fraction))
+        {
+            case reader_detail::LevelTaken::lower: return level_value (l.lower);
+            case reader_detail::LevelTaken::upper: return level_value (l.upper);
+            case reader_detail::LevelTaken::both: break;
+        }
         return blend (level_value (l.lower), level_value (l.upper), l.fraction);
     }
 } // namespace

@@ -65,7 +65,11 @@ void ReadPoints (const float* HWY_RESTRICT data, int frame_length, int frames, i
             const VF d = hn::GatherIndex (df, data, hn::Add (p.upper, rowUpper));
             return blend (blend (a, b, p.fraction), blend (c, d, p.fraction), f.fraction);
         };
-        hn::StoreU (blend (level_value (l.lower), level_value (l.upper), l.fraction), df, out + i);
+        // A weight of exactly 0 or 1 takes that level's value alone, as the one-point read does.
+        const VF lower = level_value (l.lower), upper = level_value (l.upper);
+        const VF both = blend (lower, upper, l.fraction);
+        hn::StoreU (hn::IfThenElse (hn::Eq (l.fraction, zero), lower, hn::IfThenElse (hn::Eq (l.fraction, one), upper, both)), df,
+                    out + i);
     }
 
     for (; i < n; ++i)

@@ -33,6 +33,19 @@ inline Axis locate (float scaled, int count) noexcept
 
 inline float blend (float a, float b, float t) noexcept { return a * (1.0f - t) + b * t; }
 
+// Which of a point's two levels its read takes alone: at a weight of exactly 0 or 1 the blend gives
+// that level's value (a * 1 + b * 0 is a, but for the sign of a zero), so the other is not read.
+enum class LevelTaken
+{
+    both,
+    lower,
+    upper
+};
+inline LevelTaken level_taken (float fraction) noexcept
+{
+    return fraction == 0.0f ? LevelTaken::lower : fraction == 1.0f ? LevelTaken::upper : LevelTaken::both;
+}
+
 inline float read_one (const float* data, int frame_length, int frames, int levels, float phase, float frame_position,
                        float level) noexcept
 {
@@ -53,6 +66,12 @@ inline float read_one (const float* data, int frame_length, int frames, int leve
         const float upper = blend (at (p.lower, f.upper, lv), at (p.upper, f.upper, lv), p.fraction);
         return blend (lower, upper, f.fraction);
     };
+    switch (level_taken (l.fraction))
+    {
+        case LevelTaken::lower: return level_value (l.lower);
+        case LevelTaken::upper: return level_value (l.upper);
+        case LevelTaken::both: break;
+    }
     return blend (level_value (l.lower), level_value (l.upper), l.fraction);
 }
 } // namespace reader_detail

@@ -36,7 +36,8 @@ HWY_INLINE hn::Vec<DI> truncate_in_range (DI di, VF v)
 }
 
 // The table's constants for a read at one level: the level's two entries and their weight, as each
-// point's read finds them (a level's rows begin frame_length x frames x level entries in).
+// point's read finds them (a level's rows begin frame_length x frames x level entries in); at a
+// weight of 0 or 1, as there, only the level taken is read.
 template <class DF>
 struct LevelReadLanes
 {
@@ -55,7 +56,8 @@ struct LevelReadLanes
     const float* HWY_RESTRICT data;
     int frame_length, frames;
     VF zero, one, phase_scale, frame_scale, level_fraction;
-    VI fl, level_lower, level_upper;
+    VI fl, level_lower, level_upper, level_alone;
+    bool one_level = false; // the level's weight is 0 or 1: level_alone's rows are the read
 
     HWY_INLINE LevelReadLanes (const WavetableLevelRead& t)
         : data (t.data),
@@ -71,6 +73,9 @@ struct LevelReadLanes
         level_lower = hn::Set (di, t.frame_length * t.frames * l.lower);
         level_upper = hn::Set (di, t.frame_length * t.frames * l.upper);
         level_fraction = hn::Set (df, l.fraction);
+        const auto taken = reader_detail::level_taken (l.fraction);
+        one_level = taken != reader_detail::LevelTaken::both;
+        level_alone = taken == reader_detail::LevelTaken::upper ? level_upper : level_lower;
     }
 
     // As the scalar locate: clamp into 0..count-1, the lower index kept below the last entry.
@@ -111,6 +116,8 @@ struct LevelReadLanes
             const VF d = hn::GatherIndex (df, data, hn::Add (p.upper, rowUpper));
             return blend (blend (a, b, p.fraction), blend (c, d, p.fraction), f.fraction);
         };
+        if (one_level)
+            return level_value (level_alone);
         return blend (level_value (level_lower), level_value (level_upper), level_fraction);
     }
 };
