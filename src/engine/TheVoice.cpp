@@ -285,7 +285,7 @@ float TheVoice::update_pitch (bool noteStart) noexcept
 
 float TheVoice::note_pitch (bool noteStart) noexcept
 {
-    const auto note = getCurrentlyPlayingNote();
+    const auto& note = currentlyPlayingNote; // read in place: a note is some fifty bytes
     auto* tuning = shared.tuning;
     float b;
     if (noteStart)

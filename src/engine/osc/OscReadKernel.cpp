@@ -47,8 +47,10 @@ using namespace osc_shape_lanes;
 using D = hn::ScalableTag<float>;
 
 // The pass for one shape path and one way of taking the coordinates' controls and offsets, its
-// constants built here so that they stay in registers through the loop.
-template <Path path, class Kind>
+// constants built here so that they stay in registers through the loop. Usual: the block neither
+// wraps nor crushes to the grid, and the table has two frames or more (so that the loop asks none
+// of that at each step).
+template <Path path, class Kind, bool Usual>
 void run_pass (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s, const float* HWY_RESTRICT sine,
                float* HWY_RESTRICT phase_out, float* HWY_RESTRICT frame_out, float* HWY_RESTRICT l, float* HWY_RESTRICT r,
                float left, float right, int n)
@@ -63,11 +65,11 @@ void run_pass (const ScanCoordinates& c, const WavetableLevelRead& t, const OscS
     for (; i + lanes <= n; i += lanes)
     {
         hn::Vec<D> phase, frame;
-        coordinates.template at<Kind> (i, phase, frame);
+        coordinates.template at<Kind, Usual> (i, phase, frame);
         hn::StoreU (phase, d, phase_out + i);
         hn::StoreU (frame, d, frame_out + i);
         // The coordinates lie in 0..1 or are NaN: the read need not hold them to the table.
-        const auto y = shape_value<path> (d, shape, table.template read<true> (phase, frame), sine, i);
+        const auto y = shape_value<path> (d, shape, table.template read<true, Usual> (phase, frame), sine, i);
         hn::StoreU (hn::Add (hn::LoadU (d, l + i), hn::Mul (a, y)), d, l + i);
         hn::StoreU (hn::Add (hn::LoadU (d, r + i), hn::Mul (b, y)), d, r + i);
     }
@@ -79,29 +81,32 @@ using Pass = void (*) (const ScanCoordinates&, const WavetableLevelRead&, const 
                        float*, float, float, int);
 
 // The passes of one way of taking the coordinates, one per shape path (in the paths' order).
-template <bool F, bool V, bool H>
+template <bool F, bool V, bool H, bool U>
 constexpr std::array<Pass, 6> passes_of_kind()
 {
     using K = CoordinateKind<F, V, H>;
-    return { run_pass<plain, K>,         run_pass<masked, K>,    run_pass<fading, K>,
-             run_pass<masked_fading, K>, run_pass<eight_bit, K>, run_pass<eight_bit_gated, K> };
+    return { run_pass<plain, K, U>,         run_pass<masked, K, U>,    run_pass<fading, K, U>,
+             run_pass<masked_fading, K, U>, run_pass<eight_bit, K, U>, run_pass<eight_bit_gated, K, U> };
 }
 
-// Every pass, by the way of taking the controls (fixed or not), the vertical and the horizontal
-// offsets (each one for the block or not), then the shape path.
-constexpr std::array<std::array<Pass, 6>, 8> passes {
-    passes_of_kind<false, false, false>(), passes_of_kind<false, false, true>(), passes_of_kind<false, true, false>(),
-    passes_of_kind<false, true, true>(),   passes_of_kind<true, false, false>(), passes_of_kind<true, false, true>(),
-    passes_of_kind<true, true, false>(),   passes_of_kind<true, true, true>(),
+// Every pass, by the usual block or not, the way of taking the controls (fixed or not), the
+// vertical and the horizontal offsets (each one for the block or not), then the shape path.
+template <bool U>
+constexpr std::array<std::array<Pass, 6>, 8> passes_of_usual {
+    passes_of_kind<false, false, false, U>(), passes_of_kind<false, false, true, U>(), passes_of_kind<false, true, false, U>(),
+    passes_of_kind<false, true, true, U>(),   passes_of_kind<true, false, false, U>(), passes_of_kind<true, false, true, U>(),
+    passes_of_kind<true, true, false, U>(),   passes_of_kind<true, true, true, U>(),
 };
+constexpr std::array<std::array<std::array<Pass, 6>, 8>, 2> passes { passes_of_usual<false>, passes_of_usual<true> };
 } // namespace
 
 void ReadShapePanned (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s, const float* sine,
                       float* phase_out, float* frame_out, float* l, float* r, float left, float right, int n)
 {
     // Each way of taking the controls and offsets, and the shape's path, decided once for the block.
+    const bool usual = ! c.wrap_y && ! c.grid && t.frame_length > 1 && t.frames > 1;
     const int kind = (c.fixed_controls ? 4 : 0) + (c.fixed_vertical ? 2 : 0) + (c.fixed_horizontal ? 1 : 0);
-    passes[(size_t) kind][(size_t) path_of (s)](c, t, s, sine, phase_out, frame_out, l, r, left, right, n);
+    passes[usual ? 1 : 0][(size_t) kind][(size_t) path_of (s)](c, t, s, sine, phase_out, frame_out, l, r, left, right, n);
 }
 
 } // namespace tessaron::HWY_NAMESPACE

@@ -99,7 +99,8 @@ struct CoordinateLanes
         }
     }
 
-    template <class Kind>
+    // Plain: the block neither wraps nor crushes to the grid (known to the caller).
+    template <class Kind, bool Plain = false>
     HWY_INLINE void at (int i, V& phase, V& frame) const
     {
         const V b2 = Kind::fixed ? fixed_bio : hn::LoadU (d, bios + i);
@@ -109,9 +110,9 @@ struct CoordinateLanes
         V v = hn::Add (hn::Add (Kind::fixed_vertical ? vertical0 : hn::LoadU (d, verticals + i), X), half);
         V h = hn::Add (hn::Add (hn::Mul (Y, frame_scale), half),
                        Kind::fixed_horizontal ? horizontal0 : hn::LoadU (d, horizontals + i));
-        if (wrap)
+        if (! Plain && wrap)
             v = hn::Sub (v, hn::Floor (v));
-        if (grid)
+        if (! Plain && grid)
         {
             const V k = Kind::fixed ? fixed_crush : hn::LoadU (d, crushes + i);
             const auto on = hn::Gt (k, zero);

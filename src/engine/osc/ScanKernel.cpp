@@ -319,7 +319,6 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
         const V sync = hn::Set (d, g.sync), width = hn::Sub (one, hn::Set (d, g.pwm));
         const V b = hn::Set (d, g.circle), twoOneMinusB = hn::Mul (hn::Set (d, 2.0f), hn::Sub (one, b));
         const V sizeLine = hn::Mul (hn::Set (d, g.size_line), hn::Set (d, 1.0019f)), size = hn::Set (d, g.size);
-        const V t = hn::Set (d, g.rose_amount);
         float own[4];
         const float* directions = g.flat_directions;
         if (directions == nullptr)
@@ -329,8 +328,8 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
         }
         const V cxForward = hn::Set (d, directions[0]), cyForward = hn::Set (d, directions[1]);
         const V cxBackward = hn::Set (d, directions[2]), cyBackward = hn::Set (d, directions[3]);
-        // The radius as the general path weighs it: rose * 0 + 1 * radius, times size, times a half.
-        const V keepRadius = hn::Sub (one, t);
+        // The general path weighs the radius as rose * t + (1 - t) * radius; here t is 0, and
+        // 0 * 0 + 1 * radius is the radius itself (a root, so never -0), NaN included.
         for (; i + lanes <= n; i += lanes)
         {
             const V p = hn::LoadU (d, phase + i);
@@ -339,7 +338,7 @@ void ScanGeometryBlock (const ScanGeometry& g, const float* phase, const float* 
             V along = hn::Sub (hn::Add (b, hn::Mul (twoOneMinusB, c)), one);
             along = hn::Mul (along, sizeLine);
             const V radius = hn::Sqrt (hn::Mul (along, along));
-            const V R = hn::Mul (hn::Mul (hn::Add (hn::Mul (zero, t), hn::Mul (keepRadius, radius)), size), half);
+            const V R = hn::Mul (hn::Mul (radius, size), half);
             // A NaN along (a NaN size) gives a NaN radius, whichever direction it takes.
             const auto back = hn::Lt (along, zero);
             hn::StoreU (hn::Mul (hn::IfThenElse (back, cxBackward, cxForward), R), d, x_out + i);

@@ -80,10 +80,11 @@ struct LevelReadLanes
 
     // As the scalar locate: clamp into 0..count-1, the lower index kept below the last entry.
     // Inside: the position is known to lie in 0..count-1 already, where the clamp keeps it as it is.
-    template <bool Inside = false>
+    // Several: the axis is known to have two entries or more.
+    template <bool Inside = false, bool Several = false>
     HWY_INLINE AxisV locate (VF scaled, int count) const
     {
-        if (count <= 1)
+        if (! Several && count <= 1)
             return AxisV { hn::Zero (di), hn::Zero (di), zero };
         VF x = scaled;
         if constexpr (! Inside)
@@ -99,12 +100,13 @@ struct LevelReadLanes
     HWY_INLINE VF blend (VF a, VF b, VF t) const { return hn::Add (hn::Mul (a, hn::Sub (one, t)), hn::Mul (b, t)); }
 
     // The points' reads. Inside: every position lies in 0..1 or is NaN (as held there by a clamp
-    // that lets NaN through): NaN reads as 0 and the rest, scaled, in the table already.
-    template <bool Inside = false>
+    // that lets NaN through): NaN reads as 0 and the rest, scaled, in the table already. Several:
+    // the table has two points a frame or more and two frames or more (the caller has seen to it).
+    template <bool Inside = false, bool Several = false>
     HWY_INLINE VF read (VF phase, VF frame_position) const
     {
-        const AxisV p = locate<Inside> (hn::Mul (sanitize (phase), phase_scale), frame_length);
-        const AxisV f = locate<Inside> (hn::Mul (sanitize (frame_position), frame_scale), frames);
+        const AxisV p = locate<Inside, Several> (hn::Mul (sanitize (phase), phase_scale), frame_length);
+        const AxisV f = locate<Inside, Several> (hn::Mul (sanitize (frame_position), frame_scale), frames);
         const VI frameLower = hn::Mul (fl, f.lower), frameUpper = hn::Mul (fl, f.upper);
         auto level_value = [&] (VI levelRow)
         {
