@@ -13,6 +13,9 @@
 #define TESSARON_BUS_MIX_SCALAR
 namespace tessaron::bus_mix_detail
 {
+// Effect sends of exactly 0 (the strip switched off) leave the effect bus as it is.
+inline bool sends_to_fx (const BusSends& s) noexcept { return s.fx_left != 0.0f || s.fx_right != 0.0f; }
+
 inline void mix_one (const BusSends& s, const float* e, const float* l, const float* r, const BusTargets& o,
                      int i) noexcept
 {
@@ -21,8 +24,11 @@ inline void mix_one (const BusSends& s, const float* e, const float* l, const fl
     const float R = g * r[i] * s.scale;
     o.main_l[i] += s.main_left * L;
     o.main_r[i] += s.main_right * R;
-    o.fx_l[i] += s.fx_left * L;
-    o.fx_r[i] += s.fx_right * R;
+    if (sends_to_fx (s))
+    {
+        o.fx_l[i] += s.fx_left * L;
+        o.fx_r[i] += s.fx_right * R;
+    }
 }
 } // namespace tessaron::bus_mix_detail
 #endif
@@ -32,7 +38,12 @@ namespace tessaron::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-void MixIntoBuses (const BusSends& s, const float* e, const float* l, const float* r, const BusTargets& o, int n)
+namespace
+{
+// UnitMain: both main sends are exactly 1, so that 1 x L is L (NaN included). Fx: the effect
+// sends are not both 0.
+template <bool UnitMain, bool Fx>
+void mix_lanes (const BusSends& s, const float* e, const float* l, const float* r, const BusTargets& o, int n)
 {
     const hn::CappedTag<float, 8> d;
     const int N = (int) hn::Lanes (d);
@@ -50,13 +61,26 @@ void MixIntoBuses (const BusSends& s, const float* e, const float* l, const floa
         const auto g = hn::Mul (hn::LoadU (d, e + i), amount);
         const auto L = hn::Mul (hn::Mul (g, hn::LoadU (d, l + i)), scale);
         const auto R = hn::Mul (hn::Mul (g, hn::LoadU (d, r + i)), scale);
-        hn::StoreU (hn::Add (hn::LoadU (d, mainL + i), hn::Mul (ml, L)), d, mainL + i);
-        hn::StoreU (hn::Add (hn::LoadU (d, mainR + i), hn::Mul (mr, R)), d, mainR + i);
-        hn::StoreU (hn::Add (hn::LoadU (d, fxL + i), hn::Mul (fl, L)), d, fxL + i);
-        hn::StoreU (hn::Add (hn::LoadU (d, fxR + i), hn::Mul (fr, R)), d, fxR + i);
+        hn::StoreU (hn::Add (hn::LoadU (d, mainL + i), UnitMain ? L : hn::Mul (ml, L)), d, mainL + i);
+        hn::StoreU (hn::Add (hn::LoadU (d, mainR + i), UnitMain ? R : hn::Mul (mr, R)), d, mainR + i);
+        if constexpr (Fx)
+        {
+            hn::StoreU (hn::Add (hn::LoadU (d, fxL + i), hn::Mul (fl, L)), d, fxL + i);
+            hn::StoreU (hn::Add (hn::LoadU (d, fxR + i), hn::Mul (fr, R)), d, fxR + i);
+        }
     }
     for (; i < n; ++i)
         bus_mix_detail::mix_one (s, e, l, r, o, i);
+}
+} // namespace
+
+void MixIntoBuses (const BusSends& s, const float* e, const float* l, const float* r, const BusTargets& o, int n)
+{
+    const bool unitMain = s.main_left == 1.0f && s.main_right == 1.0f, fx = bus_mix_detail::sends_to_fx (s);
+    if (unitMain)
+        fx ? mix_lanes<true, true> (s, e, l, r, o, n) : mix_lanes<true, false> (s, e, l, r, o, n);
+    else
+        fx ? mix_lanes<false, true> (s, e, l, r, o, n) : mix_lanes<false, false> (s, e, l, r, o, n);
 }
 
 } // namespace tessaron::HWY_NAMESPACE

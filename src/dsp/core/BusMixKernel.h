@@ -5,7 +5,8 @@ namespace tessaron
 
 // What a voice's settled block adds into the main and effect buses: g = envelope[i] * amount,
 // L = g * left[i] * scale, R = g * right[i] * scale, then main_left * L into the main bus's left,
-// main_right * R into its right, and fx_left * L, fx_right * R into the effect bus.
+// main_right * R into its right, and fx_left * L, fx_right * R into the effect bus (unless both
+// effect sends are exactly 0: the strip is off, and the effect bus is left as it is).
 struct BusSends
 {
     float amount = 1.0f, scale = 1.0f;
