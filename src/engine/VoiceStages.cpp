@@ -211,7 +211,9 @@ int VoiceStages::get_vibe_selection() noexcept
 void VoiceStages::process (StereoBuffer& io, int n) noexcept
 {
     vibe.select (get_vibe_selection());
-    vibe.process (io, n);
+    // The vibe's first step does nothing: while it stands alone it need not be called.
+    if (vibe.get_current() != none || vibe.is_switching())
+        vibe.process (io, n);
 
     bite_switch.set_on (settings.bite_on);
     bite_switch.process (io, n);

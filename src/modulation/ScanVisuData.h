@@ -105,9 +105,14 @@ struct ScanVisuData
     /** Writes every point i of x and y whose `counter++ & every` is 0, as add_point does. */
     void add_points (int v, const float* x, const float* y, int n, unsigned every, unsigned& counter) noexcept
     {
-        // Nobody looks: the trails are left alone (a display that opens sees them fill).
+        // Nobody looks: the trails are left alone (a display that opens sees them fill). The test
+        // is inlined where the voices feed; the writing is not.
         if (! is_voice (v) || watchers.load (std::memory_order_relaxed) <= 0)
             return;
+        write_points (v, x, y, n, every, counter);
+    }
+    [[gnu::noinline]] void write_points (int v, const float* x, const float* y, int n, unsigned every, unsigned& counter) noexcept
+    {
         auto& count = write_count[(std::size_t) v];
         int k = count.load (std::memory_order_relaxed);
         auto* row_start = points.data() + ((std::size_t) v << shift);

@@ -19,12 +19,9 @@ void SwitchableStage::prepare (double rate)
     fade.set_jump();
 }
 
-void SwitchableStage::process (StereoBuffer& io, int n) noexcept
+void SwitchableStage::run (StereoBuffer& io, int n) noexcept
 {
     jassert (n <= kSubBlockSize);
-
-    if (fade.current == 0.0f && fade.target == 0.0f)
-        return;
 
     if (fade.current == 1.0f && fade.target == 1.0f)
     {

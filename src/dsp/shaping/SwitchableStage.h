@@ -21,12 +21,20 @@ public:
     // The next set_on is taken at once (a reset must not fade in from silence).
     void set_jump() noexcept { fade.set_jump(); }
     void prepare (double rate);
-    void process (StereoBuffer& io, int n) noexcept;
+    // Faded fully out, the block is left as it is (the test inlined where the stage runs).
+    void process (StereoBuffer& io, int n) noexcept
+    {
+        if (fade.current == 0.0f && fade.target == 0.0f)
+            return;
+        run (io, n);
+    }
 
     // Whether process runs the step alone (faded fully in, no fade running).
     bool is_fully_on() const noexcept { return fade.current == 1.0f && fade.target == 1.0f; }
 
 private:
+    void run (StereoBuffer& io, int n) noexcept;
+
     Smoother fade { 0.02f };
     Step step;
     Buffer dry_left { kSubBlockSize }, dry_right { kSubBlockSize };

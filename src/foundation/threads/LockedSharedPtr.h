@@ -82,21 +82,10 @@ public:
         holds what that adopt handed out, the lock is not needed: the copy is the newest. */
     bool adopt (std::shared_ptr<T>& copy)
     {
+        // The usual call, inlined where it is made; the lock's way is not.
         if (holds_newest (copy))
             return true;
-
-        if (! lock.tryEnter())
-            return false;
-
-        if (current != pending)
-            current = pending;
-
-        copy = current;
-        // The object first, then the generation it stands for (read in the opposite order).
-        adopted_object.store (current.get(), std::memory_order_relaxed);
-        adopted_generation.store (published.load (std::memory_order_relaxed), std::memory_order_release);
-        lock.exit();
-        return true;
+        return adopt_under_lock (copy);
     }
 
     /** Audio side: whether `copy` is what the last adopt under the lock handed out and nothing
@@ -130,6 +119,22 @@ public:
     mutable juce::SpinLock lock;
 
 private:
+    [[gnu::noinline]] bool adopt_under_lock (std::shared_ptr<T>& copy)
+    {
+        if (! lock.tryEnter())
+            return false;
+
+        if (current != pending)
+            current = pending;
+
+        copy = current;
+        // The object first, then the generation it stands for (read in the opposite order).
+        adopted_object.store (current.get(), std::memory_order_relaxed);
+        adopted_generation.store (published.load (std::memory_order_relaxed), std::memory_order_release);
+        lock.exit();
+        return true;
+    }
+
     std::shared_ptr<T> current;
     std::shared_ptr<T> pending;
     // Counts publications (changed under the lock); the last adopt under the lock notes which
