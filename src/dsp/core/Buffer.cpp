@@ -156,11 +156,38 @@ StereoBuffer& StereoBuffer::operator= (StereoBuffer&& other) noexcept
 
 void StereoBuffer::clear (int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    // Mostly a voice's block of 32 samples: four at a time in place, rather than a library call
+    // for each side (the compiler makes one of a plain loop).
+    // The sides as locals: a store through them cannot then move them.
+    float* const left = l;
+    float* const right = r;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 8 <= n; i += 8)
     {
-        l[i] = 0.0f;
-        r[i] = 0.0f;
+        _mm_storeu_ps (left + i, zero);
+        _mm_storeu_ps (left + i + 4, zero);
+        _mm_storeu_ps (right + i, zero);
+        _mm_storeu_ps (right + i + 4, zero);
     }
+    if (i + 4 <= n)
+    {
+        _mm_storeu_ps (left + i, zero);
+        _mm_storeu_ps (right + i, zero);
+        i += 4;
+    }
+    switch (n - i)
+    {
+        case 3: left[i + 2] = right[i + 2] = 0.0f; [[fallthrough]];
+        case 2: left[i + 1] = right[i + 1] = 0.0f; [[fallthrough]];
+        case 1: left[i] = right[i] = 0.0f; break;
+        default: break;
+    }
+#else
+    for (; i < n; ++i)
+        left[i] = right[i] = 0.0f;
+#endif
 }
 
 void copy_samples (const float* source, float* destination, int n) noexcept

@@ -20,7 +20,7 @@ struct Axis
     float fraction = 0.0f;
 };
 
-inline Axis locate (float scaled, int count) noexcept
+[[gnu::always_inline]] inline Axis locate (float scaled, int count) noexcept
 {
     if (count <= 1)
         return {};

@@ -117,6 +117,26 @@ TEST (Buffer, BlockOperations)
         EXPECT_EQ (v, 0.0f);
 }
 
+// A clear of n samples zeroes the first n of each side (as +0) and nothing after them, over
+// lengths that end on and between groups of four.
+TEST (Buffer, StereoClearZeroesExactlyTheBlock)
+{
+    for (int n : { 0, 1, 2, 3, 4, 5, 7, 8, 31, 32, 35 })
+    {
+        StereoBuffer s (40);
+        for (int i = 0; i < 40; ++i)
+            s.l[i] = s.r[i] = -1.0f - (float) i;
+        s.clear (n);
+        for (int i = 0; i < 40; ++i)
+        {
+            const float expected = i < n ? 0.0f : -1.0f - (float) i;
+            ASSERT_EQ (s.l[i], expected) << "n " << n << " at " << i;
+            ASSERT_EQ (s.r[i], expected) << "n " << n << " at " << i;
+            ASSERT_FALSE (i < n && std::signbit (s.l[i])) << "n " << n << " at " << i;
+        }
+    }
+}
+
 class BufferMix : public ::testing::TestWithParam<int> {};
 
 // Every length crosses a different mix of whole vectors and single steps.
