@@ -4,7 +4,8 @@ namespace tessaron
 {
 
 // One PipelinedHilbert's block for hilbert_pipelines_in_lanes: its pipeline (the layout
-// hilbert_pipeline_wide keeps), its input and the pair's outputs.
+// hilbert_pipeline_wide keeps), its input and the pair's outputs (a and b null: none written, the
+// pipeline stepped all the same).
 struct HilbertPipelineLane
 {
     float (*state)[8];

@@ -70,7 +70,10 @@ void PipelinedHilbert::process_block (const float* x, float* out_a, float* out_b
     for (int done = 0; done < n; done += chunk)
     {
         const int m = std::min (chunk, n - done);
-        run (x + done, out_a + done, out_b + done, m);
+        if (out_a != nullptr)
+            run (x + done, out_a + done, out_b + done, m);
+        else
+            run (x + done, nullptr, nullptr, m);
     }
 }
 
@@ -154,6 +157,9 @@ void PipelinedHilbert::run (const float* x, float* out_a, float* out_b, int n) n
     _mm_store_ps (state[0] + 4, inB2), _mm_store_ps (state[1] + 4, inB1), _mm_store_ps (state[2] + 4, yB1),
         _mm_store_ps (state[3] + 4, yB0);
 
+    if (out_a == nullptr)
+        return;
+
     // Three more steps, not kept, bring the block's last samples out of section 3; what section 0
     // takes in them reaches no output of this block.
     const __m128 none = _mm_setzero_ps();
@@ -164,6 +170,12 @@ void PipelinedHilbert::run (const float* x, float* out_a, float* out_b, int n) n
     // Sample i's pair: chain 1 of sample i - 1 (step i + 2), chain 2 of sample i (step i + 3).
     hilbert_unpack_pairs<2> (pairs, out_a, out_b, n);
 #else
+    if (out_a == nullptr)
+    {
+        float a[chunk], b[chunk];
+        plain.process_block (x, a, b, n);
+        return;
+    }
     plain.process_block (x, out_a, out_b, n);
 #endif
 }

@@ -246,7 +246,8 @@ private:
 class PipelinedHilbert
 {
 public:
-    // out_a and out_b receive the pair of each x (chain 1's output one sample late, chain 2's).
+    // out_a and out_b receive the pair of each x (chain 1's output one sample late, chain 2's);
+    // with both null the pipeline steps on without writing them, left as it would be with them.
     void process_block (const float* x, float* out_a, float* out_b, int n) noexcept;
     void reset() noexcept;
 
@@ -260,7 +261,8 @@ public:
     };
     // process_block of several pipelines over the same n samples: eight at a time side by side in
     // vector lanes where the machine allows (a group of fewer than in_lanes_from runs each alone);
-    // each pipeline gives and keeps what its own process_block would.
+    // each pipeline gives and keeps what its own process_block would (a block whose a and b are
+    // null steps its pipeline without writing them).
     static void process_blocks (const Block* blocks, int count, int n) noexcept;
     static constexpr int in_lanes_from = 3;
 

@@ -314,9 +314,12 @@ uint32_t bits (float x)
 class HilbertPipelineLanes : public ::testing::TestWithParam<int> {};
 
 // Pipelines run side by side in vector lanes give, block for block, what each gives alone: the
-// same pairs bit for bit. Blocks of every length up to a sub-block's and beyond; some pipelines sit
-// a block out (they run alone that block and join the lanes again with what their own run left),
-// one restarts now and then, and the counts leave short groups and groups too small for the lanes.
+// same pairs bit for bit, and the same memories byte for byte. Blocks of every length up to a
+// sub-block's and beyond; some pipelines sit a block out (they run alone that block and join the
+// lanes again with what their own run left), one restarts now and then, and the counts leave short
+// groups and groups too small for the lanes. Some blocks want no pair from some pipelines (in the
+// lanes or alone) and some from none: those step their memories as the others, which is seen in
+// the memories and in every pair they give later.
 TEST_P (HilbertPipelineLanes, EachGivesWhatItsOwnBlocksGive)
 {
     const int count = GetParam();
@@ -343,19 +346,27 @@ TEST_P (HilbertPipelineLanes, EachGivesWhatItsOwnBlocksGive)
             together[(size_t) (block % count)].reset();
             alone[(size_t) (block % count)].reset();
         }
+        // Without a pair: now and then every pipeline, else a scattering of them.
+        auto withoutPair = [&] (int k) { return block % 9 == 6 || (block % 9 > 2 && (block + 3 * k) % 4 == 1); };
         std::vector<PipelinedHilbert::Block> blocks;
         for (int k = 0; k < count; ++k)
         {
             const float* in = x[(size_t) k].data() + done;
+            float* const pa = withoutPair (k) ? nullptr : outA[(size_t) k].data();
+            float* const pb = withoutPair (k) ? nullptr : outB[(size_t) k].data();
             if ((block + k) % 5 == 4)
-                together[(size_t) k].process_block (in, outA[(size_t) k].data(), outB[(size_t) k].data(), n);
+                together[(size_t) k].process_block (in, pa, pb, n);
             else
-                blocks.push_back ({ &together[(size_t) k], in, outA[(size_t) k].data(), outB[(size_t) k].data() });
+                blocks.push_back ({ &together[(size_t) k], in, pa, pb });
         }
         PipelinedHilbert::process_blocks (blocks.data(), (int) blocks.size(), n);
         for (int k = 0; k < count; ++k)
         {
             alone[(size_t) k].process_block (x[(size_t) k].data() + done, refA.data(), refB.data(), n);
+            ASSERT_EQ (std::memcmp (&together[(size_t) k], &alone[(size_t) k], sizeof (PipelinedHilbert)), 0)
+                << "pipeline " << k << " block " << block;
+            if (withoutPair (k))
+                continue;
             for (int i = 0; i < n; ++i)
             {
                 ASSERT_EQ (bits (outA[(size_t) k][(size_t) i]), bits (refA[(size_t) i]))
