@@ -173,7 +173,10 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
             _mm256_store_ps (ys[j - 2][history - lag[s] - 2], mem[1][j]);
         }
 
-    // The block's inputs, eight samples of eight pipelines at a time.
+    // The block's inputs, eight samples of eight pipelines at a time, and the sum of their sizes
+    // per pipeline (every input is within the bound where the sum is; NaN is not).
+    const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    __m256 sizes = _mm256_setzero_ps();
     for (int i0 = 0; i0 < n; i0 += 8)
     {
         __m256 r[8];
@@ -191,8 +194,12 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
         }
         transpose_eight (r);
         for (int i = 0; i < 8; ++i)
+        {
             _mm256_store_ps (xs[history + i0 + i], r[i]);
+            sizes = _mm256_add_ps (sizes, _mm256_and_ps (r[i], magnitude));
+        }
     }
+    const int within = _mm256_movemask_ps (_mm256_cmp_ps (sizes, _mm256_set1_ps (PipelinedHilbert::input_bound), _CMP_LE_OQ));
 
     // y = c (x + y2) - x2 per section and chain, as the plain form. The later sections first take
     // the samples they lag by (their inputs are in the streams already); then each chain's four
@@ -210,11 +217,20 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
                         _mm256_load_ps (input[row - 2]));
                     _mm256_store_ps (ys[j][row], y);
                 }
-    // A lane whose a is null wants no pair (its b is null too); with none wanting one, the pairs
-    // are not transposed out and section 3 keeps only the rows its memories are taken from.
+    // Each pipeline's inputs still bounded; a pipeline whose pair is optional then wants none. With
+    // none wanting one, the pairs are not transposed out and section 3 keeps only the rows its
+    // memories are taken from.
+    bool wanted[8] {};
     bool outputs = false;
     for (int v = 0; v < count; ++v)
-        outputs = outputs || lanes[v].a != nullptr;
+    {
+        bool* const bounded = lanes[v].bounded;
+        const bool still = bounded != nullptr && *bounded && (within >> v & 1) != 0;
+        if (bounded != nullptr)
+            *bounded = still;
+        wanted[v] = ! (lanes[v].optional && still);
+        outputs = outputs || wanted[v];
+    }
     const int kept = std::min (n, lag[3] + 2);
     for (int c = 0; c < 2; ++c)
         if (outputs)
@@ -229,7 +245,7 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
         const float (*const from)[8] = ys[6 + chain] + history - (chain == 0 ? 1 : 0);
         float* out[8];
         for (int v = 0; v < 8; ++v)
-            out[v] = v < count && lanes[v].a != nullptr ? (chain == 0 ? lanes[v].a : lanes[v].b) : spareOut;
+            out[v] = v < count && wanted[v] ? (chain == 0 ? lanes[v].a : lanes[v].b) : spareOut;
         int i0 = 0;
         for (; i0 + 8 <= n; i0 += 8)
         {

@@ -4,14 +4,16 @@ namespace tessaron
 {
 
 // One PipelinedHilbert's block for hilbert_pipelines_in_lanes: its pipeline (the layout
-// hilbert_pipeline_wide keeps), its input and the pair's outputs (a and b null: none written, the
-// pipeline stepped all the same).
+// hilbert_pipeline_wide keeps), its input, the pair's outputs, and PipelinedHilbert::process_block's
+// `bounded` and `optional` (the outputs not written where both hold after the block).
 struct HilbertPipelineLane
 {
     float (*state)[8];
     const float* x;
     float* a;
     float* b;
+    bool* bounded;
+    bool optional;
 };
 
 // Up to eight PipelinedHilberts over the same n samples (at most 32), each in a lane of the

@@ -65,8 +65,33 @@ void PipelinedHilbert::reset() noexcept
 #endif
 }
 
-void PipelinedHilbert::process_block (const float* x, float* out_a, float* out_b, int n) noexcept
+bool PipelinedHilbert::within_bound (const float* x, int n) noexcept
 {
+    // Every sample is within the bound where the sum of their sizes is (a NaN or an infinity
+    // makes the sum NaN or infinite).
+    float sum = 0.0f;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 sums = _mm_setzero_ps();
+    for (; i + 8 <= n; i += 8)
+        sums = _mm_add_ps (_mm_add_ps (sums, _mm_and_ps (_mm_loadu_ps (x + i), magnitude)),
+                           _mm_and_ps (_mm_loadu_ps (x + i + 4), magnitude));
+    sums = _mm_add_ps (sums, _mm_movehl_ps (sums, sums));
+    sum = _mm_cvtss_f32 (_mm_add_ss (sums, _mm_shuffle_ps (sums, sums, _MM_SHUFFLE (1, 1, 1, 1))));
+#endif
+    for (; i < n; ++i)
+        sum += std::abs (x[i]);
+    return sum <= input_bound;
+}
+
+void PipelinedHilbert::process_block (const float* x, float* out_a, float* out_b, int n, bool* bounded,
+                                      bool optional) noexcept
+{
+    if (bounded != nullptr)
+        *bounded = *bounded && within_bound (x, n);
+    if (optional && bounded != nullptr && *bounded)
+        out_a = out_b = nullptr;
     for (int done = 0; done < n; done += chunk)
     {
         const int m = std::min (chunk, n - done);
@@ -87,13 +112,16 @@ void PipelinedHilbert::process_blocks (const Block* blocks, int count, int n) no
         const int m = std::min (group, count - k);
         HilbertPipelineLane lanes[group];
         for (int g = 0; g < m; ++g)
-            lanes[g] = { blocks[k + g].hilbert->state, blocks[k + g].x, blocks[k + g].a, blocks[k + g].b };
+        {
+            const Block& b = blocks[k + g];
+            lanes[g] = { b.hilbert->state, b.x, b.a, b.b, b.bounded, b.optional };
+        }
         if (! hilbert_pipelines_in_lanes (lanes, m, n))
             break;
     }
 #endif
     for (; k < count; ++k)
-        blocks[k].hilbert->process_block (blocks[k].x, blocks[k].a, blocks[k].b, n);
+        blocks[k].hilbert->process_block (blocks[k].x, blocks[k].a, blocks[k].b, n, blocks[k].bounded, blocks[k].optional);
 }
 
 void PipelinedHilbert::run (const float* x, float* out_a, float* out_b, int n) noexcept

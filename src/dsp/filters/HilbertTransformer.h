@@ -246,23 +246,34 @@ private:
 class PipelinedHilbert
 {
 public:
-    // out_a and out_b receive the pair of each x (chain 1's output one sample late, chain 2's);
-    // with both null the pipeline steps on without writing them, left as it would be with them.
-    void process_block (const float* x, float* out_a, float* out_b, int n) noexcept;
+    // out_a and out_b receive the pair of each x (chain 1's output one sample late, chain 2's).
+    // `bounded`, where given, says whether the pipeline has taken only inputs within +-input_bound
+    // since its memory was last cleared, and is brought up to this block's x; while it holds, every
+    // output is finite. With `optional` and `bounded` still holding after the block, out_a and
+    // out_b are not written: the pipeline steps on as it would with them.
+    void process_block (const float* x, float* out_a, float* out_b, int n, bool* bounded = nullptr,
+                        bool optional = false) noexcept;
     void reset() noexcept;
 
-    // One pipeline's block for process_blocks.
+    // A section's gain is at most 3 (c + 1 + c), the network's 81: inputs within this bound
+    // leave every value of the network far below the largest float.
+    static constexpr float input_bound = 1.0e30f;
+    // Whether every x is within +-input_bound (NaN is not).
+    static bool within_bound (const float* x, int n) noexcept;
+
+    // One pipeline's block for process_blocks: process_block's arguments.
     struct Block
     {
         PipelinedHilbert* hilbert;
         const float* x;
         float* a;
         float* b;
+        bool* bounded = nullptr;
+        bool optional = false;
     };
     // process_block of several pipelines over the same n samples: eight at a time side by side in
     // vector lanes where the machine allows (a group of fewer than in_lanes_from runs each alone);
-    // each pipeline gives and keeps what its own process_block would (a block whose a and b are
-    // null steps its pipeline without writing them).
+    // each pipeline gives and keeps what its own process_block would.
     static void process_blocks (const Block* blocks, int count, int n) noexcept;
     static constexpr int in_lanes_from = 3;
 

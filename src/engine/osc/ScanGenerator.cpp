@@ -990,43 +990,18 @@ void ScanGenerator::shape_block() noexcept
         run (std::false_type {});
 }
 
-bool ScanGenerator::weigh_out_pair() noexcept
+bool ScanGenerator::bio_zero() const noexcept
 {
-    const int n = block_n;
-    const float* const x = shaped.xs;
-    // Every sample is within the bound where the sum of their sizes is (a NaN or an infinity
-    // makes the sum NaN or infinite).
-    if (pair_bounded)
-    {
-        float sum = 0.0f;
-        int i = 0;
-#if defined(__SSE2__)
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        __m128 sums = _mm_setzero_ps();
-        for (; i + 8 <= n; i += 8)
-            sums = _mm_add_ps (_mm_add_ps (sums, _mm_and_ps (_mm_loadu_ps (x + i), magnitude)),
-                               _mm_and_ps (_mm_loadu_ps (x + i + 4), magnitude));
-        sums = _mm_add_ps (sums, _mm_movehl_ps (sums, sums));
-        sum = _mm_cvtss_f32 (_mm_add_ss (sums, _mm_shuffle_ps (sums, sums, _MM_SHUFFLE (1, 1, 1, 1))));
-#endif
-        for (; i < n; ++i)
-            sum += std::abs (x[i]);
-        pair_bounded = sum <= pair_bound;
-    }
-    // (1 - 0) x + 0 a is x but for the sign of a zero while a is finite, as the coordinates take x
-    // in place of a; what they add next (0.5 and more) leaves no zero's sign.
-    const bool bioZero = shaped_fixed ? targets[s_bio] == 0.0f
-                                      : shaped_moving && moving.held[s_bio] >= n && moving.value[s_bio] == 0.0f;
-    pair_weighted_out = bioZero && pair_bounded;
-    return pair_weighted_out;
+    if (shaped_fixed)
+        return targets[s_bio] == 0.0f;
+    return shaped_moving && moving.held[s_bio] >= block_n && moving.value[s_bio] == 0.0f;
 }
 
 PipelinedHilbert::Block ScanGenerator::take_pair_block() noexcept
 {
     pair_taken = true;
-    if (weigh_out_pair())
-        return { &hilbert, shaped.xs, nullptr, nullptr };
-    return { &hilbert, shaped.xs, shaped.as, shaped.bs };
+    pair_optional = bio_zero();
+    return { &hilbert, shaped.xs, shaped.as, shaped.bs, &pair_bounded, pair_optional };
 }
 
 float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
@@ -1044,15 +1019,17 @@ float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
     auto& p = shaped;
     if (! pair_taken)
     {
-        const bool out = weigh_out_pair();
-        hilbert.process_block (p.xs, out ? nullptr : p.as, out ? nullptr : p.bs, n);
+        pair_optional = bio_zero();
+        hilbert.process_block (p.xs, p.as, p.bs, n, &pair_bounded, pair_optional);
     }
     pair_taken = false;
     c = ScanCoordinates {};
-    c.x = p.xs, c.y = p.ys;
-    // Weighted out: 1 x + 0 x is x bit for bit.
-    c.a = pair_weighted_out ? p.xs : p.as;
-    c.b = pair_weighted_out ? p.ys : p.bs;
+    c.x = p.xs, c.y = p.ys, c.a = p.as, c.b = p.bs;
+    // A pair weighted by 0 and not written: (1 - 0) x + 0 a is x but for the sign of a zero while
+    // a is finite, and 1 x + 0 x is x; what the coordinates add next (0.5 and more) leaves no
+    // zero's sign.
+    if (pair_optional && pair_bounded)
+        c.a = p.xs, c.b = p.ys;
     c.bio = fixedControls ? &fixed[s_bio] : shaped_moving ? moving.rows[s_bio] : p.bios;
     c.crush = fixedControls ? &fixed[s_crush] : shaped_moving ? moving.rows[s_crush] : p.crushes;
     c.vertical = p.verticals, c.horizontal = p.horizontals;

@@ -222,9 +222,8 @@ private:
     bool step_rotation (int n, float rs, float* rotations, bool fillFixed = true) noexcept;
     void path_source (int i, float& x, float& y) noexcept;
     float finish_process (ScanCoordinates& c) noexcept;
-    // Whether the shaped block's pair goes unwritten (its bio is 0 throughout and the pair's
-    // outputs are sure to be finite), and pair_bounded brought up to the block's x.
-    bool weigh_out_pair() noexcept;
+    // Whether the shaped block's bio is 0 throughout: its pair's outputs are weighted by 0.
+    bool bio_zero() const noexcept;
     // The note start's clearing of the state process alone reads.
     void restart() noexcept;
 
@@ -257,15 +256,12 @@ private:
     float sine[sine_buffer_size] {};
     bool sine_needed = true;
     PipelinedHilbert hilbert;
-    // Whether the pair has taken only inputs within +-pair_bound since its memory was last cleared
-    // (as built; nothing clears it since): a section's gain is at most 3, so no value of the
-    // network then exceeds 81 pair_bound, and its outputs are finite. A NaN or infinity taken
-    // once stays in the memory for good.
-    static constexpr float pair_bound = 1.0e30f;
+    // Whether the pair has taken only inputs within PipelinedHilbert::input_bound since its memory
+    // was cleared (as built; nothing clears it since), so that its outputs are finite; a NaN or an
+    // infinity taken once stays in its memory for good.
     bool pair_bounded = true;
-    // The shaped block's pair was stepped without writing its outputs: the coordinates take x and y
-    // for them (weighted by 0 either way).
-    bool pair_weighted_out = false;
+    // The shaped block's pair is weighted by 0: while pair_bounded holds, its outputs go unwritten.
+    bool pair_optional = false;
 
     // The begun block (begin_process to end_process): its length, phase increment and phase-
     // modulation depth, and whether its phases step as a lane (and were stepped by the caller).

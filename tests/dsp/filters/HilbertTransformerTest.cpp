@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace tessaron::test
@@ -317,9 +318,11 @@ class HilbertPipelineLanes : public ::testing::TestWithParam<int> {};
 // same pairs bit for bit, and the same memories byte for byte. Blocks of every length up to a
 // sub-block's and beyond; some pipelines sit a block out (they run alone that block and join the
 // lanes again with what their own run left), one restarts now and then, and the counts leave short
-// groups and groups too small for the lanes. Some blocks want no pair from some pipelines (in the
-// lanes or alone) and some from none: those step their memories as the others, which is seen in
-// the memories and in every pair they give later.
+// groups and groups too small for the lanes. Some blocks make the pair optional for some pipelines
+// (in the lanes or alone) and some for all: those whose inputs have stayed bounded give none but
+// step their memories as the others, which is seen in the memories and in every pair they give
+// later. One pipeline takes a NaN and then an infinity part-way: from then on it is unbounded
+// and gives its pairs, NaN, whether optional or not.
 TEST_P (HilbertPipelineLanes, EachGivesWhatItsOwnBlocksGive)
 {
     const int count = GetParam();
@@ -332,6 +335,13 @@ TEST_P (HilbertPipelineLanes, EachGivesWhatItsOwnBlocksGive)
             v *= 0.5f + 0.1f * (float) k;
         x[(size_t) k][(size_t) (50 + 37 * k) % length] = 30.0f;
     }
+    const int unboundedAt = 1700;
+    x[(size_t) count / 2][unboundedAt] = std::nanf ("");
+    x[(size_t) count / 2][unboundedAt + 40] = INFINITY;
+    // Each pipeline's flag, and what it should say.
+    const auto bounded = std::make_unique<bool[]> ((size_t) count), reference = std::make_unique<bool[]> ((size_t) count);
+    std::fill_n (bounded.get(), count, true);
+    std::fill_n (reference.get(), count, true);
     std::vector<PipelinedHilbert> together ((size_t) count), alone ((size_t) count);
     std::vector<float> a (64), b (64), refA (64), refB (64);
     std::vector<std::vector<float>> outA ((size_t) count, std::vector<float> (64)), outB = outA;
@@ -341,32 +351,48 @@ TEST_P (HilbertPipelineLanes, EachGivesWhatItsOwnBlocksGive)
     for (int block = 0; done < length; ++block)
     {
         const int n = std::min (sizes[block % std::size (sizes)], length - done);
-        if (block % 7 == 3)
+        // The pipeline taking the NaN is never reset (it would be bounded again).
+        if (block % 7 == 3 && block % count != count / 2)
         {
             together[(size_t) (block % count)].reset();
             alone[(size_t) (block % count)].reset();
+            bounded[(size_t) (block % count)] = reference[(size_t) (block % count)] = true;
         }
-        // Without a pair: now and then every pipeline, else a scattering of them.
-        auto withoutPair = [&] (int k) { return block % 9 == 6 || (block % 9 > 2 && (block + 3 * k) % 4 == 1); };
+        // The pair optional: now and then for every pipeline, else for a scattering of them.
+        auto optional = [&] (int k) { return block % 9 == 6 || (block % 9 > 2 && (block + 3 * k) % 4 == 1); };
+        // What no pair overwrites.
+        for (int k = 0; k < count; ++k)
+        {
+            std::fill (outA[(size_t) k].begin(), outA[(size_t) k].end(), -1.0f);
+            std::fill (outB[(size_t) k].begin(), outB[(size_t) k].end(), -1.0f);
+        }
         std::vector<PipelinedHilbert::Block> blocks;
         for (int k = 0; k < count; ++k)
         {
             const float* in = x[(size_t) k].data() + done;
-            float* const pa = withoutPair (k) ? nullptr : outA[(size_t) k].data();
-            float* const pb = withoutPair (k) ? nullptr : outB[(size_t) k].data();
+            bool* const flag = &bounded[(size_t) k];
             if ((block + k) % 5 == 4)
-                together[(size_t) k].process_block (in, pa, pb, n);
+                together[(size_t) k].process_block (in, outA[(size_t) k].data(), outB[(size_t) k].data(), n, flag,
+                                                    optional (k));
             else
-                blocks.push_back ({ &together[(size_t) k], in, pa, pb });
+                blocks.push_back ({ &together[(size_t) k], in, outA[(size_t) k].data(), outB[(size_t) k].data(), flag,
+                                    optional (k) });
         }
         PipelinedHilbert::process_blocks (blocks.data(), (int) blocks.size(), n);
         for (int k = 0; k < count; ++k)
         {
-            alone[(size_t) k].process_block (x[(size_t) k].data() + done, refA.data(), refB.data(), n);
+            const float* in = x[(size_t) k].data() + done;
+            alone[(size_t) k].process_block (in, refA.data(), refB.data(), n);
             ASSERT_EQ (std::memcmp (&together[(size_t) k], &alone[(size_t) k], sizeof (PipelinedHilbert)), 0)
                 << "pipeline " << k << " block " << block;
-            if (withoutPair (k))
+            reference[(size_t) k] = reference[(size_t) k] && std::all_of (in, in + n, [] (float v) { return std::isfinite (v); });
+            ASSERT_EQ (bounded[(size_t) k], reference[(size_t) k]) << "pipeline " << k << " block " << block;
+            if (optional (k) && reference[(size_t) k])
+            {
+                ASSERT_EQ (outA[(size_t) k][0], -1.0f) << "pipeline " << k << " block " << block;
+                ASSERT_EQ (outB[(size_t) k][(size_t) n - 1], -1.0f) << "pipeline " << k << " block " << block;
                 continue;
+            }
             for (int i = 0; i < n; ++i)
             {
                 ASSERT_EQ (bits (outA[(size_t) k][(size_t) i]), bits (refA[(size_t) i]))
