@@ -268,8 +268,8 @@ public:
         const float* x;
         float* a;
         float* b;
-        bool* bounded = nullptr;
-        bool optional = false;
+        bool* bounded;
+        bool optional;
     };
     // process_block of several pipelines over the same n samples: eight at a time side by side in
     // vector lanes where the machine allows (a group of fewer than in_lanes_from runs each alone);

@@ -79,20 +79,23 @@ using Pass = void (*) (const ScanCoordinates&, const WavetableLevelRead&, const 
                        float*, float, float, int);
 
 // The passes of one way of taking the coordinates, one per shape path (in the paths' order).
-template <bool F, bool V, bool H>
+template <bool F, bool V, bool H, bool W = false>
 constexpr std::array<Pass, 6> passes_of_kind()
 {
-    using K = CoordinateKind<F, V, H>;
+    using K = CoordinateKind<F, V, H, W>;
     return { run_pass<plain, K>,         run_pass<masked, K>,    run_pass<fading, K>,
              run_pass<masked_fading, K>, run_pass<eight_bit, K>, run_pass<eight_bit_gated, K> };
 }
 
-// Every pass, by the way of taking the controls (fixed or not), the vertical and the horizontal
-// offsets (each one for the block or not), then the shape path.
-constexpr std::array<std::array<Pass, 6>, 8> passes {
-    passes_of_kind<false, false, false>(), passes_of_kind<false, false, true>(), passes_of_kind<false, true, false>(),
-    passes_of_kind<false, true, true>(),   passes_of_kind<true, false, false>(), passes_of_kind<true, false, true>(),
-    passes_of_kind<true, true, false>(),   passes_of_kind<true, true, true>(),
+// Every pass, by the way of taking the controls (fixed or not, then fixed without the pair), the
+// vertical and the horizontal offsets (each one for the block or not), then the shape path.
+constexpr std::array<std::array<Pass, 6>, 12> passes {
+    passes_of_kind<false, false, false>(),      passes_of_kind<false, false, true>(),
+    passes_of_kind<false, true, false>(),       passes_of_kind<false, true, true>(),
+    passes_of_kind<true, false, false>(),       passes_of_kind<true, false, true>(),
+    passes_of_kind<true, true, false>(),        passes_of_kind<true, true, true>(),
+    passes_of_kind<true, false, false, true>(), passes_of_kind<true, false, true, true>(),
+    passes_of_kind<true, true, false, true>(),  passes_of_kind<true, true, true, true>(),
 };
 } // namespace
 
@@ -100,7 +103,7 @@ void ReadShapePanned (const ScanCoordinates& c, const WavetableLevelRead& t, con
                       float* phase_out, float* frame_out, float* l, float* r, float left, float right, int n)
 {
     // Each way of taking the controls and offsets, and the shape's path, decided once for the block.
-    const int kind = (c.fixed_controls ? 4 : 0) + (c.fixed_vertical ? 2 : 0) + (c.fixed_horizontal ? 1 : 0);
+    const int kind = (c.fixed_controls ? (c.without_pair ? 8 : 4) : 0) + (c.fixed_vertical ? 2 : 0) + (c.fixed_horizontal ? 1 : 0);
     passes[(size_t) kind][(size_t) path_of (s)](c, t, s, sine, phase_out, frame_out, l, r, left, right, n);
 }
 

@@ -33,11 +33,13 @@ HWY_INLINE V round_half_away (D d, V v)
 }
 
 // The ways a block takes its controls and offsets, each decided once for the block: bio and crush
-// one value for all (Fixed) or per sample, and likewise the vertical and horizontal offsets.
-template <bool Fixed, bool FixedVertical, bool FixedHorizontal>
+// one value for all (Fixed) or per sample, and likewise the vertical and horizontal offsets; with
+// Fixed, the points as they are without the pair (WithoutPair).
+template <bool Fixed, bool FixedVertical, bool FixedHorizontal, bool WithoutPair = false>
 struct CoordinateKind
 {
-    static constexpr bool fixed = Fixed, fixed_vertical = FixedVertical, fixed_horizontal = FixedHorizontal;
+    static constexpr bool fixed = Fixed, fixed_vertical = FixedVertical, fixed_horizontal = FixedHorizontal,
+                          without_pair = WithoutPair;
 };
 
 // A block's coordinates: its inputs and constants, and the coordinates of the samples from i on.
@@ -47,7 +49,7 @@ struct CoordinateLanes
     using V = hn::Vec<D>;
     D d;
     V zero, one, half, frame_scale, grid_ratio, fixed_bio, fixed_crush, vertical0, horizontal0;
-    bool fixed, wrap, grid, fixed_vertical, fixed_horizontal;
+    bool fixed, wrap, grid, fixed_vertical, fixed_horizontal, without_pair;
     // The inputs as locals: the stores of a caller could otherwise move them for all the compiler knows.
     const float *xs, *ys, *as, *bs, *bios, *crushes, *verticals, *horizontals;
 
@@ -66,6 +68,7 @@ struct CoordinateLanes
           grid (c.grid),
           fixed_vertical (c.fixed_vertical),
           fixed_horizontal (c.fixed_horizontal),
+          without_pair (c.fixed_controls && c.without_pair),
           xs (c.x),
           ys (c.y),
           as (c.a),
@@ -83,7 +86,16 @@ struct CoordinateLanes
     template <class F>
     HWY_INLINE void with_kind (F&& f) const
     {
-        if (fixed)
+        if (without_pair)
+        {
+            if (fixed_vertical)
+                fixed_horizontal ? f (CoordinateKind<true, true, true, true> {})
+                                 : f (CoordinateKind<true, true, false, true> {});
+            else
+                fixed_horizontal ? f (CoordinateKind<true, false, true, true> {})
+                                 : f (CoordinateKind<true, false, false, true> {});
+        }
+        else if (fixed)
         {
             if (fixed_vertical)
                 fixed_horizontal ? f (CoordinateKind<true, true, true> {}) : f (CoordinateKind<true, true, false> {});
@@ -102,10 +114,16 @@ struct CoordinateLanes
     template <class Kind>
     HWY_INLINE void at (int i, V& phase, V& frame) const
     {
-        const V b2 = Kind::fixed ? fixed_bio : hn::LoadU (d, bios + i);
-        const V keep = hn::Sub (one, b2);
-        const V X = hn::Add (hn::Mul (keep, hn::LoadU (d, xs + i)), hn::Mul (b2, hn::LoadU (d, as + i)));
-        const V Y = hn::Add (hn::Mul (keep, hn::LoadU (d, ys + i)), hn::Mul (b2, hn::LoadU (d, bs + i)));
+        V X, Y;
+        if constexpr (Kind::without_pair)
+            X = hn::LoadU (d, xs + i), Y = hn::LoadU (d, ys + i);
+        else
+        {
+            const V b2 = Kind::fixed ? fixed_bio : hn::LoadU (d, bios + i);
+            const V keep = hn::Sub (one, b2);
+            X = hn::Add (hn::Mul (keep, hn::LoadU (d, xs + i)), hn::Mul (b2, hn::LoadU (d, as + i)));
+            Y = hn::Add (hn::Mul (keep, hn::LoadU (d, ys + i)), hn::Mul (b2, hn::LoadU (d, bs + i)));
+        }
         V v = hn::Add (hn::Add (Kind::fixed_vertical ? vertical0 : hn::LoadU (d, verticals + i), X), half);
         V h = hn::Add (hn::Add (hn::Mul (Y, frame_scale), half),
                        Kind::fixed_horizontal ? horizontal0 : hn::LoadU (d, horizontals + i));

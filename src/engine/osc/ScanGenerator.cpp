@@ -821,13 +821,16 @@ void ScanGenerator::shape_block() noexcept
     {
         run_settled_in_lanes (block_n, settings.smooth_x, targets, shaped.xs, shaped.ys, shaped.verticals,
                               shaped.horizontals);
+        pair_optional = targets[s_bio] == 0.0f;
         return;
     }
     if (block_moving)
     {
         run_moving_in_lanes();
+        pair_optional = moving.held[s_bio] >= block_n && moving.value[s_bio] == 0.0f;
         return;
     }
+    pair_optional = false; // bio per sample
 
     const auto& s = settings;
     const int n = block_n;
@@ -990,17 +993,9 @@ void ScanGenerator::shape_block() noexcept
         run (std::false_type {});
 }
 
-bool ScanGenerator::bio_zero() const noexcept
-{
-    if (shaped_fixed)
-        return targets[s_bio] == 0.0f;
-    return shaped_moving && moving.held[s_bio] >= block_n && moving.value[s_bio] == 0.0f;
-}
-
 PipelinedHilbert::Block ScanGenerator::take_pair_block() noexcept
 {
     pair_taken = true;
-    pair_optional = bio_zero();
     return { &hilbert, shaped.xs, shaped.as, shaped.bs, &pair_bounded, pair_optional };
 }
 
@@ -1018,18 +1013,19 @@ float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
     // caller's pass over `c`.
     auto& p = shaped;
     if (! pair_taken)
-    {
-        pair_optional = bio_zero();
         hilbert.process_block (p.xs, p.as, p.bs, n, &pair_bounded, pair_optional);
-    }
     pair_taken = false;
     c = ScanCoordinates {};
     c.x = p.xs, c.y = p.ys, c.a = p.as, c.b = p.bs;
     // A pair weighted by 0 and not written: (1 - 0) x + 0 a is x but for the sign of a zero while
-    // a is finite, and 1 x + 0 x is x; what the coordinates add next (0.5 and more) leaves no
+    // a is finite, which is what the coordinates take with settled controls; with moving ones
+    // they blend x with itself (1 x + 0 x is x). What they add next (0.5 and more) leaves no
     // zero's sign.
     if (pair_optional && pair_bounded)
+    {
         c.a = p.xs, c.b = p.ys;
+        c.without_pair = fixedControls;
+    }
     c.bio = fixedControls ? &fixed[s_bio] : shaped_moving ? moving.rows[s_bio] : p.bios;
     c.crush = fixedControls ? &fixed[s_crush] : shaped_moving ? moving.rows[s_crush] : p.crushes;
     c.vertical = p.verticals, c.horizontal = p.horizontals;

@@ -222,8 +222,6 @@ private:
     bool step_rotation (int n, float rs, float* rotations, bool fillFixed = true) noexcept;
     void path_source (int i, float& x, float& y) noexcept;
     float finish_process (ScanCoordinates& c) noexcept;
-    // Whether the shaped block's bio is 0 throughout: its pair's outputs are weighted by 0.
-    bool bio_zero() const noexcept;
     // The note start's clearing of the state process alone reads.
     void restart() noexcept;
 
@@ -260,7 +258,8 @@ private:
     // was cleared (as built; nothing clears it since), so that its outputs are finite; a NaN or an
     // infinity taken once stays in its memory for good.
     bool pair_bounded = true;
-    // The shaped block's pair is weighted by 0: while pair_bounded holds, its outputs go unwritten.
+    // The shaped block's bio is 0 throughout, so that its pair is weighted by 0: while pair_bounded
+    // holds, the pair's outputs go unwritten.
     bool pair_optional = false;
 
     // The begun block (begin_process to end_process): its length, phase increment and phase-
