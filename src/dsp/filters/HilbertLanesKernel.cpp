@@ -173,10 +173,9 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
             _mm256_store_ps (ys[j - 2][history - lag[s] - 2], mem[1][j]);
         }
 
-    // The block's inputs, eight samples of eight pipelines at a time, and the sum of their sizes
-    // per pipeline (every input is within the bound where the sum is; NaN is not).
-    const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
-    __m256 sizes = _mm256_setzero_ps();
+    // The block's inputs, eight samples of eight pipelines at a time, and the sum of their squares
+    // per pipeline (PipelinedHilbert::within_bound's).
+    __m256 squares = _mm256_setzero_ps();
     for (int i0 = 0; i0 < n; i0 += 8)
     {
         __m256 r[8];
@@ -196,10 +195,11 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
         for (int i = 0; i < 8; ++i)
         {
             _mm256_store_ps (xs[history + i0 + i], r[i]);
-            sizes = _mm256_add_ps (sizes, _mm256_and_ps (r[i], magnitude));
+            squares = _mm256_fmadd_ps (r[i], r[i], squares);
         }
     }
-    const int within = _mm256_movemask_ps (_mm256_cmp_ps (sizes, _mm256_set1_ps (PipelinedHilbert::input_bound), _CMP_LE_OQ));
+    constexpr float limit = PipelinedHilbert::input_bound * PipelinedHilbert::input_bound;
+    const int within = _mm256_movemask_ps (_mm256_cmp_ps (squares, _mm256_set1_ps (limit), _CMP_LE_OQ));
 
     // y = c (x + y2) - x2 per section and chain, as the plain form. The later sections first take
     // the samples they lag by (their inputs are in the streams already); then each chain's four
@@ -220,17 +220,14 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
     // Each pipeline's inputs still bounded; a pipeline whose pair is optional then wants none. With
     // none wanting one, the pairs are not transposed out and section 3 keeps only the rows its
     // memories are taken from.
-    bool wanted[8] {};
-    bool outputs = false;
+    int skipped = 0; // bit v: pipeline v gives no pair
     for (int v = 0; v < count; ++v)
-    {
-        bool* const bounded = lanes[v].bounded;
-        const bool still = bounded != nullptr && *bounded && (within >> v & 1) != 0;
-        if (bounded != nullptr)
-            *bounded = still;
-        wanted[v] = ! (lanes[v].optional && still);
-        outputs = outputs || wanted[v];
-    }
+        if (bool* const bounded = lanes[v].bounded)
+        {
+            *bounded = *bounded && (within >> v & 1) != 0;
+            skipped |= (int) (*bounded && lanes[v].optional) << v;
+        }
+    const bool outputs = skipped != (1 << count) - 1;
     const int kept = std::min (n, lag[3] + 2);
     for (int c = 0; c < 2; ++c)
         if (outputs)
@@ -245,7 +242,7 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
         const float (*const from)[8] = ys[6 + chain] + history - (chain == 0 ? 1 : 0);
         float* out[8];
         for (int v = 0; v < 8; ++v)
-            out[v] = v < count && wanted[v] ? (chain == 0 ? lanes[v].a : lanes[v].b) : spareOut;
+            out[v] = v < count && (skipped >> v & 1) == 0 ? (chain == 0 ? lanes[v].a : lanes[v].b) : spareOut;
         int i0 = 0;
         for (; i0 + 8 <= n; i0 += 8)
         {

@@ -67,22 +67,21 @@ void PipelinedHilbert::reset() noexcept
 
 bool PipelinedHilbert::within_bound (const float* x, int n) noexcept
 {
-    // Every sample is within the bound where the sum of their sizes is (a NaN or an infinity
-    // makes the sum NaN or infinite).
     float sum = 0.0f;
     int i = 0;
 #if defined(__SSE2__)
-    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     __m128 sums = _mm_setzero_ps();
     for (; i + 8 <= n; i += 8)
-        sums = _mm_add_ps (_mm_add_ps (sums, _mm_and_ps (_mm_loadu_ps (x + i), magnitude)),
-                           _mm_and_ps (_mm_loadu_ps (x + i + 4), magnitude));
+    {
+        const __m128 v0 = _mm_loadu_ps (x + i), v1 = _mm_loadu_ps (x + i + 4);
+        sums = _mm_add_ps (_mm_add_ps (sums, _mm_mul_ps (v0, v0)), _mm_mul_ps (v1, v1));
+    }
     sums = _mm_add_ps (sums, _mm_movehl_ps (sums, sums));
     sum = _mm_cvtss_f32 (_mm_add_ss (sums, _mm_shuffle_ps (sums, sums, _MM_SHUFFLE (1, 1, 1, 1))));
 #endif
     for (; i < n; ++i)
-        sum += std::abs (x[i]);
-    return sum <= input_bound;
+        sum += x[i] * x[i];
+    return sum <= input_bound * input_bound;
 }
 
 void PipelinedHilbert::process_block (const float* x, float* out_a, float* out_b, int n, bool* bounded,

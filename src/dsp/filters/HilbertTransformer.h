@@ -257,8 +257,9 @@ public:
 
     // A section's gain is at most 3 (c + 1 + c), the network's 81: inputs within this bound
     // leave every value of the network far below the largest float.
-    static constexpr float input_bound = 1.0e30f;
-    // Whether every x is within +-input_bound (NaN is not).
+    static constexpr float input_bound = 1.0e18f;
+    // Whether the block's inputs are within +-input_bound where the sum of their squares is
+    // within its square (a NaN or an infinity makes the sum NaN or infinite).
     static bool within_bound (const float* x, int n) noexcept;
 
     // One pipeline's block for process_blocks: process_block's arguments.
