@@ -87,15 +87,18 @@ constexpr std::array<Pass, 6> passes_of_kind()
              run_pass<masked_fading, K>, run_pass<eight_bit, K>, run_pass<eight_bit_gated, K> };
 }
 
-// Every pass, by the way of taking the controls (fixed or not, then fixed without the pair), the
-// vertical and the horizontal offsets (each one for the block or not), then the shape path.
-constexpr std::array<std::array<Pass, 6>, 12> passes {
-    passes_of_kind<false, false, false>(),      passes_of_kind<false, false, true>(),
-    passes_of_kind<false, true, false>(),       passes_of_kind<false, true, true>(),
-    passes_of_kind<true, false, false>(),       passes_of_kind<true, false, true>(),
-    passes_of_kind<true, true, false>(),        passes_of_kind<true, true, true>(),
-    passes_of_kind<true, false, false, true>(), passes_of_kind<true, false, true, true>(),
-    passes_of_kind<true, true, false, true>(),  passes_of_kind<true, true, true, true>(),
+// Every pass, by the points' blend (with the pair or without), the way of taking the controls
+// (fixed or not), the vertical and the horizontal offsets (each one for the block or not), then
+// the shape path.
+constexpr std::array<std::array<Pass, 6>, 16> passes {
+    passes_of_kind<false, false, false>(),       passes_of_kind<false, false, true>(),
+    passes_of_kind<false, true, false>(),        passes_of_kind<false, true, true>(),
+    passes_of_kind<true, false, false>(),        passes_of_kind<true, false, true>(),
+    passes_of_kind<true, true, false>(),         passes_of_kind<true, true, true>(),
+    passes_of_kind<false, false, false, true>(), passes_of_kind<false, false, true, true>(),
+    passes_of_kind<false, true, false, true>(),  passes_of_kind<false, true, true, true>(),
+    passes_of_kind<true, false, false, true>(),  passes_of_kind<true, false, true, true>(),
+    passes_of_kind<true, true, false, true>(),   passes_of_kind<true, true, true, true>(),
 };
 } // namespace
 
@@ -103,7 +106,7 @@ void ReadShapePanned (const ScanCoordinates& c, const WavetableLevelRead& t, con
                       float* phase_out, float* frame_out, float* l, float* r, float left, float right, int n)
 {
     // Each way of taking the controls and offsets, and the shape's path, decided once for the block.
-    const int kind = (c.fixed_controls ? (c.without_pair ? 8 : 4) : 0) + (c.fixed_vertical ? 2 : 0) + (c.fixed_horizontal ? 1 : 0);
+    const int kind = (c.without_pair ? 8 : 0) + (c.fixed_controls ? 4 : 0) + (c.fixed_vertical ? 2 : 0) + (c.fixed_horizontal ? 1 : 0);
     passes[(size_t) kind][(size_t) path_of (s)](c, t, s, sine, phase_out, frame_out, l, r, left, right, n);
 }
 

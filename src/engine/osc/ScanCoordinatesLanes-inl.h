@@ -33,8 +33,8 @@ HWY_INLINE V round_half_away (D d, V v)
 }
 
 // The ways a block takes its controls and offsets, each decided once for the block: bio and crush
-// one value for all (Fixed) or per sample, and likewise the vertical and horizontal offsets; with
-// Fixed, the points as they are without the pair (WithoutPair).
+// one value for all (Fixed) or per sample, and likewise the vertical and horizontal offsets; and
+// the points as they are, without the pair (WithoutPair).
 template <bool Fixed, bool FixedVertical, bool FixedHorizontal, bool WithoutPair = false>
 struct CoordinateKind
 {
@@ -68,7 +68,7 @@ struct CoordinateLanes
           grid (c.grid),
           fixed_vertical (c.fixed_vertical),
           fixed_horizontal (c.fixed_horizontal),
-          without_pair (c.fixed_controls && c.without_pair),
+          without_pair (c.without_pair),
           xs (c.x),
           ys (c.y),
           as (c.a),
@@ -87,28 +87,20 @@ struct CoordinateLanes
     HWY_INLINE void with_kind (F&& f) const
     {
         if (without_pair)
-        {
-            if (fixed_vertical)
-                fixed_horizontal ? f (CoordinateKind<true, true, true, true> {})
-                                 : f (CoordinateKind<true, true, false, true> {});
-            else
-                fixed_horizontal ? f (CoordinateKind<true, false, true, true> {})
-                                 : f (CoordinateKind<true, false, false, true> {});
-        }
-        else if (fixed)
-        {
-            if (fixed_vertical)
-                fixed_horizontal ? f (CoordinateKind<true, true, true> {}) : f (CoordinateKind<true, true, false> {});
-            else
-                fixed_horizontal ? f (CoordinateKind<true, false, true> {}) : f (CoordinateKind<true, false, false> {});
-        }
+            fixed ? with_offsets<true, true> (f) : with_offsets<false, true> (f);
         else
-        {
-            if (fixed_vertical)
-                fixed_horizontal ? f (CoordinateKind<false, true, true> {}) : f (CoordinateKind<false, true, false> {});
-            else
-                fixed_horizontal ? f (CoordinateKind<false, false, true> {}) : f (CoordinateKind<false, false, false> {});
-        }
+            fixed ? with_offsets<true, false> (f) : with_offsets<false, false> (f);
+    }
+
+    template <bool Fixed, bool WithoutPair, class F>
+    HWY_INLINE void with_offsets (F& f) const
+    {
+        if (fixed_vertical)
+            fixed_horizontal ? f (CoordinateKind<Fixed, true, true, WithoutPair> {})
+                             : f (CoordinateKind<Fixed, true, false, WithoutPair> {});
+        else
+            fixed_horizontal ? f (CoordinateKind<Fixed, false, true, WithoutPair> {})
+                             : f (CoordinateKind<Fixed, false, false, WithoutPair> {});
     }
 
     template <class Kind>

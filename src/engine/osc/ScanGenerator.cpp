@@ -1018,13 +1018,12 @@ float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
     c = ScanCoordinates {};
     c.x = p.xs, c.y = p.ys, c.a = p.as, c.b = p.bs;
     // A pair weighted by 0 and not written: (1 - 0) x + 0 a is x but for the sign of a zero while
-    // a is finite, which is what the coordinates take with settled controls; with moving ones
-    // they blend x with itself (1 x + 0 x is x). What they add next (0.5 and more) leaves no
-    // zero's sign.
+    // a is finite, and what the coordinates add next (0.5 and more) leaves no zero's sign. They
+    // take the points alone (a and b pointed at them all the same).
     if (pair_optional && pair_bounded)
     {
         c.a = p.xs, c.b = p.ys;
-        c.without_pair = fixedControls;
+        c.without_pair = true;
     }
     c.bio = fixedControls ? &fixed[s_bio] : shaped_moving ? moving.rows[s_bio] : p.bios;
     c.crush = fixedControls ? &fixed[s_crush] : shaped_moving ? moving.rows[s_crush] : p.crushes;

@@ -75,9 +75,9 @@ struct ScanCoordinates
     const float* horizontal = nullptr; // likewise
     bool fixed_controls = false, wrap_y = false, grid = false;
     bool fixed_vertical = false, fixed_horizontal = false;
-    // With fixed_controls: bio is 0 and the pair finite, so (1 - 0) x + 0 a is x but for the sign
-    // of a zero (which the offsets added next leave out): the points are taken as they are and
-    // a and b are not read.
+    // bio is 0 throughout and the pair finite, so (1 - 0) x + 0 a is x but for the sign of a zero
+    // (which the offsets added next leave out): the points are taken as they are, and neither
+    // bio nor a and b are read.
     bool without_pair = false;
 };
 
@@ -86,7 +86,7 @@ namespace scan_detail
 // One sample's coordinates, as ScanGenerator writes them.
 inline void coordinates (const ScanCoordinates& c, int i, float& phase, float& frame) noexcept
 {
-    const bool pair = ! (c.fixed_controls && c.without_pair);
+    const bool pair = ! c.without_pair;
     const float b2 = pair ? (c.fixed_controls ? c.bio[0] : c.bio[i]) : 0.0f;
     const float X = pair ? (1.0f - b2) * c.x[i] + b2 * c.a[i] : c.x[i];
     const float Y = pair ? (1.0f - b2) * c.y[i] + b2 * c.b[i] : c.y[i];

@@ -87,8 +87,8 @@ TEST_P (OscReadKernel, OnePassGivesTheSeparateStepsBitForBit)
         c.grid = round % 5 == 4;
         c.fixed_vertical = round % 7 >= 3;
         c.fixed_horizontal = round % 11 >= 5;
-        // Settled controls now and then take their points without the pair, which is not read.
-        if (c.fixed_controls && round % 13 >= 8)
+        // Now and then the points are taken without the pair, which is not read.
+        if (round % 13 >= 8)
         {
             c.without_pair = true;
             c.a = c.b = nullptr;

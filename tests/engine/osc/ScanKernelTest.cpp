@@ -272,8 +272,9 @@ TEST (ScanKernel, StraightLinesGiveTheScalarPointsBitForBitAtTheirEdges)
 // The coordinates in vector lanes give the one-sample arithmetic's bit for bit: bio and crush per
 // sample or one for the block, with and without the wrap and the grid, over points that land
 // inside, outside and exactly on the edges of 0..1 (and a NaN, which the clamp lets through),
-// with blocks of every length up to 32. A block whose bio is fixed at 0 gives the same coordinates
-// when told to take its points without the pair (which it then does not read).
+// with blocks of every length up to 32. A block whose bio is 0 throughout (fixed, or per sample)
+// gives the same coordinates when told to take its points without the pair (which it then does
+// not read).
 TEST (ScanKernel, CoordinatesInVectorLanesGiveTheScalarOnesBitForBit)
 {
     std::mt19937 random (77);
@@ -292,6 +293,8 @@ TEST (ScanKernel, CoordinatesInVectorLanesGiveTheScalarOnesBitForBit)
             const float c = unit (random);
             crush[k] = c < 0.2f ? 0.0f : (c < 0.3f ? -c : 0.2f * c);
             vertical[k] = wide (random), horizontal[k] = wide (random);
+            if (round % 6 == 1)
+                bio[k] = 0.0f;
             if (unit (random) < 0.1f)
             {
                 // A point whose coordinate sums to an edge (or NaN) before the clamp.
@@ -333,7 +336,7 @@ TEST (ScanKernel, CoordinatesInVectorLanesGiveTheScalarOnesBitForBit)
                 << "round " << round << " sample " << i << ": " << fv[k] << " vs " << fs[k];
         }
 
-        if (! (c.fixed_controls && bio[0] == 0.0f))
+        if (! (c.fixed_controls ? bio[0] == 0.0f : round % 6 == 1))
             continue;
         ScanCoordinates without = c;
         without.without_pair = true;
