@@ -116,7 +116,7 @@ HWY_INLINE void run_chain (const float (*xs)[8], float (*y0)[8], float (*y1)[8],
 } // namespace
 #endif
 
-bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n)
+bool HilbertPipelinesInLanes (const PipelinedHilbert::Block* lanes, int count, int n)
 {
 #if HWY_TARGET == HWY_AVX2
     if (count < 1 || count > 8 || n < 1 || n > 32)
@@ -135,7 +135,7 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
     const float* in[8];
     for (int v = 0; v < 8; ++v)
     {
-        state[v] = v < count ? lanes[v].state : spareState;
+        state[v] = v < count ? HilbertLanesAccess::state (*lanes[v].hilbert) : spareState;
         in[v] = v < count ? lanes[v].x : spareIn;
     }
 
@@ -310,7 +310,7 @@ namespace
 const auto pipelines_in_lanes = TESSARON_VECTOR_CHOICE (HilbertPipelinesInLanes);
 } // namespace
 
-bool hilbert_pipelines_in_lanes (const HilbertPipelineLane* lanes, int count, int n) noexcept
+bool hilbert_pipelines_in_lanes (const PipelinedHilbert::Block* lanes, int count, int n) noexcept
 {
     return pipelines_in_lanes (lanes, count, n);
 }

@@ -108,14 +108,7 @@ void PipelinedHilbert::process_blocks (const Block* blocks, int count, int n) no
 #if defined(__SSE2__)
     for (; count - k >= in_lanes_from && n <= 32; k += group)
     {
-        const int m = std::min (group, count - k);
-        HilbertPipelineLane lanes[group];
-        for (int g = 0; g < m; ++g)
-        {
-            const Block& b = blocks[k + g];
-            lanes[g] = { b.hilbert->state, b.x, b.a, b.b, b.bounded, b.optional };
-        }
-        if (! hilbert_pipelines_in_lanes (lanes, m, n))
+        if (! hilbert_pipelines_in_lanes (blocks + k, std::min (group, count - k), n))
             break;
     }
 #endif

@@ -279,6 +279,7 @@ public:
     static constexpr int in_lanes_from = 3;
 
 private:
+    friend struct HilbertLanesAccess;
     static constexpr int chunk = 64;
     void run (const float* x, float* out_a, float* out_b, int n) noexcept;
 
