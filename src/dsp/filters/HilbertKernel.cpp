@@ -18,9 +18,13 @@ HWY_BEFORE_NAMESPACE();
 namespace tessaron::HWY_NAMESPACE
 {
 
-bool HilbertPipelineWide (float (&state)[4][8], const float* x, float* out_a, float* out_b, int n)
-{
 #if HWY_TARGET == HWY_AVX2
+namespace
+{
+// The chunk's steps; without Outputs only the pipeline moves on (no pair is kept or unpacked).
+template <bool Outputs>
+void run_wide (float (&state)[4][8], const float* x, float* out_a, float* out_b, int n)
+{
     using C = HilbertTransformer;
     const __m256 c = _mm256_setr_ps (C::c1[0], C::c2[0], C::c1[1], C::c2[1], C::c1[2], C::c2[2], C::c1[3], C::c2[3]);
     __m256 x1 = _mm256_loadu_ps (state[0]), x2 = _mm256_loadu_ps (state[1]);
@@ -36,7 +40,10 @@ bool HilbertPipelineWide (float (&state)[4][8], const float* x, float* out_a, fl
     };
     alignas (16) float pairs[2 * (64 + 5)];
     auto keep_pair = [] (__m256 y, float* pair) {
-        _mm_storeh_pi (reinterpret_cast<__m64*> (pair), _mm256_extractf128_ps (y, 1));
+        if constexpr (Outputs)
+            _mm_storeh_pi (reinterpret_cast<__m64*> (pair), _mm256_extractf128_ps (y, 1));
+        else
+            (void) y, (void) pair;
     };
 
     // The steps beyond a multiple of six first, one at a time; then six at a time, each value in
@@ -70,6 +77,11 @@ bool HilbertPipelineWide (float (&state)[4][8], const float* x, float* out_a, fl
     }
     _mm256_storeu_ps (state[0], i2), _mm256_storeu_ps (state[1], i1);
     _mm256_storeu_ps (state[2], o1), _mm256_storeu_ps (state[3], o0);
+    if constexpr (! Outputs)
+    {
+        (void) out_a, (void) out_b;
+        return;
+    }
 
     // Four more steps, not kept, bring the block's last samples out of section 3; what the first
     // sections take in them reaches no output of this block.
@@ -81,6 +93,17 @@ bool HilbertPipelineWide (float (&state)[4][8], const float* x, float* out_a, fl
 
     // Sample i's pair: chain 1 of sample i - 1 (step i + 3), chain 2 of sample i (step i + 4).
     hilbert_unpack_pairs<3> (pairs, out_a, out_b, n);
+}
+} // namespace
+#endif
+
+bool HilbertPipelineWide (float (&state)[4][8], const float* x, float* out_a, float* out_b, int n)
+{
+#if HWY_TARGET == HWY_AVX2
+    if (out_a != nullptr)
+        run_wide<true> (state, x, out_a, out_b, n);
+    else
+        run_wide<false> (state, x, nullptr, nullptr, n);
     return true;
 #else
     (void) state, (void) x, (void) out_a, (void) out_b, (void) n;

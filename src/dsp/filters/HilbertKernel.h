@@ -12,7 +12,8 @@ namespace tessaron
 // outputs of one and two steps ago, eight floats each (chain 1 in the even lanes, section s in
 // lanes 2s and 2s + 1). Section 2 takes what section 1 gave two steps before (the others one), so
 // that the move between the register's halves lies off the recursion's path; every lane computes
-// what the plain form computes, in its order. Returns false, touching nothing, without such a
+// what the plain form computes, in its order. With out_a null (out_b too) no pair is written: the
+// pipeline alone moves on, as it would with them. Returns false, touching nothing, without such a
 // register.
 bool hilbert_pipeline_wide (float (&state)[4][8], const float* x, float* out_a, float* out_b, int n) noexcept;
 

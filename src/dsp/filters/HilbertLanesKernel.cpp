@@ -28,10 +28,11 @@ namespace
 {
 // One chain's four sections over rows `first` to first + n - 1 of the streams, each section's
 // outputs of the two samples before in registers (the streams hold them before `first`): y3
-// receives section 3's outputs, y0..y2 the other sections' outputs of at least the last `kept`
-// rows (the rows before are not written). Section 0 steps on xs; coefficients at c[0], c[2], c[4],
-// c[6].
-inline void run_chain (const float (*xs)[8], float (*y0)[8], float (*y1)[8], float (*y2)[8], float (*y3)[8],
+// receives section 3's outputs (without AllOut only of the last `kept` rows, as the others), y0..y2
+// the other sections' outputs of at least the last `kept` rows (the rows before are not written).
+// Section 0 steps on xs; coefficients at c[0], c[2], c[4], c[6].
+template <bool AllOut>
+HWY_INLINE void run_chain (const float (*xs)[8], float (*y0)[8], float (*y1)[8], float (*y2)[8], float (*y3)[8],
                        const float* c, int first, int n, int kept)
 {
     const __m256 c0 = _mm256_set1_ps (c[0]), c1 = _mm256_set1_ps (c[2]), c2 = _mm256_set1_ps (c[4]),
@@ -41,15 +42,17 @@ inline void run_chain (const float (*xs)[8], float (*y0)[8], float (*y1)[8], flo
            o2 = _mm256_load_ps (y2[first - 2]), o3 = _mm256_load_ps (y3[first - 2]);
     __m256 e0 = _mm256_load_ps (y0[first - 1]), e1 = _mm256_load_ps (y1[first - 1]),
            e2 = _mm256_load_ps (y2[first - 1]), e3 = _mm256_load_ps (y3[first - 1]);
-    // A section's input of two samples before is the section before's output then.
-    const auto step = [&] (int row, __m256& b0, __m256& b1, __m256& b2, __m256& b3, bool keep) {
+    // A section's input of two samples before is the section before's output then. The steps go
+    // inline, where `keep` is a constant.
+    const auto step = [&] (int row, __m256& b0, __m256& b1, __m256& b2, __m256& b3, bool keep) __attribute__ ((always_inline)) {
         const __m256 n0 = _mm256_sub_ps (_mm256_mul_ps (c0, _mm256_add_ps (_mm256_load_ps (xs[row]), b0)),
                                          _mm256_load_ps (xs[row - 2]));
         const __m256 n1 = _mm256_sub_ps (_mm256_mul_ps (c1, _mm256_add_ps (n0, b1)), b0);
         const __m256 n2 = _mm256_sub_ps (_mm256_mul_ps (c2, _mm256_add_ps (n1, b2)), b1);
         const __m256 n3 = _mm256_sub_ps (_mm256_mul_ps (c3, _mm256_add_ps (n2, b3)), b2);
         b0 = n0, b1 = n1, b2 = n2, b3 = n3;
-        _mm256_store_ps (y3[row], n3);
+        if (AllOut || keep)
+            _mm256_store_ps (y3[row], n3);
         if (keep)
         {
             _mm256_store_ps (y0[row], n0);
@@ -62,13 +65,14 @@ inline void run_chain (const float (*xs)[8], float (*y0)[8], float (*y1)[8], flo
     // b2) and b3 is free. Five such steps of a set bring its registers round again, so ten steps of
     // both sets need no moves between registers.
     __m256 fo = _mm256_setzero_ps(), fe = _mm256_setzero_ps();
-    const auto turn = [&] (int row, __m256& b0, __m256& b1, __m256& b2, __m256& b3, __m256& f, bool keep) {
+    const auto turn = [&] (int row, __m256& b0, __m256& b1, __m256& b2, __m256& b3, __m256& f, bool keep) __attribute__ ((always_inline)) {
         f = _mm256_sub_ps (_mm256_mul_ps (c0, _mm256_add_ps (_mm256_load_ps (xs[row]), b0)),
                            _mm256_load_ps (xs[row - 2]));
         b0 = _mm256_sub_ps (_mm256_mul_ps (c1, _mm256_add_ps (f, b1)), b0);
         b1 = _mm256_sub_ps (_mm256_mul_ps (c2, _mm256_add_ps (b0, b2)), b1);
         b2 = _mm256_sub_ps (_mm256_mul_ps (c3, _mm256_add_ps (b1, b3)), b2);
-        _mm256_store_ps (y3[row], b2);
+        if (AllOut || keep)
+            _mm256_store_ps (y3[row], b2);
         if (keep)
         {
             _mm256_store_ps (y0[row], f);
@@ -76,7 +80,7 @@ inline void run_chain (const float (*xs)[8], float (*y0)[8], float (*y1)[8], flo
             _mm256_store_ps (y2[row], b1);
         }
     };
-    const auto ten = [&] (int row, bool keep) {
+    const auto ten = [&] (int row, bool keep) __attribute__ ((always_inline)) {
         turn (row, o0, o1, o2, o3, fo, keep);
         turn (row + 1, e0, e1, e2, e3, fe, keep);
         turn (row + 2, fo, o0, o1, o2, o3, keep);
@@ -112,7 +116,7 @@ inline void run_chain (const float (*xs)[8], float (*y0)[8], float (*y1)[8], flo
 } // namespace
 #endif
 
-bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n)
+bool HilbertPipelinesInLanes (const PipelinedHilbert::Block* lanes, int count, int n)
 {
 #if HWY_TARGET == HWY_AVX2
     if (count < 1 || count > 8 || n < 1 || n > 32)
@@ -131,7 +135,7 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
     const float* in[8];
     for (int v = 0; v < 8; ++v)
     {
-        state[v] = v < count ? lanes[v].state : spareState;
+        state[v] = v < count ? HilbertLanesAccess::state (*lanes[v].hilbert) : spareState;
         in[v] = v < count ? lanes[v].x : spareIn;
     }
 
@@ -169,7 +173,9 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
             _mm256_store_ps (ys[j - 2][history - lag[s] - 2], mem[1][j]);
         }
 
-    // The block's inputs, eight samples of eight pipelines at a time.
+    // The block's inputs, eight samples of eight pipelines at a time, and the sum of their squares
+    // per pipeline (PipelinedHilbert::within_bound's).
+    __m256 squares = _mm256_setzero_ps();
     for (int i0 = 0; i0 < n; i0 += 8)
     {
         __m256 r[8];
@@ -187,8 +193,13 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
         }
         transpose_eight (r);
         for (int i = 0; i < 8; ++i)
+        {
             _mm256_store_ps (xs[history + i0 + i], r[i]);
+            squares = _mm256_fmadd_ps (r[i], r[i], squares);
+        }
     }
+    constexpr float limit = PipelinedHilbert::input_bound * PipelinedHilbert::input_bound;
+    const int within = _mm256_movemask_ps (_mm256_cmp_ps (squares, _mm256_set1_ps (limit), _CMP_LE_OQ));
 
     // y = c (x + y2) - x2 per section and chain, as the plain form. The later sections first take
     // the samples they lag by (their inputs are in the streams already); then each chain's four
@@ -206,17 +217,32 @@ bool HilbertPipelinesInLanes (const HilbertPipelineLane* lanes, int count, int n
                         _mm256_load_ps (input[row - 2]));
                     _mm256_store_ps (ys[j][row], y);
                 }
+    // Each pipeline's inputs still bounded; a pipeline whose pair is optional then wants none. With
+    // none wanting one, the pairs are not transposed out and section 3 keeps only the rows its
+    // memories are taken from.
+    int skipped = 0; // bit v: pipeline v gives no pair
+    for (int v = 0; v < count; ++v)
+        if (bool* const bounded = lanes[v].bounded)
+        {
+            *bounded = *bounded && (within >> v & 1) != 0;
+            skipped |= (int) (*bounded && lanes[v].optional) << v;
+        }
+    const bool outputs = skipped != (1 << count) - 1;
+    const int kept = std::min (n, lag[3] + 2);
     for (int c = 0; c < 2; ++c)
-        run_chain (xs, ys[c], ys[2 + c], ys[4 + c], ys[6 + c], coefficient + c, history, n, std::min (n, lag[3] + 2));
+        if (outputs)
+            run_chain<true> (xs, ys[c], ys[2 + c], ys[4 + c], ys[6 + c], coefficient + c, history, n, kept);
+        else
+            run_chain<false> (xs, ys[c], ys[2 + c], ys[4 + c], ys[6 + c], coefficient + c, history, n, kept);
 
     // The pairs: sample i takes chain 1's last output of sample i - 1 and chain 2's of sample i.
     alignas (32) float spareOut[32];
-    for (int chain = 0; chain < 2; ++chain)
+    for (int chain = 0; chain < 2 && outputs; ++chain)
     {
         const float (*const from)[8] = ys[6 + chain] + history - (chain == 0 ? 1 : 0);
         float* out[8];
         for (int v = 0; v < 8; ++v)
-            out[v] = v < count ? (chain == 0 ? lanes[v].a : lanes[v].b) : spareOut;
+            out[v] = v < count && (skipped >> v & 1) == 0 ? (chain == 0 ? lanes[v].a : lanes[v].b) : spareOut;
         int i0 = 0;
         for (; i0 + 8 <= n; i0 += 8)
         {
@@ -284,7 +310,7 @@ namespace
 const auto pipelines_in_lanes = TESSARON_VECTOR_CHOICE (HilbertPipelinesInLanes);
 } // namespace
 
-bool hilbert_pipelines_in_lanes (const HilbertPipelineLane* lanes, int count, int n) noexcept
+bool hilbert_pipelines_in_lanes (const PipelinedHilbert::Block* lanes, int count, int n) noexcept
 {
     return pipelines_in_lanes (lanes, count, n);
 }

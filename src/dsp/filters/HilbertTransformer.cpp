@@ -65,12 +65,39 @@ void PipelinedHilbert::reset() noexcept
 #endif
 }
 
-void PipelinedHilbert::process_block (const float* x, float* out_a, float* out_b, int n) noexcept
+bool PipelinedHilbert::within_bound (const float* x, int n) noexcept
 {
+    float sum = 0.0f;
+    int i = 0;
+#if defined(__SSE2__)
+    __m128 sums = _mm_setzero_ps();
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m128 v0 = _mm_loadu_ps (x + i), v1 = _mm_loadu_ps (x + i + 4);
+        sums = _mm_add_ps (_mm_add_ps (sums, _mm_mul_ps (v0, v0)), _mm_mul_ps (v1, v1));
+    }
+    sums = _mm_add_ps (sums, _mm_movehl_ps (sums, sums));
+    sum = _mm_cvtss_f32 (_mm_add_ss (sums, _mm_shuffle_ps (sums, sums, _MM_SHUFFLE (1, 1, 1, 1))));
+#endif
+    for (; i < n; ++i)
+        sum += x[i] * x[i];
+    return sum <= input_bound * input_bound;
+}
+
+void PipelinedHilbert::process_block (const float* x, float* out_a, float* out_b, int n, bool* bounded,
+                                      bool optional) noexcept
+{
+    if (bounded != nullptr)
+        *bounded = *bounded && within_bound (x, n);
+    if (optional && bounded != nullptr && *bounded)
+        out_a = out_b = nullptr;
     for (int done = 0; done < n; done += chunk)
     {
         const int m = std::min (chunk, n - done);
-        run (x + done, out_a + done, out_b + done, m);
+        if (out_a != nullptr)
+            run (x + done, out_a + done, out_b + done, m);
+        else
+            run (x + done, nullptr, nullptr, m);
     }
 }
 
@@ -81,16 +108,12 @@ void PipelinedHilbert::process_blocks (const Block* blocks, int count, int n) no
 #if defined(__SSE2__)
     for (; count - k >= in_lanes_from && n <= 32; k += group)
     {
-        const int m = std::min (group, count - k);
-        HilbertPipelineLane lanes[group];
-        for (int g = 0; g < m; ++g)
-            lanes[g] = { blocks[k + g].hilbert->state, blocks[k + g].x, blocks[k + g].a, blocks[k + g].b };
-        if (! hilbert_pipelines_in_lanes (lanes, m, n))
+        if (! hilbert_pipelines_in_lanes (blocks + k, std::min (group, count - k), n))
             break;
     }
 #endif
     for (; k < count; ++k)
-        blocks[k].hilbert->process_block (blocks[k].x, blocks[k].a, blocks[k].b, n);
+        blocks[k].hilbert->process_block (blocks[k].x, blocks[k].a, blocks[k].b, n, blocks[k].bounded, blocks[k].optional);
 }
 
 void PipelinedHilbert::run (const float* x, float* out_a, float* out_b, int n) noexcept
@@ -154,6 +177,9 @@ void PipelinedHilbert::run (const float* x, float* out_a, float* out_b, int n) n
     _mm_store_ps (state[0] + 4, inB2), _mm_store_ps (state[1] + 4, inB1), _mm_store_ps (state[2] + 4, yB1),
         _mm_store_ps (state[3] + 4, yB0);
 
+    if (out_a == nullptr)
+        return;
+
     // Three more steps, not kept, bring the block's last samples out of section 3; what section 0
     // takes in them reaches no output of this block.
     const __m128 none = _mm_setzero_ps();
@@ -164,6 +190,12 @@ void PipelinedHilbert::run (const float* x, float* out_a, float* out_b, int n) n
     // Sample i's pair: chain 1 of sample i - 1 (step i + 2), chain 2 of sample i (step i + 3).
     hilbert_unpack_pairs<2> (pairs, out_a, out_b, n);
 #else
+    if (out_a == nullptr)
+    {
+        float a[chunk], b[chunk];
+        plain.process_block (x, a, b, n);
+        return;
+    }
     plain.process_block (x, out_a, out_b, n);
 #endif
 }

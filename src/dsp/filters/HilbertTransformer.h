@@ -247,16 +247,30 @@ class PipelinedHilbert
 {
 public:
     // out_a and out_b receive the pair of each x (chain 1's output one sample late, chain 2's).
-    void process_block (const float* x, float* out_a, float* out_b, int n) noexcept;
+    // `bounded`, where given, says whether the pipeline has taken only inputs within +-input_bound
+    // since its memory was last cleared, and is brought up to this block's x; while it holds, every
+    // output is finite. With `optional` and `bounded` still holding after the block, out_a and
+    // out_b are not written: the pipeline steps on as it would with them.
+    void process_block (const float* x, float* out_a, float* out_b, int n, bool* bounded = nullptr,
+                        bool optional = false) noexcept;
     void reset() noexcept;
 
-    // One pipeline's block for process_blocks.
+    // A section's gain is at most 3 (c + 1 + c), the network's 81: inputs within this bound
+    // leave every value of the network far below the largest float.
+    static constexpr float input_bound = 1.0e18f;
+    // Whether the block's inputs are within +-input_bound where the sum of their squares is
+    // within its square (a NaN or an infinity makes the sum NaN or infinite).
+    static bool within_bound (const float* x, int n) noexcept;
+
+    // One pipeline's block for process_blocks: process_block's arguments.
     struct Block
     {
         PipelinedHilbert* hilbert;
         const float* x;
         float* a;
         float* b;
+        bool* bounded;
+        bool optional;
     };
     // process_block of several pipelines over the same n samples: eight at a time side by side in
     // vector lanes where the machine allows (a group of fewer than in_lanes_from runs each alone);
@@ -265,6 +279,7 @@ public:
     static constexpr int in_lanes_from = 3;
 
 private:
+    friend struct HilbertLanesAccess;
     static constexpr int chunk = 64;
     void run (const float* x, float* out_a, float* out_b, int n) noexcept;
 

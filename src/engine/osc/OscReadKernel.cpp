@@ -81,23 +81,29 @@ using Pass = void (*) (const ScanCoordinates&, const WavetableLevelRead&, const 
                        float*, float, float, int);
 
 // The passes of one way of taking the coordinates, one per shape path (in the paths' order).
-template <bool F, bool V, bool H, bool U>
+template <bool F, bool V, bool H, bool W, bool U>
 constexpr std::array<Pass, 6> passes_of_kind()
 {
-    using K = CoordinateKind<F, V, H>;
+    using K = CoordinateKind<F, V, H, W>;
     return { run_pass<plain, K, U>,         run_pass<masked, K, U>,    run_pass<fading, K, U>,
              run_pass<masked_fading, K, U>, run_pass<eight_bit, K, U>, run_pass<eight_bit_gated, K, U> };
 }
 
-// Every pass, by the usual block or not, the way of taking the controls (fixed or not), the
-// vertical and the horizontal offsets (each one for the block or not), then the shape path.
+// Every pass of the usual block or not, by the points' blend (with the pair or without), the way
+// of taking the controls (fixed or not), the vertical and the horizontal offsets (each one for the
+// block or not), then the shape path.
 template <bool U>
-constexpr std::array<std::array<Pass, 6>, 8> passes_of_usual {
-    passes_of_kind<false, false, false, U>(), passes_of_kind<false, false, true, U>(), passes_of_kind<false, true, false, U>(),
-    passes_of_kind<false, true, true, U>(),   passes_of_kind<true, false, false, U>(), passes_of_kind<true, false, true, U>(),
-    passes_of_kind<true, true, false, U>(),   passes_of_kind<true, true, true, U>(),
+constexpr std::array<std::array<Pass, 6>, 16> passes_of_usual {
+    passes_of_kind<false, false, false, false, U>(), passes_of_kind<false, false, true, false, U>(),
+    passes_of_kind<false, true, false, false, U>(),  passes_of_kind<false, true, true, false, U>(),
+    passes_of_kind<true, false, false, false, U>(),  passes_of_kind<true, false, true, false, U>(),
+    passes_of_kind<true, true, false, false, U>(),   passes_of_kind<true, true, true, false, U>(),
+    passes_of_kind<false, false, false, true, U>(),  passes_of_kind<false, false, true, true, U>(),
+    passes_of_kind<false, true, false, true, U>(),   passes_of_kind<false, true, true, true, U>(),
+    passes_of_kind<true, false, false, true, U>(),   passes_of_kind<true, false, true, true, U>(),
+    passes_of_kind<true, true, false, true, U>(),    passes_of_kind<true, true, true, true, U>(),
 };
-constexpr std::array<std::array<std::array<Pass, 6>, 8>, 2> passes { passes_of_usual<false>, passes_of_usual<true> };
+constexpr std::array<std::array<std::array<Pass, 6>, 16>, 2> passes { passes_of_usual<false>, passes_of_usual<true> };
 } // namespace
 
 void ReadShapePanned (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s, const float* sine,
@@ -105,7 +111,7 @@ void ReadShapePanned (const ScanCoordinates& c, const WavetableLevelRead& t, con
 {
     // Each way of taking the controls and offsets, and the shape's path, decided once for the block.
     const bool usual = ! c.wrap_y && ! c.grid && t.frame_length > 1 && t.frames > 1;
-    const int kind = (c.fixed_controls ? 4 : 0) + (c.fixed_vertical ? 2 : 0) + (c.fixed_horizontal ? 1 : 0);
+    const int kind = (c.without_pair ? 8 : 0) + (c.fixed_controls ? 4 : 0) + (c.fixed_vertical ? 2 : 0) + (c.fixed_horizontal ? 1 : 0);
     passes[usual ? 1 : 0][(size_t) kind][(size_t) path_of (s)](c, t, s, sine, phase_out, frame_out, l, r, left, right, n);
 }
 

@@ -33,11 +33,13 @@ HWY_INLINE V round_half_away (D d, V v)
 }
 
 // The ways a block takes its controls and offsets, each decided once for the block: bio and crush
-// one value for all (Fixed) or per sample, and likewise the vertical and horizontal offsets.
-template <bool Fixed, bool FixedVertical, bool FixedHorizontal>
+// one value for all (Fixed) or per sample, and likewise the vertical and horizontal offsets; and
+// the points as they are, without the pair (WithoutPair).
+template <bool Fixed, bool FixedVertical, bool FixedHorizontal, bool WithoutPair = false>
 struct CoordinateKind
 {
-    static constexpr bool fixed = Fixed, fixed_vertical = FixedVertical, fixed_horizontal = FixedHorizontal;
+    static constexpr bool fixed = Fixed, fixed_vertical = FixedVertical, fixed_horizontal = FixedHorizontal,
+                          without_pair = WithoutPair;
 };
 
 // A block's coordinates: its inputs and constants, and the coordinates of the samples from i on.
@@ -47,7 +49,7 @@ struct CoordinateLanes
     using V = hn::Vec<D>;
     D d;
     V zero, one, half, frame_scale, grid_ratio, fixed_bio, fixed_crush, vertical0, horizontal0;
-    bool fixed, wrap, grid, fixed_vertical, fixed_horizontal;
+    bool fixed, wrap, grid, fixed_vertical, fixed_horizontal, without_pair;
     // The inputs as locals: the stores of a caller could otherwise move them for all the compiler knows.
     const float *xs, *ys, *as, *bs, *bios, *crushes, *verticals, *horizontals;
 
@@ -66,6 +68,7 @@ struct CoordinateLanes
           grid (c.grid),
           fixed_vertical (c.fixed_vertical),
           fixed_horizontal (c.fixed_horizontal),
+          without_pair (c.without_pair),
           xs (c.x),
           ys (c.y),
           as (c.a),
@@ -83,30 +86,37 @@ struct CoordinateLanes
     template <class F>
     HWY_INLINE void with_kind (F&& f) const
     {
-        if (fixed)
-        {
-            if (fixed_vertical)
-                fixed_horizontal ? f (CoordinateKind<true, true, true> {}) : f (CoordinateKind<true, true, false> {});
-            else
-                fixed_horizontal ? f (CoordinateKind<true, false, true> {}) : f (CoordinateKind<true, false, false> {});
-        }
+        if (without_pair)
+            fixed ? with_offsets<true, true> (f) : with_offsets<false, true> (f);
         else
-        {
-            if (fixed_vertical)
-                fixed_horizontal ? f (CoordinateKind<false, true, true> {}) : f (CoordinateKind<false, true, false> {});
-            else
-                fixed_horizontal ? f (CoordinateKind<false, false, true> {}) : f (CoordinateKind<false, false, false> {});
-        }
+            fixed ? with_offsets<true, false> (f) : with_offsets<false, false> (f);
+    }
+
+    template <bool Fixed, bool WithoutPair, class F>
+    HWY_INLINE void with_offsets (F& f) const
+    {
+        if (fixed_vertical)
+            fixed_horizontal ? f (CoordinateKind<Fixed, true, true, WithoutPair> {})
+                             : f (CoordinateKind<Fixed, true, false, WithoutPair> {});
+        else
+            fixed_horizontal ? f (CoordinateKind<Fixed, false, true, WithoutPair> {})
+                             : f (CoordinateKind<Fixed, false, false, WithoutPair> {});
     }
 
     // Plain: the block neither wraps nor crushes to the grid (known to the caller).
     template <class Kind, bool Plain = false>
     HWY_INLINE void at (int i, V& phase, V& frame) const
     {
-        const V b2 = Kind::fixed ? fixed_bio : hn::LoadU (d, bios + i);
-        const V keep = hn::Sub (one, b2);
-        const V X = hn::Add (hn::Mul (keep, hn::LoadU (d, xs + i)), hn::Mul (b2, hn::LoadU (d, as + i)));
-        const V Y = hn::Add (hn::Mul (keep, hn::LoadU (d, ys + i)), hn::Mul (b2, hn::LoadU (d, bs + i)));
+        V X, Y;
+        if constexpr (Kind::without_pair)
+            X = hn::LoadU (d, xs + i), Y = hn::LoadU (d, ys + i);
+        else
+        {
+            const V b2 = Kind::fixed ? fixed_bio : hn::LoadU (d, bios + i);
+            const V keep = hn::Sub (one, b2);
+            X = hn::Add (hn::Mul (keep, hn::LoadU (d, xs + i)), hn::Mul (b2, hn::LoadU (d, as + i)));
+            Y = hn::Add (hn::Mul (keep, hn::LoadU (d, ys + i)), hn::Mul (b2, hn::LoadU (d, bs + i)));
+        }
         V v = hn::Add (hn::Add (Kind::fixed_vertical ? vertical0 : hn::LoadU (d, verticals + i), X), half);
         V h = hn::Add (hn::Add (hn::Mul (Y, frame_scale), half),
                        Kind::fixed_horizontal ? horizontal0 : hn::LoadU (d, horizontals + i));

@@ -821,13 +821,16 @@ void ScanGenerator::shape_block() noexcept
     {
         run_settled_in_lanes (block_n, settings.smooth_x, targets, shaped.xs, shaped.ys, shaped.verticals,
                               shaped.horizontals);
+        pair_optional = targets[s_bio] == 0.0f;
         return;
     }
     if (block_moving)
     {
         run_moving_in_lanes();
+        pair_optional = moving.held[s_bio] >= block_n && moving.value[s_bio] == 0.0f;
         return;
     }
+    pair_optional = false; // bio per sample
 
     const auto& s = settings;
     const int n = block_n;
@@ -993,7 +996,7 @@ void ScanGenerator::shape_block() noexcept
 PipelinedHilbert::Block ScanGenerator::take_pair_block() noexcept
 {
     pair_taken = true;
-    return { &hilbert, shaped.xs, shaped.as, shaped.bs };
+    return { &hilbert, shaped.xs, shaped.as, shaped.bs, &pair_bounded, pair_optional };
 }
 
 float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
@@ -1010,10 +1013,18 @@ float ScanGenerator::finish_process (ScanCoordinates& c) noexcept
     // caller's pass over `c`.
     auto& p = shaped;
     if (! pair_taken)
-        hilbert.process_block (p.xs, p.as, p.bs, n);
+        hilbert.process_block (p.xs, p.as, p.bs, n, &pair_bounded, pair_optional);
     pair_taken = false;
     c = ScanCoordinates {};
     c.x = p.xs, c.y = p.ys, c.a = p.as, c.b = p.bs;
+    // A pair weighted by 0 and not written: (1 - 0) x + 0 a is x but for the sign of a zero while
+    // a is finite, and what the coordinates add next (0.5 and more) leaves no zero's sign. They
+    // take the points alone (a and b pointed at them all the same).
+    if (pair_optional && pair_bounded)
+    {
+        c.a = p.xs, c.b = p.ys;
+        c.without_pair = true;
+    }
     c.bio = fixedControls ? &fixed[s_bio] : shaped_moving ? moving.rows[s_bio] : p.bios;
     c.crush = fixedControls ? &fixed[s_crush] : shaped_moving ? moving.rows[s_crush] : p.crushes;
     c.vertical = p.verticals, c.horizontal = p.horizontals;

@@ -254,6 +254,13 @@ private:
     float sine[sine_buffer_size] {};
     bool sine_needed = true;
     PipelinedHilbert hilbert;
+    // Whether the pair has taken only inputs within PipelinedHilbert::input_bound since its memory
+    // was cleared (as built; nothing clears it since), so that its outputs are finite; a NaN or an
+    // infinity taken once stays in its memory for good.
+    bool pair_bounded = true;
+    // The shaped block's bio is 0 throughout, so that its pair is weighted by 0: while pair_bounded
+    // holds, the pair's outputs go unwritten.
+    bool pair_optional = false;
 
     // The begun block (begin_process to end_process): its length, phase increment and phase-
     // modulation depth, and whether its phases step as a lane (and were stepped by the caller).

@@ -75,6 +75,10 @@ struct ScanCoordinates
     const float* horizontal = nullptr; // likewise
     bool fixed_controls = false, wrap_y = false, grid = false;
     bool fixed_vertical = false, fixed_horizontal = false;
+    // bio is 0 throughout and the pair finite, so (1 - 0) x + 0 a is x but for the sign of a zero
+    // (which the offsets added next leave out): the points are taken as they are, and neither
+    // bio nor a and b are read.
+    bool without_pair = false;
 };
 
 namespace scan_detail
@@ -82,9 +86,10 @@ namespace scan_detail
 // One sample's coordinates, as ScanGenerator writes them.
 inline void coordinates (const ScanCoordinates& c, int i, float& phase, float& frame) noexcept
 {
-    const float b2 = c.fixed_controls ? c.bio[0] : c.bio[i];
-    const float X = (1.0f - b2) * c.x[i] + b2 * c.a[i];
-    const float Y = (1.0f - b2) * c.y[i] + b2 * c.b[i];
+    const bool pair = ! c.without_pair;
+    const float b2 = pair ? (c.fixed_controls ? c.bio[0] : c.bio[i]) : 0.0f;
+    const float X = pair ? (1.0f - b2) * c.x[i] + b2 * c.a[i] : c.x[i];
+    const float Y = pair ? (1.0f - b2) * c.y[i] + b2 * c.b[i] : c.y[i];
     float v = (c.fixed_vertical ? c.vertical[0] : c.vertical[i]) + X + 0.5f;
     float h = Y * 0.27f + 0.5f + (c.fixed_horizontal ? c.horizontal[0] : c.horizontal[i]);
     if (c.wrap_y)

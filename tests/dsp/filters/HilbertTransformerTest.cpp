@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include <algorithm>
+#include <type_traits>
+#include <memory>
 #include <vector>
 
 namespace tessaron::test
@@ -309,14 +311,36 @@ uint32_t bits (float x)
     std::memcpy (&u, &x, sizeof u);
     return u;
 }
+
+// The same bits, or both NaN (the lanes and a pipeline alone may meet two NaNs in another order).
+bool same (float a, float b)
+{
+    return bits (a) == bits (b) || (std::isnan (a) && std::isnan (b));
+}
+
+// Two pipelines' memories (floats, nothing else) are the same, value for value.
+bool same_memory (const PipelinedHilbert& a, const PipelinedHilbert& b)
+{
+    static_assert (sizeof (PipelinedHilbert) % sizeof (float) == 0 && std::is_trivially_copyable_v<PipelinedHilbert>);
+    constexpr size_t count = sizeof (PipelinedHilbert) / sizeof (float);
+    float fa[count], fb[count];
+    std::memcpy (fa, &a, sizeof fa);
+    std::memcpy (fb, &b, sizeof fb);
+    return std::equal (fa, fa + count, fb, same);
+}
 } // namespace
 
 class HilbertPipelineLanes : public ::testing::TestWithParam<int> {};
 
 // Pipelines run side by side in vector lanes give, block for block, what each gives alone: the
-// same pairs bit for bit. Blocks of every length up to a sub-block's and beyond; some pipelines sit
-// a block out (they run alone that block and join the lanes again with what their own run left),
-// one restarts now and then, and the counts leave short groups and groups too small for the lanes.
+// same pairs bit for bit and the same memories (NaN where the other has NaN). Blocks of every
+// length up to a sub-block's and beyond; some pipelines sit a block out (they run alone that block
+// and join the lanes again with what their own run left), one restarts now and then, and the counts
+// leave short groups and groups too small for the lanes. Some blocks make the pair optional for
+// some pipelines (in the lanes or alone) and some for all: those whose inputs have stayed bounded
+// give none but step their memories as the others, which is seen in the memories and in every pair
+// they give later. Each pipeline takes a NaN (some an infinity too) part-way: from then on until it
+// is reset it is unbounded and gives its pairs, NaN, whether optional or not.
 TEST_P (HilbertPipelineLanes, EachGivesWhatItsOwnBlocksGive)
 {
     const int count = GetParam();
@@ -329,6 +353,17 @@ TEST_P (HilbertPipelineLanes, EachGivesWhatItsOwnBlocksGive)
             v *= 0.5f + 0.1f * (float) k;
         x[(size_t) k][(size_t) (50 + 37 * k) % length] = 30.0f;
     }
+    // NaNs and infinities here and there (the resets make pipelines bounded again).
+    for (int k = 0; k < count; ++k)
+    {
+        x[(size_t) k][(size_t) (1700 + 97 * k) % length] = std::nanf ("");
+        if (k % 3 == 1)
+            x[(size_t) k][(size_t) (900 + 131 * k) % length] = -INFINITY;
+    }
+    // Each pipeline's flag, and what it should say.
+    const auto bounded = std::make_unique<bool[]> ((size_t) count), reference = std::make_unique<bool[]> ((size_t) count);
+    std::fill_n (bounded.get(), count, true);
+    std::fill_n (reference.get(), count, true);
     std::vector<PipelinedHilbert> together ((size_t) count), alone ((size_t) count);
     std::vector<float> a (64), b (64), refA (64), refB (64);
     std::vector<std::vector<float>> outA ((size_t) count, std::vector<float> (64)), outB = outA;
@@ -342,25 +377,47 @@ TEST_P (HilbertPipelineLanes, EachGivesWhatItsOwnBlocksGive)
         {
             together[(size_t) (block % count)].reset();
             alone[(size_t) (block % count)].reset();
+            bounded[(size_t) (block % count)] = reference[(size_t) (block % count)] = true;
+        }
+        // The pair optional: now and then for every pipeline, else for a scattering of them.
+        auto optional = [&] (int k) { return block % 9 == 6 || (block % 9 > 2 && (block + 3 * k) % 4 == 1); };
+        // What no pair overwrites.
+        for (int k = 0; k < count; ++k)
+        {
+            std::fill (outA[(size_t) k].begin(), outA[(size_t) k].end(), -1.0f);
+            std::fill (outB[(size_t) k].begin(), outB[(size_t) k].end(), -1.0f);
         }
         std::vector<PipelinedHilbert::Block> blocks;
         for (int k = 0; k < count; ++k)
         {
             const float* in = x[(size_t) k].data() + done;
+            bool* const flag = &bounded[(size_t) k];
             if ((block + k) % 5 == 4)
-                together[(size_t) k].process_block (in, outA[(size_t) k].data(), outB[(size_t) k].data(), n);
+                together[(size_t) k].process_block (in, outA[(size_t) k].data(), outB[(size_t) k].data(), n, flag,
+                                                    optional (k));
             else
-                blocks.push_back ({ &together[(size_t) k], in, outA[(size_t) k].data(), outB[(size_t) k].data() });
+                blocks.push_back ({ &together[(size_t) k], in, outA[(size_t) k].data(), outB[(size_t) k].data(), flag,
+                                    optional (k) });
         }
         PipelinedHilbert::process_blocks (blocks.data(), (int) blocks.size(), n);
         for (int k = 0; k < count; ++k)
         {
-            alone[(size_t) k].process_block (x[(size_t) k].data() + done, refA.data(), refB.data(), n);
+            const float* in = x[(size_t) k].data() + done;
+            alone[(size_t) k].process_block (in, refA.data(), refB.data(), n);
+            ASSERT_TRUE (same_memory (together[(size_t) k], alone[(size_t) k])) << "pipeline " << k << " block " << block;
+            reference[(size_t) k] = reference[(size_t) k] && std::all_of (in, in + n, [] (float v) { return std::isfinite (v); });
+            ASSERT_EQ (bounded[(size_t) k], reference[(size_t) k]) << "pipeline " << k << " block " << block;
+            if (optional (k) && reference[(size_t) k])
+            {
+                ASSERT_EQ (outA[(size_t) k][0], -1.0f) << "pipeline " << k << " block " << block;
+                ASSERT_EQ (outB[(size_t) k][(size_t) n - 1], -1.0f) << "pipeline " << k << " block " << block;
+                continue;
+            }
             for (int i = 0; i < n; ++i)
             {
-                ASSERT_EQ (bits (outA[(size_t) k][(size_t) i]), bits (refA[(size_t) i]))
+                ASSERT_TRUE (same (outA[(size_t) k][(size_t) i], refA[(size_t) i]))
                     << "pipeline " << k << " block " << block << " sample " << done + i;
-                ASSERT_EQ (bits (outB[(size_t) k][(size_t) i]), bits (refB[(size_t) i]))
+                ASSERT_TRUE (same (outB[(size_t) k][(size_t) i], refB[(size_t) i]))
                     << "pipeline " << k << " block " << block << " sample " << done + i;
             }
         }

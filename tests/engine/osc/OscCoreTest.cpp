@@ -277,7 +277,9 @@ TEST (OscCore, RangeEndsNeverProduceNonFiniteOutput)
 // blend the analytic pair in with bio, so a pair not run, or run on the wrong input, is heard); one
 // plays a path (its phases step alone), one is moved while it plays (unsettled blocks step alone),
 // one starts a new note part-way; the pieces are of uneven lengths, and the scanlines' count leaves
-// a short group of pairs (or one too small for the lanes).
+// a short group of pairs (or one too small for the lanes). Some scanlines leave bio at 0, whose
+// pairs step without giving outputs, in groups with others that blend theirs in; later every
+// scanline's bio goes to 0 (whole groups give no outputs), then some move off it again.
 struct LaneVoice
 {
     float note;
@@ -294,6 +296,7 @@ const LaneVoice lane_voices[] {
     { 30.0f, 0, [] (ScanGenerator::Settings& s) { s.pwm = 0.3f, s.circle = 0.4f, s.bio = 0.2f; } },
     { 63.0f, 1,
       [] (ScanGenerator::Settings& s) { s.fm_amount01 = 0.2f, s.rose_amount = 0.3f, s.rose = 3.0f, s.bio = 0.9f; } },
+    { 52.0f, 2, [] (ScanGenerator::Settings& s) { s.noise_amount = 0.4f, s.circle = -0.3f; } },
 };
 
 class OscLanes : public ::testing::TestWithParam<int> {};
@@ -330,6 +333,12 @@ TEST_P (OscLanes, SectionsSteppedTogetherSoundAsEachAlone)
             if (round == 10 && n == 1)
                 for (auto* rigs : { &together, &alone }) // moved while it plays
                     (*rigs)[0]->osc.a.get_scan().settings.scan_y = 0.4f;
+            if ((round == 25 || round == 32) && n == 7)
+                for (auto* rigs : { &together, &alone })
+                    for (size_t k = 0; k < rigs->size(); ++k)
+                        for (auto* b : { &(*rigs)[k]->osc.a, &(*rigs)[k]->osc.b, &(*rigs)[k]->osc.c })
+                            if (round == 25 || k % 3 == 1)
+                                b->get_scan().settings.bio = round == 25 ? 0.0f : 0.6f;
             if (round == 20 && n == 25 && count > 1)
                 for (auto* rigs : { &together, &alone }) // a new note part-way
                 {
@@ -362,7 +371,7 @@ TEST_P (OscLanes, SectionsSteppedTogetherSoundAsEachAlone)
     EXPECT_GT (peak, 0.1f);
 }
 
-INSTANTIATE_TEST_SUITE_P (Sections, OscLanes, ::testing::Values (1, 4, 9, 17));
+INSTANTIATE_TEST_SUITE_P (Sections, OscLanes, ::testing::Values (1, 3, 4, 9, 17));
 
 } // namespace
 } // namespace tessaron

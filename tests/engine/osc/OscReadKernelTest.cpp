@@ -87,6 +87,12 @@ TEST_P (OscReadKernel, OnePassGivesTheSeparateStepsBitForBit)
         c.grid = round % 5 == 4;
         c.fixed_vertical = round % 7 >= 3;
         c.fixed_horizontal = round % 11 >= 5;
+        // Now and then the points are taken without the pair, which is not read.
+        if (round % 13 >= 8)
+        {
+            c.without_pair = true;
+            c.a = c.b = nullptr;
+        }
 
         const auto& table = tables[round % 2];
         const WavetableLevelRead at { table.get_data(), table.get_frame_length(), table.get_frames(), table.get_levels(),

@@ -232,9 +232,33 @@ TEST (ScanGenerator, BlocksInLanesGiveTheSamplesOfTheSampleBySampleLoop)
         void (*set) (ScanGenerator::Settings&);
         void (*change) (ScanGenerator::Settings&); // halfway through
         void (*later) (ScanGenerator::Settings&) = nullptr;
+        bool held_phase_first = false; // the first blocks at 0 Hz, the phase held at 0
     };
     const Case cases[] {
         { "at rest", [] (auto&) {}, [] (auto&) {} },
+        // bio at 0 leaves the analytic pair out of the coordinates, but its memory goes on: when
+        // bio leaves 0 the pair is heard from where it got to.
+        { "bio settled at 0, then moved off it and back", [] (auto& s) { s.noise_amount = 0.3f; },
+          [] (auto& s) { s.bio = 0.6f; }, [] (auto& s) { s.bio = 0.0f; } },
+        { "bio held at 0 while the others ramp, then moved off it",
+          [] (auto& s)
+          {
+              s.circle = 0.5f;
+              s.size = 1.5f;
+          },
+          [] (auto& s)
+          {
+              s.circle = -0.4f;
+              s.size = 0.3f;
+              s.angle = 0.6f;
+          },
+          [] (auto& s) { s.bio = 0.8f; } },
+        // With the pulse width at 1 a phase of 0 gives a NaN: the pair takes it into its memory
+        // for good, and with bio at 0 every later coordinate is NaN all the same.
+        { "a NaN into the pair, bio at 0", [] (auto& s) { s.pwm = 1.0f; }, [] (auto& s) { s.pwm = 0.5f; }, nullptr,
+          true },
+        { "a NaN into the pair, bio moved off 0 later", [] (auto& s) { s.pwm = 1.0f; }, [] (auto&) {},
+          [] (auto& s) { s.bio = 0.3f; }, true },
         { "turning", [] (auto& s) { s.rot = 3.0f; }, [] (auto& s) { s.rot = 0.5f; } },
         { "a stopped turn finishing", [] (auto& s) { s.rot = 2.0f; }, [] (auto& s) { s.rot = 0.0f; } },
         { "held x",
@@ -391,14 +415,19 @@ TEST (ScanGenerator, BlocksInLanesGiveTheSamplesOfTheSampleBySampleLoop)
             g->settings.phi = true;
             c.set (g->settings);
             g->prepare (48000.0);
-            g->set_frequency (331.0);
+            g->set_frequency (c.held_phase_first ? 0.0 : 331.0);
             g->start_note();
         }
         samples.settings.path_on = true;
 
+        // NaN where both are NaN.
+        auto same = [] (float a, float b) { return a == b || (std::isnan (a) && std::isnan (b)); };
         float pl[32], fl[32], ps[32], fs[32];
         for (int block = 0; block < 2400; ++block)
         {
+            if (block == 3 && c.held_phase_first)
+                for (auto* g : { &lanes, &samples })
+                    g->set_frequency (331.0);
             if (block == 100)
                 for (auto* g : { &lanes, &samples })
                     c.change (g->settings);
@@ -410,8 +439,10 @@ TEST (ScanGenerator, BlocksInLanesGiveTheSamplesOfTheSampleBySampleLoop)
             ASSERT_EQ (bl, bs) << c.name << " block " << block;
             for (int i = 0; i < n; ++i)
             {
-                ASSERT_EQ (pl[i], ps[i]) << c.name << " block " << block << " sample " << i;
-                ASSERT_EQ (fl[i], fs[i]) << c.name << " block " << block << " sample " << i;
+                ASSERT_TRUE (same (pl[i], ps[i])) << c.name << " block " << block << " sample " << i << ": " << pl[i]
+                                                  << " against " << ps[i];
+                ASSERT_TRUE (same (fl[i], fs[i])) << c.name << " block " << block << " sample " << i << ": " << fl[i]
+                                                  << " against " << fs[i];
                 ASSERT_EQ (lanes.get_sine()[i], samples.get_sine()[i]) << c.name << " block " << block;
             }
             ASSERT_EQ (lanes.get_phase(), samples.get_phase()) << c.name;

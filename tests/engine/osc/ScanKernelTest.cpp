@@ -272,7 +272,9 @@ TEST (ScanKernel, StraightLinesGiveTheScalarPointsBitForBitAtTheirEdges)
 // The coordinates in vector lanes give the one-sample arithmetic's bit for bit: bio and crush per
 // sample or one for the block, with and without the wrap and the grid, over points that land
 // inside, outside and exactly on the edges of 0..1 (and a NaN, which the clamp lets through),
-// with blocks of every length up to 32.
+// with blocks of every length up to 32. A block whose bio is 0 throughout (fixed, or per sample)
+// gives the same coordinates when told to take its points without the pair (which it then does
+// not read).
 TEST (ScanKernel, CoordinatesInVectorLanesGiveTheScalarOnesBitForBit)
 {
     std::mt19937 random (77);
@@ -291,6 +293,8 @@ TEST (ScanKernel, CoordinatesInVectorLanesGiveTheScalarOnesBitForBit)
             const float c = unit (random);
             crush[k] = c < 0.2f ? 0.0f : (c < 0.3f ? -c : 0.2f * c);
             vertical[k] = wide (random), horizontal[k] = wide (random);
+            if (round % 6 == 1)
+                bio[k] = 0.0f;
             if (unit (random) < 0.1f)
             {
                 // A point whose coordinate sums to an edge (or NaN) before the clamp.
@@ -330,6 +334,25 @@ TEST (ScanKernel, CoordinatesInVectorLanesGiveTheScalarOnesBitForBit)
                 << "round " << round << " sample " << i << ": " << pv[k] << " vs " << ps[k] << " (" << vector_level_name() << ")";
             ASSERT_EQ (std::memcmp (&fv[k], &fs[k], sizeof (float)), 0)
                 << "round " << round << " sample " << i << ": " << fv[k] << " vs " << fs[k];
+        }
+
+        if (! (c.fixed_controls ? bio[0] == 0.0f : round % 6 == 1))
+            continue;
+        ScanCoordinates without = c;
+        without.without_pair = true;
+        without.a = without.b = nullptr;
+        std::vector<float> pw (32), fw (32), pws (32), fws (32);
+        scan_coordinates (without, pw.data(), fw.data(), n);
+        scan_coordinates_scalar (without, pws.data(), fws.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = (size_t) i;
+            for (const float* p : { &pw[k], &pws[k] })
+                ASSERT_EQ (std::memcmp (p, &ps[k], sizeof (float)), 0)
+                    << "without the pair, round " << round << " sample " << i << ": " << *p << " vs " << ps[k];
+            for (const float* f : { &fw[k], &fws[k] })
+                ASSERT_EQ (std::memcmp (f, &fs[k], sizeof (float)), 0)
+                    << "without the pair, round " << round << " sample " << i << ": " << *f << " vs " << fs[k];
         }
     }
 }
