@@ -41,14 +41,20 @@ void SimpleReverb::process (const StereoBuffer& in, StereoBuffer& out, int n)
     zero_non_finite (out.r, n);
     dc_left.process_in_place (out.l, n);
     dc_right.process_in_place (out.r, n);
+    // Zeros into memories that hold zeros leave them zeros.
+    if (cleared && out.has_signal (n))
+        cleared = false;
     reverb.processStereo (out.l, out.r, n);
 
     // The framework's combs round their memories to steps of about 1e-8 on every pass, and once
     // the input stops that rounding keeps a limit cycle going near -130 dB for good. Below
     // -120 dB, with nothing come in for longer than the longest comb, the tail is over: the
-    // memories are cleared.
-    if (silent_samples > (int) (0.1 * sample_rate) && below (out, n, silence_floor))
+    // memories are cleared (once: memories cleared that have taken only zeros since are clear).
+    if (! cleared && silent_samples > (int) (0.1 * sample_rate) && below (out, n, silence_floor))
+    {
         reverb.reset();
+        cleared = true;
+    }
 
     if (gain != 1.0f)
     {

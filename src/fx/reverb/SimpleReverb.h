@@ -23,6 +23,7 @@ public:
     {
         reverb.reset();
         silent_samples = 0;
+        cleared = true;
     }
 
     float size = 0.5f;
@@ -31,6 +32,8 @@ public:
     float gain = 1.0f;
     double sample_rate = -1.0;
     int silent_samples = 0;
+    // The memories were cleared and have taken nothing but zeros since (so hold zeros still).
+    bool cleared = false;
     juce::Reverb reverb;
     DCBlocker dc_left { 0.995f }, dc_right { 0.995f };
 };

@@ -230,6 +230,39 @@ TEST (SimpleReverbEngine, ConstantInputLeavesNoLastingOutput)
     EXPECT_LT (tail, 1.0e-4f);
 }
 
+// Bursts, each followed by silence long enough for the tail to end and the memories to be cleared:
+// the next burst sounds, sample for sample, as in the same reverb whose memories are cleared by
+// hand there.
+TEST (SimpleReverbEngine, AfterItsTailIsClearedANewSoundStartsFromClearMemories)
+{
+    constexpr double rate = 48000.0;
+    const auto burst_l = make_signal (SignalKind::noise, 9600, 5), burst_r = make_signal (SignalKind::noise, 9600, 6);
+    SimpleReverb engines[2];
+    for (auto& engine : engines)
+    {
+        engine.prepare (rate);
+        // Twice: the memories are cleared at the end of every tail, not only of the first.
+        for (int round = 0; round < 2; ++round)
+        {
+            auto l = burst_l, r = burst_r;
+            run_engine (engine, l, r);
+            std::vector<float> quiet_l (6 * 48000, 0.0f), quiet_r (6 * 48000, 0.0f);
+            run_engine (engine, quiet_l, quiet_r);
+            EXPECT_EQ (quiet_l.back(), 0.0f);
+        }
+    }
+    engines[1].reset();
+
+    auto a = burst_l, b = burst_r, c = burst_l, d = burst_r;
+    run_engine (engines[0], a, b);
+    run_engine (engines[1], c, d);
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        ASSERT_EQ (a[i], c[i]) << "left, sample " << i;
+        ASSERT_EQ (b[i], d[i]) << "right, sample " << i;
+    }
+}
+
 //==============================================================================
 // The cloud reverb's seeded sequences against the framework's SHA-256.
 
