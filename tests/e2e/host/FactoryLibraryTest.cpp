@@ -426,7 +426,7 @@ juce::AudioBuffer<float> stretch (const juce::AudioBuffer<float>& out, int start
 
 using namespace factory_library;
 
-TEST (FactoryLibrary, EverySoundPlaysItsPhraseAsItsTagsSay)
+TEST (FactoryLibrarySounds, EverySoundPlaysItsPhraseAsItsTagsSay)
 {
     LibraryFolders folders;
     const auto presets = list_presets (folders.data());
