@@ -168,3 +168,29 @@ TEST (NonFiniteValues, AParameterKeepsItsLastGoodValue)
 }
 
 } // namespace non_finite
+
+// All Sound Off (controller 120) through the bundle: a held chord on the start patch, with and
+// without the pedal, is silent a few milliseconds after it, tails and all.
+TEST (HostControllers, AllSoundOffSilencesTheChordAndItsTailsAtOnce)
+{
+    test::InstrumentFolders folders;
+    for (const bool pedal : { false, true })
+    {
+        SCOPED_TRACE (pedal ? "pedal down" : "no pedal");
+        auto plugin = test::load_bundle (48000.0, 256);
+        ASSERT_NE (plugin, nullptr);
+        test::pump_messages (200);
+        auto seq = non_finite::chord_on ({ 48, 55, 60, 64 });
+        if (pedal)
+            seq.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0.0);
+        const auto held = plugin->render (seq, 0.5, 256);
+        ASSERT_GT (test::peak_of (held, 12000, 12000), 0.01f);
+
+        juce::MidiMessageSequence off;
+        off.addEvent (juce::MidiMessage::allSoundOff (1), 0.0);
+        const auto after = plugin->render (off, 0.5, 256);
+        // A fade, not a cut: the first samples still carry sound; 20 ms on nothing does.
+        EXPECT_GT (test::peak_of (after, 0, 32), 0.0f);
+        EXPECT_LT (test::peak_of (after, 960, after.getNumSamples() - 960), 1.0e-5f);
+    }
+}
