@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -143,33 +144,47 @@ INSTANTIATE_TEST_SUITE_P (Rates, OutLatency,
                                              OutLatencyCase { 48000.0, false, 48 }, OutLatencyCase { 48000.0, true, 96 }));
 
 // The section's DC blockers keep their cutoff in Hz: a signal standing off zero that stops leaves a
-// tail the same time long at every rate (at 48 kHz 1.6 s to -80 dB from a quarter of full scale).
-// Kept per sample, it lasted six times as long at 8 kHz and a quarter as long at 192 kHz.
+// tail the same time long at every rate (at 48 kHz 1.6 s to -80 dB from a quarter of full scale),
+// on each channel. Kept per sample, it lasted six times as long at 8 kHz and a quarter as long at
+// 192 kHz.
 class OutTail : public ::testing::TestWithParam<double>
 {
 };
 
-double out_tail_seconds (double rate)
+/** The seconds each channel's tail lasts after a signal off zero stops: the left's offset above
+    zero, the right's below, so that a channel taking the other's path shows. */
+std::array<double, 2> out_tail_seconds (double rate)
 {
     OutRig rig (rate);
     const int loud = (int) (0.5 * rate), n = (int) (6.0 * rate);
-    std::vector<float> l ((size_t) n, 0.0f);
+    std::vector<float> l ((size_t) n, 0.0f), r ((size_t) n, 0.0f);
     for (int i = 0; i < loud; ++i)
-        l[(size_t) i] = 0.25f + 0.1f * (float) std::sin (2.0 * M_PI * 220.0 * i / rate);
-    auto r = l;
+    {
+        const float tone = 0.1f * (float) std::sin (2.0 * M_PI * 220.0 * i / rate);
+        l[(size_t) i] = 0.25f + tone;
+        r[(size_t) i] = -0.25f - tone;
+    }
     rig.run (l, r);
-    int last = loud;
-    for (int i = loud; i < n; ++i)
-        if (std::abs (l[(size_t) i]) > 1.0e-4f)
-            last = i;
-    return (double) (last - loud) / rate;
+    std::array<double, 2> tails {};
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto& x = ch == 0 ? l : r;
+        int last = loud;
+        for (int i = loud; i < n; ++i)
+            if (std::abs (x[(size_t) i]) > 1.0e-4f)
+                last = i;
+        tails[(size_t) ch] = (double) (last - loud) / rate;
+    }
+    return tails;
 }
 
 TEST_P (OutTail, ASignalOffZeroLeavesTheSameTailAtEveryRate)
 {
-    const double at_reference = out_tail_seconds (48000.0);
+    const double at_reference = out_tail_seconds (48000.0)[0];
     EXPECT_NEAR (at_reference, 1.6, 0.1);
-    EXPECT_NEAR (out_tail_seconds (GetParam()), at_reference, 0.02 * at_reference);
+    const auto tails = out_tail_seconds (GetParam());
+    EXPECT_NEAR (tails[0], at_reference, 0.02 * at_reference) << "left";
+    EXPECT_NEAR (tails[1], at_reference, 0.02 * at_reference) << "right";
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, OutTail, ::testing::Values (8000.0, 44100.0, 192000.0));
