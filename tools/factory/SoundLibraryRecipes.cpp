@@ -233,11 +233,8 @@ const std::vector<WavetableRecipe>& wavetable_recipes()
         { "Classic", "Skewed Triangle", 64, [] (double x) { return skewed_triangle (lerp (0.5, 0.995, x)); } },
         { "Classic", "Sine to Square", 64, [] (double x)
           {
-              // Every odd harmonic at once, growing from a soft tilt to the square's own: the
-              // upper ones last, so the middle of the table is hollow and bright rather than
-              // the band-limited square of a filter's opening.
-              const double tilt = lerp (4.0, 1.0, x);
-              return sines ([tilt] (int h) { return h % 2 == 1 ? std::pow ((double) h, -tilt) : 0.0; });
+              const double count = sweep (1.0, 400.0, x);
+              return sines ([count] (int h) { return h % 2 == 1 ? std::clamp (count - h + 1.0, 0.0, 1.0) / h : 0.0; });
           } },
 
         //=== Additive spectra ==================================================================
@@ -254,10 +251,9 @@ const std::vector<WavetableRecipe>& wavetable_recipes()
         { "Additive", "Bell Partials Decay", 64, [] (double x)
           {
               // A church bell's hum, prime, tierce, quint, nominal and upper partials on harmonics
-              // of a pitch five times below the hum: the upper partials fade first and fastest, as
-              // they do in the ring of a struck bell, until the hum and the prime are left.
-              return partials ({ { 5, 0.6, -0.6 }, { 10, 1.0, 0.4 }, { 12, 0.8, 1.6 }, { 15, 0.4, 2.4 }, { 20, 0.9, 3.4 },
-                                 { 25, 0.3, 4.4 }, { 30, 0.35, 5.2 }, { 40, 0.25, 6.2 }, { 50, 0.15, 7.2 }, { 60, 0.1, 8.0 } }, x);
+              // of a pitch five times below the hum: the upper partials fade first.
+              return partials ({ { 5, 0.6, 0.2 }, { 10, 1.0, 0.8 }, { 12, 0.8, 1.2 }, { 15, 0.4, 1.6 }, { 20, 0.9, 2.0 },
+                                 { 25, 0.3, 2.6 }, { 30, 0.35, 3.0 }, { 40, 0.25, 3.6 }, { 50, 0.15, 4.2 }, { 60, 0.1, 4.8 } }, x);
           } },
         { "Additive", "Glass Partials", 64, [] (double x)
           {
