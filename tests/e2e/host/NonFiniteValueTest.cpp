@@ -18,20 +18,13 @@ using namespace tessaron;
 namespace non_finite
 {
 
+using test::all_finite;
+
 namespace
 {
 
 constexpr double rate = 48000.0;
 constexpr int block = 256;
-
-bool all_finite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)))
-                return false;
-    return true;
-}
 
 juce::MidiMessageSequence chord_on (std::initializer_list<int> notes)
 {
