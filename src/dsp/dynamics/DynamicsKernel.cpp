@@ -10,6 +10,8 @@
 #include "dsp/core/FastLog.h"
 #include "dsp/dynamics/DynamicsKernel.h"
 
+#include <limits>
+
 HWY_BEFORE_NAMESPACE();
 namespace tessaron::HWY_NAMESPACE
 {
@@ -37,6 +39,74 @@ HWY_INLINE hn::Vec<D> DbToGain (D d, hn::Vec<D> db)
     p = hn::Add (hn::Set (d, 1.0f), hn::Mul (f, p));
     const auto scale = hn::BitCast (d, hn::ShiftLeft<23> (hn::Add (whole, hn::Set (di, 127))));
     return hn::Mul (p, scale);
+}
+
+// fast_gain_to_db of each lane, fast_log2's steps; lanes that fast_log2 sends to -128 give it.
+template <class D>
+HWY_INLINE hn::Vec<D> GainToDb (D d, hn::Vec<D> x)
+{
+    const hn::RebindToUnsigned<D> du;
+    const hn::RebindToSigned<D> di;
+    const auto bits = hn::BitCast (du, x);
+    const auto e = hn::And (hn::ShiftRight<23> (bits), hn::Set (du, 0xffu));
+    const auto m = hn::BitCast (d, hn::Or (hn::And (bits, hn::Set (du, 0x007fffffu)), hn::Set (du, 0x3f800000u)));
+    const auto one = hn::Set (d, 1.0f);
+    const auto t = hn::Div (hn::Sub (m, one), hn::Add (m, one));
+    const auto t2 = hn::Mul (t, t);
+    auto s = hn::Add (hn::Set (d, 1.0f / 7.0f), hn::Mul (t2, hn::Set (d, 1.0f / 9.0f)));
+    s = hn::Add (hn::Set (d, 0.2f), hn::Mul (t2, s));
+    s = hn::Add (hn::Set (d, 1.0f / 3.0f), hn::Mul (t2, s));
+    s = hn::Add (one, hn::Mul (t2, s));
+    s = hn::Mul (t, s);
+    const auto whole = hn::ConvertTo (d, hn::Sub (hn::BitCast (di, e), hn::Set (di, 127)));
+    auto log2 = hn::Add (whole, hn::Mul (hn::Set (d, 2.88539008f), s));
+    const auto usable = hn::And (hn::And (hn::Gt (x, hn::Zero (d)), hn::Lt (x, hn::Set (d, 3.0e38f))),
+                                 hn::RebindMask (d, hn::Ne (e, hn::Zero (du))));
+    log2 = hn::IfThenElse (usable, log2, hn::Set (d, -128.0f));
+    return hn::Mul (hn::Set (d, 6.02059991328f), log2);
+}
+
+void LevelsDb (const float* x, float* out, int n)
+{
+    const hn::CappedTag<float, 8> d;
+    const int N = (int) hn::Lanes (d);
+    int i = 0;
+    for (; i + N <= n; i += N)
+    {
+        const auto v = hn::LoadU (d, x + i);
+        auto level = hn::IfThenElse (hn::Gt (v, hn::Zero (d)), GainToDb (d, v), v);
+        level = hn::IfThenElse (hn::Eq (v, hn::Zero (d)), hn::Set (d, -std::numeric_limits<float>::infinity()), level);
+        hn::StoreU (level, d, out + i);
+    }
+    for (; i < n; ++i)
+    {
+        const float a = x[i];
+        out[i] = a > 0.0f ? fast_gain_to_db (a) : (a == 0.0f ? -std::numeric_limits<float>::infinity() : a);
+    }
+}
+
+void ApplyReductions (const float* reduction, float makeup, float makeup_gain, float* left, float* right, int n)
+{
+    const hn::CappedTag<float, 8> d;
+    const int N = (int) hn::Lanes (d);
+    const auto up = hn::Set (d, makeup), rest = hn::Set (d, makeup_gain), floor = hn::Set (d, -100.0f);
+    int i = 0;
+    for (; i + N <= n; i += N)
+    {
+        const auto r = hn::LoadU (d, reduction + i);
+        const auto db = hn::Add (up, r);
+        auto g = hn::IfThenZeroElse (hn::Le (db, floor), DbToGain (d, db));
+        g = hn::IfThenElse (hn::Eq (r, hn::Zero (d)), rest, g);
+        hn::StoreU (hn::Mul (hn::LoadU (d, left + i), g), d, left + i);
+        hn::StoreU (hn::Mul (hn::LoadU (d, right + i), g), d, right + i);
+    }
+    for (; i < n; ++i)
+    {
+        const float db = makeup + reduction[i];
+        const float g = reduction[i] == 0.0f ? makeup_gain : (db <= -100.0f ? 0.0f : fast_db_to_gain (db));
+        left[i] *= g;
+        right[i] *= g;
+    }
 }
 
 void ApplyDbGains (const float* gain_db, const float* dl, const float* dr, float* l, float* r, int n)
@@ -78,7 +148,19 @@ namespace
 {
 // Chosen when the library loads, never on the audio thread.
 const auto apply_gains = TESSARON_VECTOR_CHOICE (ApplyDbGains);
+const auto levels = TESSARON_VECTOR_CHOICE (LevelsDb);
+const auto reductions = TESSARON_VECTOR_CHOICE (ApplyReductions);
 } // namespace
+
+void levels_db (const float* x, float* out, int n) noexcept
+{
+    (levels != nullptr ? levels : &TESSARON_BASE_NS::LevelsDb) (x, out, n);
+}
+
+void apply_reductions (const float* reduction, float makeup, float makeup_gain, float* left, float* right, int n) noexcept
+{
+    (reductions != nullptr ? reductions : &TESSARON_BASE_NS::ApplyReductions) (reduction, makeup, makeup_gain, left, right, n);
+}
 
 void apply_db_gains (const float* gain_db, const float* dl, const float* dr, float* l, float* r, int n) noexcept
 {

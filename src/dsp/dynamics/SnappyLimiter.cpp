@@ -1,6 +1,7 @@
 #include "dsp/dynamics/SnappyLimiter.h"
 
 #include "dsp/core/FastLog.h"
+#include "dsp/dynamics/DynamicsKernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,8 +166,18 @@ void SimpleCompressor::compute_gain (const float* side, float* reduction, int n)
             loudest_quiet = most;
         }
     }
+    // The levels in dB, a chunk at a time in the vector unit, for the samples above the knee's edge.
+    constexpr int chunk = 64;
+    float levels[chunk];
     for (int i = 0; i < n; ++i)
     {
+        if (i % chunk == 0)
+        {
+            const int m = std::min (chunk, n - i);
+            for (int k = 0; k < m; ++k)
+                levels[k] = std::abs (side[i + k]);
+            levels_db (levels, levels, m);
+        }
         const float a = std::abs (side[i]);
         float r;
         if (a < quiet_below)
@@ -179,7 +190,7 @@ void SimpleCompressor::compute_gain (const float* side, float* reduction, int n)
             deepest = std::min (deepest, state);
             continue;
         }
-        const float level = a > 0.0f ? fast_gain_to_db (a) : (a == 0.0f ? -std::numeric_limits<float>::infinity() : a);
+        const float level = levels[i % chunk];
         loudest = std::max (loudest, level);
         const float over = level - threshold;
         if (over <= -half_knee)
@@ -302,31 +313,7 @@ void SimpleCompressor::process (float* left, float* right, int n) noexcept
 
     // Where nothing is reduced the gain is the make-up's alone, worked out once.
     const float makeup_gain = makeup <= -100.0f ? 0.0f : std::pow (10.0f, makeup * 0.05f);
-    // A reduction held from one sample to the next (a release that has come to rest) keeps its gain.
-    float last_reduction = 0.0f, last_gain = makeup_gain;
-    int reducing = 0;
-    for (int i = 0; i < n; ++i)
-        reducing |= (int) (reduction[i] != 0.0f);
-    if (reducing == 0 && shortcuts)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] *= makeup_gain;
-            right[i] *= makeup_gain;
-        }
-        return;
-    }
-    for (int i = 0; i < n; ++i)
-    {
-        if (reduction[i] != last_reduction || ! shortcuts)
-        {
-            const float db = makeup + reduction[i];
-            last_reduction = reduction[i];
-            last_gain = reduction[i] == 0.0f ? makeup_gain : (db <= -100.0f ? 0.0f : fast_db_to_gain (db));
-        }
-        left[i] *= last_gain;
-        right[i] *= last_gain;
-    }
+    apply_reductions (reduction, makeup, makeup_gain, left, right, n);
 }
 
 void SimpleCompressor::process (const juce::dsp::ProcessContextReplacing<float>& context)

@@ -61,6 +61,60 @@ TEST (DynamicsKernel, DecibelGainsAreTheScalarExponentialsBitForBit)
         EXPECT_TRUE (identical_bits (il[(size_t) i], fast_db_to_gain (db[(size_t) i]) * dl[(size_t) i])) << i;
 }
 
+TEST (DynamicsKernel, LevelsAreTheScalarLogarithmsBitForBit)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    // Zero of both signs, what fast_log2 refuses (subnormal, at or past 3e38, infinite, not a
+    // number), powers of two and the mantissa's ends, and a spread of levels; 41 of them.
+    std::vector<float> x = { 0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), 1.0e-39f,
+                             std::numeric_limits<float>::min(), 1.0f, 2.0f, 0.5f, std::nextafter (2.0f, 0.0f),
+                             std::nextafter (1.0f, 2.0f), 2.9999998e38f, 3.0e38f, 3.2e38f, inf, -inf,
+                             std::numeric_limits<float>::quiet_NaN(), -0.25f, -3.0f, 1.0e-6f, 0.999f };
+    for (float v = 1.0e-7f; x.size() < 41; v *= 3.7f)
+        x.push_back (v);
+    std::vector<float> out (x.size());
+    for (int start = 0; start < 8; ++start)
+    {
+        levels_db (x.data() + start, out.data() + start, (int) x.size() - start);
+        for (size_t i = (size_t) start; i < x.size(); ++i)
+        {
+            const float a = x[i];
+            const float expected = a > 0.0f ? fast_gain_to_db (a) : (a == 0.0f ? -inf : a);
+            EXPECT_TRUE (identical_bits (out[i], expected) || (std::isnan (out[i]) && std::isnan (expected)))
+                << a << " gave " << out[i] << ", not " << expected;
+        }
+    }
+}
+
+TEST (DynamicsKernel, LimiterGainsAreTheScalarFormsBitForBit)
+{
+    // Reductions of none (both zeros), slight, deep, at and past the -100 dB floor with the
+    // make-up, and what is not a number, for make-ups of 0, -0.2 and -100 dB.
+    std::vector<float> reduction = { 0.0f, -0.0f, -0.001f, -3.0f, -12.5f, -99.8f, -99.9f, -100.0f, -140.0f,
+                                     std::numeric_limits<float>::quiet_NaN() };
+    for (float r = -0.37f; reduction.size() < 37; r *= 1.31f)
+        reduction.push_back (r);
+    for (float makeup : { 0.0f, -0.2f, -100.0f })
+    {
+        const float makeup_gain = makeup <= -100.0f ? 0.0f : std::pow (10.0f, makeup * 0.05f);
+        std::vector<float> l (reduction.size()), r (reduction.size());
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            l[i] = 0.9f - 0.05f * (float) i;
+            r[i] = -0.4f + 0.03f * (float) i;
+        }
+        auto gl = l, gr = r;
+        apply_reductions (reduction.data(), makeup, makeup_gain, gl.data(), gr.data(), (int) l.size());
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            const float db = makeup + reduction[i];
+            const float g = reduction[i] == 0.0f ? makeup_gain : (db <= -100.0f ? 0.0f : fast_db_to_gain (db));
+            EXPECT_TRUE (identical_bits (gl[i], l[i] * g)) << makeup << " dB, reduction " << reduction[i] << ": " << gl[i];
+            EXPECT_TRUE (identical_bits (gr[i], r[i] * g)) << makeup << " dB, reduction " << reduction[i] << ": " << gr[i];
+        }
+    }
+}
+
 TEST (DynamicsKernel, MagnitudesAreTheLibrarysHypot)
 {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
