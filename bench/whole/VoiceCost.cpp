@@ -13,6 +13,11 @@
 //                       [--onsets N [--callgrind]] [--rest]
 //   tessaron-voice-cost compare A.wav B.wav
 //
+// With --onsets N it strikes the chord N times (each onset's dearest callback, median and worst),
+// then prints the first onset and the same chord struck after 5 s of silence in which the instance
+// rests, with the page faults each took; --callgrind under valgrind's callgrind (started with
+// --collect-atstart=no) counts only the onsets' callbacks, each onset into a file of its own.
+//
 // With --rest it measures instead what a silent instance costs: per patch (with "fx", the heavy
 // patch with six feedback effects in the strip), a short note, then silence until the instance
 // rests, then the thread CPU time of the callbacks over --seconds of silence at rest, beside the
@@ -302,9 +307,8 @@ void repeat_onsets (tessaron::TheProcessor& processor, int voices, double rate, 
         std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
         return v[v.size() / 2];
     };
-    std::cout << voices << " voices, " << count << " onsets: onset callback median "
-              << juce::String (1.0e6 * median (onsets), 1) << " us, max "
-              << juce::String (1.0e6 * *std::max_element (onsets.begin(), onsets.end()), 1)
+    std::cout << voices << " voices, " << count << " onsets: onset callback median " << juce::String (1.0e6 * median (onsets), 1)
+              << " us, max " << juce::String (1.0e6 * *std::max_element (onsets.begin(), onsets.end()), 1)
               << " us; the callbacks after it, median " << juce::String (1.0e6 * median (steady), 1) << " us\n"
               << "    the first onset " << juce::String (1.0e6 * onsets.front(), 1) << " us (" << first_faults
               << " page faults; the later ones " << later_faults << " together), after a 5 s rest "

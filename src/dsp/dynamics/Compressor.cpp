@@ -20,10 +20,7 @@ namespace
 
     // Ratios below 1 would turn the curve into an expander whose gain can overflow; the
     // smoothers also start at 0, which would divide by zero before the first set_ratio.
-    float usable_ratio (float r) noexcept
-    {
-        return r >= 1.0f ? r : 1.0f;
-    }
+    float usable_ratio (float r) noexcept { return r >= 1.0f ? r : 1.0f; }
 }
 
 Compressor::Compressor()

@@ -80,8 +80,8 @@ bool OTT2Band::update_bounds (float a) noexcept
 
 void OTT2Band::process (StereoBuffer& io, int n) noexcept
 {
-    if (sample_rate != poles.rate || up_attack_ms != poles.ms[0] || up_release_ms != poles.ms[1]
-        || down_attack_ms != poles.ms[2] || down_release_ms != poles.ms[3])
+    if (sample_rate != poles.rate || up_attack_ms != poles.ms[0] || up_release_ms != poles.ms[1] || down_attack_ms != poles.ms[2]
+        || down_release_ms != poles.ms[3])
     {
         poles.rate = sample_rate;
         const float times[4] = { up_attack_ms, up_release_ms, down_attack_ms, down_release_ms };
@@ -157,9 +157,8 @@ void OTT2Band::process (StereoBuffer& io, int n) noexcept
                 for (int i = 0; i < m; ++i)
                 {
                     // Above the bound the input's level keeps the upward curve at 0.
-                    const float boost = loud[i] > bounds.input
-                                            ? 0.0f
-                                            : knee_curve (-120.0f - level_db (l[i], r[i]) - 120.0f * a, w, 0.95f);
+                    const float boost =
+                            loud[i] > bounds.input ? 0.0f : knee_curve (-120.0f - level_db (l[i], r[i]) - 120.0f * a, w, 0.95f);
                     e = (1.0f - (boost > e ? uA : uB)) * boost + (boost > e ? uA : uB) * e;
                     if (boost_limit)
                         e = std::min (e, 30.0f);

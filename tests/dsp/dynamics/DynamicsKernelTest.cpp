@@ -14,10 +14,7 @@ namespace tessaron
 namespace
 {
 
-bool identical_bits (float a, float b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
+bool identical_bits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
 
 // Gains in dB across the exponential's whole range and past its clamps, with the values where its
 // whole part changes, the clamps' edges, zero of both signs and what is not a number; 37 of them,
@@ -25,9 +22,10 @@ bool identical_bits (float a, float b)
 std::vector<float> gain_db_cases()
 {
     const float inf = std::numeric_limits<float>::infinity();
-    std::vector<float> db = { 0.0f, -0.0f, 1.0e-7f, -1.0e-7f, -120.0f, 120.0f, -758.6f, -758.7f, 764.6f, 764.7f,
-                              -3000.0f, 3000.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
-                              6.0206f, -6.0206f, 6.0205999f, -6.0205999f };
+    std::vector<float> db = { 0.0f,     -0.0f,    1.0e-7f,    -1.0e-7f,   -120.0f,
+                              120.0f,   -758.6f,  -758.7f,    764.6f,     764.7f,
+                              -3000.0f, 3000.0f,  inf,        -inf,       std::numeric_limits<float>::quiet_NaN(),
+                              6.0206f,  -6.0206f, 6.0205999f, -6.0205999f };
     for (float x = -200.0f; db.size() < 37; x += 23.37f)
         db.push_back (x);
     return db;
@@ -66,10 +64,26 @@ TEST (DynamicsKernel, LevelsAreTheScalarLogarithmsBitForBit)
     const float inf = std::numeric_limits<float>::infinity();
     // Zero of both signs, what fast_log2 refuses (subnormal, at or past 3e38, infinite, not a
     // number), powers of two and the mantissa's ends, and a spread of levels; 41 of them.
-    std::vector<float> x = { 0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), 1.0e-39f,
-                             std::numeric_limits<float>::min(), 1.0f, 2.0f, 0.5f, std::nextafter (2.0f, 0.0f),
-                             std::nextafter (1.0f, 2.0f), 2.9999998e38f, 3.0e38f, 3.2e38f, inf, -inf,
-                             std::numeric_limits<float>::quiet_NaN(), -0.25f, -3.0f, 1.0e-6f, 0.999f };
+    std::vector<float> x = { 0.0f,
+                             -0.0f,
+                             std::numeric_limits<float>::denorm_min(),
+                             1.0e-39f,
+                             std::numeric_limits<float>::min(),
+                             1.0f,
+                             2.0f,
+                             0.5f,
+                             std::nextafter (2.0f, 0.0f),
+                             std::nextafter (1.0f, 2.0f),
+                             2.9999998e38f,
+                             3.0e38f,
+                             3.2e38f,
+                             inf,
+                             -inf,
+                             std::numeric_limits<float>::quiet_NaN(),
+                             -0.25f,
+                             -3.0f,
+                             1.0e-6f,
+                             0.999f };
     for (float v = 1.0e-7f; x.size() < 41; v *= 3.7f)
         x.push_back (v);
     std::vector<float> out (x.size());
@@ -81,7 +95,7 @@ TEST (DynamicsKernel, LevelsAreTheScalarLogarithmsBitForBit)
             const float a = x[i];
             const float expected = a > 0.0f ? fast_gain_to_db (a) : (a == 0.0f ? -inf : a);
             EXPECT_TRUE (identical_bits (out[i], expected) || (std::isnan (out[i]) && std::isnan (expected)))
-                << a << " gave " << out[i] << ", not " << expected;
+                    << a << " gave " << out[i] << ", not " << expected;
         }
     }
 }
@@ -90,8 +104,8 @@ TEST (DynamicsKernel, LimiterGainsAreTheScalarFormsBitForBit)
 {
     // Reductions of none (both zeros), slight, deep, at and past the -100 dB floor with the
     // make-up, and what is not a number, for make-ups of 0, -0.2 and -100 dB.
-    std::vector<float> reduction = { 0.0f, -0.0f, -0.001f, -3.0f, -12.5f, -99.8f, -99.9f, -100.0f, -140.0f,
-                                     std::numeric_limits<float>::quiet_NaN() };
+    std::vector<float> reduction = { 0.0f,   -0.0f,  -0.001f, -3.0f,   -12.5f,
+                                     -99.8f, -99.9f, -100.0f, -140.0f, std::numeric_limits<float>::quiet_NaN() };
     for (float r = -0.37f; reduction.size() < 37; r *= 1.31f)
         reduction.push_back (r);
     for (float makeup : { 0.0f, -0.2f, -100.0f })
@@ -142,7 +156,7 @@ TEST (DynamicsKernel, MagnitudesAreTheLibrarysHypot)
         const bool finite = std::abs (p[i]) <= 3.0e38f && std::abs (q[i]) <= 3.0e38f;
         const float expected = finite ? (float) std::sqrt ((double) p[i] * p[i] + (double) q[i] * q[i]) : std::hypot (p[i], q[i]);
         EXPECT_TRUE (identical_bits (out[i], expected) || (std::isnan (out[i]) && std::isnan (expected)))
-            << i << ": " << p[i] << ", " << q[i] << " gave " << out[i] << ", not " << expected;
+                << i << ": " << p[i] << ", " << q[i] << " gave " << out[i] << ", not " << expected;
         EXPECT_EQ (std::isnan (out[i]), std::isnan (std::hypot (p[i], q[i]))) << i;
     }
 }
@@ -193,7 +207,8 @@ TEST_P (LevelBallisticsMatch, GiveTheFrameworksLevels)
         ours.run (block, 32);
         ours.snap_to_zero();
         for (int i = 0; i < 32; ++i)
-            ASSERT_TRUE (identical_bits (block[i], expected[i])) << "block " << b << ", sample " << i << ": " << block[i] << ", not " << expected[i];
+            ASSERT_TRUE (identical_bits (block[i], expected[i]))
+                    << "block " << b << ", sample " << i << ": " << block[i] << ", not " << expected[i];
     }
     EXPECT_EQ (ours.y, 0.0f) << "the decay ends in the snap";
 }
