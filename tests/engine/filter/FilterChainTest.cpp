@@ -3,6 +3,7 @@
 #include "engine/filter/FilterChainKernel.h"
 #include "engine/filter/FilterChain.h"
 #include "engine/filter/FrequencyShifter.h"
+#include "engine/filter/models/Oberheim1Filter.h"
 #include "FilterTestSignals.h"
 #include "engine/TwoVoices.h"
 
@@ -305,6 +306,78 @@ INSTANTIATE_TEST_SUITE_P (
                        // Every model run and reset: a freshly prepared chain must match it too.
                        ChainHistory { "every_model", { { 0, 640 }, { 1, 640 }, { 2, 640 }, { 3, 640 }, { 4, 640 } } }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// A chain playing the first model alone (one voice, no partner) gives, sample for sample, the
+// model's own pair of channels run on a quarter of the input and brought back four times: with
+// the model oversampled (48 kHz) and not (96 kHz), at rest and with the cutoff gliding, from
+// different left and right inputs.
+struct LoneChainCase
+{
+    const char* name;
+    double rate;
+    float glide_to; // a new cutoff for A after 640 samples (0: none)
+};
+
+void PrintTo (const LoneChainCase& c, std::ostream* os) { *os << c.name; }
+
+class LoneChain : public ::testing::TestWithParam<LoneChainCase>
+{
+};
+
+TEST_P (LoneChain, GivesTheFirstModelsPairSamples)
+{
+    const auto& c = GetParam();
+    const ChainSetup s { true, false, false, 0, 900, 0.85f };
+    FilterChain chain;
+    setup (chain, s);
+    chain.prepare (c.rate);
+    chain.reset (220, false, s.cutoff_a, s.reso_a, s.cutoff_b, s.reso_b);
+    Oberheim1Filter left, right;
+    for (auto* m : { &left, &right })
+    {
+        m->prepare (c.rate);
+        m->reset();
+    }
+    const float r3 = s.reso_a * s.reso_a * s.reso_a;
+
+    const int length = 3200;
+    auto l = noise (length, 0.8f), r = noise (length + 7, 0.6f);
+    r.erase (r.begin(), r.begin() + 7);
+    auto expectedL = l, expectedR = r;
+    for (int i = 0; i < length; i += 32)
+    {
+        if (i == 640 && c.glide_to > 0.0f)
+            chain.set_cutoff_a (c.glide_to);
+        auto io = StereoBuffer::view (l.data() + i, r.data() + i, 32);
+        chain.process (io, 32);
+
+        // The cutoff the chain gave its models for this block.
+        for (auto* m : { &left, &right })
+            m->set (chain.get_tracked_cutoff_a(), 0.7f * r3);
+        for (int k = i; k < i + 32; ++k)
+        {
+            expectedL[(size_t) k] *= 0.25f;
+            expectedR[(size_t) k] *= 0.25f;
+        }
+        left.process_pair (right, expectedL.data() + i, expectedR.data() + i, 32);
+        for (int k = i; k < i + 32; ++k)
+        {
+            expectedL[(size_t) k] *= 4.0f;
+            expectedR[(size_t) k] *= 4.0f;
+        }
+    }
+    for (int i = 0; i < length; ++i)
+    {
+        ASSERT_EQ (l[(size_t) i], expectedL[(size_t) i]) << "left at " << i;
+        ASSERT_EQ (r[(size_t) i], expectedR[(size_t) i]) << "right at " << i;
+    }
+    EXPECT_GT (rms (l), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, LoneChain,
+                          ::testing::Values (LoneChainCase { "at_rest_48k", 48000, 0.0f }, LoneChainCase { "gliding_48k", 48000, 3500.0f },
+                                             LoneChainCase { "at_rest_96k", 96000, 0.0f }, LoneChainCase { "gliding_96k", 96000, 300.0f }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 // The chain's passes over a block give the plain loops' samples, in the vector lanes and the
 // tail: the copy before the input's scaling, and the parallel mean of a scaled output.
