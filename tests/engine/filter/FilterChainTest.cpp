@@ -682,6 +682,63 @@ TEST_P (DriveShapes, KeepFullScaleAtFullScaleAndPassTheInputAtVanishingAmount)
 
 INSTANTIATE_TEST_SUITE_P (Types, DriveShapes, ::testing::Range (0, 5));
 
+// A stage run beside the silent partner gives, sample for sample, what it gives run alone: on
+// both tanh curves settled (the partner's loop), on a curve that is not tanh and with the amount
+// gliding (the stage's own loop), oversampled at 48 kHz and not at 96 kHz; the partner stays
+// silent, whatever the stage before it played.
+struct BesideCase
+{
+    const char* name;
+    int type;
+    double rate;
+    float glide_to; // a new amount after 96 samples (0: none)
+};
+
+void PrintTo (const BesideCase& c, std::ostream* os) { *os << c.name; }
+
+class DriveBeside : public ::testing::TestWithParam<BesideCase>
+{
+};
+
+TEST_P (DriveBeside, GivesTheStagesOwnSamples)
+{
+    const auto& c = GetParam();
+    DriveStage beside, alone, silent;
+    for (auto* d : { &beside, &alone })
+    {
+        d->prepare (c.rate);
+        d->reset();
+        d->type = c.type;
+        d->set_amount (3.5f);
+    }
+    silent.make_silent (c.rate);
+    StereoBuffer silentIo (32);
+    const int length = 640;
+    std::vector<float> x[2] = { noise (length, 0.9f), sine (1700.0, c.rate, length, 0.6f) }, y[2] = { x[0], x[1] };
+    for (int i = 0; i < length; i += 32)
+    {
+        if (i == 96 && c.glide_to > 0.0f)
+            for (auto* d : { &beside, &alone })
+                d->set_amount (c.glide_to);
+        auto a = StereoBuffer::view (x[0].data() + i, x[1].data() + i, 32);
+        auto b = StereoBuffer::view (y[0].data() + i, y[1].data() + i, 32);
+        beside.process_beside (silent, silentIo, a, 32);
+        alone.process (b, 32);
+        ASSERT_FALSE (silentIo.has_signal (32)) << "at " << i;
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ (x[ch][(size_t) i], y[ch][(size_t) i]) << "channel " << ch << " at " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, DriveBeside,
+                          ::testing::Values (BesideCase { "subtle_48k", DriveStage::subtle, 48000, 0.0f },
+                                             BesideCase { "warm_48k", DriveStage::warm, 48000, 0.0f },
+                                             BesideCase { "warm_gliding_48k", DriveStage::warm, 48000, 9.0f },
+                                             BesideCase { "strong_48k", DriveStage::strong, 48000, 0.0f },
+                                             BesideCase { "warm_96k", DriveStage::warm, 96000, 0.0f }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 // A settled stage switched to another curve plays that curve's scale, even where the two curves'
 // gains times their amounts meet (0.7 x 0.252 and 1.2 x 0.147, the same float): what a stage set
 // to the second only gives.
