@@ -79,7 +79,8 @@ void DriveStage::process_beside (DriveStage& silent, StereoBuffer& silentIo, Ste
     {
         // Silence stays silence through the partner's ways up and down; cleared all the same.
         silentIo.clear (n);
-        if (Oversampler::process_tanh_frames (oversampler, io.l, io.r, silent.oversampler, silentIo.l, silentIo.r, gain, divisor, n))
+        if (Oversampler::process_tanh_frames (oversampler, io.l, io.r, silent.oversampler, silentIo.l, silentIo.r, gain, divisor,
+                                              n))
             return;
     }
     process (io, n);

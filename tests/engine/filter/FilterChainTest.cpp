@@ -375,8 +375,10 @@ TEST_P (LoneChain, GivesTheFirstModelsPairSamples)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, LoneChain,
-                          ::testing::Values (LoneChainCase { "at_rest_48k", 48000, 0.0f }, LoneChainCase { "gliding_48k", 48000, 3500.0f },
-                                             LoneChainCase { "at_rest_96k", 96000, 0.0f }, LoneChainCase { "gliding_96k", 96000, 300.0f }),
+                          ::testing::Values (LoneChainCase { "at_rest_48k", 48000, 0.0f },
+                                             LoneChainCase { "gliding_48k", 48000, 3500.0f },
+                                             LoneChainCase { "at_rest_96k", 96000, 0.0f },
+                                             LoneChainCase { "gliding_96k", 96000, 300.0f }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // The chain's passes over a block give the plain loops' samples, in the vector lanes and the
