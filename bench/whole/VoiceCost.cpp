@@ -13,6 +13,11 @@
 //                       [--onsets N [--callgrind]] [--rest]
 //   tessaron-voice-cost compare A.wav B.wav
 //
+// With --onsets N it strikes the chord N times (each onset's dearest callback, median and worst),
+// then prints the first onset and the same chord struck after 5 s of silence in which the instance
+// rests, with the page faults each took; --callgrind under valgrind's callgrind (started with
+// --collect-atstart=no) counts only the onsets' callbacks, each onset into a file of its own.
+//
 // With --rest it measures instead what a silent instance costs: per patch (with "fx", the heavy
 // patch with six feedback effects in the strip), a short note, then silence until the instance
 // rests, then the thread CPU time of the callbacks over --seconds of silence at rest, beside the
@@ -33,10 +38,13 @@
 #include <iostream>
 #include <vector>
 
+#include <sys/resource.h>
+
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #else
 #define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS
 #endif
 
 namespace
@@ -47,6 +55,14 @@ double thread_cpu_seconds()
     timespec t {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+// Minor page faults of the calling thread so far.
+long minor_faults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
 }
 
 juce::String option (const juce::StringArray& args, const char* name, const juce::String& fallback)
@@ -236,15 +252,29 @@ void repeat_onsets (tessaron::TheProcessor& processor, int voices, double rate, 
         return cost;
     };
     const int onset_blocks = std::max (1, 256 / block);
-    std::vector<double> onsets, steady;
-    for (int round = 0; round < count; ++round)
+    // The dearest callback of the chord's onset, and the page faults the onset's callbacks took.
+    const auto strike = [&] (long& faults)
     {
+        const long before = minor_faults();
         double worst = 0.0;
         for (int i = 0; i < onset_blocks; ++i)
         {
             auto midi = i == 0 ? chord (voices, true) : juce::MidiBuffer {};
             worst = std::max (worst, render (midi, true));
         }
+        faults = minor_faults() - before;
+        // Under callgrind each onset's count goes into a file of its own.
+        if (collect)
+            CALLGRIND_DUMP_STATS;
+        return worst;
+    };
+    std::vector<double> onsets, steady;
+    long first_faults = 0, later_faults = 0;
+    for (int round = 0; round < count; ++round)
+    {
+        long faults = 0;
+        const double worst = strike (faults);
+        (round == 0 ? first_faults : later_faults) += faults;
         onsets.push_back (worst);
         for (int i = 0; i < onset_blocks; ++i)
         {
@@ -260,15 +290,29 @@ void repeat_onsets (tessaron::TheProcessor& processor, int voices, double rate, 
             render (none, false);
         }
     }
+    // Once the last chord has ended: 5 s of silence, in which the instance rests, then the chord again.
+    {
+        auto off = chord (voices, false);
+        render (off, false);
+        for (int done = 0; done < (int) (5.0 * rate); done += block)
+        {
+            juce::MidiBuffer none;
+            render (none, false);
+        }
+    }
+    long rest_faults = 0;
+    const double after_rest = strike (rest_faults);
     const auto median = [] (std::vector<double> v)
     {
         std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
         return v[v.size() / 2];
     };
-    std::cout << voices << " voices, " << count << " onsets: onset callback median "
-              << juce::String (1.0e6 * median (onsets), 1) << " us, max "
-              << juce::String (1.0e6 * *std::max_element (onsets.begin(), onsets.end()), 1)
-              << " us; the callbacks after it, median " << juce::String (1.0e6 * median (steady), 1) << " us\n";
+    std::cout << voices << " voices, " << count << " onsets: onset callback median " << juce::String (1.0e6 * median (onsets), 1)
+              << " us, max " << juce::String (1.0e6 * *std::max_element (onsets.begin(), onsets.end()), 1)
+              << " us; the callbacks after it, median " << juce::String (1.0e6 * median (steady), 1) << " us\n"
+              << "    the first onset " << juce::String (1.0e6 * onsets.front(), 1) << " us (" << first_faults
+              << " page faults; the later ones " << later_faults << " together), after a 5 s rest "
+              << juce::String (1.0e6 * after_rest, 1) << " us (" << rest_faults << " page faults)\n";
 }
 
 

@@ -111,11 +111,13 @@ void Buffer::mix (float* d, const float* a, const float* b, float gain_a, float 
 
 void Buffer::zap_invalid (float* buffer, int n) noexcept
 {
+    // A normal float of at most 1024 lies within these bounds (not a number lies within none):
+    // a test the vector unit takes whole blocks at a time.
     for (int i = 0; i < n; ++i)
     {
         const float x = buffer[i];
-        if (! std::isnormal (x) || std::abs (x) > 1024.0f)
-            buffer[i] = 0.0f;
+        const float a = std::abs (x);
+        buffer[i] = a >= std::numeric_limits<float>::min() && a <= 1024.0f ? x : 0.0f;
     }
 }
 

@@ -26,6 +26,22 @@ public:
         return x;
     }
 
+    // push of each x[i] followed by a pop into x[i], over n samples.
+    void delay_block (float* x, int n) noexcept
+    {
+        int w = write, r = read;
+        for (int i = 0; i < n; ++i)
+        {
+            data[w] = x[i];
+            w = (w + 1) & mask;
+            r &= mask;
+            x[i] = data[r];
+            ++r;
+        }
+        write = w;
+        read = r;
+    }
+
     // Moves the read position so that the next pop returns the sample pushed `delay` pushes ago.
     void set_delay (int delay) noexcept;
     void clear() noexcept;

@@ -2,6 +2,7 @@
 
 #include "dsp/core/Buffer.h"
 #include "dsp/core/FastLog.h"
+#include "dsp/dynamics/DynamicsKernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,27 +20,15 @@ namespace
 
     // Ratios below 1 would turn the curve into an expander whose gain can overflow; the
     // smoothers also start at 0, which would divide by zero before the first set_ratio.
-    float usable_ratio (float r) noexcept
-    {
-        return r >= 1.0f ? r : 1.0f;
-    }
-
-    // The library's single-precision hypot for finite values (the double sum of squares is
-    // exact, its root rounded once to float), without the call.
-    float magnitude_of (float p, float q) noexcept
-    {
-        if (! (std::abs (p) <= 3.0e38f && std::abs (q) <= 3.0e38f))
-            return std::hypot (p, q);
-        return (float) std::sqrt ((double) p * (double) p + (double) q * (double) q);
-    }
+    float usable_ratio (float r) noexcept { return r >= 1.0f ? r : 1.0f; }
 }
 
 Compressor::Compressor()
 {
-    detector.prepare ({ 44100.0, (juce::uint32) kSubBlockSize, 1 });
-    detector.setAttackTime (1.0f);
-    detector.setReleaseTime (100.0f);
-    detector.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
+    detector.prepare (44100.0);
+    detector.set_attack (1.0f);
+    detector.set_release (100.0f);
+    detector.set_rms (false);
     rebuild_rings (2);
 }
 
@@ -62,15 +51,14 @@ void Compressor::set_hold_ceiling (bool hold) noexcept
 {
     hold_ceiling = hold;
     // Until set, the attack is the constructor's 1 ms.
-    detector.setAttackTime (hold ? 0.0f : (attack_ms < 0.0f ? 1.0f : attack_ms));
+    detector.set_attack (hold ? 0.0f : (attack_ms < 0.0f ? 1.0f : attack_ms));
     ramp.clear();
 }
 
 void Compressor::prepare (double rate)
 {
     sample_rate = rate;
-    detector.prepare ({ rate, (juce::uint32) kSubBlockSize, 1 });
-    detector.reset();
+    detector.prepare (rate);
     hilbert.reset();
     hilbert_right.reset();
     rebuild_rings (std::max (samples_for_ms (lookahead_ms), 2));
@@ -80,7 +68,7 @@ void Compressor::prepare (double rate)
 
 void Compressor::reset() noexcept
 {
-    detector.reset();
+    detector.y = 0.0f;
     hilbert.reset();
     hilbert_right.reset();
     for (auto* s : { &threshold, &ratio, &knee })
@@ -105,9 +93,9 @@ void Compressor::set_ratio (float r) noexcept
 void Compressor::set_detector (int kind) noexcept
 {
     if (kind == 0)
-        detector.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::RMS);
+        detector.set_rms (true);
     else if (kind == 1)
-        detector.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
+        detector.set_rms (false);
 }
 
 void Compressor::set_max_lookahead_ms (float ms)
@@ -171,13 +159,14 @@ void Compressor::process (float* left, float* right, int n) noexcept
         float* r = right + start;
 
         hilbert.process_block (l, p, q, m);
-        for (int i = 0; i < m; ++i)
-            level[i] = magnitude_of (p[i], q[i]);
+        magnitudes (p, q, level, m);
         if (detect_louder_channel)
         {
+            float right_level[kSubBlockSize];
             hilbert_right.process_block (r, p, q, m);
+            magnitudes (p, q, right_level, m);
             for (int i = 0; i < m; ++i)
-                level[i] = std::max (level[i], magnitude_of (p[i], q[i]));
+                level[i] = std::max (level[i], right_level[i]);
         }
         if (hold_ceiling)
         {
@@ -188,8 +177,7 @@ void Compressor::process (float* left, float* right, int n) noexcept
                 for (int i = 0; i < m; ++i)
                     level[i] = std::max (level[i], std::abs (r[i]));
         }
-        for (int i = 0; i < m; ++i)
-            level[i] = detector.processSample (0, level[i]);
+        detector.run (level, m);
 
         // Settled curve settings: below the curve's edge (held back from it by more than the fast
         // logarithm errs) no reduction is computed, and the make-up is the same throughout.
@@ -205,6 +193,7 @@ void Compressor::process (float* left, float* right, int n) noexcept
                 makeup_gain = curve_db_to_gain (makeup_db);
             }
             const float after = automatic_makeup ? makeup_gain : 1.0f;
+            float gain[kSubBlockSize];
             for (int i = 0; i < m; ++i)
             {
                 float g = 1.0f;
@@ -214,18 +203,22 @@ void Compressor::process (float* left, float* right, int n) noexcept
                     const float reduction = reduction_db (db - t, ratio_now, w);
                     g = reduction == 0.0f ? 1.0f : curve_db_to_gain (-reduction);
                 }
-                ring_left.push (l[i]);
-                ring_right.push (r[i]);
-                float outL = ring_left.pop() * g;
-                float outR = ring_right.pop() * g;
-                if (automatic_makeup)
-                {
-                    outL *= after;
-                    outR *= after;
-                }
-                l[i] = outL;
-                r[i] = outR;
+                gain[i] = g;
             }
+            ring_left.delay_block (l, m);
+            ring_right.delay_block (r, m);
+            if (automatic_makeup)
+                for (int i = 0; i < m; ++i)
+                {
+                    l[i] = (l[i] * gain[i]) * after;
+                    r[i] = (r[i] * gain[i]) * after;
+                }
+            else
+                for (int i = 0; i < m; ++i)
+                {
+                    l[i] *= gain[i];
+                    r[i] *= gain[i];
+                }
             continue;
         }
 
@@ -270,7 +263,7 @@ void Compressor::process (float* left, float* right, int n) noexcept
 
     hilbert.snap_to_zero();
     hilbert_right.snap_to_zero();
-    detector.snapToZero();
+    detector.snap_to_zero();
 }
 
 } // namespace tessaron

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/dynamics/LevelBallistics.h"
 #include "dsp/dynamics/PeakHoldRamp.h"
 #include "dsp/filters/HilbertTransformer.h"
 #include "dsp/core/RingBuffer.h"
@@ -29,12 +30,12 @@ public:
     void set_attack_ms (float ms) noexcept
     {
         attack_ms = ms;
-        detector.setAttackTime (hold_ceiling ? 0.0f : ms);
+        detector.set_attack (hold_ceiling ? 0.0f : ms);
     }
     void set_release_ms (float ms) noexcept
     {
         release_ms = ms;
-        detector.setReleaseTime (ms);
+        detector.set_release (ms);
     }
     // 0 selects the squared (RMS) detector, 1 the absolute one; other values are ignored.
     void set_detector (int kind) noexcept;
@@ -84,7 +85,7 @@ private:
     void rebuild_rings (int capacity);
 
     HilbertTransformer hilbert, hilbert_right;
-    juce::dsp::BallisticsFilter<float> detector;
+    LevelBallistics detector;
     RingBuffer ring_left, ring_right;
     PeakHoldRamp ramp;
     bool hold_ceiling = false;

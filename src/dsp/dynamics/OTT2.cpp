@@ -2,6 +2,7 @@
 
 #include "dsp/filters/BandSplit.h"
 #include "dsp/core/FastLog.h"
+#include "dsp/dynamics/DynamicsKernel.h"
 #include "dsp/dynamics/KneeCurve.h"
 #include "dsp/shaping/SoftClip.h"
 
@@ -79,9 +80,18 @@ bool OTT2Band::update_bounds (float a) noexcept
 
 void OTT2Band::process (StereoBuffer& io, int n) noexcept
 {
-    const double r = sample_rate;
-    const float uA = one_pole (r, up_attack_ms), uB = one_pole (r, up_release_ms);
-    const float dA = one_pole (r, down_attack_ms), dB = one_pole (r, down_release_ms);
+    if (sample_rate != poles.rate || up_attack_ms != poles.ms[0] || up_release_ms != poles.ms[1] || down_attack_ms != poles.ms[2]
+        || down_release_ms != poles.ms[3])
+    {
+        poles.rate = sample_rate;
+        const float times[4] = { up_attack_ms, up_release_ms, down_attack_ms, down_release_ms };
+        for (int k = 0; k < 4; ++k)
+        {
+            poles.ms[k] = times[k];
+            poles.pole[k] = one_pole (sample_rate, times[k]);
+        }
+    }
+    const float uA = poles.pole[0], uB = poles.pole[1], dA = poles.pole[2], dB = poles.pole[3];
     const float w = knee_db;
     const float slope = 1.0f / ratio - 1.0f;
 
@@ -124,28 +134,48 @@ void OTT2Band::process (StereoBuffer& io, int n) noexcept
             const float a = amount.get_target();
             const float t = threshold_scale_db * a;
             const float makeup = std::max (0.0f, -t / ratio - 2.0f);
+            // Where every sample of the chunk stays clear of both curves, the envelope only decays
+            // towards 0 (its magnitude falls, and so does the detector's gain, which the bound
+            // takes at the chunk's start with room to spare): the same steps without the tests.
+            const float u_start = (e > 0.0f ? fast_db_to_gain (e) : 1.000001f) * 1.0001f;
+            int clear = 1;
             for (int i = 0; i < m; ++i)
+                clear &= (int) (loud[i] > bounds.input) & (int) (u_start * delayed[i] < bounds.detector);
+            if (clear != 0 && std::isfinite (e))
             {
-                // Above the bound the input's level keeps the upward curve at 0.
-                const float boost = loud[i] > bounds.input
-                                        ? 0.0f
-                                        : knee_curve (-120.0f - level_db (l[i], r[i]) - 120.0f * a, w, 0.95f);
-                e = (1.0f - (boost > e ? uA : uB)) * boost + (boost > e ? uA : uB) * e;
-                if (boost_limit)
-                    e = std::min (e, 30.0f);
-                // At or below 0 dB the detector's gain is at most 1 (to the exponential's error).
-                const float u_bound = e > 0.0f ? fast_db_to_gain (e) : 1.000001f;
-                float reduction = 0.0f;
-                if (! (u_bound * delayed[i] < bounds.detector))
+                for (int i = 0; i < m; ++i)
                 {
-                    const float u = fast_db_to_gain (e);
-                    const float upL = 2.0f * soft_clip_sine (0.5f * u * dl[i]);
-                    const float upR = 2.0f * soft_clip_sine (0.5f * u * dr[i]);
-                    reduction = knee_curve (level_db (upL, upR) - t, w, slope);
+                    e = (0.0f > e ? uA : uB) * e;
+                    if (boost_limit)
+                        e = std::min (e, 30.0f);
+                    e = (0.0f > e ? dA : dB) * e;
+                    gain_db[i] = e + makeup;
                 }
-                const float c = reduction > e ? dA : dB;
-                e = (1.0f - c) * reduction + c * e;
-                gain_db[i] = e + makeup;
+            }
+            else
+            {
+                for (int i = 0; i < m; ++i)
+                {
+                    // Above the bound the input's level keeps the upward curve at 0.
+                    const float boost =
+                            loud[i] > bounds.input ? 0.0f : knee_curve (-120.0f - level_db (l[i], r[i]) - 120.0f * a, w, 0.95f);
+                    e = (1.0f - (boost > e ? uA : uB)) * boost + (boost > e ? uA : uB) * e;
+                    if (boost_limit)
+                        e = std::min (e, 30.0f);
+                    // At or below 0 dB the detector's gain is at most 1 (to the exponential's error).
+                    const float u_bound = e > 0.0f ? fast_db_to_gain (e) : 1.000001f;
+                    float reduction = 0.0f;
+                    if (! (u_bound * delayed[i] < bounds.detector))
+                    {
+                        const float u = fast_db_to_gain (e);
+                        const float upL = 2.0f * soft_clip_sine (0.5f * u * dl[i]);
+                        const float upR = 2.0f * soft_clip_sine (0.5f * u * dr[i]);
+                        reduction = knee_curve (level_db (upL, upR) - t, w, slope);
+                    }
+                    const float c = reduction > e ? dA : dB;
+                    e = (1.0f - c) * reduction + c * e;
+                    gain_db[i] = e + makeup;
+                }
             }
         }
         else
@@ -174,12 +204,7 @@ void OTT2Band::process (StereoBuffer& io, int n) noexcept
             }
         }
 
-        for (int i = 0; i < m; ++i)
-        {
-            const float g = fast_db_to_gain (gain_db[i]);
-            l[i] = g * dl[i];
-            r[i] = g * dr[i];
-        }
+        apply_db_gains (gain_db, dl, dr, l, r, m);
     }
 
     envelope_db = e;

@@ -51,6 +51,13 @@ private:
         float input = 0.0f, detector = 0.0f;
         bool usable = false;
     } bounds;
+    // The envelope's poles (up attack, up release, down attack, down release), for the rate and
+    // times they were found for.
+    struct Poles
+    {
+        double rate = -1.0;
+        float ms[4] {}, pole[4] {};
+    } poles;
 };
 
 // Three-band upward and downward compressor with Linkwitz-Riley crossovers at 400 Hz and

@@ -1,11 +1,16 @@
 #include "dsp/dynamics/SnappyLimiter.h"
 
 #include "dsp/core/FastLog.h"
+#include "dsp/dynamics/DynamicsKernel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tessaron
 {
@@ -127,8 +132,52 @@ void SimpleCompressor::compute_gain (const float* side, float* reduction, int n)
     }
     const float quiet_below = shortcuts ? quiet.level : -1.0f;
     float loudest_quiet = -1.0f;
+    if (state == 0.0f && n > 0)
+    {
+        // At rest, a run wholly below the knee leaves the state at rest: no reduction anywhere.
+        float most = -1.0f;
+        bool number = true;
+        int i = 0;
+#if defined(__SSE2__)
+        __m128 top = _mm_set1_ps (-1.0f), nan = _mm_setzero_ps();
+        const __m128 sign = _mm_set1_ps (-0.0f);
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 a = _mm_andnot_ps (sign, _mm_loadu_ps (side + i));
+            top = _mm_max_ps (top, a);
+            nan = _mm_or_ps (nan, _mm_cmpunord_ps (a, a));
+        }
+        alignas (16) float tops[4];
+        _mm_store_ps (tops, top);
+        most = std::max (std::max (tops[0], tops[1]), std::max (tops[2], tops[3]));
+        number = _mm_movemask_ps (nan) == 0;
+#endif
+        for (; i < n; ++i)
+        {
+            const float a = std::abs (side[i]);
+            most = a > most ? a : most;
+            number = number && a == a;
+        }
+        if (number && most < quiet_below)
+        {
+            std::memset (reduction, 0, sizeof (float) * (size_t) n);
+            state = 0.0f;
+            n = 0;
+            loudest_quiet = most;
+        }
+    }
+    // The levels in dB, a chunk at a time in the vector unit, for the samples above the knee's edge.
+    constexpr int chunk = 64;
+    float levels[chunk];
     for (int i = 0; i < n; ++i)
     {
+        if (i % chunk == 0)
+        {
+            const int m = std::min (chunk, n - i);
+            for (int k = 0; k < m; ++k)
+                levels[k] = std::abs (side[i + k]);
+            levels_db (levels, levels, m);
+        }
         const float a = std::abs (side[i]);
         float r;
         if (a < quiet_below)
@@ -141,7 +190,7 @@ void SimpleCompressor::compute_gain (const float* side, float* reduction, int n)
             deepest = std::min (deepest, state);
             continue;
         }
-        const float level = a > 0.0f ? fast_gain_to_db (a) : (a == 0.0f ? -std::numeric_limits<float>::infinity() : a);
+        const float level = levels[i % chunk];
         loudest = std::max (loudest, level);
         const float over = level - threshold;
         if (over <= -half_knee)
@@ -178,11 +227,30 @@ void SimpleCompressor::push_and_fade (const float* values, int n) noexcept
     // stays above every older value that value's ramp has lowered, so the walk may stop there:
     // every value ends up at the lowest of the ramps reaching it (to rounding), and the same
     // steps run whatever the runs' lengths.
-    for (int i = 0; i < n; ++i)
+    int first_nonzero = 0;
+    // Values of 0 after a value at or below 0 each stop their ramp's walk at the value before them:
+    // they are only written.
+    const int before = write_position == 0 ? length - 1 : write_position - 1;
+    if (shortcuts && lookahead[(size_t) before] <= 0.0f)
+    {
+        while (first_nonzero < n && values[first_nonzero] == 0.0f)
+            ++first_nonzero;
+        for (int left = first_nonzero; left > 0;)
+        {
+            const int run = std::min (left, length - write_position);
+            std::fill_n (lookahead.data() + write_position, run, 0.0f);
+            write_position += run;
+            if (write_position == length)
+                write_position = 0;
+            left -= run;
+        }
+    }
+    for (int i = first_nonzero; i < n; ++i)
     {
         int index = write_position;
         lookahead[(size_t) index] = values[i];
-        write_position = (write_position + 1) % length;
+        if (++write_position == length)
+            write_position = 0;
 
         // Without lookahead every value stands as it is (and a ramp would divide by zero).
         if (lookahead_samples <= 0)
@@ -245,19 +313,7 @@ void SimpleCompressor::process (float* left, float* right, int n) noexcept
 
     // Where nothing is reduced the gain is the make-up's alone, worked out once.
     const float makeup_gain = makeup <= -100.0f ? 0.0f : std::pow (10.0f, makeup * 0.05f);
-    // A reduction held from one sample to the next (a release that has come to rest) keeps its gain.
-    float last_reduction = 0.0f, last_gain = makeup_gain;
-    for (int i = 0; i < n; ++i)
-    {
-        if (reduction[i] != last_reduction || ! shortcuts)
-        {
-            const float db = makeup + reduction[i];
-            last_reduction = reduction[i];
-            last_gain = reduction[i] == 0.0f ? makeup_gain : (db <= -100.0f ? 0.0f : fast_db_to_gain (db));
-        }
-        left[i] *= last_gain;
-        right[i] *= last_gain;
-    }
+    apply_reductions (reduction, makeup, makeup_gain, left, right, n);
 }
 
 void SimpleCompressor::process (const juce::dsp::ProcessContextReplacing<float>& context)

@@ -71,6 +71,29 @@ void DriveStage::process_two (DriveStage& other, StereoBuffer& io, StereoBuffer&
     Oversampler::process_down_frames (oversampler, io.l, io.r, other.oversampler, otherIo.l, otherIo.r, n);
 }
 
+void DriveStage::process_beside (DriveStage& silent, StereoBuffer& silentIo, StereoBuffer& io, int n) noexcept
+{
+    jassert (n <= kSubBlockSize);
+    float gain[4], divisor[4];
+    if (settled_tanh (silent, gain, divisor))
+    {
+        // Silence stays silence through the partner's ways up and down; cleared all the same.
+        silentIo.clear (n);
+        if (Oversampler::process_tanh_frames (oversampler, io.l, io.r, silent.oversampler, silentIo.l, silentIo.r, gain, divisor,
+                                              n))
+            return;
+    }
+    process (io, n);
+}
+
+void DriveStage::make_silent (double rate)
+{
+    prepare (rate);
+    reset();
+    type = subtle;
+    set_amount (1.0f);
+}
+
 bool DriveStage::settled_tanh (DriveStage& other, float (&gain)[4], float (&divisor)[4]) noexcept
 {
     // Both amounts settled on a tanh curve: each lane the settled block's three steps with its

@@ -64,6 +64,8 @@ FilterChain::FilterChain()
 
     filter_b[0] = std::make_shared<MoogFilter>();
     filter_b[1] = std::make_shared<MoogFilter>();
+    for (auto& s : silent)
+        s = make_model (0);
 
     start_at (cutoff_a, 20.0f);
     start_at (resonance_a, 0.0f);
@@ -84,6 +86,11 @@ void FilterChain::prepare (double rate)
     models_in_use = 1u << 4;
     for (auto& b : filter_b)
         b->prepare (rate);
+    for (auto& s : silent)
+    {
+        s->prepare (rate);
+        s->reset();
+    }
     selector.prepare (rate);
     switch_a.prepare (rate);
     switch_b.prepare (rate);
@@ -134,9 +141,21 @@ void FilterChain::reset (float noteHz, bool trackingOn, float cutoffA, float res
 void FilterChain::process (StereoBuffer& io, int n) noexcept
 {
     prepare_a (io, n);
-    switch_a.process (io, n);
+    if (model_index == 0 && plays_model_alone())
+        process_first_model_in_lanes (io, n);
+    else
+        switch_a.process (io, n);
     prepare_b (io, n);
     switch_b.process (io, n);
+}
+
+void FilterChain::process_first_model_in_lanes (StereoBuffer& io, int n) noexcept
+{
+    jassert (n <= kSubBlockSize);
+    // Silence in, silence out (the DC blockers, the oversampler and the recursion start at rest
+    // and stay there); cleared all the same, so nothing can build up in them.
+    silent_io.clear (n);
+    models[0][0]->process_two (*models[0][1], *silent[0], *silent[1], io.l, io.r, silent_io.l, silent_io.r, n);
 }
 
 void FilterChain::process_two (FilterChain& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept

@@ -76,6 +76,9 @@ private:
     bool plays_model_alone() const noexcept;
     // The parallel routing: the mean of A's output (io, first scaled by `gain`) and B's (the copies).
     void average_parallel (StereoBuffer& io, int n, float gain = 1.0f) noexcept;
+    // Filter A playing the first model alone, as the first voice of the two-voice loop with a
+    // silent pair as the second: its lanes cost less than the one-voice loop, the same samples.
+    void process_first_model_in_lanes (StereoBuffer& io, int n) noexcept;
 
     bool a_on = true;
     std::array<std::array<std::shared_ptr<FilterModel>, 2>, num_models> models;
@@ -83,6 +86,9 @@ private:
     SwitchableStage switch_a;
     Smoother cutoff_a { 0.02f }, resonance_a { 0.02f };
     std::shared_ptr<MoogFilter> filter_b[2];
+    // The silent second voice of process_first_model_in_lanes: models never set, fed silence.
+    std::shared_ptr<FilterModel> silent[2];
+    StereoBuffer silent_io { kSubBlockSize };
     SwitchableStage switch_b;
     Buffer copy_left { kSubBlockSize }, copy_right { kSubBlockSize };
     bool b_on = false, serial = false;

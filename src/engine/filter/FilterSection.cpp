@@ -147,6 +147,7 @@ void FilterSection::prepare (double rate)
         sw->prepare (rate);
     drive1.prepare (rate);
     drive2.prepare (rate);
+    silent_drive.make_silent (rate);
     for (auto& s : cut_selectors)
         s.prepare (rate);
     hpf_cutoff_smoother.prepare (rate);
@@ -317,11 +318,11 @@ void FilterSection::cut_step (int channel, int mode, float* x, int n) noexcept
 void FilterSection::process (StereoBuffer& io, int n) noexcept
 {
     begin_block();
-    drive1_switch.process (io, n);
+    run_drive (drive1_switch, drive1, io, n);
     process_front (io, n);
     chain.process (io, n);
     process_back (io, n);
-    drive2_switch.process (io, n);
+    run_drive (drive2_switch, drive2, io, n);
     DCBlocker::process_pair (dc_blockers[0], dc_blockers[1], io.l, io.r, n);
 }
 
@@ -351,6 +352,14 @@ void FilterSection::run_drives (SwitchableStage& switchA, DriveStage& a, Switcha
     }
     switchA.process (io, n);
     switchB.process (otherIo, n);
+}
+
+void FilterSection::run_drive (SwitchableStage& s, DriveStage& drive, StereoBuffer& io, int n) noexcept
+{
+    if (s.is_fully_on())
+        drive.process_beside (silent_drive, silent_io, io, n);
+    else
+        s.process (io, n);
 }
 
 void FilterSection::begin_block() noexcept

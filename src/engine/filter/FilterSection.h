@@ -173,6 +173,8 @@ private:
     // Two voices' drive stages behind their switches: one loop where both play alone.
     static void run_drives (SwitchableStage& switchA, DriveStage& a, SwitchableStage& switchB, DriveStage& b,
                             StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
+    // One voice's drive stage behind its switch: playing alone, beside the silent stage.
+    void run_drive (SwitchableStage& s, DriveStage& drive, StereoBuffer& io, int n) noexcept;
     void cut_step (int channel, int mode, float* x, int n) noexcept;
     // Filter A's cutoff, held below 20 kHz at rates up to 44.1 kHz.
     float limited_cutoff_a() const noexcept;
@@ -214,6 +216,9 @@ private:
 
     DriveStage drive2;
     SwitchableStage drive2_switch;
+    // The silent partner of a drive stage run alone (DriveStage::process_beside).
+    DriveStage silent_drive;
+    StereoBuffer silent_io { kSubBlockSize };
 
     DCBlocker dc_blockers[2] { DCBlocker (0.995f), DCBlocker (0.995f) };
 

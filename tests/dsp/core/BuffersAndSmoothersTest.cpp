@@ -210,11 +210,21 @@ class BufferZapInvalid : public ::testing::TestWithParam<ZapCase> {};
 
 TEST_P (BufferZapInvalid, KeepsOnlyNormalSamplesUpTo1024)
 {
-    float x[3] = { 0.5f, GetParam().in, -0.25f };
-    Buffer::zap_invalid (x, 3);
-    EXPECT_EQ (x[0], 0.5f);
-    EXPECT_EQ (x[1], GetParam().out);
-    EXPECT_EQ (x[2], -0.25f);
+    // The sample first, amid and last in a block longer than any vector, between kept samples.
+    for (int at : { 0, 1, 17, 36 })
+    {
+        float x[37];
+        for (int i = 0; i < 37; ++i)
+            x[i] = (i % 2 == 0 ? 0.5f : -0.25f) * (float) (i + 1);
+        x[at] = GetParam().in;
+        Buffer::zap_invalid (x, 37);
+        for (int i = 0; i < 37; ++i)
+        {
+            const float expected = i == at ? GetParam().out : (i % 2 == 0 ? 0.5f : -0.25f) * (float) (i + 1);
+            ASSERT_EQ (std::signbit (x[i]), std::signbit (expected)) << at << ", " << i;
+            ASSERT_EQ (x[i], expected) << at << ", " << i;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Samples, BufferZapInvalid,
@@ -222,11 +232,13 @@ INSTANTIATE_TEST_SUITE_P (Samples, BufferZapInvalid,
                                              ZapCase { std::numeric_limits<float>::infinity(), 0.0f },
                                              ZapCase { -std::numeric_limits<float>::infinity(), 0.0f },
                                              ZapCase { std::numeric_limits<float>::denorm_min(), 0.0f },
-                                             ZapCase { 1024.0f, 1024.0f },
-                                             ZapCase { -1024.0f, -1024.0f },
-                                             ZapCase { 1024.001f, 0.0f },
-                                             ZapCase { -2000.0f, 0.0f },
-                                             ZapCase { 1.0e-30f, 1.0e-30f }));
+                                             ZapCase { 1024.0f, 1024.0f }, ZapCase { -1024.0f, -1024.0f },
+                                             ZapCase { 1024.001f, 0.0f }, ZapCase { -2000.0f, 0.0f },
+                                             ZapCase { 1.0e-30f, 1.0e-30f },
+                                             ZapCase { std::numeric_limits<float>::min(), std::numeric_limits<float>::min() },
+                                             ZapCase { -std::numeric_limits<float>::min(), -std::numeric_limits<float>::min() },
+                                             ZapCase { std::nextafter (std::numeric_limits<float>::min(), 0.0f), 0.0f },
+                                             ZapCase { -0.0f, 0.0f }));
 
 //==============================================================================
 TEST (Smoother, FirstTargetJumpsLaterTargetsRampLinearly)

@@ -3,6 +3,7 @@
 #include "engine/filter/FilterChainKernel.h"
 #include "engine/filter/FilterChain.h"
 #include "engine/filter/FrequencyShifter.h"
+#include "engine/filter/models/Oberheim1Filter.h"
 #include "FilterTestSignals.h"
 #include "engine/TwoVoices.h"
 
@@ -306,6 +307,80 @@ INSTANTIATE_TEST_SUITE_P (
                        ChainHistory { "every_model", { { 0, 640 }, { 1, 640 }, { 2, 640 }, { 3, 640 }, { 4, 640 } } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// A chain playing the first model alone (one voice, no partner) gives, sample for sample, the
+// model's own pair of channels run on a quarter of the input and brought back four times: with
+// the model oversampled (48 kHz) and not (96 kHz), at rest and with the cutoff gliding, from
+// different left and right inputs.
+struct LoneChainCase
+{
+    const char* name;
+    double rate;
+    float glide_to; // a new cutoff for A after 640 samples (0: none)
+};
+
+void PrintTo (const LoneChainCase& c, std::ostream* os) { *os << c.name; }
+
+class LoneChain : public ::testing::TestWithParam<LoneChainCase>
+{
+};
+
+TEST_P (LoneChain, GivesTheFirstModelsPairSamples)
+{
+    const auto& c = GetParam();
+    const ChainSetup s { true, false, false, 0, 900, 0.85f };
+    FilterChain chain;
+    setup (chain, s);
+    chain.prepare (c.rate);
+    chain.reset (220, false, s.cutoff_a, s.reso_a, s.cutoff_b, s.reso_b);
+    Oberheim1Filter left, right;
+    for (auto* m : { &left, &right })
+    {
+        m->prepare (c.rate);
+        m->reset();
+    }
+    const float r3 = s.reso_a * s.reso_a * s.reso_a;
+
+    const int length = 3200;
+    auto l = noise (length, 0.8f), r = noise (length + 7, 0.6f);
+    r.erase (r.begin(), r.begin() + 7);
+    auto expectedL = l, expectedR = r;
+    for (int i = 0; i < length; i += 32)
+    {
+        if (i == 640 && c.glide_to > 0.0f)
+            chain.set_cutoff_a (c.glide_to);
+        auto io = StereoBuffer::view (l.data() + i, r.data() + i, 32);
+        chain.process (io, 32);
+
+        // The cutoff the chain gave its models for this block.
+        for (auto* m : { &left, &right })
+            m->set (chain.get_tracked_cutoff_a(), 0.7f * r3);
+        for (int k = i; k < i + 32; ++k)
+        {
+            expectedL[(size_t) k] *= 0.25f;
+            expectedR[(size_t) k] *= 0.25f;
+        }
+        left.process_pair (right, expectedL.data() + i, expectedR.data() + i, 32);
+        for (int k = i; k < i + 32; ++k)
+        {
+            expectedL[(size_t) k] *= 4.0f;
+            expectedR[(size_t) k] *= 4.0f;
+        }
+    }
+    for (int i = 0; i < length; ++i)
+    {
+        ASSERT_EQ (l[(size_t) i], expectedL[(size_t) i]) << "left at " << i;
+        ASSERT_EQ (r[(size_t) i], expectedR[(size_t) i]) << "right at " << i;
+    }
+    EXPECT_GT (rms (l), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, LoneChain,
+                          ::testing::Values (LoneChainCase { "at_rest_48k", 48000, 0.0f },
+                                             LoneChainCase { "gliding_48k", 48000, 3500.0f },
+                                             LoneChainCase { "at_rest_96k", 96000, 0.0f },
+                                             LoneChainCase { "gliding_96k", 96000, 300.0f }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 // The chain's passes over a block give the plain loops' samples, in the vector lanes and the
 // tail: the copy before the input's scaling, and the parallel mean of a scaled output.
 TEST (FilterChainKernel, PassesGiveThePlainLoopsSamples)
@@ -608,6 +683,63 @@ TEST_P (DriveShapes, KeepFullScaleAtFullScaleAndPassTheInputAtVanishingAmount)
 }
 
 INSTANTIATE_TEST_SUITE_P (Types, DriveShapes, ::testing::Range (0, 5));
+
+// A stage run beside the silent partner gives, sample for sample, what it gives run alone: on
+// both tanh curves settled (the partner's loop), on a curve that is not tanh and with the amount
+// gliding (the stage's own loop), oversampled at 48 kHz and not at 96 kHz; the partner stays
+// silent, whatever the stage before it played.
+struct BesideCase
+{
+    const char* name;
+    int type;
+    double rate;
+    float glide_to; // a new amount after 96 samples (0: none)
+};
+
+void PrintTo (const BesideCase& c, std::ostream* os) { *os << c.name; }
+
+class DriveBeside : public ::testing::TestWithParam<BesideCase>
+{
+};
+
+TEST_P (DriveBeside, GivesTheStagesOwnSamples)
+{
+    const auto& c = GetParam();
+    DriveStage beside, alone, silent;
+    for (auto* d : { &beside, &alone })
+    {
+        d->prepare (c.rate);
+        d->reset();
+        d->type = c.type;
+        d->set_amount (3.5f);
+    }
+    silent.make_silent (c.rate);
+    StereoBuffer silentIo (32);
+    const int length = 640;
+    std::vector<float> x[2] = { noise (length, 0.9f), sine (1700.0, c.rate, length, 0.6f) }, y[2] = { x[0], x[1] };
+    for (int i = 0; i < length; i += 32)
+    {
+        if (i == 96 && c.glide_to > 0.0f)
+            for (auto* d : { &beside, &alone })
+                d->set_amount (c.glide_to);
+        auto a = StereoBuffer::view (x[0].data() + i, x[1].data() + i, 32);
+        auto b = StereoBuffer::view (y[0].data() + i, y[1].data() + i, 32);
+        beside.process_beside (silent, silentIo, a, 32);
+        alone.process (b, 32);
+        ASSERT_FALSE (silentIo.has_signal (32)) << "at " << i;
+    }
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ (x[ch][(size_t) i], y[ch][(size_t) i]) << "channel " << ch << " at " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, DriveBeside,
+                          ::testing::Values (BesideCase { "subtle_48k", DriveStage::subtle, 48000, 0.0f },
+                                             BesideCase { "warm_48k", DriveStage::warm, 48000, 0.0f },
+                                             BesideCase { "warm_gliding_48k", DriveStage::warm, 48000, 9.0f },
+                                             BesideCase { "strong_48k", DriveStage::strong, 48000, 0.0f },
+                                             BesideCase { "warm_96k", DriveStage::warm, 96000, 0.0f }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 // A settled stage switched to another curve plays that curve's scale, even where the two curves'
 // gains times their amounts meet (0.7 x 0.252 and 1.2 x 0.147, the same float): what a stage set
