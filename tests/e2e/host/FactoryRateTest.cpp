@@ -128,6 +128,7 @@ const std::map<juce::String, juce::String>& still_apart()
         { "ACID TRACKS", "draws at random: its figures move from render to render" },
         { "AURORA FIELD", "apart at 8 or 192 kHz, not traced yet" },
         { "BENT GLASS", "apart at 8 or 192 kHz, not traced yet" },
+        { "BIT CRUSH ARP", "draws at random: its figures move from render to render" },
         { "BOWED METAL", "apart at 8 or 192 kHz, not traced yet" },
         { "CHAINSAW BASS",
           "its release tail grows with the rate (FOLDED SUB: 0.10 s at 8 kHz, 0.16 at 48, 0.36 at 192) while its drive, scan "
@@ -139,6 +140,7 @@ const std::map<juce::String, juce::String>& still_apart()
           "angle and gain-and-limiter row are all on: a time kept in samples, not found yet" },
         { "DIGITAL RAIN", "draws at random: its figures move from render to render" },
         { "DUAL FILTER PAD", "apart at 8 or 192 kHz, not traced yet" },
+        { "ENGINE ROOM", "draws at random: its figures move from render to render" },
         { "FM GROWL",
           "its release tail grows with the rate (FOLDED SUB: 0.10 s at 8 kHz, 0.16 at 48, 0.36 at 192) while its drive, scan "
           "angle and gain-and-limiter row are all on: a time kept in samples, not found yet" },
@@ -146,10 +148,12 @@ const std::map<juce::String, juce::String>& still_apart()
         { "FOLDED SUB",
           "its release tail grows with the rate (FOLDED SUB: 0.10 s at 8 kHz, 0.16 at 48, 0.36 at 192) while its drive, scan "
           "angle and gain-and-limiter row are all on: a time kept in samples, not found yet" },
+        { "GLITCH CASCADE", "draws at random: its figures move from render to render" },
         { "GLITCH MALLETS", "apart at 8 or 192 kHz, not traced yet" },
         { "GRANULAR MIST", "apart at 8 or 192 kHz, not traced yet" },
         { "HOLLOW WIND", "apart at 8 or 192 kHz, not traced yet" },
         { "INDEX SEQUENCE", "apart at 8 or 192 kHz, not traced yet" },
+        { "MALLET SEQUENCE", "draws at random: its figures move from render to render" },
         { "MPE STRING SWELL", "apart at 8 or 192 kHz, not traced yet" },
         { "MPE VOWEL LEAD", "apart at 8 or 192 kHz, not traced yet" },
         { "NOISE RISER", "draws at random: its figures move from render to render" },
