@@ -166,7 +166,9 @@ const std::map<juce::String, juce::String>& still_apart()
         { "SAW CATHEDRAL", "apart at 8 or 192 kHz, not traced yet" },
         { "SIREN SWEEP", "apart at 8 or 192 kHz, not traced yet" },
         { "SIXTEEN STEPS", "draws at random: its figures move from render to render" },
-        { "SQUARE HERO", "apart at 8 or 192 kHz, not traced yet" },
+        { "SQUARE HERO", "its oscillator reads level 6.6 of its table at 8 kHz against 3.0 at 48 kHz (fifteen partials below "
+          "the Nyquist frequency, the rest to fold at most 80 dB down) and comes out 26 dB quieter before any block: "
+          "its effects bus is at -52 dB against -26" },
         { "STEP MACHINE", "apart at 8 or 192 kHz, not traced yet" },
         { "STRUCK PLATE", "apart at 8 or 192 kHz, not traced yet" },
         { "SYNC SCREAMER", "apart at 8 or 192 kHz, not traced yet" },
