@@ -355,7 +355,7 @@ void TheSynth::process_fx_bus (StereoBuffer& out, int n)
         out.r[i] = dry_r * (1.0f - w) + w * fx.r[i];
     }
 
-    mono_state.skip_glide (n);
+    mono_state.skip_glide (n, shared.grid_phase + n >= kSubBlockSize);
 }
 
 void TheSynth::reset_voices()

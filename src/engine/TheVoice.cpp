@@ -431,6 +431,7 @@ bool TheVoice::open_block (int n) noexcept
 
     const float p = update_pitch (false);
     filter.set_note_frequency (pitch_to_frequency (p));
+    filter.set_grid_phase (shared.grid_phase);
 
     // A killed voice always plays its fade to the end and then frees itself, also when mono
     // play has no place for it.
@@ -439,6 +440,7 @@ bool TheVoice::open_block (int n) noexcept
 
     buffer.clear (n);
     osc.begin (n);
+    osc.set_grid_phase (shared.grid_phase);
     block_open = true;
     return true;
 }

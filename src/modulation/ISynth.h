@@ -25,6 +25,10 @@ public:
     virtual int get_step_counter() const = 0;
     /** Every step ever taken; never goes back, so a reader can tell that steps passed. Any thread. */
     virtual std::uint64_t get_steps_taken() const = 0;
+    /** The steps taken up to and including the first sample of the block the sequencer last
+        processed: what a grid cell's start may act on, the same wherever the host's blocks end
+        (a step later in the cell counts from the next cell). Audio thread. */
+    virtual std::uint64_t get_steps_by_block_start() const = 0;
 };
 
 /** The note a voice plays, as the sources read it. */

@@ -99,6 +99,7 @@ struct FakeSequencer final : IStepSequencer
     bool is_running() const override { return running; }
     int get_step_counter() const override { return counter; }
     std::uint64_t get_steps_taken() const override { return taken; }
+    std::uint64_t get_steps_by_block_start() const override { return taken; }
 
     void step()
     {

@@ -239,10 +239,16 @@ void FilterChain::prepare_a (StereoBuffer& io, int n) noexcept
     copy_then_scale (io.l, copy_left.data, 0.25f, n);
     copy_then_scale (io.r, copy_right.data, 0.25f, n);
 
-    const float a = cutoff_a.get_current();
-    const float r = resonance_a.get_current();
-    cutoff_a.skip (n);
-    resonance_a.skip (n);
+    if (! piece_continues)
+    {
+        cell_cutoff_a = cutoff_a.get_current();
+        cell_resonance_a = resonance_a.get_current();
+        const int cell = piece_cell_length > 0 ? piece_cell_length : n;
+        cutoff_a.skip (cell);
+        resonance_a.skip (cell);
+    }
+    const float a = cell_cutoff_a;
+    const float r = cell_resonance_a;
 
     track = tracking ? note_frequency / 260.0f : 1.0f;
 
@@ -269,10 +275,16 @@ void FilterChain::prepare_b (StereoBuffer& io, int n, bool scale) noexcept
     if (scale)
         scale_a_output (io, n);
 
-    const float b = cutoff_b.next();
-    const float q = resonance_b.next();
-    cutoff_b.skip (n);
-    resonance_b.skip (n);
+    if (! piece_continues)
+    {
+        cell_cutoff_b = cutoff_b.next();
+        cell_resonance_b = resonance_b.next();
+        const int cell = piece_cell_length > 0 ? piece_cell_length : n;
+        cutoff_b.skip (cell);
+        resonance_b.skip (cell);
+    }
+    const float b = cell_cutoff_b;
+    const float q = cell_resonance_b;
 
     const float gB = linked ? last_cutoff_a : tracked (b, track);
     for (auto& f : filter_b)

@@ -44,6 +44,16 @@ public:
     void set_tracking (bool on) noexcept { tracking = on; }
     void set_model_index (int index) noexcept { model_index = index; }
     void set_note_frequency (float hz) noexcept { note_frequency = hz; }
+    /** The next process call's place in the grid of 32-sample cells: `continues_cell` when it
+        renders a later piece of the cell the last call opened, which plays with the cutoffs and
+        resonances that call took; else it opens a cell of `cell_length` samples (0: its own n),
+        over which the smoothers move on at once. Holds for the next call only. */
+    void set_piece (bool continues_cell, int cell_length) noexcept
+    {
+        piece_continues = continues_cell;
+        piece_cell_length = cell_length;
+    }
+
     void set_cutoff_a (float hz) noexcept { moved = true; cutoff_a.set_target (hz); }
     void set_resonance_a (float r) noexcept { moved = true; resonance_a.set_target (r); }
     void set_cutoff_b (float hz) noexcept { moved = true; cutoff_b.set_target (hz); }
@@ -102,6 +112,10 @@ private:
     double sample_rate = -1.0;
     float last_cutoff_a = 20.0f;
     float track = 1.0f; // the key tracking factor of the block
+    // The grid cell of the call (set_piece), and the values its first piece took.
+    bool piece_continues = false;
+    int piece_cell_length = 0;
+    float cell_cutoff_a = 0.0f, cell_resonance_a = 0.0f, cell_cutoff_b = 0.0f, cell_resonance_b = 0.0f;
     // Whether anything but a reset has changed the ladders, smoothers, switches or selector since
     // the last reset, which set them from last_reset.
     bool moved = true;

@@ -171,6 +171,7 @@ void FilterSection::start_note (float noteHz) noexcept
         read_reset_parameters();
     set_note_frequency (noteHz);
     const auto& s = settings;
+    piece_end = -1;
     pending = { noteHz, s.cutoff_a, s.resonance_a, s.tracking, s.cutoff_b, s.resonance_b, s.cut_mode, s.type_a };
     start_pending = true;
 }
@@ -253,6 +254,7 @@ void FilterSection::reset() noexcept
 {
     // A reset now takes the place of one a start left waiting.
     start_pending = false;
+    piece_end = -1;
     reset_now();
 }
 
@@ -282,7 +284,9 @@ void FilterSection::reset_now() noexcept
 void FilterSection::cut_step (int channel, int mode, float* x, int n) noexcept
 {
     auto& smoother = mode == 0 ? hpf_cutoff_smoother : notch_cutoff_smoother;
-    float c = smoother.next();
+    if (! piece_continues)
+        cut_cutoffs[channel][mode] = smoother.next();
+    float c = cut_cutoffs[channel][mode];
     if (settings.hpf_tracking)
         c *= note_frequency / 260.0f;
     c = std::clamp (c, 20.0f, 20000.0f);
@@ -315,8 +319,18 @@ void FilterSection::cut_step (int channel, int mode, float* x, int n) noexcept
     filter.snapToZero();
 }
 
+void FilterSection::open_piece (int n) noexcept
+{
+    piece_continues = piece_phase > 0 && piece_phase == piece_end;
+    piece_cell_length = piece_phase >= 0 ? kSubBlockSize - piece_phase : n;
+    piece_end = piece_phase >= 0 ? (piece_phase + n) % kSubBlockSize : -1;
+    piece_phase = -1;
+    chain.set_piece (piece_continues, piece_continues ? 0 : piece_cell_length);
+}
+
 void FilterSection::process (StereoBuffer& io, int n) noexcept
 {
+    open_piece (n);
     begin_block();
     run_drive (drive1_switch, drive1, io, n);
     process_front (io, n);
@@ -328,6 +342,8 @@ void FilterSection::process (StereoBuffer& io, int n) noexcept
 
 void FilterSection::process_two (FilterSection& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept
 {
+    open_piece (n);
+    other.open_piece (n);
     begin_block();
     other.begin_block();
     run_drives (drive1_switch, drive1, other.drive1_switch, other.drive1, io, otherIo, n);
@@ -386,8 +402,11 @@ void FilterSection::process_front (StereoBuffer& io, int n) noexcept
     // 2. Cut filter
     hpf_cutoff_smoother.set_target (s.hpf_cutoff);
     notch_cutoff_smoother.set_target (s.notch_cutoff);
-    hpf_cutoff_smoother.skip (n);
-    notch_cutoff_smoother.skip (n);
+    if (! piece_continues)
+    {
+        hpf_cutoff_smoother.skip (piece_cell_length);
+        notch_cutoff_smoother.skip (piece_cell_length);
+    }
     cut_switch.set_on (s.hpf_on);
     cut_switch.process (io, n);
 

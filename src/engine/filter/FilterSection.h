@@ -122,6 +122,10 @@ public:
     void set_right_modal_bank (std::shared_ptr<ModalBank> bank);
     void reset() noexcept;
     void process (StereoBuffer& io, int n) noexcept;
+    /** Where the next process call starts in its 32-sample grid cell (the voice's piece); a call
+        without it is a cell of its own. What steps once per cell steps at the cell's first
+        piece and holds for its later ones, however the host's blocks cut the cell. */
+    void set_grid_phase (int phase) noexcept { piece_phase = phase; }
     // process on io and other.process on otherIo (another voice's section), their filter chains
     // together (FilterChain::process_two); each voice's samples as process alone gives them.
     void process_two (FilterSection& other, StereoBuffer& io, StereoBuffer& otherIo, int n) noexcept;
@@ -176,6 +180,8 @@ private:
     // One voice's drive stage behind its switch: playing alone, beside the silent stage.
     void run_drive (SwitchableStage& s, DriveStage& drive, StereoBuffer& io, int n) noexcept;
     void cut_step (int channel, int mode, float* x, int n) noexcept;
+    // Takes the call's place in the grid (set_grid_phase) and hands it to the chain.
+    void open_piece (int n) noexcept;
     // Filter A's cutoff, held below 20 kHz at rates up to 44.1 kHz.
     float limited_cutoff_a() const noexcept;
     void reset_chain() noexcept;
@@ -199,6 +205,12 @@ private:
     SwitchableStage drive1_switch;
 
     Smoother hpf_cutoff_smoother { 0.02f }, notch_cutoff_smoother { 0.02f };
+    float cut_cutoffs[2][2] {}; // [channel][mode]: the cell's cutoffs
+    // The next call's phase in its cell (-1: a cell of its own), where the last call ended (-1:
+    // nowhere), and whether this call continues the cell the last one opened.
+    int piece_phase = -1, piece_end = -1;
+    bool piece_continues = false;
+    int piece_cell_length = 0;
     SwitchableStage cut_switch;
     ChannelStageSelector cut_selectors[2];
     juce::dsp::IIR::Filter<float> cut_filters[2][2]; // [channel][0 high-pass, 1 notch]

@@ -169,6 +169,7 @@ void OscBlock::start_note() noexcept
     pan_smoother.set_target (centre);
     level_smoother.set_jump();
     contrast_smoother.set_jump();
+    piece_end = -1;
 }
 
 bool OscBlock::process (StereoBuffer& io, int n, const OscBlock* from) noexcept
@@ -260,8 +261,16 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
     const float clean = clean_value;
     level_smoother.set_target (clean + std::max (s.blur, 0.0f));
 
+    // The contrast moves once per grid cell, over the whole cell at its first piece.
+    const bool continues_cell = piece_phase > 0 && piece_phase == piece_end;
+    const int cell = piece_phase >= 0 ? kSubBlockSize - piece_phase : n;
+    piece_end = piece_phase >= 0 ? (piece_phase + n) % kSubBlockSize : -1;
+    piece_phase = -1;
     contrast_smoother.set_target (s.contrast);
-    const float g = contrast_smoother.next();
+    if (! continues_cell)
+        cell_contrast = contrast_smoother.next();
+    const float g = cell_contrast;
+    const int contrast_skip = continues_cell ? 0 : cell;
     const float D = std::max (0.0f, 2.0f - g);
     const float KE = contrast_scale.get (g,
                                          [] (float x)
@@ -291,7 +300,7 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
         const float c = pan_smoother.get_target();
         read_shape_panned (coordinates, at, shape, sine, phases.data, frames.data, io.l, io.r, std::min (1.0f - c, 1.0f),
                            std::min (1.0f + c, 1.0f), n);
-        contrast_smoother.skip (n);
+        contrast_smoother.skip (contrast_skip);
         return;
     }
 
@@ -324,7 +333,7 @@ void OscBlock::end (StereoBuffer& io, int n) noexcept
         shape_osc_block_panned (shape, read, sine, io.l, io.r, std::min (1.0f - c, 1.0f), std::min (1.0f + c, 1.0f), n);
     }
 
-    contrast_smoother.skip (n);
+    contrast_smoother.skip (contrast_skip);
 }
 
 void OscBlock::run_on (int n) noexcept

@@ -95,6 +95,10 @@ public:
     // not begin.
     bool take_pair_block (PipelinedHilbert::Block& pair) noexcept;
     void end (StereoBuffer& io, int n) noexcept;
+    /** Where the next end starts in its 32-sample grid cell (the voice's piece); a block without
+        it is a cell of its own. The contrast steps at the cell's first piece and holds for its
+        later ones, however the host's blocks cut the cell. */
+    void set_grid_phase (int phase) noexcept { piece_phase = phase; }
     // After the block played: its scanline runs on for n more samples with the settings the block
     // read, unheard (nothing is read from the table).
     void run_on (int n) noexcept;
@@ -135,6 +139,10 @@ private:
     ScanGenerator scan;
     Buffer phases { kSubBlockSize }, frames { kSubBlockSize };
     Smoother pan_smoother { 0.02f }, level_smoother { 0.002f }, contrast_smoother { 0.005f };
+    // The next end's phase in its cell (-1: a cell of its own), where the last ended (-1: nowhere)
+    // and the contrast its cell took.
+    int piece_phase = -1, piece_end = -1;
+    float cell_contrast = 0.0f;
     float note = -1.0f, frequency = -1.0f, deferred_note = -1.0f;
     LastResult note_ratio; // 2^((note - 69) / 12), the note's frequency over the reference's
     LastResult boost_ratio; // 2^boost, the scanline's multiplication of the partials
@@ -217,6 +225,12 @@ public:
     // begun oscillator sections' scanlines side by side.
     void begin (int n) noexcept;
     void end (StereoBuffer& io, int n) noexcept;
+    // The grid phase of the next end (OscBlock::set_grid_phase) for the three blocks.
+    void set_grid_phase (int phase) noexcept
+    {
+        for (auto* block : { &a, &b, &c })
+            block->set_grid_phase (phase);
+    }
     // The phase steps of the begun sections' scanlines that let them run beside others', in
     // vector lanes (the others step alone in end).
     static void step_phases_together (TheOsc* const* oscs, int count, int n) noexcept;

@@ -44,6 +44,8 @@ void SequencerBase::process (juce::MidiBuffer& midi, int n)
     if (n <= 0)
         return;
 
+    steps_by_block_start = steps_taken.load (std::memory_order_relaxed);
+
     if (counter_reset_requested.exchange (false, std::memory_order_acq_rel))
         step_counter = 0;
 
@@ -135,6 +137,8 @@ void SequencerBase::advance (const juce::MidiBuffer& midi, int n)
             next = timed ? now + sps : HUGE_VAL;
         }
 
+        if (p == 0)
+            steps_by_block_start = steps_taken.load (std::memory_order_relaxed);
         now += 1.0;
     }
 }

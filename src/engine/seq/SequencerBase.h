@@ -69,6 +69,7 @@ public:
     bool is_running() const override { return was_on; }
     int get_step_counter() const override { return step_counter; }
     std::uint64_t get_steps_taken() const override { return steps_taken.load (std::memory_order_relaxed); }
+    std::uint64_t get_steps_by_block_start() const override { return steps_by_block_start; }
 
     /** The tempo in use: the host's when synced, else the own one. */
     double get_current_bpm();
@@ -105,6 +106,7 @@ public:
     std::uint32_t starts_seen = 0;
     /** Counts every step the clock or a restart fires. */
     std::atomic<std::uint64_t> steps_taken { 0 };
+    std::uint64_t steps_by_block_start = 0;
     /** Emitted on the message thread, by dispatch_signals, with the counter of each step. */
     Signal<int> on_step { "SequencerBase::on_step" };
     /** The draws of the random direction and the probability lane: seeded at random, and

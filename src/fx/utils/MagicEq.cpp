@@ -48,11 +48,12 @@ void MagicEq::update_coefficients (int stage) noexcept
         case warmth:
             sections[4].set (juce::IIRCoefficients::makePeakFilter (rate, 150.0, q (0.52f), std::pow (10.0f, 0.3f)));
             break;
+        // At low rates the upper corners stay below the Nyquist frequency, where the sections are stable.
         case presence:
-            sections[5].set (juce::IIRCoefficients::makePeakFilter (rate, 4000.0, q (2.11f), std::pow (10.0f, 0.3f)));
+            sections[5].set (juce::IIRCoefficients::makePeakFilter (rate, clamp_cutoff (4000.0, rate, 4000.0), q (2.11f), std::pow (10.0f, 0.3f)));
             break;
         case air:
-            sections[6].set (juce::IIRCoefficients::makeHighShelf (rate, 12000.0, q (0.71f), std::pow (10.0f, 0.4f)));
+            sections[6].set (juce::IIRCoefficients::makeHighShelf (rate, clamp_cutoff (12000.0, rate, 12000.0), q (0.71f), std::pow (10.0f, 0.4f)));
             break;
         default:
             break;

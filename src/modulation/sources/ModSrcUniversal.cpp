@@ -121,7 +121,7 @@ ModSrcUniversal::ModSrcUniversal (juce::ValueTree tree_, juce::String uuid_, ISy
     if (synth != nullptr)
     {
         if (const auto* seq = synth->get_step_sequencer())
-            seen_steps = seq->get_steps_taken();
+            seen_steps = seq->get_steps_by_block_start();
 
         if (synth->get_sample_rate() != -1.0)
             prepare_parts (synth->get_sample_rate());
@@ -210,11 +210,12 @@ void ModSrcUniversal::post_process_voice (int voice, int n)
 
 void ModSrcUniversal::process_global (int n)
 {
-    // The sequencer runs before the synthesiser in every sub-block: its steps are seen here,
-    // before any voice starts in the sub-block.
+    // The sequencer runs before the synthesiser in every sub-block: a step on the cell's first
+    // sample is seen here, before any voice starts in the cell; a later one at the next cell's
+    // start, however far the host's block reaches.
     if (const auto* seq = synth != nullptr ? synth->get_step_sequencer() : nullptr)
     {
-        const auto taken = seq->get_steps_taken();
+        const auto taken = seq->get_steps_by_block_start();
         if (taken != seen_steps)
         {
             seen_steps = taken;

@@ -172,25 +172,30 @@ void MonoNoteState::set_glide_time (float seconds)
     if (t == glide_time)
         return;
 
+    catch_up_glide();
     const double c = glide.get_current_value();
     const double target = glide.get_target_value();
     glide_time = t;
     glide.reset (sample_rate, glide_time);
     glide.set_current_and_target_value (c);
     glide.set_target_value (target);
+    cell_taken = false;
 }
 
 void MonoNoteState::set_sample_rate (double rate)
 {
     sample_rate = rate;
+    cell_skipped = 0;
     glide.reset (sample_rate, glide_time);
     glide.set_current_and_target_value (60.0);
+    cell_taken = false;
 }
 
 void MonoNoteState::reset()
 {
     sounding_voice = current_voice = -1;
     held.clear();
+    cell_taken = false;
 }
 
 void MonoNoteState::note_started (int v, double note)
@@ -202,6 +207,7 @@ void MonoNoteState::note_started (int v, double note)
     if (sounding_voice == -1)
         sounding_voice = current_voice = v;
 
+    catch_up_glide();
     if (glide_on && held.count() > 0)
         glide.set_target_value (note);
     else
@@ -209,6 +215,7 @@ void MonoNoteState::note_started (int v, double note)
 
     current_voice = v;
     held.press (v, note);
+    cell_taken = false;
 }
 
 void MonoNoteState::note_released (int v)
@@ -248,10 +255,18 @@ void MonoNoteState::set_note_value (int v, double pitch)
     if (v != current_voice)
         return;
 
+    // The pitch the voice reports every piece moves the line only when it changed.
+    const bool moves = glide_on ? ! LinearGlide::approximately_equal (pitch, glide.get_target_value())
+                                : glide.get_current_value() != pitch || glide.get_target_value() != pitch;
+    if (! moves)
+        return;
+
+    catch_up_glide();
     if (glide_on)
         glide.set_target_value (pitch);
     else
         glide.set_current_and_target_value (pitch);
+    cell_taken = false;
 }
 
 double MonoNoteState::next_glide_value()
@@ -259,13 +274,30 @@ double MonoNoteState::next_glide_value()
     if (current_voice == -1)
         return -1.0;
 
-    return glide.get_next_value();
+    if (! cell_taken)
+    {
+        cell_value = glide.get_next_value();
+        cell_taken = true;
+    }
+    return cell_value;
 }
 
-void MonoNoteState::skip_glide (int n)
+void MonoNoteState::skip_glide (int n, bool ends_cell)
 {
     if (on)
-        glide.skip (n);
+        cell_skipped += n;
+    if (ends_cell)
+    {
+        catch_up_glide();
+        cell_taken = false;
+    }
+}
+
+void MonoNoteState::catch_up_glide()
+{
+    if (cell_skipped > 0)
+        glide.skip (cell_skipped);
+    cell_skipped = 0;
 }
 
 } // namespace tessaron

@@ -82,7 +82,8 @@ private:
       which may_render is true sets up its pitch, filter and stage memories.
     - each block a voice renders: in mono play set_note_value (v, pitch); the sounding voice
       plays next_glide_value instead of its own pitch; a voice that may not render stops there.
-    - after every rendered piece of n samples: skip_glide (n).
+    - after every rendered piece of n samples: skip_glide (n, whether the piece ends its
+      32-sample grid cell).
     - a key is released on v: release or stop v, then note_released (v) and, in mono play,
       stop v at once unless it sounds; the sources' release_voice (v) unless v sounds and keys
       are still held; when the last key goes and v does not sound, release_voice of the
@@ -107,9 +108,11 @@ public:
     void note_cleared (int v);
     void set_note_value (int v, double pitch);
 
-    /** One glide step; -1.0 when no voice is current. */
+    /** The line's pitch over the grid cell: one glide step at the cell's first piece, held for
+        its later pieces (however a host's block cuts the cell) unless a note or the glide time
+        moved the line within it; -1.0 when no voice is current. */
     double next_glide_value();
-    void skip_glide (int n);
+    void skip_glide (int n, bool ends_cell = true);
 
     bool may_render (int v) const { return ! on || v == sounding_voice; }
     bool is_sounding_voice (int v) const { return on && v == sounding_voice; }
@@ -130,6 +133,13 @@ private:
     std::int32_t current_voice = -1;
     LinearGlide glide;
     double glide_time = 1.0;
+    // The cell's pitch, once taken (next_glide_value); a change of the line takes it anew. The
+    // pieces' samples are skipped at once at the cell's end (or before the line changes), so the
+    // glide's steps are the same sums however the cell was cut.
+    double cell_value = 0.0;
+    bool cell_taken = false;
+    int cell_skipped = 0;
+    void catch_up_glide();
     double sample_rate = 44100.0;
     bool glide_on = false;
     HeldNotes held;

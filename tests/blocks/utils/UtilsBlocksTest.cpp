@@ -3,6 +3,7 @@
 #include "blocks/utils/DynamicsBlocks.h"
 #include "blocks/utils/UtilityBlocks.h"
 #include "fx/utils/ChannelEQ.h"
+#include "fx/utils/MagicEq.h"
 
 #include <complex>
 
@@ -195,6 +196,41 @@ TEST (ChannelEQ, LongCallsRunInChunksOfThirtyTwo)
 
     // The gains were still gliding, so each part had coefficients of its own.
     EXPECT_TRUE (whole->ramps[ChannelEQ::low_shelf_db_ramp].is_smoothing());
+}
+
+// The presence and air corners (4 and 12 kHz) lie at or above half of the low rates: there they
+// are held below it, and a tone through every stage keeps near its 48 kHz level (at 11.025 kHz an
+// air shelf left at 12 kHz folds down below 1 kHz and lifts 2 kHz by 7 dB).
+TEST (MagicEq, EveryStageAtLowRatesKeepsTheLevelOfFortyEightKilohertz)
+{
+    auto level = [] (double sr, double hz)
+    {
+        MagicEq eq;
+        eq.prepare (sr);
+        eq.reset();
+        eq.set_amounts (1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+        const int n = (int) sr;
+        std::vector<float> x ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            x[(size_t) i] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / sr);
+        for (int o = 0; o < n; o += 32)
+            eq.process (x.data() + o, std::min (32, n - o));
+        double sum = 0.0;
+        for (int i = n / 2; i < n; ++i)
+            sum += (double) x[(size_t) i] * x[(size_t) i];
+        return 10.0 * std::log10 (sum / (n - n / 2));
+    };
+
+    for (double hz : { 220.0, 1000.0, 2000.0, 3000.0 })
+    {
+        const double reference = level (48000.0, hz);
+        for (double sr : { 8000.0, 11025.0, 44100.0, 192000.0 })
+        {
+            const double db = level (sr, hz);
+            ASSERT_TRUE (std::isfinite (db)) << sr;
+            EXPECT_NEAR (db, reference, 2.5) << hz << " Hz at " << sr;
+        }
+    }
 }
 
 //==============================================================================

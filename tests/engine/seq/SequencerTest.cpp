@@ -147,6 +147,33 @@ INSTANTIATE_TEST_SUITE_P (Tempo, StepLength,
                                              StepLengthCase { "1", "STRAIGHT", true, 300, 96000 },
                                              StepLengthCase { "1/16", "STRAIGHT", false, 60, 12000 }));
 
+// What a grid cell's start may act on: the steps up to the first sample of the block, not one
+// later in it, however far the block reaches. A key on a cell's first sample plays its steps 6000
+// samples apart, the second and third in the middle of their cells.
+TEST_F (SequencerFixture, TheStepsByABlocksStartLeaveOutTheStepsLaterInTheBlock)
+{
+    switch_on();
+    std::vector<juce::int64> ons;
+    for (juce::int64 clock = 0; clock < 13000; clock += 32)
+    {
+        juce::MidiBuffer midi;
+        if (clock == 96)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        const auto before = seq.get_steps_taken();
+        seq.process (midi, 32);
+        bool on_first_sample = false;
+        for (const auto m : midi)
+            if (m.getMessage().isNoteOn())
+            {
+                ons.push_back (clock + m.samplePosition);
+                on_first_sample = on_first_sample || m.samplePosition == 0;
+            }
+        if (clock >= 96)
+            ASSERT_EQ (seq.get_steps_by_block_start(), before + (on_first_sample ? 1 : 0)) << "the block at " << clock;
+    }
+    EXPECT_EQ (ons, (std::vector<juce::int64> { 96, 6096, 12096 }));
+}
+
 TEST_F (SequencerFixture, AHeldKeyPlaysAStepEvery6000SamplesAtItsOwnPitchHalfAStepLong)
 {
     switch_on();

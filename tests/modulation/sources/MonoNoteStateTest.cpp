@@ -29,7 +29,7 @@ namespace
         }
 
         /** Every voice with a note reports its pitch; the sounding one takes a glide step. */
-        double render (int n = 32)
+        double render (int n = 32, bool ends_cell = true)
         {
             double sounding_pitch = -1.0;
             for (int v = 0; v < (int) pitches.size(); ++v)
@@ -40,7 +40,7 @@ namespace
                 if (mono.is_sounding_voice (v))
                     sounding_pitch = mono.next_glide_value();
             }
-            mono.skip_glide (n);
+            mono.skip_glide (n, ends_cell);
             return sounding_pitch;
         }
 
@@ -60,6 +60,34 @@ TEST (MonoNoteState, GlideRestsBeforeAndAfterTheSampleRateIsKnown)
     EXPECT_EQ (mono.get_glide().get_target_value(), 60.0);
     EXPECT_FALSE (mono.get_glide().is_smoothing());
     EXPECT_EQ (mono.get_glide().get_steps_per_ramp(), 48000);
+}
+
+// A glide moves once per 32-sample cell of the grid: where the host's blocks cut a cell into
+// pieces, each piece plays the pitch of the cell played whole, and the glide ends on the same cell.
+TEST (MonoNoteState, AGlidePlaysOnePitchPerCellHoweverTheCellIsCut)
+{
+    const std::vector<std::vector<int>> cuts { { 25, 7 }, { 1, 30, 1 }, { 7, 7, 7, 7, 4 } };
+    for (const auto& pieces : cuts)
+    {
+        MonoPlayer whole (48000.0, true, 0.01f), cut (48000.0, true, 0.01f);
+        for (auto* play : { &whole, &cut })
+        {
+            play->press (0, 60);
+            play->render();
+            play->press (1, 72);
+        }
+        for (int cell = 0; cell < 20; ++cell)
+        {
+            const double expected = whole.render();
+            int at = 0;
+            for (int n : pieces)
+            {
+                at += n;
+                ASSERT_EQ (cut.render (n, at == 32), expected) << "cut after " << pieces[0] << ", cell " << cell << " at " << at;
+            }
+        }
+        EXPECT_EQ (whole.mono.get_glide().get_current_value(), 72.0);
+    }
 }
 
 TEST (MonoNoteState, LegatoGlideFrom60To72EndsOnSubBlock291)
