@@ -27,14 +27,13 @@ ParamSpecList NoisifyBlock::param_table()
     };
 
     return in_enum_order ({
-            param_at (wet,
-                      ParamSpec ("Wet", "WET", "Wet")
-                              .with_centre (0.1f)
-                              .with_default (0.0f)
-                              .with_description ("The amount of noise to add.")),
-            param_at (bright, amount ("Bright", "BRIGHT", "Bright", "The amount of bright noise.")),
-            param_at (dark, amount ("Dark", "DARK", "Dark", "The amount of dark noise.")),
-            param_at (perlin, amount ("Perlin", "PERLIN", "Perlin", "The amount of perlin noise.")),
+        param_at (wet, ParamSpec ("Wet", "WET", "Wet")
+                           .with_centre (0.1f)
+                           .with_default (0.0f)
+                           .with_description ("The amount of noise to add.")),
+        param_at (bright, amount ("Bright", "BRIGHT", "Bright", "The amount of bright noise.")),
+        param_at (dark, amount ("Dark", "DARK", "Dark", "The amount of dark noise.")),
+        param_at (perlin, amount ("Perlin", "PERLIN", "Perlin", "The amount of perlin noise.")),
     });
 }
 

@@ -136,7 +136,10 @@ ParamSpecList in_enum_order (const std::vector<PlacedParamSpec>& rows)
     return table;
 }
 
-int misplaced_table_rows() noexcept { return misplaced.load (std::memory_order_relaxed); }
+int misplaced_table_rows() noexcept
+{
+    return misplaced.load (std::memory_order_relaxed);
+}
 
 bool BlockWithParams::is_on_param_on() const
 {

@@ -61,8 +61,14 @@ struct PlacedParamSpec
     ParamSpec spec;
 };
 
-inline PlacedParamSpec param_at (int place, ParamSpec spec) { return { place, false, std::move (spec) }; }
-inline PlacedParamSpec switch_at (int place, ParamSpec spec) { return { place, true, std::move (spec) }; }
+inline PlacedParamSpec param_at (int place, ParamSpec spec)
+{
+    return { place, false, std::move (spec) };
+}
+inline PlacedParamSpec switch_at (int place, ParamSpec spec)
+{
+    return { place, true, std::move (spec) };
+}
 
 /** A block type's table built from its rows in their order. A row not at the place its enum
     names (the enum and the table out of step, which would read one parameter for another) is

@@ -62,8 +62,8 @@ template <class Lanes>
     const auto fl = k.index (frame_length), slab = k.index (frame_length * frames);
     const auto frame_lower = k.mul (f.lower, fl), frame_upper = k.mul (f.upper, fl);
     return k.pick_level (
-            l.fraction, [&] { return read_level (k, data, p, f, frame_lower, frame_upper, k.mul (l.lower, slab)); },
-            [&] { return read_level (k, data, p, f, frame_lower, frame_upper, k.mul (l.upper, slab)); });
+        l.fraction, [&] { return read_level (k, data, p, f, frame_lower, frame_upper, k.mul (l.lower, slab)); },
+        [&] { return read_level (k, data, p, f, frame_lower, frame_upper, k.mul (l.upper, slab)); });
 }
 
 // A level settled for a whole block, located once as read_table locates each point's: the offsets
