@@ -46,13 +46,19 @@ struct VectorLanes
 
     DF df {};
     DI di {};
+    F zero, one;
+
+    HWY_INLINE VectorLanes()
+        : zero (hn::Zero (df)),
+          one (hn::Set (df, 1.0f))
+    {
+    }
 
     HWY_INLINE F value (float v) const { return hn::Set (df, v); }
     HWY_INLINE I index (int i) const { return hn::Set (di, i); }
-    HWY_INLINE F sanitize (F v) const { return hn::IfThenElse (hn::Ge (v, hn::Zero (df)), v, hn::Zero (df)); }
+    HWY_INLINE F sanitize (F v) const { return hn::IfThenElse (hn::Ge (v, zero), v, zero); }
     HWY_INLINE F clamp (F x, F last) const
     {
-        const F zero = hn::Zero (df);
         return hn::IfThenElse (hn::Lt (x, zero), zero, hn::IfThenElse (hn::Lt (last, x), last, x));
     }
     HWY_INLINE I truncate (F x) const { return truncate_in_range (di, x); }
@@ -63,14 +69,13 @@ struct VectorLanes
     HWY_INLINE F mul (F a, F b) const { return hn::Mul (a, b); }
     HWY_INLINE F to_float (I i) const { return hn::ConvertTo (df, i); }
     HWY_INLINE F gather (const float* HWY_RESTRICT data, I i) const { return hn::GatherIndex (df, data, i); }
-    HWY_INLINE F blend (F a, F b, F t) const { return hn::Add (hn::Mul (a, hn::Sub (hn::Set (df, 1.0f), t)), hn::Mul (b, t)); }
+    HWY_INLINE F blend (F a, F b, F t) const { return hn::Add (hn::Mul (a, hn::Sub (one, t)), hn::Mul (b, t)); }
     // Both levels are read, and each lane takes the one its weight gives.
     template <class Lower, class Upper>
     HWY_INLINE F pick_level (F fraction, Lower lower, Upper upper) const
     {
         const F a = lower(), b = upper(), both = blend (a, b, fraction);
-        return hn::IfThenElse (hn::Eq (fraction, hn::Zero (df)), a,
-                               hn::IfThenElse (hn::Eq (fraction, hn::Set (df, 1.0f)), b, both));
+        return hn::IfThenElse (hn::Eq (fraction, zero), a, hn::IfThenElse (hn::Eq (fraction, one), b, both));
     }
 };
 
