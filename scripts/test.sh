@@ -36,7 +36,16 @@ fi
 # -DTESSARON_BUILD_BENCH=ON, the project's default, to build them).
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARON_BUILD_TESTS=ON \
     -DTESSARON_BUILD_BENCH=OFF "${EXTRA[@]}"
-cmake --build "$BUILD" --parallel "$JOBS"
+# The build stays silent: a compiler warning fails the run. ccache hands out a cached object's
+# warnings again, so a warm build is judged as a fresh one is.
+BUILD_LOG="$(mktemp)"
+trap 'rm -f "$BUILD_LOG"' EXIT
+cmake --build "$BUILD" --parallel "$JOBS" 2>&1 | tee "$BUILD_LOG"
+if grep -q "warning:" "$BUILD_LOG"; then
+    echo "test.sh: the build printed warnings (a fresh build is silent):" >&2
+    grep "warning:" "$BUILD_LOG" >&2
+    exit 1
+fi
 
 # Editor tests need a display: a virtual one with Mesa's software OpenGL. The server must not
 # reset when its last client leaves: many short test processes come and go, and one that connects

@@ -128,11 +128,13 @@ awk -v layers="$LAYERS" -v listing="$files" -v interface_only="$INTERFACE_ONLY" 
         ++files
     }
     # An interface class named below the model, outside comments and forward declarations
-    # ("namespace juce { class PopupMenu; }" builds nothing).
+    # ("namespace juce { class PopupMenu; }", on one line or with "class PopupMenu;" on a line of
+    # its own, builds nothing).
     own >= 0 && own < model_rank && ! /^[ \t]*#/ {
         code = $0
         sub (/\/\/.*$/, "", code)
-        if (code ~ /^[ \t]*(\/\*|\*)/ || code ~ /^[ \t]*namespace[ \t]+juce[ \t]*\{[ \t]*class[ \t]+[A-Za-z0-9_]+[ \t]*;[ \t]*\}[ \t]*$/)
+        if (code ~ /^[ \t]*(\/\*|\*)/ || code ~ /^[ \t]*namespace[ \t]+juce[ \t]*\{[ \t]*class[ \t]+[A-Za-z0-9_]+[ \t]*;[ \t]*\}[ \t]*$/ \
+            || code ~ /^[ \t]*class[ \t]+[A-Za-z0-9_]+[ \t]*;[ \t]*$/)
             code = ""
         base = FILENAME
         sub (/.*\//, "", base)

@@ -77,6 +77,7 @@ plant above model/Menus.cpp 'juce::PopupMenu menu; juce::AlertWindow::showMessag
 plant above ui/pages/Page.cpp 'juce::FileChooser chooser ("Open");' 'juce::PopupMenu m;'
 plant above engine/Voice.h 'namespace juce { class PopupMenu; }' '// shown in a PopupMenu by the page' \
     ' * a DragAndDropContainer starts it' 'juce::PopupMenuLike not_the_class;'
+plant above engine/Other.h 'namespace juce' '{' 'class PopupMenu;' '}'
 expect above 0 "no interface class below the model"
 
 # A declaration the design fixes in a lower layer names its interface class there, and only there.

@@ -23,20 +23,25 @@ DualDelayBlock::~DualDelayBlock()
 
 ParamSpecList DualDelayBlock::param_table()
 {
-    return { ParamSpec ("Tone", "TONE", "Tone")
-                 .make_bipolar()
-                 .with_description ("Set the tone of the feedback loop. Center is neutral, left favors bass, and right favors treble."),
-             unit_knob ("Feedback_L", "FB L", "FB L", 0.5f,
-                        "The amount of signal that gets fed from the output into the input on the left channel."),
-             unit_knob ("Feedback_R", "FB R", "FB R", 0.5f,
-                        "The amount of signal that gets fed from the output into the input on the right channel."),
-             unit_knob ("Wet", "WET", "Wet", 0.5f, "The dry/wet of the DELAY effect."),
-             rate_knob ("Rate_L", "RATE L", "Rate L", 0.543205f, "The rate of the left DELAY effect."),
-             rate_knob ("Rate_R", "RATE R", "Rate R", 0.5f, "The rate of the right DELAY effect."),
-             unit_knob ("SPILL", "SPILL", "Spill", 0.0f, "Spill signal from one channel to the other."),
-             bpm_knob(),
-             switch_of ("Sync", "SYNC", "Sync", off_on_choices, 1, "Sync the delay tempo to the DAW tempo."),
-             switch_of ("Link", "LINK", "Link", off_on_choices, 0, "Links the two feedback.") };
+    return in_enum_order (
+        { param_at (tone, ParamSpec ("Tone", "TONE", "Tone")
+                              .make_bipolar()
+                              .with_description ("Set the tone of the feedback loop. Center is neutral, left favors bass, and "
+                                                 "right favors treble.")),
+          param_at (feedback_left,
+                    unit_knob ("Feedback_L", "FB L", "FB L", 0.5f,
+                               "The amount of signal that gets fed from the output into the input on the left channel.")),
+          param_at (feedback_right,
+                    unit_knob ("Feedback_R", "FB R", "FB R", 0.5f,
+                               "The amount of signal that gets fed from the output into the input on the right channel.")),
+          param_at (wet, unit_knob ("Wet", "WET", "Wet", 0.5f, "The dry/wet of the DELAY effect.")),
+          param_at (rate_left, rate_knob ("Rate_L", "RATE L", "Rate L", 0.543205f, "The rate of the left DELAY effect.")),
+          param_at (rate_right, rate_knob ("Rate_R", "RATE R", "Rate R", 0.5f, "The rate of the right DELAY effect.")),
+          param_at (spill, unit_knob ("SPILL", "SPILL", "Spill", 0.0f, "Spill signal from one channel to the other.")),
+          param_at (bpm, bpm_knob()),
+          switch_at (sync_switch,
+                     switch_of ("Sync", "SYNC", "Sync", off_on_choices, 1, "Sync the delay tempo to the DAW tempo.")),
+          switch_at (link_switch, switch_of ("Link", "LINK", "Link", off_on_choices, 0, "Links the two feedback.")) });
 }
 
 BlockTypeEntry DualDelayBlock::catalogue_entry()

@@ -23,24 +23,29 @@ FxDelayBlock::~FxDelayBlock()
 
 ParamSpecList FxDelayBlock::param_table()
 {
-    return { rate_knob ("Rate", "RATE", "Rate", 0.5f, "The rate of the DELAY effect."),
-             ParamSpec ("Low", "LOWS", "Lows")
-                 .with_range (20.0f, 1000.0f, 0.0f)
-                 .with_centre (150.0f)
-                 .with_default (1.0f)
-                 .with_description ("Determines how much of the low-end range is passed into the feedback path."),
-             ParamSpec ("High", "HIGHS", "Highs")
-                 .with_range (500.0f, 20000.0f, 0.0f)
-                 .with_centre (1500.0f)
-                 .with_default (1.0f)
-                 .with_description ("Determines how much of the mids and highs are passed into the feedback path."),
-             unit_knob ("Feedback", "FB", "FB", 0.2f, "The amount of signal that gets feed from the output into the input."),
-             unit_knob ("Wet", "WET", "Wet", 0.5f, "The dry/wet of the DELAY effect."),
-             bpm_knob(),
-             switch_of ("PingPong", "PIPO", "PingPong", off_on_choices, 0, "Activate / Deactivate the ping-pong mode."),
-             switch_of ("Sync", "SYNC", "Sync", off_on_choices, 1, "Choose if the tempo should be syned to the DAW tempo."),
-             switch_of ("PiPoSym", "SYM", "Pipo Sym", off_on_choices, 0, "Balances the ping-pong delays in the stereo field.")
-                 .with_extra_text ("z09") };
+    return in_enum_order (
+        { param_at (rate, rate_knob ("Rate", "RATE", "Rate", 0.5f, "The rate of the DELAY effect.")),
+          param_at (lows, ParamSpec ("Low", "LOWS", "Lows")
+                              .with_range (20.0f, 1000.0f, 0.0f)
+                              .with_centre (150.0f)
+                              .with_default (1.0f)
+                              .with_description ("Determines how much of the low-end range is passed into the feedback path.")),
+          param_at (highs,
+                    ParamSpec ("High", "HIGHS", "Highs")
+                        .with_range (500.0f, 20000.0f, 0.0f)
+                        .with_centre (1500.0f)
+                        .with_default (1.0f)
+                        .with_description ("Determines how much of the mids and highs are passed into the feedback path.")),
+          param_at (feedback, unit_knob ("Feedback", "FB", "FB", 0.2f,
+                                         "The amount of signal that gets feed from the output into the input.")),
+          param_at (wet, unit_knob ("Wet", "WET", "Wet", 0.5f, "The dry/wet of the DELAY effect.")), param_at (bpm, bpm_knob()),
+          switch_at (ping_pong_switch,
+                     switch_of ("PingPong", "PIPO", "PingPong", off_on_choices, 0, "Activate / Deactivate the ping-pong mode.")),
+          switch_at (sync_switch, switch_of ("Sync", "SYNC", "Sync", off_on_choices, 1,
+                                             "Choose if the tempo should be syned to the DAW tempo.")),
+          switch_at (symmetry_switch, switch_of ("PiPoSym", "SYM", "Pipo Sym", off_on_choices, 0,
+                                                 "Balances the ping-pong delays in the stereo field.")
+                                          .with_extra_text ("z09")) });
 }
 
 BlockTypeEntry FxDelayBlock::catalogue_entry()

@@ -22,14 +22,16 @@ FxGrainsBlock::~FxGrainsBlock()
 
 ParamSpecList FxGrainsBlock::param_table()
 {
-    return { ParamSpec ("Glitter", "GLITT", "Glitter")
-                 .with_range (-2.0f, 2.0f, 0.0f)
-                 .centered()
-                 .with_description ("The probability of playing grains one octave higher or lower."),
-             unit_knob ("Detune", "TUNE", "Detune", 0.1f, "The maximal amount of detuning the grains."),
-             unit_knob ("Jit", "JIT", "Jit", 0.5f, "The irregularity of grain generation."),
-             unit_knob ("Calm", "CALM", "Calm", 0.5f, "Low values create restless grains, higher values generate calmer grains."),
-             unit_knob ("Wet", "WET", "Wet", 0.5f, "The dry/wet of the GRAIN effect.") };
+    return in_enum_order (
+        { param_at (glitter, ParamSpec ("Glitter", "GLITT", "Glitter")
+                                 .with_range (-2.0f, 2.0f, 0.0f)
+                                 .centered()
+                                 .with_description ("The probability of playing grains one octave higher or lower.")),
+          param_at (detune, unit_knob ("Detune", "TUNE", "Detune", 0.1f, "The maximal amount of detuning the grains.")),
+          param_at (jit, unit_knob ("Jit", "JIT", "Jit", 0.5f, "The irregularity of grain generation.")),
+          param_at (calm, unit_knob ("Calm", "CALM", "Calm", 0.5f,
+                                     "Low values create restless grains, higher values generate calmer grains.")),
+          param_at (wet, unit_knob ("Wet", "WET", "Wet", 0.5f, "The dry/wet of the GRAIN effect.")) });
 }
 
 BlockTypeEntry FxGrainsBlock::catalogue_entry()

@@ -21,11 +21,14 @@ FxLoophole::~FxLoophole()
 
 ParamSpecList FxLoophole::param_table()
 {
-    return { unit_knob ("Dense", "DENSE", "Dense", 0.5f, "The density of loops playing."),
-             unit_knob ("Decay", "DECAY", "Decay", 0.5f, "The rate of decay for the looper lines. High values lead to eternal sound.")
-                 .with_centre (0.8f),
-             unit_knob ("Wet", "WET", "Wet", 0.5f, "The dry/wet of the LOOPHOLE effect."),
-             switch_of ("Reverse", "REV", "Reverse", { "FWD", "REV" }, 0, "You can have the micro-loopers play forward or reverse.") };
+    return in_enum_order (
+        { param_at (dense, unit_knob ("Dense", "DENSE", "Dense", 0.5f, "The density of loops playing.")),
+          param_at (decay, unit_knob ("Decay", "DECAY", "Decay", 0.5f,
+                                      "The rate of decay for the looper lines. High values lead to eternal sound.")
+                               .with_centre (0.8f)),
+          param_at (wet, unit_knob ("Wet", "WET", "Wet", 0.5f, "The dry/wet of the LOOPHOLE effect.")),
+          switch_at (reverse_switch, switch_of ("Reverse", "REV", "Reverse", { "FWD", "REV" }, 0,
+                                                "You can have the micro-loopers play forward or reverse.")) });
 }
 
 BlockTypeEntry FxLoophole::catalogue_entry()

@@ -27,20 +27,21 @@ AsymDriveBlock::~AsymDriveBlock()
 
 ParamSpecList AsymDriveBlock::param_table()
 {
-    return {
-        ParamSpec ("Drive", "DRIVE", "Drive")
-            .with_range (0.1f, 10.0f, 0.0f)
-            .with_default (0.0f)
-            .with_description ("Higher values lead to higher saturation / distortion."),
-        ParamSpec ("Asym", "ASYM", "Asym")
-            .with_range (-0.5f, 0.5f, 0.0f)
-            .centered()
-            .with_description ("Neutral in the center position. Away from center the distortion is applied asymmetrically to the signal."),
-        ParamSpec ("Wet", "WET", "Wet")
-            .with_default (1.0f)
-            .with_extra_text ("z10_01")
-            .with_description ("The dry/wet of the ASYM effect."),
-    };
+    return in_enum_order ({
+        param_at (drive, ParamSpec ("Drive", "DRIVE", "Drive")
+                             .with_range (0.1f, 10.0f, 0.0f)
+                             .with_default (0.0f)
+                             .with_description ("Higher values lead to higher saturation / distortion.")),
+        param_at (asym, ParamSpec ("Asym", "ASYM", "Asym")
+                            .with_range (-0.5f, 0.5f, 0.0f)
+                            .centered()
+                            .with_description ("Neutral in the center position. Away from center the distortion is applied "
+                                               "asymmetrically to the signal.")),
+        param_at (wet, ParamSpec ("Wet", "WET", "Wet")
+                           .with_default (1.0f)
+                           .with_extra_text ("z10_01")
+                           .with_description ("The dry/wet of the ASYM effect.")),
+    });
 }
 
 BlockTypeEntry AsymDriveBlock::catalogue_entry()

@@ -21,20 +21,20 @@ MalSyncBlock::~MalSyncBlock()
 
 ParamSpecList MalSyncBlock::param_table()
 {
-    return {
-        ParamSpec ("MalSync", "SYNC", "Sync")
-            .with_range (0.0f, 32.0f, 0.0f)
-            .with_centre (1.0f)
-            .with_default (0.5f)
-            .with_description ("Higher values lead to higher frequency."),
-        ParamSpec ("Phat", "PHAT", "Phat").with_default (0.0f).with_description ("Phattens the signal."),
-        ParamSpec ("Skew", "SKEW", "Skew")
-            .with_default (0.0f)
-            .with_description ("This is the opposite of a skew-limiter, but acting at audio rate on the phase."),
-        ParamSpec ("Wet", "WET", "Wet")
-            .with_default (1.0f)
-            .with_description ("Mixes the dry signal with the mal-synced signal. Set to full for sonic mayhem."),
-    };
+    return in_enum_order ({
+        param_at (sync, ParamSpec ("MalSync", "SYNC", "Sync")
+                            .with_range (0.0f, 32.0f, 0.0f)
+                            .with_centre (1.0f)
+                            .with_default (0.5f)
+                            .with_description ("Higher values lead to higher frequency.")),
+        param_at (phat, ParamSpec ("Phat", "PHAT", "Phat").with_default (0.0f).with_description ("Phattens the signal.")),
+        param_at (skew, ParamSpec ("Skew", "SKEW", "Skew")
+                            .with_default (0.0f)
+                            .with_description ("This is the opposite of a skew-limiter, but acting at audio rate on the phase.")),
+        param_at (wet, ParamSpec ("Wet", "WET", "Wet")
+                           .with_default (1.0f)
+                           .with_description ("Mixes the dry signal with the mal-synced signal. Set to full for sonic mayhem.")),
+    });
 }
 
 BlockTypeEntry MalSyncBlock::catalogue_entry()

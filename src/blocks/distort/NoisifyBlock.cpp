@@ -26,12 +26,15 @@ ParamSpecList NoisifyBlock::param_table()
             .with_description (description);
     };
 
-    return {
-        ParamSpec ("Wet", "WET", "Wet").with_centre (0.1f).with_default (0.0f).with_description ("The amount of noise to add."),
-        amount ("Bright", "BRIGHT", "Bright", "The amount of bright noise."),
-        amount ("Dark", "DARK", "Dark", "The amount of dark noise."),
-        amount ("Perlin", "PERLIN", "Perlin", "The amount of perlin noise."),
-    };
+    return in_enum_order ({
+        param_at (wet, ParamSpec ("Wet", "WET", "Wet")
+                           .with_centre (0.1f)
+                           .with_default (0.0f)
+                           .with_description ("The amount of noise to add.")),
+        param_at (bright, amount ("Bright", "BRIGHT", "Bright", "The amount of bright noise.")),
+        param_at (dark, amount ("Dark", "DARK", "Dark", "The amount of dark noise.")),
+        param_at (perlin, amount ("Perlin", "PERLIN", "Perlin", "The amount of perlin noise.")),
+    });
 }
 
 BlockTypeEntry NoisifyBlock::catalogue_entry()

@@ -16,27 +16,27 @@ OrbModBlock::~OrbModBlock()
 
 ParamSpecList OrbModBlock::param_table()
 {
-    return {
-        ParamSpec ("Amt", "CHAR", "Char")
-            .with_default (0.0f)
-            .with_description ("The character of ORBIT modulation. Most pronounced in center position."),
-        ParamSpec ("Ratio", "RATIO", "Ratio")
-            .with_range (-4.0f, 4.0f, 0.0f)
-            .centered()
-            .with_description ("The ratio of the ORBIT modulation frequency."),
-        ParamSpec ("Flux", "FLUX", "Flux")
-            .with_range (-1.0f, 1.0f, 0.0f)
-            .centered()
-            .with_description ("The flux parameter adds inharmonics."),
-        ParamSpec ("Inharm", "INHRM", "Inharm").with_range (-0.3f, 0.3f, 0.0f).centered(),
-        ParamSpec ("Mode", "MODE", "Mode")
-            .with_choices ({ "PARABEL", "CIRCLE", "ELLIPSE" }, 0)
-            .with_description ("The form of the ORBIT."),
-        ParamSpec ("Wet", "WET", "Wet")
-            .with_default (1.0f)
-            .with_extra_text ("z10_01")
-            .with_description ("The dry/wet of the ORBIT distortion."),
-    };
+    return in_enum_order ({
+        param_at (character, ParamSpec ("Amt", "CHAR", "Char")
+                                 .with_default (0.0f)
+                                 .with_description ("The character of ORBIT modulation. Most pronounced in center position.")),
+        param_at (ratio, ParamSpec ("Ratio", "RATIO", "Ratio")
+                             .with_range (-4.0f, 4.0f, 0.0f)
+                             .centered()
+                             .with_description ("The ratio of the ORBIT modulation frequency.")),
+        param_at (flux, ParamSpec ("Flux", "FLUX", "Flux")
+                            .with_range (-1.0f, 1.0f, 0.0f)
+                            .centered()
+                            .with_description ("The flux parameter adds inharmonics.")),
+        param_at (inharm, ParamSpec ("Inharm", "INHRM", "Inharm").with_range (-0.3f, 0.3f, 0.0f).centered()),
+        switch_at (mode_switch, ParamSpec ("Mode", "MODE", "Mode")
+                                    .with_choices ({ "PARABEL", "CIRCLE", "ELLIPSE" }, 0)
+                                    .with_description ("The form of the ORBIT.")),
+        param_at (wet, ParamSpec ("Wet", "WET", "Wet")
+                           .with_default (1.0f)
+                           .with_extra_text ("z10_01")
+                           .with_description ("The dry/wet of the ORBIT distortion.")),
+    });
 }
 
 BlockTypeEntry OrbModBlock::catalogue_entry()

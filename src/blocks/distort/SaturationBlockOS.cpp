@@ -21,24 +21,25 @@ SaturationBlockOS::~SaturationBlockOS()
 
 ParamSpecList SaturationBlockOS::param_table()
 {
-    return {
-        ParamSpec ("Drive", "DRIVE", "Drive")
-            .with_range (0.1f, 100.0f, 0.0f)
-            .with_centre (10.0f)
-            .with_default (0.3f)
-            .with_description ("Higher values lead to higher saturation."),
-        ParamSpec ("Wet", "WET", "Wet")
-            .with_default (1.0f)
-            .with_description ("Mixes the dry signal with the saturated signal. Set to full to use the module as a soft-clipper."),
-        ParamSpec ("Type", "TYPE", "Type")
-            .with_choices ({ "SUBTLE", "WARM", "SOFT", "STRONG", "DIGITAL" }, 0)
-            .with_description ("The type of saturation."),
-        ParamSpec ("Atten", "ATT", "Attenuate")
-            .with_range (0.0f, 36.0f, 0.0f)
-            .with_default (0.0f)
-            .with_extra_text ("z06_02")
-            .with_description ("Attenuation of the saturated signal."),
-    };
+    return in_enum_order ({
+        param_at (drive, ParamSpec ("Drive", "DRIVE", "Drive")
+                             .with_range (0.1f, 100.0f, 0.0f)
+                             .with_centre (10.0f)
+                             .with_default (0.3f)
+                             .with_description ("Higher values lead to higher saturation.")),
+        param_at (wet, ParamSpec ("Wet", "WET", "Wet")
+                           .with_default (1.0f)
+                           .with_description ("Mixes the dry signal with the saturated signal. Set to full to use the module "
+                                              "as a soft-clipper.")),
+        switch_at (type_switch, ParamSpec ("Type", "TYPE", "Type")
+                                    .with_choices ({ "SUBTLE", "WARM", "SOFT", "STRONG", "DIGITAL" }, 0)
+                                    .with_description ("The type of saturation.")),
+        param_at (atten, ParamSpec ("Atten", "ATT", "Attenuate")
+                             .with_range (0.0f, 36.0f, 0.0f)
+                             .with_default (0.0f)
+                             .with_extra_text ("z06_02")
+                             .with_description ("Attenuation of the saturated signal.")),
+    });
 }
 
 BlockTypeEntry SaturationBlockOS::catalogue_entry()

@@ -112,6 +112,35 @@ std::shared_ptr<PluginParam> BlockWithParams::param_named (const juce::String& g
 
 int BlockWithParams::misnamed_lookups() noexcept { return misnamed.load (std::memory_order_relaxed); }
 
+namespace
+{
+std::atomic<int> misplaced { 0 };
+} // namespace
+
+ParamSpecList in_enum_order (const std::vector<PlacedParamSpec>& rows)
+{
+    ParamSpecList table;
+    table.reserve (rows.size());
+    int next_param = 0, next_switch = 0;
+    for (const auto& row : rows)
+    {
+        auto& next = row.is_switch ? next_switch : next_param;
+        if (row.place != next)
+        {
+            misplaced.fetch_add (1, std::memory_order_relaxed);
+            jassertfalse;
+        }
+        ++next;
+        table.push_back (row.spec);
+    }
+    return table;
+}
+
+int misplaced_table_rows() noexcept
+{
+    return misplaced.load (std::memory_order_relaxed);
+}
+
 bool BlockWithParams::is_on_param_on() const
 {
     return on_param == nullptr || on_param->get_value01() > 0.5f;

@@ -50,6 +50,32 @@ struct BlockBase
 };
 
 using ParamSpecList = std::vector<ParamSpec>;
+
+/** A row of a block type's parameter table with the place its class's enum gives it: among the
+    table's smoothed parameters (enum Param) or among its switches (enum Switch, the rows its
+    catalogue entry names as switches), each counted from 0 in the table's order. */
+struct PlacedParamSpec
+{
+    int place = 0;
+    bool is_switch = false;
+    ParamSpec spec;
+};
+
+inline PlacedParamSpec param_at (int place, ParamSpec spec)
+{
+    return { place, false, std::move (spec) };
+}
+inline PlacedParamSpec switch_at (int place, ParamSpec spec)
+{
+    return { place, true, std::move (spec) };
+}
+
+/** A block type's table built from its rows in their order. A row not at the place its enum
+    names (the enum and the table out of step, which would read one parameter for another) is
+    counted in every build type (misplaced_table_rows) and asserted in a debug build. */
+ParamSpecList in_enum_order (const std::vector<PlacedParamSpec>& rows);
+/** How many rows in_enum_order found out of their place since the library loaded. */
+int misplaced_table_rows() noexcept;
 using ExtraProperties = std::vector<std::pair<juce::String, juce::var>>;
 
 /** A block's parameters: the smoothed ones in table order, then the switch ones. An entry is

@@ -19,17 +19,18 @@ DiffusorBlock::~DiffusorBlock()
 
 ParamSpecList DiffusorBlock::param_table()
 {
-    return {
-        ParamSpec ("Wet", "WET", "Wet")
-            .with_range (0.0f, 1.0f, 0.0f)
-            .with_default (0.5f)
-            .with_description ("The dry/wet of the SWEET effect."),
-        ParamSpec ("Sugar", "SUGAR", "Sugar")
-            .with_range (0.0f, 0.99f, 0.0f)
-            .with_centre (0.1f)
-            .with_default (0.5f)
-            .with_description ("Defines the intensity of the sugar. Use high values for aleatoric cluster effect."),
-    };
+    return in_enum_order ({
+        param_at (wet, ParamSpec ("Wet", "WET", "Wet")
+                           .with_range (0.0f, 1.0f, 0.0f)
+                           .with_default (0.5f)
+                           .with_description ("The dry/wet of the SWEET effect.")),
+        param_at (sugar,
+                  ParamSpec ("Sugar", "SUGAR", "Sugar")
+                      .with_range (0.0f, 0.99f, 0.0f)
+                      .with_centre (0.1f)
+                      .with_default (0.5f)
+                      .with_description ("Defines the intensity of the sugar. Use high values for aleatoric cluster effect.")),
+    });
 }
 
 BlockTypeEntry DiffusorBlock::catalogue_entry()

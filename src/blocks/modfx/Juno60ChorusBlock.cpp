@@ -16,13 +16,14 @@ Juno60ChorusBlock::~Juno60ChorusBlock()
 
 ParamSpecList Juno60ChorusBlock::param_table()
 {
-    return {
-        ParamSpec ("Wet", "WET", "Wet")
-            .with_default (0.5f)
-            .with_centre (0.44f)
-            .with_description ("Set the amount of the effect. At the center position it sounds as the classic two-mode ensemble chorus it is modelled on."),
-        ParamSpec ("Mode", "MODE", "Mode").with_choices ({ "MODE I", "MODE II", "MODE I+II" }, 0),
-    };
+    return in_enum_order ({
+        param_at (wet, ParamSpec ("Wet", "WET", "Wet")
+                           .with_default (0.5f)
+                           .with_centre (0.44f)
+                           .with_description ("Set the amount of the effect. At the center position it sounds as the classic "
+                                              "two-mode ensemble chorus it is modelled on.")),
+        switch_at (mode_switch, ParamSpec ("Mode", "MODE", "Mode").with_choices ({ "MODE I", "MODE II", "MODE I+II" }, 0)),
+    });
 }
 
 BlockTypeEntry Juno60ChorusBlock::catalogue_entry()

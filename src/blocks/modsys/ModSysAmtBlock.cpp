@@ -18,10 +18,10 @@ ModSysAmtBlock::~ModSysAmtBlock()
 
 ParamSpecList ModSysAmtBlock::param_table()
 {
-    return { ParamSpec ("Amt", "AMT", "Amt")
-                 .with_range (0.0f, 2.0f, 0.0f)
-                 .with_default (0.5f)
-                 .with_description ("The amount of the modulation signal.") };
+    return in_enum_order ({ param_at (amt, ParamSpec ("Amt", "AMT", "Amt")
+                                               .with_range (0.0f, 2.0f, 0.0f)
+                                               .with_default (0.5f)
+                                               .with_description ("The amount of the modulation signal.")) });
 }
 
 BlockTypeEntry ModSysAmtBlock::catalogue_entry()

@@ -18,11 +18,12 @@ ModSysCurveBlock::~ModSysCurveBlock()
 
 ParamSpecList ModSysCurveBlock::param_table()
 {
-    return { ParamSpec ("Curve", "CURVE", "Curve")
-                 .with_range (-2.0f, 2.0f, 0.0f)
-                 .centered()
-                 .with_description ("Higher values shift the curve up, lower values shift the curve down.")
-                 .not_modulatable() };
+    return in_enum_order (
+        { param_at (curve_param, ParamSpec ("Curve", "CURVE", "Curve")
+                                     .with_range (-2.0f, 2.0f, 0.0f)
+                                     .centered()
+                                     .with_description ("Higher values shift the curve up, lower values shift the curve down.")
+                                     .not_modulatable()) });
 }
 
 BlockTypeEntry ModSysCurveBlock::catalogue_entry()

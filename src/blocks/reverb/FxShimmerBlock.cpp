@@ -19,28 +19,29 @@ FxShimmerBlock::~FxShimmerBlock()
 
 ParamSpecList FxShimmerBlock::param_table()
 {
-    return {
-        unit_param ("Size", "SIZE", "Size", 0.5f, "The size of the SHIMMER effect."),
-        ParamSpec ("Shift", "SHIFT", "Shift")
-            .with_range (-12.0f, 12.0f, 0.0f)
-            .with_centre (0.0f)
-            .with_decimals (1)
-            .centered()
-            .with_description ("The amount of pitch-shifting applied in the feedback loop."),
-        ParamSpec ("Dark", "DARK", "Dark")
-            .with_range (0.0f, 19900.0f, 0.0f)
-            .with_centre (19000.0f)
-            .with_default (0.0f)
-            .with_decimals (2)
-            .with_description ("Darkens the SHIMMER effect by muting higher frequencies in the internal feedback loop."),
-        ParamSpec ("Drunk", "DRUNK", "Drunk")
-            .with_range (0.02f, 0.99f, 0.0f)
-            .with_centre (0.1f)
-            .with_default (0.25f)
-            .with_decimals (2)
-            .with_description ("Higher values lead to detuned sound."),
-        unit_param ("Wet", "WET", "Wet", 0.5f, "The dry/wet of the SHIMMER effect."),
-    };
+    return in_enum_order ({
+        param_at (size, unit_param ("Size", "SIZE", "Size", 0.5f, "The size of the SHIMMER effect.")),
+        param_at (shift, ParamSpec ("Shift", "SHIFT", "Shift")
+                             .with_range (-12.0f, 12.0f, 0.0f)
+                             .with_centre (0.0f)
+                             .with_decimals (1)
+                             .centered()
+                             .with_description ("The amount of pitch-shifting applied in the feedback loop.")),
+        param_at (dark, ParamSpec ("Dark", "DARK", "Dark")
+                            .with_range (0.0f, 19900.0f, 0.0f)
+                            .with_centre (19000.0f)
+                            .with_default (0.0f)
+                            .with_decimals (2)
+                            .with_description (
+                                "Darkens the SHIMMER effect by muting higher frequencies in the internal feedback loop.")),
+        param_at (drunk, ParamSpec ("Drunk", "DRUNK", "Drunk")
+                             .with_range (0.02f, 0.99f, 0.0f)
+                             .with_centre (0.1f)
+                             .with_default (0.25f)
+                             .with_decimals (2)
+                             .with_description ("Higher values lead to detuned sound.")),
+        param_at (wet, unit_param ("Wet", "WET", "Wet", 0.5f, "The dry/wet of the SHIMMER effect.")),
+    });
 }
 
 BlockTypeEntry FxShimmerBlock::catalogue_entry()

@@ -22,22 +22,22 @@ CompressorBlock::~CompressorBlock()
 
 ParamSpecList CompressorBlock::param_table()
 {
-    return {
-        threshold_row (-60.0f),
-        ParamSpec ("Ratio", "RATIO", "Ratio")
-            .with_range (1.0f, 20.0f, 0.0f)
-            .with_default (0.1f)
-            .with_description ("Ratio of attenuation for signals above threshold."),
-        knee_row(),
-        ParamSpec ("Attack", "ATTACK", "Attack")
-            .with_range (0.01f, 250.0f, 0.0f)
-            .with_centre (20.0f)
-            .with_default (0.1f)
-            .with_unit ("ms")
-            .with_description ("Time in ms for compressor to act."),
-        release_row (20.0f, 160.0f),
-        wet_row ("COMPRESSOR").with_extra_text ("z10_01"),
-    };
+    return in_enum_order ({
+        param_at (threshold, threshold_row (-60.0f)),
+        param_at (ratio, ParamSpec ("Ratio", "RATIO", "Ratio")
+                             .with_range (1.0f, 20.0f, 0.0f)
+                             .with_default (0.1f)
+                             .with_description ("Ratio of attenuation for signals above threshold.")),
+        param_at (knee, knee_row()),
+        param_at (attack, ParamSpec ("Attack", "ATTACK", "Attack")
+                              .with_range (0.01f, 250.0f, 0.0f)
+                              .with_centre (20.0f)
+                              .with_default (0.1f)
+                              .with_unit ("ms")
+                              .with_description ("Time in ms for compressor to act.")),
+        param_at (release, release_row (20.0f, 160.0f)),
+        param_at (wet, wet_row ("COMPRESSOR").with_extra_text ("z10_01")),
+    });
 }
 
 BlockTypeEntry CompressorBlock::catalogue_entry()

@@ -21,12 +21,18 @@ EQBlock::~EQBlock()
 
 ParamSpecList EQBlock::param_table()
 {
-    return {
-        ParamSpec ("band1", "LOW", "Low").make_bipolar().with_description ("The gain / attenuation of low frequencies."),
-        ParamSpec ("band2", "MID", "Mid").make_bipolar().with_description ("The gain / attenuation of mid frequencies."),
-        ParamSpec ("band3", "HIGH", "High").make_bipolar().with_description ("The gain / attenuation of high frequencies."),
-        wet_row ("EQ").with_extra_text ("z10_01"),
-    };
+    return in_enum_order ({
+        param_at (low, ParamSpec ("band1", "LOW", "Low")
+                           .make_bipolar()
+                           .with_description ("The gain / attenuation of low frequencies.")),
+        param_at (mid, ParamSpec ("band2", "MID", "Mid")
+                           .make_bipolar()
+                           .with_description ("The gain / attenuation of mid frequencies.")),
+        param_at (high, ParamSpec ("band3", "HIGH", "High")
+                            .make_bipolar()
+                            .with_description ("The gain / attenuation of high frequencies.")),
+        param_at (wet, wet_row ("EQ").with_extra_text ("z10_01")),
+    });
 }
 
 BlockTypeEntry EQBlock::catalogue_entry()

@@ -22,12 +22,18 @@ GainBlock::~GainBlock()
 
 ParamSpecList GainBlock::param_table()
 {
-    return {
-        ParamSpec ("Gain", "GAIN", "Gain").decibels().with_unit ("dB").with_description ("The amount of gain / attenuation."),
-        ParamSpec ("Pan", "PAN", "Pan").make_bipolar().with_description ("The panning left or right."),
-        ParamSpec ("Wide", "WIDE", "Wide").with_range (0.0f, 2.0f, 0.0f).centered().with_description ("The stereo width."),
-        wet_row ("GAIN").with_extra_text ("z10_01"),
-    };
+    return in_enum_order ({
+        param_at (gain, ParamSpec ("Gain", "GAIN", "Gain")
+                            .decibels()
+                            .with_unit ("dB")
+                            .with_description ("The amount of gain / attenuation.")),
+        param_at (pan, ParamSpec ("Pan", "PAN", "Pan").make_bipolar().with_description ("The panning left or right.")),
+        param_at (wide, ParamSpec ("Wide", "WIDE", "Wide")
+                            .with_range (0.0f, 2.0f, 0.0f)
+                            .centered()
+                            .with_description ("The stereo width.")),
+        param_at (wet, wet_row ("GAIN").with_extra_text ("z10_01")),
+    });
 }
 
 BlockTypeEntry GainBlock::catalogue_entry()

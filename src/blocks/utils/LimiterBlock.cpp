@@ -24,12 +24,12 @@ LimiterBlock::~LimiterBlock()
 
 ParamSpecList LimiterBlock::param_table()
 {
-    return {
-        threshold_row (-12.0f),
-        knee_row(),
-        release_row (10.0f, 80.0f),
-        wet_row ("LIMITER").with_extra_text ("z10_01"),
-    };
+    return in_enum_order ({
+        param_at (threshold, threshold_row (-12.0f)),
+        param_at (knee, knee_row()),
+        param_at (release, release_row (10.0f, 80.0f)),
+        param_at (wet, wet_row ("LIMITER").with_extra_text ("z10_01")),
+    });
 }
 
 BlockTypeEntry LimiterBlock::catalogue_entry()

@@ -21,14 +21,17 @@ MagicEqBlock::~MagicEqBlock()
 
 ParamSpecList MagicEqBlock::param_table()
 {
-    return {
-        ParamSpec ("unrumble", "RUMBLE", "Rumble").with_default (0.5f).with_description ("Removes low frequency rumble."),
-        ParamSpec ("unmud", "MUD", "Mud").with_default (0.4f).with_description ("Reduces muddyness."),
-        ParamSpec ("warmth", "WARMTH", "Warmth").with_default (0.7f).with_description ("Adds warmth."),
-        ParamSpec ("presence", "PRESENCE", "Presence").with_default (0.2f).with_description ("Increases presence."),
-        ParamSpec ("air", "AIR", "Air").with_default (0.6f).with_description ("Increases airyness."),
-        wet_row ("SMART EQ").with_extra_text ("z10_01"),
-    };
+    return in_enum_order ({
+        param_at (unrumble, ParamSpec ("unrumble", "RUMBLE", "Rumble")
+                                .with_default (0.5f)
+                                .with_description ("Removes low frequency rumble.")),
+        param_at (unmud, ParamSpec ("unmud", "MUD", "Mud").with_default (0.4f).with_description ("Reduces muddyness.")),
+        param_at (warmth, ParamSpec ("warmth", "WARMTH", "Warmth").with_default (0.7f).with_description ("Adds warmth.")),
+        param_at (presence,
+                  ParamSpec ("presence", "PRESENCE", "Presence").with_default (0.2f).with_description ("Increases presence.")),
+        param_at (air, ParamSpec ("air", "AIR", "Air").with_default (0.6f).with_description ("Increases airyness.")),
+        param_at (wet, wet_row ("SMART EQ").with_extra_text ("z10_01")),
+    });
 }
 
 BlockTypeEntry MagicEqBlock::catalogue_entry()

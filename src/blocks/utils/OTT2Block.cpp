@@ -31,18 +31,18 @@ ParamSpecList OTT2Block::param_table()
                                + " range. Neutral in center position.");
     };
 
-    return {
-        band ("band1", "LOW", "Low", "low"),
-        band ("band2", "MAIN/MID", "Main/Mid", "mid"),
-        band ("band3", "HIGH", "High", "high"),
-        ParamSpec ("use_low", "USE LOW", "Use low")
-            .with_choices ({ "OFF", "ON" }, 0)
-            .with_description ("If active there is an extra dial for the low range."),
-        ParamSpec ("use_high", "USE HIGH", "Use high")
-            .with_choices ({ "OFF", "ON" }, 0)
-            .with_description ("If active there is an extra dial for the high range."),
-        wet_row ("OTT"),
-    };
+    return in_enum_order ({
+        param_at (band1, band ("band1", "LOW", "Low", "low")),
+        param_at (band2, band ("band2", "MAIN/MID", "Main/Mid", "mid")),
+        param_at (band3, band ("band3", "HIGH", "High", "high")),
+        switch_at (use_low, ParamSpec ("use_low", "USE LOW", "Use low")
+                                .with_choices ({ "OFF", "ON" }, 0)
+                                .with_description ("If active there is an extra dial for the low range.")),
+        switch_at (use_high, ParamSpec ("use_high", "USE HIGH", "Use high")
+                                 .with_choices ({ "OFF", "ON" }, 0)
+                                 .with_description ("If active there is an extra dial for the high range.")),
+        param_at (wet, wet_row ("OTT")),
+    });
 }
 
 BlockTypeEntry OTT2Block::catalogue_entry()

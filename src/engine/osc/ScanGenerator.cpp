@@ -389,7 +389,7 @@ void ScanGenerator::run_moving_in_lanes() noexcept
     for (int k = 0; k < smoother_count; ++k)
     {
         // The steps' own controls only where they move; x only where it is read.
-        if ((k == s_fm_freq || k == s_petals) && block_phases_in_lane)
+        if ((k == s_fm_freq || (k == s_petals && s.rose_inharmonic)) && block_phases_in_lane)
             continue;
         if ((k == s_x && ! smoothX) || (k == s_rot_speed && ! rotationMoves))
             continue;
@@ -439,9 +439,12 @@ void ScanGenerator::run_moving_in_lanes() noexcept
             fm_phase += f * inv_rate;
             fm_phase -= floor_fast (fm_phase);
             stepped_fm[i] = fm_phase;
-            rose_phase = rose_phase + f * inv_rate * petalCounts[i];
-            rose_phase -= floor_fast (rose_phase);
-            stepped_rose[i] = rose_phase;
+            if (s.rose_inharmonic)
+            {
+                rose_phase = rose_phase + f * inv_rate * petalCounts[i];
+                rose_phase -= floor_fast (rose_phase);
+                stepped_rose[i] = rose_phase;
+            }
         }
     }
     count_down_brute (n);
@@ -460,7 +463,13 @@ void ScanGenerator::run_moving_in_lanes() noexcept
     c.noise_amount = ctl[s_noise_amount], c.noise_density = ctl[s_noise_density];
     c.grid = s.grid;
     c.noise_shape = noise_shape_values;
+    c.rose_locked = ! s.rose_inharmonic;
+    c.rose_offset = s.phi ? 0.0f : rose_offset;
+    c.petals = ctl[s_petals];
     scan_geometry_moving (c, stepped_phases, rotations, stepped_fm, stepped_rose, p.xs, p.ys, n);
+    // The locked rose's phase is the last sample's, as the per-sample loop leaves it.
+    if (c.rose_locked && n > 0)
+        rose_phase = scan_locked_rose_phase_moving (c, n - 1, stepped_phases[n - 1]);
 }
 
 void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixed, float* xs, float* ys, float* verticals,
@@ -515,6 +524,9 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
     g.fixed_rotation = rotationFixed;
     g.rotation = rotation;
     g.flat_directions = nullptr;
+    g.rose_locked = ! s.rose_inharmonic;
+    g.rose_offset = s.phi ? 0.0f : rose_offset;
+    g.petals = fixed[s_petals];
     // A straight line's two directions, worked out again only when its turn changes.
     if (rotationFixed && g.circle == 0.0f)
     {
@@ -528,6 +540,8 @@ void ScanGenerator::run_settled_in_lanes (int n, bool smoothX, const float* fixe
         g.flat_directions = flat_directions;
     }
     scan_geometry (g, phases, rotations, fm_phases, rose_phases, xs, ys, n);
+    if (g.rose_locked && n > 0)
+        rose_phase = scan_locked_rose_phase (g, phases[n - 1]);
 }
 
 void ScanGenerator::set_up_settled_geometry (const float* fixed) noexcept
@@ -757,9 +771,8 @@ bool ScanGenerator::begin_process (int n, const ScanGenerator* from) noexcept
     block_depth = aims_unchanged (hz) ? aimed_depth : aim_smoothers (hz);
     block_n = std::min (n, max_block);
     block_increment = increment;
-    // Without the path and with the rose's own phase, a block computes in vector lanes: settled,
-    // or with its controls moving.
-    const bool inLanes = s.rose_inharmonic && ! s.path_on;
+    // Without the path a block computes in vector lanes: settled, or with its controls moving.
+    const bool inLanes = ! s.path_on;
     block_in_lanes = inLanes && targets_settled;
     block_moving = inLanes && ! targets_settled;
     lane_stepped = false;
@@ -767,7 +780,9 @@ bool ScanGenerator::begin_process (int n, const ScanGenerator* from) noexcept
     // The phase, the phase-modulation and the rose phases step together by fixed increments when
     // the frequency and the petals hold still through the block (a smoother not ramping gives its
     // target throughout).
-    const bool fixedSteps = block_in_lanes || (block_moving && ! sm[s_fm_freq].is_smoothing() && ! sm[s_petals].is_smoothing());
+    const bool fixedSteps = block_in_lanes
+                         || (block_moving && ! sm[s_fm_freq].is_smoothing()
+                             && (! s.rose_inharmonic || ! sm[s_petals].is_smoothing()));
     block_phases_in_lane = fixedSteps;
     if (fixedSteps)
     {
@@ -777,9 +792,11 @@ bool ScanGenerator::begin_process (int n, const ScanGenerator* from) noexcept
         const float f = block_in_lanes ? fixed[s_fm_freq] : sm[s_fm_freq].get_target();
         const float np = block_in_lanes ? fixed[s_petals] : sm[s_petals].get_target();
         const bool keep = block_moving || fixed[s_fm_depth] != 0.0f || fixed[s_rose_amount] != 0.0f;
+        // The locked rose's phase follows from each point's angle, not from steps (its row is
+        // written all the same, unread, so that the phase-modulation phases are kept with it).
         lane.phase = phase, lane.increment = increment;
         lane.fm = fm_phase, lane.fm_step = f * inv_rate;
-        lane.rose = rose_phase, lane.rose_step = f * inv_rate * np;
+        lane.rose = rose_phase, lane.rose_step = s.rose_inharmonic ? f * inv_rate * np : 0.0f;
         lane.phases = stepped_phases;
         lane.fm_phases = keep ? stepped_fm : nullptr;
         lane.rose_phases = keep ? stepped_rose : nullptr;

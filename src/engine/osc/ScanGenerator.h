@@ -209,7 +209,7 @@ private:
                                float* horizontals) noexcept;
     // The settled geometry's controls from the targets `fixed` and the settings.
     void set_up_settled_geometry (const float* fixed) noexcept;
-    // A block whose smoothers ramp (the path off, the rose inharmonic): each control stepped over
+    // A block whose smoothers ramp (the path off): each control stepped over
     // the block, the recursions in scalar passes, the geometry in vector lanes.
     void run_moving_in_lanes() noexcept;
     // Of both: the held x taken at each cycle start (horizontals written unless smoothX), and the

@@ -34,9 +34,8 @@ inline void flat_directions (float rotation, float angle, float (&out)[4]) noexc
     out[3] = S::fast_cos (backward - 0.25f);
 }
 
-// One sample, as ScanGenerator's per-sample loop computes it with settled controls.
-inline void point (const ScanGeometry& g, float p, float rotation, float fm_phase, float rose_phase, float& xo,
-                   float& yo) noexcept
+// The line's point before it turns: its angle (in turns) and its distance from the centre.
+inline void line_point (const ScanGeometry& g, float p, float& angle0, float& radius) noexcept
 {
     using S = ScanGenerator;
     float c = g.sync * std::min (p / (1.0f - g.pwm), 1.0f);
@@ -51,8 +50,19 @@ inline void point (const ScanGeometry& g, float p, float rotation, float fm_phas
     across *= g.size_bend;
     along *= g.size_line * 1.0019f;
 
-    const float angle0 = S::turn_angle (along, across);
-    const float radius = std::sqrt (along * along + across * across);
+    angle0 = S::turn_angle (along, across);
+    radius = std::sqrt (along * along + across * across);
+}
+
+// One sample, as ScanGenerator's per-sample loop computes it with settled controls.
+inline void point (const ScanGeometry& g, float p, float rotation, float fm_phase, float rose_phase, float& xo,
+                   float& yo) noexcept
+{
+    using S = ScanGenerator;
+    float angle0, radius;
+    line_point (g, p, angle0, radius);
+    if (g.rose_locked)
+        rose_phase = (g.rose_offset + angle0) * g.petals;
 
     float theta = angle0 + rotation + g.angle;
     if (g.fm_depth != 0.0f)
@@ -89,9 +99,8 @@ inline void point (const ScanGeometry& g, float p, float rotation, float fm_phas
     yo = yn;
 }
 
-// One sample of a block whose controls move: the settled arithmetic with that sample's controls.
-inline void moving_point (const ScanControls& c, int i, float p, float rotation, float fm_phase, float rose_phase, float& xo,
-                          float& yo) noexcept
+// The settled geometry of sample i of a block whose controls move.
+inline ScanGeometry moving_geometry (const ScanControls& c, int i) noexcept
 {
     ScanGeometry g;
     g.pwm = c.pwm[i], g.sync = c.sync[i], g.circle = c.circle[i], g.crush = c.crush[i];
@@ -99,10 +108,25 @@ inline void moving_point (const ScanControls& c, int i, float p, float rotation,
     g.size_bend = c.size_bend[i], g.size_line = c.size_line[i], g.size = c.size[i], g.angle = c.angle[i];
     g.fm_depth = c.fm_depth[i];
     g.rose_amount = c.rose_amount[i], g.rose_shape = c.rose_shape[i], g.rose_shape_tanh = fast_tanh (c.rose_shape[i]);
+    g.rose_locked = c.rose_locked, g.rose_offset = c.rose_offset, g.petals = c.rose_locked ? c.petals[i] : 0.0f;
     g.square = c.square[i], g.square_norm = c.square_norm[i];
     g.noise_amount = c.noise_amount[i], g.noise_density = c.noise_density[i];
     g.noise_shape = c.noise_shape;
-    point (g, p, rotation, fm_phase, rose_phase, xo, yo);
+    return g;
+}
+
+// One sample of a block whose controls move: the settled arithmetic with that sample's controls.
+inline void moving_point (const ScanControls& c, int i, float p, float rotation, float fm_phase, float rose_phase, float& xo,
+                          float& yo) noexcept
+{
+    point (moving_geometry (c, i), p, rotation, fm_phase, rose_phase, xo, yo);
+}
+
+inline float locked_rose_phase (const ScanGeometry& g, float p) noexcept
+{
+    float angle0, radius;
+    line_point (g, p, angle0, radius);
+    return (g.rose_offset + angle0) * g.petals;
 }
 
 } // namespace tessaron::scan_detail
@@ -224,6 +248,7 @@ HWY_NOINLINE void general_geometry (const ScanGeometry& g, const float* phase, c
     const V q = hn::Set (d, g.square), h = hn::Set (d, g.square_norm), fifty = hn::Mul (hn::Set (d, 50.0f), q);
     const V size = hn::Set (d, g.size), na = hn::Set (d, g.noise_amount), nd = hn::Set (d, g.noise_density);
     const V fixedRotation = hn::Set (d, g.rotation);
+    const V roseOffset = hn::Set (d, g.rose_offset), petals = hn::Set (d, g.petals);
 
     for (; i + lanes <= n; i += lanes)
     {
@@ -268,7 +293,8 @@ HWY_NOINLINE void general_geometry (const ScanGeometry& g, const float* phase, c
         V rose = zero;
         if (g.rose_amount != 0.0f)
         {
-            const V e = fast_cos (hn::LoadU (d, rose_phase + i));
+            const V rp = g.rose_locked ? hn::Mul (hn::Add (roseOffset, angle0), petals) : hn::LoadU (d, rose_phase + i);
+            const V e = fast_cos (rp);
             rose = g.rose_shape_tanh != 0.0f ? hn::Div (fast_tanh (hn::Mul (e, sq)), tsq) : e;
         }
 
@@ -392,6 +418,7 @@ void ScanGeometryMovingBlock (const ScanControls& c, const float* phase, const f
 
     const V gridQ = hn::Set (d, 1.00008f * 32768.0f), nearOne = hn::Set (d, 1.00008f), fullScale = hn::Set (d, 32768.0f);
     const V two = hn::Set (d, 2.0f), lineScale = hn::Set (d, 1.0019f), fiftyTimes = hn::Set (d, 50.0f);
+    const V roseOffset = hn::Set (d, c.rose_offset);
     for (i = 0; i + lanes <= n; i += lanes)
     {
         const V p = hn::LoadU (d, phase + i);
@@ -443,7 +470,9 @@ void ScanGeometryMovingBlock (const ScanControls& c, const float* phase, const f
         if (rose)
         {
             const V sq = hn::LoadU (d, c.rose_shape + i);
-            const V e = math.fast_cos (hn::LoadU (d, rose_phase + i));
+            const V rp = c.rose_locked ? hn::Mul (hn::Add (roseOffset, angle0), hn::LoadU (d, c.petals + i))
+                                       : hn::LoadU (d, rose_phase + i);
+            const V e = math.fast_cos (rp);
             const V tsq = math.fast_tanh (sq);
             petal = hn::IfThenElse (nonzero (tsq), hn::Div (math.fast_tanh (hn::Mul (e, sq)), tsq), e);
             petal = hn::IfThenElse (nonzero (t), petal, zero);
@@ -536,6 +565,16 @@ void scan_geometry_scalar (const ScanGeometry& g, const float* phase, const floa
     for (int i = 0; i < n; ++i)
         scan_detail::point (g, phase[i], g.fixed_rotation ? g.rotation : rotation[i], fm_phase[i], rose_phase[i], x_out[i],
                             y_out[i]);
+}
+
+float scan_locked_rose_phase (const ScanGeometry& g, float phase) noexcept
+{
+    return scan_detail::locked_rose_phase (g, phase);
+}
+
+float scan_locked_rose_phase_moving (const ScanControls& c, int i, float phase) noexcept
+{
+    return scan_detail::locked_rose_phase (scan_detail::moving_geometry (c, i), phase);
 }
 
 void scan_geometry_moving (const ScanControls& c, const float* phase, const float* rotation, const float* fm_phase,

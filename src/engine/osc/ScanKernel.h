@@ -16,6 +16,10 @@ struct ScanGeometry
     float size_bend = 1.0f, size_line = 1.0f, size = 1.0f, angle = 0.0f;
     float fm_depth = 0.0f;
     float rose_amount = 0.0f, rose_shape = 0.0f, rose_shape_tanh = 0.0f;
+    // The rose locked to the note: each sample's rose phase is (rose_offset + the point's own
+    // angle) * petals, and the rose phases handed over are not read.
+    bool rose_locked = false;
+    float rose_offset = 0.0f, petals = 0.0f;
     float square = 0.0f, square_norm = 0.0f;
     float noise_amount = 0.0f, noise_density = 0.0f;
     const float* noise_shape = nullptr; // 100 entries
@@ -38,6 +42,10 @@ void scan_geometry (const ScanGeometry& g, const float* phase, const float* rota
 void scan_geometry_scalar (const ScanGeometry& g, const float* phase, const float* rotation, const float* fm_phase,
                            const float* rose_phase, float* x_out, float* y_out, int n) noexcept;
 
+// The locked rose's phase at one sample of the block (its position along the cycle given): what
+// the geometry takes there, and what the scanline carries on from the block's last sample.
+float scan_locked_rose_phase (const ScanGeometry& g, float phase) noexcept;
+
 // The controls of a block whose smoothers still ramp: one value per sample each, as the
 // smoothers give them.
 struct ScanControls
@@ -46,6 +54,10 @@ struct ScanControls
     const float *size_bend = nullptr, *size_line = nullptr, *size = nullptr, *angle = nullptr;
     const float* fm_depth = nullptr;
     const float *rose_amount = nullptr, *rose_shape = nullptr;
+    // As ScanGeometry's, with the petals one value per sample.
+    bool rose_locked = false;
+    float rose_offset = 0.0f;
+    const float* petals = nullptr;
     const float *square = nullptr, *square_norm = nullptr;
     const float *noise_amount = nullptr, *noise_density = nullptr;
     bool grid = false;
@@ -60,6 +72,9 @@ void scan_geometry_moving (const ScanControls& c, const float* phase, const floa
 // The same, one sample at a time without vector lanes.
 void scan_geometry_moving_scalar (const ScanControls& c, const float* phase, const float* rotation, const float* fm_phase,
                                   const float* rose_phase, float* x_out, float* y_out, int n) noexcept;
+
+// The locked rose's phase at sample i of such a block.
+float scan_locked_rose_phase_moving (const ScanControls& c, int i, float phase) noexcept;
 
 // The scan coordinates of a block from its noisy points: the analytic pair blended in by bio,
 // moved by the vertical and horizontal offsets, wrapped, rasterised and held to 0..1.

@@ -440,72 +440,11 @@ float TessaronWaveTable::clean_level (double highest_hz, double rate) const noex
     return (float) (levels - 1);
 }
 
-namespace
-{
-    struct Axis
-    {
-        int lower = 0, upper = 0;
-        float fraction = 0.0f;
-    };
-
-    // The lower neighbour is kept below the last entry so the upper one always exists; a single
-    // entry is read with full weight. Positions outside the range are clamped into it.
-    inline Axis locate (float scaled_position, int count, bool wrap) noexcept
-    {
-        if (count <= 1)
-            return {};
-
-        const float x = juce::jlimit (0.0f, (float) (count - 1), scaled_position);
-        int i = (int) x;
-        if (i >= count - 1)
-            i = count - 2;
-        int upper = i + 1;
-        if (wrap && upper >= count)
-            upper -= count;
-        return { i, upper, x - (float) i };
-    }
-
-    inline float blend (float a, float b, float t) noexcept { return a * (1.0f - t) + b * t; }
-} // namespace
-
-namespace
-{
-    inline float read_point (const float* data, int frame_length, int frames, int levels, float phase,
-                             float frame_position, float level) noexcept
-    {
-        // NaN fails every comparison, so it is read as 0 rather than reaching an index.
-        if (! (phase >= 0.0f)) phase = 0.0f;
-        if (! (frame_position >= 0.0f)) frame_position = 0.0f;
-        if (! (level >= 0.0f)) level = 0.0f;
-
-        const auto p = locate (phase * (float) (frame_length - 1), frame_length, true);
-        const auto f = locate (frame_position * (float) (frames - 1), frames, false);
-        const auto l = locate (level, levels, false);
-
-        const auto at = [&] (int ph, int fr, int lv) { return data[ph + frame_length * (fr + frames * lv)]; };
-
-        const auto level_value = [&] (int lv)
-        {
-            const float lower = blend (at (p.lower, f.lower, lv), at (p.upper, f.lower, lv), p.fraction);
-            const float upper = blend (at (p.lower, f.upper, lv), at (p.upper, f.upper, lv), p.fraction);
-            return blend (lower, upper, f.fraction);
-        };
-
-        switch (reader_detail::level_taken (l.fraction))
-        {
-            case reader_detail::LevelTaken::lower: return level_value (l.lower);
-            case reader_detail::LevelTaken::upper: return level_value (l.upper);
-            case reader_detail::LevelTaken::both: break;
-        }
-        return blend (level_value (l.lower), level_value (l.upper), l.fraction);
-    }
-} // namespace
-
 float TessaronWaveTable::get_sample (float phase, float frame_position, float level) const noexcept
 {
     if (samples.isEmpty())
         return 0.0f;
-    return read_point (samples.begin(), frame_length, frames, levels, phase, frame_position, level);
+    return reader_detail::read_one (samples.begin(), frame_length, frames, levels, phase, frame_position, level);
 }
 
 void TessaronWaveTable::get_samples_at (const float* phase, const float* frame_position, const float* level, float* out,

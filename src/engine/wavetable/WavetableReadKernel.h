@@ -14,65 +14,44 @@ struct WavetableLevelRead
 // One point's read, as TessaronWaveTable::get_sample reads it: what the vector reads match.
 namespace reader_detail
 {
-struct Axis
+// The trilinear read's lanes, one float wide.
+struct ScalarLanes
 {
-    int lower = 0, upper = 0;
-    float fraction = 0.0f;
+    using F = float;
+    using I = int;
+
+    static F value (float v) noexcept { return v; }
+    static I index (int i) noexcept { return i; }
+    // NaN fails every comparison, so it is read as 0 rather than reaching an index.
+    static F sanitize (F v) noexcept { return v >= 0.0f ? v : 0.0f; }
+    static F clamp (F x, F last) noexcept { return x < 0.0f ? 0.0f : (last < x ? last : x); }
+    static I truncate (F x) noexcept { return (int) x; }
+    static I min (I a, I b) noexcept { return a < b ? a : b; }
+    static I add (I a, I b) noexcept { return a + b; }
+    static I mul (I a, I b) noexcept { return a * b; }
+    static F sub (F a, F b) noexcept { return a - b; }
+    static F mul (F a, F b) noexcept { return a * b; }
+    static F to_float (I i) noexcept { return (float) i; }
+    static F gather (const float* data, I i) noexcept { return data[i]; }
+    static F blend (F a, F b, F t) noexcept { return a * (1.0f - t) + b * t; }
+    // Only the level taken is read.
+    template <class Lower, class Upper>
+    static F pick_level (F fraction, Lower lower, Upper upper) noexcept
+    {
+        if (fraction == 0.0f)
+            return lower();
+        if (fraction == 1.0f)
+            return upper();
+        return blend (lower(), upper(), fraction);
+    }
 };
 
-[[gnu::always_inline]] inline Axis locate (float scaled, int count) noexcept
-{
-    if (count <= 1)
-        return {};
-    const float x = scaled < 0.0f ? 0.0f : ((float) (count - 1) < scaled ? (float) (count - 1) : scaled);
-    int i = (int) x;
-    if (i >= count - 1)
-        i = count - 2;
-    return { i, i + 1, x - (float) i };
-}
-
-inline float blend (float a, float b, float t) noexcept { return a * (1.0f - t) + b * t; }
-
-// Which of a point's two levels its read takes alone: at a weight of exactly 0 or 1 the blend gives
-// that level's value (a * 1 + b * 0 is a, but for the sign of a zero), so the other is not read.
-enum class LevelTaken
-{
-    both,
-    lower,
-    upper
-};
-inline LevelTaken level_taken (float fraction) noexcept
-{
-    return fraction == 0.0f ? LevelTaken::lower : fraction == 1.0f ? LevelTaken::upper : LevelTaken::both;
-}
+#include "engine/wavetable/TrilinearRead-inl.h"
 
 inline float read_one (const float* data, int frame_length, int frames, int levels, float phase, float frame_position,
                        float level) noexcept
 {
-    if (! (phase >= 0.0f))
-        phase = 0.0f;
-    if (! (frame_position >= 0.0f))
-        frame_position = 0.0f;
-    if (! (level >= 0.0f))
-        level = 0.0f;
-
-    const auto p = locate (phase * (float) (frame_length - 1), frame_length);
-    const auto f = locate (frame_position * (float) (frames - 1), frames);
-    const auto l = locate (level, levels);
-    const auto at = [&] (int ph, int fr, int lv) { return data[ph + frame_length * (fr + frames * lv)]; };
-    const auto level_value = [&] (int lv)
-    {
-        const float lower = blend (at (p.lower, f.lower, lv), at (p.upper, f.lower, lv), p.fraction);
-        const float upper = blend (at (p.lower, f.upper, lv), at (p.upper, f.upper, lv), p.fraction);
-        return blend (lower, upper, f.fraction);
-    };
-    switch (level_taken (l.fraction))
-    {
-        case LevelTaken::lower: return level_value (l.lower);
-        case LevelTaken::upper: return level_value (l.upper);
-        case LevelTaken::both: break;
-    }
-    return blend (level_value (l.lower), level_value (l.upper), l.fraction);
+    return read_table (ScalarLanes {}, data, frame_length, frames, levels, phase, frame_position, level);
 }
 } // namespace reader_detail
 

@@ -1,5 +1,6 @@
 #include "blocks/BlockFixture.h"
 
+#include "blocks/framework/FxCatalogue.h"
 #include "blocks/modsys/ModSysAmtBlock.h"
 #include "blocks/modsys/ModSysCurveBlock.h"
 
@@ -30,6 +31,48 @@ juce::StringArray names_of (const BlockChainDef& d)
     for (auto& s : d.param_specs)
         out.add (s.name);
     return out;
+}
+
+// Each block type's table stands in the order of its class's enums, in this build type as in any
+// other: every type's table built, no row was out of its place.
+TEST (BlockRegistration, EveryTableStandsInItsEnumsOrder)
+{
+    std::vector<BlockTypeEntry> entries { ModSysCurveBlock::catalogue_entry(), ModSysAmtBlock::catalogue_entry() };
+    for (const auto* category : fx_categories)
+        for (auto& entry : fx_catalogue_entries (category))
+            entries.push_back (entry);
+    for (const auto& entry : entries)
+    {
+        const int before = misplaced_table_rows();
+        EXPECT_FALSE (entry.param_defs().empty()) << entry.type_id;
+        EXPECT_EQ (misplaced_table_rows(), before) << entry.type_id;
+    }
+}
+
+// A row out of its place is counted, parameters and switches each in their own order.
+TEST (BlockRegistration, ARowOutOfItsPlaceIsCounted)
+{
+    const ParamSpec a ("A", "A", "A"), b ("B", "B", "B");
+    struct Case
+    {
+        std::vector<PlacedParamSpec> rows;
+        int misplaced;
+    };
+    const Case cases[] = {
+        { { param_at (0, a), switch_at (0, b), param_at (1, a), switch_at (1, b) }, 0 },
+        { { param_at (1, a), param_at (0, b) }, 2 },
+        { { param_at (0, a), param_at (2, b) }, 1 },
+        { { switch_at (0, a), switch_at (0, b) }, 1 },
+        { { param_at (0, a), switch_at (1, b) }, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        const int before = misplaced_table_rows();
+        const auto table = in_enum_order (c.rows);
+        EXPECT_EQ (misplaced_table_rows() - before, c.misplaced);
+        ASSERT_EQ (table.size(), c.rows.size());
+        EXPECT_EQ (table[1].id, c.rows[1].spec.id);
+    }
 }
 
 TEST (BlockRegistration, ExpressionStripsRegisterTheirFewParameters)

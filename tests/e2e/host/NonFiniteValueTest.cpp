@@ -152,7 +152,9 @@ TEST (NonFiniteValues, AParameterKeepsItsLastGoodValue)
         plugin->render ({}, 0.05, block);
         test::pump_messages (1300);
         if (juce::String (id) != "Bypass")
+        {
             EXPECT_EQ (param->getValue(), kept);
+        }
     }
 
     // The bypass kept off: the instance plays.

@@ -290,7 +290,9 @@ void check_shared_main_block_reading()
     // The offsets really reached the voices (else the comparison proves little).
     EXPECT_NE (shared[1]->settings.tune, shared[0]->settings.tune);
     if (Factor < 0)
+    {
         EXPECT_NE (shared[1]->settings.pan, shared[0]->settings.pan);
+    }
 }
 
 TEST_F (OscParams, SharedMainBlockReadingGivesEachVoiceWhatItsOwnReadingGives)

@@ -310,6 +310,41 @@ TEST (ScanGenerator, BlocksInLanesGiveTheSamplesOfTheSampleBySampleLoop)
               s.rose_stabilize = false;
           },
           [] (auto& s) { s.rose = 5.1f; } },
+        // The rose locked to the note takes its phase from each point's angle: its petals settled
+        // and ramping, then freed (the phase it carries on from is the last point's), and one
+        // freed rose locked again while the bend and the petals ramp.
+        { "a rose locked to the note, then freed",
+          [] (auto& s)
+          {
+              s.rose_inharmonic = false;
+              s.rose_amount = 0.6f;
+              s.rose = 3.3f;
+              s.rose_shape = 2.0f;
+              s.rose_stabilize = false;
+          },
+          [] (auto& s) { s.rose = 5.1f; }, [] (auto& s) { s.rose_inharmonic = true; } },
+        { "a rose locked while the bend, the petals and the phase modulation ramp",
+          [] (auto& s)
+          {
+              s.rose_amount = 0.4f;
+              s.rose = 2.5f;
+              s.rose_stabilize = false;
+              s.circle = 0.5f;
+          },
+          [] (auto& s)
+          {
+              s.rose_inharmonic = false;
+              s.circle = -0.3f;
+              s.rose = 4.0f;
+              s.fm_amount01 = 0.3f;
+              s.fm_semi = 5.0f;
+          },
+          [] (auto& s)
+          {
+              s.rose_amount = 0.0f;
+              s.rose = 1.5f;
+              s.square = 0.4f;
+          } },
         { "square, noise, bio",
           [] (auto& s)
           {

@@ -51,6 +51,10 @@ TEST (ScanKernel, VectorLanesGiveTheScalarPointsBitForBit)
         g.rose_amount = sometimes (unit (random));
         g.rose_shape = sometimes (20.0f * unit (random));
         g.rose_shape_tanh = fast_tanh (g.rose_shape);
+        // The rose locked to the note, its phase from each point's angle.
+        g.rose_locked = round % 4 == 1;
+        g.rose_offset = sometimes (unit (random));
+        g.petals = 1.0f + 6.0f * unit (random);
         g.square = sometimes (unit (random));
         g.square_norm = g.square / (g.square + 1.0f);
         g.noise_amount = sometimes (4.0f * unit (random));
@@ -167,6 +171,13 @@ TEST (ScanKernel, MovingControlsInVectorLanesGiveTheScalarPointsBitForBit)
         c.noise_amount = v[noise_amount], c.noise_density = v[noise_density];
         c.grid = round % 5 == 0;
         c.noise_shape = ScanGenerator::noise_shape_values;
+        // The rose locked to the note, its petals ramping through the block.
+        float petals[32];
+        for (int i = 0; i < 32; ++i)
+            petals[i] = 1.5f + 0.1f * (float) i;
+        c.rose_locked = round % 3 == 1;
+        c.rose_offset = round % 2 == 0 ? unit (random) : 0.0f;
+        c.petals = petals;
 
         const int n = 1 + round % 32;
         float phase[32], rotation[32], fm[32], rose[32];
