@@ -1504,7 +1504,7 @@ END
 
 DEF SEQ_STEP_GATE( $IDX )
 VL=seq_step_$IDX_duration_lo
-    Slider=slider_mod_duration_step_$IDX sync_to="seq_dura$IDX" style="bar" hide_label=1
+    Slider=slider_mod_duration_step_$IDX sync_to="seq_dura$IDX" style="bar" hide_label=1 click_to_value=1
 END
 
 DEF SEQUENCER_STEPS()
