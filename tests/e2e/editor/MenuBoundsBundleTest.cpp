@@ -22,11 +22,12 @@ class ShippedEditorMenus : public test::ShippedEditorBundle
 protected:
     void before_load() override
     {
-        // Bodies for the resonator menu to list, with names as long as the library's.
+        // Bodies for the resonator menu to list, some with long names: the menu is then wider
+        // than the room right of its label.
         const auto folder = folders.factory.shared.folder.getChildFile ("Quorvale/Tessaron/RESONATORS");
         ASSERT_TRUE (folder.createDirectory());
-        for (const auto* name : { "STRUCK GLASS BOWL", "HOLLOW WOODEN BOX", "BOWED STEEL PLATE", "TUNED CLAY POT",
-                                  "LONG BRASS TUBE", "PAPER LANTERN" })
+        for (const auto* name : { "STRUCK GLASS BOWL RINGING LONG AND LOW", "HOLLOW WOODEN BOX", "BOWED STEEL PLATE",
+                                  "TUNED CLAY POT", "LONG BRASS TUBE WITH A NARROW BELL", "PAPER LANTERN" })
         {
             juce::AudioBuffer<float> body (1, 256);
             for (int i = 0; i < body.getNumSamples(); ++i)
