@@ -93,7 +93,7 @@ ASPECT_RATIO 1.35
                 TextActionBtn=init text="INIT" W=0.7 text_h=0.5 text_clr="acc_1" tooltip="Click to load the init preset."
                 TextActionBtn=save_patch text="SAVE" W=0.7 V=0.2 text_h=0.56 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
                 TextActionBtn=undo text="UNDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade6" tooltip="Click to UNDO the last action."
-                TextActionBtn=redo text="REDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade5" tooltip="Click to REDO the last action that has been undone."
+                TextActionBtn=redo text="REDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade6" tooltip="Click to REDO the last action that has been undone."
                 bit8 W=0.6 V=0.15 sync_to="bit8_on" tooltip="When active the oscillators play in coarse 8-BIT steps, with their aliasing. Click to toggle."
                 phi W=0.6 V=0.15 sync_to="osc_phi" tooltip="When active the phase of the oscillators is reset at every note start. Click to toggle."
                 vosk_logo=vosk_logo V=0.15 tooltip="Click to visit the maker's web page."
