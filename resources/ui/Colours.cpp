@@ -87,11 +87,11 @@ osc_on                     = acc_2
 
 // Text
 text_disabled              = shade45
-text_off                   = off_clr
+text_off                   = shade6
 text_normal                = shade7
 text_on                    = on_clr
 text_selected              = acc_2
-text_hovered               = shade6
+text_hovered               = shade7
 
 // Presets, setup and scan display
 preset_clr                 = acc_1

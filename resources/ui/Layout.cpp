@@ -44,7 +44,7 @@ SET FRAME_INSET         S=0.025
 SET NARROW_LABEL        text_h=0.62
 
 // ---- text sizes of the main window's tab pages: switches, choices and captions in tall boxes ----
-SET PAGE_SWITCH         text_h=0.3 off_clr="text_normal"
+SET PAGE_SWITCH         text_h=0.3 off_clr="text_normal" underline=1
 SET PAGE_CHOICE         text_h=0.4
 SET PAGE_ICON           V=0.32 S=0.3
 
@@ -93,13 +93,13 @@ ASPECT_RATIO 1.35
                 TextActionBtn=init text="INIT" W=0.7 text_h=0.5 text_clr="acc_1" tooltip="Click to load the init preset."
                 TextActionBtn=save_patch text="SAVE" W=0.7 V=0.2 text_h=0.56 text_clr="acc_1" draw_border=1 border_strength=1 tooltip="Click to save the current preset."
                 TextActionBtn=undo text="UNDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade6" tooltip="Click to UNDO the last action."
-                TextActionBtn=redo text="REDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade5" tooltip="Click to REDO the last action that has been undone."
+                TextActionBtn=redo text="REDO" W=0.7 text_h=0.5 text_clr="acc_1" disabled_clr="shade6" tooltip="Click to REDO the last action that has been undone."
                 bit8 W=0.6 V=0.15 sync_to="bit8_on" tooltip="When active the oscillators play in coarse 8-BIT steps, with their aliasing. Click to toggle."
                 phi W=0.6 V=0.15 sync_to="osc_phi" tooltip="When active the phase of the oscillators is reset at every note start. Click to toggle."
                 vosk_logo=vosk_logo V=0.15 tooltip="Click to visit the maker's web page."
                 HL=global_controls W=3.5
                     Label=version text_h=0.5
-                    TextButton=tooltips_on text="TIPS" text_h=0.5
+                    TextButton=tooltips_on text="TIPS" underline=1 text_h=0.5
                     TextActionBtn=panic text="PANIC" text_h=0.5 tooltip="Click to silence every voice and reset the sound engine."
                     Dice=dice V=0.15 tooltip="Hold to randomise the whole preset."
                     Choice=voice_choice tooltip="The maximum number of voices. Click to change."
@@ -203,7 +203,7 @@ END
                         Power=path_on PAGE_ICON sync_to="path_on" on_clr="path_clr" off_clr="shade5"
                         Burger=path_burger PAGE_ICON tooltip="Click to open the path preset menu."
                         record_toggle PAGE_ICON gray_out_alpha=1.0 tooltip="Record a path with your mouse. Click this toggle once then play a note. Now click and drag over the wavetable to create a path. The recording starts on mouse down and ends on mouse up."
-                        TextButton=path_poly sync_to="path_poly" text="POLY" text_h=0.35 off_clr="text_normal"
+                        TextButton=path_poly sync_to="path_poly" text="POLY" underline=1 text_h=0.35 off_clr="text_normal"
                         Choice=path_mode sync_to="path_mode" style="qx4" image0="one_shot_png" image1="loop_png" image2="ping_pong_png" img_clr="path_clr" img_size=0.8 dot_on_clr="path_clr" dot_off_clr="shade4" tooltip="Choose the path playback: ONE-SHOT, LOOP or PING-PONG. Click to change."
                         Slider=path_rate_slider DIAL_STYLE sync_to="path_rate"
                         Slider=path_scale_slider DIAL_STYLE sync_to="path_scale"
@@ -483,7 +483,7 @@ END
                                             Slider=slider_R DIAL_STYLE sync_to="z00_main_adsr_R" label_h=0.2 S=0.06
                                             Slider=slider_ratio_A DIAL_STYLE sync_to="z00_main_adsr_ratio_a" label_h=0.2 S=0.06
                                             Slider=slider_ratio_DR DIAL_STYLE sync_to="z00_main_adsr_ratio_dr" label_h=0.2 S=0.06
-                                            TextButton=slow_adr sync_to="z00_main_adsr_slow_adr" text="SLOW" V=0.34 text_h=0.5
+                                            TextButton=slow_adr sync_to="z00_main_adsr_slow_adr" text="SLOW" underline=1 V=0.34 text_h=0.5
                                     dests W=2 V=0.05 n_rows=4 txt_clr="shade6"
             // EXP 123 and Setup
             HL=setup_row H=SETUP_ROW_H
@@ -1355,7 +1355,7 @@ NL=mod_src_uni_page
 NL=mod_src_cfo_page
     // The tempo shows its value and its unit side by side, so that both keep a legible height.
     VL W=1.3
-        TextButton=sync H=0.7 text="SYNC" text_h=0.7 sync_to="cfo$_SYNC" tooltip="When active the LFO follows the tempo of the host. Click to toggle."
+        TextButton=sync H=0.7 text="SYNC" underline=1 text_h=0.7 sync_to="cfo$_SYNC" tooltip="When active the LFO follows the tempo of the host. Click to toggle."
         TL=bpm_detail_tabs H=1.1
             HL=bpm_slider_tab
                 Slider=bpm_sld W=1.4 sync_to="cfo$_BPM" style="tuning" hide_label=1 text_height=0.5 tooltip="The tempo of the LFO. Drag to change."
@@ -1377,11 +1377,11 @@ NL=mod_src_cfo_page
         mseg dot_size=0.07 thick=0.02 snap_thick=0.2 pos_dot_size=0.08 dot_clr="shade7" crv_dot_clr="shade7" pos_dot_clr="mod_src_clr" snap_clr="shade4" area_clr="mod_src_clr" line_clr="mod_src_clr" tooltip="Click and drag points to edit. Right-click to edit as step-sequencer when SNAP is active. Double-click to remove point. "
     VL
         HL H=0.5
-            TextButton=retrig text="RETRIG" text_h=0.5 sync_to="cfo$_RETRIG"
-            TextButton=loop text="LOOP" text_h=0.5 sync_to="cfo$_LOOPS" tooltip="When active the LFO loops, else it stops at the end. Click to toggle."
+            TextButton=retrig text="RETRIG" underline=1 text_h=0.5 sync_to="cfo$_RETRIG"
+            TextButton=loop text="LOOP" underline=1 text_h=0.5 sync_to="cfo$_LOOPS" tooltip="When active the LFO loops, else it stops at the end. Click to toggle."
         HL H=0.5
-            TextButton=poly text="POLY" text_h=0.5 sync_to="cfo$_POLY" off_clr="text_normal" tooltip="When active every voice has an LFO of its own. Click to toggle."
-            TextButton=bipolar text="BIPOL" text_h=0.5 sync_to="cfo$_BIPOLAR" tooltip="When active the LFO swings around zero. Click to toggle."
+            TextButton=poly text="POLY" underline=1 text_h=0.5 sync_to="cfo$_POLY" off_clr="text_normal" tooltip="When active every voice has an LFO of its own. Click to toggle."
+            TextButton=bipolar text="BIPOL" underline=1 text_h=0.5 sync_to="cfo$_BIPOLAR" tooltip="When active the LFO swings around zero. Click to toggle."
         Slider DIAL_STYLE sync_to="uni$_amt"
 
 NL=adsr_page
@@ -1389,7 +1389,7 @@ NL=adsr_page
         HL H=0.15
             burger W=0.15 tooltip="Click to open the ENV preset menu."
             Label=sp_label text="ENV" text_h=0.95
-            TextButton=sync text="SLOW" W=0.6 sync_to="z01_ADSR_$_slow_adr"
+            TextButton=sync text="SLOW" underline=1 W=0.6 sync_to="z01_ADSR_$_slow_adr"
         adsr_display
     VL W=2
         HL
@@ -1412,7 +1412,7 @@ NL=mod_src_rnd_page
         Label text="TRIGGER" text_h=0.5
         LED=led
     VL=clock_lo W=1.5
-        TextButton=sync H=0.7 text="SYNC" text_h=0.7 sync_to="cfo$_SYNC"
+        TextButton=sync H=0.7 text="SYNC" underline=1 text_h=0.7 sync_to="cfo$_SYNC"
         TL=bpm_detail_tabs H=1.1
             HL=bpm_slider_tab
                 Slider=bpm_sld W=1.4 sync_to="cfo$_BPM" style="tuning" hide_label=1 text_height=0.5 tooltip="The tempo of the clock. Drag to change."
@@ -1431,8 +1431,8 @@ NL=mod_src_rnd_page
             Slider=rise DIAL_STYLE sync_to="rnd$_RISE" label_h=0.22
             Slider=fall DIAL_STYLE sync_to="rnd$_FALL" label_h=0.22
     VL
-        TextButton=poly H=0.5 text="POLY" text_h=0.5 sync_to="cfo$_POLY" off_clr="text_normal"
-        TextButton=bipolar H=0.5 text="BIPOL" text_h=0.5 sync_to="cfo$_BIPOLAR"
+        TextButton=poly H=0.5 text="POLY" underline=1 text_h=0.5 sync_to="cfo$_POLY" off_clr="text_normal"
+        TextButton=bipolar H=0.5 text="BIPOL" underline=1 text_h=0.5 sync_to="cfo$_BIPOLAR"
         Slider DIAL_STYLE sync_to="uni$_amt"
 
 NL=mod_src_midi_page
@@ -1448,7 +1448,7 @@ NL=mod_src_midi_page
             Slider=rise DIAL_STYLE sync_to="midi$_RISE" label_h=0.22
             Slider=fall DIAL_STYLE sync_to="midi$_FALL" label_h=0.22
     VL
-        TextButton=bipolar H=0.5 text="BIPOL" text_h=0.5 sync_to="cfo$_BIPOLAR"
+        TextButton=bipolar H=0.5 text="BIPOL" underline=1 text_h=0.5 sync_to="cfo$_BIPOLAR"
         Slider DIAL_STYLE sync_to="uni$_amt"
 
 NL=mod_src_kbd_page
@@ -1470,7 +1470,7 @@ NL=mod_src_fun_page
             Slider=rise DIAL_STYLE sync_to="fun$_RISE" label_h=0.22
             Slider=fall DIAL_STYLE sync_to="fun$_FALL" label_h=0.22
     VL
-        TextButton=bipolar H=0.5 text="BIPOL" text_h=0.5 sync_to="cfo$_BIPOLAR"
+        TextButton=bipolar H=0.5 text="BIPOL" underline=1 text_h=0.5 sync_to="cfo$_BIPOLAR"
         Slider DIAL_STYLE sync_to="uni$_amt"
 
 // ================================================================================================
@@ -1487,7 +1487,7 @@ SET SEQ_STEP_COLOURS    grab_clr="seq_step_grab_active" grab_clr_inactive="seq_s
 DEF SEQ_STEP( $IDX )
 VL=seq_step_$IDX_lo
     VL=seq_mod_state_step_$IDX_lo
-        TextButton=tb_mod_state_step_$IDX sync_to="seq_on$IDX" text="$IDX"
+        TextButton=tb_mod_state_step_$IDX sync_to="seq_on$IDX" text="$IDX" underline=1
     VL=seq_mod_pitch_step_$IDX_lo H=0
         Slider=slider_mod_pitch_step_$IDX sync_to="seq_trans$IDX"
 END
@@ -1504,7 +1504,7 @@ END
 
 DEF SEQ_STEP_GATE( $IDX )
 VL=seq_step_$IDX_duration_lo
-    Slider=slider_mod_duration_step_$IDX sync_to="seq_dura$IDX" style="bar" hide_label=1
+    Slider=slider_mod_duration_step_$IDX sync_to="seq_dura$IDX" style="bar" hide_label=1 click_to_value=1
 END
 
 DEF SEQUENCER_STEPS()
@@ -1652,7 +1652,7 @@ NL=sequencer_widget
         HL=seq_tuplet_type_lo
             Choice=seq_tuplet_type sync_to="seq_tuplet_type"
         HL=seq_sync_bmp_lo
-            TextButton=seq_sync text="SYNC" text_h=0.4 sync_to="seq_sync_bpm" off_clr="text_normal"
+            TextButton=seq_sync text="SYNC" underline=1 text_h=0.4 sync_to="seq_sync_bpm" off_clr="text_normal"
             TL=bpm_detail_tabs W=2
                 HL=bpm_sld_lo
                     Slider=bpm_sld sync_to="seq_bpm" DIAL_STYLE hide_label=1

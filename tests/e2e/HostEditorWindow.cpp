@@ -1,4 +1,5 @@
 #include "HostEditorWindow.h"
+#include "ColourTable.h"
 #include "support/BuildPaths.h"
 
 #include "support/MessageLoop.h"
@@ -333,6 +334,97 @@ void RealTimeHost::stop()
     running = false;
     if (thread.joinable())
         thread.join();
+}
+
+XInput::Box opened_menu_box (XInput& input, XInput::Box area, const std::vector<uint32_t>& before)
+{
+    static const juce::uint32 ground = read_colour_table().at ("popup_back_clr") & 0xffffffu;
+    const auto now = input.grab (area.x, area.y, area.width, area.height);
+    if (now.size() != before.size() || now.empty())
+        return {};
+
+    // Cells of 4 x 4 pixels that hold a pixel newly showing the ground, joined with their eight
+    // neighbours: the patch bridges the gaps that text leaves.
+    constexpr int cell = 4;
+    const int columns = (area.width + cell - 1) / cell, rows = (area.height + cell - 1) / cell;
+    std::vector<int> count ((size_t) (columns * rows), 0);
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+        {
+            const auto i = (size_t) (y * area.width + x);
+            if ((now[i] & 0xffffffu) == ground && (before[i] & 0xffffffu) != ground)
+                ++count[(size_t) ((y / cell) * columns + x / cell)];
+        }
+
+    std::vector<int> patch ((size_t) (columns * rows), -1);
+    int best = -1, best_pixels = 0;
+    std::vector<int> stack;
+    for (int start = 0; start < columns * rows; ++start)
+    {
+        if (count[(size_t) start] == 0 || patch[(size_t) start] >= 0)
+            continue;
+        int pixels = 0;
+        stack.assign (1, start);
+        patch[(size_t) start] = start;
+        while (! stack.empty())
+        {
+            const int c = stack.back();
+            stack.pop_back();
+            pixels += count[(size_t) c];
+            const int cx = c % columns, cy = c / columns;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    const int nx = cx + dx, ny = cy + dy;
+                    if (nx < 0 || ny < 0 || nx >= columns || ny >= rows)
+                        continue;
+                    const int n = ny * columns + nx;
+                    if (count[(size_t) n] > 0 && patch[(size_t) n] < 0)
+                    {
+                        patch[(size_t) n] = start;
+                        stack.push_back (n);
+                    }
+                }
+        }
+        if (pixels > best_pixels)
+            best = start, best_pixels = pixels;
+    }
+    if (best < 0)
+        return {};
+
+    int left = area.width, top = area.height, right = -1, bottom = -1;
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+        {
+            const auto i = (size_t) (y * area.width + x);
+            if (patch[(size_t) ((y / cell) * columns + x / cell)] == best && (now[i] & 0xffffffu) == ground
+                && (before[i] & 0xffffffu) != ground)
+                left = std::min (left, x), right = std::max (right, x), top = std::min (top, y), bottom = std::max (bottom, y);
+        }
+    return { area.x + left, area.y + top, right - left + 1, bottom - top + 1 };
+}
+
+XInput::Box screen_around (const juce::Component& editor)
+{
+    return { 0, 0, juce::jmin (1920, editor.getWidth() + 700), juce::jmin (1080, editor.getHeight() + 280) };
+}
+
+XInput::Box open_menu (XInput& input, juce::Point<int> at, int button, XInput::Box area, int timeout_ms)
+{
+    const auto before = input.grab (area.x, area.y, area.width, area.height);
+    click (input, at, button);
+    XInput::Box menu, last;
+    int same = 0;
+    pump_until (
+            [&]
+            {
+                menu = opened_menu_box (input, area, before);
+                same = menu.width > 8 && menu.height > 8 && menu == last ? same + 1 : 0;
+                last = menu;
+                return same >= 2;
+            },
+            timeout_ms);
+    return same >= 2 ? menu : XInput::Box {};
 }
 
 } // namespace tessaron::test

@@ -118,6 +118,22 @@ bool shows_shipped_top_row (XInput& input, int width);
     editor built in this process is on no screen, so `isShowing` cannot tell. */
 bool shown_within (juce::Component& c, juce::Component& root);
 
+/** The box on the screen of the menu that opened within `area` since `before` (a grab of the
+    same area): the largest patch of pixels that came to show the menus' ground colour of the
+    shipped colour table (its items' text and a lit row leave gaps of a few pixels, which the patch
+    spans); an empty box when none did. The editor's menus open inside it, so the screen is where
+    a case finds them. */
+XInput::Box opened_menu_box (XInput& input, XInput::Box area, const std::vector<uint32_t>& before);
+
+/** The part of the screen around the host's window at its top left where a menu of its editor
+    could show: the window and some hundreds of pixels right of it and below it. */
+XInput::Box screen_around (const juce::Component& editor);
+
+/** A press and release of the button at the screen point, then up to the time for a menu to
+    show within `area` of the screen; the menu's box (empty when none showed) once it has stayed
+    the same for a moment. */
+XInput::Box open_menu (XInput& input, juce::Point<int> at, int button, XInput::Box area, int timeout_ms = 5000);
+
 /** The share of `area` (in `in_process`'s coordinates; empty for the whole) on the screen, whose
     top left holds the bundle's editor, that shows what the editor built in this process (on no
     screen) draws there: pixels it leaves black do not count, and under a quarter of the area

@@ -614,7 +614,7 @@ void OscUix::show_menu_at (const juce::PopupMenu& menu, juce::Component* target,
     else
     {
         const auto mouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() + mouse_offset;
-        options = options.withTargetScreenArea ({ mouse.x, mouse.y, 1, 1 });
+        options = options.withTargetComponent (editor).withTargetScreenArea ({ mouse.x, mouse.y, 1, 1 });
     }
 
     juce::PopupMenu (menu).showMenuAsync (fit_menu_in (options, menu, *editor));

@@ -282,19 +282,11 @@ protected:
         test::pump_messages (300);
     }
 
-    /** Presses the button on the widget and waits for a menu window; its box on the screen. */
+    /** Presses the button on the widget and waits for a menu to show; its box on the screen. */
     test::XInput::Box open_menu (juce::Point<int> at, int button)
     {
-        const auto before = input.shown_windows();
-        test::click (input, at, button);
-        test::XInput::Box menu;
-        const bool opened = test::pump_until ([&] {
-            for (const auto& box : input.shown_windows())
-                if (std::find (before.begin(), before.end(), box) == before.end())
-                    return (menu = box).height > 0;
-            return false;
-        }, 10000);
-        EXPECT_TRUE (opened) << "waited 10 s for a menu window";
+        const auto menu = test::open_menu (input, at, button, test::screen_around (*editor), 10000);
+        EXPECT_GT (menu.height, 0) << "waited 10 s for a menu";
         test::pump_messages (300);
         return menu;
     }

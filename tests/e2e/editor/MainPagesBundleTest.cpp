@@ -139,12 +139,8 @@ TEST_F (ShippedEditorMainPages, TheLfoShapeMenuOpensWithinTheEditor)
     for (int i = 1; i <= 28; ++i)
         ASSERT_TRUE (folder.getChildFile ("CURVE " + juce::String (i).paddedLeft ('0', 2) + ".lfo").replaceWithText ("<LFO/>"));
 
-    const auto before = input.shown_windows();
-    test::click (input, area_of (burger).getCentre());
-    std::vector<test::XInput::Box> now;
-    ASSERT_TRUE (test::pump_until ([&] { return (now = input.shown_windows()).size() > before.size(); }, 5000))
-        << "no menu opened";
-    const auto menu = now.back();
+    const auto menu = test::open_menu (input, area_of (burger).getCentre(), 1, test::screen_around (*editor));
+    ASSERT_GT (menu.height, 0) << "no menu opened";
     keep_screen ("lfo_shape_menu");
     input.key ("Escape");
     test::pump_messages (300);

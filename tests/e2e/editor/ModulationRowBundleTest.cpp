@@ -142,9 +142,11 @@ protected:
         return sum;
     }
 
-    /** Whether slot i is lit: brighter than its lower row was when the test began, with no
-        modulation at all (the background's gradient makes each slot's own measure differ). */
-    bool lit (int slot) { return brightness (slot) > dimmed[(size_t) slot] + dimmed[(size_t) slot] / 5; }
+    /** Whether slot i is lit: a twentieth brighter than its lower row was when the test began,
+        with no modulation at all (the background's gradient makes each slot's own measure differ;
+        the row's ground, the same lit or dimmed, takes most of the sum: a lit row reads 1.08 to
+        1.13 times its dimmed one, a dimmed row exactly once). */
+    bool lit (int slot) { return brightness (slot) > dimmed[(size_t) slot] + dimmed[(size_t) slot] / 20; }
 
     void press (int button, juce::Point<int> at, bool down)
     {

@@ -194,15 +194,8 @@ TEST_F (BundleSourcePages, MidiChosenInTheSlotsTypeMenuShowsTheMidiPage)
     ASSERT_EQ (shown(), "env_page");
 
     // The right button on the type choice opens the list of kinds; MIDI is its fourth of six.
-    const auto before = input.shown_windows();
-    press (3, uni2_choice());
-    test::XInput::Box menu;
-    ASSERT_TRUE (test::pump_until ([&] {
-        for (const auto& box : input.shown_windows())
-            if (std::find (before.begin(), before.end(), box) == before.end())
-                return (menu = box).height > 0;
-        return false;
-    }, 3000)) << "no menu opened";
+    const auto menu = test::open_menu (input, uni2_choice(), 3, test::screen_around (*editor), 3000);
+    ASSERT_GT (menu.height, 0) << "no menu opened";
     test::pump_messages (300);
     keep ("source_pages_type_menu");
 

@@ -162,6 +162,114 @@ TEST_F (ShippedEditorPixels, TheStepCountShowsItsNumberNotABareBox)
     EXPECT_TRUE (editor->getLocalBounds().contains (area)) << area.toString() << " lies past the window's edge";
 }
 
+// Every text switch on the main view, the section pages and the LFO page, painted off and then on in the
+// editor: the two pictures differ by more than the brightness of the same strokes, either in
+// their shape (a mark that one state draws and the other does not, a pixel or more away from
+// every stroke of the other) or in their hue.
+TEST_F (ShippedEditorPixels, EveryTextSwitchShowsItsStateByMoreThanBrightness)
+{
+    struct Look
+    {
+        std::vector<bool> ink;
+        juce::Colour brightest;
+    };
+    const auto look_of = [&] (TextToggleButton& button, bool on, juce::Rectangle<int> area)
+    {
+        button.setToggleState (on, juce::dontSendNotification);
+        button.repaint();
+        pump_messages (20);
+        const auto image = editor->createComponentSnapshot (area);
+        // The ground: the colour of the picture's corner, which the switch leaves as it is.
+        const auto ground = image.getPixelAt (0, 0);
+        Look look { std::vector<bool> ((size_t) (image.getWidth() * image.getHeight())), ground };
+        int most = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                const int apart =
+                        std::max ({ std::abs (p.getRed() - ground.getRed()), std::abs (p.getGreen() - ground.getGreen()),
+                                    std::abs (p.getBlue() - ground.getBlue()) });
+                look.ink[(size_t) (y * image.getWidth() + x)] = apart > 40;
+                if (apart > most)
+                    most = apart, look.brightest = p;
+            }
+        return look;
+    };
+    // Pixels of one look's ink farther than a pixel from every pixel of the other's.
+    const auto apart_from = [] (const Look& a, const Look& b, int w, int h)
+    {
+        int n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                if (! a.ink[(size_t) (y * w + x)])
+                    continue;
+                bool near = false;
+                for (int dy = -1; dy <= 1 && ! near; ++dy)
+                    for (int dx = -1; dx <= 1 && ! near; ++dx)
+                        near = x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h && b.ink[(size_t) ((y + dy) * w + x + dx)];
+                n += near ? 0 : 1;
+            }
+        return n;
+    };
+    // The hue of a colour, as its share of each channel.
+    const auto hue_apart = [] (juce::Colour a, juce::Colour b)
+    {
+        const auto share = [] (juce::Colour c, int i)
+        {
+            const float sum = (float) c.getRed() + (float) c.getGreen() + (float) c.getBlue() + 1.0f;
+            return (float) (i == 0 ? c.getRed() : i == 1 ? c.getGreen() : c.getBlue()) / sum;
+        };
+        float most = 0.0f;
+        for (int i = 0; i < 3; ++i)
+            most = std::max (most, std::abs (share (a, i) - share (b, i)));
+        return most;
+    };
+
+    int judged = 0;
+    juce::StringArray faults;
+    for (const juce::String tab : { "seq", "scan", "fil", "fx1", "UNI_1" })
+    {
+        if (tab.startsWith ("UNI"))
+            ui().show_named (tab + "_tab");
+        else
+            click (tab + "_btn_click");
+        pump_messages (100);
+        std::vector<TextToggleButton*> switches;
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+        {
+            for (auto* child : c.getChildren())
+                if (child->isVisible())
+                {
+                    if (auto* b = dynamic_cast<TextToggleButton*> (child); b != nullptr && b->draw_circle <= 0.5f
+                        && dynamic_cast<RoundedTextButton*> (child) == nullptr && ! child->getBounds().isEmpty())
+                        switches.push_back (b);
+                    collect (*child);
+                }
+        };
+        collect (*editor);
+        for (auto* button : switches)
+        {
+            const auto area = editor->getLocalArea (button, button->getLocalBounds())
+                                      .expanded (1)
+                                      .getIntersection (editor->getLocalBounds());
+            const bool was = button->getToggleState();
+            const auto off = look_of (*button, false, area), on = look_of (*button, true, area);
+            button->setToggleState (was, juce::dontSendNotification);
+            const int shape = apart_from (on, off, area.getWidth(), area.getHeight())
+                    + apart_from (off, on, area.getWidth(), area.getHeight());
+            const float hue = hue_apart (on.brightest, off.brightest);
+            ++judged;
+            if (shape < std::max (6, area.getWidth() / 4) && hue < 0.05f)
+                faults.add (tab + ": \"" + button->getButtonText() + "\" (" + button->getName() + ") at " + area.toString() + ": "
+                            + juce::String (shape) + " px of shape, hue apart by " + juce::String (hue, 3));
+        }
+    }
+    EXPECT_GT (judged, 10) << "switches on the pages";
+    EXPECT_TRUE (faults.isEmpty()) << faults.joinIntoString ("\n");
+}
+
 TEST_F (ShippedEditorPixels, TheCornerGripDrawsThinStrokesNotABlock)
 {
     const auto image = snapshot();

@@ -17,6 +17,7 @@
 #include "ui/widgets/buttons/TextToggleButton.h"
 #include "ui/widgets/UserMessageWidget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
@@ -107,6 +108,24 @@ double drawn_contrast (const juce::Image& image, const DrawnRun& run, double nee
         for (int x = box.getX(); x < box.getRight(); ++x)
             best = std::max (best, test::contrast_ratio (image.getPixelAt (x, y), back));
     return best >= needed ? best : std::max (best, test::stroke_contrast (image, run, back, needed));
+}
+
+/** The colour a run's strokes are drawn in, read from the picture: the pixels of its box off the
+    ground by more than 1.2:1 are its ink, and the run reads at the ninth tenth of them, the core of
+    its strokes, which the smoothed edges of text a few pixels high fall short of and one stray
+    bright pixel does not stand for; 1 without ink. */
+double stroke_core_contrast (const juce::Image& image, juce::Rectangle<int> box, juce::Colour back)
+{
+    std::vector<double> ink;
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            if (const double c = test::contrast_ratio (image.getPixelAt (x, y), back); c > 1.2)
+                ink.push_back (c);
+    if (ink.empty())
+        return 1.0;
+    const auto at = ink.begin() + (long) (ink.size() * 9 / 10);
+    std::nth_element (ink.begin(), at, ink.end());
+    return *at;
 }
 
 /** Text the design lets stand back: drawn greyed out (under a layer's or its own alpha) or in
@@ -919,10 +938,12 @@ TEST_P (ShippedEditorTextPages, EveryTextStandsOutFromItsBackgroundAsDrawn)
 // At content scale 1, at the editor's first size (800 high) and at SMALL (the setup menu's 0.7 of
 // it: 756 x 560), every text is read from its pixels alone: the pixel of its strokes that stands
 // out most from the ground around it reaches 4.5:1, greyed-out captions included (3:1 for marks
-// such as "..." that hold no letter or figure), and a text with a capital or a figure is drawn at
-// least 6 pixels tall at the first size and 5 at SMALL: the capitals of the design's smallest
-// type (10 px at the first size, 7 px at SMALL), whole inside its box (pictures of SMALL beside
-// the test data, "small_<case>_<page>.png").
+// such as "..." that hold no letter or figure), and so does the core of the strokes of a text
+// with a letter or figure (the ninth tenth of its ink: a caption 5 px tall off or greyed out is
+// read at its colour, not at one pixel where its strokes happen to cover it whole), and a text
+// with a capital or a figure is drawn at least 6 pixels tall at the first size and 5 at SMALL:
+// the capitals of the design's smallest type (10 px at the first size, 7 px at SMALL), whole
+// inside its box (pictures of SMALL beside the test data, "small_<case>_<page>.png").
 TEST_P (ShippedEditorTextPages, EveryTextReadsFromItsPixelsAtTheFirstAndTheSmallSize)
 {
     int height = 0;
@@ -947,6 +968,10 @@ TEST_P (ShippedEditorTextPages, EveryTextReadsFromItsPixelsAtTheFirstAndTheSmall
             if (best < (words ? 4.5 : 3.0))
                 faults.add (juce::String (best, 1) + ":1: " + run.describe() + " in " + run.colour.toString() + " under "
                             + juce::String (run.layer_opacity, 2) + " on " + back.toString());
+            const double core = stroke_core_contrast (image, box, back);
+            if (words && core < 4.5)
+                faults.add (juce::String (core, 2) + ":1 at its strokes' core: " + run.describe() + " in " + run.colour.toString()
+                            + " under " + juce::String (run.layer_opacity, 2) + " on " + back.toString());
             const bool capital = run.text.containsAnyOf ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
             if (capital && run.ink.getHeight() < smallest_capital)
                 faults.add (juce::String (run.ink.getHeight(), 1) + " px tall: " + run.describe());

@@ -3,6 +3,7 @@
 #include "foundation/files/Settings.h"
 #include "model/ModelHost.h"
 #include "ui/framework/PluginUi.h"
+#include "ui/framework/kit/LookAndFeel.h"
 #include "ui/framework/kit/UiKit.h"
 
 #include <cmath>
@@ -52,6 +53,8 @@ OGL_Layout::OGL_Layout (PluginUi* editor_ui, LayoutMargins placement)
     Logging::instance = editor_ui != nullptr ? log_instance_of (*editor_ui) : 0;
 
     background_colour.resolve();
+    // The menus of the editor open inside it, drawn with the rest of the window.
+    getProperties().set (vosk::LookAndFeel::menu_parent_property, true);
     set_opengl_enabled (editor_ui == nullptr || ! opengl_disabled_in_settings (*editor_ui));
     startTimer (juce::jmax (1, timer_period_ms));
 }

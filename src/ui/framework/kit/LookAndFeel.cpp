@@ -320,6 +320,25 @@ juce::PopupMenu::Options LookAndFeel::getOptionsForComboBoxPopupMenu (juce::Comb
         .withStandardItemHeight (label.getHeight());
 }
 
+juce::Component* LookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    if (auto* given = options.getParentComponent())
+        return given;
+
+    auto* target = options.getTargetComponent();
+    juce::Component* parent = nullptr;
+    for (auto* c = target; c != nullptr; c = c->getParentComponent())
+        if (c->getProperties().contains (menu_parent_property))
+            parent = c;
+
+    // A menu aimed at the editor itself opens in the layout that fills it.
+    if (parent == nullptr && target != nullptr)
+        for (auto* child : target->getChildren())
+            if (child->getProperties().contains (menu_parent_property))
+                return child;
+    return parent;
+}
+
 void LookAndFeel::drawCornerResizer (juce::Graphics&, int, int, bool, bool) {}
 
 void LookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderComponent& header,

@@ -52,6 +52,17 @@ public:
 
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
 
+    /** A menu opens as a child of the outermost component above its target that holds the
+        property `menu_parent_property` (the editor's master layout): the framework then keeps it
+        and its submenus within that component's bounds, whatever the screen around the host's
+        window, and the OpenGL context draws it with the rest. A menu aimed at the editor itself
+        opens in its child that holds the property. Without such a component, or with a parent the
+        options name, the framework's choice stands. */
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
+
+    /** The component property that marks where the menus of the components inside it open. */
+    static constexpr const char* menu_parent_property = "menus_open_here";
+
     void drawCornerResizer (juce::Graphics&, int w, int h, bool is_mouse_over, bool is_mouse_dragging) override;
 
     void drawTableHeaderColumn (juce::Graphics&, juce::TableHeaderComponent&, const juce::String& column_name,

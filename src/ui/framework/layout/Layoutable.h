@@ -101,7 +101,7 @@ public:
     float sharp_right = 0.0f;
     std::shared_ptr<DesaturateEffect> desaturate;
     bool greyed_out = false;
-    float gray_out_alpha = 0.7f;
+    float gray_out_alpha = 0.8f;
     Layoutable* tab_owner = nullptr;
     bool draggable = true;
     float frac_of_plugin_w = -1.0f;

@@ -228,7 +228,7 @@ void PresetDialogUix::update_header()
     const bool on = faved >= 0 && browser->location.is_selected (faved);
     if (auto* fav = dynamic_cast<juce::Button*> (get_kit().find_component ("preset_fav")))
         fav->setToggleState (on, juce::dontSendNotification);
-    set_label_text_colour ("preset_fav_label", on ? "fav_icon" : "fav_icon_off");
+    set_label_text_colour ("preset_fav_label", on ? "fav_icon" : "text_off");
 }
 
 void PresetDialogUix::update_filter_slots()

@@ -21,6 +21,12 @@ namespace
     const juce::String box_marker (juce::CharPointer_UTF8 ("\xc2\xa7"));
     const juce::String active_marker ("$");
 
+    /** The OpenGL item, and the message line once it is chosen, where the renderer is a software
+        rasteriser: OpenGL then costs the processor several times the software drawing. */
+    const juce::String software_rasteriser_item ("USE OPENGL (SOFTWARE RASTERISER: SLOWER)");
+    const juce::String software_rasteriser_message ("OpenGL is on, but this system draws it with a software rasteriser: it takes "
+                                                    "more of the processor than drawing in software.");
+
     bool setting_flag (juce::PropertiesFile* settings, const char* key, bool fallback)
     {
         return settings != nullptr ? settings->getBoolValue (key, fallback) : fallback;
@@ -96,9 +102,11 @@ juce::PopupMenu SaveUix::build_presets_menu()
     menu.addItem ("REMEMBER UI DIMENSIONS" + toggle_marker + box_marker + active_marker, true, remember,
                   on_page (*this, [remember] (SaveUix& page) { page.toggle_remember_dimensions (remember); }));
 
+    // On a software rasteriser OpenGL draws on the processor too: the item says why it is off.
     const auto opengl = is_opengl_wanted();
-    menu.addItem ("USE OPENGL" + toggle_marker + box_marker + (is_opengl_as_set() ? active_marker : juce::String()),
-                  true, opengl, on_page (*this, [opengl] (SaveUix& page) { page.toggle_opengl (opengl); }));
+    const juce::String opengl_text = OGLConfigurator::software_renderer_seen() ? software_rasteriser_item : "USE OPENGL";
+    menu.addItem (opengl_text + toggle_marker + box_marker + (is_opengl_as_set() ? active_marker : juce::String()), true, opengl,
+                  on_page (*this, [opengl] (SaveUix& page) { page.toggle_opengl (opengl); }));
 
     menu.addSectionHeader ("WWW");
     menu.addItem (juce::String (maker_name).toUpperCase() + " COMMUNITY CHAT",
@@ -187,6 +195,9 @@ void SaveUix::toggle_opengl (bool was_ticked)
 
     if (auto* master = ui.get_ogl_layout ("ogl_master"))
         master->set_opengl_enabled (! was_ticked);
+
+    if (! was_ticked && OGLConfigurator::software_renderer_seen())
+        show_message (software_rasteriser_message);
 }
 
 bool SaveUix::is_opengl_wanted()

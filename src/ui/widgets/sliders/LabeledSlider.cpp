@@ -33,6 +33,7 @@ LabeledSlider::LabeledSlider (PluginUi* editor_ui, bool selectable)
     add_float_param ("with_frame", &slider->with_frame);
     add_float_param ("reverse_x", &slider->reverse_x);
     add_float_param ("reverse_y", &slider->reverse_y);
+    add_float_param ("click_to_value", &slider->click_to_value);
     add_string_param ("grab_clr", &slider->grab_clr.name);
     add_string_param ("slider_back_clr", &slider->slider_back_clr.name);
     add_string_param ("bar_clr", &slider->bar_clr.name);

@@ -183,6 +183,19 @@ void SliderWidget::mouseUp (const juce::MouseEvent& e)
     }
 
     juce::Slider::mouseUp (e);
+
+    // The framework's drag styles move the value only by a drag's distance, so a click alone
+    // changes nothing; a bar that takes clicks sets the value at the click.
+    if (click_to_value > 0.5f && e.mouseWasClicked() && ! e.mods.isAnyModifierKeyDown() && style != nullptr
+        && style_drawing::enabled_with_parents (*this))
+    {
+        const auto bar = style->bounds;
+        if (bar.getWidth() <= 0.0f || bar.getHeight() <= 0.0f)
+            return;
+        const float along = style->vertical ? (bar.getBottom() - e.position.y) / bar.getHeight()
+                                            : (e.position.x - bar.getX()) / bar.getWidth();
+        set_value_as_gesture (proportionOfLengthToValue (juce::jlimit (0.0, 1.0, (double) along)));
+    }
 }
 
 void SliderWidget::mouseDrag (const juce::MouseEvent& e)

@@ -75,6 +75,10 @@ public:
     Signal<> _on_value_changed { "" };
     float reverse_x = -1.0f;
     float reverse_y = -1.0f;
+    /** Above 0.5: a left click that does not drag sets the value where it lands along the
+        style's bar (left to right, or bottom to top when upright), as one user edit. A drag
+        moves the value by its distance as before. */
+    float click_to_value = 0.0f;
 
     /** The shared ticker's call while bound: repaints when the value or its modulation moved. */
     void refresh_tick();

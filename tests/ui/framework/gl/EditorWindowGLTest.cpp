@@ -182,8 +182,9 @@ TEST (EditorWindowGL, OnASoftwareRasteriserAFreshDataFolderDrawsInSoftwareUntilT
     EXPECT_EQ (log.count ("[GL] the renderer is a software rasteriser"), 1) << log.text();
     EXPECT_FALSE (instance.processor.settings->containsKey ("DISABLE_OPEN_GL")) << "the automatic choice writes nothing";
 
-    // The main menu's OpenGL item shows it off; choosing it writes the choice and draws with
-    // OpenGL at once, on the software rasteriser all the same.
+    // The main menu's OpenGL item shows it off and says why; choosing it writes the choice and
+    // draws with OpenGL at once, on the software rasteriser all the same, and the message line
+    // tells its cost.
     std::shared_ptr<juce::PopupMenu> shown;
     UixBase::menu_display_seam() = [&] (const juce::PopupMenu& menu, juce::Component*, int) { shown = std::make_shared<juce::PopupMenu> (menu); };
     SaveUix* save = nullptr;
@@ -201,7 +202,10 @@ TEST (EditorWindowGL, OnASoftwareRasteriserAFreshDataFolderDrawsInSoftwareUntilT
             item = &row;
     ASSERT_NE (item, nullptr);
     EXPECT_FALSE (item->ticked);
+    EXPECT_TRUE (item->text.contains ("SOFTWARE RASTERISER")) << item->text;
     item->action();
+    const auto message = instance.processor.get_user_message()->message;
+    EXPECT_TRUE (message.contains ("software rasteriser") && message.contains ("processor")) << message;
 
     EXPECT_TRUE (instance.processor.settings->containsKey ("DISABLE_OPEN_GL"));
     EXPECT_FALSE (instance.processor.settings->getBoolValue ("DISABLE_OPEN_GL", true));

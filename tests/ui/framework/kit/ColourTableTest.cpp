@@ -176,16 +176,24 @@ TEST (EmbeddedColourTable, TellingRowsHaveTheirColours)
     ASSERT_TRUE (ColourRegistry::parse_embedded_colours());
 
     const std::pair<const char*, ColourRegistry::ARGB> rows[] = {
-        { "shade0", 0xFF000000 }, { "shade02", 0xFF101010 }, { "shade05", 0xFF1A1A1A }, { "shade1", 0xFF1F1F1F },
-        { "shade15", 0xFF232323 }, { "shade2", 0xFF2D2D2D }, { "shade25", 0xFF303030 }, { "shade3", 0xFF3D3D3D },
-        { "shade4", 0xFF535353 }, { "shade41", 0xFF606060 }, { "shade45", 0xFF707070 }, { "shade5", 0xFF909090 },
-        { "shade6", 0xFFB3B3B3 }, { "shade7", 0xFFD3D3D3 }, { "shade8", 0xFFE3E3E3 }, { "shade85", 0xFFF0F0F0 },
-        { "shade9", 0xFFFFFFFF }, { "invisible", 0x00000000 }, { "trans_dark", 0xC0202020 },
-        { "trans_light", 0x77FFFFFF }, { "not_set_clr", 0xFFFF0000 }, { "acc_1", 0xFFFFB076 },
-        { "acc_2", 0xFF6CF6E5 }, { "acc_3", 0xFF989FFA }, { "on_clr", 0xFFFFFFFF }, { "off_clr", 0xFF909090 },
-        { "text_on", 0xFFFFFFFF }, { "text_off", 0xFF909090 }, { "text_hovered", 0xFFB3B3B3 },
-        { "orange", 0xFFFF922A }, { "red", 0xFFC80028 }, { "alarm_red", 0xFFFF0000 }, { "green", 0xFF59AA68 },
-        { "panel_back_clr", 0xFF000000 }, { "tab_back", 0xFF373737 }, { "hcm_patch_back", 0xFF2D2D2D },
+        { "shade0", 0xFF000000 },       { "shade02", 0xFF101010 },
+        { "shade05", 0xFF1A1A1A },      { "shade1", 0xFF1F1F1F },
+        { "shade15", 0xFF232323 },      { "shade2", 0xFF2D2D2D },
+        { "shade25", 0xFF303030 },      { "shade3", 0xFF3D3D3D },
+        { "shade4", 0xFF535353 },       { "shade41", 0xFF606060 },
+        { "shade45", 0xFF707070 },      { "shade5", 0xFF909090 },
+        { "shade6", 0xFFB3B3B3 },       { "shade7", 0xFFD3D3D3 },
+        { "shade8", 0xFFE3E3E3 },       { "shade85", 0xFFF0F0F0 },
+        { "shade9", 0xFFFFFFFF },       { "invisible", 0x00000000 },
+        { "trans_dark", 0xC0202020 },   { "trans_light", 0x77FFFFFF },
+        { "not_set_clr", 0xFFFF0000 },  { "acc_1", 0xFFFFB076 },
+        { "acc_2", 0xFF6CF6E5 },        { "acc_3", 0xFF989FFA },
+        { "on_clr", 0xFFFFFFFF },       { "off_clr", 0xFF909090 },
+        { "text_on", 0xFFFFFFFF },      { "text_off", 0xFFB3B3B3 },
+        { "text_hovered", 0xFFD3D3D3 }, { "orange", 0xFFFF922A },
+        { "red", 0xFFC80028 },          { "alarm_red", 0xFFFF0000 },
+        { "green", 0xFF59AA68 },        { "panel_back_clr", 0xFF000000 },
+        { "tab_back", 0xFF373737 },     { "hcm_patch_back", 0xFF2D2D2D },
     };
 
     for (const auto& [name, argb] : rows)
@@ -194,8 +202,8 @@ TEST (EmbeddedColourTable, TellingRowsHaveTheirColours)
     // The aliases of the telling rows name their targets, not merely their values.
     const EmbeddedTable table;
     const std::map<juce::String, juce::String> aliases = {
-        { "acc_3", "lila_soft" }, { "on_clr", "shade9" }, { "off_clr", "shade5" }, { "text_on", "on_clr" },
-        { "text_off", "off_clr" }, { "text_hovered", "shade6" }, { "hcm_patch_back", "shade2" },
+        { "acc_3", "lila_soft" }, { "on_clr", "shade9" },       { "off_clr", "shade5" },        { "text_on", "on_clr" },
+        { "text_off", "shade6" }, { "text_hovered", "shade7" }, { "hcm_patch_back", "shade2" },
     };
 
     int checked = 0;

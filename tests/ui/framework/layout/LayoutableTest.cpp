@@ -22,14 +22,14 @@ TEST_F (LayoutableBase, GreyingOutTwiceChangesNothingTheSecondTime)
 
     box.set_greyed_out (true);
     EXPECT_EQ (box.getComponentEffect(), box.desaturate.get());
-    EXPECT_EQ (stored_alpha (box), 178) << "0.7 of 255, rounded";
+    EXPECT_EQ (stored_alpha (box), 204) << "0.8 of 255";
 
     // A second call with the same state must neither re-read the alpha nor touch the effect.
     box.gray_out_alpha = 0.2f;
     box.setComponentEffect (nullptr);
     box.set_greyed_out (true);
     EXPECT_EQ (box.getComponentEffect(), nullptr);
-    EXPECT_EQ (stored_alpha (box), 178);
+    EXPECT_EQ (stored_alpha (box), 204);
 
     box.set_greyed_out (false);
     EXPECT_EQ (box.getComponentEffect(), nullptr);

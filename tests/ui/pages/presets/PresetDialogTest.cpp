@@ -126,7 +126,7 @@ TEST_F (PresetBrowsing, TheFavouritesSwitchTwiceRestoresTheListAndResetClearsEve
     press_fav (*fav_label);
     EXPECT_FALSE (fav->getToggleState());
     EXPECT_EQ (count_text(), "137 PRESETS");
-    EXPECT_EQ (fav_label->text_clr.name, "fav_icon_off");
+    EXPECT_EQ (fav_label->text_clr.name, "text_off");
 
     click_choice (3, "ANNA");
     click_choice (1, "BASS");

@@ -397,15 +397,22 @@ TEST_F (TopRowPictures, TheTopRowCleanAndUnsavedAndTheOpenMenu)
     EXPECT_GT (count_pixels (dirty, alert), count_pixels (clean, plain)) << "the heavier border in the alert colour";
     EXPECT_LT (count_pixels (dirty, plain), 10) << "no border in the plain colour (a few edge pixels of the text may match)";
 
-    // The real menu, on the screen.
+    // The real menu, inside the editor.
     UixBase::menu_display_seam() = nullptr;
-    const auto find_menu = [] () -> juce::Component*
+    const auto find_menu = [this]() -> juce::Component*
     {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu")
-                return c;
-        return nullptr;
+        std::function<juce::Component*(juce::Component&)> look = [&] (juce::Component& c) -> juce::Component*
+        {
+            for (auto* child : c.getChildren())
+            {
+                if (child->getName() == "menu")
+                    return child;
+                if (auto* found = look (*child))
+                    return found;
+            }
+            return nullptr;
+        };
+        return look (*ui);
     };
     page<SaveUix>().show_presets_menu();
     ASSERT_TRUE (pump_until ([&] { return find_menu() != nullptr; }, 3000)) << "the menu opens";
