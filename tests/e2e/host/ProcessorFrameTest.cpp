@@ -1,4 +1,5 @@
 #include "e2e/BundleFixture.h"
+#include "e2e/InstrumentFixture.h"
 
 #include "blocks/framework/BlockChainDef.h"
 #include "params/HostParameterLayout.h"
@@ -162,4 +163,50 @@ TEST (ProcessorFrame, TheHostReadsTheLatencyAtPrepareAndAfterALimiterSwitchAsItS
             }
         }
     }
+}
+
+// The latency a host reads at once is the one the sound settles at: on a fresh instance (its
+// start patch) right after the prepare, after its first block and after two seconds of blocks
+// and message loop; and after a state set of a sound with another latency, read before the next
+// block, against the same sound two seconds on. Read as a host asks the plug-in, and as the
+// framework's host holds it.
+TEST (ProcessorFrame, TheLatencyReadAtOnceIsTheOneTheSoundSettlesAt)
+{
+    test::InstrumentFolders folders;
+    auto plugin = test::load_bundle (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    auto& p = plugin->instance();
+
+    const int prepared = asked_latency (p);
+    plugin->render ({}, 512.0 / 48000.0, 512);
+    EXPECT_EQ (asked_latency (p), prepared) << "after the first block";
+    plugin->render ({}, 2.0, 512);
+    test::pump_messages (1500);
+    EXPECT_EQ (asked_latency (p), prepared) << "two seconds later";
+    EXPECT_EQ (p.getLatencySamples(), prepared) << "held by the host two seconds later";
+
+    // Two sounds whose strips differ in latency, each set in turn on the settled other.
+    const auto factory = test::factory_set_dir().getChildFile ("FACTORY");
+    const juce::File sounds[] = { factory.getChildFile ("Quorvale Sound Design/RANDOM ROLLER.tessaron"),
+                                  factory.getChildFile ("INIT.tessaron"),
+                                  factory.getChildFile ("Quorvale Sound Design/RANDOM ROLLER.tessaron") };
+    std::vector<int> settled;
+    for (const auto& file : sounds)
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::String error;
+        ASSERT_TRUE (plugin->load_state_file (file, error)) << error;
+        const int at_once = asked_latency (p);
+        test::pump_messages (50);
+        EXPECT_EQ (p.getLatencySamples(), at_once) << "held by the host before the next block";
+        plugin->render ({}, 2.0, 512);
+        test::pump_messages (1500);
+        EXPECT_EQ (asked_latency (p), at_once) << "two seconds later";
+        EXPECT_EQ (p.getLatencySamples(), at_once) << "held by the host two seconds later";
+        settled.push_back (asked_latency (p));
+    }
+    EXPECT_NE (settled[0], settled[1]) << "the two sounds differ in latency";
+    // The limiter's 1 ms and the multiband's 1 ms at 48 kHz, and the strip's blocks on top.
+    EXPECT_EQ (settled[1], 96);
+    EXPECT_EQ (settled[2], settled[0]);
 }
