@@ -245,7 +245,8 @@ TEST (ProcessorFrame, TheLatencyReadAtOnceIsTheOneTheSoundSettlesAt)
 
     // The same sounds set from a thread of the host's own (as some hosts do from their audio
     // thread between blocks), the message thread free: read the moment the state set returns,
-    // before any block or message, and as the host holds it once the restart request came.
+    // before any block or message, and as the host holds it once the restart request came. (Run
+    // as the validator too, whose state sets the instance applies on the calling thread.)
     const juce::File on_thread[] = { sounds[1], sounds[0] };
     const int expected_on_thread[] = { settled[1], settled[0] };
     for (size_t i = 0; i < std::size (on_thread); ++i)
