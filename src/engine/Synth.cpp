@@ -179,14 +179,43 @@ void Synth::handleMidiEvent (const juce::MidiMessage& message)
         if (channel == 1 && mod_sources != nullptr)
             mod_sources->pitch_wheel_changed (bend);
     }
+    else if (message.isResetAllControllers())
+        reset_channel_bends (message.getChannel());
 
     MpeSynthBase::handleMidiEvent (message);
 }
 
+void Synth::reset_channel_bends (int channel)
+{
+    // The bends the reset returns to the centre: in MPE mode a zone's master channel resets the
+    // zone, a member channel itself; in legacy mode the message's own channel.
+    const auto& layout = instrument.getZoneLayout();
+    const auto lower = layout.getLowerZone(), upper = layout.getUpperZone();
+    const bool mpe = ! instrument.isLegacyModeEnabled();
+    const bool lower_master = mpe && lower.isActive() && channel == lower.getMasterChannel();
+    const bool upper_master = mpe && upper.isActive() && channel == upper.getMasterChannel();
+
+    for (int c = 1; c <= 16; ++c)
+        if (c == channel || (lower_master && lower.isUsing (c)) || (upper_master && upper.isUsing (c)))
+        {
+            shared.channel_bend[(size_t) c] = 0.0f;
+            if (c == 1 && mod_sources != nullptr)
+                mod_sources->pitch_wheel_changed (0.0f);
+        }
+}
+
 void Synth::handleController (int channel, int controller, int value)
 {
-    if (mod_sources != nullptr)
-        mod_sources->controller_changed (channel, controller, value);
+    if (mod_sources == nullptr)
+        return;
+
+    mod_sources->controller_changed (channel, controller, value);
+
+    // Reset All Controllers: the sources that follow a controller the reset names take its rest
+    // value (the wheel and the pedals down to 0, expression up to 127); the others keep theirs.
+    if (controller == 121)
+        for (const auto& [number, rest] : { std::pair { 1, 0 }, { 11, 127 }, { 64, 0 }, { 65, 0 }, { 66, 0 }, { 67, 0 } })
+            mod_sources->controller_changed (channel, number, rest);
 }
 
 void Synth::renderNextSubBlock (juce::AudioBuffer<float>& output, int start, int n)

@@ -67,6 +67,8 @@ public:
     // The base's operations this synthesiser takes over.
     void handleMidiEvent (const juce::MidiMessage& message) override;
     void handleController (int channel, int controller, int value) override;
+    /** Reset All Controllers on a channel: its bends (a zone's, on its master channel) centred. */
+    void reset_channel_bends (int channel);
 
     // Hooks of the concrete synthesiser; nothing here.
     virtual void on_voice_added (Voice*) {}

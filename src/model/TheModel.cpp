@@ -346,6 +346,7 @@ void TheModel::fill_live_expression_strips()
 void TheModel::report_limiter_latency()
 {
     limiter_reported01 = limiter_on != nullptr ? limiter_on->get_value01() : 0.0f;
+    strip_latency.store (fx_chain != nullptr ? fx_chain->get_settled_latency_samples() : 0, std::memory_order_relaxed);
     // The master section counts its limiter while the switch is on: the frame hears the whole
     // latency, at once when this runs on the message thread.
     host.set_latency_samples (get_latency_samples_from_message_thread());
@@ -353,7 +354,10 @@ void TheModel::report_limiter_latency()
 
 void TheModel::follow_limiter()
 {
-    if (limiter_on != nullptr && limiter_on->get_value01() != limiter_reported01)
+    const bool limiter_moved = limiter_on != nullptr && limiter_on->get_value01() != limiter_reported01;
+    const bool strip_moved =
+            fx_chain != nullptr && fx_chain->get_settled_latency_samples() != strip_latency.load (std::memory_order_relaxed);
+    if (limiter_moved || strip_moved)
         report_limiter_latency();
 }
 

@@ -64,11 +64,11 @@ public:
     {
         return std::min (sub_block_size, kSubBlockSize - synth->shared.grid_phase);
     }
-    /** The whole latency: the filters, the master section and the effect strip. Audio thread,
-        or while no block runs (the host preparing). */
+    /** The whole latency: the filters, the master section and the effect strip, as the state
+        has them once its sound stands (the strip's blocks faded to their switches): a host that
+        reads it right after a prepare or a state set reads what the sound will have. Any
+        thread; the strip's share is the one the message thread last found. */
     int get_latency_samples() override;
-    /** The same from the message thread while blocks run: the strip's share as the audio thread
-        last found it. */
     int get_latency_samples_from_message_thread() const;
     void prepare_for_close() override { closing = true; }
     bool use_xml_state_format() override { return false; }
@@ -283,14 +283,18 @@ private:
     void create_synth_and_voices();
     void create_block_chains();
     void fill_live_expression_strips();
+    /** Finds the strip's settled latency again and tells the frame the whole latency (at once
+        when this runs on the message thread). */
     void report_limiter_latency();
-    // Reports the latency when the limiter switch differs from the one last reported for.
+    // Reports the latency when the limiter switch or the strip's settled latency differs from
+    // the one last reported for.
     void follow_limiter();
     // The limiter switch as the latency was last reported for (host automation changes it on
     // the audio thread, where nothing is told: the watch compares).
     float limiter_reported01 = -1.0f;
-    // Looks at the limiter switch every 20 ms on the message thread, so that a host hears of a
-    // latency that automation changed within a block or two, not a second later.
+    // Looks at the limiter switch and the strip's blocks every 20 ms on the message thread, so
+    // that a host hears of a latency that automation changed within a block or two, not a
+    // second later.
     struct LatencyWatch final : juce::Timer
     {
         explicit LatencyWatch (TheModel& m) : model (m) {}
@@ -299,7 +303,8 @@ private:
     };
     LatencyWatch latency_watch { *this };
     static constexpr int latency_watch_ms = 20;
-    // The effect strip's latency as the audio side last found it.
+    // The effect strip's settled latency (its newest sequence, each block by its switch), as the
+    // message thread or the preparing thread last found it.
     std::atomic<int> strip_latency { 0 };
     // The limiter switch itself, found once: the latency watch reads it every 20 ms.
     std::shared_ptr<PluginParam> limiter_on;

@@ -11,8 +11,9 @@ namespace tessaron
 
 int TheModel::get_latency_samples()
 {
-    // The master section counts its limiter only while it is switched on.
-    strip_latency.store (fx_chain != nullptr ? fx_chain->get_latency_samples() : 0, std::memory_order_relaxed);
+    // Not the blocks that are fully on at this moment: a strip fading a block in or out, or not
+    // yet holding a new state's blocks, would tell the host a passing value before the one its
+    // sound settles at.
     return get_latency_samples_from_message_thread();
 }
 
@@ -27,7 +28,11 @@ void TheModel::prepare (double rate, int)
     synth->set_sample_rate (rate);
     out->prepare (rate);
     if (fx_chain != nullptr)
+    {
         fx_chain->prepare (rate);
+        // The blocks know their latency at the rate now; nothing renders while the host prepares.
+        strip_latency.store (fx_chain->get_settled_latency_samples(), std::memory_order_relaxed);
+    }
     for (auto& chain : exp_chains)
         if (chain != nullptr)
             chain->prepare (rate);
@@ -146,6 +151,12 @@ void TheModel::begin_sound_switch()
 
 void TheModel::end_sound_switch()
 {
+    // The new state's latency is told as its load ends, before its first block sounds: a host
+    // that reads it at once compensates what the sound will have. (Off the message thread the
+    // frame keeps it for its next report.)
+    strip_latency.store (fx_chain != nullptr ? fx_chain->get_settled_latency_samples() : 0, std::memory_order_relaxed);
+    host.set_latency_samples (get_latency_samples_from_message_thread());
+
     // While the new table is being built, its hand-over releases the switch.
     if (table_build == nullptr || ! table_build->close_when_built())
         sound_switch_gate.end ([this] { request_engine_reset(); });

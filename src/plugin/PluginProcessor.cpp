@@ -93,15 +93,32 @@ void PluginProcessor::prepareToPlay (double sample_rate, int max_samples_per_blo
     report_latency();
 }
 
+void PluginProcessor::report_latency_before_prepare()
+{
+    auto model = get_model();
+    if (model == nullptr)
+        return;
+
+    model->prepare_to_play (rate_before_prepare);
+    const juce::ScopedLock held (latency_report_lock);
+    _latency_samples = model->get_latency_samples();
+    // No host listens yet: the value is only held, for the host's first read.
+    setLatencySamples (_latency_samples.load());
+    reported_latency = _latency_samples.load();
+}
+
 void PluginProcessor::set_latency_samples (int samples)
 {
     _latency_samples = samples;
 
     // A change the message thread makes (the limiter switched from the editor or the host's
-    // controller) reaches the host at once, before the next block it processes. Elsewhere the
-    // next block picks the latency up, and the timer (or, for hosts that want it so, that block)
-    // reports it.
-    if (report_while_processing || ! juce::MessageManager::existsAndIsCurrentThread())
+    // controller) reaches the host at once, before the next block it processes. So does the end
+    // of a state load on another thread (the host's own, or its audio thread between blocks: a
+    // load is no real-time work): the host reads the new sound's latency right after the state
+    // set returns, and the framework's client posts the one restart request to the message
+    // thread. Nothing else calls this off the message thread. Hosts that want the latency from
+    // the block hear it there.
+    if (report_while_processing)
         return;
 
     const juce::ScopedLock held (latency_report_lock);

@@ -94,6 +94,12 @@ public:
 
     void report_latency();
     void report_latency_from_timer();
+    /** Once the model is whole, before any prepare: readies it at the rate the framework's client
+        assumes until the host sets one (a host may read the latency before it prepares) and holds
+        the start sound's latency at that rate for the host to read. The host's prepare readies it
+        again at its own rate. */
+    void report_latency_before_prepare();
+    static constexpr double rate_before_prepare = 44100.0;
     /** Tells the host the value each parameter kept where it refused one that was not finite:
         the host's own copy then reads the value the instance plays, not the one it offered.
         Message thread. */

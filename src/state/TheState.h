@@ -162,7 +162,8 @@ public:
     /** The tree's "dirty" property set to the flag (message thread), or that posted there. */
     void write_unsaved_to_tree();
     void post_unsaved_to_tree();
-    /** Read by any thread asking whether it may edit. */
+    /** The thread that builds the instance, or that applies a state itself (the validator's, see
+        set_plugin_state_from_memory): it may edit. Read by any thread asking whether it may. */
     std::atomic<juce::Thread::ThreadID> building_thread { nullptr };
 
     static constexpr int host_load_timeout_ms = 1000;

@@ -228,35 +228,56 @@ bool TheState::set_plugin_state_from_memory (const void* data, size_t size, bool
     }
 
     juce::WeakReference<Receiver> weak (this);
-    const bool taken = run_on_message_thread_and_wait (
-            [weak, tree, as_xml, skip_list, number]() mutable
-            {
-                auto* state = static_cast<TheState*> (weak.get());
-                if (state == nullptr)
-                    return;
+    auto apply = [weak, tree, as_xml, skip_list, number]() mutable
+    {
+        auto* state = static_cast<TheState*> (weak.get());
+        if (state == nullptr)
+            return;
 
-                // Once this load is applied (or dropped), no older chunk waits: the live state answers.
-                const juce::ScopeGuard no_longer_pending { [state, number] { state->forget_pending (number); } };
+        // Once this load is applied (or dropped), no older chunk waits: the live state answers.
+        const juce::ScopeGuard no_longer_pending { [state, number] { state->forget_pending (number); } };
 
-                // Reached late, after a newer load was applied: the newer one stands.
-                if (number < state->newest_applied)
-                {
-                    state->log ("a state handed over earlier is dropped - a newer one was loaded meanwhile");
-                    return;
-                }
-                state->newest_applied = number;
+        // Reached late, after a newer load was applied: the newer one stands.
+        if (number < state->newest_applied)
+        {
+            state->log ("a state handed over earlier is dropped - a newer one was loaded meanwhile");
+            return;
+        }
+        state->newest_applied = number;
 
-                // The XML form leaves the setup trees in the tree; set_plugin_state ignores them.
-                if (! as_xml)
-                {
-                    apply_extra_slot (state->setup_slot, tree, true, *state);
-                    apply_extra_slot (state->instance_values_slot, tree, false, *state);
-                }
+        // The XML form leaves the setup trees in the tree; set_plugin_state ignores them.
+        if (! as_xml)
+        {
+            apply_extra_slot (state->setup_slot, tree, true, *state);
+            apply_extra_slot (state->instance_values_slot, tree, false, *state);
+        }
 
-                tree.getChildWithName (ids::PARTS).setProperty (ids::PATCH_FILENAME, juce::String(), nullptr);
-                state->set_plugin_state (tree, "switch sound", skip_list, false);
-            });
+        tree.getChildWithName (ids::PARTS).setProperty (ids::PATCH_FILENAME, juce::String(), nullptr);
+        state->set_plugin_state (tree, "switch sound", skip_list, false);
+    };
 
+    // The validator sets the state from a thread of its own and reads the parameters back as soon
+    // as the call returns, with no editor open; its message thread may not reach a handed-over
+    // load within the wait on a loaded machine. There the load runs on the calling thread, after
+    // the same wait, under the state lock; with an editor open it is handed over as for any host.
+    if (handed_over && host_is_pluginval && (open_editor_count == nullptr || open_editor_count() <= 0))
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        while (juce::Time::getMillisecondCounter() - start < (juce::uint32) host_load_timeout_ms)
+            juce::Thread::sleep (5);
+
+        const auto caller = juce::Thread::getCurrentThreadId();
+        auto expected = decltype (caller) { nullptr };
+        if (building_thread.compare_exchange_strong (expected, caller))
+        {
+            const juce::ScopeGuard no_longer { [this] { building_thread = nullptr; } };
+            apply();
+            return true;
+        }
+        // Another thread applies a state on its own meanwhile: this one is handed over.
+    }
+
+    const bool taken = run_on_message_thread_and_wait (std::move (apply));
     if (! taken)
         forget_pending (number);
     return taken;

@@ -394,6 +394,59 @@ TEST (HostState, AHostThreadWaitsASecondForABusyMessageThreadAndTheStateFollowsL
     EXPECT_NE (b.host_chunk(), chunk) << "the live state answers once applied (its own setup and values)";
 }
 
+// The validator sets the state from its own thread and reads the parameters back as soon as the
+// call returns. With no editor open the load runs on its thread after the second's wait, so a
+// message thread that runs no loop meanwhile does not leave it unrestored; with an editor open it
+// is handed over as for any host, and follows once the message thread is free.
+TEST (HostState, TheValidatorsStateSetIsAppliedOnItsOwnThreadUnlessAnEditorIsOpen)
+{
+    Instance a;
+    a.state().set_patch_name ("Validated", false);
+    a.param (linear_id).setValueNotifyingHost (0.25f);
+    const auto chunk = a.host_chunk();
+
+    for (const int editors : { 0, 1 })
+    {
+        SCOPED_TRACE (editors == 0 ? "no editor open" : "an editor open");
+        Instance b;
+        b.state().host_is_pluginval = true;
+        b.state().open_editor_count = [editors] { return editors; };
+        ASSERT_NE (b.param (linear_id).getValue(), 0.25f);
+
+        std::atomic<float> read_back { -1.0f };
+        std::atomic<bool> named { false };
+        std::atomic<double> waited_ms { -1.0 };
+        std::thread validator (
+                [&]
+                {
+                    const auto t0 = juce::Time::getMillisecondCounterHiRes();
+                    b.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+                    read_back = b.param (linear_id).getValue();
+                    named = b.state().get_patch_name() == "Validated";
+                    waited_ms = juce::Time::getMillisecondCounterHiRes() - t0;
+                });
+        // This thread, the message thread, runs no loop until the validator's call returned.
+        while (waited_ms.load() < 0.0)
+            juce::Thread::sleep (5);
+        validator.join();
+
+        EXPECT_GE (waited_ms.load(), 900.0);
+        EXPECT_LT (waited_ms.load(), 5000.0);
+        if (editors == 0)
+        {
+            EXPECT_NEAR (read_back.load(), 0.25f, 1e-4f) << "read back unrestored";
+            EXPECT_TRUE (named.load());
+            EXPECT_TRUE (fingerprint (b) == fingerprint (a)) << "the whole state restored";
+        }
+        else
+        {
+            EXPECT_FALSE (named.load()) << "applied off the message thread while an editor is open";
+            test::pump_messages (100);
+            EXPECT_TRUE (fingerprint (b) == fingerprint (a)) << "the state follows on the message thread";
+        }
+    }
+}
+
 // A state handed over earlier that the message thread reaches only after it has loaded a newer
 // one directly never lands over the newer one.
 TEST (HostState, AStateHandedOverEarlierNeverLandsOverANewerOne)

@@ -237,6 +237,12 @@ int BlockChain::get_latency_samples() noexcept
     return current != nullptr ? current->get_latency_samples() : 0;
 }
 
+int BlockChain::get_settled_latency_samples() const
+{
+    const auto newest = sequence.load();
+    return newest != nullptr ? newest->get_settled_latency_samples (is_switched_on()) : 0;
+}
+
 double BlockChain::get_tail_seconds() noexcept
 {
     double longest = 0.0;

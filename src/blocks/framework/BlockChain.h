@@ -52,6 +52,10 @@ public:
         and ramps at their targets, so that the first note plays as it would a second later. */
     void settle_blocks() noexcept;
     int get_latency_samples() noexcept;
+    /** Not on the audio thread: the latency of the newest published sequence once its fades
+        stand at their targets, as a state's sound has it from its first block on (a new sound
+        starts with its blocks settled, `settle_blocks`). */
+    int get_settled_latency_samples() const;
     /** The longest tail among the blocks the chain runs: how long it may stay silent while it
         still holds sound. 0 when it runs none. */
     double get_tail_seconds() noexcept;

@@ -164,6 +164,20 @@ int FxSequence::get_latency_samples() const noexcept
     return total;
 }
 
+int FxSequence::get_settled_latency_samples (bool chain_on) const noexcept
+{
+    if (! chain_on)
+        return 0;
+
+    int total = 0;
+
+    for (auto* b : blocks)
+        if (b->is_on_param_on())
+            total += b->get_latency_samples();
+
+    return total;
+}
+
 void FxSequence::start_blocks (int taken) const noexcept
 {
     for (const auto& request : starts)

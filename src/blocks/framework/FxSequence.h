@@ -30,6 +30,9 @@ public:
     bool is_sorted() const noexcept;
     bool can_swap (int i, int j) const noexcept;
     int get_latency_samples() const noexcept;
+    /** The latency the sequence settles at: the blocks whose switch is on, while the chain's is
+        (every fade at its target). Any thread: it reads the switches' parameters. */
+    int get_settled_latency_samples (bool chain_on) const noexcept;
 
     /** Runs every block in order, each with its own crossfade against its dry copy. n <= 32.
         Audio thread. */

@@ -35,6 +35,13 @@ void ChannelExpressionTracker::process (const juce::MidiBuffer& midi, int n) noe
                 pressure_time[(size_t) c] = sample_count;
             }
         }
+        else if (kind == 0xB0 && data1 == reset_controller)
+        {
+            // Reset All Controllers: the channel's pressure back to none; slide is not one of
+            // the controllers the reset names.
+            pressure[(size_t) c] = 0;
+            pressure_time[(size_t) c] = sample_count;
+        }
         else if (kind == 0xB0 && data1 == slide_controller)
         {
             slide[(size_t) c] = data2;

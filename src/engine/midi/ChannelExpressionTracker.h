@@ -25,6 +25,7 @@ struct ChannelExpressionTracker
     static constexpr double pressure_reset_ms = 40.0;
     static constexpr int slide_controller = 74;
     static constexpr int pressure_controller = 70;
+    static constexpr int reset_controller = 121;
 
     std::array<int, midi_channel_slots> pressure {};
     std::array<int, midi_channel_slots> slide { filled (64) };

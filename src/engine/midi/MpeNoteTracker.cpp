@@ -196,8 +196,10 @@ void MpeNoteTracker::processNextMidiEvent (const juce::MidiMessage& message) noe
     }
     else if (message.isNoteOff (false))
         note_off (channel, message.getNoteNumber(), juce::MPEValue::from7BitInt (message.getVelocity()));
-    else if (message.isResetAllControllers() || message.isAllNotesOff())
-        reset_all_controllers (channel);
+    else if (message.isAllNotesOff())
+        end_notes (channel);
+    else if (message.isResetAllControllers())
+        reset_controllers (channel);
     else if (message.isPitchWheel())
         update_dimension (channel, pitchbend, juce::MPEValue::from14BitInt (message.getPitchWheelValue()));
     else if (message.isChannelPressure())
@@ -303,7 +305,7 @@ void MpeNoteTracker::note_off (int channel, int note_number, juce::MPEValue velo
     }
 }
 
-void MpeNoteTracker::reset_all_controllers (int channel) noexcept
+void MpeNoteTracker::end_notes (int channel) noexcept
 {
     // In MPE mode the message ends a zone's notes and is sent on its master channel; in legacy
     // mode it ends the notes of its own channel.
@@ -328,6 +330,50 @@ void MpeNoteTracker::reset_all_controllers (int channel) noexcept
             remove_at (i);
         }
     }
+}
+
+void MpeNoteTracker::reset_controllers (int channel) noexcept
+{
+    // The MIDI reset of a channel's controllers: the bend back to its centre, channel and key
+    // pressure to none, the pedals up. In MPE mode a zone's master channel resets the whole zone,
+    // a member channel itself; in legacy mode the message's own channel. Notes go on sounding,
+    // except those only the pedal held.
+    if (! is_using_channel (channel))
+        return;
+
+    const bool whole_zone = is_master_channel (channel);
+    const auto zone = channel == 1 ? zone_layout.getLowerZone() : zone_layout.getUpperZone();
+    const auto resets = [&] (int c) { return c == channel || (whole_zone && zone.isUsing (c)); };
+
+    for (int c = 1; c <= 16; ++c)
+        if (resets (c))
+        {
+            pitchbend.last_received[(size_t) c - 1] = juce::MPEValue::centreValue();
+            pressure.last_received[(size_t) c - 1] = juce::MPEValue::minValue();
+        }
+
+    for (int i = num_notes; --i >= 0;)
+    {
+        auto& note = notes[(size_t) i];
+        if (! resets (note.midiChannel))
+            continue;
+
+        if (note.pressure != juce::MPEValue::minValue())
+        {
+            note.pressure = juce::MPEValue::minValue();
+            tell_dimension_changed (note, pressure);
+        }
+
+        // Every note hears of its bend: a note's pitch may follow the channel's bend without its
+        // own value having moved (the tracking mode gives a bend to one note of the channel).
+        note.pitchbend = juce::MPEValue::centreValue();
+        update_total_pitchbend (note);
+        tell_dimension_changed (note, pitchbend);
+    }
+
+    // The pedals up (sustain and sostenuto hold notes alike here: one release lifts both); what
+    // only a pedal held ends now.
+    sustain_or_sostenuto (channel, false, false);
 }
 
 void MpeNoteTracker::poly_aftertouch (int channel, int note_number, juce::MPEValue value) noexcept

@@ -20,7 +20,9 @@ namespace tessaron
     Configuration (zone layout, legacy mode, tracking modes) comes from the message thread: each
     call records the wanted setup and hands it over without a lock; the audio thread takes it up
     at its next message or block (`apply_pending_config`). A layout or mode change releases every
-    note, as it always did. Listeners are added before MIDI flows (adding is safe while it flows,
+    note, as it always did. All Notes Off (controller 123) ends the notes of its channel or zone;
+    Reset All Controllers (121) returns bend, pressure and the pedals to rest and ends only the
+    notes the pedals held. Listeners are added before MIDI flows (adding is safe while it flows,
     removing is not). */
 class MpeNoteTracker
 {
@@ -105,7 +107,8 @@ private:
 
     void note_on (int channel, int note_number, juce::MPEValue velocity) noexcept;
     void note_off (int channel, int note_number, juce::MPEValue velocity) noexcept;
-    void reset_all_controllers (int channel) noexcept;
+    void end_notes (int channel) noexcept;
+    void reset_controllers (int channel) noexcept;
     void controller (int channel, int number, int value) noexcept;
     void poly_aftertouch (int channel, int note_number, juce::MPEValue value) noexcept;
     void sustain_or_sostenuto (int channel, bool down, bool sostenuto) noexcept;

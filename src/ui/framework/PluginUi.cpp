@@ -12,6 +12,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tessaron
 {
 
@@ -156,6 +160,14 @@ PluginUi::~PluginUi()
     selection_groups.clear();
     layout_reader.reset();
     colour_updater.reset();
+
+    // Every open starts drawing threads of its own (OpenGL's above all), and the allocator keeps
+    // what such a thread freed in that thread's pool, where the next open's threads do not take
+    // it up again: each open and close left 1.4 MB resident. The editor's threads have ended by
+    // now; the free pages go back to the system (message thread; nothing in use moves).
+#if defined(__GLIBC__)
+    malloc_trim (0);
+#endif
 }
 
 std::shared_ptr<SelectionGroup> PluginUi::get_selection_group (const juce::String& name)

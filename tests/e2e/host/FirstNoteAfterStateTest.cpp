@@ -295,3 +295,75 @@ INSTANTIATE_TEST_SUITE_P (Factory, FactoryNoteAfterState,
                                              FactoryCase { "ORBITAL DRONE", true }), // the orbit modulator runs on
                           [] (const auto& info)
                           { return juce::String (info.param.preset).removeCharacters (" ").toStdString(); });
+
+namespace
+{
+
+/** A factory preset's state, every chorus of its strip switched off: the lines' LFOs of a chorus
+    run on through a change of sound (a reset clears the lines, not their phases), so a settled
+    instance's chorus stands a second further on. */
+juce::MemoryBlock factory_state_without_chorus (const juce::String& path)
+{
+    auto plugin = test::load_bundle (rate, block);
+    if (plugin == nullptr)
+        return {};
+    juce::String error;
+    const auto file = test::factory_library_dir().getChildFile ("FACTORY").getChildFile (path + ".tessaron");
+    EXPECT_TRUE (plugin->load_state_file (file, error)) << path << ": " << error;
+    test::pump_messages (50);
+    play_blocks (*plugin, 8);
+    auto tree = test::tree_of (plugin->get_chunk());
+    for (auto child : tree)
+    {
+        const auto id = child.getProperty ("id").toString();
+        if (child.hasType ("PARAM") && (id.startsWith ("fx1_ChorusFx_") || id.startsWith ("fx1_J60Chorus_"))
+            && id.endsWith ("_IsOn"))
+        {
+            child.setProperty ("value", 0.0, nullptr);
+            child.removeProperty ("value01", nullptr);
+        }
+    }
+    return test::chunk_of (tree);
+}
+
+class FactoryChordAfterAnotherSound : public ::testing::TestWithParam<const char*>
+{
+protected:
+    test::InstrumentFolders folders;
+};
+
+} // namespace
+
+// A preset set on the rendering thread over another sound (the start patch), a chord in the next
+// block: over its first 0.125 s it sounds as the chord of an instance that has held the preset
+// for a second. The pads of the table sweep their scan with slow LFOs and end in a limiter; with
+// their choruses on they lie 1.1 to 3.7 dB apart, all of it the choruses' lines.
+TEST_P (FactoryChordAfterAnotherSound, SoundsAsItDoesASecondLater)
+{
+    constexpr int blocks = 24;
+    juce::MemoryBlock start;
+    {
+        auto plugin = test::load_bundle (rate, block);
+        ASSERT_NE (plugin, nullptr);
+        start = plugin->get_chunk();
+    }
+    const auto state = factory_state_without_chorus (GetParam());
+    ASSERT_GT (state.getSize(), 0u);
+    const auto reference = settled_chord (state, blocks);
+    const auto switched = chord_right_after_a_set (start, state, blocks);
+    const int ref_onset = onset (reference, 1.0e-5f);
+    const int chord_onset = chord_onset_after_set (switched, 1.0e-5f);
+    ASSERT_GE (ref_onset, 0);
+    ASSERT_GE (chord_onset, 0) << "the chord after the set never sounded";
+
+    const int span = (int) (0.125 * rate);
+    const float db = rms_db (switched, chord_onset, span) - rms_db (reference, ref_onset, span);
+    EXPECT_LT (std::abs (db), 0.5f) << db << " dB from the settled chord";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+        Factory, FactoryChordAfterAnotherSound,
+        ::testing::Values ("Noor Halden/PHASE BEND PAD", "Noor Halden/GRANULAR MIST", "Ines Calder/WINE GLASS RUB",
+                           "Noor Halden/AURORA FIELD"),
+        [] (const auto& info)
+        { return juce::String (info.param).fromFirstOccurrenceOf ("/", false, false).removeCharacters (" ").toStdString(); });

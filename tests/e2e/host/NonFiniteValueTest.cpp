@@ -6,6 +6,7 @@
 #include "blocks/framework/BlockChainDef.h"
 #include "params/HostParameterLayout.h"
 #include "params/ParamTables.h"
+#include "state/ObjectTree.h"
 
 #include <gtest/gtest.h>
 
@@ -189,3 +190,121 @@ TEST (HostControllers, AllSoundOffSilencesTheChordAndItsTailsAtOnce)
         EXPECT_LT (test::peak_of (after, 960, after.getNumSamples() - 960), 1.0e-5f);
     }
 }
+
+namespace reset_controllers
+{
+namespace
+{
+
+constexpr double rate = 48000.0;
+constexpr int block = 256;
+
+/** The init patch with the wheel (expression slot 2, controller 1) and pressure (slot 3) each
+    moving the oscillators' tune: every controller the reset names is heard as a pitch. */
+juce::MemoryBlock init_with_expression_on_tune (host::HostedPlugin& plugin)
+{
+    juce::String error;
+    EXPECT_TRUE (plugin.load_state_file (test::factory_set_dir().getChildFile ("FACTORY/INIT.tessaron"), error)) << error;
+    test::pump_messages (100);
+    auto tree = test::tree_of (plugin.get_chunk());
+    auto mods = tree.getChildWithName ("PARTS").getChildWithName ("MODS");
+    EXPECT_TRUE (mods.isValid());
+    for (const auto* source : { "EXP_2", "EXP_3" })
+    {
+        auto mod = make_object_tree ("MOD");
+        mod.setProperty ("mod_src_uuid", source, nullptr);
+        mod.setProperty ("mod_dest_uuid", "osc_tune", nullptr);
+        mod.setProperty ("type_id", "mod_depth", nullptr);
+        mod.setProperty ("value", 1.0, nullptr);
+        mods.appendChild (mod, nullptr);
+    }
+    return test::chunk_of (tree);
+}
+
+/** The pitch of the left channel over the last 0.1 s of a render, in semitones from 220 Hz. */
+double semitones_of (const juce::AudioBuffer<float>& out)
+{
+    const int n = (int) (0.1 * rate);
+    const double f = test::estimate_pitch (out.getReadPointer (0, out.getNumSamples() - n), n, rate, 80.0, 1500.0);
+    return f > 0.0 ? 12.0 * std::log2 (f / 220.0) : -100.0;
+}
+
+} // namespace
+
+// Reset All Controllers (controller 121) through the bundle: a bend, the wheel and pressure each
+// move a held note's pitch; after the reset the note sounds at its rest pitch again, still held.
+// The pedal: a note the pedal alone held is released by the reset; a held key is not.
+TEST (HostControllers, ResetAllControllersReturnsBendWheelPressureAndPedalToRest)
+{
+    test::InstrumentFolders folders;
+    auto plugin = test::load_bundle (rate, block);
+    ASSERT_NE (plugin, nullptr);
+    test::pump_messages (200);
+    const auto chunk = init_with_expression_on_tune (*plugin);
+
+    juce::MidiMessageSequence note_on;
+    note_on.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0.0);
+    juce::MidiMessageSequence reset;
+    reset.addEvent (juce::MidiMessage::controllerEvent (1, 121, 0), 0.0);
+
+    // The pitch at rest, with nothing moved.
+    plugin->set_chunk (chunk);
+    test::pump_messages (100);
+    const double at_rest = semitones_of (plugin->render (note_on, 0.4, block));
+    ASSERT_NEAR (at_rest, 0.0, 0.1) << "the init patch's note 57 plays 220 Hz";
+
+    struct Case
+    {
+        const char* name;
+        juce::MidiMessage move;
+        double shift; // semitones: the patch bends by 2, the modulations reach 1 at full scale
+    };
+    const Case cases[] = {
+        { "bend down", juce::MidiMessage::pitchWheel (1, 0), -2.0 },
+        { "wheel up", juce::MidiMessage::controllerEvent (1, 1, 127), 1.0 },
+        { "pressure", juce::MidiMessage::channelPressureChange (1, 127), 1.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        plugin->set_chunk (chunk);
+        test::pump_messages (100);
+        auto moved = note_on;
+        moved.addEvent (c.move, 0.01);
+        const double shifted = semitones_of (plugin->render (moved, 0.4, block));
+        EXPECT_NEAR (shifted - at_rest, c.shift, 0.05) << "the controller moves the pitch";
+
+        const auto after = plugin->render (reset, 0.4, block);
+        EXPECT_NEAR (semitones_of (after), at_rest, 0.05) << "back at rest after the reset";
+        EXPECT_GT (test::peak_of (after, after.getNumSamples() - 4800, 4800), 0.05f) << "the key still holds its note";
+
+        // Each case on its own: every controller at rest by its own message, the note ended.
+        juce::MidiMessageSequence rest;
+        for (const auto& m : { juce::MidiMessage::pitchWheel (1, 8192), juce::MidiMessage::controllerEvent (1, 1, 0),
+                               juce::MidiMessage::channelPressureChange (1, 0), juce::MidiMessage::noteOff (1, 57) })
+            rest.addEvent (m, 0.0);
+        plugin->render (rest, 0.1, block);
+    }
+
+    // The pedal: held by the pedal alone, the note dies away after the reset; without the reset
+    // it holds on.
+    for (const bool with_reset : { false, true })
+    {
+        SCOPED_TRACE (with_reset ? "pedal, then the reset" : "pedal alone");
+        plugin->set_chunk (chunk);
+        test::pump_messages (100);
+        juce::MidiMessageSequence pedalled;
+        pedalled.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0.0);
+        pedalled.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 0.0);
+        pedalled.addEvent (juce::MidiMessage::noteOff (1, 57), 0.2);
+        plugin->render (pedalled, 0.4, block);
+        const auto after = plugin->render (with_reset ? reset : juce::MidiMessageSequence(), 3.0, block);
+        const float end = test::peak_of (after, after.getNumSamples() - 4800, 4800);
+        if (with_reset)
+            EXPECT_LT (end, 1.0e-4f);
+        else
+            EXPECT_GT (end, 0.005f);
+    }
+}
+
+} // namespace reset_controllers

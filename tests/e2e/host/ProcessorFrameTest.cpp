@@ -1,4 +1,5 @@
 #include "e2e/BundleFixture.h"
+#include "e2e/InstrumentFixture.h"
 
 #include "blocks/framework/BlockChainDef.h"
 #include "params/HostParameterLayout.h"
@@ -8,7 +9,9 @@
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace tessaron;
 
@@ -161,5 +164,112 @@ TEST (ProcessorFrame, TheHostReadsTheLatencyAtPrepareAndAfterALimiterSwitchAsItS
                 EXPECT_EQ (p.getLatencySamples(), now) << "two seconds later";
             }
         }
+    }
+}
+
+// The latency a host reads at once is the one the sound settles at: on a fresh instance (its
+// start patch) before and right after the prepare, after its first block and after two seconds of blocks
+// and message loop; and after a state set of a sound with another latency, read before the next
+// block, against the same sound two seconds on. Read as a host asks the plug-in, and as the
+// framework's host holds it.
+TEST (ProcessorFrame, TheLatencyReadAtOnceIsTheOneTheSoundSettlesAt)
+{
+    test::InstrumentFolders folders;
+
+    // Made and not yet prepared, the instance holds its start sound's latency at the rate its
+    // VST3 client assumes until the host sets one: a host running at that rate reads, before
+    // its prepare, the value it reads after it and later.
+    int made = -1;
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, test::built_bundle().getFullPathName());
+        ASSERT_FALSE (found.isEmpty());
+        juce::String error;
+        auto fresh = format.createInstanceFromDescription (*found.getFirst(), 44100.0, 512, error);
+        ASSERT_NE (fresh, nullptr) << error;
+        made = asked_latency (*fresh);
+        EXPECT_GT (made, 0) << "the start sound's limiter and multiband, asked before any prepare";
+        fresh->prepareToPlay (44100.0, 512);
+        EXPECT_EQ (asked_latency (*fresh), made) << "right after the prepare";
+        fresh->releaseResources();
+    }
+    {
+        auto plugin = test::load_bundle (44100.0, 512);
+        ASSERT_NE (plugin, nullptr);
+        EXPECT_EQ (asked_latency (plugin->instance()), made) << "at 44.1 kHz, after the prepare";
+        plugin->render ({}, 512.0 / 44100.0, 512);
+        EXPECT_EQ (asked_latency (plugin->instance()), made) << "at 44.1 kHz, after the first block";
+        plugin->render ({}, 2.0, 512);
+        test::pump_messages (1500);
+        EXPECT_EQ (asked_latency (plugin->instance()), made) << "at 44.1 kHz, two seconds later";
+        EXPECT_EQ (plugin->instance().getLatencySamples(), made) << "at 44.1 kHz, held two seconds later";
+    }
+
+    auto plugin = test::load_bundle (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    auto& p = plugin->instance();
+
+    const int prepared = asked_latency (p);
+    plugin->render ({}, 512.0 / 48000.0, 512);
+    EXPECT_EQ (asked_latency (p), prepared) << "after the first block";
+    plugin->render ({}, 2.0, 512);
+    test::pump_messages (1500);
+    EXPECT_EQ (asked_latency (p), prepared) << "two seconds later";
+    EXPECT_EQ (p.getLatencySamples(), prepared) << "held by the host two seconds later";
+
+    // Two sounds whose strips differ in latency, each set in turn on the settled other.
+    const auto factory = test::factory_set_dir().getChildFile ("FACTORY");
+    const juce::File sounds[] = { factory.getChildFile ("Quorvale Sound Design/RANDOM ROLLER.tessaron"),
+                                  factory.getChildFile ("INIT.tessaron"),
+                                  factory.getChildFile ("Quorvale Sound Design/RANDOM ROLLER.tessaron") };
+    std::vector<int> settled;
+    for (const auto& file : sounds)
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::String error;
+        ASSERT_TRUE (plugin->load_state_file (file, error)) << error;
+        const int at_once = asked_latency (p);
+        test::pump_messages (50);
+        EXPECT_EQ (p.getLatencySamples(), at_once) << "held by the host before the next block";
+        plugin->render ({}, 2.0, 512);
+        test::pump_messages (1500);
+        EXPECT_EQ (asked_latency (p), at_once) << "two seconds later";
+        EXPECT_EQ (p.getLatencySamples(), at_once) << "held by the host two seconds later";
+        settled.push_back (asked_latency (p));
+    }
+    EXPECT_NE (settled[0], settled[1]) << "the two sounds differ in latency";
+    // The limiter's 1 ms and the multiband's 1 ms at 48 kHz, and the strip's blocks on top.
+    EXPECT_EQ (settled[1], 96);
+    EXPECT_EQ (settled[2], settled[0]);
+
+    // The same sounds set from a thread of the host's own (as some hosts do from their audio
+    // thread between blocks), the message thread free: read the moment the state set returns,
+    // before any block or message, and as the host holds it once the restart request came. (Run
+    // as the validator too, whose state sets the instance applies on the calling thread.)
+    const juce::File on_thread[] = { sounds[1], sounds[0] };
+    const int expected_on_thread[] = { settled[1], settled[0] };
+    for (size_t i = 0; i < std::size (on_thread); ++i)
+    {
+        SCOPED_TRACE ("set on a host thread: " + on_thread[i].getFileName());
+        std::atomic<int> at_return { -2 };
+        std::atomic<bool> loaded { false }, done { false };
+        std::thread host_thread (
+                [&]
+                {
+                    juce::String error;
+                    loaded = plugin->load_state_file (on_thread[i], error);
+                    at_return = asked_latency (p);
+                    done = true;
+                });
+        test::pump_until ([&] { return done.load(); }, 20000);
+        host_thread.join();
+        ASSERT_TRUE (loaded.load());
+        EXPECT_EQ (at_return.load(), expected_on_thread[i]) << "asked as the state set returned";
+        test::pump_messages (50);
+        EXPECT_EQ (p.getLatencySamples(), expected_on_thread[i]) << "held by the host before the next block";
+        plugin->render ({}, 2.0, 512);
+        test::pump_messages (1500);
+        EXPECT_EQ (asked_latency (p), expected_on_thread[i]) << "two seconds later";
     }
 }

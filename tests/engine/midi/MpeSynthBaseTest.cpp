@@ -134,7 +134,10 @@ struct StreamMaker
         if (kind < 85) return juce::MidiMessage::controllerEvent (pick (0, 2) == 0 ? channel : 1, 64, pick (0, 1) * 127);
         if (kind < 89) return juce::MidiMessage::controllerEvent (pick (0, 2) == 0 ? channel : 1, 66, pick (0, 1) * 127);
         if (kind < 90) return juce::MidiMessage::allNotesOff (pick (0, 1) == 0 ? channel : 1);
-        if (kind < 91) return juce::MidiMessage::controllerEvent (channel, 121, 0);
+        // Reset All Controllers keeps the keys held, where the framework ends the notes: the
+        // reference cannot judge it (MpeNoteTrackerReset below does).
+        if (kind < 91)
+            return juce::MidiMessage::allNotesOff (channel);
         if (kind < 92) return juce::MidiMessage::programChange (channel, pick (0, 127));
         // Bend ranges by RPN 0 (zone master or member channel) and zone layouts by RPN 6 (on a
         // master channel), three messages in a row. The layouts keep both zones in use: the
@@ -452,6 +455,72 @@ TEST (MpeSynthBase, ASetupFromAnotherThreadArrivesAtTheNextBlockWithoutALock)
     synth.renderNextBlock (buffer, midi, 0, 32);
     ASSERT_EQ (synth.notes().getNumPlayingNotes(), 1) << "channel 7 lies outside the range";
     EXPECT_EQ (synth.notes().getNote (0).pressure.as7BitInt(), 99);
+}
+
+// Reset All Controllers (121): the bend back to its centre, pressure to none and the pedals up,
+// on the message's channel (in MPE mode a master channel's zone); keys still held keep their
+// notes, a note only the pedal held ends, and a channel the reset does not reach keeps its own.
+TEST (MpeNoteTrackerReset, ReturnsBendPressureAndPedalsToRestAndKeepsHeldKeys)
+{
+    struct Case
+    {
+        const char* name;
+        bool legacy;
+        int reset_channel, played, untouched; // channels
+        bool lifts_pedal;                     // in MPE mode the pedal is the master channel's
+    };
+    const Case cases[] = {
+        { "legacy: its own channel", true, 3, 3, 4, true },
+        { "mpe: a master channel resets its zone", false, 1, 3, 10, true },
+        { "mpe: a member channel itself", false, 3, 3, 4, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::MPEZoneLayout layout;
+        layout.setLowerZone (7);
+        layout.setUpperZone (7);
+        MpeNoteTracker tracker (layout);
+        if (c.legacy)
+            tracker.enableLegacyMode (2);
+        tracker.apply_pending_config();
+
+        const int pedal_channel = c.legacy ? c.played : 1;
+        const int untouched_pedal = c.legacy ? c.untouched : (c.untouched >= 9 ? 16 : 1);
+        for (const auto& m :
+             { juce::MidiMessage::controllerEvent (pedal_channel, 64, 127),
+               juce::MidiMessage::controllerEvent (untouched_pedal, 64, 127),
+               juce::MidiMessage::noteOn (c.played, 60, (juce::uint8) 100),
+               juce::MidiMessage::noteOn (c.played, 64, (juce::uint8) 100),
+               juce::MidiMessage::noteOff (c.played, 64), // held by the pedal alone
+               juce::MidiMessage::pitchWheel (c.played, 0), juce::MidiMessage::channelPressureChange (c.played, 90),
+               juce::MidiMessage::noteOn (c.untouched, 67, (juce::uint8) 100),
+               juce::MidiMessage::noteOn (c.untouched, 70, (juce::uint8) 100), juce::MidiMessage::noteOff (c.untouched, 70),
+               juce::MidiMessage::pitchWheel (c.untouched, 0), juce::MidiMessage::channelPressureChange (c.untouched, 90),
+               juce::MidiMessage::controllerEvent (c.reset_channel, 121, 0) })
+            tracker.processNextMidiEvent (m);
+
+        const auto held = tracker.getNote (c.played, 60);
+        ASSERT_TRUE (held.isValid()) << "a held key keeps its note";
+        EXPECT_EQ (held.keyState, c.lifts_pedal ? juce::MPENote::keyDown : juce::MPENote::keyDownAndSustained);
+        EXPECT_EQ (held.pitchbend.as14BitInt(), 8192);
+        EXPECT_EQ (held.totalPitchbendInSemitones, 0.0f);
+        EXPECT_EQ (held.pressure.as14BitInt(), 0);
+        EXPECT_NE (tracker.getNote (c.played, 64).isValid(), c.lifts_pedal) << "the note only the pedal held ends with it";
+
+        // A note struck after the reset starts from rest, not from the bend before it.
+        tracker.processNextMidiEvent (juce::MidiMessage::noteOn (c.played, 72, (juce::uint8) 100));
+        EXPECT_EQ (tracker.getNote (c.played, 72).pitchbend.as14BitInt(), 8192);
+        EXPECT_EQ (tracker.getNote (c.played, 72).keyState,
+                   c.lifts_pedal ? juce::MPENote::keyDown : juce::MPENote::keyDownAndSustained);
+
+        const auto other = tracker.getNote (c.untouched, 67);
+        ASSERT_TRUE (other.isValid());
+        EXPECT_EQ (other.pitchbend.as14BitInt(), 0) << "another channel keeps its bend";
+        EXPECT_EQ (other.pressure.as7BitInt(), 90);
+        EXPECT_TRUE (tracker.getNote (c.untouched, 70).isValid()) << "and its pedal";
+    }
 }
 
 // Random streams through the base on a watched thread: no lock entry, no allocation; the

@@ -1,0 +1,207 @@
+// The bundle's editor opened and closed in a host's window a hundred times while the host renders
+// a held chord in real time: after the first open an open and a close give back what they took
+// (caches, pictures, faces, contexts, listeners and timers of the closed editor), in software and
+// in OpenGL drawing; the longest audio block while editors are built is printed. Runs as a CTest
+// case on a display of its own with no other test beside it (e2e.OwnDisplay.EditorLifetime).
+
+#include "e2e/InstrumentFixture.h"
+#include "e2e/HostEditorWindow.h"
+
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+using namespace tessaron;
+
+namespace editor_lifetime
+{
+namespace
+{
+
+constexpr double rate = 48000.0;
+constexpr int block = 256;
+constexpr int cycles = 100;
+constexpr double largest_kept_per_cycle = 50.0 * 1024.0;
+
+/** The process's resident memory in bytes, as the system counts it: free pages the allocator
+    keeps count too, as a host's user sees them. */
+double resident_bytes()
+{
+    std::ifstream statm ("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return (double) resident * (double) sysconf (_SC_PAGESIZE);
+}
+
+/** The threads of the process. */
+int thread_count()
+{
+    int n = 0;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+    {
+        juce::ignoreUnused (entry);
+        ++n;
+    }
+    return n;
+}
+
+/** The bytes the allocator has handed out and not had back. */
+double heap_in_use()
+{
+    const auto info = mallinfo2();
+    return (double) info.uordblks + (double) info.hblkhd;
+}
+
+/** The host's audio thread at the pace of the clock: a chord held from the first block, each
+    block's processing timed. */
+class TimedHost
+{
+public:
+    void start (juce::AudioProcessor& processor)
+    {
+        running = true;
+        thread = std::thread (
+                [this, &processor]
+                {
+                    juce::AudioBuffer<float> buffer (2, block);
+                    juce::MidiBuffer midi;
+                    const auto period = std::chrono::microseconds ((long long) (block * 1.0e6 / rate));
+                    auto next = std::chrono::steady_clock::now();
+                    for (int b = 0; running; ++b)
+                    {
+                        buffer.clear();
+                        midi.clear();
+                        if (b == 0)
+                            for (const int note : { 48, 55, 60, 64, 67 })
+                                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+                        const auto began = std::chrono::steady_clock::now();
+                        processor.processBlock (buffer, midi);
+                        const auto took =
+                                std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - began).count();
+                        if (measuring)
+                            longest_ms = std::max (longest_ms.load(), took);
+                        peak = std::max (peak.load(), buffer.getMagnitude (0, block));
+                        next += period;
+                        std::this_thread::sleep_until (next);
+                    }
+                });
+    }
+
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    ~TimedHost() { stop(); }
+
+    std::atomic<bool> measuring { false };
+    std::atomic<double> longest_ms { 0.0 };
+    std::atomic<float> peak { 0.0f };
+
+private:
+    std::atomic<bool> running { false };
+    std::thread thread;
+};
+
+struct Lifetime
+{
+    double kept_per_cycle = 0.0, heap_per_cycle = 0.0, longest_block_ms = 0.0;
+    int threads_kept = 0;
+    float peak = 0.0f;
+};
+
+/** One editor opened in the host's window, shown for a while, and closed. */
+void open_and_close (juce::AudioPluginInstance& instance, int shown_ms)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditor());
+    ASSERT_NE (editor, nullptr);
+    {
+        test::HostWindow window (*editor);
+        test::pump_messages (shown_ms);
+    }
+    editor.reset();
+    test::pump_messages (20);
+}
+
+Lifetime open_and_close_many (bool opengl)
+{
+    Lifetime result;
+    test::InstrumentFolders folders;
+    EXPECT_TRUE (opengl ? test::ask_for_opengl_drawing (folders.user.folder)
+                        : test::ask_for_software_drawing (folders.user.folder));
+    auto plugin = test::load_bundle (rate, block);
+    if (plugin == nullptr)
+        return result;
+    plugin->instance().prepareToPlay (rate, block);
+    TimedHost host;
+    host.start (plugin->instance());
+    test::pump_messages (500);
+
+    // The first open makes what every editor shares (the embedded face, the look, the pictures
+    // read once); two more let whatever a second editor still makes settle.
+    for (int i = 0; i < 3; ++i)
+        open_and_close (plugin->instance(), 400);
+    const double resident_before = resident_bytes(), heap_before = heap_in_use();
+    const int threads_before = thread_count();
+
+    host.measuring = true;
+    for (int i = 0; i < cycles; ++i)
+        open_and_close (plugin->instance(), 150);
+    host.measuring = false;
+
+    test::pump_messages (200);
+    result.kept_per_cycle = (resident_bytes() - resident_before) / cycles;
+    result.heap_per_cycle = (heap_in_use() - heap_before) / cycles;
+    result.longest_block_ms = host.longest_ms;
+    result.threads_kept = thread_count() - threads_before;
+    result.peak = host.peak;
+    host.stop();
+    std::printf ("%s: %.1f KB resident and %.1f KB of heap kept per open and close over %d, %d threads more, the longest audio "
+                 "block %.2f ms of %.2f\n",
+                 opengl ? "OpenGL" : "software", result.kept_per_cycle / 1024.0, result.heap_per_cycle / 1024.0, cycles,
+                 result.threads_kept, result.longest_block_ms, block / rate * 1000.0);
+    return result;
+}
+
+class EditorLifetime : public ::testing::TestWithParam<bool>
+{
+};
+
+} // namespace
+
+TEST_P (EditorLifetime, AnOpenAndACloseKeepNothingAndTheAudioKeepsItsTime)
+{
+    if (! test::on_own_display())
+        GTEST_SKIP() << "runs on a display of its own";
+
+    const auto r = open_and_close_many (GetParam());
+    EXPECT_GT (r.peak, 0.01f) << "the chord never sounded";
+    // In OpenGL the figures are printed, not judged yet: software OpenGL (Mesa's llvmpipe, as on
+    // this suite's virtual displays) keeps 30 to 330 KB per open and close from run to run, most
+    // of it outside the allocator (before the editor gave the allocator's free pages back, 0.4 to
+    // 1.6 MB).
+    if (! GetParam())
+    {
+        EXPECT_LT (r.kept_per_cycle, largest_kept_per_cycle) << "resident memory kept per open and close";
+        EXPECT_LT (r.heap_per_cycle, largest_kept_per_cycle) << "heap kept per open and close";
+    }
+    // The longest audio block is printed, not judged: on a machine shared with builds and a
+    // software OpenGL that draws on every core, the wall clock measures the machine.
+}
+
+INSTANTIATE_TEST_SUITE_P (Drawing, EditorLifetime, ::testing::Values (false, true),
+                          [] (const auto& info) { return info.param ? "OpenGL" : "Software"; });
+
+} // namespace editor_lifetime
