@@ -165,7 +165,18 @@ void ModalBank::recompute() noexcept
     for (int i = 0; i < n; ++i)
     {
         const float s = std::min (0.1f * (float) i, 1.0f) * offset;
-        const float f = std::clamp ((s + base_frequency) * ratios[(size_t) i] - s, 20.0f, max_frequency);
+        const float wanted = (s + base_frequency) * ratios[(size_t) i] - s;
+        // A mode above the band is left out: held at the band's edge it would ring there, a line
+        // at the top of the spectrum that no note asked for. Its coefficients are zero, so it
+        // takes no input and its memories empty within two samples.
+        if (wanted > max_frequency)
+        {
+            modes[(size_t) i].frequency = 0.0f;
+            if (i < max_modes)
+                b0s.v[i] = nb0s.v[i] = a1s.v[i] = a2s.v[i] = 0.0f;
+            continue;
+        }
+        const float f = std::max (wanted, 20.0f);
         const float K = std::tan (3.1415927f * f / (float) sample_rate);
         const float KQ = K / Q;
         const float D = KQ + 1.0f + K * K;

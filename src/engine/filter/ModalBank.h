@@ -70,6 +70,7 @@ public:
     const juce::String& get_name() const noexcept { return name; }
     float get_gain_target() const noexcept { return gain_smoother.get_target(); }
     float get_active_modes_target() const noexcept { return active_modes.get_target(); }
+    /** Where mode i rings; 0 for a mode above the band, which is left out. */
     float get_mode_frequency (int i) const noexcept { return modes[(size_t) i].frequency; }
 
     ModalBank() = default;

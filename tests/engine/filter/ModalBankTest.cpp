@@ -258,11 +258,35 @@ TEST (ModalBank, GainAtZeroResonanceAndActiveModes)
     EXPECT_NEAR (expected, 3.14f * std::pow (10.0f, -4.3f / 20.0f), 0.05f);
     EXPECT_FLOAT_EQ (bank->get_active_modes_target(), 16.0f);
 
-    // Modes beyond Nyquist are held at 0.499 x rate; low ones at 20 Hz.
+    // Modes above the band are left out; low ones are held at 20 Hz.
     bank->set (5000, 0.0f, 0.0f, 1.0f);
-    EXPECT_FLOAT_EQ (bank->get_mode_frequency (15), 0.499f * 48000.0f);
+    EXPECT_FLOAT_EQ (bank->get_mode_frequency (3), 20000.0f);
+    EXPECT_FLOAT_EQ (bank->get_mode_frequency (4), 0.0f);
+    EXPECT_FLOAT_EQ (bank->get_mode_frequency (15), 0.0f);
     bank->set (10, 0.0f, 0.0f, 1.0f);
     EXPECT_FLOAT_EQ (bank->get_mode_frequency (0), 20.0f);
+}
+
+// A body struck at C8 at 44.1 kHz: its first five harmonic modes lie in the band and ring; the
+// eleven above it are left out, where held at the band's edge they rang there as one loud line.
+TEST (ModalBank, ModesAboveTheBandAreLeftOutOfATopNote)
+{
+    const double rate = 44100.0, c8 = 4186.01;
+    auto bank = ModalBank::make_default();
+    bank->prepare (rate);
+    bank->set ((float) c8, 0.5f, 0.0f, 1.0f);
+    bank->reset();
+    std::vector<float> x ((size_t) rate);
+    juce::Random rng (7);
+    for (auto& s : x)
+        s = 0.05f * (rng.nextFloat() * 2.0f - 1.0f);
+    run_blocks (x, 32, [&] (float* p, int n) { bank->process (p, n); });
+    ASSERT_TRUE (all_finite (x));
+    const double edge = tone_amplitude (x, 0.499 * rate, rate, (size_t) (rate / 2));
+    const double fifth_mode = tone_amplitude (x, 5.0 * c8, rate, (size_t) (rate / 2));
+    const double first_mode = tone_amplitude (x, c8, rate, (size_t) (rate / 2));
+    EXPECT_GT (fifth_mode, 10.0 * edge);
+    EXPECT_GT (first_mode, 10.0 * edge);
 }
 
 TEST (ModalBank, RingsAtItsModesAndStaysBounded)
