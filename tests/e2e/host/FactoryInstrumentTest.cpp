@@ -40,6 +40,22 @@ constexpr double largest_jump_db = 10.0;
 // An expressive control is heard when it moves the sound's bands by this much on average, beyond
 // what a second render of the same note moves them on its own (random sources, free LFOs).
 constexpr double least_heard_change_db = 1.5;
+// The wheel shapes the sound: what it moves the level by, at most.
+constexpr double largest_wheel_level_db = 6.0;
+// A held note does not fall by more than this within 50 ms until it lies 60 dB below its peak.
+constexpr double largest_held_fall_db = 20.0;
+// Played harder, a struck, plucked or blown sound is brighter by this much from velocity 30 to 110.
+constexpr double least_velocity_octaves = 0.15;
+// A macro is heard when it moves the level or the bands of a note and its release this much.
+constexpr double least_macro_change_db = 1.0;
+// A glide between legato notes, where a preset glides.
+constexpr double shortest_glide = 0.04, longest_glide = 0.12;
+// A keyboard, lead or pad sound's notes from C1 to C7 lie this close to their median.
+constexpr double widest_range_db = 12.0;
+// What of the high notes' energy may lie at the band's top (a line the edge holds lies near 0).
+constexpr double largest_band_edge_db = -20.0;
+// The master limiter on an 8-note chord: a safety, not the sound.
+constexpr double chord_limiter_allowance_db = 1.0;
 
 struct LibraryCase
 {
@@ -210,18 +226,41 @@ void judge (const LibraryCase& c, const measure::Figures& f, const juce::File& p
         EXPECT_GE (f.velocity_db, -0.5) << "plays quieter when played harder";
         EXPECT_GE (f.velocity_centroid, -0.1) << "plays darker when played harder";
     }
-    if (t == "KEYS" || c.start_patch)
+    if (t == "KEYS" || t == "PERC" || t == "LEAD")
     {
-        EXPECT_GE (f.velocity_centroid, 0.1) << "a key sound brightens when played harder";
+        EXPECT_GE (f.velocity_centroid, least_velocity_octaves) << "no brighter when played harder";
+    }
+    else if (c.start_patch)
+    {
+        EXPECT_GE (f.velocity_centroid, 0.1) << "no brighter when played harder";
     }
     const double heard = least_heard_change_db + f.repeat_change_db;
     EXPECT_GE (f.wheel_change_db, heard) << "the mod wheel does nothing one hears (a second render moves "
                                          << f.repeat_change_db << " dB)";
-    EXPECT_LE (std::abs (f.wheel_db), largest_jump_db) << "the mod wheel jumps the level";
+    EXPECT_LE (std::abs (f.wheel_db), largest_wheel_level_db) << "the mod wheel moves the level more than the sound";
     EXPECT_LE (std::abs (f.pressure_db), largest_jump_db) << "pressure jumps the level";
-    if (c.name.contains ("MPE") || c.name.contains ("PRESSURE") || c.name.contains ("PRESSED"))
+    EXPECT_GE (f.pressure_change_db, heard) << "pressure does nothing one hears";
+
+    // A held note rings out; only a sequencer's gates may cut it.
+    if (t != "ARP/SEQ")
     {
-        EXPECT_GE (f.pressure_change_db, heard) << "pressure does nothing one hears";
+        EXPECT_LE (f.held_fall_db, largest_held_fall_db) << "a held note falls off a cliff";
+    }
+
+    // Headroom for a chord, and the whole keyboard.
+    EXPECT_LE (f.chord_true_peak_db, true_peak_ceiling) << "an 8-note chord peaks above the ceiling";
+    EXPECT_LE (f.chord_limiter_db, chord_limiter_allowance_db) << "the master limiter holds an 8-note chord down";
+    if (t == "KEYS" || t == "LEAD" || t == "PAD")
+    {
+        EXPECT_LE (f.range_spread_db, widest_range_db) << "a note from C1 to C7 lies far from the median note";
+    }
+    EXPECT_LE (f.band_edge_db, largest_band_edge_db) << "high notes ring at the band's edge";
+
+    // A mono preset that glides, glides as a player slides.
+    if (f.glides)
+    {
+        EXPECT_GE (f.glide_seconds, shortest_glide) << "the glide is a jump";
+        EXPECT_LE (f.glide_seconds, longest_glide) << "the glide drags";
     }
 
     // The three macros, named for what they do and routed.
@@ -231,6 +270,8 @@ void judge (const LibraryCase& c, const measure::Figures& f, const juce::File& p
     {
         EXPECT_NE (macros.names[i], "MACRO " + juce::String (i + 1)) << "macro " << i + 1 << " keeps its default name";
         EXPECT_EQ (macros.routed.count ("MAC_" + juce::String (i + 1)), 1u) << "macro " << i + 1 << " moves nothing";
+        EXPECT_GE (f.macro_change_db[(size_t) i], least_macro_change_db + f.repeat_change_db)
+            << "macro " << i + 1 << " (" << macros.names[i].toStdString() << ") does nothing one hears";
     }
 
     // The TYPE's own figures.
