@@ -5,8 +5,8 @@
 // the heavy patch with six feedback effects in the strip; the rolling patch, INIT's values with an
 // LFO and the velocity rolling the scan's Y and the secondary oscillator an octave down (the scan
 // controls move all the time, so the oscillator's path for moving controls is what it measures);
-// each with a polyphony cap of 24; and MIDI files that hold 1, 8 and 24 notes for four seconds, and
-// one short note for a resting instance.
+// each with a polyphony cap of 24; and MIDI files that hold 1 to 24 notes for four seconds
+// (voices_N.mid), and one short note for a resting instance.
 //
 //   tessaron-bench-patch FACTORY_SET_FOLDER OUT_FOLDER
 
@@ -176,7 +176,7 @@ int main (int argc, char** argv)
     if (! write_state (processor, out.getChildFile ("bench-fx.state")))
         return 1;
 
-    for (int voices : { 1, 8, 24 })
+    for (int voices = 1; voices <= 24; ++voices)
         if (! write_midi (out.getChildFile ("voices_" + juce::String (voices) + ".mid"), voices, 4.0))
             return 1;
     if (! write_midi (out.getChildFile ("short_note.mid"), 1, 0.1))

@@ -2,26 +2,30 @@
 # Instruction counts of the voice through the built VST3 bundle, with valgrind's callgrind: counts
 # repeat to a hundredth of a percent where times on a shared machine swing by half, so the next
 # change can be compared by count. tessaron-render hosts the bundle and plays 2 s at 48 kHz in host
-# blocks of 256 with 1 and with 8 notes held; only the host's audio callbacks are counted. Prints,
-# per patch (INIT, the start patch, the heavy patch: INIT with unison 3, both filters and the
-# resonator; the rolling patch: INIT with an LFO rolling the scan and the secondary oscillator on):
-#   - the instructions per added voice-sample (the 8-note count less the 1-note count, over seven
-#     voices' samples) and the same per voice and 32-sample sub-block;
-#   - the functions that make up the added voice, instructions per added voice-sample each (its
-#     own instructions, not its callees').
+# blocks of 256 with 1 note held and with the notes of each span held; only the host's audio
+# callbacks are counted. Prints, per patch (INIT, the start patch, the heavy patch: INIT with
+# unison 3, both filters and the resonator; the rolling patch: INIT with an LFO rolling the scan
+# and the secondary oscillator on):
+#   - for each span 1->N, the instructions per added voice-sample (the N-note count less the
+#     1-note count, over N - 1 voices' samples) and the same per voice and 32-sample sub-block;
+#     the spans that cross into a new group of voices (9, 17) show what a voice alone costs;
+#   - the functions that make up the added voice over the first span, instructions per added
+#     voice-sample each (its own instructions, not its callees').
 # And for a resting instance (a short note of INIT, then silence until it rests): the instructions
 # per sample of the whole callback and of the instance's own processBlock (the rest is the host's
 # layer), from two lengths of silence, so that what the note and the wait to rest cost drops out.
 #
 #   bench/whole/count.sh [BUILD_FOLDER] [PATCHES]   (default: build/release, built here in Release;
 #                                                     PATCHES: init,start,heavy,rolling,rest)
-#   KERNELS=N shows the N dearest functions (default 25); KEEP=DIR keeps the callgrind files there.
+#   SPANS=N,N,... the note counts (2 to 24; default 8,9,16,17,24); KERNELS=N shows the N dearest
+#   functions (default 25); KEEP=DIR keeps the callgrind files there.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="${1:-$ROOT/build/release}"
 PATCHES="${2:-init,start,heavy,rolling,rest}"
 KERNELS="${KERNELS:-25}"
+IFS=',' read -r -a voices <<< "${SPANS:-8,9,16,17,24}"
 
 command -v valgrind > /dev/null || { echo "count.sh: valgrind is not installed (scripts/setup.sh)" >&2; exit 1; }
 
@@ -84,10 +88,16 @@ EOF
     state="$(state_of "$patch")"
     [ -n "$state" ] || { echo "count.sh: no patch $patch" >&2; exit 2; }
     count "$state" "$WORK/voices_1.mid" "$SECONDS_HELD" "${patch}_1"
-    count "$state" "$WORK/voices_8.mid" "$SECONDS_HELD" "${patch}_8"
-    /usr/bin/env python3 - "$patch" "$OUT/${patch}_1.cg" "$OUT/${patch}_8.cg" "$((SECONDS_HELD * RATE * 7))" "$KERNELS" << 'EOF'
+    spans=()
+    for n in "${voices[@]}"; do
+        [ "$n" -ge 2 ] && [ "$n" -le 24 ] || { echo "count.sh: SPANS takes 2 to 24 notes, not $n" >&2; exit 2; }
+        count "$state" "$WORK/voices_$n.mid" "$SECONDS_HELD" "${patch}_$n"
+        spans+=("$n=$OUT/${patch}_$n.cg")
+    done
+    /usr/bin/env python3 - "$patch" "$OUT/${patch}_1.cg" "$((SECONDS_HELD * RATE))" "$KERNELS" "${spans[@]}" << 'EOF'
 import re, subprocess, sys
-patch, one, eight, voice_samples, shown = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
+patch, one, samples, shown = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+spans = [(int(a.split("=", 1)[0]), a.split("=", 1)[1]) for a in sys.argv[5:]]
 def functions(path):
     text = subprocess.run(["callgrind_annotate", "--threshold=100", path],
                           capture_output=True, text=True, check=True).stdout
@@ -100,13 +110,19 @@ def functions(path):
             own[name] = own.get(name, 0) + int(m.group(1).replace(",", ""))
     return total, own
 t1, f1 = functions(one)
-t8, f8 = functions(eight)
-per = (t8 - t1) / voice_samples
-print("%-6s %7.1f instructions per added voice-sample, %8.0f per voice and sub-block of 32" % (patch, per, per * 32))
-rows = sorted(((f8.get(k, 0) - f1.get(k, 0)) / voice_samples, k) for k in set(f1) | set(f8))
-rows.reverse()
-for cost, name in rows[:shown]:
-    if abs(cost) >= 0.05:
-        print("   %7.1f  %s" % (cost, name[:150]))
+print("%-6s one voice: %.1f instructions a sample" % (patch, t1 / samples))
+for k, (n, path) in enumerate(spans):
+    tn, fn = functions(path)
+    voice_samples = samples * (n - 1)
+    per = (tn - t1) / voice_samples
+    print("%-6s 1->%-2d %7.1f instructions per added voice-sample, %8.0f per voice and sub-block of 32"
+          % (patch, n, per, per * 32))
+    # The functions that make up the added voice, over the first span.
+    if k == 0:
+        rows = sorted(((fn.get(f, 0) - f1.get(f, 0)) / voice_samples, f) for f in set(f1) | set(fn))
+        rows.reverse()
+        for cost, name in rows[:shown]:
+            if abs(cost) >= 0.05:
+                print("   %7.1f  %s" % (cost, name[:150]))
 EOF
 done

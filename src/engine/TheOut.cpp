@@ -132,8 +132,7 @@ void TheOut::process (StereoBuffer& io, int n, int grid_phase) noexcept
     else
         limiter_counter.fetch_add (n);
 
-    dc_left.process_in_place (io.l, n);
-    dc_right.process_in_place (io.r, n);
+    DCBlocker::process_pair (dc_left, dc_right, io.l, io.r, n);
 
     if (grid_phase == 0 || ! ott_taken)
     {
@@ -159,15 +158,41 @@ void TheOut::process (StereoBuffer& io, int n, int grid_phase) noexcept
 
     gain_smoother.set_target (db_to_gain (settings.master_gain));
     bool clipped = false;
-    for (int i = 0; i < n; ++i)
+    if (gain_smoother.steps_left <= 0 && shortcuts)
     {
-        const float s = gain_smoother.next();
-        const float l = s * io.l[i];
-        const float r = s * io.r[i];
-        if (std::abs (l) > 1.0f || std::abs (r) > 1.0f)
-            clipped = true;
-        io.l[i] = soft_clip (l);
-        io.r[i] = soft_clip (r);
+        // A settled gain: the clipper leaves samples within +-1 as they are, so a block that
+        // stays within them is only scaled.
+        const float s = gain_smoother.get_target();
+        int outside = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = s * io.l[i];
+            const float r = s * io.r[i];
+            io.l[i] = l;
+            io.r[i] = r;
+            outside |= (int) ! (std::abs (l) <= 1.0f) | (int) ! (std::abs (r) <= 1.0f);
+        }
+        if (outside != 0)
+            for (int i = 0; i < n; ++i)
+            {
+                if (std::abs (io.l[i]) > 1.0f || std::abs (io.r[i]) > 1.0f)
+                    clipped = true;
+                io.l[i] = soft_clip (io.l[i]);
+                io.r[i] = soft_clip (io.r[i]);
+            }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float s = gain_smoother.next();
+            const float l = s * io.l[i];
+            const float r = s * io.r[i];
+            if (std::abs (l) > 1.0f || std::abs (r) > 1.0f)
+                clipped = true;
+            io.l[i] = soft_clip (l);
+            io.r[i] = soft_clip (r);
+        }
     }
     if (clipped)
         clip_counter.store (0);
@@ -184,6 +209,15 @@ void TheOut::process (StereoBuffer& io, int n, int grid_phase) noexcept
 
     left_meter->process (io.l, n);
     right_meter->process (io.r, n);
+}
+
+void TheOut::set_shortcuts (bool on) noexcept
+{
+    shortcuts = on;
+    limiter->shortcuts = on;
+    compressor->shortcuts = on;
+    for (auto* band : { &multiband->low, &multiband->mid, &multiband->high })
+        band->shortcuts = on;
 }
 
 int TheOut::get_latency_samples() const noexcept

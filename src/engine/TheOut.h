@@ -59,6 +59,10 @@ public:
 
     void read_parameters() noexcept;
 
+    /** Off, every stage takes its whole path on every sample, however quiet or settled: what
+        the paths that skip the work a block's levels and settings make moot are held to. */
+    void set_shortcuts (bool on) noexcept;
+
     // Within +-1 unchanged, bending to +-5/3 at +-2; not a number gives 0.
     static float soft_clip (float x) noexcept;
 
@@ -79,6 +83,7 @@ private:
     };
 
     double sample_rate = -1.0;
+    bool shortcuts = true;
     DCBlocker dc_left { 0.9999f }, dc_right { 0.9999f };
     Params params;
     bool bound = false;

@@ -2,6 +2,7 @@
 
 #include "foundation/app/Playhead.h"
 #include "foundation/app/UserMessage.h"
+#include "params/HostBoolParameter.h"
 #include "state/VoskUndoManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -35,7 +36,7 @@ public:
         of a prepared frame, it reaches the host at once. */
     virtual void set_latency_samples (int samples) = 0;
     /** The frame's bypass switch, or null when it has none. */
-    virtual juce::AudioParameterBool* get_bypass() const { return nullptr; }
+    virtual HostBoolParameter* get_bypass() const { return nullptr; }
     /** The strips' chain definitions, or null when the frame made none. */
     virtual const BlockChainDefs* get_chain_defs() const { return nullptr; }
 };

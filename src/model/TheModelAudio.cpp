@@ -43,6 +43,15 @@ void TheModel::prepare (double rate, int)
 
 void TheModel::process (juce::MidiBuffer& midi, int n)
 {
+    // All Sound Off (controller 120) silences the voices and the effects' tails at once: the
+    // switch's few milliseconds of fade, then the engine cleared, as for a change of sound.
+    for (const auto event : midi)
+        if (event.numBytes == 3 && (event.data[0] & 0xF0) == 0xB0 && event.data[1] == 120)
+        {
+            request_engine_reset();
+            break;
+        }
+
     const auto switching =
             sound_switch_audio.begin_block (engine_reset_requested.load(), synth->get_active_voice_count() == 0, n);
     if (switching.clear_engine)

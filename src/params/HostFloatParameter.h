@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 namespace tessaron
@@ -43,8 +44,17 @@ public:
 
     float getValue() const override { return value01.load (std::memory_order_relaxed); }
 
+    /** Every road a value takes into the instance ends here: the VST3 parameter changes, the
+        controller's own, setValueNotifyingHost, a restored state. A value that is not a number
+        or is infinite (a damaged project, a script's arithmetic) is refused: the parameter keeps
+        the value it holds, and the message thread tells the host so (take_refused). */
     void setValue (float new_value01) override
     {
+        if (! std::isfinite (new_value01))
+        {
+            refused.store (true, std::memory_order_relaxed);
+            return;
+        }
         const float v = juce::jlimit (0.0f, 1.0f, new_value01);
         // The plain value first: a reader that sees the new normalised value finds its plain value.
         plain.store (range.convertFrom0to1 (v), std::memory_order_relaxed);
@@ -57,6 +67,9 @@ public:
         it saw last need not read the value: it has not been stored since. */
     uint32_t change_count() const noexcept { return changes.load (std::memory_order_acquire); }
 
+    /** Whether a value was refused since the last call (any thread), and clears the mark. */
+    bool take_refused() noexcept { return refused.exchange (false, std::memory_order_relaxed); }
+
     float getDefaultValue() const override { return default01; }
     juce::String getText (float v, int length) const override { return to_text (range.convertFrom0to1 (v), length); }
     float getValueForText (const juce::String& text) const override { return range.convertTo0to1 (from_text (text)); }
@@ -68,6 +81,7 @@ private:
     std::atomic<float> value01;
     std::atomic<float> plain;
     std::atomic<uint32_t> changes { 0 };
+    std::atomic<bool> refused { false };
     std::function<juce::String (float, int)> to_text;
     std::function<float (const juce::String&)> from_text;
 };

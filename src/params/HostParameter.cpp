@@ -1,5 +1,7 @@
 #include "params/HostParameter.h"
 
+#include <cmath>
+
 namespace tessaron
 {
 
@@ -121,6 +123,10 @@ void HostParameter::parameterValueChanged (int, float new_value)
     // message thread the new value only stays in the parameter, where the editor's tick and the
     // model's timer read it.
     if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    // The framework reports the value it offered even where the parameter refused it.
+    if (! std::isfinite (new_value))
         return;
 
     _on_value01_changed.emit (new_value);

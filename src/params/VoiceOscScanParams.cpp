@@ -145,7 +145,7 @@ void define_scan_params()
     register_param (continuous (param_ids::scan_size, "Size", "SIZE", 0.02f, 4, 1, 0.5f)
                         .centered()
                         .with_group ("SCAN")
-                        .with_description ("THe size of the scanline."));
+                        .with_description ("The size of the scanline."));
     register_param (continuous (param_ids::scan_circle, "Circle", "CIRCLE", 0, 1, 0.5f, 0)
                         .with_group ("SCAN")
                         .with_description ("Bends the scanline to a circular shape."));

@@ -4,6 +4,7 @@
 #include "foundation/app/SimdCheck.h"
 #include "foundation/text/StringUtils.h"
 #include "platform/CrashHandler.h"
+#include "params/HostFloatParameter.h"
 #include "plugin/SimdSelfTest.h"
 #include "model/Model.h"
 
@@ -68,9 +69,9 @@ PluginProcessor::~PluginProcessor()
     settings.reset();
 }
 
-std::shared_ptr<juce::AudioParameterBool> PluginProcessor::create_bypass_parameter (bool default_value)
+std::shared_ptr<HostBoolParameter> PluginProcessor::create_bypass_parameter (bool default_value)
 {
-    return std::make_shared<juce::AudioParameterBool> (juce::ParameterID { "byps", 1 }, "Bypass", default_value);
+    return std::make_shared<HostBoolParameter> (juce::ParameterID { "byps", 1 }, "Bypass", default_value);
 }
 
 void PluginProcessor::prepareToPlay (double sample_rate, int max_samples_per_block)
@@ -157,7 +158,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     float* left = num_channels > 0 ? buffer.getWritePointer (0) : nullptr;
     float* right = num_channels > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    const bool active = bypass == nullptr || static_cast<const juce::AudioProcessorParameter&> (*bypass).getValue() < 0.5f;
+    const bool active = bypass == nullptr || ! bypass->get();
 
     // Hosts do not all clear the output before the call: a bypassed or partly unrendered block
     // must still leave silence behind.
@@ -270,6 +271,25 @@ void PluginProcessor::timerCallback()
 
     if (! report_while_processing)
         report_latency_from_timer();
+
+    announce_refused_values();
+}
+
+void PluginProcessor::announce_refused_values()
+{
+    // A refusal happens inside the framework's own change call, which drops any report made
+    // from within it: the kept value goes out here, outside it, on the message thread, where the
+    // framework's controller hands it to the host as the parameter's value.
+    for (auto* parameter : getParameters())
+    {
+        bool refused = false;
+        if (auto* p = dynamic_cast<HostFloatParameter*> (parameter))
+            refused = p->take_refused();
+        else if (auto* b = dynamic_cast<HostBoolParameter*> (parameter))
+            refused = b->take_refused();
+        if (refused)
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    }
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layout) const

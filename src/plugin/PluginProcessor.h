@@ -77,7 +77,7 @@ public:
     virtual juce::AudioProcessorEditor* create_ui() = 0;
     virtual std::shared_ptr<Model> get_model() = 0;
 
-    static std::shared_ptr<juce::AudioParameterBool> create_bypass_parameter (bool default_value);
+    static std::shared_ptr<HostBoolParameter> create_bypass_parameter (bool default_value);
 
     // What the model reads of its frame.
     juce::AudioProcessor& get_audio_processor() override { return *this; }
@@ -90,10 +90,14 @@ public:
     std::shared_ptr<UserMessage> get_user_message() const override { return user_message; }
     juce::PropertiesFile* get_settings() const override { return settings.get(); }
     void set_latency_samples (int samples) override;
-    juce::AudioParameterBool* get_bypass() const override { return bypass.get(); }
+    HostBoolParameter* get_bypass() const override { return bypass.get(); }
 
     void report_latency();
     void report_latency_from_timer();
+    /** Tells the host the value each parameter kept where it refused one that was not finite:
+        the host's own copy then reads the value the instance plays, not the one it offered.
+        Message thread. */
+    void announce_refused_values();
 
     juce::SharedResourcePointer<ReleasePool> release_pool;
     std::unique_ptr<juce::PropertiesFile> settings;
@@ -107,7 +111,7 @@ public:
     juce::MidiBuffer chunk_midi;
     // Events of a block without samples, played at the start of the next block.
     juce::MidiBuffer carried_midi;
-    std::shared_ptr<juce::AudioParameterBool> bypass;
+    std::shared_ptr<HostBoolParameter> bypass;
     std::atomic<int> open_editor_count { 0 };
     std::atomic<int> _latency_samples { 0 };
     int reported_latency = 0;

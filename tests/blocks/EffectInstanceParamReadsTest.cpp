@@ -98,4 +98,23 @@ TEST_F (EffectInstanceParamReads, EachStripParameterMovesItsOwnBlocksValue)
     });
 }
 
+// Every effect type's engine binds its parameters by names its own table holds: made as the strip
+// makes them, each block's engine built, no name was missed, in this build type as in any other;
+// and a misspelt name is counted (so that the count would tell).
+TEST_F (EffectInstanceParamReads, EveryEngineBindsNamesItsTableHolds)
+{
+    const auto& def = *test_chain_defs().fx1;
+    const int before = BlockWithParams::misnamed_lookups();
+    std::vector<std::shared_ptr<VoiceBlock>> blocks;
+    for (const auto& make : def.factories)
+    {
+        blocks.push_back (make (-1, context));
+        blocks.back()->create_engine();
+        EXPECT_EQ (BlockWithParams::misnamed_lookups(), before) << blocks.back()->type_id;
+    }
+    ASSERT_FALSE (blocks.empty());
+    EXPECT_EQ (blocks.front()->param_named ("Wett"), nullptr);
+    EXPECT_EQ (BlockWithParams::misnamed_lookups(), before + 1);
+}
+
 } // namespace tessaron::test

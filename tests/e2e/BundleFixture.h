@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tessaron::test
 {
 
@@ -24,6 +26,16 @@ inline juce::AudioProcessorParameter* find_by_name (juce::AudioPluginInstance& i
         if (parameter->getName (1024) == name)
             return parameter;
     return nullptr;
+}
+
+/** Whether every sample of every channel is a finite number. */
+inline bool all_finite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+    return true;
 }
 
 } // namespace tessaron::test

@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace tessaron
 {
@@ -59,6 +63,110 @@ struct OutRig
 
     void run (std::vector<float>& l, std::vector<float>& r) { test::run_stereo (l, r, [this] (StereoBuffer& io, int n) { out.process (io, n); }); }
 };
+
+// The section's settings for a run, beside the host block it is cut into.
+struct ShortcutCase
+{
+    const char* name;
+    double rate;
+    float master_gain, out_comp, out_ott;
+    bool limiter, minus_6db;
+};
+
+class OutShortcuts : public ::testing::TestWithParam<ShortcutCase>
+{
+};
+
+// Both channels swept slowly from near silence to far over full scale and back, the right one
+// 7 dB under the left and at another pitch, with stretches of silence and of a held level, so
+// that every stage's signal crosses its curve's edges slowly, rests at them and leaves them.
+void sweep_signal (std::vector<float>& l, std::vector<float>& r, double rate)
+{
+    const size_t n = (size_t) (3.0 * rate);
+    l.assign (n, 0.0f);
+    r.assign (n, 0.0f);
+    const double pi = 3.14159265358979;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double t = (double) i / rate;
+        // -90 dB up to +15 dB over the first 1.2 s, back down by 2.4 s, then silence, then a
+        // held -9 dB.
+        double db = t < 1.2 ? -90.0 + 87.5 * t : (t < 2.4 ? 15.0 - 87.5 * (t - 1.2) : -300.0);
+        if (t >= 2.6)
+            db = -9.0;
+        const double a = std::pow (10.0, db / 20.0);
+        l[i] = (float) (a * std::sin (2.0 * pi * 110.0 * t));
+        r[i] = (float) (0.45 * a * std::sin (2.0 * pi * 173.0 * t + 1.0));
+    }
+}
+
+TEST_P (OutShortcuts, GiveTheWholePathsSamples)
+{
+    const auto c = GetParam();
+    TheOut whole, quick;
+    for (auto* out : { &whole, &quick })
+    {
+        out->settings.master_gain = c.master_gain;
+        out->settings.out_comp = c.out_comp;
+        out->settings.out_ott = c.out_ott;
+        out->settings.limiter_on = c.limiter;
+        out->settings.minus_6db = c.minus_6db;
+        out->prepare (c.rate);
+    }
+    whole.set_shortcuts (false);
+
+    std::vector<float> l, r;
+    sweep_signal (l, r, c.rate);
+    auto ql = l, qr = r;
+    // Host blocks of changing lengths, the multiband amount and the gain moved twice on the way.
+    const int lengths[] = { 32, 32, 7, 25, 32, 64, 1, 31 };
+    int phase = 0;
+    size_t done = 0;
+    for (int k = 0; done < l.size(); ++k)
+    {
+        const int len = (int) std::min<size_t> ((size_t) lengths[k % 8], l.size() - done);
+        if (done >= l.size() / 3 && done < l.size() / 3 + (size_t) len)
+            for (auto* out : { &whole, &quick })
+            {
+                out->settings.out_ott = 0.5f * c.out_ott - 0.3f;
+                out->settings.out_comp = 1.0f - c.out_comp;
+                out->settings.master_gain = c.master_gain - 4.0f;
+            }
+        for (int start = 0; start < len;)
+        {
+            const int m = std::min (len - start, kSubBlockSize - phase);
+            auto a = StereoBuffer::view (l.data() + done + (size_t) start, r.data() + done + (size_t) start, m);
+            auto b = StereoBuffer::view (ql.data() + done + (size_t) start, qr.data() + done + (size_t) start, m);
+            whole.process (a, m, phase);
+            quick.process (b, m, phase);
+            phase = (phase + m) % kSubBlockSize;
+            start += m;
+        }
+        done += (size_t) len;
+    }
+
+    float worst = 0.0f;
+    size_t where = 0;
+    for (size_t i = 0; i < l.size(); ++i)
+        for (float d : { std::abs (l[i] - ql[i]), std::abs (r[i] - qr[i]) })
+            if (! (d <= worst))
+            {
+                worst = d;
+                where = i;
+            }
+    EXPECT_LE (worst, 1.0e-6f) << "at " << (double) where / c.rate << " s";
+    EXPECT_EQ (whole.get_indicator(), quick.get_indicator());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Settings, OutShortcuts,
+    ::testing::Values (ShortcutCase { "Defaults48k", 48000.0, 0.0f, 0.0f, 0.0f, true, false },
+                       ShortcutCase { "Defaults44k", 44100.0, 0.0f, 0.0f, 0.0f, true, false },
+                       ShortcutCase { "Defaults96k", 96000.0, 0.0f, 0.0f, 0.0f, true, false },
+                       ShortcutCase { "BothCompressorsTrimmed48k", 48000.0, 0.0f, 0.5f, 0.5f, true, true },
+                       ShortcutCase { "UpwardAndLoud96k", 96000.0, 6.0f, 0.9f, -0.9f, true, false },
+                       ShortcutCase { "NoLimiterClipping44k", 44100.0, 12.0f, 0.2f, 0.9f, false, true }),
+    [] (const ::testing::TestParamInfo<ShortcutCase>& info) { return std::string (info.param.name); });
 
 TEST (TheOut, NanAndHugeSamplesLeaveAsZero)
 {
@@ -143,33 +251,47 @@ INSTANTIATE_TEST_SUITE_P (Rates, OutLatency,
                                              OutLatencyCase { 48000.0, false, 48 }, OutLatencyCase { 48000.0, true, 96 }));
 
 // The section's DC blockers keep their cutoff in Hz: a signal standing off zero that stops leaves a
-// tail the same time long at every rate (at 48 kHz 1.6 s to -80 dB from a quarter of full scale).
-// Kept per sample, it lasted six times as long at 8 kHz and a quarter as long at 192 kHz.
+// tail the same time long at every rate (at 48 kHz 1.6 s to -80 dB from a quarter of full scale),
+// on each channel. Kept per sample, it lasted six times as long at 8 kHz and a quarter as long at
+// 192 kHz.
 class OutTail : public ::testing::TestWithParam<double>
 {
 };
 
-double out_tail_seconds (double rate)
+/** The seconds each channel's tail lasts after a signal off zero stops: the left's offset above
+    zero, the right's below, so that a channel taking the other's path shows. */
+std::array<double, 2> out_tail_seconds (double rate)
 {
     OutRig rig (rate);
     const int loud = (int) (0.5 * rate), n = (int) (6.0 * rate);
-    std::vector<float> l ((size_t) n, 0.0f);
+    std::vector<float> l ((size_t) n, 0.0f), r ((size_t) n, 0.0f);
     for (int i = 0; i < loud; ++i)
-        l[(size_t) i] = 0.25f + 0.1f * (float) std::sin (2.0 * M_PI * 220.0 * i / rate);
-    auto r = l;
+    {
+        const float tone = 0.1f * (float) std::sin (2.0 * M_PI * 220.0 * i / rate);
+        l[(size_t) i] = 0.25f + tone;
+        r[(size_t) i] = -0.25f - tone;
+    }
     rig.run (l, r);
-    int last = loud;
-    for (int i = loud; i < n; ++i)
-        if (std::abs (l[(size_t) i]) > 1.0e-4f)
-            last = i;
-    return (double) (last - loud) / rate;
+    std::array<double, 2> tails {};
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto& x = ch == 0 ? l : r;
+        int last = loud;
+        for (int i = loud; i < n; ++i)
+            if (std::abs (x[(size_t) i]) > 1.0e-4f)
+                last = i;
+        tails[(size_t) ch] = (double) (last - loud) / rate;
+    }
+    return tails;
 }
 
 TEST_P (OutTail, ASignalOffZeroLeavesTheSameTailAtEveryRate)
 {
-    const double at_reference = out_tail_seconds (48000.0);
+    const double at_reference = out_tail_seconds (48000.0)[0];
     EXPECT_NEAR (at_reference, 1.6, 0.1);
-    EXPECT_NEAR (out_tail_seconds (GetParam()), at_reference, 0.02 * at_reference);
+    const auto tails = out_tail_seconds (GetParam());
+    EXPECT_NEAR (tails[0], at_reference, 0.02 * at_reference) << "left";
+    EXPECT_NEAR (tails[1], at_reference, 0.02 * at_reference) << "right";
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, OutTail, ::testing::Values (8000.0, 44100.0, 192000.0));

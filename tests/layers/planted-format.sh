@@ -2,7 +2,8 @@
 # The format check judges what a change adds and nothing else: tried on a small planted checkout
 # whose committed lines are out of style, a change in style passes, a change out of style fails,
 # and so does a new file out of style that git does not track yet; lines a change only deletes
-# leave the lines beside them unjudged.
+# leave the lines beside them unjudged. Judged whole (--all), the tree fails on the old line out of
+# style and passes once --fix has written every file in the style.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -22,10 +23,10 @@ printf 'int one()   { return 1; }\nint two()   { return 2; }\nint three() { retu
 git add . && git commit -qm base
 
 fail=0
-expect () # expected-rc what
+expect () # expected-rc what [option]
 {
     local rc=0
-    REPO="$WORK" bash "$CHECK" >"$WORK/out" 2>&1 || rc=$?
+    REPO="$WORK" bash "$CHECK" ${3:-} >"$WORK/out" 2>&1 || rc=$?
     if [ "$rc" -ne "$1" ]; then
         echo "planted-format: $2: exit $rc, expected $1"; cat "$WORK/out"; fail=1
     fi
@@ -44,5 +45,10 @@ expect 0 "a line deleted from a table out of style"
 git checkout -q c.cpp
 printf 'int h(int a){return a;}\n' > b.cpp
 expect 1 "a new untracked file out of style"
+
+rm b.cpp
+expect 1 "the whole tree, committed lines out of style" --all
+REPO="$WORK" bash "$CHECK" --fix > /dev/null
+expect 0 "the whole tree once written in the style" --all
 
 exit $fail

@@ -244,3 +244,59 @@ TEST_F (SourcesModel, UniversalSlotPlaysItsLfoAndRandomKinds)
         process ({ juce::MidiMessage::noteOff (1, 60) }, 10);
     }
 }
+
+namespace
+{
+
+/** A point of a per-voice envelope's curve over a held note: from `at` seconds the voice's
+    offset lies within [low, high]. */
+struct CurvePoint
+{
+    double at;
+    float low, high;
+};
+
+} // namespace
+
+// A universal slot's envelope moves each voice's modulation on over the whole held note, cell by
+// cell: it rises through its 0.1 s attack, falls through its decay and holds its sustain of a half
+// for as long as the key is held.
+TEST_F (SourcesModel, AVoicesEnvelopeFollowsItsCurveOverAHeldNote)
+{
+    param ("uni2_type")->set_choice_index (ModSrcUniversal::kind_env);
+    param ("mono_mode")->set_value01 (0.0f);
+    param ("z11_UNI_2_pause")->set_value01 (0.0f);
+    param ("z01_ADSR_02_A")->set_value (0.1f);
+    param ("z01_ADSR_02_D")->set_value (0.2f);
+    param ("z01_ADSR_02_S")->set_value (0.5f);
+    modulate ("UNI_2", "fil_cutoff_a", 1.0f);
+
+    process ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) });
+    auto& synth = *model().synth;
+    int voice = -1;
+    for (int v = 0; v < synth.get_voice_count(); ++v)
+        if (synth.is_voice_active (v))
+            voice = v;
+    ASSERT_GE (voice, 0);
+
+    // The voice's offset after each cell, one second of the held note.
+    std::vector<float> curve;
+    for (int cell = 1; cell < 1500; ++cell)
+    {
+        process();
+        curve.push_back (param ("fil_cutoff_a")->offsets.get_voice_offset (voice));
+    }
+    const auto at = [&curve] (double seconds) { return curve[(size_t) std::lround (seconds * 48000.0 / 32.0) - 1]; };
+
+    for (const auto& p : { CurvePoint { 0.01, 0.02f, 0.3f }, CurvePoint { 0.05, 0.2f, 0.8f }, CurvePoint { 0.1, 0.9f, 1.0f },
+                           CurvePoint { 0.2, 0.5f, 0.9f }, CurvePoint { 0.6, 0.48f, 0.52f }, CurvePoint { 0.99, 0.49f, 0.51f } })
+    {
+        EXPECT_GE (at (p.at), p.low) << "at " << p.at << " s";
+        EXPECT_LE (at (p.at), p.high) << "at " << p.at << " s";
+    }
+    // The attack rises cell by cell (to 0.09 s), the decay falls (from 0.12 s to 0.3 s).
+    for (size_t cell = 8; cell < 135; ++cell)
+        ASSERT_GT (curve[cell + 1], curve[cell]) << "cell " << cell;
+    for (size_t cell = 180; cell < 450; ++cell)
+        ASSERT_LE (curve[cell + 1], curve[cell]) << "cell " << cell;
+}

@@ -346,3 +346,26 @@ TEST (WavetableBuildSwitch, TheSwitchIsReleasedWithTheTableUnlessANewChangeHolds
         EXPECT_EQ (rig.closed.load(), 1);
     }
 }
+
+// A build that a table ready at once superseded runs on to its end (nothing stops it: no newer
+// build came to its thread) and is then dropped: the newer table stays in the slot, and the
+// switch is released once, by the newer table.
+TEST (WavetableBuildSwitch, ASupersededBuildRunToItsEndLeavesTheNewerTable)
+{
+    const auto table = stored_table ("Slow", 256, 1.0f);
+    const int before = thread_count();
+    BuildRig rig;
+    rig.build->build (table);
+    ASSERT_TRUE (rig.build->close_when_built());
+    rig.build->publish (std::make_shared<TessaronWaveTable> (stored_table ("Quick", 2, 1.0f)));
+    ASSERT_GT (thread_count(), before) << "the old build ended before the newer table came: nothing was superseded";
+
+    // The build's thread ends once its job returned.
+    for (int waited = 0; thread_count() > before && waited < 20000; waited += 5)
+        juce::Thread::sleep (5);
+    ASSERT_EQ (thread_count(), before) << "the superseded build is still running";
+
+    EXPECT_EQ (rig.slot_name(), "Quick");
+    EXPECT_EQ (rig.closed.load(), 1);
+    EXPECT_FALSE (rig.build->is_building());
+}

@@ -136,7 +136,7 @@ inline const std::vector<ParamRow> scan_rows {
     { "wrap_y", "Wrap Y", "WRAP Y", 0.0f, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f, -1, "", { "OFF", "ON" }, false, false, false, "SCAN",
       "When active the vertical position of the scanline will be wrapped around." },
     { "scan_size", "Size", "SIZE", 0.02f, 4.0f, 0.0f, 1.0f, 0.5f, 1.0f, 2, "", {}, true, true, true, "SCAN",
-      "THe size of the scanline." },
+      "The size of the scanline." },
     { "scan_circle", "Circle", "CIRCLE", 0.0f, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f, 2, "", {}, true, true, false, "SCAN",
       "Bends the scanline to a circular shape." },
     { "sync_sine", "Mask Phase Jumps", "MODE", 0.0f, 1.0f, 0.0f, 0.5f, 0.0f, 0.0f, -1, "", { "OFF", "ON" }, false, false, false, "SCAN",

@@ -204,6 +204,19 @@ Spectrum random_keyframes (std::uint64_t seed, int keyframes, const std::functio
     return blend_path (path, x);
 }
 
+/** A chord in one cycle: each of its notes a harmonic of a pitch below its root (4, 5, 6 is the
+    major triad two octaves above it), sounding with its own overtones, whose slope goes from
+    steep (each note near a sine) to a saw's as x rises. */
+Spectrum chord (const std::vector<int>& notes, double x)
+{
+    const double slope = lerp (3.0, 1.0, x);
+    Spectrum s = silence();
+    for (const int note : notes)
+        for (int k = 1; k * note <= highest_harmonic; ++k)
+            s[(size_t) (k * note)] += std::complex<double> (0.0, -std::pow ((double) k, -slope) / (double) notes.size());
+    return s;
+}
+
 } // namespace
 
 const std::vector<WavetableRecipe>& wavetable_recipes()
@@ -245,9 +258,10 @@ const std::vector<WavetableRecipe>& wavetable_recipes()
         { "Additive", "Glass Partials", 64, [] (double x)
           {
               // The bending modes of a thin ring (a glass's rim), on harmonics of an eighth of
-              // its lowest mode: a soft strike grows into a hard one.
-              return partials ({ { 8, 1.0, 0.0 }, { 23, 0.6, -0.8 }, { 43, 0.4, -1.4 }, { 70, 0.25, -2.0 },
-                                 { 103, 0.16, -2.6 }, { 142, 0.1, -3.2 } }, x);
+              // its lowest mode: a soft strike, the lowest mode nearly alone, grows into a hard
+              // one whose upper modes ring over it.
+              return partials ({ { 8, 1.0, 0.0 }, { 23, 0.25, -2.2 }, { 43, 0.12, -3.2 }, { 70, 0.06, -4.0 },
+                                 { 103, 0.035, -4.6 }, { 142, 0.02, -5.2 } }, x);
           } },
         { "Additive", "Harmonic Peak Sweep", 64, [] (double x)
           {
@@ -293,11 +307,16 @@ const std::vector<WavetableRecipe>& wavetable_recipes()
               return voice (110.0, formants, -6.0);
           } },
 
+        //=== Chords: a whole chord from one key ===============================================
+        { "Chords", "Major Triad", 64, [] (double x) { return chord ({ 4, 5, 6 }, x); } },
+        { "Chords", "Major Seventh", 64, [] (double x) { return chord ({ 8, 10, 12, 15 }, x); } },
+        { "Chords", "Open Fifths", 64, [] (double x) { return chord ({ 4, 6, 8, 12 }, x); } },
+
         //=== FM: index and ratio sweeps ========================================================
         { "FM", "FM 1 to 1 Index", 64, [] (double x) { return fm (1, 1, lerp (0.0, 6.0, x)); } },
         { "FM", "FM 1 to 2 Index", 64, [] (double x) { return fm (1, 2, lerp (0.0, 5.0, x)); } },
         { "FM", "FM 1 to 3 Index", 64, [] (double x) { return fm (1, 3, lerp (0.0, 5.0, x)); } },
-        { "FM", "FM 2 to 1 Index", 64, [] (double x) { return fm (2, 1, lerp (0.0, 5.0, x)); } },
+        { "FM", "FM 2 to 1 Index", 64, [] (double x) { return fm (2, 1, sweep (0.3, 9.0, x)); } },
         { "FM", "FM 1 to 7 Bright", 64, [] (double x) { return fm (1, 7, lerp (0.0, 4.0, x)); } },
         { "FM", "FM Ratio Sweep", 64, [] (double x)
           {
@@ -402,8 +421,10 @@ const std::vector<WavetableRecipe>& wavetable_recipes()
           } },
         { "Phase and Fold", "Soft Clip Drive", 64, [] (double x)
           {
+              // Driven off centre, as a tube is: the clip flattens one half-wave before the other,
+              // so even harmonics grow beside the odd ones.
               const double g = sweep (0.5, 24.0, x);
-              return sampled ([g] (double t) { return std::tanh (g * std::sin (2.0 * pi * t)); });
+              return sampled ([g] (double t) { return std::tanh (g * std::sin (2.0 * pi * t) + 0.6) - std::tanh (0.6); });
           } },
 
         //=== Digital: bit and sample reduction, sharp spectra ===================================
@@ -537,7 +558,8 @@ const std::vector<WavetableRecipe>& wavetable_recipes()
           } },
         { "Noise and Texture", "Grit", 64, [] (double x)
           {
-              return random_phases ([x] (int h) { return 1.0 / h + (h > 150 ? x * 0.06 : 0.0); }, 109);
+              // Noise rises over the saw's top from the 24th harmonic up, where it is heard.
+              return random_phases ([x] (int h) { return 1.0 / h + (h > 24 ? x * 0.06 : 0.0); }, 109);
           } },
     };
     return recipes;

@@ -4,6 +4,7 @@
 #include "state/StateIds.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace tessaron
@@ -86,6 +87,11 @@ std::shared_ptr<PluginParam> BlockWithParams::find_param (const juce::String& sp
     return {};
 }
 
+namespace
+{
+std::atomic<int> misnamed { 0 };
+} // namespace
+
 std::shared_ptr<PluginParam> BlockWithParams::param_named (const juce::String& generic_id) const
 {
     // Every specific id ends in "_<instance id>_<generic id>" (make_block_param_id).
@@ -96,10 +102,15 @@ std::shared_ptr<PluginParam> BlockWithParams::param_named (const juce::String& g
             return p;
 
     const auto table = get_param_defs();
-    jassert (std::any_of (table.begin(), table.end(), [&] (const ParamSpec& spec) { return spec.id == generic_id; }));
-    juce::ignoreUnused (table);
+    if (std::none_of (table.begin(), table.end(), [&] (const ParamSpec& spec) { return spec.id == generic_id; }))
+    {
+        misnamed.fetch_add (1, std::memory_order_relaxed);
+        jassertfalse;
+    }
     return {};
 }
+
+int BlockWithParams::misnamed_lookups() noexcept { return misnamed.load (std::memory_order_relaxed); }
 
 bool BlockWithParams::is_on_param_on() const
 {

@@ -76,6 +76,9 @@ public:
         position, so that reordering a table cannot hand one parameter's value to another's field.
         A name the type's table lacks is a programming error (message thread). */
     std::shared_ptr<PluginParam> param_named (const juce::String& generic_id) const;
+    /** How many times param_named was asked, in this process, for a name its type's table lacks
+        (in every build type: the tests hold it at 0). */
+    static int misnamed_lookups() noexcept;
     std::shared_ptr<PluginParam> get_switch_param (int i) const;
     juce::String get_switch_param_id (int i) const;
     int get_switch_value (int i) const;

@@ -59,6 +59,8 @@ public:
     virtual void release_voice (int /*voice*/) {}
     /** Builds the block's engine; the chain calls it once, when it adopts the block. */
     virtual void create_engine() {}
+    /** Components the module widget adds to its kit beyond the layout's: no block of the product adds
+        any; the design gallery's test blocks add their stand-ins here. */
     virtual void add_extra_widgets (UiKit& /*kit*/, juce::Component& /*parent*/) {}
     /** The module widget's page builds the block's panel parts (message thread). */
     virtual void build_panel (BlockPanel& /*panel*/) {}

@@ -143,6 +143,22 @@ float Compressor::reduction_db (float over, float r, float w) noexcept
     return over > 0.0f ? over - over / r : 0.0f;
 }
 
+float Compressor::quiet_level_below (float t, float w) noexcept
+{
+    if (t != quiet.threshold || w != quiet.knee)
+    {
+        quiet.threshold = t;
+        quiet.knee = w;
+        // reduction_db is 0 up to the edge of its knee (its threshold without one); levels are
+        // floored at -100 dB, so an edge at the floor or below is never shown to be clear of it.
+        const double edge_db = (double) t - (w > 0.0f ? 0.5 * (double) w : 0.0) - 0.05;
+        quiet.level = std::isfinite (edge_db) && edge_db > -99.0 && edge_db < 200.0
+                          ? (float) std::pow (10.0, edge_db / 20.0)
+                          : -1.0f;
+    }
+    return quiet.level;
+}
+
 void Compressor::process (float* left, float* right, int n) noexcept
 {
     // Chunks of a sub-block: the analytic pairs and the level conversions run over arrays, the
@@ -174,6 +190,45 @@ void Compressor::process (float* left, float* right, int n) noexcept
         }
         for (int i = 0; i < m; ++i)
             level[i] = detector.processSample (0, level[i]);
+
+        // Settled curve settings: below the curve's edge (held back from it by more than the fast
+        // logarithm errs) no reduction is computed, and the make-up is the same throughout.
+        if (shortcuts && ! hold_ceiling && threshold.steps_left <= 0 && ratio.steps_left <= 0 && knee.steps_left <= 0)
+        {
+            const float t = threshold.get_target(), ratio_now = ratio.get_target(), w = knee.get_target();
+            const float quiet = quiet_level_below (t, w);
+            if (automatic_makeup && (t != makeup_threshold || ratio_now != makeup_ratio))
+            {
+                makeup_threshold = t;
+                makeup_ratio = ratio_now;
+                makeup_db = makeup_for (t, ratio_now);
+                makeup_gain = curve_db_to_gain (makeup_db);
+            }
+            const float after = automatic_makeup ? makeup_gain : 1.0f;
+            for (int i = 0; i < m; ++i)
+            {
+                float g = 1.0f;
+                if (! (level[i] < quiet))
+                {
+                    const float db = level[i] > 0.0f ? std::max (-100.0f, fast_gain_to_db (level[i])) : -100.0f;
+                    const float reduction = reduction_db (db - t, ratio_now, w);
+                    g = reduction == 0.0f ? 1.0f : curve_db_to_gain (-reduction);
+                }
+                ring_left.push (l[i]);
+                ring_right.push (r[i]);
+                float outL = ring_left.pop() * g;
+                float outR = ring_right.pop() * g;
+                if (automatic_makeup)
+                {
+                    outL *= after;
+                    outR *= after;
+                }
+                l[i] = outL;
+                r[i] = outR;
+            }
+            continue;
+        }
+
         for (int i = 0; i < m; ++i)
             level[i] = level[i] > 0.0f ? std::max (-100.0f, fast_gain_to_db (level[i])) : -100.0f;
 

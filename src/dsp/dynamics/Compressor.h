@@ -70,8 +70,17 @@ public:
     static float reduction_db (float over, float ratio, float kneeDb) noexcept;
     static float makeup_for (float thresholdDb, float ratio) noexcept;
 
+    // Off, every sample takes the whole gain computer (what the shortcut is held to).
+    bool shortcuts = true;
+
 private:
     int samples_for_ms (float ms) const noexcept;
+    // The detector level below which settled settings `t`, `w` reduce nothing (negative: none).
+    float quiet_level_below (float t, float w) noexcept;
+    struct Quiet
+    {
+        float threshold = std::numeric_limits<float>::quiet_NaN(), knee = 0.0f, level = -1.0f;
+    } quiet;
     void rebuild_rings (int capacity);
 
     HilbertTransformer hilbert, hilbert_right;

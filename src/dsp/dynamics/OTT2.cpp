@@ -51,6 +51,32 @@ void OTT2Band::reset() noexcept
     ring_right.clear();
 }
 
+bool OTT2Band::update_bounds (float a) noexcept
+{
+    if (a != bounds.amount || knee_db != bounds.knee || threshold_scale_db != bounds.threshold_scale)
+    {
+        bounds.amount = a;
+        bounds.knee = knee_db;
+        bounds.threshold_scale = threshold_scale_db;
+        bounds.usable = std::isfinite (a) && std::isfinite (threshold_scale_db) && knee_db >= 0.0f && knee_db < 1000.0f;
+        const double w = (double) knee_db, margin_db = 0.05;
+        // Levels are floored at -120 dB. The upward curve is 0 while -120 - level - 120 a lies
+        // below -w / 2: for every level when that edge lies below the floor, else for levels above it.
+        const double input_db = 0.5 * w - 120.0 - 120.0 * (double) a + margin_db;
+        bounds.input = input_db < -120.0 ? -1.0f
+                       : input_db > -119.0 ? (float) std::pow (10.0, input_db / 20.0)
+                                           : std::numeric_limits<float>::infinity();
+        // The downward curve is 0 while the detector path's level lies below t - w / 2; that
+        // path is 2 soft_clip_sine (u x / 2), at most 3 pi / 4 u |x|. An edge at the floor or
+        // below is never shown to be clear of it.
+        const double detector_db = (double) threshold_scale_db * (double) a - 0.5 * w - margin_db;
+        bounds.detector = detector_db > -119.0 && detector_db < 200.0
+                              ? (float) (std::pow (10.0, detector_db / 20.0) / (2.35619449 * 1.0001))
+                              : -1.0f;
+    }
+    return bounds.usable;
+}
+
 void OTT2Band::process (StereoBuffer& io, int n) noexcept
 {
     const double r = sample_rate;
@@ -72,8 +98,10 @@ void OTT2Band::process (StereoBuffer& io, int n) noexcept
         float* l = left + start;
         float* r = right + start;
 
-        for (int i = 0; i < m; ++i)
-            in_db[i] = level_db (l[i], r[i]);
+        const bool settled = amount.steps_left <= 0 && shortcuts && update_bounds (amount.get_target());
+        if (! settled)
+            for (int i = 0; i < m; ++i)
+                in_db[i] = level_db (l[i], r[i]);
         for (int i = 0; i < m; ++i)
         {
             ring_left.push (l[i]);
@@ -82,27 +110,68 @@ void OTT2Band::process (StereoBuffer& io, int n) noexcept
             dr[i] = ring_right.pop();
         }
 
-        for (int i = 0; i < m; ++i)
+        // A settled amount, with bounds that say where a stage's curve is flat at 0: the chunk
+        // then takes the levels' logarithms and the detector path only where a bound fails.
+        // The bounds stand back from the curves' edges by more than the fast logarithm and
+        // exponential err, so every value computed is the one the whole path computes.
+        if (settled)
         {
-            const float a = amount.next();
-
-            // Upward stage: boosts quiet material, but only on the detector path.
-            const float v = -120.0f - in_db[i];
-            const float boost = knee_curve (v - 120.0f * a, w, 0.95f);
-            e = (1.0f - (boost > e ? uA : uB)) * boost + (boost > e ? uA : uB) * e;
-            if (boost_limit)
-                e = std::min (e, 30.0f);
-            const float u = fast_db_to_gain (e);
-            const float upL = 2.0f * soft_clip_sine (0.5f * u * dl[i]);
-            const float upR = 2.0f * soft_clip_sine (0.5f * u * dr[i]);
-
-            // Downward stage on the upward stage's output, sharing the envelope.
+            float loud[kSubBlockSize], delayed[kSubBlockSize];
+            for (int i = 0; i < m; ++i)
+                loud[i] = std::max (std::abs (l[i]), std::abs (r[i]));
+            for (int i = 0; i < m; ++i)
+                delayed[i] = std::max (std::abs (dl[i]), std::abs (dr[i]));
+            const float a = amount.get_target();
             const float t = threshold_scale_db * a;
             const float makeup = std::max (0.0f, -t / ratio - 2.0f);
-            const float reduction = knee_curve (level_db (upL, upR) - t, w, slope);
-            const float c = reduction > e ? dA : dB;
-            e = (1.0f - c) * reduction + c * e;
-            gain_db[i] = e + makeup;
+            for (int i = 0; i < m; ++i)
+            {
+                // Above the bound the input's level keeps the upward curve at 0.
+                const float boost = loud[i] > bounds.input
+                                        ? 0.0f
+                                        : knee_curve (-120.0f - level_db (l[i], r[i]) - 120.0f * a, w, 0.95f);
+                e = (1.0f - (boost > e ? uA : uB)) * boost + (boost > e ? uA : uB) * e;
+                if (boost_limit)
+                    e = std::min (e, 30.0f);
+                // At or below 0 dB the detector's gain is at most 1 (to the exponential's error).
+                const float u_bound = e > 0.0f ? fast_db_to_gain (e) : 1.000001f;
+                float reduction = 0.0f;
+                if (! (u_bound * delayed[i] < bounds.detector))
+                {
+                    const float u = fast_db_to_gain (e);
+                    const float upL = 2.0f * soft_clip_sine (0.5f * u * dl[i]);
+                    const float upR = 2.0f * soft_clip_sine (0.5f * u * dr[i]);
+                    reduction = knee_curve (level_db (upL, upR) - t, w, slope);
+                }
+                const float c = reduction > e ? dA : dB;
+                e = (1.0f - c) * reduction + c * e;
+                gain_db[i] = e + makeup;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                const float a = amount.next();
+
+                // Upward stage: boosts quiet material, but only on the detector path.
+                const float v = -120.0f - in_db[i];
+                const float boost = knee_curve (v - 120.0f * a, w, 0.95f);
+                e = (1.0f - (boost > e ? uA : uB)) * boost + (boost > e ? uA : uB) * e;
+                if (boost_limit)
+                    e = std::min (e, 30.0f);
+                const float u = fast_db_to_gain (e);
+                const float upL = 2.0f * soft_clip_sine (0.5f * u * dl[i]);
+                const float upR = 2.0f * soft_clip_sine (0.5f * u * dr[i]);
+
+                // Downward stage on the upward stage's output, sharing the envelope.
+                const float t = threshold_scale_db * a;
+                const float makeup = std::max (0.0f, -t / ratio - 2.0f);
+                const float reduction = knee_curve (level_db (upL, upR) - t, w, slope);
+                const float c = reduction > e ? dA : dB;
+                e = (1.0f - c) * reduction + c * e;
+                gain_db[i] = e + makeup;
+            }
         }
 
         for (int i = 0; i < m; ++i)

@@ -6,6 +6,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <limits>
+
 namespace tessaron
 {
 
@@ -35,6 +37,20 @@ public:
     float up_release_ms = 1.0f;
     float lookahead_ms = 1.0f;
     bool boost_limit = false;
+    // Off, every sample takes the whole path (what the shortcuts are held to).
+    bool shortcuts = true;
+
+private:
+    // Whether a settled amount `a` allows the bounds, which it brings up to date.
+    bool update_bounds (float a) noexcept;
+    // Amplitudes below which a curve is flat at 0: the input's for the upward stage, the
+    // delayed input's times the detector gain for the downward stage.
+    struct Bounds
+    {
+        float amount = std::numeric_limits<float>::quiet_NaN(), knee = 0.0f, threshold_scale = 0.0f;
+        float input = 0.0f, detector = 0.0f;
+        bool usable = false;
+    } bounds;
 };
 
 // Three-band upward and downward compressor with Linkwitz-Riley crossovers at 400 Hz and

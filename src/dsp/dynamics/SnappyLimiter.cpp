@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tessaron
@@ -36,26 +37,21 @@ void SimpleCompressor::Delay::process (const juce::dsp::ProcessContextReplacing<
         return;
 
     const int channels = std::min ((int) block.getNumChannels(), buffer.getNumChannels());
+    // The block goes into the line, then the delayed block comes out of it, each in at most two
+    // runs around the line's end.
+    const int first = std::min (n, length - write_position);
+    int r = write_position - delay_in_samples;
+    if (r < 0)
+        r += length;
+    const int first_read = std::min (n, length - r);
     for (int c = 0; c < channels; ++c)
     {
         float* io = block.getChannelPointer ((size_t) c);
         float* line = buffer.getWritePointer (c);
-        int w = write_position;
-        for (int i = 0; i < n; ++i)
-        {
-            line[w] = io[i];
-            if (++w == length)
-                w = 0;
-        }
-        int r = write_position - delay_in_samples;
-        if (r < 0)
-            r += length;
-        for (int i = 0; i < n; ++i)
-        {
-            io[i] = line[r];
-            if (++r == length)
-                r = 0;
-        }
+        std::memcpy (line + write_position, io, sizeof (float) * (size_t) first);
+        std::memcpy (line, io + first, sizeof (float) * (size_t) (n - first));
+        std::memcpy (io, line + r, sizeof (float) * (size_t) first_read);
+        std::memcpy (io + first_read, line, sizeof (float) * (size_t) (n - first_read));
     }
     write_position = (write_position + n) % length;
 }
@@ -118,13 +114,36 @@ void SimpleCompressor::compute_gain (const float* side, float* reduction, int n)
 {
     float loudest = -std::numeric_limits<float>::infinity();
     float deepest = 0.0f;
+    // Below the knee's lower edge (held back from it by more than the fast logarithm errs) the
+    // curve is 0 and the sample's level is not needed but for the loudest, taken at the end.
+    if (threshold != quiet.threshold || half_knee != quiet.half_knee)
+    {
+        quiet.threshold = threshold;
+        quiet.half_knee = half_knee;
+        const double edge_db = (double) threshold - (double) half_knee - 0.05;
+        quiet.level = std::isfinite (edge_db) && edge_db > -700.0 && edge_db < 200.0
+                          ? (float) std::pow (10.0, edge_db / 20.0)
+                          : -1.0f;
+    }
+    const float quiet_below = shortcuts ? quiet.level : -1.0f;
+    float loudest_quiet = -1.0f;
     for (int i = 0; i < n; ++i)
     {
         const float a = std::abs (side[i]);
+        float r;
+        if (a < quiet_below)
+        {
+            loudest_quiet = std::max (loudest_quiet, a);
+            r = 0.0f;
+            const float d = r - state;
+            state += d * (d < 0.0f ? attack_coefficient : release_coefficient);
+            reduction[i] = state;
+            deepest = std::min (deepest, state);
+            continue;
+        }
         const float level = a > 0.0f ? fast_gain_to_db (a) : (a == 0.0f ? -std::numeric_limits<float>::infinity() : a);
         loudest = std::max (loudest, level);
         const float over = level - threshold;
-        float r;
         if (over <= -half_knee)
             r = 0.0f;
         else if (over <= half_knee)
@@ -137,6 +156,9 @@ void SimpleCompressor::compute_gain (const float* side, float* reduction, int n)
         reduction[i] = state;
         deepest = std::min (deepest, state);
     }
+    if (loudest_quiet >= 0.0f)
+        loudest = std::max (loudest, loudest_quiet > 0.0f ? fast_gain_to_db (loudest_quiet)
+                                                          : -std::numeric_limits<float>::infinity());
     loudest_input.store (loudest, std::memory_order_relaxed);
     deepest_reduction.store (deepest, std::memory_order_relaxed);
 }
@@ -196,13 +218,10 @@ void SimpleCompressor::read_faded (float* out, int n) noexcept
     const int length = (int) lookahead.size();
     if (length <= 0)
         return;
-    int r = ((write_position - n - lookahead_samples) % length + length) % length;
-    for (int i = 0; i < n; ++i)
-    {
-        out[i] = lookahead[(size_t) r];
-        if (++r == length)
-            r = 0;
-    }
+    const int r = ((write_position - n - lookahead_samples) % length + length) % length;
+    const int first = std::min (n, length - r);
+    std::memcpy (out, lookahead.data() + r, sizeof (float) * (size_t) first);
+    std::memcpy (out + first, lookahead.data(), sizeof (float) * (size_t) (n - first));
 }
 
 void SimpleCompressor::process (float* left, float* right, int n) noexcept
@@ -226,12 +245,18 @@ void SimpleCompressor::process (float* left, float* right, int n) noexcept
 
     // Where nothing is reduced the gain is the make-up's alone, worked out once.
     const float makeup_gain = makeup <= -100.0f ? 0.0f : std::pow (10.0f, makeup * 0.05f);
+    // A reduction held from one sample to the next (a release that has come to rest) keeps its gain.
+    float last_reduction = 0.0f, last_gain = makeup_gain;
     for (int i = 0; i < n; ++i)
     {
-        const float db = makeup + reduction[i];
-        const float g = reduction[i] == 0.0f ? makeup_gain : (db <= -100.0f ? 0.0f : fast_db_to_gain (db));
-        left[i] *= g;
-        right[i] *= g;
+        if (reduction[i] != last_reduction || ! shortcuts)
+        {
+            const float db = makeup + reduction[i];
+            last_reduction = reduction[i];
+            last_gain = reduction[i] == 0.0f ? makeup_gain : (db <= -100.0f ? 0.0f : fast_db_to_gain (db));
+        }
+        left[i] *= last_gain;
+        right[i] *= last_gain;
     }
 }
 

@@ -59,6 +59,9 @@ public:
     bool is_reducing() const noexcept { return get_max_gain_reduction() < -0.01f; }
 
     int get_lookahead_samples() const noexcept { return lookahead_samples; }
+
+    // Off, every sample takes the whole gain computer (what the shortcuts are held to).
+    bool shortcuts = true;
     int get_delay_in_samples() const noexcept { return delay.get_delay_in_samples(); }
 
 private:
@@ -67,7 +70,11 @@ private:
     void push_and_fade (const float* values, int n) noexcept;
     void read_faded (float* out, int n) noexcept;
 
-    // Gain computer.
+    // Gain computer; the level below which the curve is 0, for the threshold and knee it was found for.
+    struct Quiet
+    {
+        float threshold = std::numeric_limits<float>::quiet_NaN(), half_knee = 0.0f, level = -1.0f;
+    } quiet;
     double gc_sample_rate = 0.0;
     float knee = 0.0f, half_knee = 0.0f, threshold = -10.0f;
     float attack_time = 0.01f, release_time = 0.15f;

@@ -215,7 +215,7 @@ void Osc2Voice::run (float* out, int n) noexcept
                 const float s = stretch.next();
                 if constexpr (Audible)
                     if (table != nullptr)
-                        out[i] += table->processSampleUnchecked (std::min (s * phase, 1.0f)) * g;
+                        out[i] += table->processSampleUnchecked (std::min (1.0f, s * phase)) * g;
                 advance (inc);
             }
             break;

@@ -77,11 +77,12 @@ private:
 
     // One step of the phase. Negative frequencies (a wide unison around a very low note) run
     // backwards; either way the phase stays in 0..1 so the tables are never read outside their
-    // range.
+    // range, even when the frequency is not a number.
     static float stepped (float p, float inc) noexcept
     {
         p += inc;
-        if (p >= 1.0f || p < 0.0f)
+        // Written so that a phase or step that is not a number lands on 0 too.
+        if (! (p < 1.0f && p >= 0.0f))
         {
             p -= std::floor (p);
             if (! (p < 1.0f && p >= 0.0f))

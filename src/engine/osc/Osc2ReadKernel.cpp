@@ -71,7 +71,8 @@ void ReadWaveAdd (const float* HWY_RESTRICT points, float scaler, float offset, 
     }
     for (; i < n; ++i)
     {
-        const float x = stretched ? std::min (stretch * phase[i], 1.0f) : phase[i];
+        // 1 first, as the vector minimum takes it: a stretch that is not a number reads the end.
+        const float x = stretched ? std::min (1.0f, stretch * phase[i]) : phase[i];
         const float y = osc2_read_detail::read_one (points, scaler, offset, x);
         out[i] += y * gain;
         if (out2 != nullptr)

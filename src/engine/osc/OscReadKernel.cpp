@@ -15,6 +15,7 @@
 #include "engine/wavetable/WavetableReadLanes-inl.h"
 
 #include <array>
+#include <utility>
 
 #ifndef TESSARON_OSC_READ_SCALAR
 #define TESSARON_OSC_READ_SCALAR
@@ -80,39 +81,59 @@ void run_pass (const ScanCoordinates& c, const WavetableLevelRead& t, const OscS
 using Pass = void (*) (const ScanCoordinates&, const WavetableLevelRead&, const OscShape&, const float*, float*, float*, float*,
                        float*, float, float, int);
 
-// The passes of one way of taking the coordinates, one per shape path (in the paths' order).
-template <bool F, bool V, bool H, bool W, bool U>
-constexpr std::array<Pass, 6> passes_of_kind()
+// A pass and what it was built for, told by its own template arguments.
+struct PassEntry
 {
-    using K = CoordinateKind<F, V, H, W>;
-    return { run_pass<plain, K, U>,         run_pass<masked, K, U>,    run_pass<fading, K, U>,
-             run_pass<masked_fading, K, U>, run_pass<eight_bit, K, U>, run_pass<eight_bit_gated, K, U> };
+    Pass run;
+    ReadPassTaken built_for;
+};
+
+template <Path path, int Kind, bool Usual>
+constexpr PassEntry entry()
+{
+    using K = CoordinateKindAt<Kind>;
+    return { run_pass<path, K, Usual>, { K::without_pair, K::fixed, K::fixed_vertical, K::fixed_horizontal, Usual, (int) path } };
 }
 
-// Every pass of the usual block or not, by the points' blend (with the pair or without), the way
-// of taking the controls (fixed or not), the vertical and the horizontal offsets (each one for the
-// block or not), then the shape path.
-template <bool U>
-constexpr std::array<std::array<Pass, 6>, 16> passes_of_usual {
-    passes_of_kind<false, false, false, false, U>(), passes_of_kind<false, false, true, false, U>(),
-    passes_of_kind<false, true, false, false, U>(),  passes_of_kind<false, true, true, false, U>(),
-    passes_of_kind<true, false, false, false, U>(),  passes_of_kind<true, false, true, false, U>(),
-    passes_of_kind<true, true, false, false, U>(),   passes_of_kind<true, true, true, false, U>(),
-    passes_of_kind<false, false, false, true, U>(),  passes_of_kind<false, false, true, true, U>(),
-    passes_of_kind<false, true, false, true, U>(),   passes_of_kind<false, true, true, true, U>(),
-    passes_of_kind<true, false, false, true, U>(),   passes_of_kind<true, false, true, true, U>(),
-    passes_of_kind<true, true, false, true, U>(),    passes_of_kind<true, true, true, true, U>(),
+// The passes of one way of taking the coordinates, one per shape path (in the paths' order).
+template <int Kind, bool Usual>
+constexpr std::array<PassEntry, 6> passes_of_kind()
+{
+    return { entry<plain, Kind, Usual>(),         entry<masked, Kind, Usual>(),    entry<fading, Kind, Usual>(),
+             entry<masked_fading, Kind, Usual>(), entry<eight_bit, Kind, Usual>(), entry<eight_bit_gated, Kind, Usual>() };
+}
+
+// Every pass of the usual block or not, by the way of taking the coordinates (its index,
+// scan_detail::coordinate_kind), then the shape path.
+template <bool Usual, int... Kind>
+constexpr std::array<std::array<PassEntry, 6>, sizeof...(Kind)> passes_of_usual (std::integer_sequence<int, Kind...>)
+{
+    return { passes_of_kind<Kind, Usual>()... };
+}
+constexpr auto kinds = std::make_integer_sequence<int, scan_detail::coordinate_kinds> {};
+constexpr std::array<std::array<std::array<PassEntry, 6>, scan_detail::coordinate_kinds>, 2> passes {
+    passes_of_usual<false> (kinds), passes_of_usual<true> (kinds)
 };
-constexpr std::array<std::array<std::array<Pass, 6>, 16>, 2> passes { passes_of_usual<false>, passes_of_usual<true> };
+
+// The pass a block takes: the usual loop when the block neither wraps nor crushes to the grid and
+// the table has two frames or more; its way of taking the controls and offsets, and the shape's
+// path, each decided once for the block.
+const PassEntry& pass_for (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s)
+{
+    const bool usual = ! c.wrap_y && ! c.grid && t.frame_length > 1 && t.frames > 1;
+    return passes[usual ? 1 : 0][(size_t) scan_detail::coordinate_kind (c)][(size_t) path_of (s)];
+}
 } // namespace
 
 void ReadShapePanned (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s, const float* sine,
                       float* phase_out, float* frame_out, float* l, float* r, float left, float right, int n)
 {
-    // Each way of taking the controls and offsets, and the shape's path, decided once for the block.
-    const bool usual = ! c.wrap_y && ! c.grid && t.frame_length > 1 && t.frames > 1;
-    const int kind = (c.without_pair ? 8 : 0) + (c.fixed_controls ? 4 : 0) + (c.fixed_vertical ? 2 : 0) + (c.fixed_horizontal ? 1 : 0);
-    passes[usual ? 1 : 0][(size_t) kind][(size_t) path_of (s)](c, t, s, sine, phase_out, frame_out, l, r, left, right, n);
+    pass_for (c, t, s).run (c, t, s, sine, phase_out, frame_out, l, r, left, right, n);
+}
+
+ReadPassTaken ReadPassFor (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s)
+{
+    return pass_for (c, t, s).built_for;
 }
 
 } // namespace tessaron::HWY_NAMESPACE
@@ -127,12 +148,18 @@ namespace
 {
 // Chosen when the library loads, never on the audio thread.
 const auto read_shape_panned_block = TESSARON_VECTOR_CHOICE (ReadShapePanned);
+const auto read_pass_for = TESSARON_VECTOR_CHOICE (ReadPassFor);
 } // namespace
 
 void read_shape_panned (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s, const float* sine,
                         float* phase_out, float* frame_out, float* l, float* r, float left, float right, int n) noexcept
 {
     read_shape_panned_block (c, t, s, sine, phase_out, frame_out, l, r, left, right, n);
+}
+
+ReadPassTaken read_pass_taken (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s) noexcept
+{
+    return read_pass_for (c, t, s);
 }
 
 void read_shape_panned_scalar (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s, const float* sine,

@@ -16,6 +16,19 @@ namespace tessaron
 void read_shape_panned (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s, const float* sine,
                         float* phase_out, float* frame_out, float* l, float* r, float left, float right, int n) noexcept;
 
+// What the pass read_shape_panned takes for a block was built for: its way of taking the
+// coordinates' controls and offsets, whether it is the usual loop (neither wrap nor grid asked at
+// each step, a table of two frames or more), and the shape's path (0 plain, 1 masked, 2 fading,
+// 3 masked and fading, 4 eight-bit, 5 eight-bit gated). For the tests: a pass built for more
+// general blocks gives the same samples, only slower.
+struct ReadPassTaken
+{
+    bool without_pair = false, fixed_controls = false, fixed_vertical = false, fixed_horizontal = false;
+    bool usual = false;
+    int path = -1;
+};
+ReadPassTaken read_pass_taken (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s) noexcept;
+
 // The same, one sample at a time without vector lanes.
 void read_shape_panned_scalar (const ScanCoordinates& c, const WavetableLevelRead& t, const OscShape& s, const float* sine,
                                float* phase_out, float* frame_out, float* l, float* r, float left, float right, int n) noexcept;

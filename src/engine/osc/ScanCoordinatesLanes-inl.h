@@ -14,6 +14,7 @@
 #include "engine/osc/ScanKernel.h"
 
 #include <type_traits>
+#include <utility>
 
 HWY_BEFORE_NAMESPACE();
 namespace tessaron::HWY_NAMESPACE
@@ -42,6 +43,19 @@ struct CoordinateKind
                           without_pair = WithoutPair;
 };
 
+// The kind whose index (scan_detail::coordinate_kind) is Index.
+template <int Index>
+using CoordinateKindAt =
+        CoordinateKind<(Index & scan_detail::fixed_controls_bit) != 0, (Index & scan_detail::fixed_vertical_bit) != 0,
+                       (Index & scan_detail::fixed_horizontal_bit) != 0, (Index & scan_detail::without_pair_bit) != 0>;
+
+// f (CoordinateKindAt<Index> {}) for the Index equal to kind.
+template <class F, int... Index>
+HWY_INLINE void with_kind_at (int kind, F& f, std::integer_sequence<int, Index...>)
+{
+    (void) ((kind == Index ? (f (CoordinateKindAt<Index> {}), true) : false) || ...);
+}
+
 // A block's coordinates: its inputs and constants, and the coordinates of the samples from i on.
 template <class D>
 struct CoordinateLanes
@@ -49,7 +63,8 @@ struct CoordinateLanes
     using V = hn::Vec<D>;
     D d;
     V zero, one, half, frame_scale, grid_ratio, fixed_bio, fixed_crush, vertical0, horizontal0;
-    bool fixed, wrap, grid, fixed_vertical, fixed_horizontal, without_pair;
+    bool fixed, wrap, grid;
+    int kind; // scan_detail::coordinate_kind
     // The inputs as locals: the stores of a caller could otherwise move them for all the compiler knows.
     const float *xs, *ys, *as, *bs, *bios, *crushes, *verticals, *horizontals;
 
@@ -66,9 +81,7 @@ struct CoordinateLanes
           fixed (c.fixed_controls),
           wrap (c.wrap_y),
           grid (c.grid),
-          fixed_vertical (c.fixed_vertical),
-          fixed_horizontal (c.fixed_horizontal),
-          without_pair (c.without_pair),
+          kind (scan_detail::coordinate_kind (c)),
           xs (c.x),
           ys (c.y),
           as (c.a),
@@ -86,21 +99,7 @@ struct CoordinateLanes
     template <class F>
     HWY_INLINE void with_kind (F&& f) const
     {
-        if (without_pair)
-            fixed ? with_offsets<true, true> (f) : with_offsets<false, true> (f);
-        else
-            fixed ? with_offsets<true, false> (f) : with_offsets<false, false> (f);
-    }
-
-    template <bool Fixed, bool WithoutPair, class F>
-    HWY_INLINE void with_offsets (F& f) const
-    {
-        if (fixed_vertical)
-            fixed_horizontal ? f (CoordinateKind<Fixed, true, true, WithoutPair> {})
-                             : f (CoordinateKind<Fixed, true, false, WithoutPair> {});
-        else
-            fixed_horizontal ? f (CoordinateKind<Fixed, false, true, WithoutPair> {})
-                             : f (CoordinateKind<Fixed, false, false, WithoutPair> {});
+        with_kind_at (kind, f, std::make_integer_sequence<int, scan_detail::coordinate_kinds> {});
     }
 
     // Plain: the block neither wraps nor crushes to the grid (known to the caller).

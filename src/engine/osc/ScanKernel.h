@@ -83,6 +83,21 @@ struct ScanCoordinates
 
 namespace scan_detail
 {
+// A block's way of taking its controls and offsets as one number, a bit for each choice: the index
+// of the lanes' CoordinateKind and of the passes built for it.
+enum CoordinateKindBit {
+    fixed_horizontal_bit = 1,
+    fixed_vertical_bit = 2,
+    fixed_controls_bit = 4,
+    without_pair_bit = 8,
+    coordinate_kinds = 16
+};
+inline int coordinate_kind (const ScanCoordinates& c) noexcept
+{
+    return (c.without_pair ? without_pair_bit : 0) | (c.fixed_controls ? fixed_controls_bit : 0)
+            | (c.fixed_vertical ? fixed_vertical_bit : 0) | (c.fixed_horizontal ? fixed_horizontal_bit : 0);
+}
+
 // One sample's coordinates, as ScanGenerator writes them.
 inline void coordinates (const ScanCoordinates& c, int i, float& phase, float& frame) noexcept
 {

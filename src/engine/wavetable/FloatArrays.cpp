@@ -42,16 +42,6 @@ juce::Array<float> hann_window (int n)
     return w;
 }
 
-juce::Array<float> add_arrays (const juce::Array<float>& a, const juce::Array<float>& b)
-{
-    juce::Array<float> sum;
-    const int n = std::min (a.size(), b.size());
-    sum.ensureStorageAllocated (n);
-    for (int i = 0; i < n; ++i)
-        sum.add (a.getUnchecked (i) + b.getUnchecked (i));
-    return sum;
-}
-
 bool all_finite (const juce::Array<float>& values)
 {
     for (auto v : values)

@@ -13,9 +13,6 @@ juce::Array<int> find_peaks (const juce::Array<float>& values);
 /** sin^2 (pi m / n) for m = 0 .. n - 1. */
 juce::Array<float> hann_window (int n);
 
-/** Element-wise sum over the shorter length. */
-juce::Array<float> add_arrays (const juce::Array<float>& a, const juce::Array<float>& b);
-
 /** True when every value is a finite number. */
 bool all_finite (const juce::Array<float>& values);
 

@@ -1,5 +1,7 @@
 #include "fx/modfx/Juno60ChorusEngine.h"
 
+#include "dsp/filters/IirStep.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -80,8 +82,9 @@ void Juno60ChorusEngine::prepare (double rate)
         c.mask = b;
         c.line.assign ((size_t) b + 1, 0.0f);
         c.write = 0;
-        copy_coefficients (c.write_filter, juce::IIRCoefficients::makeLowPass (rate, 7000.0));
-        copy_coefficients (c.out_filter, juce::IIRCoefficients::makeLowPass (rate, 10000.0));
+        // At low rates the corners stay below the Nyquist frequency, where the sections are stable.
+        copy_coefficients (c.write_filter, juce::IIRCoefficients::makeLowPass (rate, clamp_cutoff (7000.0, rate, 7000.0)));
+        copy_coefficients (c.out_filter, juce::IIRCoefficients::makeLowPass (rate, clamp_cutoff (10000.0, rate, 10000.0)));
         copy_coefficients (c.read_filter, juce::IIRCoefficients::makePeakFilter (rate, 150.0, 0.52, std::pow (10.0f, 0.3f)));
     }
 

@@ -6,12 +6,6 @@
 namespace tessaron
 {
 
-ChannelEQ::ChannelEQ()
-{
-    for (auto& r : ramps)
-        r = Smoother (0.02f);
-}
-
 float ChannelEQ::gain_factor (float db) noexcept
 {
     return db <= -100.0f ? 0.0f : std::pow (10.0f, db * 0.05f);

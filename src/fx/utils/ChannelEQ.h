@@ -18,8 +18,6 @@ public:
     static constexpr float shelf_q = 0.2f;
     static constexpr int chunk = 32;
 
-    ChannelEQ();
-
     void process (const StereoBuffer& in, StereoBuffer& out, int n) override;
     void prepare (double rate) override;
     void reset() override;

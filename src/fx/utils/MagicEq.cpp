@@ -15,12 +15,6 @@ namespace
     constexpr double q (float value) { return (double) value; }
 }
 
-MagicEq::MagicEq()
-{
-    for (auto& a : amounts)
-        a = Smoother (0.02f);
-}
-
 juce::IIRCoefficients MagicEq::rumble_coefficients (double rate) noexcept
 {
     const double h = std::tan (125.66370614359172 / rate);

@@ -16,8 +16,6 @@ class MagicEq
 public:
     enum Stage { rumble = 0, mud, warmth, presence, air, num_stages };
 
-    MagicEq();
-
     void set_amounts (float rumble_amount, float mud_amount, float warmth_amount, float presence_amount,
                       float air_amount) noexcept;
     /** n samples of one channel in place. */

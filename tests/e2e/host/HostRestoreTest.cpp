@@ -14,17 +14,9 @@ using namespace tessaron;
 namespace
 {
 
+using test::all_finite;
 using test::chunk_of;
 using test::tree_of;
-
-bool all_finite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            if (! std::isfinite (buffer.getSample (ch, i)))
-                return false;
-    return true;
-}
 
 float peak (const juce::AudioBuffer<float>& buffer)
 {

@@ -33,6 +33,7 @@ struct PassCase
 {
     const char* name;
     bool eight, mask, fade_to_sine;
+    int path; // read_pass_taken's number for the shape's path
 };
 
 class OscReadKernel : public ::testing::TestWithParam<PassCase>
@@ -135,10 +136,52 @@ TEST_P (OscReadKernel, OnePassGivesTheSeparateStepsBitForBit)
     }
 }
 
+// Every block takes the pass built for its own way of taking the coordinates, its loop and its
+// shape's path: a pass built for more general blocks would give the same samples, only slower, so
+// the bit-for-bit test above cannot tell. Over every choice of the controls and offsets, with and
+// without the pair, and each thing that rules the usual loop out.
+TEST_P (OscReadKernel, EachBlockTakesThePassBuiltForIt)
+{
+    const auto& pc = GetParam();
+    SCOPED_TRACE (vector_level_name());
+    struct LoopCase
+    {
+        bool wrap_y, grid;
+        int frame_length, frames;
+        bool usual;
+    };
+    const LoopCase loops[] { { false, false, 256, 5, true },
+                             { true, false, 256, 5, false },
+                             { false, true, 256, 5, false },
+                             { false, false, 256, 1, false },
+                             { false, false, 1, 5, false } };
+    OscShape s;
+    s.eight = pc.eight, s.mask = pc.mask, s.fade_to_sine = pc.fade_to_sine;
+    for (const auto& loop : loops)
+        for (int bits = 0; bits < 16; ++bits)
+        {
+            ScanCoordinates c;
+            c.wrap_y = loop.wrap_y, c.grid = loop.grid;
+            c.without_pair = (bits & 8) != 0, c.fixed_controls = (bits & 4) != 0;
+            c.fixed_vertical = (bits & 2) != 0, c.fixed_horizontal = (bits & 1) != 0;
+            const WavetableLevelRead t { nullptr, loop.frame_length, loop.frames, 1, 0.0f };
+            const auto taken = read_pass_taken (c, t, s);
+            const auto where = ::testing::Message() << "wrap " << loop.wrap_y << ", grid " << loop.grid << ", " << loop.frames
+                                                    << " frames of " << loop.frame_length << ", choices " << bits;
+            EXPECT_EQ (taken.without_pair, c.without_pair) << where;
+            EXPECT_EQ (taken.fixed_controls, c.fixed_controls) << where;
+            EXPECT_EQ (taken.fixed_vertical, c.fixed_vertical) << where;
+            EXPECT_EQ (taken.fixed_horizontal, c.fixed_horizontal) << where;
+            EXPECT_EQ (taken.usual, loop.usual) << where;
+            EXPECT_EQ (taken.path, pc.path) << where;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P (Paths, OscReadKernel,
-                          ::testing::Values (PassCase { "Plain", false, false, false }, PassCase { "Masked", false, true, false },
-                                             PassCase { "FadingToSine", false, false, true },
-                                             PassCase { "MaskedAndFading", false, true, true },
-                                             PassCase { "EightBit", true, false, false },
-                                             PassCase { "EightBitGated", true, true, false }),
+                          ::testing::Values (PassCase { "Plain", false, false, false, 0 },
+                                             PassCase { "Masked", false, true, false, 1 },
+                                             PassCase { "FadingToSine", false, false, true, 2 },
+                                             PassCase { "MaskedAndFading", false, true, true, 3 },
+                                             PassCase { "EightBit", true, false, false, 4 },
+                                             PassCase { "EightBitGated", true, true, false, 5 }),
                           [] (const auto& info) { return std::string (info.param.name); });

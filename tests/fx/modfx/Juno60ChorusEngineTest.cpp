@@ -130,6 +130,32 @@ TEST (Juno60ChorusEngine, ANewRateResizesTheLinesAndRescalesTheMode)
     }
 }
 
+// The write path's and the read path's low-passes sit at 7 and 10 kHz: at a rate whose Nyquist
+// frequency lies below them the chorus stays stable and plays a low tone at the level it has at
+// 48 kHz.
+TEST (Juno60ChorusEngine, EveryRateFromEightKilohertzPlaysALowToneAtOneLevel)
+{
+    const auto level_at = [] (double rate)
+    {
+        Juno60ChorusEngine engine;
+        engine.set_mode (0);
+        engine.prepare (rate);
+        engine.set_amount (0.6f);
+        const int n = (int) rate;
+        auto left = make_sine (220.0, rate, 0.5f, n), right = left;
+        render_blocks (left, right, 32, [&] (float* l, float* r, int k) { engine.process (l, r, k); });
+        EXPECT_EQ (count_unclean (left) + count_unclean (right), 0) << rate;
+        double sum = 0.0;
+        for (int i = n / 2; i < n; ++i)
+            sum += (double) left[(size_t) i] * left[(size_t) i] + (double) right[(size_t) i] * right[(size_t) i];
+        return to_db (std::sqrt (sum / (double) n));
+    };
+
+    const double reference = level_at (48000.0);
+    for (const double rate : { 8000.0, 11025.0, 22050.0, 44100.0, 192000.0 })
+        EXPECT_NEAR (level_at (rate), reference, 1.0) << rate;
+}
+
 TEST (Juno60ChorusEngine, TheWetSignalIsADelayedCopyAndProcessingIsCleanAndAllocationFree)
 {
     Juno60ChorusEngine engine;

@@ -1146,14 +1146,17 @@ TEST_F (ShippedEditorText, TheTopBarShowsALongPresetNameAsFarAsItsRoomHolds)
     }
 }
 
-// The longest names the rename box takes, in the browser's grid among short ones: each is drawn
-// no smaller than 7 px (nor larger than its neighbours), shortened with an ellipsis where it runs
-// past its cell at that size, never shrunk to a few pixels to fit whole.
-TEST_F (ShippedEditorText, ALongPresetNameInTheBrowsersGridStaysReadable)
+// The longest names the save field takes (36 characters) and longer ones from elsewhere, in the
+// browser's grid among short ones: each is drawn at the grid's own size, as INIT is, whole or
+// cut after a whole word with an ellipsis (inside a word only when its first word alone is too
+// wide), and the cell's tooltip holds the whole name.
+TEST_F (ShippedEditorText, ALongPresetNameInTheBrowsersGridIsDrawnAtTheGridsSize)
 {
     const juce::String names[] {
+        "AUDIT THIRTY SIX CHARACTER NAME 0123",
+        "AUDIT FORTY CHARACTER NAME 0123456789ABC",
         "SLOW EVOLVING GLASS PAD WITH WARM CHORUS",
-        juce::String::repeatedString ("W", 40),
+        juce::String::repeatedString ("W", 36),
         "INIT",
     };
     show ({ "preset_dialog", {} });
@@ -1181,6 +1184,23 @@ TEST_F (ShippedEditorText, ALongPresetNameInTheBrowsersGridStaysReadable)
     // The grid paints through a cached image, which the recorder does not see into; it draws the
     // same without it.
     table->setBufferedToImage (false);
+
+    // The run's text without its ellipsis, when it is the name whole or cut after a word.
+    const auto cut_at_a_word = [] (const DrawnRun& run, const juce::String& name)
+    {
+        const auto whole = name.removeCharacters (" ");
+        if (run.text == whole)
+            return true;
+        if (! run.ellipsis)
+            return false;
+        const auto shown = run.text.removeCharacters (juce::CharPointer_UTF8 ("\xe2\x80\xa6")).trimCharactersAtEnd (".");
+        juce::String words;
+        for (const auto& word : juce::StringArray::fromTokens (name, " ", {}))
+            if ((words += word) == shown)
+                return true;
+        return ! name.containsChar (' ') && shown.isNotEmpty() && whole.startsWith (shown);
+    };
+
     for (const int height : editor_heights())
     {
         editor->setSize (juce::roundToInt (height * 1.35), height);
@@ -1195,19 +1215,23 @@ TEST_F (ShippedEditorText, ALongPresetNameInTheBrowsersGridStaysReadable)
                 if (run.text == "INIT" && (grid.toFloat() * scale).contains (run.clip.getCentre().toFloat()))
                     init_height = run.font_height;
             ASSERT_GT (init_height, 0.0f) << where << ": the short name is not drawn in the grid";
-            for (const auto& name : names)
+            for (int i = 0; i < (int) std::size (names); ++i)
             {
-                const auto whole = name.removeCharacters (" ");
+                const auto& name = names[i];
                 const auto shown = std::find_if (runs.begin(), runs.end(), [&] (const DrawnRun& r)
                 {
-                    if (! (grid.toFloat() * scale).contains (r.clip.getCentre().toFloat()))
-                        return false;
-                    return r.text == whole || (r.ellipsis && r.text.length() > 3 && whole.startsWith (r.text.upToFirstOccurrenceOf (".", false, false).removeCharacters (juce::CharPointer_UTF8 ("\xe2\x80\xa6"))));
+                    const auto whole = name.removeCharacters (" ");
+                    const auto text = r.text.removeCharacters (juce::CharPointer_UTF8 ("\xe2\x80\xa6")).trimCharactersAtEnd (".");
+                    return (grid.toFloat() * scale).contains (r.clip.getCentre().toFloat())
+                           && text.length() >= juce::jmin (whole.length(), 6) && whole.startsWith (text);
                 });
                 ASSERT_TRUE (shown != runs.end()) << where << ": " << name << " is not drawn in the grid";
-                EXPECT_GE (shown->font_height, 7.0f * scale) << where << ": " << shown->describe();
-                EXPECT_LE (shown->font_height, init_height + 0.01f) << where << ": " << shown->describe();
+                EXPECT_TRUE (cut_at_a_word (*shown, name)) << where << ": " << name << " drawn as " << shown->describe();
+                EXPECT_NEAR (shown->font_height, init_height, 0.01f) << where << ": " << shown->describe();
                 EXPECT_LE (shown->ink.getRight(), (float) shown->clip.getRight() + 1.0f) << where << ": " << shown->describe();
+                auto* cell = dynamic_cast<Layoutable*> (table->get_cell_component (i));
+                ASSERT_NE (cell, nullptr) << name;
+                EXPECT_TRUE (cell->get_tooltip().contains (name)) << cell->get_tooltip();
             }
         }
     }

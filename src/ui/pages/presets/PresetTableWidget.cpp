@@ -97,21 +97,35 @@ void PresetTableItem::paint (juce::Graphics& g)
 
     const auto name = get_name ? get_name (index) : juce::String();
 
-    // A name too long for its cell at the set height takes a smaller font so that it is read
-    // whole, but never one below a readable size: past that it ends in an ellipsis. The box ends
-    // at the cell's edge, where the clip would otherwise cut the ellipsis itself.
+    // Every name is drawn at the grid's own size; one too long for its cell is cut at a word.
     const int x = text_start (w, fav_w);
     const int box_w = juce::jmax (w - x, 0);
-    juce::Font font ((float) h * owner->text_h);
-    const float natural = font.getStringWidthFloat (name);
-    if (natural > (float) box_w && natural > 0.0f && box_w > 0)
-    {
-        const float readable = juce::jmin (font.getHeight(), min_readable_text_height);
-        font.setHeight (juce::jmax (readable, font.getHeight() * (float) box_w / natural * 0.98f));
-    }
+    const juce::Font font ((float) h * owner->text_h);
     g.setColour (colour);
     g.setFont (font);
-    g.drawText (name, juce::Rectangle<int> (x, 0, box_w, h), juce::Justification::centredLeft, true);
+    g.drawText (shown_name (name, font, (float) box_w), juce::Rectangle<int> (x, 0, box_w, h), juce::Justification::centredLeft,
+                false);
+}
+
+juce::String PresetTableItem::shown_name (const juce::String& name, const juce::Font& font, float box_width)
+{
+    if (font.getStringWidthFloat (name) <= box_width)
+        return name;
+
+    const juce::String ellipsis = juce::String::charToString (0x2026);
+    const auto fits = [&] (const juce::String& text) { return font.getStringWidthFloat (text + ellipsis) <= box_width; };
+
+    for (int cut = name.lastIndexOfChar (' '); cut > 0; cut = name.substring (0, cut).lastIndexOfChar (' '))
+    {
+        const auto words = name.substring (0, cut).trimEnd();
+        if (words.isNotEmpty() && fits (words))
+            return words + ellipsis;
+    }
+
+    int length = name.length() - 1;
+    while (length > 0 && ! fits (name.substring (0, length)))
+        --length;
+    return name.substring (0, length) + ellipsis;
 }
 
 void PresetTableItem::mouseDown (const juce::MouseEvent& e)

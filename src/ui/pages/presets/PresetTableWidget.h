@@ -45,8 +45,10 @@ public:
     /** Where the name's text starts. */
     static int text_start (int width, float fav_w);
 
-    /** The smallest font height (logical pixels) a name is shrunk to before it is shortened. */
-    static constexpr float min_readable_text_height = 7.0f;
+    /** The name as drawn in a box that wide with that font: whole when it fits, else cut after
+        the last whole word that fits with an ellipsis behind it (inside a word only when its
+        first word alone is too wide). The cell's tooltip holds the whole name. */
+    static juce::String shown_name (const juce::String& name, const juce::Font& font, float box_width);
 
     Signal<int> _on_clicked { "PresetTableItem::_on_clicked" };
     Signal<int> _on_right_clicked { "PresetTableItem::_on_right_clicked" };

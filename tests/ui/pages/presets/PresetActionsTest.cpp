@@ -95,9 +95,9 @@ TEST_F (PresetActions, RenamingTheLoadedPresetShowsItsNewNameInTheTopBar)
     EXPECT_EQ (name_field->getText(), "NEW LEAD NAME");
 }
 
-// A name as long as a preset's name may be (25 characters) is drawn whole in its cell of the
-// shipped dialog, at its full height where it fits.
-TEST_F (PresetActions, TheGridDrawsALongNameWhole)
+// A long name of wide letters is drawn at the grid's own size, as the short names beside it are:
+// whole where it fits, else cut after its last whole word, with "..." behind it.
+TEST_F (PresetActions, TheGridDrawsALongNameAtItsSizeCutAtAWord)
 {
     const juce::String name ("WWWWW MMMMM WWWWW MMMMM W");
     ASSERT_EQ (name.length(), 25);
@@ -118,14 +118,32 @@ TEST_F (PresetActions, TheGridDrawsALongNameWhole)
         g.addTransform (juce::AffineTransform::translation (at.x, at.y));
         grid.paintEntireComponent (g, true);
     }
+
+    // What may be drawn of it: its first one, two, ... words (the recorder drops the spaces).
+    juce::StringArray allowed;
+    {
+        juce::String prefix;
+        for (const auto& word : juce::StringArray::fromTokens (name, " ", ""))
+            allowed.add (prefix += word);
+    }
     juce::StringArray drawn;
-    bool whole = false;
-    for (const auto& run : renderer.runs())
+    const test::DrawnRun* long_run = nullptr;
+    const test::DrawnRun* short_run = nullptr;
+    const auto runs = renderer.runs();
+    for (const auto& run : runs)
     {
         drawn.add (run.describe());
-        whole = whole || (run.text == name.removeCharacters (" ") && ! run.ellipsis);
+        if (run.text.startsWith ("WWWWW"))
+            long_run = &run;
+        if (run.text == "OTHER")
+            short_run = &run;
     }
-    EXPECT_TRUE (whole) << drawn.joinIntoString ("\n");
+    ASSERT_NE (long_run, nullptr) << drawn.joinIntoString ("\n");
+    ASSERT_NE (short_run, nullptr) << drawn.joinIntoString ("\n");
+    EXPECT_NEAR (long_run->font_height, short_run->font_height, 0.01f) << drawn.joinIntoString ("\n");
+    const auto words = long_run->text.upToFirstOccurrenceOf (juce::String::charToString (0x2026), false, false);
+    EXPECT_TRUE (allowed.contains (words)) << drawn.joinIntoString ("\n");
+    EXPECT_EQ (long_run->ellipsis, words != name.removeCharacters (" ")) << drawn.joinIntoString ("\n");
 }
 
 // The number of presets shown says "PRESET" for one.
