@@ -159,7 +159,6 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
         { "Tutorial_05_REVERB_AND_DELAY_WET", { "velocity 127 no harder than 110" } },
         { "Tutorial_06_PRESSURE_AND_BEND", { "velocity 127 no harder than 110" } },
         { "WOBBLE_UNIT", { "velocity 127 no harder than 110" } },
-        { "WOODEN_KALIMBA", { "no brighter when played harder" } },
     };
     // clang-format on
     return misses;
