@@ -143,7 +143,6 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
         { "FM_GROWL", { "velocity 127 no harder than 110" } },
         { "FM_KEYS", { "velocity 127 no harder than 110" } },
         { "FOLDED_SUB", { "velocity 127 no harder than 110" } },
-        { "GLITCH_MALLETS", { "high notes ring at the band's edge" } },
         { "MEMBRANE_DRUM", { "velocity 127 no harder than 110" } },
         { "MPE_VOWEL_LEAD", { "velocity 127 no harder than 110" } },
         { "PICKUP_FUNK_KEYS", { "velocity 127 no harder than 110" } },
