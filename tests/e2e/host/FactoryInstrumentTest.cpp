@@ -136,7 +136,6 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
     // One row per preset, so that each designer's rows merge apart.
     // clang-format off
     static const std::map<std::string, std::vector<std::string>> misses {
-        { "BELL_TOWER", { "velocity 127 no harder than 110" } },
         { "BENT_GLASS", { "velocity 127 no harder than 110" } },
         { "BITE_LEAD", { "velocity 127 no harder than 110" } },
         { "EIGHT_BIT_BASS", { "velocity 127 no harder than 110" } },
