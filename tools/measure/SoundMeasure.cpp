@@ -515,17 +515,24 @@ Silences held_silences (const juce::AudioBuffer<float>& buffer, double from, dou
     if (levels.empty())
         return result;
     const double loudest = *std::max_element (levels.begin(), levels.end());
+    // A note comes back from a silence only when it rises within 20 dB of the loudest again: the
+    // tail of a decaying note that wobbles about the silence's line (beating partials, a chorus)
+    // has not dropped out and come back.
     bool silent = false, sounded = false;
     for (double level : levels)
     {
         const bool quiet = level < loudest - 30.0;
         if (quiet)
             result.seconds += frame / sample_rate;
-        if (! quiet && silent && sounded)
-            ++result.gaps;
-        if (! quiet)
+        if (quiet && sounded)
+            silent = true;
+        if (level >= loudest - 20.0)
+        {
+            if (silent)
+                ++result.gaps;
+            silent = false;
             sounded = true;
-        silent = quiet;
+        }
     }
     return result;
 }
@@ -650,6 +657,118 @@ FoldBack fold_back (const juce::AudioBuffer<float>& run, const std::vector<Note>
         result.level_db = median (level);
     }
     return result;
+}
+
+//==============================================================================
+// Held notes, the band's edge, glides
+
+double largest_held_fall_db (const juce::AudioBuffer<float>& buffer, double from, double to, double sample_rate)
+{
+    const int window = (int) (0.02 * sample_rate), hop = (int) (0.005 * sample_rate);
+    const int steps = (int) std::lround (0.05 * sample_rate / hop);
+    std::vector<double> levels;
+    for (int start = std::max (0, (int) (from * sample_rate)); start + window <= std::min ((int) (to * sample_rate), buffer.getNumSamples());
+         start += hop)
+    {
+        double e = 0.0;
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < window; ++i)
+                e += (double) buffer.getSample (ch, start + i) * buffer.getSample (ch, start + i);
+        levels.push_back (power_db (e / (window * std::max (1, buffer.getNumChannels()))));
+    }
+    if (levels.empty())
+        return 0.0;
+    const auto loudest = (size_t) (std::max_element (levels.begin(), levels.end()) - levels.begin());
+    const double floor = levels[loudest] - 60.0;
+    double largest = 0.0;
+    for (size_t i = loudest; i < levels.size() && levels[i] > floor; ++i)
+        for (size_t j = i + 1; j < std::min (levels.size(), i + (size_t) steps + 1); ++j)
+            largest = std::max (largest, levels[i] - std::max (levels[j], floor));
+    return largest;
+}
+
+double band_edge_db (const juce::AudioBuffer<float>& buffer, double from, double to, double sample_rate)
+{
+    constexpr int order = 12, size = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<float> data ((size_t) size * 2);
+    const int edge = (int) std::ceil (0.45 * size);
+    double top = 0.0, all = 0.0;
+    for (int start = std::max (0, (int) (from * sample_rate)); start + size <= std::min ((int) (to * sample_rate), buffer.getNumSamples());
+         start += size / 2)
+    {
+        std::fill (data.begin(), data.end(), 0.0f);
+        for (int i = 0; i < size; ++i)
+            data[(size_t) i] = 0.5f * (buffer.getSample (0, start + i) + buffer.getSample (1, start + i))
+                             * (0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) i / (float) size));
+        fft.performFrequencyOnlyForwardTransform (data.data());
+        for (int k = 1; k <= size / 2; ++k)
+        {
+            const double p = (double) data[(size_t) k] * data[(size_t) k];
+            all += p;
+            if (k >= edge)
+                top += p;
+        }
+    }
+    return all > 1.0e-12 ? power_db (top / all) : -120.0;
+}
+
+double glide_seconds (const juce::AudioBuffer<float>& buffer, double at, double from_hz, double to_hz, double sample_rate)
+{
+    const int window = 2048, hop = (int) (0.005 * sample_rate);
+    const double low = std::min (from_hz, to_hz) / 1.12, high = std::max (from_hz, to_hz) * 1.12;
+    const int shortest = (int) std::floor (sample_rate / high), longest = (int) std::ceil (sample_rate / low);
+    if (longest >= window / 2)
+        return 1.0;
+    std::vector<double> x ((size_t) window);
+    std::vector<double> nsdf ((size_t) longest + 2);
+    const int hold = (int) std::lround (0.03 * sample_rate / hop);
+    int arrived = 0;
+    for (int centre = (int) (at * sample_rate); centre - window / 2 >= 0 && centre + window / 2 <= buffer.getNumSamples()
+                                                && centre < (int) ((at + 1.0) * sample_rate);
+         centre += hop)
+    {
+        const int start = centre - window / 2;
+        for (int i = 0; i < window; ++i)
+            x[(size_t) i] = 0.5 * ((double) buffer.getSample (0, start + i) + buffer.getSample (1, start + i));
+        // The normalised square difference over the lags the step can reach, one lag either side
+        // for the peak's interpolation.
+        for (int lag = shortest - 1; lag <= longest + 1; ++lag)
+        {
+            double r = 0.0, m = 0.0;
+            for (int i = 0; i + lag < window; ++i)
+            {
+                r += x[(size_t) i] * x[(size_t) (i + lag)];
+                m += x[(size_t) i] * x[(size_t) i] + x[(size_t) (i + lag)] * x[(size_t) (i + lag)];
+            }
+            nsdf[(size_t) lag] = m > 1.0e-12 ? 2.0 * r / m : 0.0;
+        }
+        int best = shortest;
+        for (int lag = shortest; lag <= longest; ++lag)
+            if (nsdf[(size_t) lag] > nsdf[(size_t) best])
+                best = lag;
+        const double a = nsdf[(size_t) best - 1], b = nsdf[(size_t) best], c = nsdf[(size_t) best + 1];
+        const double denominator = a - 2.0 * b + c;
+        const double period = best + (std::abs (denominator) > 1.0e-12 ? 0.5 * (a - c) / denominator : 0.0);
+        const double semitones = 12.0 * std::log2 ((sample_rate / period) / to_hz);
+        if (b > 0.5 && std::abs (semitones) <= 0.5)
+        {
+            if (++arrived > hold)
+                return (double) (centre - (int) (at * sample_rate)) / sample_rate - hold * hop / sample_rate;
+        }
+        else
+            arrived = 0;
+    }
+    return 1.0;
+}
+
+Phrase eight_note_chord()
+{
+    Phrase p;
+    for (int note : { 36, 43, 48, 52, 55, 60, 64, 72 })
+        p.notes.push_back ({ note, 0.0, 2.0, 100 });
+    p.seconds = 3.0;
+    return p;
 }
 
 //==============================================================================
@@ -808,6 +927,13 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
     f.velocity_db = loudness_of (hard).integrated - loudness_of (soft).integrated;
     const auto soft_frames = frames_of (soft), hard_frames = frames_of (hard);
     f.velocity_centroid = std::log2 (std::max (20.0, hard_frames.centroid (0.0, 1.6)) / std::max (20.0, soft_frames.centroid (0.0, 1.6)));
+    {
+        // The top of the range: 127 against 110, in level and bands together.
+        const auto hardest = play (single (127, with_wheel (0)), 0.0);
+        keep ("velocity 127", hardest);
+        f.velocity_top_change_db = timbre_change_db (hard_frames, frames_of (hardest), 0.0, 1.6);
+        f.dc = std::max (f.dc, largest_dc (hardest));
+    }
 
     const auto wheel_down = play (single (100, with_wheel (0)), 0.0);
     const auto wheel_up = play (single (100, with_wheel (127)), 0.0);
@@ -824,6 +950,27 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
     }
     f.partials = partials_of (wheel_down, 0.3, 1.5, 440.0 * std::pow (2.0, (key - 69) / 12.0));
     f.decay_seconds = decay_seconds (hard, 0.0, 2.0);
+    f.held_fall_db = largest_held_fall_db (wheel_down, 0.0, 1.6);
+
+    // Each macro turned from where the preset keeps it to its far end, on a note and its release
+    // (a macro may shape the release), against the same note with the macro left alone.
+    {
+        const auto base = play (single (100, with_wheel (0)), 1.0);
+        const auto base_frames = frames_of (base);
+        for (int k = 0; k < 3; ++k)
+        {
+            const auto id = "mac" + juce::String (k + 1);
+            auto* macro = plugin.find_parameter (id);
+            if (macro == nullptr)
+                continue;
+            const float was = macro->getValue();
+            set_parameter (plugin, id.toRawUTF8(), was < 0.5f ? 1.0f : 0.0f);
+            const auto turned = play (single (100, with_wheel (0)), 1.0);
+            set_parameter (plugin, id.toRawUTF8(), was);
+            keep ("macro " + juce::String (k + 1), turned);
+            f.macro_change_db[(size_t) k] = timbre_change_db (base_frames, frames_of (turned), 0.05, 2.9);
+        }
+    }
 
     juce::MidiMessageSequence rising = with_wheel (0);
     rising.addEvent (juce::MidiMessage::channelPressureChange (1, 0), 0.0);
@@ -857,6 +1004,37 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
         f.silences.seconds += s.seconds;
         f.silences.gaps += s.gaps;
         f.dc = std::max (f.dc, largest_dc (held));
+        f.band_edge_db = std::max (f.band_edge_db, band_edge_db (held, 0.05, 3.0));
+    }
+
+    // The 8-note chord: its peak, and what the master limiter took off it.
+    {
+        const auto chord = play (eight_note_chord(), 0.0);
+        keep ("chord", chord);
+        f.chord_true_peak_db = loudness_of (chord).true_peak_db;
+        f.chord_limiter_db = limiter_reduction_db (chord.getMagnitude (0, chord.getNumSamples()), trim_db);
+    }
+
+    // C1 to C7 held alone, each after the one before has rung out (within 8 s): a keyboard,
+    // lead or pad sound plays over the whole keyboard.
+    if (type == "KEYS" || type == "LEAD" || type == "PAD")
+    {
+        const double held = type == "PAD" ? 2.0 : 1.0;
+        std::vector<double> levels;
+        for (int i = 0; i < 7; ++i)
+        {
+            plugin.render ({}, std::min (f.tail_seconds, 8.0), block);
+            Phrase p;
+            p.notes.push_back ({ 24 + 12 * i, 0.0, held, 100 });
+            p.seconds = held;
+            const auto note = play (p, 0.0);
+            keep ("range C" + juce::String (i + 1), note);
+            f.range_lufs[(size_t) i] = loudness_of (note).integrated;
+            levels.push_back (f.range_lufs[(size_t) i]);
+        }
+        const double middle = median (levels);
+        for (double level : levels)
+            f.range_spread_db = std::max (f.range_spread_db, std::abs (level - middle));
     }
 
     // The chromatic run up to C8; the voice's own, with the sequencer off (its pattern would
@@ -869,6 +1047,23 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
     set_parameter (plugin, "seq_on", sequencer_was);
     keep ("run", ran);
     f.fold = fold_back (ran, run.notes);
+
+    // A mono preset's legato step up a fifth from the home key, the sequencer off.
+    f.mono = plain_value (plugin, "mono_mode", 0.0) > 0.5;
+    f.glides = f.mono && plain_value (plugin, "porta_mode", 0.0) > 0.5;
+    if (f.mono)
+    {
+        Phrase step;
+        step.notes.push_back ({ key, 0.0, 0.8, 100 });
+        step.notes.push_back ({ key + 7, 0.5, 1.2, 100 });
+        step.seconds = 1.3;
+        set_parameter (plugin, "seq_on", 0.0f);
+        const auto stepped = play (step, 0.0);
+        set_parameter (plugin, "seq_on", sequencer_was);
+        keep ("legato", stepped);
+        const double from_hz = 440.0 * std::pow (2.0, (key - 69) / 12.0);
+        f.glide_seconds = glide_seconds (stepped, 0.5, from_hz, from_hz * std::pow (2.0, 7.0 / 12.0));
+    }
 
     // The sequencer's own pattern: the effect row switched off, so that a delay's echoes are not
     // counted as notes of the pattern.
@@ -900,10 +1095,11 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
 
 juce::String heading_line()
 {
-    return juce::String::formatted ("%-25s %-7s %6s %6s %5s %5s %6s %6s %5s %6s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %4s %5s %5s %5s %5s %5s %4s %4s %5s %5s %4s %5s",
+    return juce::String::formatted ("%-25s %-7s %6s %6s %5s %5s %6s %6s %5s %6s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %4s %5s %5s %5s %5s %5s %4s %4s %5s %5s %4s %5s %5s %4s %4s %4s %6s %5s %5s %5s %5s %5s",
                                     "preset", "type", "LUFS", "dBTP", "pkdB", "limdB", "gaindB", "DC", "corr", "centHz", "<250",
                                     "flat", "vel", "velOc", "whl", "whlCh", "prs", "prsCh", "tail", "sil", "gaps",
-                                    "rise", "close", "far", "fade", "fold", "foldL", "ons", "grid", "parts", "fund", "rep", "decay");
+                                    "rise", "close", "far", "fade", "fold", "foldL", "ons", "grid", "parts", "fund", "rep", "decay",
+                                    "fall", "mac1", "mac2", "mac3", "glide", "chTP", "chLim", "range", "edge", "v127");
 }
 
 juce::String figures_line (const Figures& f)
@@ -911,12 +1107,15 @@ juce::String figures_line (const Figures& f)
     if (f.error.isNotEmpty())
         return juce::String::formatted ("%-25s %-7s ", f.name.toRawUTF8(), f.type.toRawUTF8()) + "not measured: " + f.error;
     return juce::String::formatted (
-        "%-25s %-7s %6.1f %6.1f %5.1f %5.1f %6.1f %6.3f %5.2f %6.0f %5.2f %5.3f %5.1f %5.2f %5.1f %5.1f %5.1f %5.1f %4.1f%s %5.2f %5d %4.2f %5.1f %5.1f %5.1f %5.1f %5.0f %4d %4.2f %5d %5.1f %4.1f %5.2f",
+        "%-25s %-7s %6.1f %6.1f %5.1f %5.1f %6.1f %6.3f %5.2f %6.0f %5.2f %5.3f %5.1f %5.2f %5.1f %5.1f %5.1f %5.1f %4.1f%s %5.2f %5d %4.2f %5.1f %5.1f %5.1f %5.1f %5.0f %4d %4.2f %5d %5.1f %4.1f %5.2f %5.1f %4.1f %4.1f %4.1f %5.3f%s %5.1f %5.1f %5.1f %5.1f %5.1f",
         f.name.substring (0, 25).toRawUTF8(), f.type.toRawUTF8(), f.lufs, f.true_peak_db, f.sample_peak_db, f.limiter_db, f.master_gain_db,
         f.dc, f.correlation, f.centroid, f.low_share, f.flatness, f.velocity_db, f.velocity_centroid, f.wheel_db,
         f.wheel_change_db, f.pressure_db, f.pressure_change_db, f.tail_seconds, f.tail_cut ? "+" : " ", f.silences.seconds,
         f.silences.gaps, f.rise_seconds, f.windows.closest_db, f.windows.farthest_db, f.held_fade_db, f.fold.excess_db, f.fold.level_db,
-        f.onsets, f.onsets_on_grid, f.partials.count, f.partials.fundamental_db, f.repeat_change_db, f.decay_seconds);
+        f.onsets, f.onsets_on_grid, f.partials.count, f.partials.fundamental_db, f.repeat_change_db, f.decay_seconds,
+        f.held_fall_db, f.macro_change_db[0], f.macro_change_db[1], f.macro_change_db[2], f.glide_seconds,
+        f.glides ? "g" : f.mono ? "m" : "-", f.chord_true_peak_db, f.chord_limiter_db, f.range_spread_db, f.band_edge_db,
+        f.velocity_top_change_db);
 }
 
 } // namespace tessaron::measure

@@ -126,7 +126,8 @@ Partials partials_of (const juce::AudioBuffer<float>& buffer, double from, doubl
 double decay_seconds (const juce::AudioBuffer<float>& buffer, double from, double to, double sample_rate = rate);
 
 /** Seconds of a held stretch whose 20 ms level lies more than 30 dB below that stretch's
-    loudest, and how many times the sound came back after such a silence while still held. */
+    loudest, and how many times the sound came back (within 20 dB of the loudest) after such a
+    silence while still held. */
 struct Silences
 {
     double seconds = 0.0;
@@ -157,6 +158,29 @@ FoldBack fold_back (const juce::AudioBuffer<float>& run, const std::vector<Note>
 /** The chromatic run C4..C8 the fold-back is judged on. */
 Phrase chromatic_run();
 
+/** The largest fall of a held note's level within 50 ms (dB, positive for a fall), from its
+    loudest moment to `to` seconds, of the 20 ms RMS level hopped by 5 ms. What lies more than
+    60 dB below the loudest does not count: a decay that ends there may end as it will. A struck
+    body that decays as its modes do falls a few dB in 50 ms; an envelope whose decay is left near
+    linear ends in a cliff of 40 dB or more. */
+double largest_held_fall_db (const juce::AudioBuffer<float>& buffer, double from, double to, double sample_rate = rate);
+
+/** The energy of the mid signal from..to seconds within the top of the band (above 0.45 of the
+    sample rate: 21.6 to 24 kHz at 48 kHz), against all of its energy (dB). A partial that the
+    band's edge holds (a mode clamped there) brings it near 0 dB; a bright band-limited sound's
+    top harmonic keeps it 20 dB or more below. */
+double band_edge_db (const juce::AudioBuffer<float>& buffer, double from, double to, double sample_rate = rate);
+
+/** How long a legato step from `from_hz` to `to_hz` takes its pitch: seconds from `at` until the
+    pitch, read by the normalised autocorrelation over lags between the two notes' periods (so
+    that the octaves of either are out of reach), lies within half a semitone of `to_hz` and
+    stays there for 30 ms. A jump reads under 20 ms, the frame's own smear; 1 s when the pitch
+    never arrives within the stretch. */
+double glide_seconds (const juce::AudioBuffer<float>& buffer, double at, double from_hz, double to_hz, double sample_rate = rate);
+
+/** The 8-note chord (C2 to C5, velocity 100) whose peak the library holds below the ceiling. */
+Phrase eight_note_chord();
+
 /** Every figure of one preset. */
 struct Figures
 {
@@ -172,6 +196,7 @@ struct Figures
     double centroid = 0.0, low_share = 0.0, flatness = 0.0;
     double velocity_db = 0.0;           // loudness at velocity 110 less at 30 (LU)
     double velocity_centroid = 0.0;     // octaves the centroid moved from 30 to 110
+    double velocity_top_change_db = 0.0; // how far velocity 127 lies from 110 (timbre_change_db: level and bands)
     double wheel_db = 0.0;              // loudness with the wheel at 127 less at 0
     double wheel_change_db = 0.0;       // how far the wheel moves the sound (timbre_change_db)
     double repeat_change_db = 0.0;      // how far the same note rendered again lies (what varies by itself)
@@ -187,6 +212,14 @@ struct Figures
     FoldBack fold;
     int onsets = 0;                     // of the sequencer's own pattern (the effect row off), ARP/SEQ
     double onsets_on_grid = 0.0;        // share of them within 8 ms of the host's 16th grid
+    double held_fall_db = 0.0;          // the largest fall within 50 ms of the held velocity 100 note
+    std::array<double, 3> macro_change_db { { 0.0, 0.0, 0.0 } }; // each macro turned over, on a note and its release
+    bool mono = false, glides = false;  // mono_mode and porta_mode on
+    double glide_seconds = 0.0;         // of a legato step up a fifth, where the preset is mono
+    double chord_true_peak_db = 0.0, chord_limiter_db = 0.0; // the 8-note chord's
+    std::array<double, 7> range_lufs {}; // C1..C7 held alone (KEYS, LEAD and PAD)
+    double range_spread_db = 0.0;       // the farthest of them from their median
+    double band_edge_db = -120.0;       // C6 and C7 held: the most energy at the band's top
     double render_seconds = 0.0;        // audio rendered to measure it
 };
 
