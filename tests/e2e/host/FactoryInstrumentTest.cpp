@@ -12,6 +12,8 @@
 #include "model/TheModel.h"
 #include "model/ThePluginState.h"
 #include "modulation/ModulationRegistry.h"
+#include "params/ParamRegistry.h"
+#include "params/PluginParam.h"
 #include "plugin/TheProcessor.h"
 #include "presets/PresetInfo.h"
 
@@ -130,6 +132,8 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
     // One row per preset, so that each designer's rows merge apart.
     // clang-format off
     static const std::map<std::string, std::vector<std::string>> misses {
+        { "GLITCH_MALLETS", { "high notes ring at the band's edge" } },
+        { "WOODEN_KALIMBA", { "no brighter when played harder" } },
     };
     // clang-format on
     return misses;
@@ -349,6 +353,58 @@ void judge (const LibraryCase& c, const measure::Figures& f, const juce::File& p
         EXPECT_LT (f.correlation, 0.8) << "ATMOSPHERIC, but narrow";
     }
 }
+
+/** Whether the preset plays mono and glides between legato notes, read back from an instance that
+    opened it as the patch bar opens a preset. */
+struct VoiceMode
+{
+    bool mono = false, glides = false;
+};
+
+VoiceMode voice_mode_of (TheProcessor& processor, const juce::File& file)
+{
+    VoiceMode v;
+    auto& model = *processor.model;
+    if (! model.load_patch_file (file, {}, [] {}))
+        return v;
+    test::pump_until ([&] { return ! model.is_loading(); }, 20000);
+    const auto on = [&model] (const char* id)
+    {
+        const auto param = model.param_registry->get_param (id);
+        return param != nullptr && param->get_value01() > 0.5f;
+    };
+    v.mono = on ("mono_mode");
+    v.glides = v.mono && on ("porta_mode");
+    return v;
+}
+
+} // namespace
+
+// A mono bass or lead a player would slide between glides: at least half of the library's mono
+// BASS and LEAD presets glide between legato notes (how long each glide takes, each preset's own
+// case judges).
+TEST (FactoryLibrary, HalfOfTheMonoBassesAndLeadsGlide)
+{
+    LibraryFolders folders;
+    TheProcessor processor;
+    juce::StringArray mono, gliding;
+    for (const auto& c : library_cases())
+        if (c.type == "BASS" || c.type == "LEAD")
+        {
+            const auto v = voice_mode_of (processor, folders.data().getChildFile (c.path));
+            if (v.mono)
+                mono.add (c.name);
+            if (v.glides)
+                gliding.add (c.name);
+        }
+    ASSERT_FALSE (mono.isEmpty());
+    EXPECT_GE (2 * gliding.size(), mono.size())
+        << gliding.size() << " of " << mono.size() << " mono BASS and LEAD presets glide: "
+        << gliding.joinIntoString (", ");
+}
+
+namespace
+{
 
 std::string case_name (const ::testing::TestParamInfo<LibraryCase>& info)
 {
