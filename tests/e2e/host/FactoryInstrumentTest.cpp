@@ -1,10 +1,14 @@
 // Every factory preset and tutorial plays as an instrument: loaded into the built bundle as a host
 // loads a preset, its TYPE's phrase and the extra renders of the measuring tool (soft and hard
-// notes, the wheel, pressure, high notes held, a run to C8) meet the library's figures - one
-// loudness window by EBU R128 with headroom the limiter does not touch, a trim for a master gain,
-// no DC, tails that end, velocity and the wheel heard, macros named and routed, PADs wide and
-// moving, DRONEs evolving, the sequencer's own pattern on the grid, no fold-back, and the TYPE's
-// and the TIMBRE tags' own figures. One case per preset, so that the cases run in parallel.
+// notes, the wheel, pressure, each macro turned, a legato step, an 8-note chord, C1 to C7 and the
+// high notes held, a run to C8) meet the library's figures - one loudness window by EBU R128 with
+// headroom the limiter does not touch (the chord's too), a trim for a master gain, no DC, tails
+// that end, held notes that ring out rather than fall off a cliff, velocity louder and (for keys,
+// percussion and leads) brighter, the wheel shaping the sound more than its level, pressure and
+// every macro heard, glides of a player's length, the keyboard's range even, nothing at the
+// band's edge, PADs wide and moving, DRONEs evolving, the sequencer's own pattern on the grid, no
+// fold-back, and the TYPE's and the TIMBRE tags' own figures. One case per preset, so that the
+// cases run in parallel; and one look over the library: half of its mono basses and leads glide.
 
 #include "e2e/InstrumentFixture.h"
 
