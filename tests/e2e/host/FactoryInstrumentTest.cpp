@@ -243,6 +243,11 @@ void judge (const LibraryCase& c, const measure::Figures& f, const juce::File& p
         EXPECT_GE (f.velocity_centroid, 0.1) << "no brighter when played harder";
     }
     const double heard = least_heard_change_db + f.repeat_change_db;
+    // The top of the range is heard: 127 strikes, plucks or blows harder than 110.
+    if (keyboard)
+    {
+        EXPECT_GE (f.velocity_top_change_db, heard) << "velocity 127 no harder than 110";
+    }
     EXPECT_GE (f.wheel_change_db, heard) << "the mod wheel does nothing one hears (a second render moves "
                                          << f.repeat_change_db << " dB)";
     EXPECT_LE (std::abs (f.wheel_db), largest_wheel_level_db) << "the mod wheel moves the level more than the sound";
