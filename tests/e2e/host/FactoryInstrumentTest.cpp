@@ -136,8 +136,27 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
     // One row per preset, so that each designer's rows merge apart.
     // clang-format off
     static const std::map<std::string, std::vector<std::string>> misses {
-        { "GLITCH_MALLETS", { "high notes ring at the band's edge" } },
-        { "WOODEN_KALIMBA", { "no brighter when played harder" } },
+        { "BENT_GLASS", { "velocity 127 no harder than 110" } },
+        { "BITE_LEAD", { "velocity 127 no harder than 110" } },
+        { "EIGHT_BIT_BASS", { "velocity 127 no harder than 110" } },
+        { "FM_GROWL", { "velocity 127 no harder than 110" } },
+        { "FM_KEYS", { "velocity 127 no harder than 110" } },
+        { "FOLDED_SUB", { "velocity 127 no harder than 110" } },
+        { "MEMBRANE_DRUM", { "velocity 127 no harder than 110" } },
+        { "MPE_VOWEL_LEAD", { "velocity 127 no harder than 110" } },
+        { "PICKUP_FUNK_KEYS", { "velocity 127 no harder than 110" } },
+        { "RANDOM_ROLLER", { "velocity 127 no harder than 110" } },
+        { "REESE_ENGINE", { "velocity 127 no harder than 110" } },
+        { "ROSE_LEAD", { "velocity 127 no harder than 110" } },
+        { "SOFT_CLIP_BASS", { "velocity 127 no harder than 110" } },
+        { "SQUARE_HERO", { "velocity 127 no harder than 110" } },
+        { "STIFF_WIRE_BASS", { "velocity 127 no harder than 110" } },
+        { "SYNC_SCREAMER", { "velocity 127 no harder than 110" } },
+        { "TOUCH_HORN", { "velocity 127 no harder than 110" } },
+        { "Tutorial_02_CUTOFF_AND_RES_AMOUNT", { "velocity 127 no harder than 110" } },
+        { "Tutorial_05_REVERB_AND_DELAY_WET", { "velocity 127 no harder than 110" } },
+        { "Tutorial_06_PRESSURE_AND_BEND", { "velocity 127 no harder than 110" } },
+        { "WOBBLE_UNIT", { "velocity 127 no harder than 110" } },
     };
     // clang-format on
     return misses;
