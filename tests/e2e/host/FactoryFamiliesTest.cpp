@@ -30,8 +30,8 @@ std::vector<ShippedPreset> shipped_presets()
                 if (file.getFileNameWithoutExtension() == "INIT")
                     continue;
                 const auto info = read_preset_info (file);
-                presets.push_back ({ file.getFileNameWithoutExtension(),
-                                     ! info->tags.isEmpty() ? info->tags[0] : juce::String() });
+                presets.push_back (
+                        { file.getFileNameWithoutExtension(), ! info->tags.isEmpty() ? info->tags[0] : juce::String() });
             }
     return presets;
 }
@@ -46,7 +46,8 @@ struct Family
 const std::vector<Family>& families()
 {
     static const std::vector<Family> list {
-        { "plucks and mallets", { "KEYS", "PERC" },
+        { "plucks and mallets",
+          { "KEYS", "PERC" },
           { "PLUCK", "PLUCKED", "MARIMBA", "KALIMBA", "HARP", "GLOCKEN", "BELL", "VIBES", "XYLOPHONE", "TINES" } },
         { "pianos", { "KEYS" }, { "PIANO", "UPRIGHT" } },
         { "organs", { "KEYS", "LEAD" }, { "ORGAN", "PIPES" } },
@@ -84,8 +85,10 @@ std::map<juce::String, juce::StringArray> members_of_families (const std::vector
 
 TEST (FactoryFamilies, CountsAPresetInAFamilyByItsTypeAndAWordOfItsName)
 {
-    const std::vector<ShippedPreset> presets { { "TIGHT SNARE", "PERC" }, { "SNARE ROLL ARP", "ARP/SEQ" },
-                                               { "SUBMARINE", "BASS" }, { "SUB GLIDE BASS", "BASS" },
+    const std::vector<ShippedPreset> presets { { "TIGHT SNARE", "PERC" },
+                                               { "SNARE ROLL ARP", "ARP/SEQ" },
+                                               { "SUBMARINE", "BASS" },
+                                               { "SUB GLIDE BASS", "BASS" },
                                                { "WHAT HAT", "PERC" } };
     auto members = members_of_families (presets);
     EXPECT_EQ (members["drum and percussion kit"], juce::StringArray ({ "TIGHT SNARE", "WHAT HAT" }));

@@ -124,7 +124,7 @@ double spectral_distance (const FrameSpectrum& a, const FrameSpectrum& b)
 std::vector<double> heard_bands (const FrameSpectrum& s)
 {
     constexpr double fundamental = 130.81, heard_floor_db = -40.0;
-    constexpr int bands = 24;   // 130 Hz .. 20 kHz
+    constexpr int bands = 24; // 130 Hz .. 20 kHz
     std::vector<double> power ((size_t) bands, 0.0);
     for (size_t i = 0; i < s.levels_db.size(); ++i)
     {
