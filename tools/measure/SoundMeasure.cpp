@@ -515,17 +515,24 @@ Silences held_silences (const juce::AudioBuffer<float>& buffer, double from, dou
     if (levels.empty())
         return result;
     const double loudest = *std::max_element (levels.begin(), levels.end());
+    // A note comes back from a silence only when it rises within 20 dB of the loudest again: the
+    // tail of a decaying note that wobbles about the silence's line (beating partials, a chorus)
+    // has not dropped out and come back.
     bool silent = false, sounded = false;
     for (double level : levels)
     {
         const bool quiet = level < loudest - 30.0;
         if (quiet)
             result.seconds += frame / sample_rate;
-        if (! quiet && silent && sounded)
-            ++result.gaps;
-        if (! quiet)
+        if (quiet && sounded)
+            silent = true;
+        if (level >= loudest - 20.0)
+        {
+            if (silent)
+                ++result.gaps;
+            silent = false;
             sounded = true;
-        silent = quiet;
+        }
     }
     return result;
 }
@@ -920,6 +927,13 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
     f.velocity_db = loudness_of (hard).integrated - loudness_of (soft).integrated;
     const auto soft_frames = frames_of (soft), hard_frames = frames_of (hard);
     f.velocity_centroid = std::log2 (std::max (20.0, hard_frames.centroid (0.0, 1.6)) / std::max (20.0, soft_frames.centroid (0.0, 1.6)));
+    {
+        // The top of the range: 127 against 110, in level and bands together.
+        const auto hardest = play (single (127, with_wheel (0)), 0.0);
+        keep ("velocity 127", hardest);
+        f.velocity_top_change_db = timbre_change_db (hard_frames, frames_of (hardest), 0.0, 1.6);
+        f.dc = std::max (f.dc, largest_dc (hardest));
+    }
 
     const auto wheel_down = play (single (100, with_wheel (0)), 0.0);
     const auto wheel_up = play (single (100, with_wheel (127)), 0.0);
@@ -1081,11 +1095,11 @@ Figures measure_preset (host::HostedPlugin& plugin, const juce::File& preset, co
 
 juce::String heading_line()
 {
-    return juce::String::formatted ("%-25s %-7s %6s %6s %5s %5s %6s %6s %5s %6s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %4s %5s %5s %5s %5s %5s %4s %4s %5s %5s %4s %5s %5s %4s %4s %4s %6s %5s %5s %5s %5s",
+    return juce::String::formatted ("%-25s %-7s %6s %6s %5s %5s %6s %6s %5s %6s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %5s %4s %5s %5s %5s %5s %5s %4s %4s %5s %5s %4s %5s %5s %4s %4s %4s %6s %5s %5s %5s %5s %5s",
                                     "preset", "type", "LUFS", "dBTP", "pkdB", "limdB", "gaindB", "DC", "corr", "centHz", "<250",
                                     "flat", "vel", "velOc", "whl", "whlCh", "prs", "prsCh", "tail", "sil", "gaps",
                                     "rise", "close", "far", "fade", "fold", "foldL", "ons", "grid", "parts", "fund", "rep", "decay",
-                                    "fall", "mac1", "mac2", "mac3", "glide", "chTP", "chLim", "range", "edge");
+                                    "fall", "mac1", "mac2", "mac3", "glide", "chTP", "chLim", "range", "edge", "v127");
 }
 
 juce::String figures_line (const Figures& f)
@@ -1093,14 +1107,15 @@ juce::String figures_line (const Figures& f)
     if (f.error.isNotEmpty())
         return juce::String::formatted ("%-25s %-7s ", f.name.toRawUTF8(), f.type.toRawUTF8()) + "not measured: " + f.error;
     return juce::String::formatted (
-        "%-25s %-7s %6.1f %6.1f %5.1f %5.1f %6.1f %6.3f %5.2f %6.0f %5.2f %5.3f %5.1f %5.2f %5.1f %5.1f %5.1f %5.1f %4.1f%s %5.2f %5d %4.2f %5.1f %5.1f %5.1f %5.1f %5.0f %4d %4.2f %5d %5.1f %4.1f %5.2f %5.1f %4.1f %4.1f %4.1f %5.3f%s %5.1f %5.1f %5.1f %5.1f",
+        "%-25s %-7s %6.1f %6.1f %5.1f %5.1f %6.1f %6.3f %5.2f %6.0f %5.2f %5.3f %5.1f %5.2f %5.1f %5.1f %5.1f %5.1f %4.1f%s %5.2f %5d %4.2f %5.1f %5.1f %5.1f %5.1f %5.0f %4d %4.2f %5d %5.1f %4.1f %5.2f %5.1f %4.1f %4.1f %4.1f %5.3f%s %5.1f %5.1f %5.1f %5.1f %5.1f",
         f.name.substring (0, 25).toRawUTF8(), f.type.toRawUTF8(), f.lufs, f.true_peak_db, f.sample_peak_db, f.limiter_db, f.master_gain_db,
         f.dc, f.correlation, f.centroid, f.low_share, f.flatness, f.velocity_db, f.velocity_centroid, f.wheel_db,
         f.wheel_change_db, f.pressure_db, f.pressure_change_db, f.tail_seconds, f.tail_cut ? "+" : " ", f.silences.seconds,
         f.silences.gaps, f.rise_seconds, f.windows.closest_db, f.windows.farthest_db, f.held_fade_db, f.fold.excess_db, f.fold.level_db,
         f.onsets, f.onsets_on_grid, f.partials.count, f.partials.fundamental_db, f.repeat_change_db, f.decay_seconds,
         f.held_fall_db, f.macro_change_db[0], f.macro_change_db[1], f.macro_change_db[2], f.glide_seconds,
-        f.glides ? "g" : f.mono ? "m" : "-", f.chord_true_peak_db, f.chord_limiter_db, f.range_spread_db, f.band_edge_db);
+        f.glides ? "g" : f.mono ? "m" : "-", f.chord_true_peak_db, f.chord_limiter_db, f.range_spread_db, f.band_edge_db,
+        f.velocity_top_change_db);
 }
 
 } // namespace tessaron::measure

@@ -126,7 +126,8 @@ Partials partials_of (const juce::AudioBuffer<float>& buffer, double from, doubl
 double decay_seconds (const juce::AudioBuffer<float>& buffer, double from, double to, double sample_rate = rate);
 
 /** Seconds of a held stretch whose 20 ms level lies more than 30 dB below that stretch's
-    loudest, and how many times the sound came back after such a silence while still held. */
+    loudest, and how many times the sound came back (within 20 dB of the loudest) after such a
+    silence while still held. */
 struct Silences
 {
     double seconds = 0.0;
@@ -195,6 +196,7 @@ struct Figures
     double centroid = 0.0, low_share = 0.0, flatness = 0.0;
     double velocity_db = 0.0;           // loudness at velocity 110 less at 30 (LU)
     double velocity_centroid = 0.0;     // octaves the centroid moved from 30 to 110
+    double velocity_top_change_db = 0.0; // how far velocity 127 lies from 110 (timbre_change_db: level and bands)
     double wheel_db = 0.0;              // loudness with the wheel at 127 less at 0
     double wheel_change_db = 0.0;       // how far the wheel moves the sound (timbre_change_db)
     double repeat_change_db = 0.0;      // how far the same note rendered again lies (what varies by itself)

@@ -1,10 +1,14 @@
 // Every factory preset and tutorial plays as an instrument: loaded into the built bundle as a host
 // loads a preset, its TYPE's phrase and the extra renders of the measuring tool (soft and hard
-// notes, the wheel, pressure, high notes held, a run to C8) meet the library's figures - one
-// loudness window by EBU R128 with headroom the limiter does not touch, a trim for a master gain,
-// no DC, tails that end, velocity and the wheel heard, macros named and routed, PADs wide and
-// moving, DRONEs evolving, the sequencer's own pattern on the grid, no fold-back, and the TYPE's
-// and the TIMBRE tags' own figures. One case per preset, so that the cases run in parallel.
+// notes, the wheel, pressure, each macro turned, a legato step, an 8-note chord, C1 to C7 and the
+// high notes held, a run to C8) meet the library's figures - one loudness window by EBU R128 with
+// headroom the limiter does not touch (the chord's too), a trim for a master gain, no DC, tails
+// that end, held notes that ring out rather than fall off a cliff, velocity louder and (for keys,
+// percussion and leads) brighter, the wheel shaping the sound more than its level, pressure and
+// every macro heard, glides of a player's length, the keyboard's range even, nothing at the
+// band's edge, PADs wide and moving, DRONEs evolving, the sequencer's own pattern on the grid, no
+// fold-back, and the TYPE's and the TIMBRE tags' own figures. One case per preset, so that the
+// cases run in parallel; and one look over the library: half of its mono basses and leads glide.
 
 #include "e2e/InstrumentFixture.h"
 
@@ -12,6 +16,8 @@
 #include "model/TheModel.h"
 #include "model/ThePluginState.h"
 #include "modulation/ModulationRegistry.h"
+#include "params/ParamRegistry.h"
+#include "params/PluginParam.h"
 #include "plugin/TheProcessor.h"
 #include "presets/PresetInfo.h"
 
@@ -130,6 +136,28 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
     // One row per preset, so that each designer's rows merge apart.
     // clang-format off
     static const std::map<std::string, std::vector<std::string>> misses {
+        { "BELL_TOWER", { "velocity 127 no harder than 110" } },
+        { "BENT_GLASS", { "velocity 127 no harder than 110" } },
+        { "BITE_LEAD", { "velocity 127 no harder than 110" } },
+        { "EIGHT_BIT_BASS", { "velocity 127 no harder than 110" } },
+        { "FM_GROWL", { "velocity 127 no harder than 110" } },
+        { "FM_KEYS", { "velocity 127 no harder than 110" } },
+        { "FOLDED_SUB", { "velocity 127 no harder than 110" } },
+        { "MEMBRANE_DRUM", { "velocity 127 no harder than 110" } },
+        { "MPE_VOWEL_LEAD", { "velocity 127 no harder than 110" } },
+        { "PICKUP_FUNK_KEYS", { "velocity 127 no harder than 110" } },
+        { "RANDOM_ROLLER", { "velocity 127 no harder than 110" } },
+        { "REESE_ENGINE", { "velocity 127 no harder than 110" } },
+        { "ROSE_LEAD", { "velocity 127 no harder than 110" } },
+        { "SOFT_CLIP_BASS", { "velocity 127 no harder than 110" } },
+        { "SQUARE_HERO", { "velocity 127 no harder than 110" } },
+        { "STIFF_WIRE_BASS", { "velocity 127 no harder than 110" } },
+        { "SYNC_SCREAMER", { "velocity 127 no harder than 110" } },
+        { "TOUCH_HORN", { "velocity 127 no harder than 110" } },
+        { "Tutorial_02_CUTOFF_AND_RES_AMOUNT", { "velocity 127 no harder than 110" } },
+        { "Tutorial_05_REVERB_AND_DELAY_WET", { "velocity 127 no harder than 110" } },
+        { "Tutorial_06_PRESSURE_AND_BEND", { "velocity 127 no harder than 110" } },
+        { "WOBBLE_UNIT", { "velocity 127 no harder than 110" } },
     };
     // clang-format on
     return misses;
@@ -235,6 +263,11 @@ void judge (const LibraryCase& c, const measure::Figures& f, const juce::File& p
         EXPECT_GE (f.velocity_centroid, 0.1) << "no brighter when played harder";
     }
     const double heard = least_heard_change_db + f.repeat_change_db;
+    // The top of the range is heard: 127 strikes, plucks or blows harder than 110.
+    if (keyboard)
+    {
+        EXPECT_GE (f.velocity_top_change_db, heard) << "velocity 127 no harder than 110";
+    }
     EXPECT_GE (f.wheel_change_db, heard) << "the mod wheel does nothing one hears (a second render moves "
                                          << f.repeat_change_db << " dB)";
     EXPECT_LE (std::abs (f.wheel_db), largest_wheel_level_db) << "the mod wheel moves the level more than the sound";
@@ -349,6 +382,58 @@ void judge (const LibraryCase& c, const measure::Figures& f, const juce::File& p
         EXPECT_LT (f.correlation, 0.8) << "ATMOSPHERIC, but narrow";
     }
 }
+
+/** Whether the preset plays mono and glides between legato notes, read back from an instance that
+    opened it as the patch bar opens a preset. */
+struct VoiceMode
+{
+    bool mono = false, glides = false;
+};
+
+VoiceMode voice_mode_of (TheProcessor& processor, const juce::File& file)
+{
+    VoiceMode v;
+    auto& model = *processor.model;
+    if (! model.load_patch_file (file, {}, [] {}))
+        return v;
+    test::pump_until ([&] { return ! model.is_loading(); }, 20000);
+    const auto on = [&model] (const char* id)
+    {
+        const auto param = model.param_registry->get_param (id);
+        return param != nullptr && param->get_value01() > 0.5f;
+    };
+    v.mono = on ("mono_mode");
+    v.glides = v.mono && on ("porta_mode");
+    return v;
+}
+
+} // namespace
+
+// A mono bass or lead a player would slide between glides: at least half of the library's mono
+// BASS and LEAD presets glide between legato notes (how long each glide takes, each preset's own
+// case judges).
+TEST (FactoryLibrary, HalfOfTheMonoBassesAndLeadsGlide)
+{
+    LibraryFolders folders;
+    TheProcessor processor;
+    juce::StringArray mono, gliding;
+    for (const auto& c : library_cases())
+        if (c.type == "BASS" || c.type == "LEAD")
+        {
+            const auto v = voice_mode_of (processor, folders.data().getChildFile (c.path));
+            if (v.mono)
+                mono.add (c.name);
+            if (v.glides)
+                gliding.add (c.name);
+        }
+    ASSERT_FALSE (mono.isEmpty());
+    EXPECT_GE (2 * gliding.size(), mono.size())
+        << gliding.size() << " of " << mono.size() << " mono BASS and LEAD presets glide: "
+        << gliding.joinIntoString (", ");
+}
+
+namespace
+{
 
 std::string case_name (const ::testing::TestParamInfo<LibraryCase>& info)
 {
