@@ -70,7 +70,9 @@ done
 cd "$WORK/sources"
 cp "$ROOT"/docs/manual/*.ms .
 # Any warning (a picture the text names but no run took, a table that does not fit) fails.
-groff -s -ms -t -Tpdf -U -dpic-commit="$(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)" manual.ms \
+# The cover names the version the editor and the changelog show.
+VERSION="$(sed -n 's/.*product_version_text = "\([^"]*\)".*/\1/p' "$ROOT/src/foundation/app/ProductInfo.h")"
+groff -s -ms -t -Tpdf -U -dversion="${VERSION:-unknown}" manual.ms \
     > "$WORK/manual.pdf" 2> "$WORK/groff.log"
 if [ -s "$WORK/groff.log" ]; then
     echo "make-manual: groff did not set the guide cleanly:" >&2

@@ -229,7 +229,7 @@ const std::vector<WavetableRecipe>& wavetable_recipes()
         { "Classic", "Four Shapes", 64, [] (double x) { return blend_path ({ sine(), triangle(), square(), saw() }, x); } },
         { "Classic", "Saw Opening", 64, [] (double x) { return low_pass (saw(), sweep (1.0, 300.0, x), 24.0); } },
         { "Classic", "Resonant Saw Sweep", 64, [] (double x) { return low_pass (saw(), sweep (2.0, 120.0, x), 36.0, 18.0); } },
-        { "Classic", "Square Opening", 64, [] (double x) { return low_pass (square(), sweep (1.0, 200.0, x), 24.0, 9.0); } },
+        { "Classic", "Square Opening", 64, [] (double x) { return low_pass (square(), sweep (1.0, 200.0, x), 24.0, 13.5); } },
         { "Classic", "Skewed Triangle", 64, [] (double x) { return skewed_triangle (lerp (0.5, 0.995, x)); } },
         { "Classic", "Sine to Square", 64, [] (double x)
           {

@@ -118,6 +118,42 @@ double spectral_distance (const FrameSpectrum& a, const FrameSpectrum& b)
     return sounding > 0 ? d / sounding : 0.0;
 }
 
+/** A frame as an ear takes it when played at C3: its harmonics gathered into third-octave bands
+    (power summed), each band in dB under the loudest, floored 40 dB down. Many faint harmonics
+    moving far below the strong ones move this little, as they move what one hears little. */
+std::vector<double> heard_bands (const FrameSpectrum& s)
+{
+    constexpr double fundamental = 130.81, heard_floor_db = -40.0;
+    constexpr int bands = 24; // 130 Hz .. 20 kHz
+    std::vector<double> power ((size_t) bands, 0.0);
+    for (size_t i = 0; i < s.levels_db.size(); ++i)
+    {
+        const double f = fundamental * (double) (i + 1);
+        const int band = (int) std::floor (3.0 * std::log2 (f / fundamental) + 1.0e-9);
+        if (band >= 0 && band < bands && s.levels_db[i] > floor_db)
+            power[(size_t) band] += std::pow (10.0, s.levels_db[i] / 10.0);
+    }
+    const double loudest = *std::max_element (power.begin(), power.end());
+    for (auto& p : power)
+        p = std::max (heard_floor_db, 10.0 * std::log10 (std::max (1.0e-12, p / loudest)));
+    return power;
+}
+
+/** The mean difference in dB of two frames' heard bands, over the bands either of them sounds. */
+double heard_distance (const FrameSpectrum& a, const FrameSpectrum& b)
+{
+    const auto x = heard_bands (a), y = heard_bands (b);
+    double d = 0.0;
+    int sounding = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::max (x[i], y[i]) > -40.0)
+        {
+            d += std::abs (x[i] - y[i]);
+            ++sounding;
+        }
+    return sounding > 0 ? d / sounding : 0.0;
+}
+
 /** How far a frame's waveform moved from the one before, relative to its RMS. */
 double waveform_step (const FrameSpectrum& a, const FrameSpectrum& b)
 {
@@ -345,6 +381,9 @@ TEST_F (FactoryLibrary, EveryFrameIsBandLimitedFreeOfDcAndNormalisedAndEveryTabl
         const double span = spectral_distance (frames.front(), frames.back());
         EXPECT_GT (span, 2.0);
         EXPECT_LT (largest_step, 0.6);
+        // And heard so: the ends' bands as played 4 dB apart on average (the tables span 5 to 26),
+        // not only faint harmonics far under the strong ones moving.
+        EXPECT_GT (heard_distance (frames.front(), frames.back()), 4.0) << "the first and last frames sound alike";
     }
 }
 
@@ -376,6 +415,12 @@ TEST_F (FactoryLibrary, NoTwoTablesAreAlike)
                 d += spectral_distance (tables[a].spectra[i], tables[b].spectra[i]) / 4.0;
             // Two tables that differ only in their phases, or by a slight filter, lie below 1 dB.
             EXPECT_GT (d, 1.0) << tables[a].name << " and " << tables[b].name;
+            // Heard, two tables on one journey (a square opened by a filter, a square built up
+            // harmonic by harmonic) lie near 1 dB apart; the closest distinct pairs lie past 1.5.
+            double heard = 0.0;
+            for (size_t i = 0; i < 4; ++i)
+                heard += heard_distance (tables[a].spectra[i], tables[b].spectra[i]) / 4.0;
+            EXPECT_GT (heard, 1.5) << tables[a].name << " and " << tables[b].name << " sound alike";
         }
 }
 
