@@ -60,7 +60,9 @@ TEST_F (ShippedEditorGates, EveryGateCellTakesAClickAsOneEditWhereItLands)
         test::click (input, area_of ("undo").getCentre());
         EXPECT_NEAR (gate (n), before[(size_t) n - 1], 0.001f) << "one UNDO takes gate " << n << " back";
         if (n > 1)
+        {
             EXPECT_NEAR (gate (n - 1), n % 2 == 0 ? 0.25f : 0.75f, 0.04f) << "and leaves gate " << n - 1;
+        }
     }
 }
 

@@ -169,7 +169,9 @@ TEST_F (SequencerFixture, TheStepsByABlocksStartLeaveOutTheStepsLaterInTheBlock)
                 on_first_sample = on_first_sample || m.samplePosition == 0;
             }
         if (clock >= 96)
+        {
             ASSERT_EQ (seq.get_steps_by_block_start(), before + (on_first_sample ? 1 : 0)) << "the block at " << clock;
+        }
     }
     EXPECT_EQ (ons, (std::vector<juce::int64> { 96, 6096, 12096 }));
 }
