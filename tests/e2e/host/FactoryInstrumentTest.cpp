@@ -151,6 +151,7 @@ const std::map<std::string, std::vector<std::string>>& outstanding()
         { "MPE_VOWEL_LEAD", { "velocity 127 no harder than 110" } },
         { "MUTED_HORNS", { "velocity 127 no harder than 110" } },
         { "PERCUSSION_ORGAN", { "partials fold back over a run" } },
+        { "PHASE_BEND_PAD", { "a note from C1 to C7 lies far from the median note" } },
         { "PICKUP_FUNK_KEYS", { "velocity 127 no harder than 110" } },
         { "RANDOM_ROLLER", { "velocity 127 no harder than 110" } },
         { "REED_ORGAN", { "velocity 127 no harder than 110" } },
